@@ -17,6 +17,8 @@ public:
     virtual void sendExcute(int count) = 0;
     virtual void sendSuccess() = 0;
     virtual void sendError() = 0;
+    // Failed and not kept for a retry: no word of the send queue.
+    virtual void sendErrorWithoutShowSave() { sendError(); }
     // The queue holds visible posts (the number is not shown).
     virtual void sendQueueHasMore(int count) = 0;
     virtual void sendAuto(int count) = 0;

@@ -9,7 +9,6 @@
 #include "KNClasses/ImageEditing/ALAssetImage.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
 #include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
-#include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 
 #include "KCCommon/KCMainSendQueue.h"
@@ -213,7 +212,6 @@ void BM_PhotoPipeline_BareLibraries(benchmark::State& state) {
 // --- The client
 
 void resetUploads() {
-    KNPhotosUploadFeeder::resetForTesting();
     KNPhotosUploadManager::resetForTesting();
     KCMainSendQueue::resetForTesting();
     base::RunLoop::main().runUntilIdle();

@@ -14,7 +14,7 @@ int64_t sendTimeOf(const KNSendQueueDataSource::Item& item) {
         return base::text::longLongValue((*state)->sendTime());
     }
     if (const auto* queue = std::get_if<KNPhotoQueueItemPtr>(&item)) {
-        return base::text::longLongValue((*queue)->queueSendTime);
+        return base::text::longLongValue((*queue)->queueSendTime().value_or(""));
     }
     return 0;
 }
@@ -59,7 +59,7 @@ double KNSendQueueDataSource::heightForRowAtIndexPath(const ui::IndexPath& index
         return 0;
     }
     if (const auto* queue = std::get_if<KNPhotoQueueItemPtr>(&item)) {
-        if ((*queue)->queueSendState != KNPhotoQueueItem::kStateFailed) {
+        if ((*queue)->queueSendState() != KNPhotoQueueItem::kStateFailed) {
             return 71;
         }
         return (*queue)->ServerReturnErrorMessage.empty() ? 54 : 68;

@@ -42,7 +42,7 @@ public:
     void sendSuccess() override;
     void sendError() override;
     void sendNetworkError();
-    void sendErrorWithoutShowSave();
+    void sendErrorWithoutShowSave() override;
     // Status 5; the count as for sendExcute, empty for 1.
     void sendAuto(int count) override;
     // Status 6 with the queue hint; the number is not shown.

@@ -170,10 +170,10 @@ void KNSendQueueTableCell::fillWithQueueId(int64_t queueId) {
         return;
     }
     errorLabel_->setHidden(true);
-    sendTimeLabel_->setText(relativeTime(queue->queueSendTime));
-    sendPicsCountLabel_->setText(std::to_string(queue->sendSuccessCount) + "/" + std::to_string(queue->allPhotosCount));
+    sendTimeLabel_->setText(relativeTime(queue->queueSendTime().value_or("")));
+    sendPicsCountLabel_->setText(std::to_string(queue->sendSuccessCount()) + "/" + std::to_string(queue->allPhotosCount()));
     sendPicsCountLabel_->setHidden(false);
-    markImgView_->setImage(queue->thumbnailImg);
+    markImgView_->setImage(queue->thumbnailImg());
     markImgView_->setHidden(false);
     markBackgroundView_->setHidden(false);
     titleLabel_->setText("上传照片");
@@ -184,7 +184,8 @@ void KNSendQueueTableCell::fillWithQueueId(int64_t queueId) {
     progressView_->setHidden(false);
     upDateQueueProgress(queueId);
 
-    if (queue->queueSendState == KNPhotoQueueItem::kStateFailed) {
+    const int32_t queueState = queue->queueSendState();
+    if (queueState == KNPhotoQueueItem::kStateFailed) {
         titleLabel_->setText("上传失败");
         setStatusImage("setting_waiting");
         sendPostBtn_->setEnabled(true);
@@ -192,7 +193,7 @@ void KNSendQueueTableCell::fillWithQueueId(int64_t queueId) {
         progressView_->setHidden(true);
         errorLabel_->setText(queue->ServerReturnErrorMessage);
         errorLabel_->setHidden(queue->ServerReturnErrorMessage.empty());
-    } else if (queue->queueSendState == KNPhotoQueueItem::kStateInterrupted) {
+    } else if (queueState == KNPhotoQueueItem::kStateInterrupted) {
         titleLabel_->setText("上传中断");
         sendPostBtn_->setTitle(std::string("继续"));
         setStatusImage("setting_waiting");
@@ -227,7 +228,7 @@ void KNSendQueueTableCell::updatePhotoProgress() {
 
 void KNSendQueueTableCell::upDateQueueProgress(int64_t queueId) {
     if (const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId)) {
-        progressView_->setProgress(static_cast<float>(queue->currentProgress * kProgressShare), false);
+        progressView_->setProgress(static_cast<float>(queue->currentProgress() * kProgressShare), false);
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include "KNClasses/Photos/KNPhotoTagging.h"
 #include "KNClasses/Photos/KNWaterMarkPhotoPage.h"
+#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 
 void PhotosModule::install() {
     KNPhotoViewersWiring::install();
     KNImageEditTagging::install(std::make_shared<KNPhotoTagging>());
     KNWaterMarkEditPhotos::install(std::make_shared<KNWaterMarkPhotoPage>());
+    // The member's unfinished photo uploads wait on the send-queue screen from launch and from each sign-in.
+    KNPhotosUploadManager::installForMembers();
 }
 
 std::vector<KCHookSlotEntry> PhotosModule::slots() {

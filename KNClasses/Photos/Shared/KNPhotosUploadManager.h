@@ -1,38 +1,84 @@
 #pragma once
-// The queues of multi-photo publishes, newest last, as the send queue and the photo posts report on them. It
-// keeps each queue's counts, state and error text for the send-queue screen, which lists, retries and
-// deletes them. Installed as the send queue's KCPhotosUploadManager.
+// The one background uploader of the signed-in member's multi-photo publishes. The publisher hands it the
+// prepared photo files of a post; it makes an upload queue of them, keeps its queues in the member's archive
+// "KQueueItems", and feeds the photos one at a time, across all queues, into the send queue as
+// "photos/uploadbin" posts; when every photo of a queue arrived it sends the closing "photos/sendFeed" and
+// forgets the queue. The send queue and the posts report back through KCPhotosUploadManager, in whose slot the
+// manager installs itself when it is made. The send-queue screen lists, retries and deletes its queues; after
+// a restart nothing goes out until the member says so.
 //
-// Not for: feeding photos into the send queue (the publisher adds its queues here with addQueue).
+// Not for: preparing the photos (the multi-photo publisher renders them into the picked-image cache).
 //
-// Main thread only.
+// Made and called on the main thread; the list is locked on every change and walk, and saves run on a
+// background queue.
 
 #include "KCCommon/KCPhotosUploadManager.h"
 #include "KNClasses/Photos/Shared/KNPhotoQueueItem.h"
 
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/Value.h"
+
+#include <atomic>
 #include <cstdint>
-#include <functional>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
-class KNPhotosUploadManager final : public KCPhotosUploadManager {
+class KNPhotosUploadManager final : public KCPhotosUploadManager,
+                                    public std::enable_shared_from_this<KNPhotosUploadManager> {
 public:
+    static constexpr std::string_view kArchiveName = "KQueueItems";
+    // Where earlier versions kept the queues; read once into the archive, then removed.
+    static constexpr std::string_view kOldQueuesFileName = "photoUploadQueues.json";
+    // Strip codes of postStatusToStatusBar.
+    static constexpr int kStripSending = 0;
+    static constexpr int kStripPublished = 1;
+    static constexpr int kStripFailedKept = 2;
+    static constexpr int kStripFailed = 3;
+    static constexpr int kStripStop = 4;
+
+    // The manager of the signed-in member, made from that member's archive on first use.
     static std::shared_ptr<KNPhotosUploadManager> getInstance();
+    // At launch: a sign-in of another member replaces the manager with one from that member's archive.
+    static void installForMembers();
     static void resetForTesting();
-    // Sign-out: the shared manager goes with the member's queues; the next one is made for the next member.
-    void destory() override { resetForTesting(); }
+    // Waits until every save asked so far is on disk (a new manager reads only after them).
+    static void waitForSaves();
 
-    const std::vector<KNPhotoQueueItemPtr>& uploadPhotosQueues() const { return queues_; }
+    // Sign-out, right after the send queue was saved: the list is saved to this member's archive as it stands
+    // and the manager let go.
+    void destory() override;
+
+    // A copy of the list, oldest first.
+    std::vector<KNPhotoQueueItemPtr> uploadPhotosQueues() const;
     KNPhotoQueueItemPtr getQueueWithQueueId(int64_t queueId) const;
-    void addQueue(KNPhotoQueueItemPtr queue);
 
-    // Empties the list of queues.
-    void deleteAllQueues();
-    void deleteQueueById(int64_t queueId);
-    // A failed or interrupted queue waits again with its failed photos reset; what sends it is told by
-    // setRetryHandler (the publisher).
+    // One queue of the cached photo files, in publishing order; the other lists pair with the photos by
+    // position and may be shorter. The caption and the first information's "place_data" go with the first
+    // photo. The new queue's id; 0 and no queue without photos.
+    int64_t addPhotosToUpload(const std::vector<std::string>& photoNames,
+                              const std::optional<std::string>& caption = std::nullopt,
+                              const std::optional<std::string>& albumId = std::nullopt,
+                              const std::vector<base::Dictionary>& photoExifs = {},
+                              const std::vector<std::string>& waterMarkWords = {},
+                              const std::vector<std::string>& waterMarkTypeLogs = {},
+                              const std::vector<base::Array>& tagList = {});
+
+    // From the send-queue screen: the closing call again, or the failed photos.
     void retrySendQueue(int64_t queueId);
-    void setRetryHandler(std::function<void(const KNPhotoQueueItemPtr&)> handler) { retry_ = std::move(handler); }
+    // Removes the queue with its files; an upload of it in flight finishes unheard.
+    void deleteQueueById(int64_t queueId);
+    // Every queue and the whole picked-image cache.
+    void deleteAllQueues();
+
+    // Only while the application is active and a member signed in: 0 sending (with the current queue's count),
+    // 1 published, 2 failed and kept, 3 failed, 4 hidden.
+    void postStatusToStatusBar(int code);
 
     // --- KCPhotosUploadManager
     void excutingSendOnePhotoInQueue(int64_t queueId, int32_t photoId) override;
@@ -44,9 +90,32 @@ public:
     void sendFeedSuccess(int64_t queueId) override;
     void sendFeedFailed(int64_t queueId) override;
 
-private:
-    void changed();
+    KNPhotosUploadManager(std::optional<int64_t> memberId, std::filesystem::path memberFolder,
+                          std::filesystem::path cacheFolder);
 
+private:
+    std::vector<KNPhotoQueueItemPtr> readQueuesFromDisk() const;
+    // The queues a file of earlier versions kept.
+    std::vector<KNPhotoQueueItemPtr> readOldQueues(const std::filesystem::path& file) const;
+    void saveItemsToDisk();
+    // The next photo upload, or the closing call of a queue whose photos all arrived; one at a time.
+    void addPhotoToSendQueue();
+    bool ifSendFeed(int64_t queueId) const;
+    void sendFeed(const KNPhotoQueueItemPtr& queue);
+    // The closing call answered: false when no call of that queue was waiting for an answer.
+    bool takeFeedCall(int64_t queueId);
+    void feedFailed(const KNPhotoQueueItemPtr& queue);
+    void sendStatisticianWithQueueId(int64_t queueId);
+    KNUploadPhotoItemPtr photoOf(int64_t queueId, int32_t photoId) const;
+    void statusChanged() const;
+
+    const std::optional<int64_t> memberId_;
+    const std::filesystem::path memberFolder_;
+    const std::filesystem::path cacheFolder_;
+    mutable std::recursive_mutex listLock_;
     std::vector<KNPhotoQueueItemPtr> queues_;
-    std::function<void(const KNPhotoQueueItemPtr&)> retry_;
+    std::atomic<int64_t> currentSendQueueId_{0};
+    std::atomic<bool> isUploadingPhoto_{false};
+    // Queues whose closing call is out; each call has one outcome.
+    std::set<int64_t> feedCalls_;
 };

@@ -9,7 +9,7 @@
 #include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/ImageEditing/KNImageEditViewController.h"
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
-#include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
+#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
@@ -162,7 +162,7 @@ void knMultiPicsPhotoJob(KNMultiPicsSend& send, size_t i) {
     const size_t total = send.assets.size();
     if ((total > 3 && prepared >= 2) || (total <= 3 && prepared >= 1)) {
         if (!send.statusShown.exchange(true)) {
-            base::mainQueue().async([] { KNPhotosUploadFeeder::getInstance()->postStatusToStatusBar(0); });
+            base::mainQueue().async([] { KNPhotosUploadManager::getInstance()->postStatusToStatusBar(KNPhotosUploadManager::kStripSending); });
         }
     }
 }
@@ -201,10 +201,10 @@ void knMultiPicsHandOver(std::shared_ptr<KNMultiPicsSend> send, base::Value medi
         for (const auto& name : send->names) {
             names.push_back(*name);
         }
-        const auto feeder = KNPhotosUploadFeeder::getInstance();
-        const int64_t queueId = feeder->addPhotosToUpload(send->folder, names, send->caption, send->albumId,
-                                                          send->exifs, send->words, send->logs, send->tags);
-        if (auto* queue = feeder->getQueueWithQueueId(queueId)) {
+        const auto manager = KNPhotosUploadManager::getInstance();
+        const int64_t queueId = manager->addPhotosToUpload(names, send->caption, send->albumId, send->exifs,
+                                                           send->words, send->logs, send->tags);
+        if (const auto queue = manager->getQueueWithQueueId(queueId)) {
             for (const auto& size : send->sizes) {
                 queue->allImageLengthArray.push_back(*size);
             }

@@ -1,13 +1,10 @@
 #include "KNClasses/Publishing/Publisher/KNPublishingWiring.h"
 
 #include "KNClasses/Location/KCLBSCacheManager.h"
-#include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 
 void KNPublishingWiring::install() {
     KNPublisherViewController::registerClass();
     // Posts with a place reach the location cache even before a publisher first asks it for a place.
     KCPublishLocationCache::install(KCLBSCacheManager::sharedInstance());
-    // A multi-photo publish that the last run left unfinished waits on the send-queue screen.
-    KNPhotosUploadFeeder::getInstance()->restoreQueues();
 }

@@ -7,7 +7,6 @@
 #include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Publishing/KNSendQueueTableCell.h"
 #include "KNClasses/Publishing/KNSendQueueViewController.h"
-#include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
@@ -38,7 +37,6 @@ protected:
     static void kill() {
         launchtest::resetProgram();
         KCMainSendQueue::resetForTesting();
-        KNPhotosUploadFeeder::resetForTesting();
         KNPhotosUploadManager::resetForTesting();
     }
     void launchSignedIn() {

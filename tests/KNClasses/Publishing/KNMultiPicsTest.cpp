@@ -13,13 +13,13 @@
 #include "KNClasses/Photos/KNNetworkAlbumCell.h"
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 #include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
-#include "KNClasses/Publishing/Publisher/KNPhotosUploadFeeder.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
+#include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "core/KCConfig.h"
@@ -112,11 +112,12 @@ protected:
         settle();
     }
     gfx::Size uploadedSize(int64_t queueId, size_t photo) {
-        const auto* queue = KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId);
-        if (!queue || photo >= queue->photos.size()) {
+        const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
+        if (!queue || photo >= queue->uploadPhotoItems.size()) {
             return {};
         }
-        const auto data = KNImagePickerCachManager::readData(queue->folder, queue->photos[photo].photoName);
+        const auto data =
+            KNImagePickerCachManager::readData(queue->cacheFolder, queue->uploadPhotoItems[photo]->photoName);
         return data ? KNImageEditViewController::sizeOfImageWithData(*data) : gfx::Size();
     }
 };
@@ -139,14 +140,15 @@ TEST_F(MultiPicsTest, EachPhotoIsRenderedWithinItsQualityLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.highQuality ? " high" : " normal"));
         const base::Bytes stored = jpegOf(c.width, c.height);
-        // The upload waits while the queue is looked at: a sent queue leaves the feeder.
+        // The upload waits while the queue is looked at: a sent queue leaves the manager.
         server.failNext("photos/uploadbin", server::Fault::Stall);
         const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(stored)}, c.highQuality));
         ASSERT_GT(queueId, 0);
         EXPECT_EQ(uploadedSize(queueId, 0), c.expected);
-        const auto* queue = KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId);
+        const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
         ASSERT_NE(queue, nullptr);
-        const auto data = KNImagePickerCachManager::readData(queue->folder, queue->photos[0].photoName);
+        const auto data =
+            KNImagePickerCachManager::readData(queue->cacheFolder, queue->uploadPhotoItems[0]->photoName);
         ASSERT_TRUE(data);
         EXPECT_EQ(*data == stored, c.storedBytes);
         EXPECT_EQ(queue->isHighQuality, c.highQuality ? "1" : "2");
@@ -221,44 +223,86 @@ TEST_F(MultiPicsTest, APhotoThatCannotBeWrittenIsLeftOutAndThePlaceGoesWithTheFi
 TEST_F(MultiPicsTest, ASelectionThatCannotBeWrittenMakesNoQueue) {
     KNImagePickerCachManager::setWriteFailureForTesting([](const std::string&) { return true; });
     EXPECT_EQ(sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(200, 200))}, true)), 0);
-    EXPECT_TRUE(KNPhotosUploadFeeder::getInstance()->queues().empty());
     EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty());
 }
 
-TEST_F(MultiPicsTest, AnUnfinishedSendIsKeptOverARestartAndContinuesWhenTheMemberSays) {
+TEST_F(MultiPicsTest, AnUnfinishedSendComesBackFailedAfterARestartAndARetrySendsEveryPhotoAgainWithItsTags) {
+    std::vector<base::Value> assets;
+    base::Value records{base::Dictionary()};
+    for (int i = 0; i < 2; ++i) {
+        assets.push_back(ALAssetImage::assetWithData(jpegOf(300, 200, i + 1)));
+        KNFilterEffectRecord record;
+        record.tagList = base::Array{base::Value("tag" + std::to_string(i + 1))};
+        records.set(KNImageEditViewController::keyForFilterEffectRecordWithAsset(assets.back()), record.toValue());
+    }
+    base::Value media = mediaOf(assets, false);
+    media.set(std::string(kKNImagePickerControllerFilterEffectDic), records);
+    // The first photo is on its way when the client stops: what was in memory goes, the files stay.
     server.failNext("photos/uploadbin", server::Fault::Stall);
-    const int64_t queueId = sendPhotos(mediaOf(
-        {ALAssetImage::assetWithData(jpegOf(300, 200, 1)), ALAssetImage::assetWithData(jpegOf(300, 200, 2))}, false));
+    const int64_t queueId = sendPhotos(media);
     ASSERT_GT(queueId, 0);
     ASSERT_TRUE(runUntil([&] {
         settle();
         return server.faults().stalledCount() > 0;
     }));
-    const auto kept = KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadFeeder::kQueuesFileName;
+    const auto kept = KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName;
+    KNPhotosUploadManager::waitForSaves();
     ASSERT_TRUE(std::filesystem::exists(kept));
-
-    // The client starts again while the first photo is on its way.
-    KNPhotosUploadFeeder::resetForTesting();
+    KCMainSendQueue::resetForTesting();
     KNPhotosUploadManager::resetForTesting();
-    KNPhotosUploadFeeder::getInstance()->restoreQueues();
-    const auto record = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->queueSendState, KNPhotoQueueItem::kStateFailed) << "no photo had arrived";
-    EXPECT_EQ(record->allPhotosCount, 2);
-    const auto* queue = KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId);
-    ASSERT_NE(queue, nullptr);
-    EXPECT_EQ(queue->photos[0].caption, "周末的海边");
-    EXPECT_EQ(queue->photos[1].state, KNPhotosUploadFeeder::kFailed) << "nothing goes out until the member says";
-
     server.releaseStalled();
     waitForCalls("photos/uploadbin", 1);
+
+    const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->queueSendState(), KNPhotoQueueItem::kStateFailed);
+    ASSERT_EQ(queue->allPhotosCount(), 2);
+    EXPECT_EQ(queue->uploadPhotoItems[0]->caption, "周末的海边");
+    EXPECT_EQ(queue->sendFailedCount(), 2) << "nothing goes out until the member says";
+    settle();
+    EXPECT_EQ(callsOf("photos/uploadbin"), 1u);
     EXPECT_EQ(callsOf("photos/sendFeed"), 0u);
+
+    const size_t before = callsOf("photos/uploadbin");
     KNPhotosUploadManager::getInstance()->retrySendQueue(queueId);
     waitForCalls("photos/sendFeed", 1);
-    EXPECT_EQ(callsOf("photos/uploadbin"), 2u);
-    EXPECT_EQ(server.log().forMethod("photos/uploadbin").back().params.value("photo_id"), "1");
+    const auto uploads = server.log().forMethod("photos/uploadbin");
+    ASSERT_EQ(uploads.size(), before + 2) << "every photo again";
+    EXPECT_EQ(uploads[before].params.value("photo_id"), "0");
+    EXPECT_EQ(uploads[before].params.value("tag_list"), R"(["tag1"])");
+    EXPECT_EQ(uploads[before + 1].params.value("tag_list"), R"(["tag2"])");
     EXPECT_EQ(server.log().forMethod("photos/sendFeed").back().params.value("qid"), std::to_string(queueId));
-    EXPECT_FALSE(std::filesystem::exists(kept)) << "a finished send is no longer kept";
+    EXPECT_FALSE(KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId));
+}
+
+TEST_F(MultiPicsTest, AQueueOfTheOldFileIsReadOnceIntoTheArchive) {
+    const auto folder = KCMainUser::getInstance()->userDocumentPath();
+    std::filesystem::create_directories(folder);
+    const auto old = folder / KNPhotosUploadManager::kOldQueuesFileName;
+    const std::string_view stored = R"([{"queueId":1400000000,"folder":"x",
+        "queueSendTime":"1400000000.5","feedFailed":false,"isHighQuality":"2","networkState":"1",
+        "allImageLengthArray":["0.10M","0.20M"],"allFilterEffectArray":["0","3"],
+        "photos":[{"photoName":"a.jpg","caption":"旧的","placeData":" ","albumIdStr":"3001","state":3,
+                   "tagList":["t"],"info":{"{GPS}":{"Latitude":39.9}}},
+                  {"photoName":"b.jpg","albumIdStr":"3001","state":2}]},
+        {"queueId":0,"photos":[]}])";
+    ASSERT_TRUE(base::AtomicFile::write(old, stored).ok());
+    KNPhotosUploadManager::resetForTesting();
+    const auto manager = KNPhotosUploadManager::getInstance();
+    ASSERT_EQ(manager->uploadPhotosQueues().size(), 1u);
+    const auto queue = manager->getQueueWithQueueId(1400000000);
+    ASSERT_TRUE(queue);
+    EXPECT_EQ(queue->queueSendState(), KNPhotoQueueItem::kStateInterrupted) << "one sent, the other failed";
+    EXPECT_EQ(queue->uploadPhotoItems[0]->caption, "旧的");
+    EXPECT_EQ(queue->uploadPhotoItems[0]->tagList, base::Array{base::Value("t")});
+    EXPECT_EQ(queue->uploadPhotoItems[1]->photoId, 1);
+    EXPECT_EQ(queue->allFilterEffectArray, (std::vector<std::string>{"0", "3"}));
+    KNPhotosUploadManager::waitForSaves();
+    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_TRUE(std::filesystem::exists(folder / KNPhotosUploadManager::kArchiveName));
+
+    KNPhotosUploadManager::resetForTesting();
+    EXPECT_EQ(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().size(), 1u) << "now from the archive";
 }
 
 TEST_F(MultiPicsTest, AnotherMembersSignInTakesTheQueuesOutOfMemoryAndTheirOwnerGetsThemBack) {
@@ -273,15 +317,15 @@ TEST_F(MultiPicsTest, AnotherMembersSignInTakesTheQueuesOutOfMemoryAndTheirOwner
     const auto owner = user->userId();
     user->setUserId(200000009);
     base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
-    EXPECT_TRUE(KNPhotosUploadFeeder::getInstance()->queues().empty());
+    EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty());
 
     user->setUserId(owner);
     base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
-    ASSERT_NE(KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId), nullptr);
+    ASSERT_NE(KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId), nullptr);
     server.releaseStalled();
 }
 
-TEST_F(MultiPicsTest, SignOutKeepsTheQueuesInTheMembersFileAndLetsThemGo) {
+TEST_F(MultiPicsTest, SignOutKeepsTheQueuesInTheMembersArchiveAsTheyStoodAndLetsThemGo) {
     server.failNext("photos/uploadbin", server::Fault::Stall);
     const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(300, 200, 1))}, false));
     ASSERT_GT(queueId, 0);
@@ -289,20 +333,27 @@ TEST_F(MultiPicsTest, SignOutKeepsTheQueuesInTheMembersFileAndLetsThemGo) {
         settle();
         return server.faults().stalledCount() > 0;
     }));
-    const auto kept = KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadFeeder::kQueuesFileName;
+    KNPhotosUploadManager::waitForSaves();
+    const auto kept = KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName;
     std::filesystem::remove(kept);
 
-    // Sign-out reaches the uploader through the send queue's slot, right after the send queue was saved.
-    ASSERT_EQ(KCPhotosUploadManager::current(), KNPhotosUploadFeeder::getInstance());
+    // Sign-out reaches the manager through the send queue's slot, right after the send queue was saved; the
+    // write lands after the member is gone, in the member's folder.
+    const auto manager = KNPhotosUploadManager::getInstance();
+    ASSERT_EQ(KCPhotosUploadManager::current(), manager);
+    const auto owner = KCMainUser::getInstance()->userId();
     KCPhotosUploadManager::current()->destory();
-    EXPECT_TRUE(KNPhotosUploadFeeder::getInstance()->queues().empty());
-    EXPECT_FALSE(KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId));
+    EXPECT_FALSE(KCPhotosUploadManager::current());
+    KCMainUser::getInstance()->setUserId(200000009);
+    KNPhotosUploadManager::waitForSaves();
+    KCMainUser::getInstance()->setUserId(owner);
     EXPECT_TRUE(std::filesystem::exists(kept)) << "written as the list stood at sign-out";
 
     base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
-    const auto record = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->queueSendState, KNPhotoQueueItem::kStateFailed);
+    const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
+    ASSERT_TRUE(queue);
+    EXPECT_NE(KNPhotosUploadManager::getInstance(), manager);
+    EXPECT_EQ(queue->queueSendState(), KNPhotoQueueItem::kStateFailed);
     server.releaseStalled();
 }
 
@@ -318,9 +369,9 @@ TEST_F(MultiPicsTest, NoMorePhotoJobsRunAtOnceThanTheLimit) {
     ASSERT_GT(queueId, 0);
     EXPECT_GE(KNPublisherMultiPicsContainerView::peakJobsInFlightForTesting(), 1);
     EXPECT_LE(KNPublisherMultiPicsContainerView::peakJobsInFlightForTesting(), 2);
-    const auto queue = KNPhotosUploadFeeder::getInstance()->getQueueWithQueueId(queueId);
+    const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
     ASSERT_TRUE(queue);
-    EXPECT_EQ(queue->photos.size(), 6u);
+    EXPECT_EQ(queue->uploadPhotoItems.size(), 6u);
     ASSERT_TRUE(runUntil([&] {
         settle();
         return server.faults().stalledCount() > 0;

@@ -5,6 +5,7 @@
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
+#include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
 #include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
@@ -35,20 +36,39 @@ protected:
         advanceBy(KCMainSendQueue::kNotReachableDelay + 0.1);
         clock().advance(1); // a later send time for the next post
     }
+    // A failed queue of three photos, or an interrupted one of two with the first sent; kept in the member's
+    // archive, from which the manager reads it, with its thumbnail in the picked-image cache.
     KNPhotoQueueItemPtr photoQueue(int64_t id, int32_t state, std::string message = {}) {
-        auto queue = std::make_shared<KNPhotoQueueItem>();
-        queue->queueId = id;
-        queue->queueSendTime = std::to_string(static_cast<int64_t>(base::Clock::currentNow()));
-        queue->allPhotosCount = 3;
-        queue->sendSuccessCount = 1;
-        queue->currentProgress = 0.5;
-        queue->queueSendState = state;
+        auto queue = std::make_shared<KNPhotoQueueItem>(id);
+        const bool interrupted = state == KNPhotoQueueItem::kStateInterrupted;
+        for (int32_t i = 0; i < (interrupted ? 2 : 3); ++i) {
+            auto photo = std::make_shared<KNUploadPhotoItem>();
+            photo->photoId = i;
+            photo->queueId = id;
+            photo->photoName = "p" + std::to_string(id) + "_" + std::to_string(i) + ".jpg";
+            photo->sendTime = std::to_string(static_cast<int64_t>(base::Clock::currentNow()));
+            photo->state = interrupted && i == 0 ? KNUploadPhotoItem::kSent : KNUploadPhotoItem::kFailed;
+            queue->uploadPhotoItems.push_back(photo);
+            const auto bytes = base::AtomicFile::read(testsupport::sourcePath("resources/introduced_1.png"));
+            (void)KNImagePickerCachManager::writeData(
+                KNImagePickerCachManager::cacheFolder(), *bytes,
+                std::string(KNPhotoQueueItem::kThumbnailPrefix) + photo->photoName);
+        }
         queue->ServerReturnErrorMessage = std::move(message);
-        queue->thumbnailImg = picture();
-        KNPhotosUploadManager::getInstance()->addQueue(queue);
+        queues_.push_back(queue);
+        // The manager reads the signed-in member's archive.
+        KCMainUser::getInstance()->setSessionKey("session");
+        KCMainUser::getInstance()->setUserSecretKey("secret");
+        const auto folder = KCMainUser::getInstance()->userDocumentPath();
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(base::AtomicFile::write(folder / KNPhotosUploadManager::kArchiveName,
+                                            KNPhotoQueueItem::archivedQueues(queues_))
+                        .ok());
+        KNPhotosUploadManager::resetForTesting();
         clock().advance(1);
-        return queue;
+        return KNPhotosUploadManager::getInstance()->getQueueWithQueueId(id);
     }
+    std::vector<KNPhotoQueueItemPtr> queues_;
     // A real picture for thumbnails: the first new-features page of the resources.
     static gfx::ImagePtr picture() {
         const auto bytes = base::AtomicFile::read(testsupport::sourcePath("resources/introduced_1.png"));
@@ -112,7 +132,7 @@ TEST_F(SendQueueScreenTest, RowsListPostsAndPhotoQueuesNewestFirstWithTheirHeigh
     EXPECT_EQ(cells[0]->uid(), "8");
     EXPECT_EQ(cells[0]->titleLabel()->text(), "上传中断");
     EXPECT_EQ(cells[0]->sendPostBtn()->titleForState(ui::ControlStateNormal), "继续");
-    EXPECT_EQ(cells[0]->sendPicsCountLabel()->text(), "1/3");
+    EXPECT_EQ(cells[0]->sendPicsCountLabel()->text(), "1/2");
     EXPECT_FLOAT_EQ(cells[0]->progressView()->targetProgress(), 0.5f * 0.99f * 165);
 
     EXPECT_EQ(cells[1]->titleLabel()->text(), "上传失败");

@@ -8,6 +8,7 @@
 #include "tests/KNClasses/Accounts/AlertTitles.h"
 
 #include "KCCommon/KCMainSendQueue.h"
+#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
@@ -42,6 +43,7 @@ void clearPublishingDefaults() {
 PublisherTest::PublisherTest() {
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
     KCMainSendQueue::resetForTesting();
+    KNPhotosUploadManager::resetForTesting();
     KCMainUser::resetForTesting();
     KSShellWiring::resetForTesting();
     KSStartupChain::install(nullptr);
@@ -59,6 +61,7 @@ PublisherTest::~PublisherTest() {
     BlockBackground::resetForTesting();
     KSShellWiring::resetForTesting();
     KCMainSendQueue::resetForTesting();
+    KNPhotosUploadManager::resetForTesting();
     KCMainUser::resetForTesting();
     KLAlertPresenter::install(nullptr);
     KLServerKVSource::install(nullptr);

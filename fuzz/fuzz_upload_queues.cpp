@@ -1,0 +1,46 @@
+// Arbitrary bytes as the photo upload manager's archive "KQueueItems", which a crash or another program may have
+// left anything in. Reading gives a list of queues or nothing; what it accepts works out its state, progress and
+// photos without a crash, stays in range, and archives again to the same list.
+#include "KNClasses/Photos/Shared/KNPhotoQueueItem.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+namespace {
+
+void check(bool promise) {
+    if (!promise)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto queues = KNPhotoQueueItem::unarchiveQueues(std::span(data, size));
+    if (!queues) {
+        return 0;
+    }
+    const base::Bytes again = KNPhotoQueueItem::archivedQueues(*queues);
+    for (const auto& queue : *queues) {
+        queue->cacheFolder = "cache";
+        const int32_t state = queue->queueSendState();
+        check(state >= KNPhotoQueueItem::kStateAllSent && state <= KNPhotoQueueItem::kStateWaiting);
+        const double progress = queue->currentProgress();
+        check(progress > 0 && progress <= 1);
+        check(queue->sendSuccessCount() + queue->sendFailedCount() <= queue->allPhotosCount());
+        if (const auto photo = queue->findPhotoWillBeSend()) {
+            check(photo->state == KNUploadPhotoItem::kReady);
+        }
+        // No name read from the archive may lead out of the cache.
+        for (const auto& photo : queue->uploadPhotoItems) {
+            const auto path = queue->thumbnailImagePathForPhotoItem(*photo);
+            check(path.empty() || path.parent_path() == "cache");
+        }
+    }
+    const auto reread = KNPhotoQueueItem::unarchiveQueues(again);
+    check(reread && reread->size() == queues->size());
+    check(KNPhotoQueueItem::archivedQueues(*reread) == again);
+    return 0;
+}
