@@ -493,3 +493,32 @@ TEST_F(ImageEditorTest, LeavingTheAppShowsTheStatusBar) {
     base::NotificationCenter::defaultCenter().post(base::kApplicationWillResignActiveNotification);
     EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
 }
+
+TEST_F(ImageEditorTest, LayingOutThePagesPutsEachRecordsWatermarkOnItsPageAndNoneOnTheOthers) {
+    const auto editor = open(photos, 0);
+    loaded();
+    const auto record = editor->effectRecordFromCachDictionaryAtPageIndex(0);
+    ASSERT_TRUE(record);
+    record->watermark = std::make_shared<KNWaterMarkState>();
+    record->watermark->waterMarkBasePageView = std::make_shared<KNWaterMarkBasePageView>(gfx::Rect(0, 0, 320, 240));
+    const auto watermark = record->watermark->waterMarkBasePageView;
+
+    // Away to the last page, so that the first page's view is recycled and taken by another photo, and back.
+    auto& pager = *editor->pageScrollView();
+    for (const int page : {2, 1, 0, 2, 0}) {
+        SCOPED_TRACE(page);
+        pager.setContentOffset({page * pager.bounds().width(), 0});
+        editor->scrollViewDidEndDecelerating(pager);
+        loaded();
+        for (uint32_t index = 0; index < 3; ++index) {
+            if (const auto view = editor->zoomingPageIndex(index)) {
+                EXPECT_EQ(view->waterMarkOverlayView(), index == 0 ? watermark : nullptr) << "page " << index;
+            }
+        }
+    }
+    const auto first = editor->zoomingPageIndex(0);
+    ASSERT_TRUE(first);
+    first->layoutIfNeeded();
+    EXPECT_EQ(watermark->superview().get(), first.get()) << "on the page, over its picture";
+    EXPECT_EQ(watermark->frame(), first->photoImageView()->frame());
+}
