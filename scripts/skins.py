@@ -114,7 +114,7 @@ chat_emotion_button_delete chat_emotion_button_delete_highlighted chat_emotion_d
 chat_emotion_loading chat_emotion_playbg_left chat_emotion_playbg_mid chat_emotion_playbg_right
 chat_friend_addicon chat_hint_alert_lbs chat_hint_alert_off chat_hint_bg chat_hint_close chat_main_head_profile
 chat_name_Setting_background chat_name_setting_selected_background chat_navbar_button_forward
-chat_navbar_button_forward_highlighted chat_network_bg chat_network_warn chat_notify_icon chat_okbtn_hover
+chat_navbar_button_forward_highlighted chat_navbar_button_save chat_navbar_button_save_highlighted chat_network_bg chat_network_warn chat_notify_icon chat_okbtn_hover
 chat_okbtn_normal chat_pub_bg chat_pub_input_bg chat_pub_shadow chat_pushonicon chat_pushonicon1 chat_tip_bg
 chat_tip_empty chat_titlebar chat_userhead chatcelline chatqunmessage chatsearchviewbk chatsel
 chatSetting_background chatSetting_background_buttom chatSetting_background_Top checkinbackground checkinphone
@@ -535,7 +535,8 @@ GLYPHS = [
     (r"stop", "stop"),
     (r"audio|voice|speak|record", "microphone"),
     (r"refresh|turn_icon|rotat", "refresh"),
-    (r"download", "download"),
+    (r"download|navbar_button_save", "download"),
+    (r"navbar_button_forward", "share"),
     (r"share", "share-variant"),
     (r"liked|praise|like|heart|favorite", "heart"),
     (r"comment|gossip", "comment-text-outline"),
@@ -930,7 +931,7 @@ def image_kind(key):
     if lower.startswith("navigationbar_btn_"):
         return "barglyph", (44, 44)
     if re.search(r"botbutton|photoview_back_button$|splashclose|start_video_button|picture_edit_\w*button$|"
-                 r"userinfo_btn|profie_btn|refresh_button|emotion_button_delete|navbar_button_forward|"
+                 r"userinfo_btn|profie_btn|refresh_button|emotion_button_delete|navbar_button_(forward|save)|"
                  r"chat_button_\w*setting|search_btn|friendphoto_more_button|webbrowser_(go|next)", lower):
         return "glyph", (30, 30)
     if "btn" in lower or "button" in lower:

@@ -122,16 +122,6 @@ KNPhotoViewController::~KNPhotoViewController() {
     if (windowsHidden_) {
         setNotifyWindowsHidden(false);
     }
-    for (const auto& page : arrReusePhotoImageViews_) {
-        page->setDelegate({});
-    }
-    if (pager_) {
-        for (const auto& subview : pager_->subviews()) {
-            if (auto page = std::dynamic_pointer_cast<KNScrollImageView>(subview)) {
-                page->setDelegate({});
-            }
-        }
-    }
     if (model_) {
         model_->removeDelegate(this);
     }
@@ -246,6 +236,7 @@ void KNPhotoViewController::loadView() {
     pager_->setDelegate(std::weak_ptr<ui::ScrollViewDelegate>(
         std::static_pointer_cast<ui::ScrollViewDelegate>(weak.lock())));
     view()->addSubview(pager_);
+    pages_.setPager(pager_);
     if (!plainMode_) {
         longPress_ = ui::LongPressGestureRecognizer::create(
             base::bindWeak(weak, [](KNPhotoViewController& viewer, ui::LongPressGestureRecognizer& gesture) {
@@ -342,7 +333,7 @@ void KNPhotoViewController::kelvorViewDidUnload() {
     locationButton_.reset();
     tagButton_.reset();
     miniPublisherView_.reset();
-    arrReusePhotoImageViews_.clear();
+    pages_.clear();
     roundPhotoIndex_.reset();
     KNBaseViewController::kelvorViewDidUnload();
 }
@@ -460,25 +451,11 @@ void KNPhotoViewController::adjustSubviews() {
 // --- Pages
 
 std::shared_ptr<KNScrollImageView> KNPhotoViewController::pageView(size_t index) const {
-    if (!pager_) {
-        return nullptr;
-    }
-    return std::dynamic_pointer_cast<KNScrollImageView>(
-        pager_->viewWithTag(kPageTagBase + static_cast<int>(index)));
+    return KNPhotoPageViews::pageAt(pager_.get(), index);
 }
 
 std::optional<std::string> KNPhotoViewController::suitableImageCachedURL(const KNPhotoItem& photo) {
-    const auto cache = TesselURLCache::sharedURLCache();
-    if (!cache) {
-        return std::nullopt;
-    }
-    for (const std::optional<std::string>& url :
-         {photo.imgLarge(), photo.imgMain(), std::optional<std::string>(photo.imgHead())}) {
-        if (url && !url->empty() && cache->hasCacheForURLString(*url)) {
-            return url;
-        }
-    }
-    return std::nullopt;
+    return KNPhotoPageViews::cachedPictureURL(photo);
 }
 
 std::shared_ptr<KNScrollImageView> KNPhotoViewController::photoImageViewForIndex(size_t index) {
@@ -489,18 +466,9 @@ std::shared_ptr<KNScrollImageView> KNPhotoViewController::photoImageViewForIndex
     if (index >= std::max<size_t>(count, 1)) {
         return nullptr;
     }
-    std::shared_ptr<KNScrollImageView> page;
-    if (!arrReusePhotoImageViews_.empty()) {
-        page = arrReusePhotoImageViews_.back();
-        arrReusePhotoImageViews_.pop_back();
-    } else {
-        page = KNScrollImageView::create();
-    }
-    page->resetDefaultStatus();
-    page->setDelegate(std::weak_ptr<KNScrollImageViewDelegate>(
-        std::static_pointer_cast<KNScrollImageViewDelegate>(weakSelf().lock())));
+    const auto page = pages_.dequeue(index, std::weak_ptr<KNScrollImageViewDelegate>(
+                                                std::static_pointer_cast<KNScrollImageViewDelegate>(weakSelf().lock())));
     page->setFrame(pageFrame(index));
-    page->setTag(kPageTagBase + static_cast<int>(index));
     const auto photo = dataLoadStatus_ == kLoaded ? (model_ ? model_->photoItemForIndex(index) : nullptr)
                                                   : firstPhotoItem_;
     if (photo) {
@@ -541,14 +509,7 @@ void KNPhotoViewController::removePhotoImageOutofVisibleView() {
             continue;
         }
         if (page->tag() < current - 1 || page->tag() > current + 1) {
-            page->setTag(0);
-            if (const auto& photo = page->photo()) {
-                photo->unloadPrevieImage();
-            }
-            page->setPhoto(nullptr);
-            page->resetDefaultStatus();
-            page->removeFromSuperview();
-            arrReusePhotoImageViews_.push_back(page);
+            pages_.enqueue(page);
         } else if (page->imageView()) {
             // An animated picture plays on the shown page only.
             if (page->tag() == current) {
@@ -1429,7 +1390,7 @@ void KNPhotoViewController::downloadPhoto() {
         saveHUD_->hide(false);
     }
     saveHUD_ = ui::HUD::showHUDAddedTo(view(), true);
-    saveHUD_->setLabelText(std::string(kSavingText));
+    saveHUD_->setLabelText(std::string(KNPhotoPageViews::kSavingText));
     saveHUD_->setMargin(10);
     saveHUD_->setRemoveFromSuperViewOnHide(true);
     std::weak_ptr<KNPhotoViewController> weak = std::dynamic_pointer_cast<KNPhotoViewController>(shared_from_this());
@@ -1443,7 +1404,7 @@ void KNPhotoViewController::downloadPhoto() {
         // The page photo stays until the next save: it is still running this block.
         if (!image) {
             viewer->saveHUD_->hide(true);
-            viewer->showSimpleHUD(std::string(kSaveFailedText));
+            viewer->showSimpleHUD(std::string(KNPhotoPageViews::kSaveFailedText));
             return;
         }
         // The bytes as the server sent them keep the picture's own format and metadata.
@@ -1465,16 +1426,12 @@ void KNPhotoViewController::imageDidFinishSaving(int error) {
         saveHUD_->hide(true);
     }
     if (error == device::PhotoLibrary::kAccessRefusedError) {
-        saveAlert_ = KVAlertView::alertViewWith(std::string(kSaveAccessText), std::nullopt,
+        saveAlert_ = KVAlertView::alertViewWith(std::string(KNPhotoPageViews::kSaveAccessText), std::nullopt,
                                                 std::weak_ptr<KVAlertViewDelegate>(), false);
         saveAlert_->show();
-    } else if (error == device::PhotoLibrary::kDiskFullError) {
-        showSimpleHUD(std::string(kDiskFullText));
-    } else if (error != 0) {
-        showSimpleHUD(std::string(kSaveFailedText));
-    } else {
-        showSimpleHUD(KCError::errorWithCode(kSavedCode, kSavedText).titleForError());
+        return;
     }
+    showSimpleHUD(KNPhotoPageViews::savedText(error));
 }
 
 std::pair<int64_t, int64_t> KNPhotoViewController::sharedIdAndOwner(const KNPhotoItem& item) const {
@@ -1531,11 +1488,7 @@ void KNPhotoViewController::deletePhoto() {
             }
             const auto at = static_cast<size_t>(page->tag() - kPageTagBase);
             if (at == index) {
-                page->setTag(0);
-                page->setPhoto(nullptr);
-                page->resetDefaultStatus();
-                page->removeFromSuperview();
-                arrReusePhotoImageViews_.push_back(page);
+                pages_.enqueue(page);
             } else if (at > index) {
                 page->setTag(page->tag() - 1);
             }

@@ -25,8 +25,9 @@
 #include "KNClasses/Components/Alert/KVPromptView.h"
 #include "KNClasses/Photos/KNPhotoListModel.h"
 #include "KNClasses/Photos/Shared/KNAlbumItem.h"
-#include "KNClasses/Photos/KNPagePhoto.h"
-#include "KNClasses/Photos/KNScrollImageView.h"
+#include "KNClasses/Photos/Shared/KNPagePhoto.h"
+#include "KNClasses/Photos/Shared/KNPhotoPageViews.h"
+#include "KNClasses/Photos/Shared/KNScrollImageView.h"
 #include "KNClasses/Photos/KNTagViewController.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
@@ -70,7 +71,7 @@ public:
     static constexpr double kBarVisibleHeight = 44;
     // Neighbouring pictures stand this far apart while the pager moves.
     static constexpr double kPageGap = 40;
-    static constexpr int kPageTagBase = 80000;
+    static constexpr int kPageTagBase = KNPhotoPageViews::kPageTagBase;
     static constexpr double kOverlayDuration = 0.3;
     static constexpr std::string_view kEmptyAlbumText = "该相册暂无照片。";
     static constexpr std::string_view kDeleteMethod = "photos/delete";
@@ -83,12 +84,6 @@ public:
     // dataLoadStatus: nothing, photo asked, photo handled, album asked, album handled, first page asked, loaded.
     enum LoadStatus { kNothing = 0, kPhotoSent, kPhotoDone, kAlbumSent, kAlbumDone, kFirstPageSent, kLoaded };
     static constexpr std::string_view kGifSaveText = "不支持保存动态图到本地";
-    static constexpr std::string_view kSavingText = "正在保存照片";
-    static constexpr std::string_view kSaveAccessText = "请在设置->隐私->照片中打开凯沃，以便保存到本地";
-    static constexpr std::string_view kDiskFullText = "磁盘已满，请稍候重试。";
-    static constexpr std::string_view kSaveFailedText = "保存失败，请稍候重试。";
-    static constexpr std::string_view kSavedText = "成功保存到本地！";
-    static constexpr int64_t kSavedCode = 40108;
 
     static void registerClass();
 
@@ -155,7 +150,7 @@ public:
     // The page view of a list position while it is in the pager (tag 80000 + index).
     std::shared_ptr<KNScrollImageView> pageView(size_t index) const;
     // Page views waiting for reuse.
-    const std::vector<std::shared_ptr<KNScrollImageView>>& reusePageViews() const { return arrReusePhotoImageViews_; }
+    const std::vector<std::shared_ptr<KNScrollImageView>>& reusePageViews() const { return pages_.queue(); }
     const std::shared_ptr<KVPromptView>& passwordPrompt() const { return passwordPrompt_; }
     const std::shared_ptr<KVAlertView>& emptyAlert() const { return emptyAlert_; }
     // The last more sheet and delete question shown.
@@ -295,7 +290,7 @@ private:
     std::optional<size_t> endReadOffPhotoIndex_;
     std::function<void(int64_t)> onPhotoRemoved_;
     std::vector<std::shared_ptr<KNPagePhoto>> pagePhotos_;
-    std::vector<std::shared_ptr<KNScrollImageView>> arrReusePhotoImageViews_;
+    KNPhotoPageViews pages_;
     std::shared_ptr<KVActionSheet> moreSheet_;
     std::shared_ptr<KVAlertView> deleteAlert_;
     std::shared_ptr<KVAlertView> saveAlert_;

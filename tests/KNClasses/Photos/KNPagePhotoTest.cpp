@@ -1,7 +1,7 @@
 // A viewer page's picture from memory, bytes, a file, the page cache and the image host: when each source
 // reports, what a download reports on the way and at its end, and what a recycled page no longer hears.
 
-#include "KNClasses/Photos/KNPagePhoto.h"
+#include "KNClasses/Photos/Shared/KNPagePhoto.h"
 #include "KNClasses/Settings/KNNImageDownloadFailLog.h"
 
 #include "KLBaseLibs/Tessel/TesselURLCache.h"

@@ -1,7 +1,7 @@
 // A viewer page: fitting and centring its picture, the double tap's zoom, the single tap, and the placeholder
 // of a recycled page.
 
-#include "KNClasses/Photos/KNScrollImageView.h"
+#include "KNClasses/Photos/Shared/KNScrollImageView.h"
 
 #include "tests/platform/ui/UiFixture.h"
 

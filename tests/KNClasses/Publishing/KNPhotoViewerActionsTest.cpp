@@ -184,7 +184,7 @@ TEST_F(PhotoViewerActionsTest, SavingPutsTheLargePictureIntoTheLibraryOrSaysWhyN
         if (c.refused) {
             ASSERT_TRUE(runUntil([&] {
                 const auto titles = alertTitles();
-                return !titles.empty() && titles.back() == KNPhotoViewController::kSaveAccessText;
+                return !titles.empty() && titles.back() == KNPhotoPageViews::kSaveAccessText;
             }));
             pressAlertButton(1);
             advanceBy(1);

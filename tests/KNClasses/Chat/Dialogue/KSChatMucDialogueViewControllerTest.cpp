@@ -1191,12 +1191,12 @@ TEST_F(KSChatMucDialogueViewControllerTest, ATappedPhotoOpensTheListsPhotosFullS
     ASSERT_TRUE(presented);
     const auto viewer = std::dynamic_pointer_cast<KSChatMucPhotoViewController>(presented->viewControllers().front());
     ASSERT_TRUE(viewer);
-    EXPECT_EQ(viewer->currentPage(), 1u);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 1u);
     EXPECT_EQ(viewer->pageLabel()->text(), "2/2");
     ASSERT_EQ(viewer->photoUrlStrings().size(), 2u);
     // Each page's address is its large picture's; the member's own photo shows from its file.
     EXPECT_EQ(viewer->photoUrlStrings()[1], photos.back()->largeUrl().value_or(""));
-    EXPECT_TRUE(viewer->pageViews()[1]->image());
+    EXPECT_TRUE(runUntil([&] { return viewer->pageView(1) && viewer->pageView(1)->image(); }));
     EXPECT_TRUE(ui::Snapshot::writePng(ui::Snapshot::view(*viewer->view(), 2), "chat_photo_viewer.png"));
 
     // "转发": the forward picker takes the viewer's place with a copy of the shown photo.
@@ -1220,7 +1220,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ATappedPhotoOpensTheListsPhotosFullS
     advanceBy(1);
     const auto again = std::dynamic_pointer_cast<KNNavigationController>(navigation->presentedViewController());
     ASSERT_TRUE(again);
-    std::dynamic_pointer_cast<KSChatMucPhotoViewController>(again->viewControllers().front())->close();
+    std::dynamic_pointer_cast<KSChatMucPhotoViewController>(again->viewControllers().front())->dismissModalViewController();
     advanceBy(1);
     EXPECT_FALSE(navigation->presentedViewController());
 }

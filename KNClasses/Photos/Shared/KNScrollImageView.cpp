@@ -1,4 +1,4 @@
-#include "KNClasses/Photos/KNScrollImageView.h"
+#include "KNClasses/Photos/Shared/KNScrollImageView.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Photos/KNPagePhoto.h"
+#include "KNClasses/Photos/Shared/KNPagePhoto.h"
 
 #include "KNClasses/Components/Gif/KNGifImage.h"
 #include "KNClasses/Settings/KNNImageDownloadFailLog.h"

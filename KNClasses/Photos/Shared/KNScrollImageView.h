@@ -8,7 +8,7 @@
 // Main thread only. Made with create(); the blocks it gives its page photo do not keep it alive.
 
 #include "KNClasses/Components/Gif/KNGifImageView.h"
-#include "KNClasses/Photos/KNPagePhoto.h"
+#include "KNClasses/Photos/Shared/KNPagePhoto.h"
 
 #include "platform/ui/HUD.h"
 #include "platform/ui/ScrollView.h"
