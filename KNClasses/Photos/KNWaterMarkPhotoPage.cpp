@@ -1,6 +1,6 @@
 #include "KNClasses/Photos/KNWaterMarkPhotoPage.h"
 
-#include "KNClasses/Photos/KNScrollImageView.h"
+#include "KNClasses/Photos/Shared/KNScrollImageView.h"
 
 namespace {
 
