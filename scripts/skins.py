@@ -1783,6 +1783,8 @@ SPECIAL.update({
     "lbs_discountCoupon_icon": ("redglyph:ticket", (22.5, 22.5)),
     "lbs_groupPurchase_icon": ("brandglyph:cart", (22.5, 22.5)),
     "lbs_merchant_icon": ("brandglyph:store", (22.5, 22.5)),
+    "lbs_more": ("hintglyph:chevron-right", (12, 20)),
+    "lbs_location_btn": ("roundglyph:crosshairs-gps", (35, 35)),
 })
 
 

@@ -31,7 +31,6 @@ constexpr std::array<Offer, 8> kOffers{{
 
 std::string offersScript(const std::function<std::string(std::string_view)>& expand) {
     const std::string img = expand("{img}");
-    const std::string web = expand("{web}");
     std::string list = "[";
     for (const Offer& offer : kOffers) {
         const std::string id(offer.id);
@@ -41,7 +40,7 @@ std::string offersScript(const std::function<std::string(std::string_view)>& exp
                 ",locationType:" + std::to_string(offer.locationType) +
                 ",identityType:" + std::to_string(offer.identityType) + ",icon:'" + img + "/nearby/icon_" + id +
                 ".png?w=45&h=45',bigIconUrl:'" + img + "/nearby/offer_" + id + ".jpg?w=200&h=150',clickUrl:'" +
-                web + std::string(NearbyPages::kPlacePrefix) + id + "'},";
+                std::string(NearbyPages::kPlacePrefix) + id + "'},";
     }
     list.back() = ']';
     return list;
@@ -58,6 +57,8 @@ function metres(lat1, lon1, lat2, lon2) {
     var x = (lon2 - lon1) * rad * Math.cos((lat1 + lat2) * rad / 2), y = (lat2 - lat1) * rad;
     return Math.sqrt(x * x + y * y) * r;
 }
+// The places' pages are on this host.
+offers.forEach(function (o) { o.clickUrl = location.protocol + '//' + location.host + o.clickUrl; });
 var kinds = ['全部', '优惠券', '团购', '商户'];
 var ranges = [0, 1000, 3000, 5000];
 var rangeNames = ['不限距离', '1千米', '3千米', '5千米'];

@@ -17,7 +17,7 @@ struct NearbyPages {
     static constexpr std::string_view kNearbyPath = "/place/nearby-new";
     static constexpr std::string_view kPlacePrefix = "/place/poi/";
 
-    // The page of the path; `expand` fills the image and web hosts' placeholders ("{img}", "{web}").
+    // The page of the path; `expand` fills the image host's placeholder ("{img}").
     static std::optional<std::string> pageFor(std::string_view path,
                                               const std::function<std::string(std::string_view)>& expand);
 };

@@ -77,6 +77,7 @@ KNTesCallOut::KNTesCallOut(const std::shared_ptr<TesselBaseViewController>& page
     registerCommand("refreshCache", &KNTesCallOut::refreshCache);
     registerCommand("addRightNavButton", &KNTesCallOut::addRightNavButton);
     registerCommand("modifyNearByMapItems", &KNTesCallOut::modifyNearByMapItems);
+    registerCommand("openNearByMap", &KNTesCallOut::openNearByMapCommand);
     registerCommand("scrollTo", &KNTesCallOut::scrollTo);
     registerCommand("updateFriendRelationLoaded", &KNTesCallOut::updateFriendRelationLoaded);
     registerCommand("enterFullScreen", &KNTesCallOut::enterFullScreen);
@@ -368,6 +369,11 @@ void KNTesCallOut::openNearByMap() {
             *map, "initWithItems:title:", {base::Value(page->nearByMapItems()), base::Value(page->title())})) {
         page->pushViewController(std::move(screen), true);
     }
+}
+
+void KNTesCallOut::openNearByMapCommand(base::Array&, base::Dictionary&) {
+    openNearByMap();
+    sendLBSLog(base::Dictionary{{"action_type", base::Value("MAP")}});
 }
 
 void KNTesCallOut::checkIn() {

@@ -124,6 +124,8 @@ private:
     void refreshCache(base::Array& arguments, base::Dictionary& options);
     void addRightNavButton(base::Array& arguments, base::Dictionary& options);
     void modifyNearByMapItems(base::Array& arguments, base::Dictionary& options);
+    // Opens the nearby map with the places collected so far, and logs it.
+    void openNearByMapCommand(base::Array& arguments, base::Dictionary& options);
     void scrollTo(base::Array& arguments, base::Dictionary& options);
     void updateFriendRelationLoaded(base::Array& arguments, base::Dictionary& options);
 

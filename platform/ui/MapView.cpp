@@ -7,6 +7,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/TextDrawing.h"
 #include "platform/gfx/TextMeasure.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Touch.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ void MapView::setRegion(const MapRegion& region, bool animated) {
 }
 
 void MapView::regionChanged(bool animated) {
+    placeAnnotationViews();
     setNeedsDisplay();
     if (const auto delegate = delegate_.lock()) {
         delegate->regionDidChangeAnimated(*this, animated);
@@ -143,9 +145,62 @@ void MapView::addAnnotation(const MapAnnotationPtr& annotation) {
     }
 }
 
+void MapView::setAnnotationView(const MapAnnotationPtr& annotation, ViewPtr view) {
+    const auto pin = std::find_if(pins_.begin(), pins_.end(), [&](const Pin& p) { return p.annotation == annotation; });
+    if (pin == pins_.end()) {
+        return;
+    }
+    if (pin->view && pin->view != view) {
+        pin->view->removeFromSuperview();
+    }
+    pin->view = std::move(view);
+    if (pin->view) {
+        pin->view->setUserInteractionEnabled(true);
+        std::weak_ptr<MapView> weak = std::static_pointer_cast<MapView>(shared_from_this());
+        std::weak_ptr<MapAnnotation> tapped = annotation;
+        pin->view->addGestureRecognizer(TapGestureRecognizer::create([weak, tapped](TapGestureRecognizer&) {
+            const auto map = weak.lock();
+            const auto annotation = tapped.lock();
+            const auto delegate = map ? map->delegate_.lock() : nullptr;
+            if (delegate && annotation) {
+                delegate->didSelectAnnotationView(*map, annotation);
+            }
+        }));
+        addSubview(pin->view);
+    }
+    placeAnnotationViews();
+    setNeedsDisplay();
+}
+
+ViewPtr MapView::annotationView(const MapAnnotationPtr& annotation) const {
+    const auto pin = std::find_if(pins_.begin(), pins_.end(), [&](const Pin& p) { return p.annotation == annotation; });
+    return pin == pins_.end() ? nullptr : pin->view;
+}
+
+void MapView::placeAnnotationViews() {
+    for (const Pin& pin : pins_) {
+        if (!pin.view) {
+            continue;
+        }
+        const gfx::Point at = convertCoordinateToPoint(pin.annotation->coordinate);
+        const gfx::Size size = pin.view->frame().size;
+        pin.view->setFrame(gfx::Rect(at.x - size.width / 2, at.y - size.height, size.width, size.height));
+    }
+}
+
+void MapView::layoutSubviews() {
+    View::layoutSubviews();
+    placeAnnotationViews();
+}
+
 void MapView::removeAnnotation(const MapAnnotationPtr& annotation) {
     std::erase(annotations_, annotation);
-    std::erase_if(pins_, [&](const Pin& pin) { return pin.annotation == annotation; });
+    std::erase_if(pins_, [&](const Pin& pin) {
+        if (pin.annotation == annotation && pin.view) {
+            pin.view->removeFromSuperview();
+        }
+        return pin.annotation == annotation;
+    });
     if (selected_ == annotation) {
         selected_.reset();
     }
@@ -153,6 +208,11 @@ void MapView::removeAnnotation(const MapAnnotationPtr& annotation) {
 }
 
 void MapView::removeAllAnnotations() {
+    for (const Pin& pin : pins_) {
+        if (pin.view) {
+            pin.view->removeFromSuperview();
+        }
+    }
     annotations_.clear();
     pins_.clear();
     selected_.reset();
@@ -230,6 +290,7 @@ void MapView::touchesMoved(const TouchSet& touches, const Event& /*event*/) {
     center.y = std::clamp(center.y, 0.0, 1.0);
     region_.center = worldCoordinate(center);
     dragFrom_ = now;
+    placeAnnotationViews();
     setNeedsDisplay();
 }
 
@@ -348,7 +409,9 @@ void MapView::drawRect(gfx::Context& context, const gfx::Rect& /*rect*/) {
         context.fillEllipseInRect({{me.x - 6.5, me.y - 6.5}, {13, 13}});
     }
     for (const auto& pin : pins_) {
-        drawPin(context, pin);
+        if (!pin.view) {
+            drawPin(context, pin);
+        }
     }
     for (const auto& pin : pins_) {
         if (pin.annotation == selected_) {

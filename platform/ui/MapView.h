@@ -66,6 +66,10 @@ public:
     virtual void didUpdateUserLocation(MapView& mapView, const MapCoordinate& location) {
         (void)mapView, (void)location;
     }
+    // A pin that shows a view of its own was tapped.
+    virtual void didSelectAnnotationView(MapView& mapView, const MapAnnotationPtr& annotation) {
+        (void)mapView, (void)annotation;
+    }
 };
 
 class MapView : public View, public device::LocationManagerDelegate {
@@ -96,6 +100,10 @@ public:
     const MapAnnotationPtr& selectedAnnotation() const { return selected_; }
     // Where a pin stands now, in the view (a dropping pin falls from above its place).
     std::optional<gfx::Point> pinPoint(const MapAnnotationPtr& annotation) const;
+    // A view drawn in place of the pin, its bottom centre on the place, moving with the map; a tap on it tells
+    // the delegate. Nothing removes the view; the pin is drawn again.
+    void setAnnotationView(const MapAnnotationPtr& annotation, ViewPtr view);
+    ViewPtr annotationView(const MapAnnotationPtr& annotation) const;
 
     bool showsUserLocation() const { return showsUserLocation_; }
     void setShowsUserLocation(bool shows);
@@ -108,6 +116,7 @@ public:
     void touchesMoved(const TouchSet& touches, const Event& event) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void touchesCancelled(const TouchSet& touches, const Event& event) override;
+    void layoutSubviews() override;
 
     void didUpdateToLocation(device::LocationManager& manager, const device::Location& location) override;
 
@@ -116,6 +125,7 @@ private:
         MapAnnotationPtr annotation;
         MapPinStyle style;
         double dropStart = -1;
+        ViewPtr view;
     };
     // Web-Mercator world units (0..1 both ways) of a coordinate, and back.
     static gfx::Point worldPoint(const MapCoordinate& coordinate);
@@ -125,6 +135,7 @@ private:
     void drawPin(gfx::Context& context, const Pin& pin) const;
     void drawCallout(gfx::Context& context, const Pin& pin) const;
     void regionChanged(bool animated);
+    void placeAnnotationViews();
 
     MapRegion region_;
     std::vector<MapAnnotationPtr> annotations_;

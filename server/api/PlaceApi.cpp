@@ -205,6 +205,16 @@ base::Value removeLocateInfo(ApiCall&) {
     return reply;
 }
 
+// The nearby pages' action log: the page and what was done on it are only kept in the request log.
+base::Value callUrlLog(ApiCall& call) {
+    base::Value reply;
+    if (call.params.value("action_type").empty()) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 action_type");
+    }
+    reply.set("result", int64_t{1});
+    return reply;
+}
+
 } // namespace
 
 base::Array PlaceApi::placesNear(int64_t latitude, int64_t longitude) {
@@ -235,6 +245,7 @@ void PlaceApi::registerIn(ApiRouter& router) {
     router.add("place/addPoi", ApiRouter::Access::Session, addPoi);
     router.add("place/getNearbyUsers", ApiRouter::Access::Session, nearbyUsers);
     router.add("place/removeLocateInfo", ApiRouter::Access::Session, removeLocateInfo);
+    router.add("place/callUrlLog", ApiRouter::Access::Open, callUrlLog);
 }
 
 void PlaceApi::setPreLocateIncomplete(bool incomplete) {

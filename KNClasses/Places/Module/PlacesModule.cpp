@@ -5,6 +5,7 @@
 #include "KNClasses/Places/KNMapViewController.h"
 #include "KNClasses/Places/KNMetrixCodeController.h"
 #include "KNClasses/Places/KNMotionShakeViewController.h"
+#include "KNClasses/Places/KNNNearByMapViewController.h"
 #include "KNClasses/Places/KNNearbyUsersViewController.h"
 #include "KNClasses/Places/KNPoiListViewController.h"
 #include "KNClasses/Places/KNPoiTypeListViewController.h"
@@ -57,6 +58,8 @@ void PlacesModule::install() {
         KNControllerClass::of<KNMotionShakeViewController>(std::string(PlacesRoutes::kShake.name)));
     // The main menu's 附近 opens the nearby page by its start-up name; page URL-map entries name the rest.
     KNLBSNearbyBaseViewController::registerClasses();
+    // The nearby pages' map command opens the map by this name.
+    KNNNearByMapViewController::registerClass();
     for (const std::string name :
          {std::string(PlacesRoutes::kNearbyUsers.name), std::string(PlacesRoutes::kNearbyPermission.name),
           std::string(PlacesRoutes::kShake.name)}) {

@@ -7,6 +7,7 @@
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Places/KNLBSNearbyBaseViewController.h"
+#include "KNClasses/Places/KNNNearByMapViewController.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -240,6 +241,26 @@ TEST_F(HybridPagesLaunchTest, TheNearbyPageLoadsAtTheMembersPositionAndItsFilter
               std::optional<std::string>("团购"));
     advanceBy(1);
     look("nearby_page_group_purchases");
+
+    // The page's map link opens the map with the places it lists, and logs it.
+    page->webView()->stringByEvaluatingJavaScriptFromString("openMap()");
+    const auto map = waitFor<KNNNearByMapViewController>([] {
+        const auto main = KNNavigation::mainViewController();
+        const auto content = main ? main->activeContentViewController() : nullptr;
+        return content ? content->topViewController() : nullptr;
+    });
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->annotations().size(), 2u) << "the two group purchases";
+    ASSERT_TRUE(within(10, [&] { return server.log().last("place/callUrlLog").has_value(); }));
+    EXPECT_EQ(server.log().last("place/callUrlLog")->params.value("action_type"), "MAP");
+    ASSERT_TRUE(within(10, [&] { return map->mapRegion() > 0; })) << "centred on the member and the pins";
+    ASSERT_NE(map->layerView(), nullptr);
+    EXPECT_EQ(map->layerView()->name()->text(), "成府路火锅");
+    advanceBy(1);
+    look("nearby_map_layer");
+    // The panel opens the place's page.
+    tapOn(*map->layerView());
+    ASSERT_TRUE(within(30, [&] { return server.webHost().requestCount("/place/poi/9003") > 0; }));
 }
 
 } // namespace
