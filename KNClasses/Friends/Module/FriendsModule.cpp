@@ -1,6 +1,6 @@
 #include "KNClasses/Friends/Module/FriendsModule.h"
 
-#include "KNClasses/Friends/KNAddressBookManager.h"
+#include "KNClasses/Friends/KNAddressBookSharedService.h"
 #include "KNClasses/Friends/KNBlackListViewController.h"
 #include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
@@ -14,34 +14,6 @@
 
 namespace {
 
-// One upload: answers once, then lets its manager go.
-class AddressBookUpload final : public KNAdressBookMgrDelegate, public std::enable_shared_from_this<AddressBookUpload> {
-public:
-    explicit AddressBookUpload(std::function<void(bool)> done) : done_(std::move(done)) {}
-
-    void start() {
-        self_ = shared_from_this();
-        manager_ = KNAddressBookManager::create();
-        manager_->setDelegate(weak_from_this());
-        manager_->readAndSendThePersonsInAB();
-    }
-    void successSendAddressBookInfo() override { finish(true); }
-    void failedSendAddressBookInfo() override { finish(false); }
-
-private:
-    void finish(bool uploaded) {
-        if (const auto done = std::move(done_)) {
-            done(uploaded);
-        }
-        manager_.reset();
-        self_.reset();
-    }
-
-    std::function<void(bool)> done_;
-    std::shared_ptr<KNAddressBookManager> manager_;
-    std::shared_ptr<AddressBookUpload> self_;
-};
-
 // The address book over the contacts installed before.
 class FriendsContacts final : public KSShellContacts {
 public:
@@ -49,11 +21,15 @@ public:
         : others_(others ? std::move(others) : std::make_shared<KSShellContacts>()) {}
 
     void preLocate() override { others_->preLocate(); }
-    void deregisterForAddressBookChanges() override { others_->deregisterForAddressBookChanges(); }
-    void registerForAddressBookChanges() override { others_->registerForAddressBookChanges(); }
+    void deregisterForAddressBookChanges() override {
+        KNAddressBookSharedService::sharedInstance()->deregisterForAddressBookChanges();
+    }
+    void registerForAddressBookChanges() override {
+        KNAddressBookSharedService::sharedInstance()->registerForAddressBookChanges();
+    }
     void sendFriendsRequest(KSStepDone done) override { others_->sendFriendsRequest(std::move(done)); }
     void uploadAddressBook(std::function<void(bool uploaded)> done) override {
-        std::make_shared<AddressBookUpload>(std::move(done))->start();
+        KNAddressBookSharedService::uploadWholeAddressBook(std::move(done));
     }
 
 private:
