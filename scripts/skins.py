@@ -647,6 +647,9 @@ SPECIAL = {
     "new_nearby_lbs_group_tip_btn_bg": ("nearbygroupbutton", (45, 44)),
     "new_nearby_lbs_group_tip_image": ("nearbytip", (110, 35)),
     "cover_head_profile": ("headframe", (73, 73)),
+    # the friends' photos rows: a ring round the uploader's head, and the shade under the name and date
+    "friendphoto_head_border": ("headring", (35, 35)),
+    "friendphoto_head_bottom_bg": ("namestrip", (310, 60)),
     "main_head_profile": ("head", (65, 65)),
     "main_cell_tip_bg": ("tipbadge", (38, 30)),
     "m_set_bg": ("popup", (157, 102)), "m_set_bg2": ("popup", (157, 102)),
@@ -1259,6 +1262,9 @@ def draw(key, night):
         # The member's name is white: the strip darkens whatever cover lies behind it.
         p.cr.rectangle(0, 0, w, h)
         p.gradient(0, 0, 0, h, [(0, BLACK, 0), (0.5, BLACK, 0.25), (1, BLACK, 0.5)])
+    elif kind == "headring":
+        p.rounded(1.5, 1.5, w - 3, h - 3, 4)
+        p.stroke(WHITE, 2, 0.9)
     elif kind == "headframe":
         p.rounded(1, 1, w - 2, h - 2, 8)
         p.fill(BLACK, 0.18)

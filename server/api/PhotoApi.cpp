@@ -138,6 +138,13 @@ base::Value incViewCount(ApiCall& call) {
     return resultOne();
 }
 
+// The friends' photos count of the main menu goes back to none.
+base::Value resetUnreadFriendsPhotoCount(ApiCall& call) {
+    if (auto missing = missingIds(call, {"uid"}))
+        return *missing;
+    return resultOne();
+}
+
 base::Value sendFeed(ApiCall&) {
     base::Value reply;
     reply.set("result", int64_t{1});
@@ -156,6 +163,7 @@ void PhotoApi::registerIn(ApiRouter& router) {
     router.addPublishing("photos/createAlbum", ApiRouter::Access::Session, createAlbum);
     router.addPublishing("photos/delete", ApiRouter::Access::Session, deletePhoto);
     router.add("photos/incViewCountByStartEndId", ApiRouter::Access::Session, incViewCount);
+    router.add("photos/resetUnreadFriendsPhotoCount", ApiRouter::Access::Session, resetUnreadFriendsPhotoCount);
 }
 
 } // namespace server

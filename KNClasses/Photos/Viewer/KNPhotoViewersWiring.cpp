@@ -4,11 +4,13 @@
 
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
+#include "KNClasses/Photos/Viewer/KNFriendPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
 void KNPhotoViewersWiring::install() {
     KNPhotoViewController::registerClass();
     KNAlbumWaterViewController::registerClass();
+    KNFriendPhotoViewController::registerClass();
     KNNetworkAlbumViewController::registerClass();
     KNImagePickerController::registerClass();
 }
