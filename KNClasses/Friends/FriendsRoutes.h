@@ -32,6 +32,12 @@ struct FriendsRoutes : private KNRouteValue {
         }
     };
     static constexpr KNRoute<List> kList{"KNFriendsViewController"};
+    // The friends shared with a member (uid), with their on-line marks.
+    static constexpr KNRoute<List> kSharedList{"KNSharedFriendsViewController"};
+    // The list of the kind: the shared friends on their own screen.
+    static std::shared_ptr<ui::ViewController> makeList(const List& list) {
+        return (list.kind == 2 ? kSharedList : kList).make(list);
+    }
 
     // The search text: an id, a name or its pinyin.
     struct OnlineSearch {
@@ -54,6 +60,7 @@ struct FriendsRoutes : private KNRouteValue {
     static constexpr KNRoute<PeopleList> kBlackList{"KNBlackListViewController"};
 
     static std::vector<std::string_view> names() {
-        return {kList.name, kOnlineSearch.name, kFindPeopleSearch.name, kIgnoredFriends.name, kBlackList.name};
+        return {kList.name,           kSharedList.name, kOnlineSearch.name, kFindPeopleSearch.name,
+                kIgnoredFriends.name, kBlackList.name};
     }
 };

@@ -97,11 +97,7 @@ KNFriendsViewController::KNFriendsViewController() {
     setDragToRefresh(true);
 }
 
-KNFriendsViewController::~KNFriendsViewController() {
-    if (request_) {
-        request_->cancelRequest();
-    }
-}
+KNFriendsViewController::~KNFriendsViewController() = default;
 
 void KNFriendsViewController::createModel() {
     auto model = KNFriendsModel::create(KCMainUser::getInstance()->userId());
@@ -111,7 +107,17 @@ void KNFriendsViewController::createModel() {
 }
 
 std::shared_ptr<KNFriendsModel> KNFriendsViewController::friendsModel() const {
-    return isOwnList() ? std::dynamic_pointer_cast<KNFriendsModel>(model()) : nullptr;
+    return std::dynamic_pointer_cast<KNFriendsModel>(model());
+}
+
+const base::Array& KNFriendsViewController::friends() const {
+    static const base::Array none;
+    const auto model = friendsModel();
+    return model ? model->chatPersons() : none;
+}
+
+bool KNFriendsViewController::isOthersFriendList() const {
+    return !isOwnList() && friendsType_ == kFriends;
 }
 
 bool KNFriendsViewController::isOwnList() const {
@@ -121,10 +127,16 @@ bool KNFriendsViewController::isOwnList() const {
 void KNFriendsViewController::initWithUid(int64_t uid, int32_t friendsType) {
     uid_ = uid;
     friendsType_ = friendsType;
-    if (!isOwnList()) {
-        // Another member's list is one page from the server, never pulled.
-        setDragToRefresh(false);
+    auto model = KNFriendsModel::create(uid);
+    model->setUserIdForFriend(uid);
+    // The own id given as another's is the own list, read from the store.
+    model->setFromCache(isOwnList());
+    if (friendsType_ == kSharedFriends) {
+        model->setMethod("friends/getSharedFriends");
+    } else if (friendsType_ == kFriends) {
+        model->setMethod(std::string(KNFriendsModel::kMethod));
     }
+    setModel(model);
     if (friendsType_ == kSharedFriends) {
         setTitle("共同好友");
     }
@@ -162,9 +174,6 @@ bool KNFriendsViewController::isShouldDisplayPbAccounts() const {
 }
 
 std::pair<KNFriendsViewController::SectionKind, int> KNFriendsViewController::sectionKind(int section) const {
-    if (!isOwnList()) {
-        return {section == 0 ? SectionKind::Friends : SectionKind::None, section};
-    }
     const int groups = isShouldDisplayGroups() ? 1 : 0;
     const int rooms = isShouldDisplayRooms() ? 1 : 0;
     const auto model = friendsModel();
@@ -206,14 +215,13 @@ const base::Value* KNFriendsViewController::personAt(const ui::IndexPath& indexP
 void KNFriendsViewController::loadView() {
     KNNavigationTableViewController::loadView();
     const auto& table = tableView();
-    table->setBackgroundColor(gfx::Color::whiteColor());
+    table->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
     installSearch();
+    setOverlayStatus(KNOverlayView::kStatusLoading);
     if (!isOwnList()) {
         navBar()->setRightButtonEnable(false);
         return;
     }
-    table->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
-    setOverlayStatus(KNOverlayView::kStatusLoading);
     if (uid_ != 0) {
         // The own id given as another's: the own list, titled by its kind, without menu or sync.
         return;
@@ -241,7 +249,7 @@ void KNFriendsViewController::loadView() {
 void KNFriendsViewController::installSearch() {
     searchScreen_ = KNBaseViewController::make<KNFriendsSearchViewController>();
     searchScreen_->initWithDelegate(std::dynamic_pointer_cast<KNFriendsSearchDelegate>(shared_from_this()));
-    searchScreen_->setIsMyFriendList(isOwnList() || friendsType_ != kFriends);
+    searchScreen_->setIsMyFriendList(!isOthersFriendList());
     setSearchViewController(searchScreen_);
     const auto& bar = searchDisplayController()->searchBar();
     gfx::Rect frame = bar->frame();
@@ -266,13 +274,7 @@ void KNFriendsViewController::supplySearch() {
     searchScreen_->reLoadLbsGroups(lbsGroups_.value_or(std::vector<KCMyGroupInfo>()));
     searchScreen_->reLoadMucRooms(mucRooms_.value_or(std::vector<KSChatMucRoomInfo>()));
     searchScreen_->reLoadAccounts(allPublicAccounts_.value_or(std::vector<KNAccountItem>()));
-    const auto model = friendsModel();
-    auto& searchModel = searchScreen_->searchModel();
-    if (model) {
-        searchModel.setChatPersons(model->chatPersons());
-    } else {
-        searchModel.setChatPersons(friends_);
-    }
+    searchScreen_->searchModel().setChatPersons(friends());
 }
 
 void KNFriendsViewController::endSearch() {
@@ -302,7 +304,8 @@ void KNFriendsViewController::viewDidLoad() {
         friendsModel()->loadFromCache();
         return;
     }
-    loadList();
+    // Another member's list: the whole list in one page from the server.
+    friendsModel()->load(false);
 }
 
 void KNFriendsViewController::viewWillAppear(bool animated) {
@@ -445,6 +448,9 @@ void KNFriendsViewController::rsReloadData() {
     if (const auto model = friendsModel()) {
         model->load(false);
     }
+    if (!isOwnList()) {
+        return;
+    }
     loadMyGroups();
     KSChatMucRooms::get()->queryRooms();
     if (accountModel_) {
@@ -546,7 +552,8 @@ void KNFriendsViewController::modelDidFailLoadWithError(KNModel& model, const KC
         return;
     }
     haveFriendRequest_ = false;
-    if (fType_ == KNFriendsModel::kAllFriends) {
+    // Only the own list has a stored list to stand in.
+    if (fType_ == KNFriendsModel::kAllFriends && isOwnList()) {
         // The stored list stands in for the one the server could not give.
         friendsModel()->loadFromCache();
         rsReloadDataFinished();
@@ -591,9 +598,6 @@ int KNFriendsViewController::numberOfSectionsInTableView(ui::TableView&) {
 
 std::vector<std::string> KNFriendsViewController::sectionIndexTitlesForTableView(ui::TableView&) {
     std::vector<std::string> titles;
-    if (!isOwnList()) {
-        return titles;
-    }
     if (isShouldDisplayGroups()) {
         titles.emplace_back("$");
     }
@@ -621,9 +625,6 @@ std::optional<std::string> KNFriendsViewController::titleForHeaderInSection(ui::
     case SectionKind::Accounts:
         return std::string("*");
     case SectionKind::Friends: {
-        if (!isOwnList()) {
-            return std::nullopt;
-        }
         const auto& info = friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].sectionInfo;
         return info ? info->letter : std::string();
     }
@@ -673,9 +674,6 @@ ui::ViewPtr KNFriendsViewController::viewForHeaderInSection(ui::TableView& table
         return nullptr;
     case SectionKind::Friends:
         break;
-    }
-    if (!isOwnList()) {
-        return nullptr;
     }
     const auto model = friendsModel();
     const KNFriendsSection& record = model->chatSectionPersons()[static_cast<size_t>(index)];
@@ -739,9 +737,6 @@ int KNFriendsViewController::numberOfRowsInSection(ui::TableView&, int section) 
     case SectionKind::Friends:
         break;
     }
-    if (!isOwnList()) {
-        return static_cast<int>(friends_.size());
-    }
     return static_cast<int>(friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].personsInfo.size());
 }
 
@@ -803,10 +798,13 @@ ui::TableViewCellPtr KNFriendsViewController::entryCell(ui::TableView& tableView
 }
 
 ui::TableViewCellPtr KNFriendsViewController::friendCell(ui::TableView& tableView, const base::Value& person) {
+    // Another member's friends may be strangers to the member: their rows offer the friend request.
+    const bool others = isOthersFriendList();
+    const std::string identifier = others ? "homepageFriendsCell" : kFriendsCellId;
     auto cell =
-        std::dynamic_pointer_cast<KNFriendsTableItemCell>(tableView.dequeueReusableCellWithIdentifier(kFriendsCellId));
+        std::dynamic_pointer_cast<KNFriendsTableItemCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
-        cell = KNFriendsTableItemCell::create(kFriendsCellId);
+        cell = others ? KNHomepageFriendsTableItemCell::create(identifier) : KNFriendsTableItemCell::create(identifier);
         cell->setDelegate(std::dynamic_pointer_cast<FriendsTableItemCellDelegate>(shared_from_this()));
     }
     cell->setFriendsType(friendsModel()->friendsType());
@@ -820,9 +818,6 @@ ui::TableViewCellPtr KNFriendsViewController::cellForRowAtIndexPath(ui::TableVie
     if (kind == SectionKind::Groups || kind == SectionKind::Rooms || kind == SectionKind::Accounts) {
         return entryCell(tableView, kind, indexPath.row);
     }
-    if (!isOwnList()) {
-        return otherFriendCell(tableView, indexPath);
-    }
     if (kind == SectionKind::Friends && !friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].sectionInfo) {
         return entryCell(tableView, SectionKind::None, indexPath.row);
     }
@@ -830,26 +825,6 @@ ui::TableViewCellPtr KNFriendsViewController::cellForRowAtIndexPath(ui::TableVie
         return friendCell(tableView, *person);
     }
     return KNFriendsTableItemCell::create(kFriendsCellId);
-}
-
-ui::TableViewCellPtr KNFriendsViewController::otherFriendCell(ui::TableView& tableView,
-                                                              const ui::IndexPath& indexPath) {
-    // Another member's friends may be strangers to the member: their rows offer the friend request.
-    const bool others = friendsType_ == kFriends;
-    const std::string identifier = others ? "homepageFriendsCell" : kFriendsCellId;
-    auto cell =
-        std::dynamic_pointer_cast<KNFriendsTableItemCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
-    if (!cell) {
-        cell = others ? KNHomepageFriendsTableItemCell::create(identifier) : KNFriendsTableItemCell::create(identifier);
-        cell->setDelegate(std::dynamic_pointer_cast<FriendsTableItemCellDelegate>(shared_from_this()));
-    }
-    if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= friends_.size()) {
-        return cell;
-    }
-    cell->setFriendsType(KNFriendsModel::kAllFriends);
-    cell->setObject(KNFriendsTableItem::itemWithFriendItem(
-        KCFriendItem::itemWithDicInfo(friends_[static_cast<size_t>(indexPath.row)])));
-    return cell;
 }
 
 std::optional<double> KNFriendsViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
@@ -878,14 +853,6 @@ void KNFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
         return;
     case SectionKind::Friends:
         break;
-    }
-    if (!isOwnList()) {
-        if (row < friends_.size()) {
-            HomeRoutes::UserHome home;
-            home.fid = KNRouteValue::readId(friends_[row], "user_id").value_or(0);
-            HomeRoutes::kUserHome.push(home);
-        }
-        return;
     }
     if (!friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].sectionInfo) {
         showForcusFriendManagerView();
@@ -999,37 +966,4 @@ void KNFriendsViewController::openHome(int64_t uid, const std::string& name, con
     }
     HomeRoutes::kUserHome.pushFrom(*this,
                                    {uid, name, headURL.empty() ? std::nullopt : std::optional<std::string>(headURL)});
-}
-
-// --- Another member's friends
-
-void KNFriendsViewController::loadList() {
-    setOverlayStatus(KNOverlayView::kStatusLoading);
-    request_ = KCBaseRequest::create();
-    request_->setAutoShowError(false);
-    request_->setOnCompletion(base::bindWeak(this, [](KNFriendsViewController& screen, const base::Value& reply) {
-        const base::Value& list = reply.find("friend_list");
-        screen.friends_ = list.isArray() ? list.asArray() : base::Array();
-        screen.supplySearch();
-        if (screen.friends_.empty()) {
-            if (const auto& overlay = screen.overlayView()) {
-                overlay->setEmptyText("暂无好友");
-            }
-        }
-        screen.setOverlayStatus(screen.friends_.empty() ? KNOverlayView::kStatusEmpty : KNOverlayView::kStatusNone);
-        screen.tableView()->reloadData();
-    }));
-    request_->setOnError(base::bindWeak(this, [](KNFriendsViewController& screen, const KCError& error) {
-        if (const auto& overlay = screen.overlayView()) {
-            overlay->setErrorText(error.titleForError());
-        }
-        screen.setOverlayStatus(KNOverlayView::kStatusError);
-    }));
-    base::Dictionary query{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                           {"userId", base::Value(uid_)}};
-    // One page holds the whole list, shared friends too.
-    query.set("page", base::Value(int64_t{1}));
-    query.set("page_size", base::Value(int64_t{KNFriendsModel::kPageSize}));
-    request_->sendQuery(std::move(query),
-                        friendsType_ == kSharedFriends ? "friends/getSharedFriends" : "friends/getFriends");
 }

@@ -5,9 +5,10 @@
 // ("公共帐号"), indexed "$", "@", the letters and "公"; a pull reloads friends, groups, rooms and accounts from
 // the server. The title menu switches between all friends, those on line and the special focus (the extra
 // sections show with all friends only), and the title counts them. Rows open homes, group pages and
-// conversations. Another member's friends (kind 1, "friends/getFriends") or the friends the signed-in member
-// shares with them (kind 2, "friends/getSharedFriends") show as a plain list of heads, names and networks,
-// titled "<name>的好友" or "共同好友"; a tapped row opens that friend's home.
+// conversations. Another member's friends (kind 1, "friends/getFriends", rows that offer strangers the friend
+// request) or the friends the signed-in member shares with them (kind 2, "friends/getSharedFriends") load in one
+// page from the server into the same letter sections, without the extra sections, menu or sync button, titled
+// "<name>的好友" or "共同好友"; a tapped row opens that friend's home.
 //
 // Make screens with KNBaseViewController::make<T>(). Main thread only.
 
@@ -83,11 +84,11 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // Another member's or the shared friends (kinds 1 and 2).
-    const base::Array& friends() const { return friends_; }
-
-    // The own list's model; nothing for the other kinds.
+    // The people the list holds, of any kind.
+    const base::Array& friends() const;
     std::shared_ptr<KNFriendsModel> friendsModel() const;
+    // Another member's friends (kind 1), whose rows may offer the friend request.
+    bool isOthersFriendList() const;
     const std::optional<std::vector<KCMyGroupInfo>>& lbsGroups() const { return lbsGroups_; }
     const std::optional<std::vector<KSChatMucRoomInfo>>& mucRooms() const { return mucRooms_; }
     const std::optional<std::vector<KNAccountItem>>& allPublicAccounts() const { return allPublicAccounts_; }
@@ -156,12 +157,14 @@ public:
     // The header of the groups, rooms and accounts: its title and the row count in a badge.
     static ui::ViewPtr simpleHeaderViewForTitle(const std::string& title, const std::string& description);
 
-private:
-    void loadList();
+protected:
     bool isOwnList() const;
+    // The chat button's action code.
+    virtual void countChatAction();
+
+private:
     bool showsExtras(bool any) const;
     ui::TableViewCellPtr friendCell(ui::TableView& tableView, const base::Value& person);
-    ui::TableViewCellPtr otherFriendCell(ui::TableView& tableView, const ui::IndexPath& indexPath);
     ui::TableViewCellPtr entryCell(ui::TableView& tableView, SectionKind kind, int row);
     // The person of a friends row; nothing for a head row or past the end.
     const base::Value* personAt(const ui::IndexPath& indexPath) const;
@@ -170,7 +173,6 @@ private:
     void fillRoomsFromStore();
     void updateRoom(const std::string& roomId);
     void observe();
-    void countChatAction();
     void reloadAndShowEmpty();
 
     void installSearch();
@@ -192,8 +194,6 @@ private:
     int64_t uid_ = 0;
     int32_t friendsType_ = kOwnFriends;
     std::string userName_;
-    std::shared_ptr<KCBaseRequest> request_;
     std::shared_ptr<KCGeneralRequestAssistant> focusChange_;
     std::unique_ptr<KNNAddFriendRequest> addFriendRequest_;
-    base::Array friends_;
 };

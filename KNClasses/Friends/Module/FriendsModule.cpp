@@ -10,6 +10,7 @@
 #include "KNClasses/Friends/KNIgnoredFriendsViewController.h"
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
 #include "KNClasses/Friends/KNMatchForUnRegController.h"
+#include "KNClasses/Friends/KNSharedFriendsViewController.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
 namespace {
@@ -40,6 +41,7 @@ private:
 
 void FriendsModule::install() {
     KNFriendsViewController::registerClass();
+    KNSharedFriendsViewController::registerClass();
     KNFriendsOnlineSearchViewController::registerClass();
     KNFindPeopleSearchViewController::registerClass();
     KNIgnoredFriendsViewController::registerClass();

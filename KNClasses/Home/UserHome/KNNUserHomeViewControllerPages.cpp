@@ -378,7 +378,7 @@ void KNNUserHomeViewController::nativeProfileViewButtonClicked(KNNProfileModel& 
 
 void KNNUserHomeViewController::nativeProfileViewFriendsItemClicked(KNNProfileView&, int32_t kind) {
     KNNFeedLeavingBase::stopVoicePlayback();
-    if (auto friends = FriendsRoutes::kList.make(
+    if (auto friends = FriendsRoutes::makeList(
             {ownerId_, kind, std::string(profile_.find("user_name").asString().value_or(nameLabel_->text()))})) {
         pushScreen(friends);
     }

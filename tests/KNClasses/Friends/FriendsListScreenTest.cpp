@@ -1,9 +1,13 @@
 // The own friends list around its letter sections: the member's groups, the discussion groups saved to the
 // contact list and the followed public accounts, each with its header and index title, shown with all
 // friends only; the empty state counts groups and rooms but not accounts; a pull asks for everything again;
-// the special-focus limit is kept before anything is sent.
+// the special-focus limit is kept before anything is sent. Another member's and the shared friends' lists.
 
+#include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
+#include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
+#include "KNClasses/Friends/KNSharedFriendsViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
 
 #include "tests/KNClasses/Shell/Lists/ListsFixture.h"
 
@@ -299,3 +303,80 @@ TEST_F(FriendsListScreenTest, TheSearchFindsFriendsGroupsRoomsAndAccountsTheList
 }
 
 } // namespace
+
+// Another member's friends come from the server in the same letter sections, their rows offering strangers the
+// friend request, without the member's groups, rooms and accounts; a failure is no reason to show the member's
+// own stored list.
+TEST_F(FriendsListScreenTest, AnotherMembersFriendsComeInLetterSectionsWithoutTheMembersExtras) {
+    KCDataPersistenceAssistant::saveFriendList(base::Value(base::Array{person(200000055, "张三")}));
+    const auto screen = KNBaseViewController::make<KNFriendsViewController>();
+    screen->initWithUid(200000002, KNFriendsViewController::kFriends);
+    screen->setUserNameForFriend("李娜");
+    window->setRootViewController(screen);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(runUntil([&] { return !screen->friends().empty(); }));
+    settle();
+    EXPECT_EQ(lastParams("friends/getFriends").value("userId"), "200000002");
+    EXPECT_EQ(lastParams("friends/getFriends").value("page_size"), "10000");
+    EXPECT_TRUE(screen->isOthersFriendList());
+    EXPECT_EQ(screen->navBar()->title(), "李娜的好友");
+    auto& table = *screen->tableView();
+    const auto titles = headerTitles(*screen);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "我的群"), 0);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "讨论组"), 0);
+    const auto index = screen->sectionIndexTitlesForTableView(table);
+    ASSERT_FALSE(index.empty());
+    for (const auto& letter : index) {
+        EXPECT_TRUE(letter.size() == 1 && (std::isupper(static_cast<unsigned char>(letter[0])) || letter == "#"))
+            << letter;
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<KNHomepageFriendsTableItemCell>(
+        screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0))));
+    EXPECT_TRUE(screen->heightForHeaderInSection(table, 0).value_or(0) >= 32);
+
+    // A pull that fails shows the error over an empty list, never the member's own stored friends.
+    server.failNext("friends/getFriends", server::Fault::error(10202, "用户已被封禁"));
+    screen->kvRefreshTableHeaderDidTriggerRefresh(*screen->refreshTableHeaderView());
+    ASSERT_TRUE(runUntil([&] { return screen->overlayView()->status() == KNOverlayView::kStatusError; }));
+    settle();
+    EXPECT_TRUE(screen->friends().empty());
+    EXPECT_FALSE(screen->haveFriendRequest());
+}
+
+// The shared friends' own screen: the whole list in one page with the on-line marks, titled "共同好友" without a
+// menu or the sync button, and its chats counted as the shared friends' chats. A home's count opens it.
+TEST_F(FriendsListScreenTest, TheSharedFriendsScreenListsThemWithTheirOnlineMarksAndCountsItsChats) {
+    KNSharedFriendsViewController::registerClass();
+    KNActionLogManager::getInstance()->setActionLogDic({});
+    const auto screen = std::dynamic_pointer_cast<KNSharedFriendsViewController>(
+        FriendsRoutes::makeList({200000002, KNFriendsViewController::kSharedFriends, "李娜"}));
+    ASSERT_TRUE(screen) << "kind 2 is the shared friends' screen";
+    window->setRootViewController(screen);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(runUntil([&] { return !screen->friends().empty(); }));
+    settle();
+    const auto sent = lastParams("friends/getSharedFriends");
+    EXPECT_EQ(sent.value("userId"), "200000002");
+    EXPECT_EQ(sent.value("page_size"), "10000");
+    EXPECT_EQ(sent.value("hasOnline"), "1");
+    EXPECT_EQ(sent.value("hasHeadImg"), "1");
+    EXPECT_EQ(sent.value("is_online"), "1");
+    EXPECT_EQ(screen->navBar()->title(), "共同好友");
+    EXPECT_FALSE(screen->navBar()->rightButtonEnable());
+    EXPECT_FALSE(screen->isOthersFriendList());
+    auto& table = *screen->tableView();
+    const auto cell = screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0));
+    EXPECT_TRUE(std::dynamic_pointer_cast<KNFriendsTableItemCell>(cell));
+    EXPECT_FALSE(std::dynamic_pointer_cast<KNHomepageFriendsTableItemCell>(cell)) << "every shared friend is a friend";
+    writePicture(*window, "shared_friends");
+
+    screen->chatButtonAction(KCFriendItem::itemWithDicInfo(screen->friends().front()));
+    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("11034").asInt64(), 1);
+    EXPECT_FALSE(KNActionLogManager::getInstance()->actionLogDic().contains("11031"));
+
+    // A pull asks the server again.
+    const size_t asked = server.log().forMethod("friends/getSharedFriends").size();
+    screen->kvRefreshTableHeaderDidTriggerRefresh(*screen->refreshTableHeaderView());
+    ASSERT_TRUE(runUntil([&] { return server.log().forMethod("friends/getSharedFriends").size() == asked + 1; }));
+    settle();
+}

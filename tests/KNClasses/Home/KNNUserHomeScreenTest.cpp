@@ -7,6 +7,7 @@
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
+#include "KNClasses/Friends/KNSharedFriendsViewController.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNNEditContactInfoViewController.h"
@@ -709,6 +710,7 @@ TEST_F(KNNUserHomeScreenTest, AVoiceStatusPlayedOnTheHomeCountsOnItsRowAndAtTheS
 
 TEST_F(KNNUserHomeScreenTest, TheProfilesFriendCountsOpenTheFriendLists) {
     KNFriendsViewController::registerClass();
+    KNSharedFriendsViewController::registerClass();
     const auto home = showHome(kLina);
     choose(*home, Home::kProfilePage);
     ASSERT_NE(home->profileView(), nullptr);
@@ -733,6 +735,8 @@ TEST_F(KNNUserHomeScreenTest, TheProfilesFriendCountsOpenTheFriendLists) {
         settle();
         const auto list = std::dynamic_pointer_cast<KNFriendsViewController>(root->topViewController());
         ASSERT_NE(list, nullptr);
+        EXPECT_EQ(std::dynamic_pointer_cast<KNSharedFriendsViewController>(list) != nullptr,
+                  c.kind == KNFriendsViewController::kSharedFriends);
         EXPECT_EQ(list->userIdForFriend(), kLina);
         EXPECT_EQ(list->friendsType(), c.kind);
         EXPECT_EQ(list->navBar()->title(), c.title);
