@@ -17,6 +17,7 @@ struct KCMyGroupInfo {
     std::string headUrl;
     uint32_t memberCount = 0;
     std::string poiName;
+    uint32_t memberCapacity = 100;
 };
 
 class KCMyGroups : public KCHookSlot<KCMyGroups> {

@@ -32,7 +32,6 @@ public:
         bool chat = true;
     };
 
-    static Entry of(const KCMyGroupInfo& group) { return {group.groupName, group.poiName, group.headUrl}; }
     static Entry of(const KSChatMucRoomInfo& room) { return {room.roomName.value_or(room.roomId), {}, {}}; }
     static Entry of(const KNAccountItem& account) { return {account.name, account.desc, account.head_url}; }
 

@@ -21,7 +21,6 @@
 namespace {
 
 const std::string kResultFriendCellId = "friendsCell";
-const std::string kResultGroupCellId = "GroupListCellID";
 const std::string kResultRoomCellId = "mucRoomCell";
 const std::string kResultAccountCellId = "chatAccountscell";
 const std::string kSearchOnlineCellId = "friendsCellSearch";
@@ -175,9 +174,17 @@ ui::TableViewCellPtr KNFriendsSearchViewController::cellForRowAtIndexPath(ui::Ta
         cell->setObject(KNFriendsTableItem::itemWithFriendItem(item));
         return cell;
     }
-    const std::string& identifier = kind == RowKind::Group  ? kResultGroupCellId
-                                    : kind == RowKind::Room ? kResultRoomCellId
-                                                            : kResultAccountCellId;
+    if (kind == RowKind::Group) {
+        auto cell = std::dynamic_pointer_cast<KNGroupFriendListCell>(
+            tableView.dequeueReusableCellWithIdentifier(std::string(KNGroupFriendListCell::kReuseIdentifier)));
+        if (!cell) {
+            cell = KNGroupFriendListCell::initFromNib();
+            cell->setDelegate(std::dynamic_pointer_cast<KNGroupFriendListCellDelegate>(sharedFromThis()));
+        }
+        cell->customizeCellWithItem(KNGroupFriendListCell::itemOf(searchlbsGroupsResult_[index]));
+        return cell;
+    }
+    const std::string& identifier = kind == RowKind::Room ? kResultRoomCellId : kResultAccountCellId;
     auto cell = std::dynamic_pointer_cast<KNFriendsEntryCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = KNFriendsEntryCell::create(identifier);
@@ -192,17 +199,7 @@ ui::TableViewCellPtr KNFriendsSearchViewController::cellForRowAtIndexPath(ui::Ta
         };
     };
     const auto domain = ChatRoutes::Dialogue::talkDomain();
-    if (kind == RowKind::Group) {
-        const KCMyGroupInfo group = searchlbsGroupsResult_[index];
-        cell->setEntry(KNFriendsEntryCell::of(group));
-        cell->setActions(act([group, domain](KNFriendsSearchViewController& screen) {
-                             screen.tellSelected();
-                             KNNavigation::showIMNavigatorAnimated(true);
-                             ChatRoutes::kDialogue.push({std::to_string(group.groupId), group.groupName,
-                                                         std::string("YES"), domain, std::nullopt});
-                         }),
-                         act([group](KNFriendsSearchViewController& screen) { screen.gotoGroupInfo(group); }));
-    } else if (kind == RowKind::Room) {
+    if (kind == RowKind::Room) {
         const KSChatMucRoomInfo room = searchRoomsResult_[index];
         cell->setEntry(KNFriendsEntryCell::of(room));
         cell->setActions(act([room, domain](KNFriendsSearchViewController& screen) {
@@ -280,6 +277,13 @@ void KNFriendsSearchViewController::gotoRoomInfo(const std::string& roomId, cons
     tellSelected();
     KNNavigation::showIMNavigatorAnimated(true);
     ChatRoutes::kRoomInfo.push({roomId, roomName});
+}
+
+void KNFriendsSearchViewController::groupChatButtonAction(const KNGroupItemPtr& group) {
+    tellSelected();
+    KNNavigation::showIMNavigatorAnimated(true);
+    ChatRoutes::kDialogue.push({std::to_string(group->groupId), group->groupName, std::string("YES"),
+                                ChatRoutes::Dialogue::talkDomain(), std::nullopt});
 }
 
 void KNFriendsSearchViewController::gotoGroupInfo(const KCMyGroupInfo& group) {

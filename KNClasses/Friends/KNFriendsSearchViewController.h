@@ -9,6 +9,7 @@
 
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/Shared/KNFriendsModel.h"
+#include "KNClasses/Groups/Shared/KNGroupFriendListCell.h"
 
 #include "KNClasses/Shell/Lists/KNSearchResultsViewController.h"
 
@@ -32,7 +33,8 @@ public:
 
 class KNFriendsSearchViewController : public KNSearchResultsViewController,
                                       public KNFriendsSearchObserver,
-                                      public FriendsTableItemCellDelegate {
+                                      public FriendsTableItemCellDelegate,
+                                      public KNGroupFriendListCellDelegate {
 public:
     static constexpr std::string_view kSearchOnlineFormat = "去凯沃网找:";
     static constexpr double kRowHeight = 59;
@@ -84,6 +86,7 @@ public:
     void focusFriendButtonAction(int64_t uid, bool isFocus) override;
     void gotoRoomInfo(const std::string& roomId, const std::string& roomName);
     void gotoGroupInfo(const KCMyGroupInfo& group);
+    void groupChatButtonAction(const KNGroupItemPtr& group) override;
     void gotoAccountInfo(const KNAccountItem& account);
 
     // What a results row stands for, in the order they show.

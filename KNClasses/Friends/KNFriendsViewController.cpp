@@ -54,7 +54,6 @@ constexpr int32_t kFriendsMenuOnline = 601;
 constexpr int32_t kFriendsMenuFocus = 602;
 constexpr int32_t kFriendsTitleCountLimit = 9999;
 const std::string kFriendsCellId = "friendsCell";
-const std::string kGroupCellId = "GroupListCellID";
 const std::string kRoomCellId = "mucRoomCell";
 const std::string kAccountCellId = "chatAccountlistcell";
 const std::string kFocusHeadCellId = "forcusfriendforcusheadcell";
@@ -743,8 +742,7 @@ int KNFriendsViewController::numberOfRowsInSection(ui::TableView&, int section) 
 // --- Rows
 
 ui::TableViewCellPtr KNFriendsViewController::entryCell(ui::TableView& tableView, SectionKind kind, int row) {
-    const std::string& identifier = kind == SectionKind::Groups     ? kGroupCellId
-                                    : kind == SectionKind::Rooms    ? kRoomCellId
+    const std::string& identifier = kind == SectionKind::Rooms      ? kRoomCellId
                                     : kind == SectionKind::Accounts ? kAccountCellId
                                                                     : kFocusHeadCellId;
     auto cell = std::dynamic_pointer_cast<KNFriendsEntryCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
@@ -763,14 +761,6 @@ ui::TableViewCellPtr KNFriendsViewController::entryCell(ui::TableView& tableView
     };
     const auto index = static_cast<size_t>(row);
     switch (kind) {
-    case SectionKind::Groups:
-        if (index < lbsGroups_->size()) {
-            const KCMyGroupInfo group = (*lbsGroups_)[index];
-            cell->setEntry(KNFriendsEntryCell::of(group));
-            cell->setActions(act([group](KNFriendsViewController& screen) { screen.groupChatButtonAction(group); }),
-                             act([group](KNFriendsViewController& screen) { screen.gotoGroupInfo(group); }));
-        }
-        break;
     case SectionKind::Rooms:
         if (index < mucRooms_->size()) {
             const KSChatMucRoomInfo room = (*mucRooms_)[index];
@@ -797,6 +787,20 @@ ui::TableViewCellPtr KNFriendsViewController::entryCell(ui::TableView& tableView
     return cell;
 }
 
+ui::TableViewCellPtr KNFriendsViewController::groupCell(ui::TableView& tableView, int row) {
+    auto cell = std::dynamic_pointer_cast<KNGroupFriendListCell>(
+        tableView.dequeueReusableCellWithIdentifier(std::string(KNGroupFriendListCell::kReuseIdentifier)));
+    if (!cell) {
+        cell = KNGroupFriendListCell::initFromNib();
+        cell->setDelegate(std::dynamic_pointer_cast<KNGroupFriendListCellDelegate>(shared_from_this()));
+    }
+    const auto index = static_cast<size_t>(row);
+    if (lbsGroups_ && index < lbsGroups_->size()) {
+        cell->customizeCellWithItem(KNGroupFriendListCell::itemOf((*lbsGroups_)[index]));
+    }
+    return cell;
+}
+
 ui::TableViewCellPtr KNFriendsViewController::friendCell(ui::TableView& tableView, const base::Value& person) {
     // Another member's friends may be strangers to the member: their rows offer the friend request.
     const bool others = isOthersFriendList();
@@ -815,7 +819,10 @@ ui::TableViewCellPtr KNFriendsViewController::friendCell(ui::TableView& tableVie
 ui::TableViewCellPtr KNFriendsViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                     const ui::IndexPath& indexPath) {
     const auto [kind, index] = sectionKind(indexPath.section);
-    if (kind == SectionKind::Groups || kind == SectionKind::Rooms || kind == SectionKind::Accounts) {
+    if (kind == SectionKind::Groups) {
+        return groupCell(tableView, indexPath.row);
+    }
+    if (kind == SectionKind::Rooms || kind == SectionKind::Accounts) {
         return entryCell(tableView, kind, indexPath.row);
     }
     if (kind == SectionKind::Friends && !friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].sectionInfo) {
@@ -886,11 +893,11 @@ void KNFriendsViewController::mucChatButtonAction(const KSChatMucRoomInfo& room)
         {room.roomId, room.roomName.value_or(""), std::string("YES"), talkDomain(), std::nullopt});
 }
 
-void KNFriendsViewController::groupChatButtonAction(const KCMyGroupInfo& group) {
+void KNFriendsViewController::groupChatButtonAction(const KNGroupItemPtr& group) {
     countChatAction();
     KNNavigation::showIMNavigatorAnimated(false);
     ChatRoutes::kDialogue.push(
-        {std::to_string(group.groupId), group.groupName, std::string("YES"), talkDomain(), std::nullopt});
+        {std::to_string(group->groupId), group->groupName, std::string("YES"), talkDomain(), std::nullopt});
 }
 
 void KNFriendsViewController::accountChatButtonAction(const KNAccountItem& account) {

@@ -18,6 +18,7 @@
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/Shared/KNFriendsModel.h"
 #include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
+#include "KNClasses/Groups/Shared/KNGroupFriendListCell.h"
 
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Lists/KNSearchDisplayController.h"
@@ -45,7 +46,8 @@ class KNFriendsViewController : public KNNavigationTableViewController,
                                 public FriendsTableItemCellDelegate,
                                 public KNFriendsSearchDelegate,
                                 public KNPanGestureForbidding,
-                                public KNNavigationViewControllerDelegate {
+                                public KNNavigationViewControllerDelegate,
+                                public KNGroupFriendListCellDelegate {
 public:
     static constexpr std::string_view kClassName = "KNFriendsViewController";
     static constexpr std::string_view kEmptyText = "当前无任何好友，快去加好友吧";
@@ -126,7 +128,7 @@ public:
     // A friend request from a row of another member's list, through the send queue.
     void addFriendButtonAction(const KCFriendItem& item) override;
     void mucChatButtonAction(const KSChatMucRoomInfo& room);
-    void groupChatButtonAction(const KCMyGroupInfo& group);
+    void groupChatButtonAction(const KNGroupItemPtr& group) override;
     void accountChatButtonAction(const KNAccountItem& account);
     void gotoRoomInfo(const std::string& roomId, const std::string& roomName);
     void gotoGroupInfo(const KCMyGroupInfo& group);
@@ -166,6 +168,7 @@ private:
     bool showsExtras(bool any) const;
     ui::TableViewCellPtr friendCell(ui::TableView& tableView, const base::Value& person);
     ui::TableViewCellPtr entryCell(ui::TableView& tableView, SectionKind kind, int row);
+    ui::TableViewCellPtr groupCell(ui::TableView& tableView, int row);
     // The person of a friends row; nothing for a head row or past the end.
     const base::Value* personAt(const ui::IndexPath& indexPath) const;
     void openHome(int64_t uid, const std::string& name, const std::string& headURL);

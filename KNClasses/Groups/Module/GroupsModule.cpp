@@ -32,7 +32,7 @@ public:
                 for (const auto& group : groups) {
                     if (group) {
                         infos.push_back({group->groupId, group->groupName, group->groupImageHeadUrl,
-                                         group->groupMemberCount, group->poiName});
+                                         group->groupMemberCount, group->poiName, group->groupMemberCapacity});
                     }
                 }
                 completion(std::move(infos));

@@ -7,6 +7,7 @@
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNSharedFriendsViewController.h"
+#include "KNClasses/Groups/Shared/KNGroupFriendListCell.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 
 #include "tests/KNClasses/Shell/Lists/ListsFixture.h"
@@ -18,9 +19,12 @@
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "core/Pinyin.h"
+#include "core/Skin/KCResManager.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+
 
 #include <gtest/gtest.h>
 
@@ -117,6 +121,14 @@ TEST_F(FriendsListScreenTest, GroupsRoomsLettersAndAccountsWithAllFriendsOnly) {
     EXPECT_EQ(table.numberOfRowsInSection(4), 2) << "the stand-in's two accounts";
     EXPECT_EQ(rooms->queries, 1) << "the first appearance asks the chat server for the rooms";
     writePicture(*window, "friends_list_sections");
+
+    // The group row is the groups' own: its members against its capacity and a chat button.
+    const auto groupRow =
+        std::dynamic_pointer_cast<KNGroupFriendListCell>(screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(groupRow);
+    EXPECT_EQ(groupRow->groupNameLabel()->text(), "北大校友群");
+    EXPECT_EQ(groupRow->groupMemberCountLabel()->text(), "12/100");
+    EXPECT_FALSE(groupRow->groupChatButton()->isHidden());
 
     // A row index past its list gives a row without content, not a crash.
     EXPECT_TRUE(screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(5, 0)));
@@ -300,6 +312,33 @@ TEST_F(FriendsListScreenTest, TheSearchFindsFriendsGroupsRoomsAndAccountsTheList
     results->searchModel().search(std::string("pa"));
     EXPECT_EQ(results->searchRoomsResult().size(), 1u) << "matched all the same";
     EXPECT_EQ(results->numberOfRowsInSection(*screen->tableView(), 0), 1) << "only the people search row";
+}
+
+// The chat button asks the list that owns the row, and only while that list lives; the highlight swaps the
+// background picture.
+TEST_F(FriendsListScreenTest, AGroupRowsChatButtonAsksItsListWhileItLives) {
+    struct Asked : KNGroupFriendListCellDelegate {
+        void groupChatButtonAction(const KNGroupItemPtr& item) override { groups.push_back(item->groupId); }
+        std::vector<uint32_t> groups;
+    };
+    const auto cell = KNGroupFriendListCell::initFromNib();
+    cell->customizeCellWithItem(KNGroupFriendListCell::itemOf({7002, "五道口美食群", "", 23, "五道口", 100}));
+    EXPECT_EQ(cell->groupMemberCountLabel()->text(), "23/100");
+    EXPECT_EQ(cell->groupHeadImage()->image(), KCResManager::getInstance()->imageForKey("room_default_pic"))
+        << "no head: the room picture";
+    auto asked = std::make_shared<Asked>();
+    cell->setDelegate(asked);
+    cell->groupChatButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(asked->groups, (std::vector<uint32_t>{7002}));
+    asked.reset();
+    cell->groupChatButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+
+    const auto background = std::dynamic_pointer_cast<ui::ImageView>(cell->backgroundView());
+    ASSERT_TRUE(background);
+    cell->setHighlighted(true, false);
+    EXPECT_EQ(background->image(), KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg"));
+    cell->setHighlighted(false, false);
+    EXPECT_NE(background->image(), KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg"));
 }
 
 } // namespace
