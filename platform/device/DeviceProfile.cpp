@@ -134,6 +134,20 @@ DeviceProfile DeviceProfile::fromValue(const base::Value& value) {
             profile.cameraFrames = std::filesystem::path(folder);
         }
     }
+    if (value.contains("accelerometer")) {
+        if (const auto has = value["accelerometer"].asBool()) {
+            profile.accelerometer = *has;
+        } else {
+            warn("accelerometer");
+        }
+    }
+    if (value.contains("accelerometerSamples")) {
+        std::string samples;
+        readText(value, "accelerometerSamples", samples);
+        if (!samples.empty()) {
+            profile.accelerometerSamples = std::filesystem::path(samples);
+        }
+    }
     return profile;
 }
 
@@ -151,8 +165,10 @@ std::optional<DeviceProfile> DeviceProfile::load(const std::filesystem::path& fi
         return std::nullopt;
     }
     DeviceProfile profile = fromValue(parsed.value);
-    if (profile.cameraFrames && profile.cameraFrames->is_relative()) {
-        profile.cameraFrames = file.parent_path() / *profile.cameraFrames;
+    for (auto* path : {&profile.cameraFrames, &profile.accelerometerSamples}) {
+        if (*path && (*path)->is_relative()) {
+            *path = file.parent_path() / **path;
+        }
     }
     return profile;
 }

@@ -11,7 +11,12 @@
 //    "battery": {"level": 0.8, "state": "unknown" | "unplugged" | "charging" | "full"},
 //    "remoteNotificationTypes": 7, "identifierForVendor": "6F9619FF-8B86-D011-B42D-00C04FC964FF",
 //    "en0": "02:4B:56:00:00:01" | "",
-//    "cameraFrames": "<folder of landscape pictures, relative to the profile's folder>"}
+//    "cameraFrames": "<folder of landscape pictures, relative to the profile's folder>",
+//    "accelerometer": true | false,
+//    "accelerometerSamples": "<CSV file, relative to the profile's folder>"}
+//
+// The accelerometer's CSV file has one sample a line, "seconds,x,y,z": seconds after the updates start, the
+// three axes in units of g. Blank lines and lines starting with "#" are skipped.
 
 #include "platform/base/Value.h"
 
@@ -67,6 +72,9 @@ struct DeviceProfile {
     std::optional<std::string> en0Address = "02:4B:56:00:00:01";
     // The pictures the back camera sees; none: the phone has no camera.
     std::optional<std::filesystem::path> cameraFrames;
+    bool accelerometer = true;
+    // Samples every started accelerometer gets at their times; none: only injected samples.
+    std::optional<std::filesystem::path> accelerometerSamples;
 
     // The defaults overlaid with the entries of a parsed profile. Entries of the wrong kind are logged and
     // left at their defaults.

@@ -1,20 +1,24 @@
 #pragma once
-// The stand-in of the phone's motion sensors, the accelerometer alone: whether the phone has one (yes, unless a
-// test says otherwise), an update interval, and samples (x, y, z in units of g,
+// The stand-in of the phone's motion sensors, the accelerometer alone: whether the phone has one (as the device
+// profile says, unless a test says otherwise), an update interval, and samples (x, y, z in units of g,
 // with their clock time) handed to every started manager's handler on the queue it was started with. Samples
-// are injected (by tests, or by the host's shake key as a burst); a manager started on a phone without an
+// are injected (by tests, or by the host's shake key as a burst), and each started manager also gets those of
+// the profile's CSV file at their times after its start; a manager started on a phone without an
 // accelerometer gets nothing. Starting, stopping and bursts are logged ("accelerometer start 0.1", "stop",
 // "shake").
 //
 // Managers are made, started and stopped on one thread; injected samples reach them through their queues.
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/RunLoop.h"
 #include "platform/device/StandInLog.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace device {
 
@@ -54,12 +58,18 @@ public:
     static void setAccelerometerAvailable(std::optional<bool> available);
     static StandInLog& log();
     static void reset();
+    // The samples of a CSV file ("seconds,x,y,z" a line, times relative); a line that does not read is logged
+    // and skipped, a file that cannot be read gives none.
+    static std::vector<Acceleration> readSamples(const std::filesystem::path& file);
 
 private:
+    void scheduleProfileSamples();
+
     bool active_ = false;
     double interval_ = 0.01;
     base::DispatchQueue queue_;
     std::shared_ptr<Handler> handler_;
+    std::vector<base::DelayedCall> pending_;
 };
 
 } // namespace device
