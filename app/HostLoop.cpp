@@ -75,7 +75,7 @@ HostLoop::HostLoop(HostOptions options) : options_(std::move(options)), self_(st
 
 HostLoop::~HostLoop() {
     *self_ = nullptr;
-    if (window_) {
+    if (awaitWindow()) {
         desktop::uninstall();
     }
 }
@@ -100,23 +100,36 @@ bool HostLoop::openWindow() {
         return false;
     }
     std::weak_ptr<HostLoop*> weak = self_;
-    window_ = WindowHost::open(gfx::Screen::size(), options_.scale, [weak](const HostInput& input) {
-        // From the window's thread to the main one.
-        base::RunLoop::main().post([weak, input] {
-            if (const auto self = weak.lock(); self && *self) {
-                (*self)->apply(input);
-            }
+    const gfx::Size size = gfx::Screen::size();
+    const double scale = options_.scale;
+    // Mapping the window on the display takes a while of its own (tens of ms): it goes on beside the launch.
+    opening_ = std::async(std::launch::async, [weak, size, scale] {
+        return WindowHost::open(size, scale, [weak](const HostInput& input) {
+            // From the window's thread to the main one.
+            base::RunLoop::main().post([weak, input] {
+                if (const auto self = weak.lock(); self && *self) {
+                    (*self)->apply(input);
+                }
+            });
         });
     });
+    return true;
+}
+
+WindowHost* HostLoop::awaitWindow() {
+    if (!opening_.valid()) {
+        return window_.get();
+    }
+    window_ = opening_.get();
     if (!window_) {
         base::log(base::LogLevel::Warning, "host: no window could be opened; running headless");
-        return false;
+        return nullptr;
     }
     // With a window comes the desktop: its browser for web links and its clipboard.
     desktop::install(*window_);
     base::log(base::LogLevel::Info, "host: window of " + std::to_string(window_->pixelWidth()) + " x " +
                                         std::to_string(window_->pixelHeight()) + " pixels");
-    return true;
+    return window_.get();
 }
 
 int HostLoop::run() {
@@ -181,7 +194,7 @@ void HostLoop::apply(const HostInput& input) {
 // Draws now, or sets the timer for the moment the next frame is due. Nothing is drawn while nothing that shows
 // has changed, except once in a while for a view that changed what it draws without asking to be drawn.
 void HostLoop::frame() {
-    if (!window_) {
+    if (!awaitWindow()) {
         return; // headless: pictures only when asked for
     }
     const double now = base::Clock::currentMonotonic();
@@ -237,6 +250,7 @@ void HostLoop::render() {
 }
 
 int HostLoop::finish() {
+    awaitWindow();
     int status = 0;
     if (options_.snapshot) {
         if (!ui::Snapshot::writePng(ui::Snapshot::screen(options_.scale), *options_.snapshot)) {
@@ -246,7 +260,7 @@ int HostLoop::finish() {
     }
     if (options_.screenshot) {
         gfx::ImagePtr pixels;
-        if (window_) {
+        if (awaitWindow()) {
             render(); // the window shows the last state before it is read
             pixels = window_->readPixels();
         }

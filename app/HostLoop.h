@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -35,9 +36,11 @@ public:
 
     // Whether a display exists to open a window on (DISPLAY or WAYLAND_DISPLAY).
     static bool hasDisplay();
-    // Opens the window at the logical screen's size unless the run is headless; false when none shows.
+    // Starts opening the window at the logical screen's size unless the run is headless (false then); the
+    // display maps it while the application launches, and the first frame waits for it.
     bool openWindow();
-    bool hasWindow() const { return window_ != nullptr; }
+    // Whether a window shows (waits for one being opened).
+    bool hasWindow() { return awaitWindow() != nullptr; }
 
     // Runs until quit(); the exit status: 0, or 1 when a picture that was asked for could not be written.
     int run();
@@ -59,8 +62,11 @@ private:
     void frame();
     void render();
     int finish();
+    // The window once it is open (nullptr when it could not be opened, or headless).
+    WindowHost* awaitWindow();
 
     HostOptions options_;
+    std::future<std::unique_ptr<WindowHost>> opening_;
     std::unique_ptr<WindowHost> window_;
     // Lets posted input find this loop only while it lives.
     std::shared_ptr<HostLoop*> self_;
