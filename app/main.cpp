@@ -38,10 +38,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
-#include <span>
 #include <pthread.h>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -125,15 +126,17 @@ base::Expected<void, std::string> startStandInUnlessHostsGiven(std::unique_ptr<s
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 namespace {
 // Unless the device profile names pictures, the phone's camera looks at nothing for a moment and then at 李娜's QR
-// card, held straight and tilted, in the square the scanner reads. Drawn on a worker (22 pictures written as PNG
-// were most of the time before the first frame); the phone has its camera once they are written.
-void drawDemoCameraFrames() {
+// card, held straight and tilted, in the square the scanner reads. Drawn on a thread of its own (22 pictures
+// written as PNG were most of the time before the first frame); the phone has its camera once they are written.
+// The program waits for it before it ends: the code tables it draws with go away at exit.
+std::future<void> drawDemoCameraFrames() {
     if (device::Device::profile().cameraFrames) {
-        return;
+        return {};
     }
     const std::filesystem::path folder = base::FileLocations::shared().temporary() / "camera";
     const std::string card = "http://" + KCConfig::host("mobileWeb") + "/qr/profile/200000002";
-    base::DispatchQueue::global().async([folder, card] {
+    return std::async(std::launch::async, [folder, card] {
+        base::nameCurrentThread("camera frames");
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         const gfx::Rect square(76, 100, 280, 280);
@@ -209,6 +212,7 @@ int main(int argc, char** argv) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
     std::unique_ptr<server::StandInServer> standIn;
 #endif
+    std::future<void> cameraFrames;
     if (startClient) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
         if (const auto started = startStandInUnlessHostsGiven(standIn, options.cleanStandIn); !started) {
@@ -225,7 +229,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         delegate = std::move(*prepared);
-        drawDemoCameraFrames();
+        cameraFrames = drawDemoCameraFrames();
 #else
         std::cerr << "kelvor: this build has no client to start\n";
         return 1;
@@ -242,6 +246,9 @@ int main(int argc, char** argv) {
         OpenUrlHost::playCallingApplication(*options.openUrl);
     }
     const int status = host.run();
+    if (cameraFrames.valid()) {
+        cameraFrames.wait();
+    }
     if (options.openUrl) {
         for (const std::string& opened : device::UrlOpener::opened()) {
             std::cerr << "kelvor: opened " << opened << "\n";
