@@ -8,6 +8,7 @@
 #include "KNClasses/Groups/Shared/KNGroupUtility.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
+#include "KNClasses/Photos/Shared/KNHeadPhotoViewing.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -442,9 +443,12 @@ void KNGroupMainProfileViewController::updateGroupHeadImage() {
     if (eGroupProfileType_ != kOwner) {
         // Everyone else looks at the large picture.
         const auto app = KSAppDelegate::shared();
-        if (const auto large = HomeRoutes::kHeadPicture.make({aGroupItem_->groupImageMainUrl, "room_default_pic"});
-            large && app) {
-            app->presentModelViewController(large, 5);
+        const auto viewing = KNHeadPhotoViewing::get();
+        if (app && viewing) {
+            app->presentModelViewController(
+                viewing->headViewerForURL(aGroupItem_->groupImageMainUrl,
+                                          KCResManager::getInstance()->imageForKey("room_default_pic")),
+                KNHeadPhotoViewing::kFadeAnimation);
         }
         return;
     }

@@ -1,7 +1,7 @@
 #include "KNClasses/Home/UserHome/KNPublicHomeViewController.h"
 
 #include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
+#include "KNClasses/Photos/Shared/KNHeadPhotoViewing.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -223,15 +223,15 @@ void KNPublicHomeViewController::applyHeader(const base::Value& reply) {
 }
 
 void KNPublicHomeViewController::largeHeadView() {
-    auto large = KNBaseViewController::make<KNNUserHomeHeadViewController>();
-    if (siteFlag_) {
-        large->initWithURL(siteLargeUrl_, headView_ ? headView_->image() : nullptr);
-    } else {
-        large->initWithUserId(userId_, headView_ ? headView_->image() : nullptr);
+    const auto viewing = KNHeadPhotoViewing::get();
+    const auto app = KSAppDelegate::shared();
+    if (!viewing || !app) {
+        return;
     }
-    if (const auto app = KSAppDelegate::shared()) {
-        app->presentModelViewController(large, 5);
-    }
+    const gfx::ImagePtr shown = headView_ ? headView_->image() : nullptr;
+    app->presentModelViewController(siteFlag_ ? viewing->headViewerForURL(siteLargeUrl_, shown)
+                                              : viewing->headViewerForUser(userId_, shown),
+                                    KNHeadPhotoViewing::kFadeAnimation);
 }
 
 // --- Bar

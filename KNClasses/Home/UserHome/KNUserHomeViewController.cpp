@@ -4,7 +4,7 @@
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
-#include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
+#include "KNClasses/Photos/Shared/KNHeadPhotoViewing.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
@@ -414,10 +414,11 @@ void KNUserHomeViewController::touchEndWithHeaderView(KNCatalogHeaderView& heade
 }
 
 void KNUserHomeViewController::largeHeadView() {
-    auto large = KNBaseViewController::make<KNNUserHomeHeadViewController>();
-    large->initWithUserId(userId_, headView_ ? headView_->image() : nullptr);
-    if (const auto app = KSAppDelegate::shared()) {
-        app->presentModelViewController(large, 5);
+    const auto viewing = KNHeadPhotoViewing::get();
+    const auto app = KSAppDelegate::shared();
+    if (viewing && app) {
+        app->presentModelViewController(viewing->headViewerForUser(userId_, headView_ ? headView_->image() : nullptr),
+                                        KNHeadPhotoViewing::kFadeAnimation);
     }
 }
 

@@ -4,10 +4,12 @@
 #include "KNClasses/Photos/KNWaterMarkPhotoPage.h"
 #include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
+#include "KNClasses/Photos/Viewer/KNUserHomeHeadViewController.h"
 
 void PhotosModule::install() {
     KNPhotoViewersWiring::install();
     KNImageEditTagging::install(std::make_shared<KNPhotoTagging>());
+    KNHeadPhotoViewing::install(std::make_shared<KNUserHomeHeadViewing>());
     KNWaterMarkEditPhotos::install(std::make_shared<KNWaterMarkPhotoPage>());
     // The member's unfinished photo uploads wait on the send-queue screen from launch and from each sign-in.
     KNPhotosUploadManager::installForMembers();
@@ -15,5 +17,6 @@ void PhotosModule::install() {
 
 std::vector<KCHookSlotEntry> PhotosModule::slots() {
     return {KCHookSlotEntry::of<KNImageEditTagging>("KNImageEditTagging"),
+            KCHookSlotEntry::of<KNHeadPhotoViewing>("KNHeadPhotoViewing"),
             KCHookSlotEntry::of<KNWaterMarkEditPhotos>("KNWaterMarkEditPhotos")};
 }

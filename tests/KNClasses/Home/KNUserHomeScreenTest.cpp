@@ -5,7 +5,7 @@
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
-#include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
+#include "KNClasses/Photos/Shared/KNHeadPhotoViewing.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
@@ -29,6 +29,26 @@
 #include <fstream>
 
 namespace {
+
+// The photos' head viewer as the homes reach it: what it was asked to show.
+class HomeHeadViewing final : public KNHeadPhotoViewing {
+public:
+    std::shared_ptr<ui::ViewController> headViewerForUser(int64_t userId, gfx::ImagePtr defaultImage) override {
+        users.push_back(userId);
+        shown = std::move(defaultImage);
+        return viewer = KNBaseViewController::make<KNBaseViewController>();
+    }
+    std::shared_ptr<ui::ViewController> headViewerForURL(const std::optional<std::string>& url,
+                                                         gfx::ImagePtr defaultImage) override {
+        urls.push_back(url.value_or(""));
+        shown = std::move(defaultImage);
+        return viewer = KNBaseViewController::make<KNBaseViewController>();
+    }
+    std::vector<int64_t> users;
+    std::vector<std::string> urls;
+    gfx::ImagePtr shown;
+    std::shared_ptr<ui::ViewController> viewer;
+};
 
 using hometest::kLina;
 using hometest::kXiaoming;
@@ -207,11 +227,16 @@ TEST_F(KNUserHomeScreenTest, TheHeadIsShadedWhilePressedAndOpensByWhoseHeadItIs)
     EXPECT_EQ(touch.viewWithTag(KNUserHomeParts::kHeadShadeTag), nullptr);
     EXPECT_TRUE(modalScreens().empty());
 
-    // A finger lifted on another member's head opens it large; the shade goes with the finger.
+    // A finger lifted on another member's head opens it large through the photos' head viewer, with the head
+    // shown until the large one comes; the shade goes with the finger.
+    const auto viewing = std::make_shared<HomeHeadViewing>();
+    KNHeadPhotoViewing::install(viewing);
     tap(*page->headView());
     settle();
     EXPECT_EQ(touch.viewWithTag(KNUserHomeParts::kHeadShadeTag), nullptr);
-    EXPECT_NE(modalTop<KNNUserHomeHeadViewController>(), nullptr);
+    EXPECT_EQ(viewing->users, std::vector<int64_t>{kLina});
+    EXPECT_EQ(viewing->shown, page->headView()->image());
+    EXPECT_EQ(modalTop<ui::ViewController>(), viewing->viewer);
     EXPECT_EQ(page->headSheet(), nullptr);
 }
 

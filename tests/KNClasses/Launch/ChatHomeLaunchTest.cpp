@@ -275,7 +275,7 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceAtTheDemoPlaceJoinsANearbyGroupFromItsPag
     ASSERT_TRUE(within(5, [&] {
         const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(app->currentModelViewContrller());
         return shown &&
-               KNControllerFactory::isKindOfClass(shown->topViewController().get(), "KNNUserHomeHeadViewController");
+               KNControllerFactory::isKindOfClass(shown->topViewController().get(), "KNUserHomeHeadViewController");
     }));
     app->dismissModelViewController(0);
     within(1, [] { return false; });
