@@ -21,6 +21,7 @@
 #include "KNClasses/NewsFeed/KNNewsFeedRefreshButton.h"
 #include "KNClasses/NewsFeed/KNNewsFeedRemind.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedPhotoPopup.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
@@ -343,14 +344,14 @@ public:
     void turnToPhotoViewController(const FeedPhotoRef& photo, const base::Value& likeInfo);
     // The photo a tapped feed picture stands for; counts the click of a promoted photo.
     FeedPhotoRef popupPhotoRef(const KNNNewsFeedItemBase& item);
-    static constexpr int kPopupImageTag = 9999;
-    static constexpr double kPopupSeconds = 0.3;
+    static constexpr int kPopupImageTag = KNNFeedPhotoPopup::kImageTag;
+    static constexpr double kPopupSeconds = KNNFeedPhotoPopup::kSeconds;
     bool popupPhotoView(const std::shared_ptr<ui::View>& imageView, const gfx::Rect& fromFrame,
                         const KNNFeedItemPtr& data) override;
     // The popup's way back into the tapped picture when the screen shows again.
     void shrinkPopupPhoto();
-    const std::shared_ptr<ui::ScrollView>& popupPhotoScrollView() const { return popupPhotoView_; }
-    const ui::ImageViewPtr& selectedImageView() const { return selectedImageView_; }
+    const std::shared_ptr<ui::ScrollView>& popupPhotoScrollView() const { return photoPopup_->scrollView(); }
+    const ui::ImageViewPtr& selectedImageView() const { return photoPopup_->selectedImageView(); }
     void turnToAlbumViewControllerWithAid(const FeedPhotoRef& album, std::optional<int64_t> albumId,
                                           const base::Value& likeInfo);
     // Asks the server which album holds the photo, then opens that album.
@@ -464,9 +465,7 @@ private:
     std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
     std::shared_ptr<KNNGetAdvertModel> getAdvertModel_;
     std::shared_ptr<KNChatExpandAlertView> chatExpand_;
-    std::shared_ptr<ui::ScrollView> popupPhotoView_;
-    ui::ImageViewPtr selectedImageView_;
-    gfx::Rect selectedFrame_;
+    std::shared_ptr<KNNFeedPhotoPopup> photoPopup_ = KNNFeedPhotoPopup::create();
     std::shared_ptr<KNNAdvertDataManger> advertDataManager_;
     std::optional<double> lastClickPublishTime_;
     int32_t lastClickPublishItem_ = -1;

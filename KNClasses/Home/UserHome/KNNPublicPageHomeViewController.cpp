@@ -158,7 +158,23 @@ void KNNPublicPageHomeViewController::loadView() {
     if (const auto& bar = navBar()) {
         bar->setExtendButtonsEnable(false);
     }
+    if (isOwnPage() && coverEditor_) {
+        coverEditor_->showStoredCover();
+    }
+    photoPopup_->install(*view());
     getUserInfo(true);
+    if (isOwnPage()) {
+        // The menu's header and the school networks follow the page's own account.
+        base::NotificationCenter::defaultCenter().post(kNotificationCoverChangeSuccess);
+        base::NotificationCenter::defaultCenter().post(kSchoolNameChanged);
+    }
+}
+
+void KNNPublicPageHomeViewController::viewWillAppear(bool animated) {
+    KNNHomePagesViewController::viewWillAppear(animated);
+    if (isViewLoaded()) {
+        photoPopup_->shrink(*view());
+    }
 }
 
 void KNNPublicPageHomeViewController::headTapped() {
@@ -188,7 +204,7 @@ void KNNPublicPageHomeViewController::enableMoreButton(bool enabled) {
 void KNNPublicPageHomeViewController::getUserInfo(bool changePage) {
     usererror_.reset();
     if (coverEditor_) {
-        coverEditor_->getCoverURL(ownerId_, false);
+        coverEditor_->getCoverURL(ownerId_, isOwnPage());
     }
     if (userInfoRequest_) {
         userInfoRequest_->cancelRequest();

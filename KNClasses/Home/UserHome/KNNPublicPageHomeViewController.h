@@ -15,6 +15,7 @@
 #include "KNClasses/Home/UserHome/KNNPublicPageProfile.h"
 #include "KNClasses/NewsFeed/Shared/KNCommentListModel.h"
 #include "KNClasses/NewsFeed/Shared/KNNCommentTableItemCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedPhotoPopup.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KLBaseLibs/Tessel/TesselURLAction.h"
@@ -48,6 +49,7 @@ public:
     static constexpr double kCollapseOffset = kCoverHeight - kCollapsedCover;
     static constexpr int32_t kClosedPageCode = 20601;
     static constexpr int32_t kFansOnlyCode = 20006;
+    static constexpr std::string_view kSchoolNameChanged = "notificationSchoolNameChanged";
     static constexpr std::string_view kFollowTitle = "关注";
     static constexpr std::string_view kUnfollowTitle = "取消关注";
     // The view tag of the follow progress message, which the answer takes away.
@@ -73,6 +75,8 @@ public:
     void setIsFromNotify(bool fromNotify) { isFromNotify_ = fromNotify; }
 
     void loadView() override;
+    // Back from the photo viewer the zoomed photo shrinks into its place.
+    void viewWillAppear(bool animated) override;
     void changeSkinAction(KCResManager& manager) override;
     SubPage kindOf(int32_t subPageId) const override;
 
@@ -102,6 +106,13 @@ public:
     const ui::ButtonPtr& followButton() const { return followButton_; }
     const ui::ButtonPtr& gossipButton() const { return gossipButton_; }
     const std::string& headUrl() const { return mainurl_.empty() ? flexurl_ : mainurl_; }
+
+    // --- Photos: a tapped feed photo zooms to the full screen, then the photo viewer opens over everything
+    bool popupPhotoView(const std::shared_ptr<ui::View>& imageView, const gfx::Rect& fromFrame,
+                        const KNNFeedItemPtr& data) override;
+    // The photo of a feed row as the viewer takes it; the page shares its favourites.
+    KNNFeedPhotoRef popupPhotoRef(const KNNNewsFeedItemBase& item) const;
+    const std::shared_ptr<KNNFeedPhotoPopup>& photoPopup() const { return photoPopup_; }
 
     // --- Sub-pages
     bool isContentEmpty() const override;
@@ -183,4 +194,5 @@ private:
     ui::ButtonPtr followButton_;
     ui::ButtonPtr gossipButton_;
     base::ObserverToken ownInfoObserver_;
+    std::shared_ptr<KNNFeedPhotoPopup> photoPopup_ = KNNFeedPhotoPopup::create();
 };

@@ -81,6 +81,13 @@ void KNUserHomeCoverEditor::getCoverURL(int64_t uid, bool ownHome) {
                                  wire_.coverMethod);
 }
 
+void KNUserHomeCoverEditor::showStoredCover() {
+    const base::Value stored = base::UserDefaults::standardUserDefaults().objectForKey(wire_.defaultsKey);
+    if (stored.isDictionary() && stored.size() > 0) {
+        updataCoverInfo(stored);
+    }
+}
+
 void KNUserHomeCoverEditor::updataCoverInfo(const base::Value& info) {
     shown_->setSpecial(static_cast<int32_t>(info.find("special").asInt64().value_or(0)));
     shown_->setCoverstate(1);

@@ -52,6 +52,8 @@ public:
     ~KNUserHomeCoverEditor();
 
     void getCoverURL(int64_t uid, bool ownHome);
+    // The own cover kept from the last fetch, shown before the next arrives; nothing without one.
+    void showStoredCover();
     void updataCoverInfo(const base::Value& info);
     int64_t coverPhotoId() const { return coverPhotoId_; }
 

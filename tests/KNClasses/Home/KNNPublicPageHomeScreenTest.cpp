@@ -22,6 +22,16 @@
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 
+#include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
+#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+
+#include "platform/base/NotificationCenter.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/gfx/Screen.h"
 #include "platform/ui/Keyboard.h"
 
 #include "server/Fault.h"
@@ -563,3 +573,151 @@ TEST_F(KNNPublicPageHomeScreenTest, TheNameStripsQRButtonOpensThePagesCard) {
 }
 
 } // namespace
+
+namespace {
+
+class KNNPublicPagePhotoTest : public KNNPublicPageHomeScreenTest {
+protected:
+    void SetUp() override {
+        KNNPublicPageHomeScreenTest::SetUp();
+        // What the photos' face is asked to open.
+        KNControllerClass viewer;
+        viewer.name = std::string(PhotosRoutes::kPhoto.name);
+        viewer.initialisers.emplace(std::string(KNControllerInitInfo::kInitWithParams),
+                                    [this](const base::Array& arguments) {
+                                        opened.push_back(arguments.at(0));
+                                        return KNControllerClass::ScreenPtr(
+                                            KNBaseViewController::make<KNBaseViewController>());
+                                    });
+        KNControllerFactory::registerControllerWithURL(viewer.name, viewer);
+    }
+    std::vector<base::Value> opened;
+};
+
+std::shared_ptr<KNNPhotoFeedItem> pagePhotoUpload(int64_t owner, std::initializer_list<int64_t> photoIds, int index) {
+    auto upload = std::make_shared<KNNPhotoFeedItem>(701);
+    upload->setUserId(owner);
+    std::vector<std::shared_ptr<KNNNewsSharePhotoAttacheMent>> photos;
+    for (const int64_t id : photoIds) {
+        auto photo = std::make_shared<KNNNewsSharePhotoAttacheMent>();
+        photo->setMediaID(id);
+        photos.push_back(photo);
+    }
+    upload->setPhotos(photos);
+    upload->setClickedPhotoIndex(index);
+    return upload;
+}
+
+} // namespace
+
+TEST_F(KNNPublicPagePhotoTest, ATappedPhotoZoomsThenTheViewerOpensAndItShrinksBackOnReturn) {
+    const auto page = showPage(kNewsPage);
+    ASSERT_NE(page, nullptr);
+    const auto& layer = page->photoPopup()->scrollView();
+    ASSERT_NE(layer, nullptr) << "made with the view";
+    EXPECT_TRUE(layer->isHidden());
+    EXPECT_EQ(layer->superview(), page->view());
+
+    auto tapped = ui::ImageView::create({60, 200, 100, 75});
+    tapped->setImage(gfx::Image::create(gfx::Bitmap::create(400, 1200, true)));
+    const gfx::Rect from{60, 200, 100, 75};
+    EXPECT_TRUE(page->popupPhotoView(tapped, from, pagePhotoUpload(kNewsPage, {71, 72}, 1)));
+    EXPECT_FALSE(layer->isHidden());
+    // A second tap while it runs does nothing.
+    page->popupPhotoView(tapped, from, pagePhotoUpload(kNewsPage, {99}, 0));
+    advanceBy(0.5);
+    const gfx::Size screen = gfx::Screen::size();
+    EXPECT_EQ(layer->frame(), gfx::Rect(0, 0, screen.width, screen.height));
+    // Three times as tall as wide: above the status bar's strip, and it scrolls.
+    const auto picture = layer->viewWithTag(KNNFeedPhotoPopup::kImageTag);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_DOUBLE_EQ(picture->frame().y(), -20);
+    EXPECT_DOUBLE_EQ(layer->contentSize().height, screen.width * 3);
+    EXPECT_TRUE(layer->isHidden());
+    settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["uid"].asInt64(), kNewsPage);
+    EXPECT_EQ(opened[0]["pid"].asInt64(), 72);
+    const auto appRoot = KNNavigation::appRootNavController();
+    ASSERT_NE(appRoot, nullptr);
+    const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(appRoot->presentedViewController());
+    ASSERT_NE(shown, nullptr) << "over everything";
+    EXPECT_TRUE(shown->isNavigationBarHidden());
+    appRoot->dismissModalViewControllerAnimated(false);
+    settle();
+
+    // Shown again, the photo shrinks into its place and new taps are taken.
+    page->viewWillAppear(false);
+    EXPECT_FALSE(layer->isHidden());
+    advanceBy(0.5);
+    EXPECT_TRUE(layer->isHidden());
+    EXPECT_EQ(picture->frame(), from);
+    EXPECT_EQ(page->photoPopup()->selectedImageView(), nullptr);
+
+    // A photo that cannot be told opens nothing.
+    page->popupPhotoView(tapped, from, pagePhotoUpload(kNewsPage, {71}, 3));
+    EXPECT_EQ(page->photoPopup()->selectedImageView(), nullptr);
+    settle();
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(KNNPublicPagePhotoTest, EachKindNamesItsPhotoAndThePageSharesItsFavourites) {
+    const auto page = showPage(kNewsPage);
+    ASSERT_NE(page, nullptr);
+    const auto favourite = [](int32_t kind) {
+        return KNNCollectionFeedItem::getNewsFeedWithData(
+            base::Value(base::Dictionary{{"id", base::Value(int64_t{777})},
+                                         {"source_id", base::Value(int64_t{555})},
+                                         {"source_owner_id", base::Value(int64_t{200000002})},
+                                         {"type", base::Value(int64_t{kind})}}),
+            0);
+    };
+    struct Case {
+        const char* name;
+        KNNFeedItemPtr item;
+        KNNFeedPhotoRef ref;
+    };
+    const Case cases[] = {
+        {"an upload's tapped photo", pagePhotoUpload(kNewsPage, {71, 72}, 0), {kNewsPage, 71, std::nullopt, std::nullopt}},
+        {"an index past the photos", pagePhotoUpload(kNewsPage, {71}, 1), {kNewsPage, std::nullopt, std::nullopt, std::nullopt}},
+        {"a favourite photo, shared by the page", favourite(2), {200000002, 555, 777, kNewsPage}},
+        {"a favourite album", favourite(22), {200000002, 555, 777, kNewsPage}},
+        {"a favourite blog", favourite(1), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.item, nullptr);
+        const KNNFeedPhotoRef ref = page->popupPhotoRef(*c.item);
+        EXPECT_EQ(ref.uid, c.ref.uid);
+        EXPECT_EQ(ref.pid, c.ref.pid);
+        EXPECT_EQ(ref.shareId, c.ref.shareId);
+        EXPECT_EQ(ref.shareUid, c.ref.shareUid);
+    }
+}
+
+TEST_F(KNNPublicPageHomeScreenTest, TheOwnPageShowsTheAccountsHeadAndCoverWithoutTheMoreButton) {
+    // The signed-in account's own page: its head and name until the header comes, its kept cover at once.
+    base::UserDefaults::standardUserDefaults().setObject(
+        base::Value(base::Dictionary{{"photo_id", base::Value(int64_t{7000000060001})},
+                                     {"img_large", base::Value("http://127.0.0.1:1/photo/kept_cover.jpg")}}),
+        "MainuserCoverInfo");
+    std::vector<std::string> posted;
+    std::vector<base::ObserverToken> observers;
+    for (const std::string_view name : {kNotificationCoverChangeSuccess, Page::kSchoolNameChanged}) {
+        observers.push_back(base::NotificationCenter::defaultCenter().addObserver(
+            name, [&posted, name](const base::Notification&) { posted.emplace_back(name); }));
+    }
+    server.failNext("page/getInfo", server::Fault::body(R"({"page_name":"王小明的主页","is_fan":0})"));
+    const auto page = showPage(hometest::kXiaoming);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isOwnPage());
+    EXPECT_EQ(posted, (std::vector<std::string>{"notificationCoverChangeSuccess", "notificationSchoolNameChanged"}));
+    EXPECT_TRUE(page->navBar()->extendButtons().empty()) << "no more button";
+    EXPECT_TRUE(page->moreTitles().empty());
+    EXPECT_EQ(page->nameLabel()->text(), "王小明的主页");
+    EXPECT_EQ(sent("photos/getCover", "uid"), std::to_string(hometest::kXiaoming));
+    const auto kept = base::UserDefaults::standardUserDefaults().objectForKey("MainuserCoverInfo");
+    EXPECT_NE(kept.find("img_large").asString().value_or(""), "http://127.0.0.1:1/photo/kept_cover.jpg")
+        << "the fetched cover replaces the kept one";
+    base::UserDefaults::standardUserDefaults().removeObjectForKey("MainuserCoverInfo");
+}
