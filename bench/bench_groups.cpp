@@ -1,6 +1,7 @@
 // Opening the member list of a 1,000-member group: the reply's members become records with their pinyin names,
 // split by gender, put in pinyin order and grouped by initial, as the member list does, beside a plain routine
-// doing the same steps over the same reply (the same pinyin converter, std::stable_sort, one grouping pass).
+// doing the same steps over the same reply (every field the list shows read into a plain record, the same pinyin
+// converter, std::stable_sort, one grouping pass).
 #include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "core/Pinyin.h"
@@ -17,6 +18,7 @@
 #include <cctype>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -92,7 +94,19 @@ struct BareMember {
     std::string name;
     std::string pinyin;
     int64_t gender = 0;
+    std::string head;
+    bool admin = false;
+    int64_t schoolId = 0;
+    std::string school;
+    int64_t departmentId = 0;
+    std::string department;
+    std::string description;
+    int64_t identity = 0;
 };
+
+std::string textOf(const base::Value& entry, std::string_view key) {
+    return std::string(entry[key].asString().value_or(""));
+}
 
 void BM_BareMemberListOpening(benchmark::State& state) {
     if (!pinyinReady(state)) {
@@ -103,9 +117,18 @@ void BM_BareMemberListOpening(benchmark::State& state) {
         std::vector<BareMember> members;
         for (const base::Value& entry : reply()["member_list"].asArray()) {
             BareMember member{entry["user_id"].asInt64().value_or(0),
-                              std::string(entry["user_name"].asString().value_or("")),
+                              textOf(entry, "user_name"),
                               {},
-                              entry["user_gender"].asInt64().value_or(0)};
+                              entry["user_gender"].asInt64().value_or(0),
+                              textOf(entry, "user_head_url"),
+                              entry["is_group_admin"].asInt64().value_or(0) != 0,
+                              entry["university_id"].asInt64().value_or(0),
+                              textOf(entry, "university_name"),
+                              entry["institution_id"].asInt64().value_or(0),
+                              textOf(entry, "institution_name"),
+                              {},
+                              entry["identity"].asInt64().value_or(0)};
+            member.description = member.school + " " + member.department;
             member.pinyin = pinyin.covert(member.name);
             std::transform(member.pinyin.begin(), member.pinyin.end(), member.pinyin.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -6,18 +6,42 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <optional>
 
 namespace {
 
 using D = NSDictionaryKNAdditions;
 
+// Member lists run to a thousand records of ten fields: a field the server sends in its usual form (a number as
+// a number, a text as a text) is read with one look-up, any other goes through the general reading.
+std::optional<int64_t> plainNumber(const base::Value& d, std::string_view key) {
+    const base::Value& value = d.find(key);
+    return value.kind() == base::Value::Kind::Int64 ? value.asInt64() : std::nullopt;
+}
+
 // Ids and counts come as 64-bit readings of which the low 32 bits are kept.
 uint32_t groupRecordId(const base::Value& d, std::string_view key, int64_t fallback = 0) {
-    return static_cast<uint32_t>(D::longLongForKey(d, key, fallback));
+    const auto number = plainNumber(d, key);
+    return static_cast<uint32_t>(number ? *number : D::longLongForKey(d, key, fallback));
+}
+
+int32_t groupRecordInt(const base::Value& d, std::string_view key, int32_t fallback) {
+    if (const auto number = plainNumber(d, key)) {
+        return static_cast<int32_t>(std::clamp<int64_t>(*number, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    }
+    return D::intForKey(d, key, fallback);
 }
 
 std::string groupRecordText(const base::Value& d, std::string_view key) {
-    return d.isDictionary() ? D::stringForKey(d, key, "") : std::string();
+    if (!d.isDictionary()) {
+        return std::string();
+    }
+    if (const auto text = d.find(key).asString()) {
+        return std::string(*text);
+    }
+    return D::stringForKey(d, key, "");
 }
 
 } // namespace
@@ -46,8 +70,8 @@ std::shared_ptr<KNGroupMemberItem> memberWithKeys(const base::Value& d, const Me
     item->userId = groupRecordId(d, keys.id);
     item->userHeadUrl = groupRecordText(d, keys.headUrl);
     item->userName = groupRecordText(d, keys.name);
-    item->userGender = D::intForKey(d, keys.gender, 0);
-    item->isAdmin = D::intForKey(d, keys.admin, 0) != 0;
+    item->userGender = groupRecordInt(d, keys.gender, 0);
+    item->isAdmin = groupRecordInt(d, keys.admin, 0) != 0;
     item->universityName = groupRecordText(d, keys.schoolName);
     item->universityId = groupRecordId(d, keys.schoolId);
     item->institutionName = groupRecordText(d, keys.departmentName);
@@ -61,7 +85,7 @@ std::shared_ptr<KNGroupMemberItem> memberWithKeys(const base::Value& d, const Me
     item->alphabetName = Pinyin::getInstance().covert(item->userName);
     std::transform(item->alphabetName.begin(), item->alphabetName.end(), item->alphabetName.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    item->identity = D::intForKey(d, keys.identity, 0);
+    item->identity = groupRecordInt(d, keys.identity, 0);
     return item;
 }
 
