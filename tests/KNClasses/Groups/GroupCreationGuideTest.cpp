@@ -293,7 +293,10 @@ TEST_F(GroupCreationGuideTest, TheIntroductionPagesTogetherAndItsSkipLeadsOnOrSt
     navigation->pushViewController(again, false);
     window->layoutIfNeeded();
     again->skinUserGuide();
-    ASSERT_TRUE(settle([&] { return calls("lbsgroup/isQualifiedToCreateGroup").size() == 2; }));
+    // The server has the question before the client has its answer: wait for the answer's alert.
+    ASSERT_TRUE(settle([&] {
+        return calls("lbsgroup/isQualifiedToCreateGroup").size() == 2 && !BlockBackground::sharedInstance()->isHidden();
+    }));
     runUntilIdle();
     EXPECT_EQ(navigation->topViewController(), again);
     EXPECT_TRUE(again->navBar()->rightButton()->isEnabled());
