@@ -117,16 +117,32 @@ bool applyStep(KVPixelBuffer& photo, const KVPixelBuffer& texture, const Step& s
         }
         return true;
     }
+    if (texture.width < 1 || texture.height < 1) {
+        return false;
+    }
+    // A channel's result depends on the photo's and the texture's values alone: worked out once per pair.
+    std::vector<uint8_t> table(256 * 256);
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const double blended = blendChannel(step.blend, a, b);
+            const double mixed = a + (blended - a) * step.opacity;
+            table[static_cast<size_t>(a) * 256 + static_cast<size_t>(b)] =
+                static_cast<uint8_t>(std::clamp(std::lround(mixed), 0L, 255L));
+        }
+    }
+    // The texture's column under each photo column, the same on every row.
+    std::vector<int> columns(static_cast<size_t>(photo.width));
+    for (int x = 0; x < photo.width; ++x) {
+        columns[static_cast<size_t>(x)] = std::min(texture.width - 1, x * texture.width / photo.width);
+    }
     for (int y = 0; y < photo.height; ++y) {
         const int ty = std::min(texture.height - 1, y * texture.height / photo.height);
-        for (int x = 0; x < photo.width; ++x) {
-            const int tx = std::min(texture.width - 1, x * texture.width / photo.width);
-            uint8_t* p = photo.at(x, y);
-            const uint8_t* t = texture.at(tx, ty);
+        uint8_t* p = photo.at(0, y);
+        const uint8_t* row = texture.at(0, ty);
+        for (int x = 0; x < photo.width; ++x, p += 4) {
+            const uint8_t* t = row + static_cast<size_t>(columns[static_cast<size_t>(x)]) * 4;
             for (size_t c = 0; c < 3; ++c) {
-                const double blended = blendChannel(step.blend, p[c], t[c]);
-                const double mixed = p[c] + (blended - p[c]) * step.opacity;
-                p[c] = static_cast<uint8_t>(std::clamp(std::lround(mixed), 0L, 255L));
+                p[c] = table[static_cast<size_t>(p[c]) * 256 + t[c]];
             }
         }
     }

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -105,25 +107,47 @@ void KNFriendsModel::load(bool more) {
     KNModel::load(false);
 }
 
+namespace {
+
+// What the sort order reads of a person: the first two characters of the name and their syllables.
+struct FriendsSortKey {
+    bool named = false;
+    size_t length = 0;
+    char16_t units[2] = {};
+    std::string_view syllables[2];
+
+    FriendsSortKey(const base::Value& person, const Pinyin::Map* map) {
+        const std::u16string name = friendsModelName(person);
+        named = !name.empty();
+        length = name.size();
+        for (size_t k = 0; k < 2 && k < name.size(); ++k) {
+            units[k] = name[k];
+            syllables[k] = friendsModelSyllable(map, name[k]);
+        }
+    }
+
+    bool operator<(const FriendsSortKey& other) const {
+        if (!named || !other.named) {
+            // Nameless entries come last.
+            return named && !other.named;
+        }
+        if (units[0] != other.units[0]) {
+            const auto order = base::text::compareLiteral(syllables[0], other.syllables[0]);
+            // Two characters of one syllable keep a fixed order between them.
+            return order != 0 ? order < 0 : units[0] < other.units[0];
+        }
+        if (length < 2 || other.length < 2) {
+            return length < other.length;
+        }
+        const auto order = base::text::compareLiteral(syllables[1], other.syllables[1]);
+        return order != 0 ? order < 0 : units[1] < other.units[1];
+    }
+};
+
+} // namespace
+
 bool KNFriendsModel::personLess(const base::Value& a, const base::Value& b, const Pinyin::Map* map) {
-    const std::u16string nameA = friendsModelName(a);
-    const std::u16string nameB = friendsModelName(b);
-    if (nameA.empty() || nameB.empty()) {
-        // Nameless entries come last.
-        return !nameA.empty() && nameB.empty();
-    }
-    if (nameA[0] != nameB[0]) {
-        const auto order =
-            base::text::compareLiteral(friendsModelSyllable(map, nameA[0]), friendsModelSyllable(map, nameB[0]));
-        // Two characters of one syllable keep a fixed order between them.
-        return order != 0 ? order < 0 : nameA[0] < nameB[0];
-    }
-    if (nameA.size() < 2 || nameB.size() < 2) {
-        return nameA.size() < nameB.size();
-    }
-    const auto order =
-        base::text::compareLiteral(friendsModelSyllable(map, nameA[1]), friendsModelSyllable(map, nameB[1]));
-    return order != 0 ? order < 0 : nameA[1] < nameB[1];
+    return FriendsSortKey(a, map) < FriendsSortKey(b, map);
 }
 
 base::Array KNFriendsModel::preparePersons(const base::Array& persons, bool nameUnknown) {
@@ -147,9 +171,19 @@ base::Array KNFriendsModel::preparePersons(const base::Array& persons, bool name
                  base::Value(name.empty() ? std::string(kNoSyllableLetter) : Pinyin::getInstance().covert(name)));
         prepared.push_back(std::move(copy));
     }
-    std::stable_sort(prepared.begin(), prepared.end(),
-                     [&map](const base::Value& a, const base::Value& b) { return personLess(a, b, map.get()); });
-    return prepared;
+    // Each person's key is read once, not at every comparison.
+    std::vector<std::pair<FriendsSortKey, size_t>> keys;
+    keys.reserve(prepared.size());
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        keys.emplace_back(FriendsSortKey(prepared[i], map.get()), i);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    base::Array sorted;
+    sorted.reserve(prepared.size());
+    for (const auto& [key, index] : keys) {
+        sorted.push_back(std::move(prepared[index]));
+    }
+    return sorted;
 }
 
 std::vector<KNFriendsSection> KNFriendsModel::sectionsOf(const base::Array& sortedPersons, int32_t friendsType) {
