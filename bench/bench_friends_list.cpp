@@ -7,6 +7,7 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
+#include "bench/BarePinyin.h"
 #include "bench/BenchMain.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
@@ -34,25 +35,11 @@ constexpr size_t kFriends = 5000;
 const char* const kKeystrokes[] = {"z", "zh", "zha", "zhan", "zhang"};
 
 std::filesystem::path tablePath() {
-    return testsupport::sourcePath("resources") / "PinyinMap2.txt";
+    return benchsupport::pinyinTablePath();
 }
 
 const std::unordered_map<char16_t, std::string>& bareTable() {
-    static const auto table = [] {
-        std::unordered_map<char16_t, std::string> map;
-        const auto bytes = base::AtomicFile::read(tablePath());
-        const auto json = base::Json::read(std::span<const uint8_t>(bytes.value_or(base::Bytes{})));
-        if (json.value.isDictionary()) {
-            for (const auto& [key, value] : json.value.asDictionary()) {
-                const std::u16string unit = base::text::toUtf16(key);
-                if (unit.size() == 1 && value.asString()) {
-                    map.emplace(unit[0], std::string(*value.asString()));
-                }
-            }
-        }
-        return map;
-    }();
-    return table;
+    return benchsupport::barePinyinTable();
 }
 
 // The member's list as the server gives it: names of two or three characters of the table (张 among them),
