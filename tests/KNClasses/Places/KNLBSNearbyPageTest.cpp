@@ -13,6 +13,7 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KCCommon/KCMainUser.h"
 
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
@@ -85,6 +86,16 @@ TEST_F(KNLBSNearbyPageTest, TheAddressCarriesTheCachedPositionInDegreesAndTheMem
     EXPECT_NE(query.find("lon=116.400002"), std::string::npos) << query;
     EXPECT_NE(query.find("uid=200000001"), std::string::npos) << query;
     EXPECT_EQ(page->webView()->frame(), gfx::Rect(0, 44, 320, 568 - 64));
+}
+
+TEST_F(KNLBSNearbyPageTest, AMembersIdBeyond32BitsReachesThePageWhole) {
+    cacheAt(-33868800, 151209300);
+    KCMainUser::getInstance()->setUserId(4294967397);
+    const auto page = showPage();
+    ASSERT_TRUE(pageLoaded(*page, 1));
+    const std::string query = lastQuery();
+    EXPECT_NE(query.find("uid=4294967397"), std::string::npos) << query;
+    EXPECT_NE(query.find("lat=%2D33.868801"), std::string::npos) << query << " (the address encodes the sign)";
 }
 
 TEST_F(KNLBSNearbyPageTest, ABarStaysUntilTheNextLoadAndAChoiceReloadsWithItsParametersAfterAFreshFix) {
