@@ -43,9 +43,26 @@ std::shared_ptr<const gfx::Bitmap> frame(bool withCode) {
     return context->image()->bitmap();
 }
 
+// Whether the front end found a code in the frame, as its delegate hears on the main loop.
+class Found final : public DecoderDelegate {
+public:
+    void decoderDidDecodeImage(Decoder&, const TwoDDecoderResult&) override { found = true; }
+    void decoderFailedToDecodeImage(Decoder&, const std::string&) override { found = false; }
+    bool found = false;
+};
+
 void BM_ScannerFramePath(benchmark::State& state) {
-    const auto pixels = frame(state.range(0) != 0);
+    const bool withCode = state.range(0) != 0;
+    const auto pixels = frame(withCode);
     device::PixelBuffer buffer(pixels);
+    // Both sides must see the code where there is one, or the figure compares failures.
+    const auto found = std::make_shared<Found>();
+    KNMetrixCodeController::decodeFrame(buffer, kClip, found);
+    base::RunLoop::main().runUntilIdle();
+    if (found->found != withCode) {
+        state.SkipWithError("the front end did not read the frame as expected");
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(KNMetrixCodeController::decodeFrame(buffer, kClip, {}));
         state.PauseTiming();
@@ -59,6 +76,16 @@ void BM_ScannerBareZXing(benchmark::State& state) {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setTryRotate(false);
+    const auto read = [&] {
+        const ZXing::ImageView view(reinterpret_cast<const uint8_t*>(pixels->pixels()), pixels->width(),
+                                    pixels->height(), ZXing::ImageFormat::BGRX, int(pixels->bytesPerRow()));
+        return ZXing::ReadBarcode(
+            view.cropped(int(kClip.x()), int(kClip.y()), int(kClip.width()), int(kClip.height())), hints);
+    };
+    if (read().isValid() != (state.range(0) != 0)) {
+        state.SkipWithError("the bare reader did not read the frame as expected");
+        return;
+    }
     for (auto _ : state) {
         const ZXing::ImageView view(reinterpret_cast<const uint8_t*>(pixels->pixels()), pixels->width(),
                                     pixels->height(), ZXing::ImageFormat::BGRX, int(pixels->bytesPerRow()));
