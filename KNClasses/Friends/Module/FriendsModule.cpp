@@ -11,6 +11,7 @@
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
 #include "KNClasses/Friends/KNMatchForUnRegController.h"
 #include "KNClasses/Friends/KNSharedFriendsViewController.h"
+#include "KNClasses/Friends/KNSyncReminder.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 
 namespace {
@@ -42,6 +43,8 @@ private:
 void FriendsModule::install() {
     KNFriendsViewController::registerClass();
     KNSharedFriendsViewController::registerClass();
+    // The server's word that the address book wants synchronising again.
+    KNSyncReminder::install();
     KNFriendsOnlineSearchViewController::registerClass();
     KNFindPeopleSearchViewController::registerClass();
     KNIgnoredFriendsViewController::registerClass();

@@ -3,9 +3,14 @@
 // contacts and takes their rows off, a refused write that keeps them listed and uncounted, and the sync result
 // that leads here only when the server found such friends.
 
+#include "KNClasses/Friends/KCContactRequest.h"
 #include "KNClasses/Friends/KNRmdFriendsForSyncController.h"
 #include "KNClasses/Friends/KNSyncInsertViewController.h"
+#include "KNClasses/Friends/KNSyncReminder.h"
 #include "KNClasses/Friends/KNSyncViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "platform/ui/Label.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "tests/KNClasses/Shell/Lists/ListsFixture.h"
 
@@ -184,9 +189,8 @@ TEST_F(SyncInsertTest, TheSyncResultLeadsOnByTheBatchCounts) {
         EXPECT_EQ(result->title(), "同步结果");
         EXPECT_FALSE(result->navBar()->backButtonEnable());
         EXPECT_EQ(view->bottomView()->nextBtn()->titleForState(ui::ControlStateNormal), c.button);
-        EXPECT_EQ(view->label()->text(), c.nothingFound
-                                             ? std::string(KNSyncUpdateResultView::kNothingText)
-                                             : base::text::format(updated.c_str(), c.updatedNum));
+        EXPECT_EQ(view->label()->text(), c.nothingFound ? std::string(KNSyncUpdateResultView::kNothingText)
+                                                        : base::text::format(updated.c_str(), c.updatedNum));
         if (c.next == Next::Import) {
             writePicture(*result->view(), "sync_result");
         }
@@ -216,8 +220,8 @@ TEST_F(SyncInsertTest, TheSyncResultLeadsOnByTheBatchCounts) {
 // The count line: the number in place of "%d", nothing below 1 (the picture goes too), and the plain form
 // without a picture.
 TEST(KNRmdFriendsHeaderViewTest, ShowsTheNumberOnlyFromOne) {
-    const auto pictured = KNRmdFriendsHeaderView::create({0, 0, 320, 56}, "找到了%d个朋友", std::string(),
-                                                         gfx::TextAlignment::Center);
+    const auto pictured =
+        KNRmdFriendsHeaderView::create({0, 0, 320, 56}, "找到了%d个朋友", std::string(), gfx::TextAlignment::Center);
     ASSERT_TRUE(pictured->bgView());
     EXPECT_EQ(pictured->bgView()->frame(), gfx::Rect(4, 5, 312, 48));
     EXPECT_EQ(pictured->label()->frame(), gfx::Rect(11, 5, 307, 48));
@@ -242,3 +246,74 @@ TEST(KNRmdFriendsHeaderViewTest, ShowsTheNumberOnlyFromOne) {
 }
 
 } // namespace
+
+// The server's word that the address book wants synchronising again: the alert's title by its answer, 暂不
+// doing nothing, 立即同步 counted and opening the sync's intro only when the book may be read. The friends
+// module hands the contact requests' answers to it.
+TEST_F(SyncInsertTest, TheSyncReminderAsksByTheServersAnswerAndOpensTheIntroOnlyWithAccess) {
+    const auto app = KSAppDelegate::create();
+    ASSERT_TRUE(ui::Application::shared().launch(app));
+    settle();
+    KNActionLogManager::getInstance()->setActionLogDic({});
+    const auto shownIntro = [&app] {
+        auto top = app->currentModelViewContrller();
+        if (const auto stack = std::dynamic_pointer_cast<ui::NavigationController>(top)) {
+            top = stack->topViewController();
+        }
+        return std::dynamic_pointer_cast<KNSyncGuideController>(top) != nullptr;
+    };
+    const auto hasText = [](const ui::ViewPtr& root, const std::string& text) {
+        std::vector<ui::ViewPtr> open{root};
+        while (!open.empty()) {
+            const ui::ViewPtr view = open.back();
+            open.pop_back();
+            if (const auto label = std::dynamic_pointer_cast<ui::Label>(view); label && label->text() == text) {
+                return true;
+            }
+            open.insert(open.end(), view->subviews().begin(), view->subviews().end());
+        }
+        return false;
+    };
+    const std::pair<int64_t, std::optional<std::string_view>> titles[] = {
+        {1, KNSyncReminder::kAskText}, {2, KNSyncReminder::kUpdatedText}, {7, std::nullopt}};
+    for (const auto& [answer, title] : titles) {
+        SCOPED_TRACE(answer);
+        const auto alert = KNSyncReminder::remind(answer);
+        ASSERT_TRUE(alert->isShown());
+        EXPECT_EQ(hasText(alert->view(), std::string(KNSyncReminder::kAskText)), answer == 1);
+        EXPECT_EQ(hasText(alert->view(), std::string(KNSyncReminder::kUpdatedText)), answer == 2);
+        ASSERT_EQ(alert->buttonAtIndex(0)->titleForState(ui::ControlStateNormal), "暂不");
+        if (answer == 1) {
+            advanceBy(1);
+            writePicture(*alert->view()->window(), "sync_reminder");
+        }
+        alert->dismissWithClickedButtonIndex(0, false);
+        settle();
+        EXPECT_FALSE(app->currentModelViewContrller());
+    }
+
+    // Without access 立即同步 is counted and opens nothing; with it the intro comes up.
+    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Denied);
+    auto alert = KNSyncReminder::remind(2);
+    ASSERT_EQ(alert->buttonAtIndex(1)->titleForState(ui::ControlStateNormal), "立即同步");
+    alert->dismissWithClickedButtonIndex(1, false);
+    settle();
+    EXPECT_FALSE(shownIntro());
+    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
+    KNSyncReminder::install();
+    KCContactRequest::dealAfterSucceed(base::Value(base::Dictionary{{"result", base::Value(int64_t{2})},
+                                                                    {"date", base::Value(int64_t{1355097600000})}}),
+                                       KCContactRequest::kNeedSyncKey);
+    KCContactRequest::setSyncReminder(nullptr);
+    const auto sync = testsupport::buttonOnScreen("立即同步");
+    ASSERT_TRUE(sync) << "the answer shows the reminder";
+    sync->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    settle();
+    EXPECT_TRUE(shownIntro());
+    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("582").asInt64(), 2);
+    while (app->currentModelViewContrller()) {
+        app->dismissModelViewController(0);
+        settle();
+    }
+}

@@ -1,0 +1,38 @@
+#include "KNClasses/Friends/KNSyncReminder.h"
+
+#include "KNClasses/Friends/KCContactRequest.h"
+#include "KNClasses/Friends/KNAddressBookManager.h"
+#include "KNClasses/Friends/KNSyncViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "KCCommon/KCError.h"
+
+std::shared_ptr<KVAlertView> KNSyncReminder::remind(int64_t result) {
+    std::optional<std::string> title;
+    if (result == 1) {
+        title = KCError::errorWithCode(kAskCode, kAskText).titleForError();
+    } else if (result == 2) {
+        title = std::string(kUpdatedText);
+    }
+    auto alert = KVAlertView::alertViewWith(
+        std::move(title), std::nullopt, std::string(kSyncTitle),
+        [] {
+            KNActionLogManager::getInstance()->addAnActionWithHtf(kSyncActionCode);
+            // Without access the address book asks or explains by itself.
+            if (!KNAddressBookManager::canAccessAdressBook()) {
+                return;
+            }
+            if (const auto app = KSAppDelegate::shared()) {
+                app->presentModelViewController(KNBaseViewController::make<KNSyncGuideController>(),
+                                                KSModalViewStack::kSlideUp);
+            }
+        },
+        std::string(kLaterTitle), [] {});
+    alert->show();
+    return alert;
+}
+
+void KNSyncReminder::install() {
+    KCContactRequest::setSyncReminder([](int64_t result) { remind(result); });
+}
