@@ -153,6 +153,29 @@ TEST_F(KNLBSNearbyPageTest, ABarStaysUntilTheNextLoadAndAChoiceReloadsWithItsPar
     EXPECT_NE(lastQuery().find("type=2"), std::string::npos) << "earlier choices are kept";
 }
 
+TEST_F(KNLBSNearbyPageTest, AnEmptyRightListStillOpensAndDimsThePage) {
+    cacheAt(39992800, 116305500);
+    const auto page = showPage();
+    ASSERT_TRUE(pageLoaded(*page, 1));
+    page->showTopTitleBar(1, std::nullopt, left, base::Value(), 0, 0);
+    const auto bar = std::dynamic_pointer_cast<KNNNearByFilterToolbar>(page->topTitleBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->rightComboBox()->toolBarButton()->currentTitle(), std::nullopt);
+    bar->rightComboBox()->showOrHideList(false, true);
+    advanceBy(0.4);
+    EXPECT_EQ(bar->rightComboBox()->listTable()->frame().height(), 0);
+    EXPECT_NE(page->topTitleBarBackground(), nullptr);
+    // Moving to the other list keeps the dimming; it goes with the last list.
+    bar->leftComboBox()->showOrHideList(false, true);
+    advanceBy(0.4);
+    EXPECT_FALSE(bar->rightComboBox()->isListShowed());
+    EXPECT_NE(page->topTitleBarBackground(), nullptr);
+    page->hideAllComboBox();
+    advanceBy(0.4);
+    EXPECT_EQ(page->topTitleBarBackground(), nullptr);
+    EXPECT_NEAR(bar->frame().height(), 70.012, 1e-9);
+}
+
 TEST_F(KNLBSNearbyPageTest, OfflineTheFirstDisplayShowsTheErrorStateAndAsksNothing) {
     net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
     const auto page = showPage();
