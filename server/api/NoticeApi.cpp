@@ -245,10 +245,17 @@ base::Array NoticeApi::worldNotices(const ServerState& state, uint64_t member) {
     };
     const uint64_t first = friends[0];
     const uint64_t second = friends.size() > 1 ? friends[1] : first;
-    add(16, first,
-        {{"prefix", base::Value("回复了你的状态")},
-         {"title", base::Value("周末一起去爬山吧")},
-         {"owner_name", base::Value(nameOf(state, member))}});
+    // The reply is about the member's first status, so that opening it finds the status and its comments.
+    base::Dictionary reply{{"prefix", base::Value("回复了你的状态")},
+                           {"title", base::Value("周末一起去爬山吧")},
+                           {"owner_name", base::Value(nameOf(state, member))}};
+    for (const auto& [id, status] : world.statuses()) {
+        if (status["uid"].asInt64() == static_cast<int64_t>(member)) {
+            reply.set("source_id", base::Value(static_cast<int64_t>(id)));
+            break;
+        }
+    }
+    add(16, first, std::move(reply));
     add(18, second, {{"prefix", base::Value("评论了你的照片")}, {"title", base::Value("拍得真好看")}});
     add(17, first,
         {{"prefix", base::Value("评论了你的日志")},

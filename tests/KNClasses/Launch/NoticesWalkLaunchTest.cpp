@@ -89,7 +89,7 @@ TEST_F(NoticesWalkLaunchTest, SignInReadTheNoticesAcceptAFriendOpenAChatPushAndT
     advanceBy(1);
     look("walk_message_centre");
 
-    // A comment on the member's blog opens the blog's comments and is read at the server.
+    // A reply to the member's status opens the status with its comments and is read at the server.
     std::optional<int> reply;
     for (int index = 0; index < centre->tableView()->numberOfRowsInSection(1) && !reply; ++index) {
         if (centre->notifyModel()->data()[static_cast<size_t>(index)]["type"] == base::Value(16)) {
@@ -102,6 +102,8 @@ TEST_F(NoticesWalkLaunchTest, SignInReadTheNoticesAcceptAFriendOpenAChatPushAndT
     ASSERT_TRUE(within(5, [&] { return content()->topViewController() != centre; }));
     EXPECT_TRUE(KNControllerFactory::isKindOfClass(content()->topViewController().get(), "KNNCommentListController"));
     EXPECT_TRUE(soon([&] { return server.log().forMethod("news/readNewsBySourceId").size() > readsBefore; }));
+    EXPECT_TRUE(soon([&] { return textsOf(content()->topViewController()->view()).find("2条评论") != std::string::npos; }))
+        << textsOf(content()->topViewController()->view());
     advanceBy(1);
     look("walk_reply_target");
     content()->popToViewController(centre, false);

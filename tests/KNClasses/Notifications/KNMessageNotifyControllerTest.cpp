@@ -266,13 +266,13 @@ TEST_F(MessageCentreTest, OpeningANoticeReadsItAndOpensItsObject) {
     const auto read = server.lastRequest("news/readNewsBySourceId");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->params.value("type"), "16");
-    EXPECT_EQ(read->params.value("source_id"), "900001");
+    EXPECT_EQ(read->params.value("source_id"), "3000000000101") << "the member's first status";
     const auto target = opened();
     ASSERT_TRUE(target);
-    EXPECT_EQ(target->params["sid"], base::Value("900001"));
+    EXPECT_EQ(target->params["sid"], base::Value("3000000000101"));
     EXPECT_EQ(target->params["suid"], base::Value(std::to_string(kXiaoming)));
     for (const base::Value& stored : Store::getReplyMessageList().asArray()) {
-        if (stored["source_id"] == base::Value(900001)) {
+        if (stored["source_id"] == base::Value(int64_t{3000000000101})) {
             EXPECT_TRUE(stored["processed"].asBool().value_or(false));
         }
     }
