@@ -95,8 +95,8 @@ device::MessageComposeResult composeInvitation(const ui::ViewPtr& view, const st
     if (night && dimming) {
         dimming->setAlpha(0);
     }
-    (void)body; // the stand-in composer shows no text; the member sends what it is given
-    const device::MessageComposeResult result = device::MessageComposer::compose(recipient);
+    const device::MessageComposeResult result = device::MessageComposer::compose(
+        recipient.empty() ? std::vector<std::string>() : std::vector<std::string>{recipient}, body);
     if (night && dimming) {
         dimming->setAlpha(0.3);
     }

@@ -198,7 +198,8 @@ TEST_F(MatchScreensTest, TheFindResultsShowWhatCameAndPageOnFromThere) {
     EXPECT_FALSE(full->isLoadding());
     EXPECT_EQ(screen->overlayView()->status(), KNOverlayView::kStatusNone) << "never left loading";
     ASSERT_TRUE(screen->headerView());
-    EXPECT_EQ(screen->headerView()->label()->text(), "找到了2个还未在凯沃网中结识的朋友，赶快加为好友，让你们更加熟悉吧！");
+    EXPECT_EQ(screen->headerView()->label()->text(),
+              "找到了2个还未在凯沃网中结识的朋友，赶快加为好友，让你们更加熟悉吧！");
     EXPECT_EQ(screen->numberOfRowsInSection(*screen->tableView(), 0), 2);
     EXPECT_FALSE(screen->navBar()->backButtonEnable());
     EXPECT_FALSE(server.lastRequest("contact/getFriends"));
@@ -271,6 +272,11 @@ TEST_F(MatchScreensTest, ConfirmChangesTheStackOnceAndContactsAreInvitedByText) 
         EXPECT_EQ(log.size(), c.messages);
         if (c.messages) {
             EXPECT_EQ(log.back(), "sms 13911112222");
+            // The invitation's text reaches the composer.
+            ASSERT_TRUE(device::MessageComposer::lastMessage());
+            EXPECT_EQ(
+                device::MessageComposer::lastMessage()->body,
+                KNRmdFriendsForFindController::invitationBody(KCMainUser::getInstance()->userName().value_or("")));
         }
         const auto hud = labelOnScreen(c.hud ? c.hud : "短信发送失败");
         EXPECT_EQ(hud != nullptr, c.hud != nullptr);
@@ -297,9 +303,10 @@ TEST_F(MatchScreensTest, TheInvitationListShowsAFailureAndComposesItsText) {
     EXPECT_EQ(invite->overlayView()->errorText(),
               KCError::errorWithCode(40172, std::string_view("通讯录中没有联系人")).titleForError());
 
-    EXPECT_EQ(KNRmdFriendsForInviteController::invitationBody("小明").rfind("我是小明，我想在凯沃网加你为好友。", 0), 0u);
-    auto contact = KNRecommendFriendsItem::initWithDictionary(
-        base::Value(base::Dictionary{{"user_name", base::Value("老周")}, {"phone_number", base::Value("13911112222")}}));
+    EXPECT_EQ(KNRmdFriendsForInviteController::invitationBody("小明").rfind("我是小明，我想在凯沃网加你为好友。", 0),
+              0u);
+    auto contact = KNRecommendFriendsItem::initWithDictionary(base::Value(
+        base::Dictionary{{"user_name", base::Value("老周")}, {"phone_number", base::Value("13911112222")}}));
     invite->displaySMSComposerSheet(contact);
     EXPECT_EQ(device::MessageComposer::log().entries(), std::vector<std::string>{"sms 13911112222"});
 }
@@ -329,8 +336,7 @@ TEST_F(MatchScreensTest, TheVisitorFromTheLoginGuideMayLookAroundOrSeeWhomTheBoo
     EXPECT_EQ(root->topViewController(), stopped);
 
     // "跳过此步，随便看看": the main screen with nothing below.
-    const auto look =
-        std::dynamic_pointer_cast<KNMatchDeclareForUnregBottomView>(stopped->declareView()->bottomView());
+    const auto look = std::dynamic_pointer_cast<KNMatchDeclareForUnregBottomView>(stopped->declareView()->bottomView());
     ASSERT_TRUE(look);
     look->lookBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     advanceBy(1);
