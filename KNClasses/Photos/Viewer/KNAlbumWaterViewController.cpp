@@ -60,6 +60,29 @@ void KNAlbumWaterViewController::initWithParams(const base::Value& params) {
     noWhisper_ = std::string(params.find("noWhisper").asString().value_or(""));
 }
 
+void KNAlbumWaterViewController::initWithPhotoesData(std::shared_ptr<KNPhotoListModel> model,
+                                                     std::optional<KNAlbumItem> album) {
+    if (!model) {
+        return;
+    }
+    listModel_ = std::move(model);
+    listModel_->addDelegate(std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this()));
+    userId_ = listModel_->userId().value_or(album ? album->uid : 0);
+    albumId_ = listModel_->albumId().value_or(album ? album->aid : 0);
+    albumInfo_ = std::move(album);
+    total_ = listModel_->total();
+    loadedPages_ = listModel_->maxPageIndex();
+    shareId_.reset();
+}
+
+void KNAlbumWaterViewController::followPhotoList(std::shared_ptr<KNPhotoListModel> model,
+                                                 std::optional<KNAlbumItem> album, size_t index, std::string noWhisper) {
+    initWithPhotoesData(std::move(model), std::move(album));
+    setNoWhisper(std::move(noWhisper));
+    setNeedScrollToInvokeIndexFirstLoaded(true);
+    setInvokeIndex(index);
+}
+
 void KNAlbumWaterViewController::loadView() {
     KNNavigationViewController::loadView();
     view()->setBackgroundColor(gfx::Color(0.9647, 0.9647, 0.9647, 1));
@@ -82,7 +105,7 @@ void KNAlbumWaterViewController::loadView() {
                                screen.uploadPhotoSuccess(notice);
                            }));
     }
-    if (!photos_.empty()) {
+    if (photoCount() > 0) {
         flowView_->reloadData();
     }
 }
@@ -93,6 +116,16 @@ void KNAlbumWaterViewController::viewWillAppear(bool animated) {
         return;
     }
     albumRequested_ = true;
+    if (albumInfo_ && photoCount() > 0) {
+        // Opened over the viewer's photos: the album and its pages are known already.
+        if (!albumInfo_->title.empty()) {
+            setTitle(albumInfo_->title);
+        }
+        loadRightButtons();
+        flowView_->reloadData();
+        showMiniPublisherViewAnimation();
+        return;
+    }
     if (albumId_ <= 0) {
         // Nothing to ask for: the album is empty as far as the member can tell.
         flowView_->reloadData();
@@ -126,15 +159,6 @@ void KNAlbumWaterViewController::takePage() {
     total_ = listModel_->total();
     if (!listModel_->title().empty()) {
         setTitle(listModel_->title());
-    }
-    if (!listModel_->loadMore()) {
-        photos_.clear();
-    }
-    const base::Value& list = listModel_->result().find("photo_list");
-    for (const base::Value& photo : list.isArray() ? list.asArray() : base::Array()) {
-        if (photo.isDictionary()) {
-            photos_.push_back(photo);
-        }
     }
     flowView_->reloadData();
     showMiniPublisherViewAnimation();
@@ -297,7 +321,7 @@ void KNAlbumWaterViewController::lookupAuthor() {
 void KNAlbumWaterViewController::showErrorAlert(const KCError& error) {
     const auto queue = KCMainSendQueue::sharedMainQueue();
     const bool offline = queue && queue->reachabilityStatus() == 0;
-    if (offline && photos_.empty()) {
+    if (offline && photoCount() == 0) {
         setOverlayStatus(KNOverlayView::kStatusError);
         return;
     }
@@ -305,7 +329,7 @@ void KNAlbumWaterViewController::showErrorAlert(const KCError& error) {
         showAlertForPwd(error);
         return;
     }
-    setOverlayStatus(photos_.empty() ? KNOverlayView::kStatusError : KNOverlayView::kStatusNone);
+    setOverlayStatus(photoCount() == 0 ? KNOverlayView::kStatusError : KNOverlayView::kStatusNone);
     std::weak_ptr<KNAlbumWaterViewController> weak =
         std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
     errorAlert_ = KVAlertView::alertViewWith(
@@ -363,7 +387,7 @@ void KNAlbumWaterViewController::uploadPhotoSuccess(const base::Notification& no
 }
 
 void KNAlbumWaterViewController::loadMore() {
-    if (!loading_ && static_cast<int64_t>(photos_.size()) < total_) {
+    if (!loading_ && static_cast<int64_t>(photoCount()) < total_) {
         loadPage(loadedPages_ + 1);
     }
 }
@@ -383,14 +407,14 @@ uint32_t KNAlbumWaterViewController::rowSpan(KNWaterFlowView&) {
 }
 
 uint32_t KNAlbumWaterViewController::numberofCellsInFlowView(KNWaterFlowView&) {
-    return static_cast<uint32_t>(photos_.size());
+    return static_cast<uint32_t>(photoCount());
 }
 
 double KNAlbumWaterViewController::cellWHRateAtIndex(KNWaterFlowView&, int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= photos_.size()) {
+    if (index < 0 || static_cast<size_t>(index) >= photoCount()) {
         return 1;
     }
-    const KNPhotoItem item(photos_[static_cast<size_t>(index)]);
+    const KNPhotoItem& item = *listModel_->photoItemForIndex(static_cast<size_t>(index));
     // Proportions not known yet (or a width of 0) give a square cell.
     if (item.imgLargeHeight() <= 0 || item.imgLargeWidth() <= 0) {
         return 1;
@@ -406,10 +430,10 @@ std::shared_ptr<KNWaterFlowCell> KNAlbumWaterViewController::cellForIndex(KNWate
         cell->imageView()->setClipsToBounds(true);
     }
     cell->setIndex(index);
-    if (index < 0 || static_cast<size_t>(index) >= photos_.size()) {
+    if (index < 0 || static_cast<size_t>(index) >= photoCount()) {
         return cell;
     }
-    const KNPhotoItem item(photos_[static_cast<size_t>(index)]);
+    const KNPhotoItem& item = *listModel_->photoItemForIndex(static_cast<size_t>(index));
     const std::string url = item.imgMain().value_or(item.imgLarge().value_or(item.imgHead()));
     auto skin = KCResManager::getInstance();
     UIImageViewWebCache::setImageWithURL(cell->imageView(), url, skin->imageForKey("photo_load_default"));
@@ -451,7 +475,7 @@ void KNAlbumWaterViewController::didSelectCellAtIndex(KNWaterFlowView&, int32_t 
 }
 
 void KNAlbumWaterViewController::reloadFinish(KNWaterFlowView& flowView) {
-    if (photos_.empty()) {
+    if (photoCount() == 0) {
         if (const auto& overlay = overlayView()) {
             overlay->setEmptyText(std::string(kEmptyText));
         }
@@ -460,11 +484,16 @@ void KNAlbumWaterViewController::reloadFinish(KNWaterFlowView& flowView) {
         setOverlayStatus(KNOverlayView::kStatusNone);
     }
     (void)flowView;
+    if (needScrollToInvokeIndexFirstLoaded_ && invokeIndex_) {
+        // Opened from the viewer: the grid starts at the photo it showed.
+        needScrollToInvokeIndexFirstLoaded_ = false;
+        scrollToFlowViewAtIndex(*invokeIndex_);
+    }
     loadNextPageIfNeed();
 }
 
 void KNAlbumWaterViewController::loadNextPageIfNeed() {
-    if (!flowView_ || loading_ || static_cast<int64_t>(photos_.size()) >= total_) {
+    if (!flowView_ || loading_ || static_cast<int64_t>(photoCount()) >= total_) {
         return;
     }
     if (flowView_->contentSize().height <= flowView_->frame().height() + kFillSlack) {
@@ -477,7 +506,7 @@ std::shared_ptr<KNWaterFlowCell> KNAlbumWaterViewController::cellAt(size_t index
 }
 
 void KNAlbumWaterViewController::showPhotoPage(size_t index) {
-    if (index >= photos_.size()) {
+    if (index >= photoCount()) {
         return;
     }
     if (miniPublisherView_) {
@@ -487,30 +516,28 @@ void KNAlbumWaterViewController::showPhotoPage(size_t index) {
     viewer->initWithPhotoesData(listModel_, albumInfo_, index);
     viewer->setPassword(password_);
     viewer->setNoWhisper(noWhisper_);
-    std::weak_ptr<KNAlbumWaterViewController> weak =
-        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
-    viewer->setOnPhotoRemoved([weak](int64_t pid) {
-        if (const auto screen = weak.lock()) {
-            screen->removePhoto(pid);
-        }
-    });
+    invokeIndex_ = index;
     auto wrapper = KNNavigationController::create(viewer);
     wrapper->setNavigationBarHidden(true, false);
     presentModalViewController(wrapper, false);
 }
 
-void KNAlbumWaterViewController::removePhoto(int64_t pid) {
-    const auto found = std::find_if(photos_.begin(), photos_.end(), [pid](const base::Value& photo) {
-        return NSDictionaryKNAdditions::longLongForKey(photo, "id", 0) == pid;
-    });
-    if (found == photos_.end()) {
-        return;
-    }
-    photos_.erase(found);
-    total_ = std::max<int64_t>(total_ - 1, 0);
+void KNAlbumWaterViewController::reloadFlowViewData() {
+    total_ = listModel_ ? listModel_->total() : 0;
     if (flowView_) {
         flowView_->reloadData();
     }
+}
+
+void KNAlbumWaterViewController::scrollToFlowViewAtIndex(size_t index) {
+    invokeIndex_ = index;
+    if (flowView_ && index < photoCount()) {
+        flowView_->scrollToCellAtIndex(static_cast<int32_t>(index), true);
+    }
+}
+
+size_t KNAlbumWaterViewController::photoCount() const {
+    return listModel_ ? listModel_->count() : 0;
 }
 
 void KNAlbumWaterViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {

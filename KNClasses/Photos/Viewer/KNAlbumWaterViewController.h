@@ -16,6 +16,7 @@
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Alert/KVPromptView.h"
+#include "KNClasses/Photos/KNPhotoListFollower.h"
 #include "KNClasses/Photos/KNPhotoListModel.h"
 #include "KNClasses/Photos/KNWaterFlowView.h"
 #include "KNClasses/Photos/Shared/KNAlbumItem.h"
@@ -41,7 +42,8 @@ class KNAlbumWaterViewController : public KNNavigationViewController,
                                    public KNNavigationViewControllerDelegate,
                                    public KNMiniPublisherDelegate,
                                    public KNPhotoListModelDelegate,
-                                   public KNWaterFlowViewDelegate {
+                                   public KNWaterFlowViewDelegate,
+                                   public KNPhotoListFollower {
 public:
     static constexpr std::string_view kClassName = "KNAlbumWaterViewController";
     static constexpr std::string_view kPhotosMethod = "photos/get";
@@ -65,12 +67,17 @@ public:
     void initWithUid(int64_t uid, int64_t albumId, int64_t shareId, int64_t shareUid, base::Value shareLikeInfo);
     // {"uid", "aid", "shareId", "shareUid", "shareLikeInfo", "noWhisper"}, as the feeds and homes open it.
     void initWithParams(const base::Value& params) override;
+    // Over the viewer's list (shared) and album: no album request, the photos it holds shown at once.
+    void initWithPhotoesData(std::shared_ptr<KNPhotoListModel> model, std::optional<KNAlbumItem> album);
     void setNoWhisper(std::string text) { noWhisper_ = std::move(text); }
+    void setInvokeIndex(std::optional<size_t> index) { invokeIndex_ = index; }
+    std::optional<size_t> invokeIndex() const { return invokeIndex_; }
+    void setNeedScrollToInvokeIndexFirstLoaded(bool need) { needScrollToInvokeIndexFirstLoaded_ = need; }
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
 
-    const base::Array& photos() const { return photos_; }
+    size_t photoCount() const;
     int64_t total() const { return total_; }
     // What the bar comments on.
     base::Dictionary commentTarget() const;
@@ -96,8 +103,11 @@ public:
     void lookupAuthor();
     const std::shared_ptr<KVActionSheet>& moreSheet() const { return moreSheet_; }
 
-    // A photo deleted in the viewer leaves the grid.
-    void removePhoto(int64_t pid);
+    // --- KNPhotoListFollower
+    void reloadFlowViewData() override;
+    void scrollToFlowViewAtIndex(size_t index) override;
+    void followPhotoList(std::shared_ptr<KNPhotoListModel> model, std::optional<KNAlbumItem> album, size_t index,
+                         std::string noWhisper) override;
     void requestAlbumInfo();
     // 20003 and 20105 ask for the password; another error says so and leaves the screen.
     void showErrorAlert(const KCError& error);
@@ -141,7 +151,8 @@ private:
     int64_t shareUid_ = 0;
     base::Value shareLikeInfo_;
     std::string noWhisper_;
-    base::Array photos_;
+    std::optional<size_t> invokeIndex_;
+    bool needScrollToInvokeIndexFirstLoaded_ = false;
     int64_t total_ = 0;
     int64_t loadedPages_ = 0;
     bool loading_ = false;

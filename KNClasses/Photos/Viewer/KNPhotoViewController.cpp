@@ -4,10 +4,13 @@
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/Photos/KNTempPhotoDataCahce.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
+#include "KNClasses/Photos/KNPhotoListFollower.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
@@ -366,6 +369,10 @@ void KNPhotoViewController::viewWillDisappear(bool animated) {
     ui::Application::shared().setStatusBarHidden(false);
     if (isViewLoaded()) {
         ui::HUD::hideAllHUDsForView(*view(), false);
+    }
+    // The comment bar's keyboard goes with the viewer.
+    if (miniPublisherView_ && miniPublisherView_->growingTextView()) {
+        miniPublisherView_->growingTextView()->resignFirstResponder();
     }
 }
 
@@ -815,8 +822,11 @@ base::Dictionary KNPhotoViewController::commentTarget() const {
         target.set("isPage", base::Value(KCUser::isPageUser(owner)));
     }
     target.set("no_whisper", base::Value(noWhisper_));
-    target.set("type", base::Value("0"));
+    target.set("type", base::Value(startSource_ == kStartFromCollection ? "1" : "0"));
     target.set("password", base::Value(password_.value_or("")));
+    if (const auto privacy = photo->privacyLevel()) {
+        target.set("privacy_level", base::Value(*privacy));
+    }
     target.set("misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, voice, 0)));
     if (shareId_ && shareLikeInfo_.isDictionary()) {
         target.set("like", shareLikeInfo_);
@@ -1199,6 +1209,7 @@ void KNPhotoViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollVi
     }
     tilePreNextVisiblePageView();
     asycLoadPreNextCachedImage();
+    scrollAlbumPagesToCurrentPhoto();
     if (dataLoadStatus_ == kLoaded) {
         juadgeToPreloadingModel();
     }
@@ -1261,6 +1272,7 @@ void KNPhotoViewController::dismissModalViewController() {
     } else if (navigation) {
         navigation->popViewControllerAnimated(true);
     }
+    scrollAlbumPagesToCurrentPhoto();
     increaseViewCount();
 }
 
@@ -1273,7 +1285,8 @@ void KNPhotoViewController::noteRead(size_t index) {
 
 int64_t KNPhotoViewController::tagCount() const {
     const auto photo = currentPhotoItem();
-    if (!photo || KCUser::isPageUser(photo->userId())) {
+    // Nobody is tagged on a page's photos or in a protected album.
+    if (!photo || KCUser::isPageUser(photo->userId()) || !password_.value_or("").empty() || albumnVisible_ == -1) {
         return 0;
     }
     return std::max<int64_t>(photo->tagListCount().value_or(0), 0);
@@ -1337,7 +1350,7 @@ void KNPhotoViewController::showMoreActionSheet() {
         moreSheet_->addButtonWithTitle(
             "保存图片", base::bindWeak(weak, [](KNPhotoViewController& viewer) { viewer.downloadPhoto(); }));
     }
-    if (!KCUser::isPageUser(item.userId())) {
+    if (!KCUser::isPageUser(item.userId()) && password_.value_or("").empty() && albumnVisible_ != -1) {
         moreSheet_->addButtonWithTitle(
             "圈人", base::bindWeak(weak, [](KNPhotoViewController& viewer) { viewer.onClickTagButton(); }));
     }
@@ -1372,7 +1385,31 @@ void KNPhotoViewController::lookupAlbum() {
     }
     const KNPhotoItem& item = *photo;
     dismissModalViewController();
-    PhotosRoutes::kAlbum.push({item.userId(), item.albumId(), std::nullopt, std::nullopt, base::Value()});
+    const auto container = KNNavigation::mainViewController();
+    const auto navigation = container ? container->activeContentViewController() : nullptr;
+    if (!model_ || !albumInfo_ || !navigation) {
+        // Without the list around the photo, the album loads by its ids.
+        PhotosRoutes::kAlbum.push({item.userId(), item.albumId(), std::nullopt, std::nullopt, base::Value()});
+        return;
+    }
+    // The album over the photos seen here, its grid at the photo shown.
+    const KNControllerClass* albumClass = KNControllerFactory::classNamed(KNPhotoListFollower::kAlbumClassName);
+    const auto album = albumClass ? albumClass->make() : nullptr;
+    if (const auto follower = std::dynamic_pointer_cast<KNPhotoListFollower>(album)) {
+        follower->followPhotoList(model_, albumInfo_, currentPhotoIndex_, noWhisper_);
+        navigation->pushViewController(album, true);
+    }
+}
+
+void KNPhotoViewController::scrollAlbumPagesToCurrentPhoto() {
+    if (!model_) {
+        return;
+    }
+    for (const auto& observer : model_->delegates()) {
+        if (const auto album = std::dynamic_pointer_cast<KNPhotoListFollower>(observer)) {
+            album->scrollToFlowViewAtIndex(currentPhotoIndex_);
+        }
+    }
 }
 
 void KNPhotoViewController::downloadPhoto() {
@@ -1465,12 +1502,11 @@ void KNPhotoViewController::deletePhoto() {
         return;
     }
     const size_t index = currentPhotoIndex_;
-    const int64_t pid = photo->pid();
     auto post = std::make_shared<KCPublishPost>();
     post->postState()->setTitle("删除照片");
     post->publishPostWith(nullptr,
                           base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                                           {"pid", base::Value(pid)}},
+                                           {"pid", base::Value(photo->pid())}},
                           kDeleteMethod);
 
     // The album page below shares the list: it hears of the removal and drops its own row.
@@ -1507,8 +1543,11 @@ void KNPhotoViewController::deletePhoto() {
         }
     }
     roundPhotoIndex_.reset();
-    if (onPhotoRemoved_) {
-        onPhotoRemoved_(pid);
+    // The album pages over the same list show it without the photo.
+    for (const auto& observer : model_->delegates()) {
+        if (const auto album = std::dynamic_pointer_cast<KNPhotoListFollower>(observer)) {
+            album->reloadFlowViewData();
+        }
     }
     if (model_->count() == 0) {
         dismissModalViewController();

@@ -105,8 +105,6 @@ public:
     void setNoWhisper(std::string text) { noWhisper_ = std::move(text); }
     void setPassword(std::optional<std::string> password) { password_ = std::move(password); }
     void setStartSource(int source) { startSource_ = source; }
-    // Told the id of a photo deleted here, so that the album page below drops it as well.
-    void setOnPhotoRemoved(std::function<void(int64_t pid)> removed) { onPhotoRemoved_ = std::move(removed); }
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -232,6 +230,8 @@ private:
     void juadgeToPreloadingModel();
     void setNotifyWindowsHidden(bool hidden);
     void checkHeadAlbum();
+    // Album pages over the same list follow the photo shown.
+    void scrollAlbumPagesToCurrentPhoto();
 
     void adjustSubviews();
     void adjustNavElement();
@@ -288,7 +288,6 @@ private:
     int startSource_ = kStartById;
     std::optional<size_t> startReadOffPhotoIndex_;
     std::optional<size_t> endReadOffPhotoIndex_;
-    std::function<void(int64_t)> onPhotoRemoved_;
     std::vector<std::shared_ptr<KNPagePhoto>> pagePhotos_;
     KNPhotoPageViews pages_;
     std::shared_ptr<KVActionSheet> moreSheet_;

@@ -6,6 +6,7 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
+#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -103,8 +104,28 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
     EXPECT_EQ(comment->params.value("uid"), std::to_string(kPhotoLaunchLina));
     EXPECT_EQ(comment->params.value("content"), "雪景真美");
 
-    tapOn(*viewer->backButton());
-    EXPECT_TRUE(within(2, [] { return !KNNavigation::appRootNavController()->presentedViewController(); }));
+    // 查看相册 from the more sheet opens the album over the photos the viewer holds.
+    viewer->onClickMoreButton();
+    ASSERT_TRUE(viewer->moreSheet());
+    const size_t held = viewer->model()->count();
+    viewer->moreSheet()->dismissWithAnimated(false);
+    for (const auto& entry : viewer->moreSheet()->blocks()) {
+        if (entry.title == "查看相册" && entry.block) {
+            entry.block();
+        }
+    }
+    std::shared_ptr<KNAlbumWaterViewController> album;
+    ASSERT_TRUE(within(5, [&] {
+        const auto content = KNNavigation::mainViewController()->activeContentViewController();
+        album = content ? std::dynamic_pointer_cast<KNAlbumWaterViewController>(content->topViewController()) : nullptr;
+        return album != nullptr;
+    })) << "the album lies over the feed";
+    EXPECT_FALSE(KNNavigation::appRootNavController()->presentedViewController()) << "the viewer closed";
+    EXPECT_EQ(album->photoCount(), held);
+    EXPECT_EQ(album->listModel(), viewer->model());
+    within(1, [] { return false; });
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible()) << "the comment's keyboard went with the viewer";
+    look("photo_launch_album");
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST_F(AlbumWaterScreenTest, TheAlbumComesFirstThenAShortFirstPageIsFollowedByTh
     EXPECT_EQ(sent("photos/getAlbums", "ne_like"), "1");
     waitForCalls("photos/get", 2);
     EXPECT_EQ(sent("photos/get", "page"), "2") << "fifteen photos do not fill the grid";
-    ASSERT_TRUE(runUntil([&] { return screen->photos().size() == 24u; }));
+    ASSERT_TRUE(runUntil([&] { return screen->photoCount() == 24u; }));
     EXPECT_EQ(screen->title(), "校园的四季");
     ASSERT_TRUE(screen->albumInfo());
     EXPECT_EQ(screen->albumInfo()->size, 24);
@@ -109,7 +109,7 @@ TEST_F(AlbumWaterScreenTest, AProtectedAlbumAsksForItsPasswordUntilOneIsGiven) {
     EXPECT_EQ(sent("photos/getAlbums", "password"), "2012");
     waitForCall("photos/get");
     EXPECT_EQ(sent("photos/get", "password"), "2012");
-    ASSERT_TRUE(runUntil([&] { return screen->photos().size() == 3u; }));
+    ASSERT_TRUE(runUntil([&] { return screen->photoCount() == 3u; }));
 }
 
 TEST_F(AlbumWaterScreenTest, AWrongPasswordAsksAgainAndACancelLeaves) {
@@ -120,7 +120,7 @@ TEST_F(AlbumWaterScreenTest, AWrongPasswordAsksAgainAndACancelLeaves) {
     first->dismissWithClickedButtonIndex(1, false);
     waitForCalls("photos/getAlbums", 2);
     ASSERT_TRUE(runUntil([&] { return screen->passwordPrompt() != first; }));
-    EXPECT_TRUE(screen->photos().empty());
+    EXPECT_EQ(screen->photoCount(), 0u);
     const auto navigation = screen->navigationController();
     ASSERT_TRUE(navigation);
     screen->passwordPrompt()->dismissWithClickedButtonIndex(0, false);

@@ -154,6 +154,48 @@ TEST_F(PhotoViewerActionsTest, TheMoreSheetOffersWhatTheShownPhotoAllows) {
         KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
         settle();
     }
+    // Nobody is tagged in a protected album: no entry, no count.
+    auto tagged = photo(15, kActionsLina, picture(15));
+    tagged.set("photo_tag_list", base::Value(base::Dictionary{{"count", base::Value(int64_t{2})}}));
+    auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+    viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{tagged}), std::nullopt, 0);
+    viewer->setPassword("2012");
+    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(viewer), KSModalViewStack::kNone);
+    settle();
+    viewer->onClickMoreButton();
+    EXPECT_EQ(entries(*viewer->moreSheet()), (std::vector<std::string>{"保存图片", "收藏照片", "取消"}));
+    EXPECT_TRUE(viewer->tagButton()->isHidden());
+    EXPECT_EQ(viewer->commentTarget().find("password").asString(), "2012");
+}
+
+TEST_F(PhotoViewerActionsTest, TheAlbumFollowsThePhotoShownAndOpensAgainOverTheSameList) {
+    const auto album = openAlbum(kActionsLina, kActionsLinasAlbum);
+    if (album->photoCount() < 24u) {
+        album->loadMore();
+        ASSERT_TRUE(runUntil([&] { return album->photoCount() == 24u; }));
+        settle();
+    }
+    const auto viewer = openCell(*album, 3);
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->model(), album->listModel()) << "one list for both";
+    viewer->showPhotoAtIndex(20);
+    settle();
+    // Opened over the viewer's list, an album asks for nothing and starts at the photo shown.
+    const size_t asked = callsOf("photos/getAlbums") + callsOf("photos/get");
+    auto again = KNBaseViewController::make<KNAlbumWaterViewController>();
+    again->initWithPhotoesData(viewer->model(), viewer->albumInfo());
+    again->setNeedScrollToInvokeIndexFirstLoaded(true);
+    again->setInvokeIndex(viewer->currentPhotoIndex());
+    viewer->backAction();
+    settle();
+    EXPECT_EQ(album->invokeIndex(), std::optional<size_t>(20)) << "the grid below followed the viewer";
+    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(again), KSModalViewStack::kNone);
+    settle();
+    advanceBy(1);
+    EXPECT_EQ(again->photoCount(), 24u);
+    EXPECT_EQ(again->title(), "校园的四季");
+    EXPECT_EQ(callsOf("photos/getAlbums") + callsOf("photos/get"), asked);
+    EXPECT_GT(again->flowView()->contentOffset().y, 0) << "scrolled to the 21st photo's row";
 }
 
 TEST_F(PhotoViewerActionsTest, SavingPutsTheLargePictureIntoTheLibraryOrSaysWhyNot) {
@@ -254,7 +296,7 @@ TEST_F(PhotoViewerActionsTest, ASharedPhotoIsCollectedAsItsShare) {
 
 TEST_F(PhotoViewerActionsTest, DeletingLeavesTheViewerTheAlbumAndTheServerWithoutThePhoto) {
     const auto album = openAlbum(kXiaoming, kActionsOwnAlbum);
-    ASSERT_EQ(album->photos().size(), 12u);
+    ASSERT_EQ(album->photoCount(), 12u);
     const auto viewer = openCell(*album, 11);
     ASSERT_TRUE(viewer);
     const int64_t last = viewer->model()->photoItemForIndex(11)->pid();
@@ -269,7 +311,7 @@ TEST_F(PhotoViewerActionsTest, DeletingLeavesTheViewerTheAlbumAndTheServerWithou
     EXPECT_EQ(viewer->currentPhotoIndex(), 0u);
     EXPECT_EQ(viewer->pageLabel()->text(), "1/11");
     EXPECT_EQ(viewer->miniPublisherView()->query().find("pid").asInt64(), viewer->model()->photoItemForIndex(0)->pid());
-    EXPECT_EQ(album->photos().size(), 11u);
+    EXPECT_EQ(album->photoCount(), 11u);
     EXPECT_EQ(album->flowView()->cellFrames().size(), 11u);
     EXPECT_EQ(album->total(), 11);
     waitForCall("photos/delete");

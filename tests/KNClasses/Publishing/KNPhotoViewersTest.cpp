@@ -366,7 +366,7 @@ TEST_F(PhotoViewersTest, AnAlbumOpensItsPhotosInTheViewerWhichCommentsOnTheShown
     EXPECT_EQ(server.lastRequest("photos/get")->params.get("aid"), std::to_string(kSeasonsAlbum));
     EXPECT_EQ(album->title(), "校园的四季");
     EXPECT_EQ(album->total(), 24);
-    ASSERT_GE(album->photos().size(), 15u);
+    ASSERT_GE(album->photoCount(), 15u);
     const auto albumBar = album->miniPublisherView();
     EXPECT_EQ(albumBar->commentType(), 0);
     EXPECT_EQ(albumBar->query().find("aid").asInt64(), kSeasonsAlbum);
@@ -383,7 +383,7 @@ TEST_F(PhotoViewersTest, AnAlbumOpensItsPhotosInTheViewerWhichCommentsOnTheShown
     waitForCall("photos/get");
     settle();
     EXPECT_EQ(server.lastRequest("photos/get")->params.get("page"), "2");
-    EXPECT_EQ(album->photos().size(), 24u);
+    EXPECT_EQ(album->photoCount(), 24u);
 
     ASSERT_TRUE(album->cellAt(3));
     tap(*album->cellAt(3));
