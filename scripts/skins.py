@@ -1444,9 +1444,6 @@ def draw(key, night):
         p.fill(BLACK, 0.45)
     elif kind == "darkpanel":
         p.box(0, 0, w, h, pal("dark", night), 0.82 * alpha)
-    elif kind == "coverground":
-        p.box(0, 0, w, h, pal("photo", night), alpha)
-        p.glyph("image-filter-hdr", w / 2, h / 2, h * 0.45, pal("hint", night), 0.35)
     elif kind == "wmweather":
         p.glyph(spec, w / 2, h / 2 + 1, h * 0.95, BLACK, 0.25)
         p.glyph(spec, w / 2, h / 2, h * 0.95, WHITE)
@@ -1798,8 +1795,6 @@ SPECIAL.update({
     "motion_main_bg": ("darkpanel", (20, 20)),
     # The shake cards' ground: a white card under the cover and the name.
     "motion_card_bg": ("panel", (20, 20)),
-    # A cover without a picture: tiled, a faint landscape on the photo ground.
-    "cover_heard": ("coverground", (40, 40)),
 })
 
 
