@@ -62,8 +62,13 @@ KNLBSNearbyBaseViewController::~KNLBSNearbyBaseViewController() {
 void KNLBSNearbyBaseViewController::registerClasses() {
     for (const std::string_view name : kNearbyPageClasses) {
         KNControllerFactory::registerClass(KNControllerClass::of<KNLBSNearbyBaseViewController>(std::string(name)));
-        TesselURLAction::registerControllerClass(std::string(name), [](std::shared_ptr<TesselURLAction>) {
-            return KNBaseViewController::make<KNLBSNearbyBaseViewController>();
+        // A linked nearby page keeps the link's own query; the position is written into it.
+        TesselURLAction::registerControllerClass(std::string(name), [](std::shared_ptr<TesselURLAction> action) {
+            auto page = KNBaseViewController::make<KNLBSNearbyBaseViewController>();
+            if (action && action->urlString()) {
+                page->setURLString(*action->urlString());
+            }
+            return page;
         });
     }
     KNControllerFactory::registerClass(KNControllerClass::of<KNUserNearbyPageController>(std::string(

@@ -258,9 +258,18 @@ TEST_F(HybridPagesLaunchTest, TheNearbyPageLoadsAtTheMembersPositionAndItsFilter
     EXPECT_EQ(map->layerView()->name()->text(), "成府路火锅");
     advanceBy(1);
     look("nearby_map_layer");
-    // The panel opens the place's page.
+    // The panel opens the place's page natively, on the map's navigation.
     tapOn(*map->layerView());
-    ASSERT_TRUE(within(30, [&] { return server.webHost().requestCount("/place/poi/9003") > 0; }));
+    const auto place = waitFor<KNPOIBaseViewController>([] {
+        const auto main = KNNavigation::mainViewController();
+        const auto content = main ? main->activeContentViewController() : nullptr;
+        return content ? content->topViewController() : nullptr;
+    });
+    ASSERT_NE(place, nullptr);
+    ASSERT_TRUE(within(30, [&] {
+        return server.webHost().requestCount("/place/poi/9003") > 0 &&
+               place->webView()->pageText().find("四人火锅套餐") != std::string::npos;
+    }));
 }
 
 } // namespace
