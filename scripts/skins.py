@@ -792,6 +792,11 @@ SPECIAL.update({"quanren_background_editable": ("darkpanel", (40, 40)),
 GLYPHS[:0] = [(r"^quanren_text_view_triangle$", "menu-up")]
 # The cover editing panel: the effect strip's dark ground under its white titles.
 SPECIAL["ep_filter_bg"] = ("darkpanel", (20, 20))
+# the single-photo editor: the album bar and its list over the photo, and the head photo's crop square
+SPECIAL["album_selected_bar"] = ("darkpanel", (20, 33))
+SPECIAL["album_table_cell"] = ("darkpanel", (20, 54))
+SPECIAL["album_table_cell_hl"] = ("fill:menu_cell_hl", (20, 54))
+SPECIAL["cutPhotoFrame"] = ("cropframe", (40, 40))
 # The hybrid feed's tip bar: a dark strip under the bar with a close mark at its end.
 SPECIAL.update({"newsfeed_notify": ("darkpanel", (20, 32)), "newsfeed_notify_hl": ("darkpanel", (20, 32))})
 GLYPHS[:0] = [(r"^newsfeed_cancel", "close")]
@@ -1442,6 +1447,10 @@ def draw(key, night):
     elif kind == "darkdisc":
         p.circle(w / 2, h / 2, w / 2 - 1)
         p.fill(BLACK, 0.45)
+    elif kind == "cropframe":
+        # Only the edge: the photo shows through the square.
+        p.cr.rectangle(1, 1, w - 2, h - 2)
+        p.stroke(WHITE, 2)
     elif kind == "darkpanel":
         p.box(0, 0, w, h, pal("dark", night), 0.82 * alpha)
     elif kind == "wmweather":

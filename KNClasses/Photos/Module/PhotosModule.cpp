@@ -1,5 +1,6 @@
 #include "KNClasses/Photos/Module/PhotosModule.h"
 
+#include "KNClasses/Photos/KNEditPhotoViewController.h"
 #include "KNClasses/Photos/KNPhotoTagging.h"
 #include "KNClasses/Photos/KNWaterMarkPhotoPage.h"
 #include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
@@ -8,6 +9,8 @@
 
 void PhotosModule::install() {
     KNPhotoViewersWiring::install();
+    // The pick helper's editor, made by its name.
+    KNEditPhotoViewController::registerClass();
     KNImageEditTagging::install(std::make_shared<KNPhotoTagging>());
     KNHeadPhotoViewing::install(std::make_shared<KNUserHomeHeadViewing>());
     KNWaterMarkEditPhotos::install(std::make_shared<KNWaterMarkPhotoPage>());

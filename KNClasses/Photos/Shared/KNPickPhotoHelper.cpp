@@ -1,24 +1,220 @@
 #include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
 
+#include "KNClasses/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+
+#include "KCCommon/KCSendQueueNotifyWindow.h"
+
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/device/ImagePicker.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/ImageDecoder.h"
+#include "platform/gfx/ImageProperties.h"
+#include "platform/gfx/ImageSource.h"
+
+namespace {
+
+constexpr std::string_view kMediaType = "UIImagePickerControllerMediaType";
+constexpr std::string_view kMediaMetadata = "UIImagePickerControllerMediaMetadata";
+constexpr std::string_view kReferenceURL = "UIImagePickerControllerReferenceURL";
+
+void knPickPopUps(int64_t state) {
+    base::NotificationCenter::defaultCenter().post(KNImageEditViewController::kPopShowNotification,
+                                                   std::make_shared<base::Value>(state));
+}
+
+// The picker's black stack, on which the editor is pushed.
+class KNPickPhotoPickerRoot final : public ui::ViewController {
+public:
+    void loadView() override {
+        ui::ViewController::loadView();
+        view()->setBackgroundColor(gfx::Color::white(0));
+    }
+};
+
+} // namespace
+
+void KNPickPhotoHelper::setNoticeWindowsHidden(bool hidden) {
+    if (const auto strip = KCSendQueueNotifyWindow::current()) {
+        strip->setForceHidden(hidden);
+    }
+}
+
+std::shared_ptr<ui::ViewController> KNPickPhotoHelper::editPhotoController() {
+    if (!editor_) {
+        editor_ = KNEditPhotoEditing::make();
+        if (const auto editing = std::dynamic_pointer_cast<KNEditPhotoEditing>(editor_)) {
+            editing->setDelegate(std::weak_ptr<KNEditPhotoFinishDelegate>(shared_from_this()));
+            editing->setUploadType(uploadType_);
+            if (!albumId_.empty()) {
+                editing->setAlbumID(albumId_);
+                editing->setAlbumName(albumName_);
+            }
+        }
+    }
+    return editor_;
+}
 
 void KNPickPhotoHelper::pickPhotoWithSoureType(int32_t sourceType) {
+    knPickPopUps(13);
+    if (sourceType == kSourceCamera) {
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10334");
+        setNoticeWindowsHidden(true);
+    } else {
+        KNActionLogManager::getInstance()->addAnActionWithHtf("10328");
+    }
+    sourceType_ = sourceType;
+    // The picker's own stack, where the editor goes; a program without the editor answers at once.
+    if (uploadType_ != KNEditPhotoEditing::kUploadCover && editPhotoController()) {
+        auto root = std::make_shared<KNPickPhotoPickerRoot>();
+        picker_ = ui::NavigationController::create(root);
+        picker_->setNavigationBarHidden(true, false);
+        const auto parent = parent_.lock();
+        std::shared_ptr<ui::ViewController> presenter = parent ? parent->navigationController() : nullptr;
+        if (!presenter) {
+            const auto root = KSAppDelegate::shared();
+            presenter = root ? root->rootNavViewController() : nullptr;
+        }
+        const auto app = KSAppDelegate::shared();
+        if (presenter) {
+            if (!presenter->presentModalViewController(picker_, true)) {
+                picker_.reset();
+            }
+        } else if (app) {
+            // Before the main screen shows, the application's own modal stack holds it.
+            app->presentModelViewController(picker_, KSModalViewStack::kSlideUp);
+            onAppStack_ = true;
+        } else {
+            picker_.reset();
+        }
+    }
     const auto source =
         sourceType == kSourceCamera ? device::ImagePickerSource::Camera : device::ImagePickerSource::PhotoLibrary;
-    const auto bytes = device::ImagePicker::pick(source);
-    gfx::ImagePtr image = bytes ? gfx::ImageDecoder::decode(*bytes) : nullptr;
     // The picker answers once the member has finished with it.
-    base::mainQueue().async([weak = delegate_, image = std::move(image)] {
-        const auto delegate = weak.lock();
-        if (!delegate) {
-            return;
-        }
-        if (image) {
-            delegate->pickPhotoFinished(image, base::Value(base::Dictionary{}));
-        } else {
-            delegate->pickPhotoCanceled();
+    base::mainQueue().async([weak = weak_from_this(), bytes = device::ImagePicker::pick(source)]() mutable {
+        if (const auto self = weak.lock()) {
+            self->answer(std::move(bytes));
         }
     });
+}
+
+void KNPickPhotoHelper::answer(std::optional<base::Bytes> bytes) {
+    gfx::ImagePtr image = bytes ? gfx::ImageDecoder::decode(*bytes) : nullptr;
+    if (!bytes) {
+        imagePickerControllerDidCancel();
+        return;
+    }
+    base::Value info;
+    // A file the picker could not read as a picture is no image: the picker stays for another choice.
+    info.set(std::string(kMediaType), image ? "public.image" : "public.data");
+    base::Value metadata;
+    if (const auto source = image ? gfx::ImageSource::create(*bytes) : nullptr) {
+        metadata = source->propertiesAt(0);
+    }
+    if (sourceType_ == kSourceCamera) {
+        info.set(std::string(kMediaMetadata), metadata.isDictionary() ? metadata : base::Value(base::Dictionary()));
+    } else {
+        // The library's metadata of the photo, read before the answer goes out.
+        info.set(std::string(kReferenceURL), "assets-library://picked");
+        info.set("libraryMetadata", metadata);
+    }
+    pickedBytes_ = std::move(*bytes);
+    imagePickerControllerDidFinishPickingMediaWithInfo(image, info);
+}
+
+void KNPickPhotoHelper::imagePickerControllerDidFinishPickingMediaWithInfo(const gfx::ImagePtr& image,
+                                                                          const base::Value& info) {
+    photoInfoDic_ = base::Dictionary();
+    if (info.find(kMediaMetadata).isDictionary()) {
+        for (const auto& [key, value] : info.find(kMediaMetadata).asDictionary()) {
+            photoInfoDic_.set(key, value);
+        }
+    }
+    photoInfoDic_.set("photogettype", base::Value(int64_t{sourceType_}));
+    if (info.find(kMediaType).asString() != std::optional<std::string_view>("public.image") || !image) {
+        return;
+    }
+    if (uploadType_ == KNEditPhotoEditing::kUploadCover || !picker_) {
+        // Nothing to edit: the notice windows a camera hid come back with the answer.
+        setNoticeWindowsHidden(false);
+        if (uploadType_ != KNEditPhotoEditing::kUploadCover) {
+            parseImage(info);
+        }
+        editPhotoFinished(image, {});
+        return;
+    }
+    parseImage(info);
+    setNoticeWindowsHidden(false);
+    const auto editor = editPhotoController();
+    const auto editing = std::dynamic_pointer_cast<KNEditPhotoEditing>(editor);
+    editing->setUploadType(uploadType_);
+    editing->loadImageToEdit(image);
+    KNActionLogManager::getInstance()->addAnActionWithHtf(sourceType_ == kSourceCamera ? "10719" : "10718");
+    if (!albumId_.empty()) {
+        editing->setAlbumLabelText("上传相册：" + albumName_);
+        editing->setAlbumID(albumId_);
+        editing->setAlbumName(albumName_);
+    }
+    picker_->pushViewController(editor, true);
+}
+
+void KNPickPhotoHelper::parseImage(const base::Value& info) {
+    if (sourceType_ == kSourceCamera) {
+        // The original as taken, with its metadata.
+        (void)device::PhotoLibrary::saveImageData(pickedBytes_, info.find(kMediaMetadata));
+    } else if (info.find("libraryMetadata").isDictionary()) {
+        for (const auto& [key, value] : info.find("libraryMetadata").asDictionary()) {
+            photoInfoDic_.set(key, value);
+        }
+    }
+}
+
+void KNPickPhotoHelper::writeExif() {
+    const base::Value& exif = photoInfoDic_.find(gfx::prop::kExifDictionary);
+    if (!exif.isDictionary()) {
+        return;
+    }
+    base::Value marked = exif;
+    marked.set(std::string(gfx::prop::kExifUserComment), base::Value(kUserComment));
+    photoInfoDic_.set(std::string(gfx::prop::kExifDictionary), std::move(marked));
+}
+
+void KNPickPhotoHelper::dismissPicker(bool animated) {
+    if (picker_) {
+        if (onAppStack_) {
+            if (const auto app = KSAppDelegate::shared()) {
+                app->dismissModelViewController(animated ? KSModalViewStack::kSlideUp : KSModalViewStack::kNone);
+            }
+        } else if (const auto presenting = picker_->presentingViewController()) {
+            presenting->dismissModalViewControllerAnimated(animated);
+        }
+        picker_.reset();
+        onAppStack_ = false;
+    }
+}
+
+void KNPickPhotoHelper::editPhotoFinished(const gfx::ImagePtr& image, const base::Dictionary& photoInfoDic) {
+    for (const auto& [key, value] : photoInfoDic) {
+        if (value.isNull()) {
+            photoInfoDic_.erase(key);
+        } else {
+            photoInfoDic_.set(key, value);
+        }
+    }
+    dismissPicker(false);
+    writeExif();
+    if (const auto delegate = delegate_.lock()) {
+        delegate->pickPhotoFinished(image, base::Value(photoInfoDic_));
+    }
+}
+
+void KNPickPhotoHelper::imagePickerControllerDidCancel() {
+    dismissPicker(true);
+    setNoticeWindowsHidden(false);
+    knPickPopUps(12);
+    if (const auto delegate = delegate_.lock()) {
+        delegate->pickPhotoCanceled();
+    }
 }
