@@ -580,6 +580,34 @@ base::Value KNMessageNotifyController::recordAt(int row) const {
     return row >= 0 && static_cast<size_t>(row) < data.size() ? data[static_cast<size_t>(row)] : base::Value();
 }
 
+KNMessageNotifyTableItemPtr KNMessageNotifyController::tipsSummaryItem(bool shown) {
+    const base::Value tips = Store::getTipsList();
+    base::Value chosen;
+    if (tips.isArray() && !tips.asArray().empty()) {
+        for (const base::Value& tip : tips.asArray()) {
+            if (!KCNoticeRecord::flag(tip["processed"])) {
+                chosen = tip;
+                break;
+            }
+        }
+        if (chosen.isNull()) {
+            chosen = tips.asArray().front();
+            if (shown && Store::getInstance()->getTipsRedDotNum() > 0) {
+                Store::getInstance()->removeAllRedDotValue(Store::kRedDotTips);
+            }
+        }
+    }
+    KNMessageNotifyTableItemPtr item;
+    if (chosen.isNull()) {
+        item = std::make_shared<KNMessageNotifyTableItem>();
+        item->isProcessed = true;
+        item->message = std::string(kNoNewNotice);
+    } else {
+        item = getTableItemForType(kNotices, chosen);
+    }
+    return item;
+}
+
 ui::TableViewCellPtr KNMessageNotifyController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                       const ui::IndexPath& indexPath) {
     const int32_t type = model_->type();
@@ -591,30 +619,7 @@ ui::TableViewCellPtr KNMessageNotifyController::cellForRowAtIndexPath(ui::TableV
         if (!cell) {
             cell = KNNTipsNotifyTableItemCell::create(std::string(kTipsIdentifier));
         }
-        const base::Value tips = Store::getTipsList();
-        base::Value chosen;
-        if (tips.isArray() && !tips.asArray().empty()) {
-            for (const base::Value& tip : tips.asArray()) {
-                if (!KCNoticeRecord::flag(tip["processed"])) {
-                    chosen = tip;
-                    break;
-                }
-            }
-            if (chosen.isNull()) {
-                chosen = tips.asArray().front();
-                if (Store::getInstance()->getTipsRedDotNum() > 0) {
-                    Store::getInstance()->removeAllRedDotValue(Store::kRedDotTips);
-                }
-            }
-        }
-        KNMessageNotifyTableItemPtr item;
-        if (chosen.isNull()) {
-            item = std::make_shared<KNMessageNotifyTableItem>();
-            item->isProcessed = true;
-            item->message = std::string(kNoNewNotice);
-        } else {
-            item = getTableItemForType(kNotices, chosen);
-        }
+        const KNMessageNotifyTableItemPtr item = tipsSummaryItem(true);
         cell->setData(item);
         return cell;
     }
@@ -657,7 +662,7 @@ std::optional<double> KNMessageNotifyController::heightForRowAtIndexPath(ui::Tab
                                                                          const ui::IndexPath& indexPath) {
     const int32_t type = model_->type();
     if (type == kNotices && indexPath.section == 0) {
-        return kTipsRowHeight;
+        return KNNTipsNotifyTableItemCell::heightForItem(tipsSummaryItem(false));
     }
     if (type == kNotices && indexPath.section == 1 &&
         indexPath.row >= std::min<int64_t>(model_->unReadMessageCount(), static_cast<int64_t>(model_->data().size()))) {

@@ -50,7 +50,6 @@ public:
     static constexpr std::string_view kShowReadText = "点击查看已读";
     static constexpr std::string_view kMayKnowTitle = "可能认识的人";
     static constexpr std::string_view kNoNewNotice = "暂时没有新通知";
-    static constexpr double kTipsRowHeight = 59;
 
     static void registerClass();
 
@@ -88,6 +87,9 @@ public:
     void updateBadgsForNewMessageNumbers();
     base::Value getDataForType(int32_t type) const;
     KNMessageNotifyTableItemPtr getTableItemForType(int32_t type, const base::Value& record) const;
+    // The notices row's item: the first unread notice, else the newest (whose showing clears the notices' red
+    // dots when `shown`), else "no new notice".
+    KNMessageNotifyTableItemPtr tipsSummaryItem(bool shown);
     void jumpPageForMessageType(int32_t type, const base::Value& record);
     void enterProfile(int64_t userId, const std::string& name, const std::optional<std::string>& headUrl);
 

@@ -7,6 +7,8 @@
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
 
+#include <algorithm>
+
 std::shared_ptr<KNNTipsNotifyTableItemCell> KNNTipsNotifyTableItemCell::create(std::string reuseIdentifier) {
     return std::make_shared<KNNTipsNotifyTableItemCell>(ui::TableViewCellStyle::Default, std::move(reuseIdentifier));
 }
@@ -15,6 +17,38 @@ KNNTipsNotifyTableItemCell::KNNTipsNotifyTableItemCell(ui::TableViewCellStyle st
     : ui::TableViewCell(style, std::move(reuseIdentifier)) {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     setBackgroundView(ui::ImageView::create(UIImageKNAdditions::middleStretchableImageWithKey("rn_common_cell_bg")));
+}
+
+namespace {
+
+constexpr double kTop = 10;
+constexpr double kLineGap = 5;
+constexpr double kBottom = 8;
+constexpr double kTextLeft = 50;
+// The arrow's side of the row.
+constexpr double kTextRightMargin = 50;
+
+// A styled label's font, for measuring a row before it is made.
+gfx::Font styledFont(std::string_view skinKey) {
+    const auto label = ui::Label::create();
+    KCResManager::getInstance()->setLabel(label.get(), skinKey);
+    return label->font();
+}
+
+gfx::Size detailSize(std::string_view message, const gfx::Font& font) {
+    return gfx::TextMeasure::size(message, font, {gfx::Screen::size().width - kTextLeft - kTextRightMargin, 1e6},
+                                  gfx::LineBreakMode::TruncateTail, 2);
+}
+
+} // namespace
+
+double KNNTipsNotifyTableItemCell::heightForItem(const KNMessageNotifyTableItemPtr& item) {
+    if (!item) {
+        return kRowHeight;
+    }
+    const double title = gfx::TextMeasure::sizeOfLine(kTitle, styledFont("4ListMainLabel")).height;
+    const double detail = detailSize(item->message, styledFont("5ListViceLabel")).height;
+    return std::max(kRowHeight, kTop + title + kLineGap + detail + kBottom);
 }
 
 void KNNTipsNotifyTableItemCell::setData(const KNMessageNotifyTableItemPtr& item) {
@@ -29,7 +63,7 @@ void KNNTipsNotifyTableItemCell::setData(const KNMessageNotifyTableItemPtr& item
         skin->setLabel(titleLabel_.get(), "4ListMainLabel");
         titleLabel_->setText(std::string(kTitle));
         const gfx::Size size = gfx::TextMeasure::sizeOfLine(kTitle, titleLabel_->font());
-        titleLabel_->setFrame({50, 10, size.width, size.height});
+        titleLabel_->setFrame({kTextLeft, kTop, size.width, size.height});
         contentView()->addSubview(titleLabel_);
         detailLabel_ = ui::Label::create();
         detailLabel_->setBackgroundColor(gfx::Color::clearColor());
@@ -45,10 +79,9 @@ void KNNTipsNotifyTableItemCell::setData(const KNMessageNotifyTableItemPtr& item
         return;
     }
     detailLabel_->setText(item->message);
-    const double width = screenWidth - 100;
-    const gfx::Size size =
-        gfx::TextMeasure::size(item->message, detailLabel_->font(), {width, 1e6}, gfx::LineBreakMode::TruncateTail, 2);
-    detailLabel_->setFrame({50, titleLabel_->frame().maxY() + 5, width, size.height});
+    const gfx::Size size = detailSize(item->message, detailLabel_->font());
+    detailLabel_->setFrame({kTextLeft, titleLabel_->frame().maxY() + kLineGap,
+                            screenWidth - kTextLeft - kTextRightMargin, size.height});
     if (!item->isProcessed) {
         if (!redDot_) {
             redDot_ = ui::ImageView::create({26, 28, 15, 15});

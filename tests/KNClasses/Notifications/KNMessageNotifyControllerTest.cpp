@@ -175,6 +175,10 @@ TEST_F(MessageCentreTest, TheNoticesTabListsTheUnreadWithBadgesOnTheOtherTabs) {
     const auto tipsRow = std::dynamic_pointer_cast<KNNTipsNotifyTableItemCell>(cellAt(*centre, 0, 0));
     ASSERT_TRUE(tipsRow);
     EXPECT_NE(tipsRow->detailLabel()->text().find("你有一份新的校园周报"), std::string::npos);
+    // Its notice takes two lines here: the row grows so that the second stays inside it.
+    const double tipsHeight = centre->heightForRowAtIndexPath(*centre->tableView(), ui::IndexPath::forRow(0, 0)).value();
+    EXPECT_GT(tipsHeight, KNNTipsNotifyTableItemCell::kRowHeight);
+    EXPECT_LE(tipsRow->detailLabel()->frame().maxY(), tipsHeight);
     const auto first = itemCell(*centre, 1, 0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->itemData()->message, "李娜 评论了你分享的日志同感");
