@@ -25,6 +25,7 @@
 #include "platform/base/FileManager.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/Zip.h"
@@ -32,21 +33,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <system_error>
 
 namespace {
 
 using Keys = NSDictionaryKNAdditions;
 
-std::shared_ptr<KNSplashManager>& sharedManager() {
-    static base::NoDestructor<std::shared_ptr<KNSplashManager>> manager;
-    return *manager.get();
-}
-
-std::mutex& classLock() {
-    static base::NoDestructor<std::mutex> lock;
-    return *lock.get();
+// The signed-in member's manager when one was made; makes none.
+std::shared_ptr<KNSplashManager> madeManager() {
+    return base::SharedInstance<KNSplashManager>::peek();
 }
 
 bool isDigitId(std::string_view id) {
@@ -157,21 +152,11 @@ const std::vector<std::string>& KNSplashManager::bundledSplashIds() {
 }
 
 std::shared_ptr<KNSplashManager> KNSplashManager::getInstance() {
-    std::lock_guard lock(classLock());
-    auto& manager = sharedManager();
-    if (!manager) {
-        manager = std::make_shared<KNSplashManager>();
-    }
-    return manager;
+    return base::SharedInstance<KNSplashManager>::get([] { return std::make_shared<KNSplashManager>(); });
 }
 
 void KNSplashManager::destory() {
-    std::shared_ptr<KNSplashManager> manager;
-    {
-        std::lock_guard lock(classLock());
-        manager = std::move(sharedManager());
-        sharedManager().reset();
-    }
+    const std::shared_ptr<KNSplashManager> manager = base::SharedInstance<KNSplashManager>::take();
     if (manager) {
         manager->splashConfigDic_ = {};
         manager->splashIdArray_.clear();
@@ -203,14 +188,14 @@ KNSplashManager::KNSplashManager() {
     requestAssistant_ = KCBaseRequest::create();
     requestAssistant_->setAutoShowError(false);
     requestAssistant_->setOnCompletion([](const base::Value& reply) {
-        if (const auto& manager = sharedManager()) {
+        if (const auto manager = madeManager()) {
             manager->splashRequestSuccessed(reply);
         }
     });
     requestAssistant_->setOnError([](const KCError&) {});
     profileObserver_ = base::NotificationCenter::defaultCenter().addObserver(
         kNotificationGetUserInfoSuccess, base::mainQueue(), [](const base::Notification&) {
-            if (const auto& manager = sharedManager()) {
+            if (const auto manager = madeManager()) {
                 manager->updateHtmlKeyWords();
             }
         });
@@ -387,7 +372,7 @@ void KNSplashManager::checkAndDownLoadSplashResource() {
         }
         operation->onCompletion(
             [id](const std::shared_ptr<NetvaneOperation>& done) {
-                const auto& manager = sharedManager();
+                const auto manager = madeManager();
                 const auto bytes = done->responseData();
                 const std::filesystem::path user = KCMainUser::getInstance()->userDocumentPath();
                 if (!manager || !bytes || user.empty()) {
@@ -748,7 +733,7 @@ void KNSplashManager::loadServerPushSplashViewWithSplashDic(const base::Value& p
     const std::weak_ptr<ui::ViewController> shown = screen;
     operation->onCompletion(
         [sid, showTime, shown](const std::shared_ptr<NetvaneOperation>& done) {
-            const auto& manager = sharedManager();
+            const auto manager = madeManager();
             const auto bytes = done->responseData();
             const std::filesystem::path user = KCMainUser::getInstance()->userDocumentPath();
             if (!manager || !bytes || user.empty() || !isDigitId(sid)) {
