@@ -29,6 +29,7 @@
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/Font.h"
@@ -39,6 +40,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TransitionAnimation.h"
 #include "platform/ui/Window.h"
 
@@ -1761,7 +1763,29 @@ void KNImageEditViewController::closeTagEditor() {
 
 void KNImageEditViewController::featureDidHide() {
     featureView_ = FeatureIntroManager::getInstance().getFeatureIntroWithKey(FeatureIntroManager::kWaterMarkGuide);
-    if (featureView_ && isSurportWatermark()) {
-        featureView_->show();
+    if (!featureView_ || !isSurportWatermark()) {
+        return;
+    }
+    // A tap on the introduction where the watermark button lies under it opens the watermark editor too.
+    if (const auto& picture = featureView_->imageView()) {
+        for (const auto recognizer : std::vector(picture->gestureRecognizers())) {
+            picture->removeGestureRecognizer(recognizer);
+        }
+        picture->addGestureRecognizer(ui::TapGestureRecognizer::create(
+            base::bindWeak(weakSelf(), [](KNImageEditViewController& editor, ui::TapGestureRecognizer& tap) {
+                editor.hideFeature(tap);
+            })));
+    }
+    featureView_->show();
+}
+
+void KNImageEditViewController::hideFeature(ui::TapGestureRecognizer& tap) {
+    const auto intro = std::move(featureView_);
+    if (intro) {
+        intro->hide();
+    }
+    const auto button = waterMarkButton();
+    if (button && toolBar_ && button->frame().contains(tap.locationInView(toolBar_.get()))) {
+        onClickWaterMarkButton();
     }
 }

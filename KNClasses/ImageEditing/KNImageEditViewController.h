@@ -33,6 +33,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -269,6 +270,8 @@ public:
     const std::shared_ptr<KVFeatureIntroView>& featureView() const { return featureView_; }
     // The tag introduction gone, the watermark one follows once.
     void featureDidHide() override;
+    // A tap on the watermark introduction: it goes, and over the watermark button the watermark editor opens.
+    void hideFeature(ui::TapGestureRecognizer& tap);
 
     // --- Delegates
     void zoomingScrollViewGotSingleTap(KNZoomingScrollView& page, gfx::Point point) override;

@@ -10,6 +10,7 @@
 #include "KNClasses/ImageEditing/KNWaterMarkLayoutView.h"
 #include "KNClasses/ImageEditing/KNWaterMarkLiteratureView.h"
 #include "KNClasses/ImageEditing/KNWaterMarkSealPageView.h"
+#include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 
 #include "platform/base/DispatchQueue.h"
@@ -18,6 +19,7 @@
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/EventInjector.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/Window.h"
@@ -468,4 +470,25 @@ TEST_F(PhotoEditorWaterMarkTest, ALongPhotoIsCroppedFirstAndMarkedClipped) {
     EXPECT_EQ(record->imageOrientation, 0);
     EXPECT_EQ(record->originImage()->size(), cropped);
     EXPECT_TRUE(editor->waterMarkButton()->isSelected());
+}
+
+// The watermark introduction follows the tag one; a tap on it where the watermark button lies opens the editor,
+// a tap elsewhere only takes it away.
+TEST_F(PhotoEditorWaterMarkTest, ATapOnTheWatermarkIntroductionOverTheButtonOpensTheEditor) {
+    openEditor(libraryPhotoOfSize(2048, 1536));
+    const auto button = editor->waterMarkButton();
+    ASSERT_TRUE(button);
+    const gfx::Point onButton = editor->toolBar()->convertPointTo(button->frame().origin + gfx::Point(10, 10), nullptr);
+    for (const bool over : {false, true}) {
+        SCOPED_TRACE(over);
+        FeatureIntroManager::resetForTesting();
+        editor->featureDidHide();
+        ASSERT_TRUE(editor->featureView()) << "the introduction shows";
+        const auto intro = editor->featureView();
+        ui::EventInjector input;
+        input.tap(over ? onButton : gfx::Point(160, 100));
+        advanceBy(0.5);
+        EXPECT_FALSE(intro->imageView()) << "the introduction went";
+        EXPECT_EQ(shownWaterMarkEditor() != nullptr, over);
+    }
 }
