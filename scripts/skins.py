@@ -1608,6 +1608,9 @@ APP_IMAGE_KEYS = ["sync_resultlabel_bg", "userInfo_frame_bg", "userInfo_head_bg"
                   "userInfo_btn_female", "userInfo_btn_male_white", "userInfo_btn_female_white"]
 # The address-book import rows: their mark and their background, plain and pressed.
 APP_IMAGE_KEYS += ["cell_unselected_icon", "cell_selected_icon", "kn_common_cell_bg", "kn_common_cell_select_bg"]
+# The sync and match progress picture: as wide as the screen it heads.
+SPECIAL["sync_process_bg"] = ("picture", (320, 200))
+GLYPHS[:0] = [(r"^sync_process_bg$", "sync")]
 # The address-book match's declaration picture.
 APP_IMAGE_KEYS += ["matchDeclareIcon"]
 SPECIAL["matchDeclareIcon"] = ("picture", (100, 80))

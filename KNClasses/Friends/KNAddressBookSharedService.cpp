@@ -141,11 +141,8 @@ void KNAddressBookSharedService::didGrantAccess() {
         if (!addressBook_) {
             return;
         }
-        addressBook_->addChangeObserver([weak] {
-            if (const auto service = weak.lock()) {
-                service->handleAddressBookExternalCallBack();
-            }
-        });
+        // Posted on without holding the service here, so that it never ends on its own thread.
+        addressBook_->addChangeObserver([weak] { postChangeToMain(weak); });
         registered_ = true;
     });
 }
@@ -176,15 +173,19 @@ void KNAddressBookSharedService::restartChangeTimer(std::function<void()> fire) 
 }
 
 void KNAddressBookSharedService::handleAddressBookExternalCallBack() {
+    postChangeToMain(weak_from_this());
+}
+
+void KNAddressBookSharedService::postChangeToMain(const std::weak_ptr<KNAddressBookSharedService>& weak) {
     // The setting and the timer live on the main thread.
-    base::mainQueue().async(base::bindWeak(weak_from_this(), [](KNAddressBookSharedService& service) {
-        if (!KNSettingManager::watchAddressBookValue()) {
+    base::mainQueue().async([weak] {
+        const auto service = weak.lock();
+        if (!service || !KNSettingManager::watchAddressBookValue()) {
             return;
         }
-        service.restartChangeTimer([] {
-            base::NotificationCenter::defaultCenter().post(kAddressBookExternalChangeNotification);
-        });
-    }));
+        service->restartChangeTimer(
+            [] { base::NotificationCenter::defaultCenter().post(kAddressBookExternalChangeNotification); });
+    });
 }
 
 // --- Finding and sending the new contacts

@@ -74,6 +74,7 @@ public:
     static void saveSnapshot(const std::vector<KNPersonCardObject>& cards);
 
 private:
+    static void postChangeToMain(const std::weak_ptr<KNAddressBookSharedService>& weak);
     void start();
     void didGrantAccess();
     void restartChangeTimer(std::function<void()> fire);
