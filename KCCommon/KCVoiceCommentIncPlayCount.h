@@ -16,5 +16,5 @@ public:
         return std::make_shared<KCVoiceCommentIncPlayCount>();
     }
 
-    void incVoiceCommentPlayCount(int32_t ownerId, int64_t sourceId, int64_t commentId, int32_t addCount, int32_t type);
+    void incVoiceCommentPlayCount(int64_t ownerId, int64_t sourceId, int64_t commentId, int32_t addCount, int32_t type);
 };

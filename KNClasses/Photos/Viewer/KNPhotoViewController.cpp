@@ -1,5 +1,8 @@
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
+#include "KNClasses/Audio/AudioManager.h"
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Audio/FeedVoice/KNNAudioPlayObject.h"
 #include "KNClasses/Components/Gif/KNGifImage.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/Photos/KNTempPhotoDataCahce.h"
@@ -16,7 +19,9 @@
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
 #include "KNClasses/Tessel/Page/KNTesViewController.h"
 
+#include "KCCommon/KCAllPhotoVoiceRequest.h"
 #include "KCCommon/KCError.h"
+#include "KCCommon/KCVoiceCommentIncPlayCount.h"
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPublishPost.h"
@@ -24,6 +29,8 @@
 #include "KCCommon/KCUser.h"
 #include "KCCommon/KCUserInfo.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/KLUtility.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLAction.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
@@ -289,6 +296,12 @@ void KNPhotoViewController::loadView() {
         viewCountLabel_->setTextAlignment(gfx::TextAlignment::Right);
         viewCountLabel_->setBackgroundColor(gfx::Color::clearColor());
         captionBackground_->addSubview(viewCountLabel_);
+        playCountLabel_ = ui::Label::create();
+        playCountLabel_->setFont(gfx::Font::systemFont(12));
+        playCountLabel_->setTextColor(gfx::Color::rgb255(160, 160, 160));
+        playCountLabel_->setTextAlignment(gfx::TextAlignment::Right);
+        playCountLabel_->setBackgroundColor(gfx::Color::clearColor());
+        captionBackground_->addSubview(playCountLabel_);
         locationImageView_ = ui::ImageView::create(gfx::Rect(12, 0, 14, 14));
         locationImageView_->setImage(skin->imageForKey("photoview_lbs_icon"));
         captionBackground_->addSubview(locationImageView_);
@@ -344,6 +357,14 @@ void KNPhotoViewController::kelvorViewDidUnload() {
 void KNPhotoViewController::viewWillAppear(bool animated) {
     KNBaseViewController::viewWillAppear(animated);
     ui::Application::shared().setStatusBarHidden(true);
+    if (!plainMode_ && !playObserver_) {
+        playObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+            "ugcAudioFileBeginDownLoadingNotification",
+            base::bindWeak(weakSelf(), [](KNPhotoViewController& viewer, const base::Notification& notice) {
+                const auto info = std::static_pointer_cast<const base::Value>(notice.object());
+                viewer.increasePlayCount(info ? *info : base::Value());
+            }));
+    }
     if (!plainMode_ && dataLoadStatus_ == kNothing && (userId_ != 0 || photoId_ != 0)) {
         requestPhotoInfo();
     }
@@ -366,6 +387,8 @@ void KNPhotoViewController::viewDidAppear(bool animated) {
 
 void KNPhotoViewController::viewWillDisappear(bool animated) {
     KNBaseViewController::viewWillDisappear(animated);
+    playObserver_ = {};
+    AudioManager::sharedInstance()->stopPlay();
     ui::Application::shared().setStatusBarHidden(false);
     if (isViewLoaded()) {
         ui::HUD::hideAllHUDsForView(*view(), false);
@@ -725,8 +748,40 @@ void KNPhotoViewController::adjustBottomView(bool animated) {
     locationButton_->setHidden(!hasPlace);
     locationButton_->setEnabled(!landscape_);
     locationButton_->setTitle(hasPlace ? place->pname() : std::string(), ui::ControlStateNormal);
-    // One row 11 points under the caption: place left, tag count in the middle, view count right.
-    const double rowTop = captionHeight + 11;
+    // A voice photo's control stands over the caption, the overlay 40 points taller for it.
+    const auto& voice = photo->voiceItem();
+    const double voiceTop = voice && voice->voiceUrl() ? 40.0 : 0.0;
+    if (voiceTop > 0) {
+        const std::string key = NSStringEx::md5(*voice->voiceUrl()).value_or("");
+        const int64_t owner = KLUtility::getInstanceAddress(photo.get());
+        const auto voices = KNNAudioPlayListManager::shareInstance();
+        auto playObject = voices ? voices->getAudioPlayObjByKey(key, owner) : nullptr;
+        if (!playObject) {
+            playObject = KNNAudioPlayObject::objectWithInfo(owner, photo->userId(), voice);
+        }
+        const gfx::Rect frame((bounds.width() - 124) / 2, 0, 124, 36);
+        if (audioStateView_ && playObject) {
+            audioStateView_->resetMembersWithAudioPlayObj(playObject);
+            audioStateView_->setFrame(frame);
+        } else if (playObject) {
+            audioStateView_ = KNNNewsFeedAudioStateControl::initWithPlayObject(
+                playObject, KNNNewsFeedAudioStateControl::kPhotoViewer, frame);
+        }
+        if (audioStateView_) {
+            audioStateView_->setAudioSourceType(KNNAudioPlayObject::kPhotoVoice);
+            audioStateView_->setFeedVoice(voice);
+            captionBackground_->addSubview(audioStateView_);
+        }
+        playCountLabel_->setText(std::to_string(voice->voicePlayCnt()) + "次播放");
+    } else {
+        if (audioStateView_) {
+            audioStateView_->removeFromSuperview();
+            audioStateView_.reset();
+        }
+        playCountLabel_->setText("");
+    }
+    // One row 11 points under the caption: place left, tag count in the middle, play and view counts right.
+    const double rowTop = voiceTop + captionHeight + 11;
     const double overlayHeight = rowTop + 14 + 8;
     const bool barShown = shown && !landscape_ && miniPublisherView_;
     auto apply = [&] {
@@ -734,8 +789,12 @@ void KNPhotoViewController::adjustBottomView(bool animated) {
         const double barTop = barShown ? bounds.height() - miniPublisherView_->visibleHeight() : bounds.height();
         captionBackground_->setFrame(
             gfx::Rect(0, shown ? barTop - overlayHeight : bounds.height(), bounds.width(), overlayHeight));
-        captionLabel_->setFrame(gfx::Rect(10, 5, bounds.width() - 20, textHeight));
+        captionLabel_->setFrame(gfx::Rect(10, voiceTop + 5, bounds.width() - 20, textHeight));
         viewCountLabel_->setFrame(gfx::Rect(bounds.width() - 10 - 100, rowTop, 100, 14));
+        const double viewsWidth = std::ceil(viewCountLabel_->sizeThatFits(gfx::Size(100, 14)).width);
+        const double playsWidth = std::ceil(playCountLabel_->sizeThatFits(gfx::Size(100, 14)).width);
+        playCountLabel_->setFrame(
+            gfx::Rect(bounds.width() - 10 - viewsWidth - 2 - playsWidth * 2, rowTop, playsWidth * 2, 14));
         locationImageView_->setFrame(gfx::Rect(12, rowTop, 14, 14));
         locationButton_->setFrame(gfx::Rect(12 + 14 + 8, rowTop, std::max(bounds.width() / 2 - 46, 0.0), 14));
         tagButton_->setFrame(gfx::Rect(bounds.width() / 2 + 4, rowTop, 60, 14));
@@ -1623,6 +1682,32 @@ void KNPhotoViewController::increaseViewCount() {
                                         {"start_pid", base::Value(startPid)},
                                         {"end_pid", base::Value(endPid)}},
                        kViewCountMethod);
+}
+
+void KNPhotoViewController::increasePlayCount(const base::Value& info) {
+    const auto photo = currentPhotoItem();
+    if (!info.isDictionary() || !photo || !photo->voiceItem()) {
+        return;
+    }
+    const int64_t ownerId = photoViewerId(info, "ownerId");
+    const int64_t audioId = photoViewerId(info, "audioId");
+    if (ownerId <= 0 || audioId <= 0) {
+        return;
+    }
+    const auto& voice = photo->voiceItem();
+    voice->setVoicePlayCnt(voice->voicePlayCnt() + 1);
+    if (playCountLabel_) {
+        playCountLabel_->setText(std::to_string(voice->voicePlayCnt()) + "次播放");
+    }
+    const int64_t userId = photoViewerId(info, "userId");
+    const int64_t kind = photoViewerId(info, "sourcetype");
+    if (kind == 2 || kind == 3) {
+        KCAllPhotoVoiceRequest::create()->incVoicePhotoPlayCntWithID(audioId, userId, 1, kind == 2 ? 3 : 4);
+    } else if (kind >= 5 && kind <= 8) {
+        // The owner's whole id: its low half alone names somebody else.
+        KCVoiceCommentIncPlayCount::create()->incVoiceCommentPlayCount(userId, 0, audioId, 1,
+                                                                       static_cast<int32_t>(kind - 4));
+    }
 }
 
 void KNPhotoViewController::onClickCommentCountButton() {

@@ -20,6 +20,7 @@
 //
 // Main thread only, but for the decoding of cached pictures.
 
+#include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Alert/KVPromptView.h"
@@ -35,6 +36,7 @@
 
 #include "KCCommon/KCBaseRequest.h"
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/Screen.h"
@@ -140,6 +142,9 @@ public:
     const std::shared_ptr<ui::Label>& captionLabel() const { return captionLabel_; }
     const std::shared_ptr<ui::Label>& viewCountLabel() const { return viewCountLabel_; }
     const std::shared_ptr<ui::Button>& locationButton() const { return locationButton_; }
+    // The voice of a voice photo and its play count "%d次播放".
+    const std::shared_ptr<KNNNewsFeedAudioStateControl>& audioStateView() const { return audioStateView_; }
+    const std::shared_ptr<ui::Label>& playCountLabel() const { return playCountLabel_; }
     const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
     const std::shared_ptr<KNMiniPublisherView>& miniPublisherView() const { return miniPublisherView_; }
     const std::shared_ptr<ui::LongPressGestureRecognizer>& longPressGesture() const { return longPress_; }
@@ -189,6 +194,9 @@ public:
     static void presentSharePublisher(base::Dictionary info, std::optional<int64_t> shareId);
     void onClickShareButton() override;
     void increaseViewCount();
+    // A voice began to play ("ugcAudioFileBeginDownLoadingNotification"): the shown photo's count grows and
+    // the play goes to the server by its kind.
+    void increasePlayCount(const base::Value& info);
     // The comment list of the shown photo (or of the share it was opened through), pushed over the viewer.
     void onClickCommentCountButton() override;
     // The place page of the shown photo's place.
@@ -312,5 +320,8 @@ private:
     std::shared_ptr<ui::ImageView> locationImageView_;
     std::shared_ptr<ui::Button> locationButton_;
     std::shared_ptr<ui::Button> tagButton_;
+    std::shared_ptr<ui::Label> playCountLabel_;
+    std::shared_ptr<KNNNewsFeedAudioStateControl> audioStateView_;
+    base::ObserverToken playObserver_;
     std::shared_ptr<KNMiniPublisherView> miniPublisherView_;
 };

@@ -352,3 +352,51 @@ TEST_F(PhotoViewerActionsTest, ClosingReportsThePhotosSeenFromTheFirstToTheLast)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhotoViewerActionsTest, AVoicePhotoShowsItsVoiceAndCountsEachPlayWithTheWholeOwnerId) {
+    auto voiced = photo(21, kActionsLina, picture(21));
+    voiced.set("voice", base::Value(base::Dictionary{{"voice_id", base::Value(int64_t{77})},
+                                                     {"voice_url", base::Value(server.imageUrl() + "/voice/v77.spx")},
+                                                     {"voice_length", base::Value(int64_t{5})},
+                                                     {"voice_count", base::Value(int64_t{3})}}));
+    const auto viewer = openRecords(base::Array{voiced, photo(22, kActionsLina, picture(22))}, 0);
+    ASSERT_TRUE(viewer->audioStateView()) << "the voice control over the caption";
+    EXPECT_EQ(viewer->audioStateView()->frame().size, gfx::Size(124, 36));
+    EXPECT_EQ(viewer->playCountLabel()->text(), "3次播放");
+    EXPECT_EQ(viewer->commentTypeForCurrentPhoto(), 11);
+    settle();
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_voice.png");
+
+    // A play of a voice comment by an owner past 32 bits reaches the server with the whole id.
+    constexpr int64_t kWideOwner = 8589934593;
+    const auto play = [&](int64_t kind) {
+        base::NotificationCenter::defaultCenter().post(
+            "ugcAudioFileBeginDownLoadingNotification",
+            std::make_shared<const base::Value>(base::Dictionary{{"ownerId", base::Value(int64_t{5})},
+                                                                 {"audioId", base::Value(int64_t{77})},
+                                                                 {"userId", base::Value(kWideOwner)},
+                                                                 {"sourcetype", base::Value(kind)}}));
+    };
+    play(5);
+    EXPECT_EQ(viewer->playCountLabel()->text(), "4次播放");
+    waitForCall("voicecomment/incPlayCount");
+    EXPECT_EQ(sent("voicecomment/incPlayCount", "owner_id"), std::to_string(kWideOwner));
+    EXPECT_EQ(sent("voicecomment/incPlayCount", "ugc_type"), "1");
+    play(2);
+    waitForCall("photos/incPlayCount");
+    EXPECT_EQ(sent("photos/incPlayCount", "voice_source"), "3");
+    EXPECT_EQ(sent("photos/incPlayCount", "voice_id"), "77");
+    EXPECT_EQ(viewer->playCountLabel()->text(), "5次播放");
+    // A notice without its ids counts nothing; a photo without voice shows no control.
+    base::NotificationCenter::defaultCenter().post("ugcAudioFileBeginDownLoadingNotification",
+                                                   std::make_shared<const base::Value>(base::Dictionary{}));
+    EXPECT_EQ(viewer->playCountLabel()->text(), "5次播放");
+    viewer->showPhotoAtIndex(1);
+    settle();
+    EXPECT_FALSE(viewer->audioStateView());
+    EXPECT_EQ(viewer->playCountLabel()->text(), "");
+}
+
+} // namespace
