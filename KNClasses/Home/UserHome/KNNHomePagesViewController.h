@@ -15,6 +15,7 @@
 #include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
 #include "KNClasses/Home/UserHome/KNGridView.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
@@ -247,6 +248,8 @@ protected:
     virtual bool openSourceOwner(const KNNNewsFeedItemBase&) { return false; }
     // Before the comment list of an entry opens.
     virtual void willOpenComments(KNNNewsFeedItemBase&) {}
+    // Where an album tap leads; a home with rules of its own (a page shares as itself) answers them.
+    virtual std::optional<KNNFeedActionTargets::Album> albumTarget(const KNNNewsFeedItemBase& item) const;
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
     // The comment bar's parameters for a row of this home in the cell's frame.
     virtual base::Dictionary commentParams(const KNNNewsFeedItemBase& item, const gfx::Rect& frame) const = 0;

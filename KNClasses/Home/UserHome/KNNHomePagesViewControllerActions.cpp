@@ -118,7 +118,7 @@ void KNNHomePagesViewController::newsFeedTableCellAction(int32_t code, const KNN
         }
         break;
     case KNNFeedActionCode::Album:
-        if (const auto album = KNNFeedActionTargets::album(*data, KNNFeedActionTargets::Screen::CommentList)) {
+        if (const auto album = albumTarget(*data)) {
             KNNFeedLeavingBase::stopVoicePlayback();
             if (album->webUrl) {
                 KNNFeedLeavingBase::openModalWebPage(*album->webUrl, "");
@@ -259,4 +259,8 @@ bool KNNHomePagesViewController::newsFeedMoreOperation(int32_t mask, const KNNFe
     sheet->setDelegate(self<NewsFeedTableCellDelegate>());
     sheet->showActionSheetWithView(tableView_);
     return true;
+}
+
+std::optional<KNNFeedActionTargets::Album> KNNHomePagesViewController::albumTarget(const KNNNewsFeedItemBase& item) const {
+    return KNNFeedActionTargets::album(item, KNNFeedActionTargets::Screen::CommentList);
 }

@@ -12,6 +12,7 @@
 
 #include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
+#include "KNClasses/Home/UserHome/KNNProfileView.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageProfile.h"
 #include "KNClasses/NewsFeed/Shared/KNCommentListModel.h"
 #include "KNClasses/NewsFeed/Shared/KNNCommentTableItemCell.h"
@@ -34,6 +35,7 @@
 #include <vector>
 
 class KNNPublicPageHomeViewController : public KNNHomePagesViewController,
+                                        public KNNProfileViewDelegate,
                                         public KNCommentListObserver,
                                         public KNNCommentTableItemCellDelegate {
 public:
@@ -113,6 +115,12 @@ public:
     // The photo of a feed row as the viewer takes it; the page shares its favourites.
     KNNFeedPhotoRef popupPhotoRef(const KNNNewsFeedItemBase& item) const;
     const std::shared_ptr<KNNFeedPhotoPopup>& photoPopup() const { return photoPopup_; }
+    // An album tap: the page stands as the sharer of shared photos and albums and of its favourites.
+    std::optional<KNNFeedActionTargets::Album> albumTarget(const KNNNewsFeedItemBase& item) const override;
+    // A page's profile shows no relation buttons.
+    void nativeProfileViewButtonClicked(KNNProfileModel&, int32_t) override {}
+    // The page's friends list of the kind (1 friends, 2 shared friends), titled with the page's name.
+    void nativeProfileViewFriendsItemClicked(KNNProfileView& view, int32_t kind) override;
 
     // --- Sub-pages
     bool isContentEmpty() const override;

@@ -25,6 +25,9 @@
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Friends/FriendsRoutes.h"
+#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -581,17 +584,21 @@ protected:
     void SetUp() override {
         KNNPublicPageHomeScreenTest::SetUp();
         // What the photos' face is asked to open.
-        KNControllerClass viewer;
-        viewer.name = std::string(PhotosRoutes::kPhoto.name);
-        viewer.initialisers.emplace(std::string(KNControllerInitInfo::kInitWithParams),
-                                    [this](const base::Array& arguments) {
-                                        opened.push_back(arguments.at(0));
-                                        return KNControllerClass::ScreenPtr(
-                                            KNBaseViewController::make<KNBaseViewController>());
-                                    });
-        KNControllerFactory::registerControllerWithURL(viewer.name, viewer);
+        for (const std::string_view route : {PhotosRoutes::kPhoto.name, PhotosRoutes::kAlbum.name, FriendsRoutes::kList.name}) {
+            KNControllerClass screen;
+            screen.name = std::string(route);
+            screen.initialisers.emplace(std::string(KNControllerInitInfo::kInitWithParams),
+                                        [this, route](const base::Array& arguments) {
+                                            (route == PhotosRoutes::kPhoto.name ? opened : pushedTo[std::string(route)])
+                                                .push_back(arguments.at(0));
+                                            return KNControllerClass::ScreenPtr(
+                                                KNBaseViewController::make<KNBaseViewController>());
+                                        });
+            KNControllerFactory::registerControllerWithURL(screen.name, screen);
+        }
     }
     std::vector<base::Value> opened;
+    std::map<std::string, std::vector<base::Value>> pushedTo;
 };
 
 std::shared_ptr<KNNPhotoFeedItem> pagePhotoUpload(int64_t owner, std::initializer_list<int64_t> photoIds, int index) {
@@ -720,4 +727,80 @@ TEST_F(KNNPublicPageHomeScreenTest, TheOwnPageShowsTheAccountsHeadAndCoverWithou
     EXPECT_NE(kept.find("img_large").asString().value_or(""), "http://127.0.0.1:1/photo/kept_cover.jpg")
         << "the fetched cover replaces the kept one";
     base::UserDefaults::standardUserDefaults().removeObjectForKey("MainuserCoverInfo");
+}
+
+TEST_F(KNNPublicPagePhotoTest, AlbumsOpenWithThePageAsTheSharerAndTheFriendsEntryListsThePagesFriends) {
+    const auto page = showPage(kNewsPage);
+    ASSERT_NE(page, nullptr);
+    const auto favourite = [](int32_t kind, std::optional<int64_t> albumId) {
+        base::Dictionary data{{"id", base::Value(int64_t{777})},
+                              {"source_id", base::Value(int64_t{555})},
+                              {"source_owner_id", base::Value(int64_t{200000002})},
+                              {"type", base::Value(int64_t{kind})}};
+        if (albumId) {
+            data.set("album_info", base::Value(base::Dictionary{{"id", base::Value(*albumId)}}));
+        }
+        return KNNCollectionFeedItem::getNewsFeedWithData(base::Value(std::move(data)), 0);
+    };
+    const auto shared = [](int32_t type, int64_t albumId) {
+        auto item = std::make_shared<KNNSharedPhotoFeedItem>(type);
+        item->setUserId(200000005);
+        auto photo = std::make_shared<KNNNewsSharePhotoAttacheMent>();
+        photo->setMediaID(91);
+        photo->setSourceOwnerID(200000002);
+        photo->setSourceID(92);
+        item->setAttachMent(photo);
+        item->setAlbumId(albumId);
+        return item;
+    };
+    struct Case {
+        const char* name;
+        KNNFeedItemPtr item;
+        std::optional<int64_t> uid, albumId, shareId, shareUid;
+        bool byPhoto;
+    };
+    const Case cases[] = {
+        {"a shared album: the page shares it", shared(2035, 0), 200000002, 91, 92, kNewsPage, false},
+        {"a shared photo with its album", shared(111, 66), 200000002, 66, 92, kNewsPage, false},
+        {"a shared photo without: asked by the photo", shared(103, 0), 200000002, std::nullopt, 92, kNewsPage, true},
+        {"a favourite album (2035)", favourite(2035, std::nullopt), 200000002, 555, 777, kNewsPage, false},
+        {"a favourite photo (2036) without its album", favourite(2036, 0), 200000002, std::nullopt, 777, kNewsPage,
+         true},
+        {"a favourite photo in its album", favourite(2, 88), 200000002, 88, 777, kNewsPage, false},
+        {"an upload", pagePhotoUpload(kNewsPage, {71}, 0), kNewsPage, std::nullopt, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.item, nullptr);
+        const auto target = page->albumTarget(*c.item);
+        if (!c.albumId && !c.byPhoto) {
+            EXPECT_FALSE(target) << "no album id: nothing opens";
+            continue;
+        }
+        ASSERT_TRUE(target);
+        EXPECT_EQ(target->ref.uid, c.uid);
+        EXPECT_EQ(target->albumId, c.albumId);
+        EXPECT_EQ(target->ref.shareId, c.shareId);
+        EXPECT_EQ(target->ref.shareUid, c.shareUid);
+        EXPECT_EQ(target->byPhoto, c.byPhoto);
+    }
+
+    // The tap pushes the album with the page as the sharer.
+    page->newsFeedTableCellAction(static_cast<int32_t>(KNNFeedActionCode::Album), favourite(8, std::nullopt));
+    settle();
+    const auto& albums = pushedTo[std::string(PhotosRoutes::kAlbum.name)];
+    ASSERT_EQ(albums.size(), 1u);
+    EXPECT_EQ(albums[0]["uid"].asInt64(), 200000002);
+    EXPECT_EQ(albums[0]["aid"].asInt64(), 555);
+    EXPECT_EQ(albums[0]["shareUid"].asInt64(), kNewsPage);
+    root->popToRootViewControllerAnimated(false);
+
+    const auto profile = KNNProfileView::create(gfx::Rect(0, 0, 320, 100));
+    page->nativeProfileViewFriendsItemClicked(*profile, 2);
+    settle();
+    const auto& friends = pushedTo[std::string(FriendsRoutes::kList.name)];
+    ASSERT_EQ(friends.size(), 1u);
+    EXPECT_EQ(friends[0]["uid"].asInt64(), kNewsPage);
+    EXPECT_EQ(friends[0]["kind"].asInt64(), 2);
+    EXPECT_EQ(friends[0]["name"].asString(), "凯沃新闻");
 }
