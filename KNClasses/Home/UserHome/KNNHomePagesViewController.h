@@ -248,6 +248,10 @@ protected:
     virtual bool openSourceOwner(const KNNNewsFeedItemBase&) { return false; }
     // Before the comment list of an entry opens.
     virtual void willOpenComments(KNNNewsFeedItemBase&) {}
+    // Share (option 0) or collect (1) a row; the page home has its own parameters.
+    virtual void turnToSharePublisherWithItem(const KNNFeedItemPtr& item, int32_t option);
+    // The action-log "misc" a comment or share of a status, photo or shared photo carries; none for others.
+    static std::optional<std::string> feedMisc(const KNNNewsFeedItemBase& item);
     // Where an album tap leads; a home with rules of its own (a page shares as itself) answers them.
     virtual std::optional<KNNFeedActionTargets::Album> albumTarget(const KNNNewsFeedItemBase& item) const;
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);

@@ -157,8 +157,7 @@ void KNNHomePagesViewController::newsFeedTableCellAction(int32_t code, const KNN
     }
     case KNNFeedActionCode::Share:
     case KNNFeedActionCode::Collect:
-        KNNFeedLeavingBase::turnToSharePublisher(data, code == static_cast<int32_t>(KNNFeedActionCode::Share) ? 0 : 1,
-                                                 *this);
+        turnToSharePublisherWithItem(data, code == static_cast<int32_t>(KNNFeedActionCode::Share) ? 0 : 1);
         break;
     case KNNFeedActionCode::Delete:
         deleteFeed(data);
@@ -263,4 +262,8 @@ bool KNNHomePagesViewController::newsFeedMoreOperation(int32_t mask, const KNNFe
 
 std::optional<KNNFeedActionTargets::Album> KNNHomePagesViewController::albumTarget(const KNNNewsFeedItemBase& item) const {
     return KNNFeedActionTargets::album(item, KNNFeedActionTargets::Screen::CommentList);
+}
+
+void KNNHomePagesViewController::turnToSharePublisherWithItem(const KNNFeedItemPtr& item, int32_t option) {
+    KNNFeedLeavingBase::turnToSharePublisher(item, option, *this);
 }

@@ -28,17 +28,23 @@ KNNCommentTarget KNNHomePagesViewController::commentTargetOf(int32_t type, std::
     return KNNCommentTarget();
 }
 
+std::optional<std::string> KNNHomePagesViewController::feedMisc(const KNNNewsFeedItemBase& item) {
+    if (!dynamic_cast<const KNNSimpleFeedItem*>(&item) && !dynamic_cast<const KNNPhotoFeedItem*>(&item) &&
+        !dynamic_cast<const KNNSharedPhotoFeedItem*>(&item)) {
+        return std::nullopt;
+    }
+    const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(&item);
+    return KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, footer && footer->voice() != nullptr, 0);
+}
+
 bool KNNHomePagesViewController::newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data,
                                                                   const gfx::Rect& frame) {
     if (code != static_cast<int32_t>(KNNFeedActionCode::Comment) || !data || !plugin_) {
         return true;
     }
     base::Dictionary params = commentParams(*data, frame);
-    if (dynamic_cast<const KNNSimpleFeedItem*>(data.get()) || dynamic_cast<const KNNPhotoFeedItem*>(data.get()) ||
-        dynamic_cast<const KNNSharedPhotoFeedItem*>(data.get())) {
-        const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(data.get());
-        params.set("misc", KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt,
-                                                                             footer && footer->voice() != nullptr, 0));
+    if (const auto misc = feedMisc(*data)) {
+        params.set("misc", *misc);
     }
     statisticalParams_ = base::Dictionary{{"identifier", "reply"},
                                           {"extra1", KNPageIdentity::pageIDWithSource(*this)},

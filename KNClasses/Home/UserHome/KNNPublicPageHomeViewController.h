@@ -131,6 +131,11 @@ public:
     // The comment bar's parameters for a row of the page (pageId) in the cell's frame.
     static base::Dictionary publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame, int64_t pageId);
 
+    // --- Sharing and collecting, through the page's plug-in
+    void turnToSharePublisherWithItem(const KNNFeedItemPtr& item, int32_t option) override;
+    // The publisher's parameters: the page owns the row, the start text quotes the sharer's comment.
+    base::Dictionary shareParams(const KNNNewsFeedItemBase& item, int32_t option) const;
+
     // --- The message board
     const std::shared_ptr<KNCommentListModel>& gossipListModel() const { return gossipListModel_; }
     base::Value fetchGetCommentParams() const;

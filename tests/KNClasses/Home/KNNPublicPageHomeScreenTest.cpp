@@ -27,7 +27,9 @@
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -803,4 +805,83 @@ TEST_F(KNNPublicPagePhotoTest, AlbumsOpenWithThePageAsTheSharerAndTheFriendsEntr
     EXPECT_EQ(friends[0]["uid"].asInt64(), kNewsPage);
     EXPECT_EQ(friends[0]["kind"].asInt64(), 2);
     EXPECT_EQ(friends[0]["name"].asString(), "凯沃新闻");
+}
+
+TEST_F(KNNPublicPageHomeScreenTest, SharingAndCollectingARowGoAsThePagesWithTheSharersCommentQuoted) {
+    const auto page = showPage(kNewsPage);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->shownPageId(), Page::kNewsFeedPage);
+    const auto rich = [](const char* text) {
+        auto comment = std::make_shared<KNNCustomRichText>();
+        comment->setTextWithoutParsing(text, 280);
+        return comment;
+    };
+    const auto withIds = [](const KNNFeedItemPtr& item, const char* name) {
+        item->setUserId(200000002);
+        item->setUserName(name);
+        item->setFeedId(456);
+        item->setFeedSourceId(123);
+        return item;
+    };
+    auto status = withIds(std::make_shared<KNNSimpleFeedItem>(503), "李娜");
+    auto link = withIds(std::make_shared<KNNSharedLinkFeedItem>(107), "李娜");
+    auto quotedLink = withIds(std::make_shared<KNNSharedLinkFeedItem>(2005), "李娜");
+    std::static_pointer_cast<KNNSharedLinkFeedItem>(quotedLink)->setShareComments(rich("值得一看"));
+    auto photo = withIds(std::make_shared<KNNSharedPhotoFeedItem>(103), "李娜");
+    std::static_pointer_cast<KNNSharedPhotoFeedItem>(photo)->setForwardComments(rich("好看"));
+    auto plainPhoto = withIds(std::make_shared<KNNSharedPhotoFeedItem>(103), "李娜");
+
+    struct Case {
+        const char* name;
+        KNNFeedItemPtr item;
+        int32_t option;
+        const char* idKey;
+        const char* ownerKey;
+        std::string start;
+        bool quoting;
+        int64_t sourceType;
+    };
+    const Case cases[] = {
+        {"a status is forwarded from its author", status, 0, "forward_doing_id", "forward_owner_id", "转自李娜", false, 12},
+        {"collecting a status keeps the plain keys", status, 1, "id", "uid", "转自李娜", false, 12},
+        {"a link without a comment", link, 0, "id", "uid", "//李娜: ", true, 6},
+        {"a link with the sharer's comment", quotedLink, 0, "id", "uid", "//李娜: 值得一看", true, 21},
+        {"a shared photo quotes the forwarder", photo, 0, "id", "uid", "//李娜: 好看", true, 2},
+        {"a shared photo without a comment", plainPhoto, 0, "id", "uid", "", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const base::Dictionary params = page->shareParams(*c.item, c.option);
+        EXPECT_EQ(params.find(c.idKey).asInt64(), 123) << "the feed's source on the news feed";
+        EXPECT_EQ(params.find(c.ownerKey).asInt64(), kNewsPage) << "the page owns the row";
+        EXPECT_EQ(params.find("forward_comment").asString(), c.start);
+        EXPECT_EQ(params.contains("feedTypeIsShare"), c.quoting);
+        EXPECT_EQ(params.find("source_type").asInt64(), c.sourceType);
+        EXPECT_EQ(params.find("publishertype").asInt64(), 5);
+        EXPECT_EQ(params.find("type").asInt64(), c.option);
+        EXPECT_EQ(params.find("user_name").asString(), "李娜");
+        EXPECT_EQ(params.contains("identifier"), c.option == 0);
+    }
+    // A favourite goes by its own id; a timeline row by its feed id.
+    const auto favourite = KNNCollectionFeedItem::getNewsFeedWithData(
+        base::Value(base::Dictionary{{"id", base::Value(int64_t{777})},
+                                     {"source_id", base::Value(int64_t{555})},
+                                     {"source_owner_id", base::Value(int64_t{200000002})},
+                                     {"type", base::Value(int64_t{6})}}),
+        0);
+    ASSERT_NE(favourite, nullptr);
+    EXPECT_EQ(page->shareParams(*favourite, 1).find("id").asInt64(), 777);
+    EXPECT_EQ(page->shareParams(*favourite, 1).find("source_type").asInt64(), 6);
+
+    // Collecting sends the favourite at once, as the page's row.
+    page->newsFeedTableCellAction(static_cast<int32_t>(KNNFeedActionCode::Collect), photo);
+    ASSERT_TRUE(runUntil([&] { return callsOf("share/publish") > 0; }));
+    EXPECT_EQ(sent("share/publish", "type"), "1");
+    EXPECT_EQ(sent("share/publish", "id"), "123");
+    EXPECT_EQ(sent("share/publish", "uid"), std::to_string(kNewsPage));
+    EXPECT_EQ(sent("share/publish", "source_type"), "2");
+
+    choose(*page, Page::kStatusesPage);
+    auto timelineStatus = withIds(std::make_shared<KNNSimpleFeedItem>(2108), "凯沃新闻");
+    EXPECT_EQ(page->shareParams(*timelineStatus, 0).find("forward_doing_id").asInt64(), 456);
 }
