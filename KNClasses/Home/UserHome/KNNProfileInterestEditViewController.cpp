@@ -4,7 +4,9 @@
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 
 #include "platform/base/Json.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/base/Text.h"
+#include "platform/ui/Keyboard.h"
 
 namespace {
 
@@ -46,6 +48,44 @@ void KNNProfileInterestEditViewController::loadView() {
     tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(weak.lock()));
     tableView_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
     tableView_->reloadData();
+    auto& center = base::NotificationCenter::defaultCenter();
+    keyboardShow_ = center.addObserver(
+        ui::kKeyboardWillShowNotification,
+        base::bindWeak(this, [](KNNProfileInterestEditViewController& screen, const base::Notification& notice) {
+            screen.keyboardWillShow(notice.userInfo());
+        }));
+    keyboardHide_ = center.addObserver(
+        ui::kKeyboardWillHideNotification,
+        base::bindWeak(this, [](KNNProfileInterestEditViewController& screen, const base::Notification& notice) {
+            screen.keyboardWillHide(notice.userInfo());
+        }));
+}
+
+void KNNProfileInterestEditViewController::keyboardWillShow(const base::Value& userInfo) {
+    if (!tableView_) {
+        return;
+    }
+    const gfx::Rect keyboard = ui::Keyboard::rectForKey(userInfo, ui::kKeyboardFrameEndUserInfoKey);
+    const gfx::Rect& row = currentEditTextFieldRect_;
+    // The row's lower-left corner under the keyboard.
+    if (row.x() >= keyboard.x() && row.x() <= keyboard.maxX() && row.maxY() >= keyboard.y() &&
+        row.maxY() <= keyboard.maxY()) {
+        tableView_->setContentOffset({0, row.maxY() - keyboard.y() + 30}, true);
+    }
+}
+
+void KNNProfileInterestEditViewController::keyboardWillHide(const base::Value& userInfo) {
+    if (!tableView_) {
+        return;
+    }
+    const double duration =
+        userInfo.find(ui::kKeyboardAnimationDurationUserInfoKey).asDouble().value_or(ui::Keyboard::kAnimationDuration);
+    const std::weak_ptr<ui::TableView> table = tableView_;
+    ui::View::animate(duration, [table] {
+        if (const auto shown = table.lock()) {
+            shown->setContentOffset({0, 0});
+        }
+    });
 }
 
 bool KNNProfileInterestEditViewController::completionEnabled() const {
@@ -77,8 +117,13 @@ ui::TableViewCellPtr KNNProfileInterestEditViewController::cellForRowAtIndexPath
     return cell;
 }
 
-void KNNProfileInterestEditViewController::textFieldDidBeginEditing(ui::TextField&) {
+void KNNProfileInterestEditViewController::textFieldDidBeginEditing(ui::TextField& textField) {
     setRightButtonEnabled(false);
+    const auto row = static_cast<size_t>(textField.tag());
+    if (tableView_ && row < fields_.size()) {
+        currentEditTextFieldRect_ = tableView_->convertRectTo(
+            tableView_->rectForRowAtIndexPath(ui::IndexPath::forRow(static_cast<int>(row), 0)), view().get());
+    }
 }
 
 bool KNNProfileInterestEditViewController::shouldChangeCharactersInRange(ui::TextField& textField,

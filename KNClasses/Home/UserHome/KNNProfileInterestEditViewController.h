@@ -8,6 +8,8 @@
 
 #include "KNClasses/Home/UserHome/KNNProfileEditViewController.h"
 
+#include "platform/base/NotificationCenter.h"
+#include "platform/gfx/Geometry.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 
@@ -54,6 +56,12 @@ public:
     const std::map<std::string, std::string>& updateSource() const { return updateSource_; }
     bool isInterestContentChanged() const { return isInterestContentChanged_; }
     bool completionEnabled() const;
+    // The row being edited, in the screen's view, as it was when its editing began.
+    const gfx::Rect& currentEditTextFieldRect() const { return currentEditTextFieldRect_; }
+    // A keyboard that would cover the edited row lifts the table until that row clears it by 30 points; the
+    // table goes back down with the keyboard.
+    void keyboardWillShow(const base::Value& userInfo);
+    void keyboardWillHide(const base::Value& userInfo);
 
 private:
     std::array<std::shared_ptr<ui::TextField>, 7> fields_;
@@ -64,4 +72,7 @@ private:
     std::map<std::string, std::string> updateSource_;
     bool isInterestContentChanged_ = false;
     std::shared_ptr<ui::TableView> tableView_;
+    gfx::Rect currentEditTextFieldRect_;
+    base::ObserverToken keyboardShow_;
+    base::ObserverToken keyboardHide_;
 };

@@ -15,6 +15,8 @@
 #include "platform/gfx/Screen.h"
 #include "platform/ui/HUD.h"
 
+#include "platform/ui/Keyboard.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -470,6 +472,37 @@ TEST_F(KNNProfileEditorsTest, InterestsStopAt200UnitsAndSaveAllSevenTexts) {
     EXPECT_EQ(shown.at("book"), (std::vector<std::string>{"三体", "球状闪电"}));
     EXPECT_FALSE(shown.contains("game"));
     EXPECT_EQ(reloadedProfile()->interestInfo()->at("book").size(), 2u);
+}
+
+TEST_F(KNNProfileEditorsTest, TheKeyboardLiftsTheInterestsOnlyOverTheRowBeingEdited) {
+    const auto editor = openSection<KNNProfileInterestEditViewController>(5);
+    ASSERT_TRUE(editor);
+    // The first row stays clear of the keyboard: the table does not move.
+    editor->fields()[0]->becomeFirstResponder();
+    advanceBy(0.5);
+    ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+    ui::ScrollView* scroll = nullptr;
+    for (ui::View* up = editor->fields()[0].get(); up; up = up->superview().get()) {
+        if ((scroll = dynamic_cast<ui::TableView*>(up))) {
+            break;
+        }
+    }
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    editor->fields()[0]->resignFirstResponder();
+    advanceBy(0.5);
+
+    // The last row lies under it: lifted until it clears the keyboard's top by 30 points, and down again after.
+    editor->fields()[6]->becomeFirstResponder();
+    const gfx::Rect row = editor->currentEditTextFieldRect();
+    const gfx::Rect keyboard = ui::Keyboard::shared().frame();
+    ASSERT_GT(row.maxY(), keyboard.y()) << "the row is covered";
+    advanceBy(0.5);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, row.maxY() - keyboard.y() + 30);
+    look("profile_interest_editor_keyboard");
+    editor->fields()[6]->resignFirstResponder();
+    advanceBy(0.5);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
 }
 
 } // namespace
