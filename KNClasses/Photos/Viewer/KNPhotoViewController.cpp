@@ -47,6 +47,7 @@
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -288,7 +289,21 @@ void KNPhotoViewController::loadView() {
         captionLabel_->setTextColor(gfx::Color::whiteColor());
         captionLabel_->setBackgroundColor(gfx::Color::clearColor());
         captionLabel_->setNumberOfLines(0);
+        captionLabel_->setUserInteractionEnabled(true);
+        captionLabel_->addGestureRecognizer(ui::TapGestureRecognizer::create(
+            base::bindWeak(weak, [](KNPhotoViewController& viewer, ui::TapGestureRecognizer&) {
+                viewer.toggleCaption();
+            })));
         captionBackground_->addSubview(captionLabel_);
+        showMoreDesButton_ = ui::Button::create();
+        showMoreDesButton_->setImage(skin->imageForKey("photoview_up_arrow"), ui::ControlStateNormal);
+        showMoreDesButton_->setTitleColor(gfx::Color::white(240.0 / 255), ui::ControlStateNormal);
+        showMoreDesButton_->titleLabel()->setFont(gfx::Font::systemFont(14));
+        showMoreDesButton_->sizeToFit();
+        showMoreDesButton_->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(weak, [](KNPhotoViewController& viewer, ui::Control&) { viewer.toggleCaption(); }));
+        captionBackground_->addSubview(showMoreDesButton_);
         captionBackground_->setUserInteractionEnabled(true);
         viewCountLabel_ = ui::Label::create();
         viewCountLabel_->setFont(gfx::Font::systemFont(12));
@@ -344,6 +359,7 @@ void KNPhotoViewController::kelvorViewDidUnload() {
     pageLabel_.reset();
     captionBackground_.reset();
     captionLabel_.reset();
+    showMoreDesButton_.reset();
     viewCountLabel_.reset();
     locationImageView_.reset();
     locationButton_.reset();
@@ -729,13 +745,22 @@ void KNPhotoViewController::adjustBottomView(bool animated) {
     }
     const bool shown = overlaysShown_;
     double textHeight = 0;
+    bool collapsed = false;
     if (!photo->caption().empty()) {
+        captionLabel_->setNumberOfLines(0);
         captionLabel_->setText(photo->caption());
         textHeight = std::min(std::ceil(captionLabel_->sizeThatFits(gfx::Size(bounds.width() - 20, 0)).height),
                               landscape_ ? 150.0 : 250.0);
+        // A long caption shows its first line until it is opened.
+        if (textHeight > kOneLineCaptionHeight && !needShowAllDecInfo_) {
+            collapsed = true;
+            textHeight = kCollapsedCaptionHeight;
+        }
     } else {
         captionLabel_->setText("");
     }
+    captionLabel_->setNumberOfLines(collapsed ? 1 : 0);
+    showMoreDesButton_->setHidden(!collapsed);
     const double captionHeight = textHeight > 0 ? textHeight + 10 : 0;
     const int64_t tags = tagCount();
     tagButton_->setHidden(tags <= 0);
@@ -790,6 +815,8 @@ void KNPhotoViewController::adjustBottomView(bool animated) {
         captionBackground_->setFrame(
             gfx::Rect(0, shown ? barTop - overlayHeight : bounds.height(), bounds.width(), overlayHeight));
         captionLabel_->setFrame(gfx::Rect(10, voiceTop + 5, bounds.width() - 20, textHeight));
+        const gfx::Size arrow = showMoreDesButton_->frame().size;
+        showMoreDesButton_->setFrame(gfx::Rect(bounds.width() - 7 - arrow.width, voiceTop + 5, arrow.width, arrow.height));
         viewCountLabel_->setFrame(gfx::Rect(bounds.width() - 10 - 100, rowTop, 100, 14));
         const double viewsWidth = std::ceil(viewCountLabel_->sizeThatFits(gfx::Size(100, 14)).width);
         const double playsWidth = std::ceil(playCountLabel_->sizeThatFits(gfx::Size(100, 14)).width);
@@ -1239,6 +1266,7 @@ void KNPhotoViewController::showPhotoAtIndex(size_t index) {
 }
 
 void KNPhotoViewController::currentPageChanged() {
+    needShowAllDecInfo_ = false;
     updatePageLabelText();
     adjustBottomView(false);
     tilePhotoViewAtIndex(currentPhotoIndex_);
@@ -1297,6 +1325,11 @@ void KNPhotoViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollV
     }
 }
 
+void KNPhotoViewController::toggleCaption() {
+    needShowAllDecInfo_ = !needShowAllDecInfo_;
+    adjustBottomView(true);
+}
+
 void KNPhotoViewController::touchOneCountBegin(KNScrollImageView&) {
     touchOneCountBegin();
 }
@@ -1312,6 +1345,11 @@ void KNPhotoViewController::touchOneCountBegin() {
     }
     overlaysShown_ = !overlaysShown_;
     adjustBottomView(true);
+    if (!overlaysShown_ && needShowAllDecInfo_) {
+        // Hidden, the caption closes again for the next showing.
+        needShowAllDecInfo_ = false;
+        adjustBottomView(false);
+    }
 }
 
 void KNPhotoViewController::backAction() {

@@ -75,6 +75,9 @@ public:
     static constexpr double kPageGap = 40;
     static constexpr int kPageTagBase = KNPhotoPageViews::kPageTagBase;
     static constexpr double kOverlayDuration = 0.3;
+    // A caption up to this high is one line; a longer one shows one line of this height until opened.
+    static constexpr double kOneLineCaptionHeight = 21;
+    static constexpr double kCollapsedCaptionHeight = 22;
     static constexpr std::string_view kEmptyAlbumText = "该相册暂无照片。";
     static constexpr std::string_view kDeleteMethod = "photos/delete";
     static constexpr std::string_view kViewCountMethod = "photos/incViewCountByStartEndId";
@@ -141,6 +144,11 @@ public:
     const std::shared_ptr<ui::Label>& pageLabel() const { return pageLabel_; }
     const std::shared_ptr<ui::Label>& captionLabel() const { return captionLabel_; }
     const std::shared_ptr<ui::Label>& viewCountLabel() const { return viewCountLabel_; }
+    // The arrow of a long caption shown on one line.
+    const std::shared_ptr<ui::Button>& showMoreDesButton() const { return showMoreDesButton_; }
+    bool captionExpanded() const { return needShowAllDecInfo_; }
+    // Opens a long caption, or closes it to one line again.
+    void toggleCaption();
     const std::shared_ptr<ui::Button>& locationButton() const { return locationButton_; }
     // The voice of a voice photo and its play count "%d次播放".
     const std::shared_ptr<KNNNewsFeedAudioStateControl>& audioStateView() const { return audioStateView_; }
@@ -316,6 +324,8 @@ private:
     std::shared_ptr<ui::Label> pageLabel_;
     std::shared_ptr<ui::ImageView> captionBackground_;
     std::shared_ptr<ui::Label> captionLabel_;
+    std::shared_ptr<ui::Button> showMoreDesButton_;
+    bool needShowAllDecInfo_ = false;
     std::shared_ptr<ui::Label> viewCountLabel_;
     std::shared_ptr<ui::ImageView> locationImageView_;
     std::shared_ptr<ui::Button> locationButton_;

@@ -400,3 +400,43 @@ TEST_F(PhotoViewerActionsTest, AVoicePhotoShowsItsVoiceAndCountsEachPlayWithTheW
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhotoViewerActionsTest, ALongCaptionShowsOneLineWithItsArrowUntilOpenedAndClosesWhenTheOverlaysHide) {
+    auto longer = photo(31, kActionsLina, picture(31));
+    longer.set("caption", base::Value(std::string("西湖边的傍晚，风很大，我们沿着苏堤一直走到了断桥，") +
+                                      "看见很多人在拍照，夕阳把湖面染成了金色，一直等到天黑才回去。"));
+    auto shorter = photo(32, kActionsLina, picture(32));
+    shorter.set("caption", base::Value("断桥"));
+    const auto viewer = openRecords(base::Array{longer, shorter}, 0);
+    const auto caption = viewer->captionLabel();
+    EXPECT_DOUBLE_EQ(caption->frame().height(), KNPhotoViewController::kCollapsedCaptionHeight);
+    EXPECT_EQ(caption->numberOfLines(), 1);
+    EXPECT_FALSE(viewer->showMoreDesButton()->isHidden());
+    EXPECT_DOUBLE_EQ(viewer->showMoreDesButton()->frame().maxX(), viewer->view()->bounds().width() - 7);
+
+    viewer->showMoreDesButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(KNPhotoViewController::kOverlayDuration + 0.1);
+    EXPECT_TRUE(viewer->captionExpanded());
+    EXPECT_GT(caption->frame().height(), 40);
+    EXPECT_TRUE(viewer->showMoreDesButton()->isHidden());
+    settle();
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_caption.png");
+
+    // Hiding the overlays closes it; shown again it is one line.
+    viewer->touchOneCountBegin();
+    advanceBy(KNPhotoViewController::kOverlayDuration + 0.1);
+    viewer->touchOneCountBegin();
+    advanceBy(KNPhotoViewController::kOverlayDuration + 0.1);
+    EXPECT_FALSE(viewer->captionExpanded());
+    EXPECT_DOUBLE_EQ(caption->frame().height(), KNPhotoViewController::kCollapsedCaptionHeight);
+
+    // A one-line caption has no arrow.
+    viewer->showPhotoAtIndex(1);
+    settle();
+    EXPECT_TRUE(viewer->showMoreDesButton()->isHidden());
+    EXPECT_LE(caption->frame().height(), KNPhotoViewController::kOneLineCaptionHeight);
+}
+
+} // namespace
