@@ -8,6 +8,7 @@
 #include "KCCommon/KCBatchRequest.h"
 #include "KCCommon/KCFriendsRequests.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCPagesFocusRequest.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
@@ -241,16 +242,8 @@ void KNUserGuideMgr::focusHoldPages() {
         return;
     }
     pagesFocused_ = true;
-    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
-    const std::string misc = KNActionLogManager::getInstance()->getMiscWithHtf("10457");
-    auto batch = std::make_shared<KCBatchRequest>();
-    for (const int64_t page : held_.focusPages) {
-        batch->requestAry().push_back(base::Value(base::Dictionary{{"misc", base::Value(misc)},
-                                                                   {"session_key", base::Value(sessionKey)},
-                                                                   {"page_id", base::Value(page)},
-                                                                   {"method", base::Value("page/becomeFan")}}));
-    }
-    batch->sendBatchQuery();
+    std::make_shared<KCPagesFocusRequest>()->focusPagesBatchRequest(
+        held_.focusPages, KNActionLogManager::getInstance()->getMiscWithHtf(KCPagesFocusRequest::kGuideFocusHtf));
 }
 
 void KNUserGuideMgr::sendFirstBatch(FirstBatchResponder respond) {

@@ -5,6 +5,7 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCFriendsRequests.h"
+#include "KCCommon/KCPagesFocusRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,30 @@ TEST_F(KCFriendsRequestsTest, RejectionsReachTheServerInTheirThreeForms) {
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(sent->innerCalls[i].method, "friends.deny");
         EXPECT_EQ(sent->innerCalls[i].params.value("user_id"), uids[i]);
+        EXPECT_EQ(sent->innerCalls[i].params.value("session_key"), session.sessionKey);
+        EXPECT_TRUE(sent->innerCalls[i].signatureValid);
+    }
+}
+
+TEST_F(KCFriendsRequestsTest, PagesAreFollowedInOneBatchAndNoneSendsNothing) {
+    const auto before = server.log().received();
+    KCPagesFocusRequest().focusPagesBatchRequest({}, "misc");
+    settle();
+    EXPECT_EQ(server.log().received(), before);
+
+    auto batch = std::make_shared<KCPagesFocusRequest>();
+    auto calls = record(*batch);
+    batch->focusPagesBatchRequest({600100001, 600100101, 600100102}, "10457-misc");
+    waitFor(*calls);
+    EXPECT_EQ(calls->completions, 1);
+    const auto sent = server.lastRequest("batch/run");
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(sent->innerCalls.size(), 3u);
+    const char* pages[] = {"600100001", "600100101", "600100102"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(sent->innerCalls[i].method, "page/becomeFan");
+        EXPECT_EQ(sent->innerCalls[i].params.value("page_id"), pages[i]);
+        EXPECT_EQ(sent->innerCalls[i].params.value("misc"), "10457-misc");
         EXPECT_EQ(sent->innerCalls[i].params.value("session_key"), session.sessionKey);
         EXPECT_TRUE(sent->innerCalls[i].signatureValid);
     }
