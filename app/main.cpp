@@ -163,6 +163,11 @@ int main(int argc, char** argv) {
     if (const char* arenas = std::getenv("MALLOC_ARENA_MAX"); arenas == nullptr || *arenas == '\0') {
         mallopt(M_ARENA_MAX, 2);
     }
+    // Blocks of a mebibyte and more (pictures, pages) are mapped and given back when freed, and a free top of
+    // the heap that size goes back too: left to grow by themselves, glibc's thresholds kept some 6 MiB of a
+    // browsing client's freed memory resident, for no time saved (frames reuse their pixel stores).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 20);
     const sigset_t quitSignals = blockQuitSignals();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto clientFlag = std::find(arguments.begin(), arguments.end(), "--client");
