@@ -161,6 +161,14 @@ void KNAlbumWaterViewController::takePage() {
         setTitle(listModel_->title());
     }
     flowView_->reloadData();
+    if (listModel_->loadDir() == KNPhotoListModel::kPrevious && !listModel_->currentLoadPhotoItems().empty()) {
+        // A page went in front: the photos seen keep their place on the screen.
+        const size_t added = listModel_->currentLoadPhotoItems().size();
+        if (invokeIndex_) {
+            *invokeIndex_ += added;
+        }
+        flowView_->scrollToCellAtIndex(static_cast<int32_t>(added), false);
+    }
     showMiniPublisherViewAnimation();
 }
 
@@ -387,9 +395,22 @@ void KNAlbumWaterViewController::uploadPhotoSuccess(const base::Notification& no
 }
 
 void KNAlbumWaterViewController::loadMore() {
-    if (!loading_ && static_cast<int64_t>(photoCount()) < total_) {
+    // A list that starts inside the album (opened from the viewer) ends where the album's pages end.
+    const bool more = listModel_ ? listModel_->hasNextMore() : static_cast<int64_t>(photoCount()) < total_;
+    if (!loading_ && more) {
         loadPage(loadedPages_ + 1);
     }
+}
+
+void KNAlbumWaterViewController::loadPrevious() {
+    if (loading_ || !listModel_ || !listModel_->hasPreviousMore() || listModel_->isLoadding()) {
+        return;
+    }
+    loading_ = true;
+    if (password_) {
+        listModel_->query().set("password", *password_);
+    }
+    listModel_->loadMoreWithDir(KNPhotoListModel::kPrevious);
 }
 
 // --- Grid
@@ -551,6 +572,10 @@ void KNAlbumWaterViewController::scrollViewDidEndDecelerating(ui::ScrollView& sc
     if (&scrollView == flowView_.get() &&
         scrollView.contentOffset().y + scrollView.bounds().height() * 2 >= scrollView.contentSize().height) {
         loadMore();
+    }
+    // At the top of a list that starts inside the album, the page before comes.
+    if (&scrollView == flowView_.get() && scrollView.contentOffset().y <= 0) {
+        loadPrevious();
     }
 }
 

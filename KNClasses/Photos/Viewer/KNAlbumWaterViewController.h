@@ -94,6 +94,8 @@ public:
     void showPhotoPage(size_t index);
     // The next page when the loaded ones do not hold the whole album.
     void loadMore();
+    // The page before the first one loaded, for a list that starts inside the album.
+    void loadPrevious();
     // --- Actions
     // The bar's buttons once the album is known: share (another member's album), then more.
     void loadRightButtons();
