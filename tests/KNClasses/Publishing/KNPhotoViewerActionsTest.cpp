@@ -480,3 +480,26 @@ TEST_F(PhotoViewerActionsTest, AnAlbumOverAListThatStartsInsideItLoadsThePageBef
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PhotoViewerActionsTest, AMemoryWarningKeepsTheShareTheViewerWasOpenedThrough) {
+    auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+    viewer->initWithUid(kActionsLina, kActionsLinaPhoto, 4444, kXiaoming, base::Value(), nullptr);
+    viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{photo(kActionsLinaPhoto, kActionsLina,
+                                                                           picture(kActionsLinaPhoto))}),
+                                std::nullopt, 0);
+    viewer->view();
+    EXPECT_EQ(viewer->commentTarget().find("id").asInt64(), 4444);
+    // Off screen, a memory warning takes the views.
+    viewer->didReceiveMemoryWarning();
+    EXPECT_FALSE(viewer->isViewLoaded());
+    EXPECT_FALSE(viewer->pager()) << "the views went";
+    EXPECT_EQ(viewer->shareId(), std::optional<int64_t>(4444));
+    viewer->view();
+    ASSERT_TRUE(viewer->pager()) << "and come back";
+    EXPECT_EQ(viewer->commentTarget().find("id").asInt64(), 4444) << "still the share's comments";
+    EXPECT_EQ(viewer->commentTypeForCurrentPhoto(), 14);
+}
+
+} // namespace
