@@ -153,7 +153,7 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
     ASSERT_NO_FATAL_FAILURE(launchtest::assembleAndLaunch());
     ASSERT_NO_FATAL_FAILURE(signIn());
     // The chat logs in after the sign-in and brings 李娜's offline messages.
-    ASSERT_TRUE(within(30, [&] {
+    ASSERT_TRUE(withinChat(30, [&] {
         const auto store = KCUserSession::service<KSMessageService>();
         return store && store->getLastMessagesWithUserId("200000001", "200000002", 20, false).size() >= 5;
     }));
@@ -187,11 +187,13 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
     ASSERT_TRUE(screen->bottomToolBar()->textView()->isFirstResponder());
     ui::Keyboard::shared().typeText("好的(微笑)");
     ui::Keyboard::shared().pressReturn();
-    ASSERT_TRUE(within(30, [&] {
+    // The text, its acknowledgement and the answer travel on the socket's and the host's own threads: the clock
+    // stands still until they arrive (a clock run ahead would time the send out on a loaded machine).
+    ASSERT_TRUE(runUntil([&] {
         const auto sent = server.chatHost().messages();
         return !sent.empty() && sent.back().text.find("好的(微笑)") != std::string::npos;
     }));
-    ASSERT_TRUE(within(30, [&] {
+    ASSERT_TRUE(runUntil([&] {
         const auto all = screen->dataSource()->getAllMessages();
         return !all.empty() && all.back()->isSend() && all.back()->messageState() == 3;
     }));
@@ -199,7 +201,7 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
     const auto answer = server.chatHost().ledger().seed(200000002, "李娜", 200000001, "<font>那我们明天见</font>",
                                                         roadNowMillis(), false);
     ASSERT_TRUE(server.chatHost().push(200000001, answer.stanza));
-    ASSERT_TRUE(within(30, [&] { return texts(*screen).back() == "那我们明天见"; }));
+    ASSERT_TRUE(runUntil([&] { return texts(*screen).back() == "那我们明天见"; }));
     advanceBy(1);
     look("chat_dialogue_road");
 }
