@@ -36,8 +36,7 @@ protected:
         host.setPage("/feed?type=focus", "<html><head><title>特别关注</title></head><body>特别关注</body></html>");
         page = KNBaseViewController::make<KNNewsFeedViewController>();
         show(page);
-        EXPECT_TRUE(runUntil([&] {
-            advanceBy(0.5);
+        EXPECT_TRUE(loadedWithin(30, [&] {
             return page->webView()->pageText().find("今天天气不错") != std::string::npos && !page->isLoading();
         }));
     }

@@ -1,5 +1,7 @@
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
+#include "tests/KCCommon/NetworkSettle.h"
+
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Tessel/KNTesWiring.h"
 #include "KNClasses/Tessel/Page/TesPlugin.h"
@@ -89,6 +91,11 @@ void TesselPageTest::tapLastLine(const web::WebView& webView) {
     window->layoutIfNeeded();
     const auto& content = *webView.scrollView()->subviews().front();
     input().tap(content.convertPointTo({20, content.bounds().size.height - 14}, nullptr));
+}
+
+bool TesselPageTest::loadedWithin(double seconds, const std::function<bool()>& done) {
+    return stepClockUntil(
+        seconds, 0.5, [] { EXPECT_TRUE(netvanetest::settleNetwork()); }, done);
 }
 
 void TesselPageTest::addPlugin(const std::string& service, const std::string& className) {

@@ -11,6 +11,7 @@
 
 #include "platform/base/Value.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ protected:
     void serveLinkPage(const std::string& path, const std::string& target);
     // Taps the last line of the web view's page.
     void tapLastLine(const web::WebView& webView);
+    // Moves the clock half a second at a time until done holds, at most `seconds` of it, and only once the
+    // transfers and workers of the moment are over: a page the stand-in serves slowly on a loaded machine is
+    // waited for rather than timed out by a clock run ahead of it.
+    bool loadedWithin(double seconds, const std::function<bool()>& done);
 
     webtest::WebHost host;
     std::shared_ptr<KNNavigationController> navigation;
