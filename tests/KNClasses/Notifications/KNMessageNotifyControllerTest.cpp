@@ -380,12 +380,23 @@ TEST_F(MessageCentreTest, AVerticalDragClosesTheOpenDeleteButtonsAndClearsTheRev
 TEST_F(MessageCentreTest, ClearingATabAnswersEveryRequestAtOnce) {
     const auto centre = open(Centre::kFriends);
     centre->onDeleteAllMessage();
-    ASSERT_TRUE(runUntil([&] { return callsOf("news/removeNewsById") > 0; }));
+    // The notices marked read on the way send removals of their own on other workers, which may reach the
+    // server after the clearing: the clearing is the removal of them all.
+    const auto clearing = [&] {
+        std::vector<server::ReceivedRequest> found;
+        for (const auto& request : server.requests()) {
+            if (request.method == "news/removeNewsById" && request.params.value("is_all_clear") == "1") {
+                found.push_back(request);
+            }
+        }
+        return found;
+    };
+    ASSERT_TRUE(runUntil([&] { return !clearing().empty(); }));
     settle();
     EXPECT_EQ(callsOf("friends/denyAll"), 1u);
-    const auto removed = server.lastRequest("news/removeNewsById");
-    EXPECT_EQ(removed->params.value("news_id"), "100012,100011");
-    EXPECT_EQ(removed->params.value("is_all_clear"), "1");
+    const auto removed = clearing();
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed.front().params.value("news_id"), "100012,100011");
     EXPECT_EQ(Store::getFriendRequestList().size(), 0u);
     ASSERT_FALSE(shown->headsUps().empty());
     EXPECT_EQ(shown->headsUps().back().text, "操作成功！");
