@@ -1,8 +1,8 @@
 // One page of the photo picker's album grid: 60 square thumbnails (150 x 150) cut from 3264 x 2448 library
-// JPEGs. The client reads each photo at a bounded size (the library photo helper: a scaled decode to at most
-// twice the cell, turned upright) and cuts the middle square; the bare side does the same with libjpeg-turbo's
-// DCT-scaled decode (the smallest scale that keeps 300 pixels on the long side), an area-average resample to
-// that long side and the same middle square. Six distinct photos stand for the page, each read ten times, as a
+// JPEGs. The client reads each photo at a bounded size (the library photo helper: a scaled decode with the cell
+// on the photo's short side, turned upright) and cuts the middle square; the bare side does the same with
+// libjpeg-turbo's DCT-scaled decode (the smallest scale that keeps 300 pixels on the long side), an
+// area-average resample to the cell on the short side and the same middle square. Six distinct photos stand for the page, each read ten times, as a
 // page of one album shows photos of one camera.
 #include "bench/BenchMain.h"
 #include "KNClasses/ImageEditing/ALAssetImage.h"
@@ -88,7 +88,7 @@ std::vector<uint8_t> areaResample(const std::vector<uint8_t>& src, int w, int h,
     return out;
 }
 
-// The bare side's middle square of one photo: decoded at 1/2^k, averaged down to kReadSide on the long side.
+// The bare side's middle square of one photo: decoded at 1/2^k, averaged down to the cell on the short side.
 std::vector<uint8_t> bareThumbnail(const Bytes& file) {
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
@@ -113,13 +113,10 @@ std::vector<uint8_t> bareThumbnail(const Bytes& file) {
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
 
-    // Area average to the read size, again to the cell on the short side, then the middle square.
-    const double factor = double(kReadSide) / std::max(w, h);
-    const int rw = std::max(1, int(std::lround(w * factor))), rh = std::max(1, int(std::lround(h * factor)));
-    const std::vector<uint8_t> read = areaResample(decoded, w, h, rw, rh);
-    const double cut = double(kSide) / std::min(rw, rh);
-    const int cw = int(std::lround(rw * cut)), ch = int(std::lround(rh * cut));
-    const std::vector<uint8_t> scaled = areaResample(read, rw, rh, cw, ch);
+    // Area average to the cell on the short side, then the middle square.
+    const double cut = double(kSide) / std::min(w, h);
+    const int cw = int(std::lround(w * cut)), ch = int(std::lround(h * cut));
+    const std::vector<uint8_t> scaled = areaResample(decoded, w, h, cw, ch);
     const int left = (cw - kSide) / 2, top = (ch - kSide) / 2;
     std::vector<uint8_t> square(size_t(kSide) * kSide * 4);
     for (int y = 0; y < kSide; ++y)

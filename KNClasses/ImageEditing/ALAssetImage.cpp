@@ -1,5 +1,8 @@
 #include "KNClasses/ImageEditing/ALAssetImage.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageOps.h"
 #include "platform/gfx/ImageProperties.h"
@@ -83,8 +86,13 @@ gfx::ImagePtr ALAssetImage::fullSizeImage(const base::Value& asset, int maxLongS
 }
 
 gfx::ImagePtr ALAssetImage::thumbnail(const base::Value& asset) {
-    // A square cut needs no more than twice its side, whatever the photo's shape.
-    const gfx::ImagePtr image = boundedDecode(asset, [](gfx::Size) { return kThumbnailSide * 2; });
+    // A square cut needs its side on the photo's short side: read that size once (at most twice the side for
+    // long photos), so the cut itself scales no more.
+    const gfx::ImagePtr image = boundedDecode(asset, [](gfx::Size stored) {
+        const double shortSide = std::max(1.0, std::min(stored.width, stored.height));
+        const double longSide = std::max(stored.width, stored.height);
+        return std::min(kThumbnailSide * 2, int(std::ceil(kThumbnailSide * longSide / shortSide)));
+    });
     return gfx::ImageOps::centreCrop(image, kThumbnailSide, kThumbnailSide);
 }
 
