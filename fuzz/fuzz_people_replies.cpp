@@ -1,7 +1,9 @@
 // The people lists that come from the network beside the friends lists: the people the member may know
 // ("friends/recommend", paged), the friends missing from the address book ("contact/getList") and the contacts
-// without an account ("contact/getFriends" with "friend_type_switch" 2, paged). Any JSON must
+// without an account ("contact/getFriends" with "friend_type_switch" 2, paged), and the members an address-book
+// match found (its reply, or "contact/getFriends", whose pages add to what is held). Any JSON must
 // give one record per object entry, never a negative total, and a next page only below the total.
+#include "KNClasses/Friends/KNFriendsForFindModel.h"
 #include "KNClasses/Friends/KNRecommendFriendsModel.h"
 #include "KNClasses/Friends/KNRmdFriendsForInviteController.h"
 #include "KNClasses/Friends/KNSyncInsertViewController.h"
@@ -38,6 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (invite->hasMore() != (static_cast<int64_t>(invite->contacts().size()) < invite->total()))
         std::abort();
+
+    // Twice: a second page adds to the first.
+    const auto found = std::make_shared<KNFriendsForFindModel>();
+    found->didFinishLoad(reply);
+    found->didFinishLoad(reply);
+    if (found->people().size() != 2 * objectsIn(reply.find("friend_list")) || found->total() < 0)
+        std::abort();
+    if (found->hasMore() != (static_cast<int64_t>(found->people().size()) < found->total()))
+        std::abort();
+    for (const auto& person : found->people())
+        (void)person->heightForCell();
 
     const auto missing = std::make_shared<KNSyncResultModel>();
     missing->didFinishLoad(reply);
