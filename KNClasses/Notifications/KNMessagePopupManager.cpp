@@ -29,6 +29,7 @@
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Screen.h"
@@ -292,24 +293,23 @@ void KNMessageNotifyView::jumpPageForMessageType(int32_t type, const base::Value
 
 // --- The manager
 
-const std::shared_ptr<KNMessagePopupManager>& KNMessagePopupManager::getInstance() {
-    static base::NoDestructor<std::shared_ptr<KNMessagePopupManager>> manager([] {
+std::shared_ptr<KNMessagePopupManager> KNMessagePopupManager::getInstance() {
+    return base::SharedInstance<KNMessagePopupManager>::get([] {
         auto made = std::shared_ptr<KNMessagePopupManager>(new KNMessagePopupManager());
         made->createPopView();
         return made;
-    }());
-    static const base::ResetRegistry::Registration reset("KNMessagePopupManager", [] { resetForTesting(); });
-    return *manager;
+    });
 }
 
 void KNMessagePopupManager::resetForTesting() {
-    const auto& manager = getInstance();
+    const auto manager = base::SharedInstance<KNMessagePopupManager>::take();
+    if (!manager) {
+        return;
+    }
     manager->dismissTimer_.stop();
     if (manager->popView_) {
         manager->popView_->removeFromSuperview();
     }
-    manager->status_ = kHidden;
-    manager->createPopView();
 }
 
 void KNMessagePopupManager::createPopView() {

@@ -76,9 +76,9 @@ public:
     static constexpr double kRefreshDismissDelay = 10.0;
     static constexpr double kSlideDuration = 0.3;
 
-    // The one manager, never freed.
-    static const std::shared_ptr<KNMessagePopupManager>& getInstance();
-    // Hides and forgets the bar (tests, sign-out of a test process).
+    // The one manager, made with its bar on first use.
+    static std::shared_ptr<KNMessagePopupManager> getInstance();
+    // Hides the bar and forgets the manager: the next getInstance() makes a fresh one (tests).
     static void resetForTesting();
 
     // Shows or refreshes the bar with the newest waiting notice and how many wait. Chat messages (type 1) are

@@ -98,7 +98,7 @@ protected:
         KSChatNotices::install(nullptr);
         KNSettingManager::setFeaturesShowedValue(false);
     }
-    static const std::shared_ptr<Manager>& manager() { return Manager::getInstance(); }
+    static std::shared_ptr<Manager> manager() { return Manager::getInstance(); }
     static double barTop() { return manager()->popView()->frame().y(); }
     static double screenHeight() { return gfx::Screen::size().height; }
     static base::Value reply(int64_t time) {
