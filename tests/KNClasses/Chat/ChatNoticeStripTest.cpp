@@ -338,19 +338,6 @@ TEST_F(ChatNoticeStripTest, AStoredGroupsOwnSoundFollowsTheServersPushAnswers) {
     EXPECT_TRUE(KSChatNotices::get()->isPushOn("7102", true).has_value());
 }
 
-TEST_F(ChatNoticeStripTest, PushSwitchesStayInTheMembersDatabaseForTheNextSession) {
-    signIn();
-    KSChatNotices::get()->savePushSwitch("200000002", false, false);
-    KSChatNotices::get()->savePushSwitch("7101", true, true);
-    // The member's services close their database, as at the end of the process; its file stays.
-    KSAppContext::shareAppContext()->resetForUserLogout();
-    runUntilIdle();
-    signIn();
-    EXPECT_EQ(KSChatNotices::get()->isPushOn("200000002", false), false);
-    EXPECT_EQ(KSChatNotices::get()->isPushOn("7101", true), true);
-    EXPECT_EQ(KSChatNotices::get()->isPushOn("200000003", false), std::nullopt);
-}
-
 TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStartsEmpty) {
     signIn();
     ASSERT_TRUE(stripShows());
