@@ -32,8 +32,7 @@ protected:
     template <class Page> std::shared_ptr<Page> open(const std::string& path) {
         auto page = KNBaseViewController::make<Page>(host.url(path));
         show(page);
-        EXPECT_TRUE(runUntil([&] {
-            advanceBy(0.5);
+        EXPECT_TRUE(loadedWithin(30, [&] {
             return page->webView()->pageText().find("写得真好") != std::string::npos && !page->isLoading();
         }));
         advanceBy(1);
@@ -110,8 +109,7 @@ TEST_F(KNBaseCommentViewControllerTest, TheBarIsDockedAndTheButtonsWorkOnceThePa
     EXPECT_EQ(bar->superview(), page->view());
     EXPECT_FALSE(plugin(page)->transparentView()->superview()) << "a docked bar leaves the page to the finger";
 
-    ASSERT_TRUE(runUntil([&] {
-        advanceBy(0.5);
+    ASSERT_TRUE(loadedWithin(30, [&] {
         return page->webView()->pageText().find("写得真好") != std::string::npos && !page->isLoading();
     }));
     advanceBy(1);

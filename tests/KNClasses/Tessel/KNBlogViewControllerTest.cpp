@@ -41,8 +41,7 @@ protected:
         auto page = make(path);
         EXPECT_TRUE(page);
         show(page);
-        EXPECT_TRUE(runUntil([&] {
-            advanceBy(0.5);
+        EXPECT_TRUE(loadedWithin(30, [&] {
             return page->webView()->pageText().find("交了论文") != std::string::npos && !page->isLoading();
         }));
         return page;
@@ -96,8 +95,7 @@ TEST_F(KNBlogViewControllerTest, TheOwnersPageHasTheDockedBarAndDelete) {
     const auto& buttons = page->navBar()->extendButtons();
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_FALSE(buttons[0]->isEnabled());
-    ASSERT_TRUE(runUntil([&] {
-        advanceBy(0.5);
+    ASSERT_TRUE(loadedWithin(30, [&] {
         return page->webView()->pageText().find("交了论文") != std::string::npos && !page->isLoading();
     }));
     EXPECT_TRUE(buttons[1]->isEnabled());

@@ -34,8 +34,7 @@ protected:
     std::shared_ptr<KNHotShareViewController> open() {
         auto page = KNBaseViewController::make<KNHotShareViewController>();
         show(page);
-        EXPECT_TRUE(runUntil([&] {
-            advanceBy(0.5);
+        EXPECT_TRUE(loadedWithin(30, [&] {
             return text(page).find("当前网络：Wi-Fi") != std::string::npos && !page->isLoading();
         }));
         return page;
@@ -85,8 +84,7 @@ TEST_F(KNHotShareViewControllerTest, ThePublicPagesAreTheExploreListForMembersAn
     const auto visitors = KNBaseViewController::make<KNPublicHomeListViewController>();
     show(visitors);
     EXPECT_EQ(visitors->navBar()->title(), "公共主页");
-    ASSERT_TRUE(runUntil([&] {
-        advanceBy(0.5);
+    ASSERT_TRUE(loadedWithin(30, [&] {
         return text(visitors).find("凯沃校园 发布了新活动") != std::string::npos && !visitors->isLoading();
     }));
     EXPECT_EQ(standIn.webHost().requestCount("/page/feed"), 1u);
@@ -107,8 +105,7 @@ TEST_F(KNHotShareViewControllerTest, ThePublicPagesAreTheExploreListForMembersAn
     user->setUserSecretKey(std::string("secret"));
     const auto members = KNBaseViewController::make<KNPublicHomeListViewController>();
     show(members);
-    ASSERT_TRUE(runUntil([&] {
-        advanceBy(0.5);
+    ASSERT_TRUE(loadedWithin(30, [&] {
         return text(members).find("凯沃旅行") != std::string::npos && !members->isLoading();
     }));
     EXPECT_EQ(standIn.webHost().requestCount("/newpage/explore"), 1u);

@@ -59,10 +59,7 @@ protected:
         return reader;
     }
     bool settled(const std::function<bool()>& done) {
-        return runUntil([&] {
-            advanceBy(0.1);
-            return done();
-        });
+        return loadedWithin(30, done);
     }
     static std::string text(const std::shared_ptr<KNNBlogViewController>& reader) {
         return reader->webView() ? reader->webView()->pageText() : std::string();

@@ -47,8 +47,7 @@ protected:
         return page->webView()->stringByEvaluatingJavaScriptFromString("document.title");
     }
     bool settled(const std::shared_ptr<KNTesViewController>& page) {
-        return runUntil([&] {
-            advanceBy(0.5);
+        return loadedWithin(30, [&] {
             return !page->webView()->isLoading() && !page->isLoading() && !page->engine()->operation();
         });
     }

@@ -27,8 +27,7 @@ protected:
         return screen;
     }
     bool shows(const std::shared_ptr<KNTesWebViewController>& page, const std::string& title) {
-        return runUntil([&] {
-            advanceBy(0.5);
+        return loadedWithin(30, [&] {
             return page->navBar()->title() == title && !page->webView()->isLoading();
         });
     }
