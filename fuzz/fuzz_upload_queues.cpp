@@ -1,7 +1,12 @@
 // Arbitrary bytes as the photo upload manager's archive "KQueueItems", which a crash or another program may have
-// left anything in. Reading gives a list of queues or nothing; what it accepts works out its state, progress and
-// photos without a crash, stays in range, and archives again to the same list.
+// left anything in: as a whole file, and as the payload behind a valid header (so that mutations get past the
+// checksum to the decoder). Reading gives a list of queues or nothing; what it accepts works out its state,
+// progress and photos without a crash, stays in range, and archives again to the same list.
 #include "KNClasses/Photos/Shared/KNPhotoQueueItem.h"
+
+#include "platform/base/ValueCodec.h"
+
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +20,22 @@ void check(bool promise) {
         std::abort();
 }
 
-} // namespace
+base::Bytes framed(const uint8_t* data, size_t size) {
+    base::Bytes out = base::ValueCodec::encode(base::Value());
+    out.resize(base::ValueCodec::kHeaderSize);
+    for (int i = 0; i < 8; ++i)
+        out[8 + i] = static_cast<uint8_t>(static_cast<uint64_t>(size) >> (8 * i));
+    const uint32_t sum = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
+    for (int i = 0; i < 4; ++i)
+        out[16 + i] = static_cast<uint8_t>(sum >> (8 * i));
+    out.insert(out.end(), data, data + size);
+    return out;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto queues = KNPhotoQueueItem::unarchiveQueues(std::span(data, size));
+void readAndCheck(std::span<const uint8_t> bytes) {
+    auto queues = KNPhotoQueueItem::unarchiveQueues(bytes);
     if (!queues) {
-        return 0;
+        return;
     }
     const base::Bytes again = KNPhotoQueueItem::archivedQueues(*queues);
     for (const auto& queue : *queues) {
@@ -42,5 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto reread = KNPhotoQueueItem::unarchiveQueues(again);
     check(reread && reread->size() == queues->size());
     check(KNPhotoQueueItem::archivedQueues(*reread) == again);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    readAndCheck(std::span(data, size));
+    readAndCheck(framed(data, size));
     return 0;
 }
