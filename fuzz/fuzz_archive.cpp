@@ -2,11 +2,11 @@
 // must give an object or nothing, and whatever payload it accepts must re-encode stably.
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
+#include "fuzz/FramedPayload.h"
 #include "platform/base/ValueCodec.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <zlib.h>
 
 namespace {
 
@@ -38,25 +38,12 @@ const base::ArchiveRegistration registration("FuzzNode", [](base::KeyedUnarchive
     return node;
 });
 
-// The input as a payload behind a valid header, so that the payload decoder is reached past the checksum.
-base::Bytes framed(const uint8_t* data, size_t size) {
-    base::Bytes out = base::ValueCodec::encode(base::Value());
-    out.resize(base::ValueCodec::kHeaderSize);
-    for (int i = 0; i < 8; ++i)
-        out[8 + i] = static_cast<uint8_t>(static_cast<uint64_t>(size) >> (8 * i));
-    const uint32_t sum = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
-    for (int i = 0; i < 4; ++i)
-        out[16 + i] = static_cast<uint8_t>(sum >> (8 * i));
-    out.insert(out.end(), data, data + size);
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     base::KeyedUnarchiver::unarchiveObjectWithData<Node>(std::span(data, size));
 
-    const base::Bytes archive = framed(data, size);
+    const base::Bytes archive = fuzzsupport::framed(data, size);
     auto value = base::KeyedUnarchiver::unarchiveValueWithData(archive);
     if (!value)
         return 0;

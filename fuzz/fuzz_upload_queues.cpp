@@ -4,9 +4,8 @@
 // progress and photos without a crash, stays in range, and archives again to the same list.
 #include "KNClasses/Photos/Shared/KNPhotoQueueItem.h"
 
+#include "fuzz/FramedPayload.h"
 #include "platform/base/ValueCodec.h"
-
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,18 +17,6 @@ namespace {
 void check(bool promise) {
     if (!promise)
         std::abort();
-}
-
-base::Bytes framed(const uint8_t* data, size_t size) {
-    base::Bytes out = base::ValueCodec::encode(base::Value());
-    out.resize(base::ValueCodec::kHeaderSize);
-    for (int i = 0; i < 8; ++i)
-        out[8 + i] = static_cast<uint8_t>(static_cast<uint64_t>(size) >> (8 * i));
-    const uint32_t sum = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
-    for (int i = 0; i < 4; ++i)
-        out[16 + i] = static_cast<uint8_t>(sum >> (8 * i));
-    out.insert(out.end(), data, data + size);
-    return out;
 }
 
 void readAndCheck(std::span<const uint8_t> bytes) {
@@ -63,6 +50,6 @@ void readAndCheck(std::span<const uint8_t> bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readAndCheck(std::span(data, size));
-    readAndCheck(framed(data, size));
+    readAndCheck(fuzzsupport::framed(data, size));
     return 0;
 }
