@@ -111,12 +111,12 @@ protected:
         ASSERT_TRUE(screen.bottomToolBar()->textView()->isFirstResponder());
         ui::Keyboard::shared().typeText(std::string(text));
         ui::Keyboard::shared().pressReturn();
-        ASSERT_TRUE(withinChat(30,
-                               [&] {
-                                   const auto all = screen.dataSource()->getAllMessages();
-                                   return !all.empty() && all.back()->isSend() && all.back()->messageState() == 3;
-                               }))
-            << "the host acknowledges " << text;
+        // The acknowledgement travels on the socket's and the host's threads: the clock stands still meanwhile, so
+        // that a loaded machine does not time the send out first.
+        ASSERT_TRUE(runUntil([&] {
+            const auto all = screen.dataSource()->getAllMessages();
+            return !all.empty() && all.back()->isSend() && all.back()->messageState() == 3;
+        })) << "the host acknowledges " << text;
     }
 };
 
@@ -274,16 +274,17 @@ TEST_F(GroupChatTwoClientsTest, TwoMembersOnTwoClientsWriteToEachOtherInTheirGro
     const auto service = KCUserSession::service<KNChatMucService>();
     ASSERT_TRUE(service);
     ASSERT_NE(service->createRoom({200000002, 200000003}, std::string()), 0u);
-    ASSERT_TRUE(withinChat(30, [&] { return shared.chatHost().mucRooms().rooms().size() == 1; }));
+    // The room's making and the peer's answer come over the chat's threads alone: the clock stands still.
+    ASSERT_TRUE(runUntil([&] { return shared.chatHost().mucRooms().rooms().size() == 1; }));
     const std::string roomId = shared.chatHost().mucRooms().rooms()[0].id;
-    ASSERT_TRUE(withinChat(30, [&] { return service->loadMucRoom(roomId, false) != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return service->loadMucRoom(roomId, false) != nullptr; }));
     ChatRoutes::kDialogue.push({roomId, std::string(kGroupName), "YES", ChatRoutes::Dialogue::talkDomain()});
     std::shared_ptr<KSChatMucDialogueViewController> screen;
     ASSERT_TRUE(within(30, [&] { return (screen = shownDialogue()) != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(sendFromInputBar(*screen, kQuestion));
 
     ASSERT_TRUE(peerSays(*peer, "peer answered")) << peerOutput;
-    EXPECT_TRUE(withinChat(30, [&] {
+    EXPECT_TRUE(runUntil([&] {
         const auto all = texts(*screen);
         return !all.empty() && all.back() == kAnswer;
     })) << ::testing::PrintToString(texts(*screen));
