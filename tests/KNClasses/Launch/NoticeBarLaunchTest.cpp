@@ -70,7 +70,10 @@ TEST_F(NoticeBarLaunchTest, ANoticeOverTheChatConnectionSlidesTheBarUpAndItsTapO
     ASSERT_TRUE(server.chatHost().push(
         kXiaoming, "<message type='notify' from='1@talk.kelvor.com'><body>新通知</body></message>"));
     const auto& manager = KNMessagePopupManager::getInstance();
-    ASSERT_TRUE(soon([&] { return manager->status() == KNMessagePopupManager::kShown; }));
+    // The notice and the list it fetches come over the chat's and the workers' threads: the clock stands still
+    // until the bar starts up, then moves for its slide.
+    ASSERT_TRUE(runUntil([&] { return manager->status() != KNMessagePopupManager::kHidden; }));
+    ASSERT_TRUE(within(5, [&] { return manager->status() == KNMessagePopupManager::kShown; }));
     EXPECT_EQ(manager->popView()->messageText(), "李娜 回复了你的状态 我也想去");
     look("notice_bar_launch");
 
