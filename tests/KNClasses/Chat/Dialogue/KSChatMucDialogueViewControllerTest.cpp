@@ -627,6 +627,9 @@ TEST_F(KSChatMucDialogueViewControllerTest, PullingPagesTheStoreThenTheServer) {
     auto screen = openLiNa();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(settleUntil([&] { return latest->answers > 0; }));
+    // An empty answer is told on the chat's thread, where this delegate hears it before the screen's part of it
+    // is posted: the screen takes it in before the member pulls.
+    settle();
     KSChatController::sharedInstance()->removeDelegate(latest);
     const size_t first = screen->dataSource()->getAllMessages().size();
     ASSERT_LE(first, static_cast<size_t>(KSChatMucDialogueViewController::kStorePageSize));
