@@ -292,6 +292,10 @@ TEST_F(ChatNoticeStripTest, AStoredGroupsOwnSoundFollowsTheServersPushAnswers) {
     ASSERT_TRUE(room);
     rooms->saveMucRoom(room);
     const auto sound = [&] { return rooms->loadMucRoom("7101", false)->isVoiceVibraWhenNewMessage(); };
+    // 李娜's offline messages ask her switch with a push/get of their own: answered first, it cannot take the
+    // answer a case below arms for the next push/get.
+    ASSERT_TRUE(stripShows());
+    ASSERT_TRUE(runUntil([] { return KSChatNotices::get()->isPushOn("200000002", false).has_value(); }));
 
     struct Case {
         const char* what;
