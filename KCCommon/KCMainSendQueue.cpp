@@ -48,6 +48,11 @@ bool isMultiPhoto(const KCBasePost& post) {
     return post.postState()->isMultiPhotosPost();
 }
 
+// The photo upload manager's closing call of a queue: the only post with a queue id that carries no photo.
+bool isClosingCall(const KCPostState& state) {
+    return state.queueId() != 0 && !state.isMultiPhotosPost();
+}
+
 bool isApplicationActive() {
     return base::Lifecycle::shared().state() == base::ApplicationState::Active;
 }
@@ -317,12 +322,19 @@ void KCMainSendQueue::notReachableInQueue() {
     }
     std::shared_ptr<KCBasePost> post = singleDispatch_.front();
     KCPostState& state = *post->postState();
-    if (state.isMultiPhotosPost()) {
-        if (auto manager = KCPhotosUploadManager::current()) {
-            manager->notReachableTheNetworkInQueue(state.queueId(), state.photoId());
-        }
-    }
+    // Off the list before the manager hears of it: it may queue its next post at once.
     singleDispatch_.erase(singleDispatch_.begin());
+    const auto manager = KCPhotosUploadManager::current();
+    if (manager && isClosingCall(state)) {
+        // The manager's closing call: it keeps its queue interrupted and sends the call again on a retry, so
+        // parking it here as well would leave its upload waiting for ever or send the call twice.
+        store_.remove(*post);
+        manager->sendFeedFailed(state.queueId());
+        return;
+    }
+    if (manager && state.isMultiPhotosPost()) {
+        manager->notReachableTheNetworkInQueue(state.queueId(), state.photoId());
+    }
     if (fileFailedPost(post, false)) {
         keepPost(*post);
     }

@@ -427,6 +427,7 @@ void KNPhotosUploadManager::sendFeed(const KNPhotoQueueItemPtr& queue) {
                             {"send_feed", base::Value("1")}};
     auto post = std::make_shared<KCPublishPost>();
     post->postState()->setItemType(KCPostState::kItemHidden);
+    // The queue id without a photo tells the send queue this is a closing call.
     post->postState()->setQueueId(queue->queueId);
     post->setIsSendFeed(true);
     post->publishPostWith(nullptr, params, "photos/sendFeed");

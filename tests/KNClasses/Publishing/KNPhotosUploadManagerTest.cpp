@@ -7,6 +7,8 @@
 #include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
 #include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 
+#include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCPublishPost.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
@@ -195,6 +197,43 @@ TEST_F(PhotosUploadManagerTest, OfflineTheClosingCallIsNotMadeAndTheRetryIsTheOn
     advanceBy(60);
     settle();
     EXPECT_EQ(callsOf("photos/sendFeed"), 1u) << "one call, one outcome";
+    EXPECT_FALSE(queue(id));
+    EXPECT_EQ(strip->calls.back(), "published");
+}
+
+TEST_F(PhotosUploadManagerTest, AClosingCallTheSendQueueCannotStartForWantOfANetworkInterruptsTheQueue) {
+    // The closing call waits behind another post; the network drops after the manager looked at it.
+    server.failNext("photos/uploadbin", server::Fault::Stall);
+    const int64_t id = upload(photos(1));
+    ASSERT_TRUE(server.waitForStalled(1));
+    server.failNext("status/set", server::Fault::Stall);
+    auto other = std::make_shared<KCPublishPost>();
+    other->postState()->setItemType(KCPostState::kItemHidden);
+    other->publishPostWith(nullptr, base::Dictionary{{"status", base::Value("在路上")}}, "status/set");
+    server.releaseStalled();
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return server.faults().stalledCount() > 0 && queue(id) && queue(id)->sendSuccessCount() == 1;
+    }));
+    settle();
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    server.releaseStalled();
+    waitFor("status/set", 1);
+    advanceBy(KCMainSendQueue::kNotReachableDelay + 1);
+    settle();
+    EXPECT_EQ(callsOf("photos/sendFeed"), 0u);
+    ASSERT_TRUE(queue(id));
+    EXPECT_EQ(queue(id)->sendFeedState, KNPhotoQueueItem::kFeedFailed) << "the manager heard the call did not go";
+    EXPECT_EQ(queue(id)->queueSendState(), KNPhotoQueueItem::kStateInterrupted);
+    EXPECT_EQ(strip->calls.back(), "failed, kept");
+    EXPECT_TRUE(KCMainSendQueue::sharedMainQueue()->frequentRequest().empty()) << "the retry is the manager's";
+
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
+    waitFor("photos/sendFeed", 1);
+    advanceBy(60);
+    settle();
+    EXPECT_EQ(callsOf("photos/sendFeed"), 1u);
     EXPECT_FALSE(queue(id));
     EXPECT_EQ(strip->calls.back(), "published");
 }
