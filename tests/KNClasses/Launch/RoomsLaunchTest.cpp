@@ -208,8 +208,9 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
     ui::Snapshot::writePng(ui::Snapshot::screen(), "rooms_launch_picker.png");
     tapOn(*picker->selectedFriendsView()->okButton());
 
-    // The group is made on the chat host and its conversation opens.
-    ASSERT_TRUE(withinChat(30, [&] { return server.chatHost().mucRooms().rooms().size() == 1; }));
+    // The group is made on the chat host (over the chat's threads alone, the clock standing still) and its
+    // conversation opens.
+    ASSERT_TRUE(runUntil([&] { return server.chatHost().mucRooms().rooms().size() == 1; }));
     const std::string roomId = server.chatHost().mucRooms().rooms()[0].id;
     const auto talk = container->talkListController();
     ASSERT_TRUE(withinChat(30, [&] {
@@ -226,7 +227,8 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
 
     // A new name reaches the store and the conversation's info lines.
     ASSERT_NE(service->setName(roomId, std::string("周末约饭")), 0u);
-    ASSERT_TRUE(withinChat(30, [&] {
+    // The renaming goes over the chat's and the host's threads alone: the clock stands still meanwhile.
+    ASSERT_TRUE(runUntil([&] {
         const auto renamed = service->loadMucRoom(roomId, false);
         return renamed && renamed->roomName() == "周末约饭" &&
                hasLine(roomLines(roomId), "你修改讨论组名称为“周末约饭”");
