@@ -416,12 +416,14 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
     };
     ASSERT_NO_FATAL_FAILURE(liNaWrites("<font>晚上一起吃饭？</font>"));
     // The feed alone and fully shown keeps the top of the screen: the strip counts and stays away.
-    ASSERT_TRUE(withinChat(10, [&] { return count() == "(4)"; })) << count();
+    // The message and the count come over the chat's threads alone: the clock stands still meanwhile.
+    ASSERT_TRUE(runUntil([&] { return count() == "(4)"; })) << count();
     EXPECT_TRUE(strip->isHidden());
     // Over another screen the next message slides it in.
     KNNavigation::pushFromNavWithPath("setting", base::Value());
     advanceBy(1);
     ASSERT_NO_FATAL_FAILURE(liNaWrites("<font>七点在门口见</font>"));
+    ASSERT_TRUE(runUntil([&] { return count() == "(5)"; })) << count();
     ASSERT_TRUE(withinChat(10, [&] { return !strip->isHidden() && count() == "(5)"; })) << count();
     EXPECT_EQ(strip->targetId(), "200000002");
     EXPECT_EQ(strip->chatNotifyLabel()->messageLabel()->text(), "李娜");

@@ -246,13 +246,12 @@ TEST_F(FeedToChatLaunchTest, AFeedSentToAFriendReachesTheChatHostAfterTheConfirm
     look("feed_send_to_friend_card");
     const size_t before = server.chatHost().messages().size();
     tapOn(*confirm);
-    // The card leaves from a worker through the chat's own queues and its socket.
-    ASSERT_TRUE(withinChat(20,
-                           [&] {
-                               const auto kept = server.chatHost().messages();
-                               return kept.size() > before &&
-                                      kept.back().text.find("feed_to_talk") != std::string::npos;
-                           }))
+    // The card leaves from a worker through the chat's own queues and its socket, on their threads alone: the
+    // clock stands still meanwhile.
+    ASSERT_TRUE(runUntil([&] {
+        const auto kept = server.chatHost().messages();
+        return kept.size() > before && kept.back().text.find("feed_to_talk") != std::string::npos;
+    }))
         << "the card reaches the chat host: " << [&] {
                std::string texts;
                for (const auto& kept : server.chatHost().messages()) {
