@@ -163,12 +163,16 @@ TEST_F(GroupChatPeer, DISABLED_LiNaFindsTheGroupReadsAndAnswers) {
         }
         return std::nullopt;
     };
-    // The invitation brings the row first; the message follows.
-    ASSERT_TRUE(withinChat(90, [&] {
-        const auto row = groupRow();
-        return row &&
-               list->sessionDataSource()->itemAtIndex(*row)->messageContent().find(kQuestion) != std::string::npos;
-    })) << "the group's message reaches 李娜's session list";
+    // The invitation brings the row first; the message follows. Both wait on the other client and the host's
+    // threads alone: the clock stands still meanwhile, however long the other client takes.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto row = groupRow();
+            return row &&
+                   list->sessionDataSource()->itemAtIndex(*row)->messageContent().find(kQuestion) != std::string::npos;
+        },
+        90))
+        << "the group's message reaches 李娜's session list";
     // The name may be asked of the host after the message; the row shows it once it is known.
     EXPECT_TRUE(withinChat(10, [&] {
         const auto row = groupRow();
