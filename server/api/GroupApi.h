@@ -8,7 +8,7 @@
 // reached her limit and 张伟 has no real name.
 //
 // 王小明 owns 北大校友群 (type 1), 五道口美食群 (type 0) and the 60 members of 凯沃同学会, administers
-// 清华跑步群 and is a member of 北大读书会 (type 0, frozen: its profile answers 28005); 中关村创业群 (type 0) he
+// 清华跑步群 and is a member of 北大读书会 (type 0, frozen: its profile answers 28005); 中关村创业群 (type 0, 张伟's) he
 // has not joined. A refusal the world makes answers code 0 with a summary: the owner leaving, a member
 // removing, anyone but the owner renaming, handing over, hiding or dissolving, joining a frozen group.
 
