@@ -5,7 +5,7 @@
 // Make it with KNBaseViewController::make. Main thread only.
 
 #include "KNClasses/Chat/Pickers/KNChatFriendsSearchViewController.h"
-#include "KNClasses/Chat/Pickers/KNFriendsBaseViewController.h"
+#include "KNClasses/Friends/Shared/KNFriendsBaseViewController.h"
 
 #include <memory>
 

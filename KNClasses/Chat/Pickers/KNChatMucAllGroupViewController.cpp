@@ -1,6 +1,6 @@
 #include "KNClasses/Chat/Pickers/KNChatMucAllGroupViewController.h"
 
-#include "KNClasses/Chat/Pickers/KNPickerBar.h"
+#include "KNClasses/Friends/Shared/KNPickerBar.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"

@@ -1,6 +1,40 @@
 #include "KNClasses/Chat/Pickers/KNFriendsPickerViewController.h"
 
-#include "KNClasses/Chat/Pickers/KNPickerBar.h"
+#include "KNClasses/Friends/Shared/KNPickerBar.h"
+
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+
+#include "KCCommon/KCUserSession.h"
+
+#include <charconv>
+
+namespace {
+
+// The partner, or the room's members who have not quit.
+std::vector<int64_t> targetUids(const std::optional<std::string>& targetId, bool isGroup) {
+    std::vector<int64_t> uids;
+    if (!targetId || targetId->empty()) {
+        return uids;
+    }
+    if (isGroup) {
+        const auto service = KCUserSession::service<KNChatMucService>();
+        for (const auto& member : service ? service->loadMucMemebers(*targetId) : std::vector<KNChatMucMemberPtr>()) {
+            if (!member->isQuitted()) {
+                uids.push_back(member->uid());
+            }
+        }
+        return uids;
+    }
+    int64_t uid = 0;
+    const char* end = targetId->data() + targetId->size();
+    const auto [stop, error] = std::from_chars(targetId->data(), end, uid);
+    if (error == std::errc() && stop == end) {
+        uids.push_back(uid);
+    }
+    return uids;
+}
+
+} // namespace
 
 void KNFriendsPickerViewController::initWithRoomId(std::optional<std::string> targetId, std::string targetName,
                                                    bool isGroup) {
@@ -10,7 +44,9 @@ void KNFriendsPickerViewController::initWithRoomId(std::optional<std::string> ta
 }
 
 void KNFriendsPickerViewController::modelDidFinishLoad(KNModel& model) {
-    filterTargets(targetId_, isGroup_);
+    if (targetId_ && !targetId_->empty()) {
+        removeFriends(targetUids(targetId_, isGroup_));
+    }
     KNFriendsBaseViewController::modelDidFinishLoad(model);
     stopRefreshSpin();
 }

@@ -3,7 +3,7 @@
 // stored list on screen and ends the spin.
 
 #include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
-#include "KNClasses/Chat/Pickers/KNPickerBar.h"
+#include "KNClasses/Friends/Shared/KNPickerBar.h"
 
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Chat/Pickers/KNPickerBar.h"
+#include "KNClasses/Friends/Shared/KNPickerBar.h"
 
 #include "core/Skin/KCResManager.h"
 

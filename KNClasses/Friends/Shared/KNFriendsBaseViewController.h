@@ -105,8 +105,8 @@ protected:
     // line along its top edge.
     void installSearch(const std::shared_ptr<KNNavigationTableViewController>& results);
     void setSearchBarBackground();
-    // Removes from the model's friends the partner (isGroup false) or the current members of the room.
-    void filterTargets(const std::optional<std::string>& targetId, bool isGroup);
+    // Removes the first entry of each id from the model's friends and sections them again.
+    void removeFriends(const std::vector<int64_t>& uids);
     // The cached list back, the search refilled, the header closed, the error's message and the spin stopped.
     void recoverFromFailedLoad(const KCError& error);
     void setPanOff();

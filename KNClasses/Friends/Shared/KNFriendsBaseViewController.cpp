@@ -1,14 +1,12 @@
-#include "KNClasses/Chat/Pickers/KNFriendsBaseViewController.h"
+#include "KNClasses/Friends/Shared/KNFriendsBaseViewController.h"
 
-#include "KNClasses/Chat/Pickers/KNPickerBar.h"
+#include "KNClasses/Friends/Shared/KNPickerBar.h"
 
-#include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Shell/KSPannableNavigation.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCUserSession.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/Skin/KCResManager.h"
 
@@ -330,29 +328,14 @@ void KNFriendsBaseViewController::stopRefreshSpin() {
     }
 }
 
-void KNFriendsBaseViewController::filterTargets(const std::optional<std::string>& targetId, bool isGroup) {
-    if (!targetId || targetId->empty()) {
-        return;
-    }
+void KNFriendsBaseViewController::removeFriends(const std::vector<int64_t>& uids) {
     base::Array& persons = friendsModel().chatPersons();
-    const auto removeFirst = [&persons](const std::function<bool(const base::Value&)>& matches) {
-        const auto found = std::find_if(persons.begin(), persons.end(), matches);
+    for (const int64_t uid : uids) {
+        const auto found = std::find_if(persons.begin(), persons.end(),
+                                        [uid](const base::Value& person) { return KCFriendItem::uidOf(person) == uid; });
         if (found != persons.end()) {
             persons.erase(found);
         }
-    };
-    if (isGroup) {
-        const auto service = KCUserSession::service<KNChatMucService>();
-        for (const auto& member : service ? service->loadMucMemebers(*targetId) : std::vector<KNChatMucMemberPtr>()) {
-            if (!member->isQuitted()) {
-                const int64_t uid = member->uid();
-                removeFirst([uid](const base::Value& person) { return KCFriendItem::uidOf(person) == uid; });
-            }
-        }
-    } else {
-        const std::string& target = *targetId;
-        removeFirst(
-            [&target](const base::Value& person) { return std::to_string(KCFriendItem::uidOf(person)) == target; });
     }
     friendsModel().setChatPersonsCount(static_cast<int32_t>(persons.size()));
     friendsModel().configChatSectionPersons();
