@@ -5,34 +5,15 @@
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
-
-#include "core/Skin/KCResManager.h"
-#include "core/Skin/UIImageKNAdditions.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "platform/base/WeakCallback.h"
-#include "platform/gfx/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
 #include <algorithm>
 #include <any>
 
 namespace {
-
-// "跳过" on the bar's right, running `skip`.
-template <class Screen, class F> void addSkipButton(Screen& screen, F skip) {
-    const auto& bar = screen.navBar();
-    bar->setRightButtonEnable(true);
-    const auto& button = bar->rightButton();
-    button->setFrame({button->frame().x(), button->frame().y(), 45, 44});
-    button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"));
-    button->setTitle(std::string("跳过"));
-    KCResManager::getInstance()->setButton(button.get(), "3NavigationBarTitleButton", false);
-    button->addTarget(&screen, ui::ControlEventTouchUpInside,
-                      base::bindWeak(&screen, [skip](Screen& self, ui::Control&) { skip(self); }));
-    bar->layoutIfNeeded();
-}
 
 void pushNext(ui::ViewController& screen, std::shared_ptr<ui::ViewController> next) {
     if (const auto navigation = screen.navigationController()) {
@@ -155,31 +136,23 @@ void KNFriendsRequestForGuideController::steptoNextView() {
 
 // --- Address book
 
-void KNMatchForGuideController::loadView() {
-    KNNavigationViewController::loadView();
-    setTitle(std::string(kTitle));
-    view()->setBackgroundColor(gfx::Color::rgb255(245, 245, 245));
+KNMatchForGuideController::KNMatchForGuideController() {
     navBar()->setBackButtonEnable(false);
-    addSkipButton(*this, [](KNMatchForGuideController& self) { self.navBarRightBtnAction(); });
-    const double width = view()->bounds().width();
-    auto picture = ui::ImageView::create({0, 90, width, 125});
-    picture->setImage(KCResManager::getInstance()->imageForKey("overlay_empty"));
-    picture->setContentMode(ui::ContentMode::Center);
-    view()->addSubview(picture);
-    auto label = ui::Label::create({30, 225, width - 60, 44});
-    label->setText(std::string(kExplanation));
-    label->setFont(gfx::Font::systemFont(14));
-    label->setTextColor(gfx::Color::rgb255(110, 110, 110));
-    label->setTextAlignment(gfx::TextAlignment::Center);
-    label->setNumberOfLines(2);
-    label->setBackgroundColor(gfx::Color::clearColor());
-    view()->addSubview(label);
+    // The match base shows it as "跳过".
+    navBar()->setRightButtonEnable(true);
+}
+
+void KNMatchForGuideController::loadView() {
+    KNBaseMatchAddressBookController::loadView();
+    navBar()->setBackButtonEnable(false);
 }
 
 void KNMatchForGuideController::viewDidLoad() {
-    KNNavigationViewController::viewDidLoad();
     // A guide resumed later starts here.
-    KNUserGuideMgr::getInstance().persistWithStateOnly(1);
+    KNUserGuideMgr& guide = KNUserGuideMgr::getInstance();
+    guide.setState(2);
+    guide.persistWithStateOnly(1);
+    KNBaseMatchAddressBookController::viewDidLoad();
 }
 
 void KNMatchForGuideController::navBarRightBtnAction() {
@@ -190,8 +163,8 @@ void KNMatchForGuideController::navBarRightBtnAction() {
     pushNext(*this, KNRmdPagesForGuideController::create());
 }
 
-void KNMatchForGuideController::setepToFriendRecommendCtl(const base::Value& reply) {
-    pushNext(*this, KNRmdFriendsForGuideController::create(guideStepsEntries(reply["friend_list"])));
+void KNMatchForGuideController::showResult(const base::Value& reply) {
+    pushNext(*this, KNRmdFriendsForGuideController::create(guideStepsEntries(reply.find("friend_list"))));
 }
 
 // --- Recommended friends

@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Accounts/KNUserGuideBaseViewController.h"
+#include "KNClasses/Friends/Shared/KNBaseMatchAddressBookController.h"
 #include "KNClasses/Shell/Lists/KNModel.h"
 #include "KNClasses/Shell/Lists/KNModelDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
@@ -54,20 +55,21 @@ private:
     void answer(bool accept);
 };
 
-class KNMatchForGuideController : public KNNavigationViewController {
+// The address-book step: the match screen with "跳过" and no way back; a finished match opens the
+// recommended-friends step with the reply's people.
+class KNMatchForGuideController : public KNBaseMatchAddressBookController {
 public:
-    static constexpr std::string_view kTitle = "通讯录找好友";
-    static constexpr std::string_view kExplanation = "凯沃网会用通讯录帮你找到已经在这里的朋友";
-
     static std::shared_ptr<KNMatchForGuideController> create() { return make<KNMatchForGuideController>(); }
+    KNMatchForGuideController();
 
     void loadView() override;
     void viewDidLoad() override;
     // The skip button: the people of the first batch's "contact.whoUploadMe" as recommended friends, else the
     // recommended pages.
-    void navBarRightBtnAction();
-    // setepToFriendRecommendCtl: the reply's friend_list as the recommended-friends step.
-    void setepToFriendRecommendCtl(const base::Value& reply);
+    void navBarRightBtnAction() override;
+
+protected:
+    void showResult(const base::Value& reply) override;
 };
 
 class KNRmdFriendsForGuideController : public KNUserGuideBaseViewController {

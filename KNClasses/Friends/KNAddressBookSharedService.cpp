@@ -1,6 +1,6 @@
 #include "KNClasses/Friends/KNAddressBookSharedService.h"
 
-#include "KNClasses/Friends/KNAddressBookManager.h"
+#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"

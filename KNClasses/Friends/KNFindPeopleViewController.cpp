@@ -1,7 +1,7 @@
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
 
 #include "KNClasses/Friends/FriendsRoutes.h"
-#include "KNClasses/Friends/KNAddressBookManager.h"
+#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
 #include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
 #include "KNClasses/Friends/KNMatchForUnRegController.h"

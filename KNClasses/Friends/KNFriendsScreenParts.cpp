@@ -52,16 +52,6 @@ ui::TableViewCellPtr inactiveLoadMoreCell(ui::TableView& tableView, std::string_
     return more;
 }
 
-void ownBackButton(KNNavigationBar& bar, std::function<void()> action) {
-    bar.setBackButtonEnable(true);
-    bar.clearBackBtn();
-    const auto skin = KCResManager::getInstance();
-    const auto& back = bar.backButton();
-    back->setImage(skin->imageForKey("navigationbar_btn_back"));
-    back->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
-    back->addTarget(&bar, ui::ControlEventTouchUpInside, [action = std::move(action)](ui::Control&) { action(); });
-}
-
 std::shared_ptr<ui::Button> confirmingListLook(KNNavigationTableViewController& screen, const std::string& title) {
     if (const auto& menu = screen.extendViewController()) {
         menu->view()->removeFromSuperview();

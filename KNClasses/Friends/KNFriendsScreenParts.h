@@ -12,7 +12,6 @@
 #include "platform/ui/TableView.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,9 +27,6 @@ void openHome(const std::shared_ptr<ui::NavigationController>& navigation, int64
               std::optional<std::string> headURL);
 // A reused or new load-more row, showing its text.
 ui::TableViewCellPtr inactiveLoadMoreCell(ui::TableView& tableView, std::string_view identifier);
-
-// The bar's back button (its skin's arrow) runs `action` instead of the navigation's own going back.
-void ownBackButton(KNNavigationBar& bar, std::function<void()> action);
 
 // The address-book people lists that end in "确定": no title menu, the friends list's ground, the title, the
 // back button gone and "确定" in the bar's button style, which the caller gives its action.

@@ -5,7 +5,7 @@
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
-#include "KNClasses/Friends/KNBaseMatchAddressBookController.h"
+#include "KNClasses/Friends/Shared/KNBaseMatchAddressBookController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include <string_view>

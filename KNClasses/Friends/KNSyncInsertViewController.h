@@ -7,8 +7,8 @@
 // Make it with KNBaseViewController::make. Main thread only; the write runs on a worker.
 
 #include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Friends/KNFriendsBottomViews.h"
-#include "KNClasses/Friends/KNPersonCardObject.h"
+#include "KNClasses/Friends/Shared/KNFriendsBottomViews.h"
+#include "KNClasses/Friends/Shared/KNPersonCardObject.h"
 #include "KNClasses/Friends/KNRmdFriendsHeaderView.h"
 #include "KNClasses/Shell/Lists/KNModel.h"
 #include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"

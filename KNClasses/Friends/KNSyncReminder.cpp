@@ -1,7 +1,7 @@
 #include "KNClasses/Friends/KNSyncReminder.h"
 
-#include "KNClasses/Friends/KCContactRequest.h"
-#include "KNClasses/Friends/KNAddressBookManager.h"
+#include "KNClasses/Friends/Shared/KCContactRequest.h"
+#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
 #include "KNClasses/Friends/KNSyncViewController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"

@@ -5,7 +5,7 @@
 //
 // Make it with KNBaseViewController::make, then initWithUpdatedNum. Main thread only.
 
-#include "KNClasses/Friends/KNFriendsBottomViews.h"
+#include "KNClasses/Friends/Shared/KNFriendsBottomViews.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/base/Value.h"

@@ -2,7 +2,7 @@
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Widgets/KNMarkControl.h"
-#include "KNClasses/Friends/KNFriendsScreenParts.h"
+#include "KNClasses/Friends/Shared/KNFriendsBackButton.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"

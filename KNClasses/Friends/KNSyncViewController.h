@@ -9,7 +9,7 @@
 
 #include "KNClasses/Friends/KCFriendsRequests.h"
 #include "KNClasses/Friends/KNSyncManager.h"
-#include "KNClasses/Friends/KNSyncProgressView.h"
+#include "KNClasses/Friends/Shared/KNSyncProgressView.h"
 #include "KNClasses/Friends/KNSyncResultViewController.h"
 
 #include "KNClasses/Components/Widgets/KNMarkControl.h"

@@ -2,9 +2,9 @@
 // stored snapshot form, the scrambled text as the stand-in decodes it, and the upload's states against the
 // stand-in with the address-book stand-in's fixture file.
 
-#include "KNClasses/Friends/KCContactRequest.h"
-#include "KNClasses/Friends/KNAddressBookManager.h"
-#include "KNClasses/Friends/KNPersonCardObject.h"
+#include "KNClasses/Friends/Shared/KCContactRequest.h"
+#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
+#include "KNClasses/Friends/Shared/KNPersonCardObject.h"
 #include "KNClasses/Friends/Module/FriendsModule.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 

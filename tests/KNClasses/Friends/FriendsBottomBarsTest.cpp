@@ -1,7 +1,7 @@
 // The address-book bottom bars: which buttons show and when they are enabled, the sync bar's delete fade, and
 // the two button looks (only the blue one has a disabled picture).
 
-#include "KNClasses/Friends/KNFriendsBottomViews.h"
+#include "KNClasses/Friends/Shared/KNFriendsBottomViews.h"
 
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 

@@ -2,8 +2,8 @@
 // end a sync (rows, load-more row, header, empty and failed states, "完成"), and the visitor's list, whose every
 // tap offers to log in or register.
 
-#include "KNClasses/Friends/KCContactRequest.h"
-#include "KNClasses/Friends/KNAddressBookManager.h"
+#include "KNClasses/Friends/Shared/KCContactRequest.h"
+#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
 #include "KNClasses/Friends/KNFriendsForFindModel.h"
 #include "KNClasses/Friends/KNRecommendFriendsModel.h"
 #include "KNClasses/Friends/KNRmdFriendsForSyncController.h"

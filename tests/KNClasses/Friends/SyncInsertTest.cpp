@@ -3,7 +3,7 @@
 // contacts and takes their rows off, a refused write that keeps them listed and uncounted, and the sync result
 // that leads here only when the server found such friends.
 
-#include "KNClasses/Friends/KCContactRequest.h"
+#include "KNClasses/Friends/Shared/KCContactRequest.h"
 #include "KNClasses/Friends/KNRmdFriendsForSyncController.h"
 #include "KNClasses/Friends/KNSyncInsertViewController.h"
 #include "KNClasses/Friends/KNSyncReminder.h"

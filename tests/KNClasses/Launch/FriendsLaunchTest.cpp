@@ -180,18 +180,7 @@ TEST_F(FriendsLaunchTest, AGroupRowOpensTheGroupsPage) {
 
 TEST_F(FriendsLaunchTest, TheSyncWritesHeadsAndHomeLinksIntoTheAddressBook) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    device::AddressBookPerson lina;
-    lina.recordId = 1;
-    lina.lastName = "李";
-    lina.firstName = "娜";
-    lina.phones = {{"mobile", "138-0000-0002"}};
-    device::AddressBookPerson stranger;
-    stranger.recordId = 2;
-    stranger.lastName = "路人";
-    stranger.phones = {{"mobile", "139 0000 0000"}};
-    device::AddressBook::setFile(dir / "people.json");
-    ASSERT_TRUE(device::AddressBook::writePeople({lina, stranger}));
-    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
+    ASSERT_TRUE(launchtest::bookOfLinaAndAStranger(dir / "people.json"));
 
     const auto friends = openFriends();
     ASSERT_TRUE(friends);

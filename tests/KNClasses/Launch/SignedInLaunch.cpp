@@ -17,6 +17,7 @@
 #include "core/KCConfig.h"
 
 #include "platform/base/UserDefaults.h"
+#include "platform/device/AddressBook.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
@@ -37,6 +38,21 @@ SignedInLaunchTest::SignedInLaunchTest() {
 SignedInLaunchTest::~SignedInLaunchTest() {
     KCMainSendQueue::resetForTesting();
     freshDevice();
+}
+
+bool bookOfLinaAndAStranger(const std::filesystem::path& file) {
+    device::AddressBookPerson lina;
+    lina.recordId = 1;
+    lina.lastName = "李";
+    lina.firstName = "娜";
+    lina.phones = {{"mobile", "138-0000-0002"}};
+    device::AddressBookPerson stranger;
+    stranger.recordId = 2;
+    stranger.lastName = "路人";
+    stranger.phones = {{"mobile", "139 0000 0000"}};
+    device::AddressBook::setFile(file);
+    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
+    return device::AddressBook::writePeople({lina, stranger});
 }
 
 void SignedInLaunchTest::freshDevice() {

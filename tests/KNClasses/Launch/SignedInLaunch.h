@@ -12,6 +12,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ namespace launchtest {
 // What a last run left behind: 王小明 signed in (on the stand-in too) with the new-features pages seen, so that
 // the next launch opens the main container straight away.
 void stillSignedIn(server::StandInServer& server);
+
+// The phone's address book, readable: 李娜, a member, and a stranger without an account. False when not written.
+bool bookOfLinaAndAStranger(const std::filesystem::path& file);
 
 // Closes the notice bar with its delete button when it is up (the start-up fetch's notices slide it over the
 // bottom of the screen, where an alert of the start-up may still lie over it). True when it was up.

@@ -1,4 +1,4 @@
-#include "KNClasses/Friends/KNPersonCardObject.h"
+#include "KNClasses/Friends/Shared/KNPersonCardObject.h"
 
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 

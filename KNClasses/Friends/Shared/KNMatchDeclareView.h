@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Friends/KNFriendsBottomViews.h"
+#include "KNClasses/Friends/Shared/KNFriendsBottomViews.h"
 #include "KNClasses/Shell/Screens/KNView.h"
 
 #include "platform/gfx/Image.h"

@@ -1,7 +1,7 @@
-#include "KNClasses/Friends/KNBaseMatchAddressBookController.h"
+#include "KNClasses/Friends/Shared/KNBaseMatchAddressBookController.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Friends/KNFriendsScreenParts.h"
+#include "KNClasses/Friends/Shared/KNFriendsBackButton.h"
 #include "KNClasses/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -44,6 +44,8 @@ void KNBaseMatchAddressBookController::loadView() {
         *bar, base::bindWeak(this, [](KNBaseMatchAddressBookController& screen) { screen.backAction(); }));
     if (bar->rightButtonEnable()) {
         const auto& skip = bar->rightButton();
+        // Wide enough for its title: the bar sizes a button without a frame by its picture.
+        skip->setFrame({skip->frame().x(), skip->frame().y(), 45, 44});
         skip->setImage(nullptr);
         skip->setImage(nullptr, ui::ControlStateHighlighted);
         skip->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"));
@@ -56,6 +58,7 @@ void KNBaseMatchAddressBookController::loadView() {
                         base::bindWeak(this, [](KNBaseMatchAddressBookController& screen, ui::Control&) {
                             screen.navBarRightBtnAction();
                         }));
+        bar->setNeedsLayout();
     }
     const gfx::Rect bounds = view()->bounds();
     const gfx::Rect content{0, 44, bounds.width(), bounds.height() - 44};

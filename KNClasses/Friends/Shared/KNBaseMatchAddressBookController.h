@@ -6,9 +6,9 @@
 //
 // Make a subclass with KNBaseViewController::make. Main thread only.
 
-#include "KNClasses/Friends/KNAddressBookManager.h"
-#include "KNClasses/Friends/KNMatchDeclareView.h"
-#include "KNClasses/Friends/KNSyncProgressView.h"
+#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
+#include "KNClasses/Friends/Shared/KNMatchDeclareView.h"
+#include "KNClasses/Friends/Shared/KNSyncProgressView.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/base/Value.h"

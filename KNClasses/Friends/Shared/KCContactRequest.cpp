@@ -1,4 +1,4 @@
-#include "KNClasses/Friends/KCContactRequest.h"
+#include "KNClasses/Friends/Shared/KCContactRequest.h"
 
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 

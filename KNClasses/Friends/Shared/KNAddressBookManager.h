@@ -8,7 +8,7 @@
 // Main thread; the book is read and the text built on a worker, and a reset stops an upload whose reading is
 // still under way.
 
-#include "KNClasses/Friends/KNPersonCardObject.h"
+#include "KNClasses/Friends/Shared/KNPersonCardObject.h"
 
 #include "KCCommon/KCError.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Friends/KNFriendsBottomViews.h"
+#include "KNClasses/Friends/Shared/KNFriendsBottomViews.h"
 
 #include "platform/base/WeakCallback.h"
 

@@ -1,4 +1,4 @@
-#include "KNClasses/Friends/KNSyncProgressView.h"
+#include "KNClasses/Friends/Shared/KNSyncProgressView.h"
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"

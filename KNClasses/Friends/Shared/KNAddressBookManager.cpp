@@ -1,7 +1,7 @@
-#include "KNClasses/Friends/KNAddressBookManager.h"
+#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Friends/KCContactRequest.h"
+#include "KNClasses/Friends/Shared/KCContactRequest.h"
 
 #include "KCCommon/ContactUpload/KCContactScramble.h"
 #include "KCCommon/KCMainUser.h"

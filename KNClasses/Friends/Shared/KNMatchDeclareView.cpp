@@ -1,4 +1,4 @@
-#include "KNClasses/Friends/KNMatchDeclareView.h"
+#include "KNClasses/Friends/Shared/KNMatchDeclareView.h"
 
 #include "KNClasses/RichText/KNCoreTextView.h"
 
