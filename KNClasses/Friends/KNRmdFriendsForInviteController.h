@@ -71,6 +71,16 @@ public:
     void displaySMSComposerSheet(const std::shared_ptr<KNRecommendFriendsItem>& item);
     static std::string invitationBody(const std::string& memberName);
 
+    // The list and its text composer stay upright whatever the navigation below allows.
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override {
+        return orientation == ui::InterfaceOrientation::Portrait;
+    }
+    unsigned supportedInterfaceOrientations() const override { return ui::InterfaceOrientationMaskPortrait; }
+    ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override {
+        return ui::InterfaceOrientation::Portrait;
+    }
+    bool shouldAutorotate() const override { return false; }
+
     KNFindPeopleForInviteModel& inviteModel() const { return static_cast<KNFindPeopleForInviteModel&>(*model()); }
     const std::shared_ptr<KNRmdFriendsHeaderView>& headerView() const { return headerView_; }
     void navBarRightBtnAction();

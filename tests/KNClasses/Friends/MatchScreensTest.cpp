@@ -26,6 +26,7 @@
 #include "platform/device/AddressBook.h"
 #include "platform/device/MessageComposer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DeviceRotation.h"
 #include "platform/ui/Label.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,23 @@ TEST_F(MatchScreensTest, TheInvitationListShowsAFailureAndComposesItsText) {
         base::Dictionary{{"user_name", base::Value("老周")}, {"phone_number", base::Value("13911112222")}}));
     invite->displaySMSComposerSheet(contact);
     EXPECT_EQ(device::MessageComposer::log().entries(), std::vector<std::string>{"sms 13911112222"});
+}
+
+// Turning the phone leaves the invitation list upright, also in a navigation that turns for another screen.
+TEST_F(MatchScreensTest, TheInvitationListStaysInPortrait) {
+    root->setIsRotate(true);
+    const auto invite = push<KNRmdFriendsForInviteController>();
+    const gfx::Rect frame = invite->view()->frame();
+    for (const auto orientation : {ui::InterfaceOrientation::LandscapeLeft, ui::InterfaceOrientation::LandscapeRight,
+                                   ui::InterfaceOrientation::PortraitUpsideDown}) {
+        SCOPED_TRACE(static_cast<int>(orientation));
+        EXPECT_FALSE(ui::DeviceRotation::rotateTo(orientation));
+        settle();
+        EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+        EXPECT_EQ(invite->interfaceOrientation(), ui::InterfaceOrientation::Portrait);
+        EXPECT_EQ(invite->view()->frame(), frame);
+    }
+    EXPECT_EQ(invite->preferredInterfaceOrientationForPresentation(), ui::InterfaceOrientation::Portrait);
 }
 
 TEST_F(MatchScreensTest, TheVisitorFromTheLoginGuideMayLookAroundOrSeeWhomTheBookFound) {
