@@ -47,7 +47,6 @@
 
 namespace {
 
-constexpr double kFriendsListMinimumHeader = 32;
 constexpr int32_t kFriendsMenuCode = 60006;
 constexpr int32_t kFriendsMenuAll = 600;
 constexpr int32_t kFriendsMenuOnline = 601;
@@ -92,27 +91,17 @@ void KNFriendsViewController::registerClass() {
     KNControllerFactory::registerControllerWithURL(std::string(kClassName), kClassName);
 }
 
-KNFriendsViewController::KNFriendsViewController() {
-    setDragToRefresh(true);
-}
+KNFriendsViewController::KNFriendsViewController() = default;
 
 KNFriendsViewController::~KNFriendsViewController() = default;
 
 void KNFriendsViewController::createModel() {
-    auto model = KNFriendsModel::create(KCMainUser::getInstance()->userId());
-    model->setFromCache(true);
-    model->setUserIdForFriend(KCMainUser::getInstance()->userId());
-    setModel(model);
-}
-
-std::shared_ptr<KNFriendsModel> KNFriendsViewController::friendsModel() const {
-    return std::dynamic_pointer_cast<KNFriendsModel>(model());
+    KNFriendsBaseViewController::createModel();
+    friendsModel().setUserIdForFriend(KCMainUser::getInstance()->userId());
 }
 
 const base::Array& KNFriendsViewController::friends() const {
-    static const base::Array none;
-    const auto model = friendsModel();
-    return model ? model->chatPersons() : none;
+    return friendsModel().chatPersons();
 }
 
 bool KNFriendsViewController::isOthersFriendList() const {
@@ -175,8 +164,7 @@ bool KNFriendsViewController::isShouldDisplayPbAccounts() const {
 std::pair<KNFriendsViewController::SectionKind, int> KNFriendsViewController::sectionKind(int section) const {
     const int groups = isShouldDisplayGroups() ? 1 : 0;
     const int rooms = isShouldDisplayRooms() ? 1 : 0;
-    const auto model = friendsModel();
-    const int persons = model ? static_cast<int>(model->chatSectionPersons().size()) : 0;
+    const int persons = static_cast<int>(friendsModel().chatSectionPersons().size());
     if (section < 0) {
         return {SectionKind::None, 0};
     }
@@ -195,28 +183,25 @@ std::pair<KNFriendsViewController::SectionKind, int> KNFriendsViewController::se
     return {SectionKind::None, 0};
 }
 
+int KNFriendsViewController::modelSectionOffset() const {
+    return (isShouldDisplayGroups() ? 1 : 0) + (isShouldDisplayRooms() ? 1 : 0);
+}
+
 const base::Value* KNFriendsViewController::personAt(const ui::IndexPath& indexPath) const {
     const auto [kind, index] = sectionKind(indexPath.section);
-    const auto model = friendsModel();
-    if (kind != SectionKind::Friends || !model) {
+    if (kind != SectionKind::Friends) {
         return nullptr;
     }
-    const KNFriendsSection& record = model->chatSectionPersons()[static_cast<size_t>(index)];
     // The focus list's head row is no person.
-    if (!record.sectionInfo || indexPath.row < 0 || indexPath.row >= static_cast<int>(record.personsInfo.size())) {
-        return nullptr;
-    }
-    return &record.personsInfo[static_cast<size_t>(indexPath.row)];
+    const KNFriendsSection* record = sectionAt(indexPath.section);
+    return record && record->sectionInfo ? KNFriendsBaseViewController::personAt(index, indexPath.row) : nullptr;
 }
 
 // --- The view
 
 void KNFriendsViewController::loadView() {
-    KNNavigationTableViewController::loadView();
-    const auto& table = tableView();
-    table->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
-    installSearch();
-    setOverlayStatus(KNOverlayView::kStatusLoading);
+    KNFriendsBaseViewController::loadView();
+    installFriendsSearch();
     if (!isOwnList()) {
         navBar()->setRightButtonEnable(false);
         return;
@@ -245,22 +230,12 @@ void KNFriendsViewController::loadView() {
     bar->setNeedsLayout();
 }
 
-void KNFriendsViewController::installSearch() {
+void KNFriendsViewController::installFriendsSearch() {
     searchScreen_ = KNBaseViewController::make<KNFriendsSearchViewController>();
     searchScreen_->initWithDelegate(std::dynamic_pointer_cast<KNFriendsSearchDelegate>(shared_from_this()));
     searchScreen_->setIsMyFriendList(!isOthersFriendList());
-    setSearchViewController(searchScreen_);
-    const auto& bar = searchDisplayController()->searchBar();
-    gfx::Rect frame = bar->frame();
-    frame.origin = {0, 0};
-    bar->setFrame(frame);
-    bar->setPlaceholder(std::string(kSearchPlaceholder));
-    setSearchTextFieldBackground();
-    auto skin = KCResManager::getInstance();
-    tableView()->setTableHeaderView(bar);
-    searchBarLine_ = ui::ImageView::create(gfx::Rect(0, -1, gfx::Screen::size().width, 1));
-    searchBarLine_->setBackgroundColor(skin->colorForKey("17aSearchBarBackgroundColor"));
-    bar->addSubview(searchBarLine_);
+    installSearch(searchScreen_);
+    searchDisplayController()->searchBar()->setPlaceholder(std::string(kSearchPlaceholder));
 }
 
 void KNFriendsViewController::supplySearch() {
@@ -276,40 +251,23 @@ void KNFriendsViewController::supplySearch() {
     searchScreen_->searchModel().setChatPersons(friends());
 }
 
-void KNFriendsViewController::endSearch() {
-    const auto& search = searchDisplayController();
-    if (search && search->isSearching()) {
-        search->displayController()->setActive(false, true);
-    }
-}
-
 void KNFriendsViewController::didSelected() {
-    endSearch();
-}
-
-void KNFriendsViewController::viewWillOutside() {
-    endSearch();
-}
-
-void KNFriendsViewController::forbidPanGesture(bool forbid) {
-    if (auto* pannable = dynamic_cast<KSPannableNavigation*>(navigationController().get())) {
-        pannable->setPanGestureType(forbid ? KSPannableNavigation::kPanGestureOff : 3);
-    }
+    viewWillOutside();
 }
 
 void KNFriendsViewController::viewDidLoad() {
-    KNNavigationTableViewController::viewDidLoad();
     if (isOwnList()) {
-        friendsModel()->loadFromCache();
+        KNFriendsBaseViewController::viewDidLoad();
         return;
     }
-    // Another member's list: the whole list in one page from the server.
-    friendsModel()->load(false);
+    // Another member's list: the whole list in one page from the server, never the member's stored one.
+    KNNavigationTableViewController::viewDidLoad();
+    friendsModel().load(false);
 }
 
 void KNFriendsViewController::viewWillAppear(bool animated) {
-    KNNavigationTableViewController::viewWillAppear(animated);
-    haveFriendRequest_ = false;
+    KNFriendsBaseViewController::viewWillAppear(animated);
+    setHaveFriendRequest(false);
     if (!isOwnList()) {
         return;
     }
@@ -335,7 +293,7 @@ void KNFriendsViewController::viewWillAppear(bool animated) {
 
 void KNFriendsViewController::viewWillDisappear(bool animated) {
     observations_.clear();
-    KNNavigationTableViewController::viewWillDisappear(animated);
+    KNFriendsBaseViewController::viewWillDisappear(animated);
 }
 
 void KNFriendsViewController::observe() {
@@ -371,7 +329,7 @@ void KNFriendsViewController::observe() {
         });
     }
     on(kSessionListViewControllerShowNotification,
-       [](KNFriendsViewController& screen, const base::Notification&) { screen.endSearch(); });
+       [](KNFriendsViewController& screen, const base::Notification&) { screen.viewWillOutside(); });
     on(kRefreshMyGroupNotification,
        [](KNFriendsViewController& screen, const base::Notification&) { screen.loadMyGroups(); });
 }
@@ -440,13 +398,7 @@ void KNFriendsViewController::updateRoom(const std::string& roomId) {
 // --- Loading and refreshing
 
 void KNFriendsViewController::rsReloadData() {
-    haveFriendRequest_ = true;
-    if (refreshTableHeaderView()) {
-        refreshTableHeaderView()->setState(KVRefreshTableHeaderView::kStateRefreshing);
-    }
-    if (const auto model = friendsModel()) {
-        model->load(false);
-    }
+    KNFriendsBaseViewController::rsReloadData();
     if (!isOwnList()) {
         return;
     }
@@ -458,19 +410,8 @@ void KNFriendsViewController::rsReloadData() {
 }
 
 void KNFriendsViewController::rsReloadDataFinished() {
-    haveFriendRequest_ = false;
-    if (refreshTableHeaderView() && tableView()) {
-        refreshTableHeaderView()->kvRefreshScrollViewDataSourceDidFinishedLoading(tableView().get());
-    }
+    KNFriendsBaseViewController::rsReloadDataFinished();
     refreshTitle();
-}
-
-void KNFriendsViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView&) {
-    rsReloadData();
-}
-
-bool KNFriendsViewController::kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView&) {
-    return haveFriendRequest_;
 }
 
 void KNFriendsViewController::syncContactsAction() {
@@ -482,7 +423,7 @@ void KNFriendsViewController::syncContactsAction() {
     if (!KNAddressBookManager::canAccessAdressBook()) {
         return;
     }
-    endSearch();
+    viewWillOutside();
     if (const auto app = KSAppDelegate::shared()) {
         app->presentModelViewController(KNBaseViewController::make<KNSyncGuideController>(), 1);
     }
@@ -492,9 +433,8 @@ void KNFriendsViewController::refreshTitle() {
     if (!isOwnList() || uid_ != 0) {
         return;
     }
-    const auto model = friendsModel();
-    const auto item = extendItemForID(friendsMenuIdOf(model ? model->friendsType() : 0));
-    const int32_t count = std::min(model ? model->chatPersonsCount() : 0, kFriendsTitleCountLimit);
+    const auto item = extendItemForID(friendsMenuIdOf(friendsModel().friendsType()));
+    const int32_t count = std::min(friendsModel().chatPersonsCount(), kFriendsTitleCountLimit);
     setTitle(base::text::format("%s(%d)", item ? item->title.c_str() : "好友", count));
 }
 
@@ -509,10 +449,7 @@ void KNFriendsViewController::navigationExtendViewControllerDidSelectIndex(KNNav
 }
 
 void KNFriendsViewController::chooseFriendsType(int32_t type) {
-    const auto model = friendsModel();
-    if (!model) {
-        return;
-    }
+    KNFriendsModel* model = &friendsModel();
     fType_ = type;
     KNActionLogManager::getInstance()->addAnActionWithHtf(type == KNFriendsModel::kFocusFriends    ? "10263"
                                                           : type == KNFriendsModel::kOnlineFriends ? "10262"
@@ -530,17 +467,11 @@ void KNFriendsViewController::chooseFriendsType(int32_t type) {
     }
 }
 
-void KNFriendsViewController::modelDidStartLoad(KNModel& model) {
-    if (&model != accountModel_.get()) {
-        haveFriendRequest_ = true;
-    }
-}
-
 void KNFriendsViewController::modelDidFinishLoad(KNModel& model) {
     if (accountModel_ && &model == accountModel_.get()) {
         allPublicAccounts_ = accountModel_->accountArray();
-    } else if (tableView()) {
-        tableView()->setContentOffset({0, 0});
+    } else {
+        KNFriendsBaseViewController::modelDidFinishLoad(model);
     }
     reloadAndShowEmpty();
     rsReloadDataFinished();
@@ -550,17 +481,19 @@ void KNFriendsViewController::modelDidFailLoadWithError(KNModel& model, const KC
     if (accountModel_ && &model == accountModel_.get()) {
         return;
     }
-    haveFriendRequest_ = false;
-    // Only the own list has a stored list to stand in.
+    // Only the own list has a stored list to stand in for the one the server could not give.
     if (fType_ == KNFriendsModel::kAllFriends && isOwnList()) {
-        // The stored list stands in for the one the server could not give.
-        friendsModel()->loadFromCache();
-        rsReloadDataFinished();
-        error.showHUD();
+        recoverFromFailedLoad(error);
+        reloadAndShowEmpty();
+        refreshTitle();
         return;
     }
+    setHaveFriendRequest(false);
     reloadAndShowEmpty();
     rsReloadDataFinished();
+    if (tableView()) {
+        tableView()->setContentOffset({0, 0});
+    }
     if (const auto& overlay = overlayView()) {
         overlay->setErrorText(error.titleForError());
     }
@@ -568,12 +501,8 @@ void KNFriendsViewController::modelDidFailLoadWithError(KNModel& model, const KC
 }
 
 void KNFriendsViewController::changeEmptyShow() {
-    const auto model = friendsModel();
-    if (!model) {
-        return;
-    }
     const bool empty =
-        model->chatPersons().empty() && (!mucRooms_ || mucRooms_->empty()) && (!lbsGroups_ || lbsGroups_->empty());
+        friendsModel().chatPersons().empty() && (!mucRooms_ || mucRooms_->empty()) && (!lbsGroups_ || lbsGroups_->empty());
     if (empty) {
         if (const auto& overlay = overlayView()) {
             overlay->setEmptyText(std::string(kEmptyText));
@@ -586,16 +515,11 @@ void KNFriendsViewController::changeEmptyShow() {
 
 // --- Sections
 
-int KNFriendsViewController::numberOfSectionsInTableView(ui::TableView&) {
-    if (!isOwnList()) {
-        return 1;
-    }
-    const auto model = friendsModel();
-    return (isShouldDisplayGroups() ? 1 : 0) + (isShouldDisplayRooms() ? 1 : 0) +
-           (model ? static_cast<int>(model->chatSectionPersons().size()) : 0) + (isShouldDisplayPbAccounts() ? 1 : 0);
+int KNFriendsViewController::numberOfSectionsInTableView(ui::TableView& tableView) {
+    return KNFriendsBaseViewController::numberOfSectionsInTableView(tableView) + (isShouldDisplayPbAccounts() ? 1 : 0);
 }
 
-std::vector<std::string> KNFriendsViewController::sectionIndexTitlesForTableView(ui::TableView&) {
+std::vector<std::string> KNFriendsViewController::sectionIndexTitlesForTableView(ui::TableView& tableView) {
     std::vector<std::string> titles;
     if (isShouldDisplayGroups()) {
         titles.emplace_back("$");
@@ -603,10 +527,8 @@ std::vector<std::string> KNFriendsViewController::sectionIndexTitlesForTableView
     if (isShouldDisplayRooms()) {
         titles.emplace_back("@");
     }
-    for (const KNFriendsSection& record : friendsModel()->chatSectionPersons()) {
-        if (record.sectionInfo) {
-            titles.push_back(record.sectionInfo->letter);
-        }
+    for (std::string& letter : KNFriendsBaseViewController::sectionIndexTitlesForTableView(tableView)) {
+        titles.push_back(std::move(letter));
     }
     if (isShouldDisplayPbAccounts()) {
         titles.emplace_back("公");
@@ -614,7 +536,7 @@ std::vector<std::string> KNFriendsViewController::sectionIndexTitlesForTableView
     return titles;
 }
 
-std::optional<std::string> KNFriendsViewController::titleForHeaderInSection(ui::TableView&, int section) {
+std::optional<std::string> KNFriendsViewController::titleForHeaderInSection(ui::TableView& tableView, int section) {
     const auto [kind, index] = sectionKind(section);
     switch (kind) {
     case SectionKind::Groups:
@@ -623,10 +545,9 @@ std::optional<std::string> KNFriendsViewController::titleForHeaderInSection(ui::
         return std::string(kRoomsTitle);
     case SectionKind::Accounts:
         return std::string("*");
-    case SectionKind::Friends: {
-        const auto& info = friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].sectionInfo;
-        return info ? info->letter : std::string();
-    }
+    case SectionKind::Friends:
+        // The focus list's head section has no letter.
+        return KNFriendsBaseViewController::titleForHeaderInSection(tableView, section).value_or(std::string());
     case SectionKind::None:
         break;
     }
@@ -674,22 +595,7 @@ ui::ViewPtr KNFriendsViewController::viewForHeaderInSection(ui::TableView& table
     case SectionKind::Friends:
         break;
     }
-    const auto model = friendsModel();
-    const KNFriendsSection& record = model->chatSectionPersons()[static_cast<size_t>(index)];
-    if (!record.sectionInfo || record.sectionInfo->letter.empty()) {
-        return nullptr;
-    }
-    // The surname index counts letter sections only; the table's sections start later.
-    std::vector<KSFamilyNameInfo> families = record.sectionInfo->familyNames;
-    const int shift = section - index + model->sectionOffset();
-    for (KSFamilyNameInfo& family : families) {
-        family.section += shift;
-    }
-    auto header = KNFriendsSectionView::initWithTitleArray(families, tableView.bounds().width());
-    header->setExpButtonTitle(record.sectionInfo->letter, static_cast<int>(record.personsInfo.size()));
-    header->expButton()->indexPath = ui::IndexPath::forRow(0, section);
-    header->setDelegate(std::dynamic_pointer_cast<KNFriendsSectionDelegate>(shared_from_this()));
-    return header;
+    return KNFriendsBaseViewController::viewForHeaderInSection(tableView, section);
 }
 
 std::optional<double> KNFriendsViewController::heightForHeaderInSection(ui::TableView& tableView, int section) {
@@ -697,32 +603,10 @@ std::optional<double> KNFriendsViewController::heightForHeaderInSection(ui::Tabl
     if (kind == SectionKind::Groups || kind == SectionKind::Rooms || kind == SectionKind::Accounts) {
         return kSimpleHeaderHeight;
     }
-    const auto title = titleForHeaderInSection(tableView, section);
-    if (!title || title->empty() || *title == "@") {
-        return 0.0;
-    }
-    const ui::ViewPtr header = viewForHeaderInSection(tableView, section);
-    return header ? std::max(header->frame().height(), kFriendsListMinimumHeader) : kFriendsListMinimumHeader;
+    return KNFriendsBaseViewController::heightForHeaderInSection(tableView, section);
 }
 
-void KNFriendsViewController::sectionHeaderViewWithActionByExtendButton(KNFriendsSectionView& view,
-                                                                        KNFriendsSectionButton&) {
-    // Above the rows that follow, so the opened strip is not covered.
-    if (const ui::ViewPtr parent = view.superview()) {
-        const auto keep = std::static_pointer_cast<KNFriendsSectionView>(view.shared_from_this());
-        keep->removeFromSuperview();
-        parent->addSubview(keep);
-    }
-}
-
-void KNFriendsViewController::sectionHeaderViewWithActionByTitleButton(KNFriendsSectionView&,
-                                                                       KNFriendsSectionButton& button) {
-    if (tableView()) {
-        tableView()->scrollToRowAtIndexPath(button.indexPath, ui::TableViewScrollPosition::Top, true);
-    }
-}
-
-int KNFriendsViewController::numberOfRowsInSection(ui::TableView&, int section) {
+int KNFriendsViewController::numberOfRowsInSection(ui::TableView& tableView, int section) {
     const auto [kind, index] = sectionKind(section);
     switch (kind) {
     case SectionKind::Groups:
@@ -736,7 +620,7 @@ int KNFriendsViewController::numberOfRowsInSection(ui::TableView&, int section) 
     case SectionKind::Friends:
         break;
     }
-    return static_cast<int>(friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].personsInfo.size());
+    return KNFriendsBaseViewController::numberOfRowsInSection(tableView, section);
 }
 
 // --- Rows
@@ -811,7 +695,7 @@ ui::TableViewCellPtr KNFriendsViewController::friendCell(ui::TableView& tableVie
         cell = others ? KNHomepageFriendsTableItemCell::create(identifier) : KNFriendsTableItemCell::create(identifier);
         cell->setDelegate(std::dynamic_pointer_cast<FriendsTableItemCellDelegate>(shared_from_this()));
     }
-    cell->setFriendsType(friendsModel()->friendsType());
+    cell->setFriendsType(friendsModel().friendsType());
     cell->setObject(KNFriendsTableItem::itemWithFriendItem(KCFriendItem::itemWithDicInfo(person)));
     return cell;
 }
@@ -825,17 +709,13 @@ ui::TableViewCellPtr KNFriendsViewController::cellForRowAtIndexPath(ui::TableVie
     if (kind == SectionKind::Rooms || kind == SectionKind::Accounts) {
         return entryCell(tableView, kind, indexPath.row);
     }
-    if (kind == SectionKind::Friends && !friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].sectionInfo) {
+    if (kind == SectionKind::Friends && !sectionAt(indexPath.section)->sectionInfo) {
         return entryCell(tableView, SectionKind::None, indexPath.row);
     }
     if (const base::Value* person = personAt(indexPath)) {
         return friendCell(tableView, *person);
     }
     return KNFriendsTableItemCell::create(kFriendsCellId);
-}
-
-std::optional<double> KNFriendsViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return kRowHeight;
 }
 
 void KNFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
@@ -861,7 +741,7 @@ void KNFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
     case SectionKind::Friends:
         break;
     }
-    if (!friendsModel()->chatSectionPersons()[static_cast<size_t>(index)].sectionInfo) {
+    if (!sectionAt(indexPath.section)->sectionInfo) {
         showForcusFriendManagerView();
         return;
     }
@@ -946,9 +826,9 @@ void KNFriendsViewController::showForcusFriendManagerView() {
 void KNFriendsViewController::focusFriendButtonAction(int64_t uid, bool isFocus) {
     focusChange_ =
         KNSpecialFocusChange::change(uid, isFocus, view(), base::bindWeak(this, [](KNFriendsViewController& screen) {
-                                         const auto model = screen.friendsModel();
-                                         if (model && model->friendsType() == KNFriendsModel::kFocusFriends) {
-                                             model->load(false);
+                                         KNFriendsModel& model = screen.friendsModel();
+                                         if (model.friendsType() == KNFriendsModel::kFocusFriends) {
+                                             model.load(false);
                                          }
                                      }));
 }

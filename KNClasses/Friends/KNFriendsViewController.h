@@ -16,13 +16,11 @@
 #include "KNClasses/Friends/KNChatPublicAccountModel.h"
 #include "KNClasses/Friends/KNFriendsSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
+#include "KNClasses/Friends/Shared/KNFriendsBaseViewController.h"
 #include "KNClasses/Friends/Shared/KNFriendsModel.h"
-#include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
 #include "KNClasses/Groups/Shared/KNGroupFriendListCell.h"
 
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Shell/Lists/KNSearchDisplayController.h"
-#include "KNClasses/Shell/Screens/KNContentControllerDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -41,16 +39,13 @@
 #include <string_view>
 #include <vector>
 
-class KNFriendsViewController : public KNNavigationTableViewController,
-                                public KNFriendsSectionDelegate,
+class KNFriendsViewController : public KNFriendsBaseViewController,
                                 public FriendsTableItemCellDelegate,
                                 public KNFriendsSearchDelegate,
-                                public KNPanGestureForbidding,
                                 public KNNavigationViewControllerDelegate,
                                 public KNGroupFriendListCellDelegate {
 public:
     static constexpr std::string_view kClassName = "KNFriendsViewController";
-    static constexpr std::string_view kEmptyText = "当前无任何好友，快去加好友吧";
     static constexpr std::string_view kSearchPlaceholder = "可按姓名、拼音、网络、分组搜索";
     static constexpr std::string_view kGroupsTitle = "我的群";
     static constexpr std::string_view kRoomsTitle = "讨论组";
@@ -59,7 +54,6 @@ public:
     static constexpr int32_t kOwnFriends = 0;
     static constexpr int32_t kFriends = 1;
     static constexpr int32_t kSharedFriends = 2;
-    static constexpr double kRowHeight = 61;
     static constexpr double kSimpleHeaderHeight = 37;
 
     // What a table section shows.
@@ -88,7 +82,6 @@ public:
 
     // The people the list holds, of any kind.
     const base::Array& friends() const;
-    std::shared_ptr<KNFriendsModel> friendsModel() const;
     // Another member's friends (kind 1), whose rows may offer the friend request.
     bool isOthersFriendList() const;
     const std::optional<std::vector<KCMyGroupInfo>>& lbsGroups() const { return lbsGroups_; }
@@ -112,14 +105,13 @@ public:
     void loadMyGroups();
     void reLoadMucRooms();
     // Pull-to-refresh: friends from the server, groups, rooms and accounts again.
-    void rsReloadData();
-    void rsReloadDataFinished();
-    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
-    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
-    bool haveFriendRequest() const { return haveFriendRequest_; }
+    void rsReloadData() override;
+    // The own list's title counts what arrived.
+    void rsReloadDataFinished() override;
+    // Empty only without friends, rooms and groups; accounts do not count.
+    void changeEmptyShow() override;
 
     // --- Models and rows
-    void modelDidStartLoad(KNModel& model) override;
     void modelDidFinishLoad(KNModel& model) override;
     void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
     void chatButtonAction(const KCFriendItem& item) override;
@@ -135,8 +127,6 @@ public:
     void gotoAccountInfo(const KNAccountItem* account);
     // The special-focus list's head row: the page where the member adds to it.
     void showForcusFriendManagerView();
-    void sectionHeaderViewWithActionByExtendButton(KNFriendsSectionView& view, KNFriendsSectionButton& button) override;
-    void sectionHeaderViewWithActionByTitleButton(KNFriendsSectionView& view, KNFriendsSectionButton& button) override;
 
     int numberOfSectionsInTableView(ui::TableView& tableView) override;
     std::vector<std::string> sectionIndexTitlesForTableView(ui::TableView& tableView) override;
@@ -145,16 +135,12 @@ public:
     std::optional<double> heightForHeaderInSection(ui::TableView& tableView, int section) override;
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
     ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
     // --- Search
     const std::shared_ptr<KNFriendsSearchViewController>& searchScreen() const { return searchScreen_; }
     // The search screen opens a page: the search ends.
     void didSelected() override;
-    // The root container slides the list away: the search ends.
-    void viewWillOutside() override;
-    void forbidPanGesture(bool forbid) override;
 
     // The header of the groups, rooms and accounts: its title and the row count in a badge.
     static ui::ViewPtr simpleHeaderViewForTitle(const std::string& title, const std::string& description);
@@ -163,6 +149,8 @@ protected:
     bool isOwnList() const;
     // The chat button's action code.
     virtual void countChatAction();
+    // The groups and rooms come before the friends' letter sections.
+    int modelSectionOffset() const override;
 
 private:
     bool showsExtras(bool any) const;
@@ -172,27 +160,23 @@ private:
     // The person of a friends row; nothing for a head row or past the end.
     const base::Value* personAt(const ui::IndexPath& indexPath) const;
     void openHome(int64_t uid, const std::string& name, const std::string& headURL);
-    void changeEmptyShow();
     void fillRoomsFromStore();
     void updateRoom(const std::string& roomId);
     void observe();
     void reloadAndShowEmpty();
 
-    void installSearch();
-    void endSearch();
+    void installFriendsSearch();
     // The search covers exactly the kinds and the lists the list shows.
     void supplySearch();
 
     std::shared_ptr<KNChatPublicAccountModel> accountModel_;
     std::shared_ptr<KNFriendsSearchViewController> searchScreen_;
-    std::shared_ptr<ui::ImageView> searchBarLine_;
     std::optional<std::vector<KCMyGroupInfo>> lbsGroups_;
     std::optional<std::vector<KSChatMucRoomInfo>> mucRooms_;
     std::optional<std::vector<KNAccountItem>> allPublicAccounts_;
     std::vector<base::ObserverToken> observations_;
     // The menu's type last chosen.
     int32_t fType_ = KNFriendsModel::kAllFriends;
-    bool haveFriendRequest_ = false;
 
     int64_t uid_ = 0;
     int32_t friendsType_ = kOwnFriends;

@@ -12,12 +12,12 @@ void KNSharedFriendsViewController::registerClass() {
 
 void KNSharedFriendsViewController::initWithUserId(int64_t userId) {
     initWithUid(userId, kSharedFriends);
-    const auto model = friendsModel();
+    KNFriendsModel& model = friendsModel();
     // The rows show who is on line; every shared friend comes in the one page.
-    model->setFriendsType(KNFriendsModel::kOnlineFriends);
-    model->setMethod("friends/getSharedFriends");
-    model->query().set("hasHeadImg", base::Value(int64_t{1}));
-    model->query().set("hasOnline", base::Value(int64_t{1}));
+    model.setFriendsType(KNFriendsModel::kOnlineFriends);
+    model.setMethod("friends/getSharedFriends");
+    model.query().set("hasHeadImg", base::Value(int64_t{1}));
+    model.query().set("hasOnline", base::Value(int64_t{1}));
 }
 
 void KNSharedFriendsViewController::initWithParams(const base::Value& params) {

@@ -83,7 +83,7 @@ public:
 
     // --- Search: stops the side pan while it runs (true) and lets it pan the whole view again.
     void forbidPanGesture(bool forbid) override;
-    void viewWillOutside();
+    void viewWillOutside() override;
 
     // --- Shared by the pickers
     // The refresh button (spins while the first page reloads; nothing while a load is in flight).

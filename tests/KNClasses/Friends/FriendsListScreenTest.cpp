@@ -92,7 +92,7 @@ protected:
         window->layoutIfNeeded();
         EXPECT_TRUE(runUntil([&] {
             base::DispatchQueue::global().drain();
-            return screen->friendsModel()->chatPersonsCount() == static_cast<int32_t>(friends.size()) &&
+            return screen->friendsModel().chatPersonsCount() == static_cast<int32_t>(friends.size()) &&
                    screen->allPublicAccounts() && !screen->allPublicAccounts()->empty();
         }));
         settle();
@@ -144,7 +144,7 @@ TEST_F(FriendsListScreenTest, GroupsRoomsLettersAndAccountsWithAllFriendsOnly) {
     screen->chooseFriendsType(KNFriendsModel::kAllFriends);
     ASSERT_TRUE(runUntil([&] {
         base::DispatchQueue::global().drain();
-        return screen->friendsModel()->chatPersonsCount() == 2;
+        return screen->friendsModel().chatPersonsCount() == 2;
     }));
     EXPECT_EQ(table.sectionIndexTitles().front(), "$");
 
@@ -164,7 +164,7 @@ TEST_F(FriendsListScreenTest, TheStandInsCrowdFillsTheLetterSectionsWithTheirSur
     screen->rsReloadData();
     ASSERT_TRUE(runUntil([&] {
         base::DispatchQueue::global().drain();
-        return !screen->haveFriendRequest() && screen->friendsModel()->chatPersonsCount() > 30;
+        return !screen->haveFriendRequest() && screen->friendsModel().chatPersonsCount() > 30;
     }));
     settle();
     auto& table = *screen->tableView();
@@ -176,7 +176,7 @@ TEST_F(FriendsListScreenTest, TheStandInsCrowdFillsTheLetterSectionsWithTheirSur
     }
     EXPECT_EQ(index[index.size() - 2], "#") << "names without pinyin last, before the accounts";
     // Z holds 张三 before 张四 and 章明 beside them, with the surnames 张, 章, 赵 ... in its bar.
-    const auto& sections = screen->friendsModel()->chatSectionPersons();
+    const auto& sections = screen->friendsModel().chatSectionPersons();
     const auto zed = std::find_if(sections.begin(), sections.end(),
                                   [](const auto& s) { return s.sectionInfo && s.sectionInfo->letter == "Z"; });
     ASSERT_NE(zed, sections.end());
@@ -369,6 +369,9 @@ TEST_F(FriendsListScreenTest, AnotherMembersFriendsComeInLetterSectionsWithoutTh
         EXPECT_TRUE(letter.size() == 1 && (std::isupper(static_cast<unsigned char>(letter[0])) || letter == "#"))
             << letter;
     }
+    // Every letter section is a table section, not only the first.
+    ASSERT_GT(index.size(), 1U);
+    EXPECT_EQ(screen->numberOfSectionsInTableView(table), static_cast<int>(index.size()));
     EXPECT_TRUE(std::dynamic_pointer_cast<KNHomepageFriendsTableItemCell>(
         screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0))));
     EXPECT_TRUE(screen->heightForHeaderInSection(table, 0).value_or(0) >= 32);

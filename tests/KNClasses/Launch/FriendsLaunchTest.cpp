@@ -61,7 +61,7 @@ protected:
         std::shared_ptr<KNFriendsViewController> friends;
         EXPECT_TRUE(within(20, [&] {
             friends = std::dynamic_pointer_cast<KNFriendsViewController>(shownContent());
-            return friends && friends->friendsModel() && friends->friendsModel()->chatPersonsCount() == 3;
+            return friends && friends->model() && friends->friendsModel().chatPersonsCount() == 3;
         })) << "the menu's 好友 opens the own list with the stored friends";
         return friends;
     }
@@ -99,7 +99,7 @@ TEST_F(FriendsLaunchTest, TheMenuOpensTheOwnListInLetterSections) {
 
     // The on-line friends come from the server: 李娜 alone, with her dot.
     friends->chooseFriendsType(KNFriendsModel::kOnlineFriends);
-    ASSERT_TRUE(within(20, [&] { return friends->friendsModel()->chatPersonsCount() == 1; }));
+    ASSERT_TRUE(within(20, [&] { return friends->friendsModel().chatPersonsCount() == 1; }));
     EXPECT_EQ(friends->navBar()->title(), "在线好友(1)");
     const auto lina =
         std::dynamic_pointer_cast<KNFriendsTableItemCell>(table->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
@@ -114,7 +114,7 @@ TEST_F(FriendsLaunchTest, TheMenuOpensTheOwnListInLetterSections) {
 
     // Back to all friends (from the stored list); her row opens her home.
     friends->chooseFriendsType(KNFriendsModel::kAllFriends);
-    ASSERT_TRUE(within(20, [&] { return friends->friendsModel()->chatPersonsCount() == 3; }));
+    ASSERT_TRUE(within(20, [&] { return friends->friendsModel().chatPersonsCount() == 3; }));
     friends->view()->layoutIfNeeded();
     int letters = 0;
     while (friends->sectionKind(letters).first != KNFriendsViewController::SectionKind::Friends) {

@@ -65,7 +65,7 @@ TEST_F(HomeProfileLaunchTest, TheOwnProfileListsTheFriendsAndOpensItsEditors) {
     ASSERT_TRUE(within(20, [&] {
         friends = std::dynamic_pointer_cast<KNFriendsViewController>(shownContent());
         // The member's own id lists the stored own friends, as the menu's list does.
-        return friends && friends->friendsModel() && !friends->friendsModel()->chatPersons().empty();
+        return friends && friends->model() && !friends->friendsModel().chatPersons().empty();
     })) << "the friend count opens the list of the member's friends";
     EXPECT_EQ(friends->navBar()->title(), "王小明的好友");
     advanceBy(1);
