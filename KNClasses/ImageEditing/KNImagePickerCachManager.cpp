@@ -38,8 +38,7 @@ KNPickerCacheFailure& knPickerCacheFailure() {
 std::filesystem::path KNImagePickerCachManager::cacheFolder() {
     const auto user = KCMainUser::getInstance();
     std::filesystem::path folder = user ? user->userDocumentPath() : std::filesystem::path();
-    folder = folder.empty() ? KCMainUser::commonPath() / "ImagePickerCache" : folder / "ImagePickerCache";
-    std::error_code ignored;
+    folder = folder.empty() ? KCMainUser::commonPath() / kFolderName : folder / kFolderName;
     (void)base::FileManager::createDirectories(folder);
     return folder;
 }

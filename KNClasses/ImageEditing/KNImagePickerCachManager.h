@@ -1,5 +1,6 @@
 #pragma once
-// The signed-in member's folder of picked and prepared photos ("ImagePickerCache" in the member's folder):
+// The signed-in member's folder of picked and prepared photos ("KNImagePickerCachManagerFolder" in the member's
+// folder):
 // the send pipeline writes each photo's upload file and thumbnail there, and the photo uploads read them back.
 //
 // The folder is found on the main thread (it names the signed-in member); reads and writes into a folder
@@ -17,7 +18,9 @@
 
 class KNImagePickerCachManager {
 public:
-    // Main thread; created when missing.
+    static constexpr std::string_view kFolderName = "KNImagePickerCachManagerFolder";
+
+    // The signed-in member's at the moment of the call; main thread; created when missing.
     static std::filesystem::path cacheFolder();
     // The asset's file name in the library.
     static std::string fileNameOfAsset(const base::Value& asset);

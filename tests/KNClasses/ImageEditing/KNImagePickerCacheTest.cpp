@@ -6,7 +6,10 @@
 
 #include "tests/support/TempDir.h"
 
+#include "KCCommon/KCMainUser.h"
+
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/FileLocations.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,26 @@ TEST_F(KNImagePickerCacheTest, ABatchAnswersInArgumentOrderWithItsFailuresInPlac
         }
     }
     EXPECT_FALSE(KNImagePickerCachManager::cachImages(dir.path(), images, {"one"})) << "counts that differ";
+}
+
+// The folder follows whoever is signed in when it is asked for, so a name never reaches another member's file.
+TEST_F(KNImagePickerCacheTest, TheFolderBelongsToTheMemberSignedInAtTheCall) {
+    const auto previous = base::FileLocations::shared();
+    base::FileLocations::setShared(base::FileLocations(dir.path()));
+    const auto user = KCMainUser::getInstance();
+    const auto previousId = user->userId();
+    user->setUserId(200000001);
+    const auto first = KNImagePickerCachManager::cacheFolder();
+    ASSERT_TRUE(KNImagePickerCachManager::writeImage(first, cachePicture(4, 4), "same", std::nullopt));
+    user->setUserId(200000002);
+    const auto second = KNImagePickerCachManager::cacheFolder();
+    EXPECT_EQ(first, dir.path() / "Documents" / "200000001" / "KNImagePickerCachManagerFolder");
+    EXPECT_EQ(second, dir.path() / "Documents" / "200000002" / "KNImagePickerCachManagerFolder");
+    EXPECT_TRUE(std::filesystem::is_directory(second));
+    EXPECT_FALSE(KNImagePickerCachManager::imageForCachedFilePath(second / "same"));
+    EXPECT_TRUE(KNImagePickerCachManager::imageForCachedFilePath(first / "same"));
+    user->setUserId(previousId);
+    base::FileLocations::setShared(previous);
 }
 
 } // namespace
