@@ -5,6 +5,7 @@
 #include "KNClasses/Groups/Shared/KNGroupUtility.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPhotosUpload.h"
 #include "KCCommon/KCPostState.h"
@@ -135,9 +136,15 @@ KNGroupItemPtr KNGroupManager::getGroupProfile(const base::Value& params, GroupC
     base::Dictionary query = params.isDictionary() ? params.asDictionary() : base::Dictionary();
     query.set("group_id", idValue);
     const int64_t groupId = D::longLongForKey(base::Value(base::Dictionary{{"id", idValue}}), "id", 0);
+    const auto broken = failWith(std::move(failed));
     KNGroupNetworkCommon::getGroupProfile(
         query,
-        [groupId, completion = std::move(completion)](const base::Value& profile) {
+        [groupId, completion = std::move(completion), broken](const base::Value& profile) {
+            // A reply that is not this group's profile would replace the good cached one.
+            if (D::longLongForKey(profile, "groupId", 0) != groupId) {
+                broken(KCError::brokenReplyError());
+                return;
+            }
             KNGroupPersistenceCommon::KNGroupPersistenceSaveGroupProfileInfo(groupId, profile);
             const auto group = KNGroupItem::initWithDictionary(profile);
             KSChatMucRooms::get()->getRoomConfig(std::to_string(static_cast<uint32_t>(groupId)));
@@ -156,7 +163,7 @@ KNGroupItemPtr KNGroupManager::getGroupProfile(const base::Value& params, GroupC
             });
             push->getPush(group->roomId(), true);
         },
-        failWith(std::move(failed)));
+        broken);
     const auto cached = KNGroupPersistenceCommon::KNGroupPersistenceGetGroupProfileInfo(groupId);
     auto item = KNGroupItem::initWithDictionary(cached.value_or(base::Value()));
     if (!cached) {
@@ -176,20 +183,23 @@ std::vector<KNGroupMemberItemPtr> KNGroupManager::membersOfReply(const base::Val
 
 std::vector<KNGroupMemberItemPtr> KNGroupManager::getGroupMembers(uint32_t groupId, MembersCompletion completion,
                                                                   ResultCompletion failed) {
+    const auto broken = failWith(std::move(failed));
     KNGroupNetworkCommon::getMemberReply(
         base::Dictionary{{"group_id", base::Value(groupId)}}, kMembersMethod,
-        [groupId, completion = std::move(completion)](const base::Value& reply) {
+        [groupId, completion = std::move(completion), broken](const base::Value& reply) {
             // The cache keeps the server's member objects; a reply without a list leaves it as it was.
             const base::Value& list = reply["member_list"];
-            if (list.isArray()) {
-                KNGroupPersistenceCommon::KNGroupPersistenceSaveGroupMembers(groupId, list);
+            if (!list.isArray()) {
+                broken(KCError::brokenReplyError());
+                return;
             }
+            KNGroupPersistenceCommon::KNGroupPersistenceSaveGroupMembers(groupId, list);
             KSChatMucRooms::get()->queryMember(std::to_string(groupId));
             if (completion) {
                 completion(membersOfReply(list));
             }
         },
-        failWith(std::move(failed)));
+        broken);
     return membersOfReply(KNGroupPersistenceCommon::KNGroupPersistenceGetGroupMembers(groupId).value_or(base::Value()));
 }
 

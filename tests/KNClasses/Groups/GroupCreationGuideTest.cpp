@@ -16,6 +16,7 @@
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserInfo.h"
 #include "core/KCConfig.h"
 #include "server/WebHost.h"
 
@@ -180,12 +181,24 @@ TEST_F(GroupCreationGuideTest, PersonalInformationSavesNameGenderAndSchoolThenTh
     EXPECT_EQ(info->nameTextfield()->text(), "王小明");
     EXPECT_FALSE(info->headerImageButton()->isUserInteractionEnabled()) << "the head is real already";
 
-    // A school typed but not chosen is none; nothing is sent.
+    // A school typed but not chosen is none; nothing is sent. What was typed while a search ran is searched
+    // once it answers.
+    const size_t searchesBefore = calls("user/searchInfo").size();
+    info->schoolTextfield()->setText("北");
+    info->onInputSchoolNameContentChanged();
     info->schoolTextfield()->setText("北京");
     info->onInputSchoolNameContentChanged();
     info->commitCompletePersonalInfomationButtonClicked();
     EXPECT_EQ(message(info->view()), KNGroupCompletePersonalInformationViewController::kNoSchoolText);
-    ASSERT_TRUE(settle([&] { return !info->foundSchools().empty(); }));
+    ASSERT_TRUE(settle([&] {
+        return calls("user/searchInfo").size() == searchesBefore + 2 && !info->foundSchools().empty();
+    }));
+    std::vector<std::string> searched;
+    for (size_t i = searchesBefore; i < calls("user/searchInfo").size(); ++i) {
+        const auto school = base::Json::read(calls("user/searchInfo")[i].params.value("school"));
+        searched.emplace_back(school.value["school_name"].asString().value_or(""));
+    }
+    EXPECT_EQ(searched, (std::vector<std::string>{"北", "北京"}));
     advanceBy(2);
     window->layoutIfNeeded();
     writePicture(*window, "group_personal_information_search");
@@ -210,6 +223,49 @@ TEST_F(GroupCreationGuideTest, PersonalInformationSavesNameGenderAndSchoolThenTh
     EXPECT_TRUE(record.hasTrueName && record.hasGender && record.hasSchool);
     runUntilIdle();
     EXPECT_TRUE(rowDone(0));
+}
+
+// The update's type names what was edited: 16 the gender, 4096 the school (both, 4112, above).
+TEST_F(GroupCreationGuideTest, TheUpdateTypeNamesTheGenderOrTheSchoolAlone) {
+    struct Case {
+        bool gender;
+        std::string type;
+    };
+    for (const Case& c : {Case{true, "16"}, Case{false, "4096"}}) {
+        SCOPED_TRACE(c.type);
+        KNGroupCreationGuideItem item = complete();
+        (c.gender ? item.hasGender : item.hasSchool) = false;
+        const auto user = KCMainUser::getInstance();
+        const auto kept = user->userInfo();
+        // A school on the member's record fills the locked school row.
+        user->setUserInfo(std::make_shared<KCUserInfo>(base::Json::read(
+            R"({"user_name":"王小明","university_list":[{"university_id":1001,"university_name":"北京大学"}]})")
+                                                         .value));
+        openGuide(item);
+        guide->didSelectRowAtIndexPath(*guide->conditionTableView(), ui::IndexPath::forRow(0, 0));
+        runUntilIdle();
+        const auto info = std::dynamic_pointer_cast<KNGroupCompletePersonalInformationViewController>(
+            navigation->topViewController());
+        ASSERT_TRUE(info);
+        window->layoutIfNeeded();
+        if (c.gender) {
+            info->genterSelectedGroup()->buttonsArray()[1]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        } else {
+            info->schoolTextfield()->setText("北京");
+            info->onInputSchoolNameContentChanged();
+            ASSERT_TRUE(settle([&] { return !info->foundSchools().empty(); }));
+            info->chooseSchool(info->foundSchools().front());
+        }
+        const size_t updates = calls("user/updateInfo").size();
+        info->commitCompletePersonalInfomationButtonClicked();
+        ASSERT_TRUE(settle([&] { return navigation->topViewController() == guide; }));
+        ASSERT_EQ(calls("user/updateInfo").size(), updates + 1);
+        const auto sent = sentFields("user/updateInfo");
+        EXPECT_EQ(sent.at("type"), c.type);
+        EXPECT_EQ(sent.contains("update_gender"), c.gender);
+        EXPECT_EQ(sent.contains("update_school_general"), !c.gender);
+        user->setUserInfo(kept);
+    }
 }
 
 TEST_F(GroupCreationGuideTest, ALockedEmptySchoolIsRefusedAndAnUneditedCompleteRecordJustCloses) {

@@ -14,6 +14,8 @@
 #include "platform/base/NotificationCenter.h"
 #include "server/Fault.h"
 
+#include <fstream>
+
 namespace groupstest {
 namespace {
 
@@ -136,6 +138,56 @@ TEST_F(GroupManagerTest, BadRepliesReachTheCallerAsAResultWithAMessage) {
         EXPECT_FALSE(outcome.failed->resultMessage.empty()) << server::Fault::name(kind);
     }
     EXPECT_TRUE(chat->events.empty()) << "nothing accepted, nothing changed";
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A spoilt or wrongly typed profile or member reply fails with a message and leaves the cached files as they were.
+TEST_F(GroupManagerTest, BadProfileAndMemberRepliesLeaveTheCachedFilesAlone) {
+    KNGroupItemPtr cached;
+    manager().getGroupProfile(
+        base::Value(base::Dictionary{{"groupid", 7006}}), [&](const KNGroupItemPtr& g) { cached = g; }, nullptr);
+    std::optional<std::vector<KNGroupMemberItemPtr>> members;
+    manager().getGroupMembers(7006, [&](auto list) { members = std::move(list); }, nullptr);
+    ASSERT_TRUE(settle([&] { return cached && members; }));
+    const auto folder = KNGroupPersistenceCommon::KNGroupPersistencePath(7006);
+    const std::string profileFile = fileText(folder / KNGroupPersistenceCommon::kProfileFileName);
+    const std::string membersFile = fileText(folder / KNGroupPersistenceCommon::kMembersFileName);
+    ASSERT_FALSE(profileFile.empty());
+    ASSERT_FALSE(membersFile.empty());
+
+    const server::Fault faults[] = {
+        server::Fault::EmptyBody,
+        server::Fault::TruncatedBody,
+        server::Fault::NonUtf8Body,
+        server::Fault::UnparsableBody,
+        server::Fault::body(R"({"group_id":[7006],"group_name":{"a":1},"identity":"owner","member_list":"many"})"),
+        server::Fault::body(R"({"group_id":"7007","group_name":"别的群"})"),
+        server::Fault::body(R"("a text")"),
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(std::string(server::Fault::name(fault.kind)) + " " + fault.bodyText);
+        server.faults().failNext("lbsgroup/getGroupProfile", fault);
+        server.faults().failNext("lbsgroup/getMembers", fault);
+        Outcome profile;
+        manager().getGroupProfile(
+            base::Value(base::Dictionary{{"groupid", 7006}}),
+            [&](const KNGroupItemPtr&) { profile.done = KNGroupResultCommonItem(); }, profile.onFailed());
+        Outcome list;
+        manager().getGroupMembers(7006, [&](auto) { list.done = KNGroupResultCommonItem(); }, list.onFailed());
+        ASSERT_TRUE(settle([&] { return profile.ended() && list.ended(); }));
+        for (const Outcome* outcome : {&profile, &list}) {
+            ASSERT_TRUE(outcome->failed);
+            EXPECT_FALSE(outcome->failed->resultMessage.empty());
+        }
+        EXPECT_EQ(fileText(folder / KNGroupPersistenceCommon::kProfileFileName), profileFile);
+        EXPECT_EQ(fileText(folder / KNGroupPersistenceCommon::kMembersFileName), membersFile);
+    }
+    EXPECT_EQ(manager().getGroupProfile(base::Value(base::Dictionary{{"groupid", 7006}}), nullptr, nullptr)->groupName,
+              cached->groupName);
 }
 
 TEST_F(GroupManagerTest, JoiningAndLeavingDropTheGroupsConversationOnlyOnceTheServerAccepts) {
@@ -298,6 +350,34 @@ TEST_F(GroupManagerTest, AHeadPictureIsUpdatedOnlyWhenTheReplySaysSo) {
     manager().updateGroupHeadPhoto(7005, image, refused.onDone(), refused.onFailed());
     ASSERT_TRUE(settle([&] { return refused.ended(); }));
     EXPECT_TRUE(refused.failed);
+
+    // The member's own head, sent by the creation step: only a reply that says so is a success.
+    struct Case {
+        std::optional<server::Fault> fault;
+        std::string message;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::string(KNGroupManager::kHeadUpdatedText)},
+        {server::Fault::body(R"({"code":0,"summary":"图片太小"})"), "图片太小"},
+        {server::Fault::body("{}"), std::string(KNGroupManager::kHeadFailedText)},
+        {server::Fault::EmptyBody, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault ? std::string(server::Fault::name(c.fault->kind)) + " " + c.fault->bodyText : "none");
+        if (c.fault) {
+            server.faults().failNext(KNGroupCreationManager::kHeadMethod, *c.fault);
+        }
+        Outcome own;
+        KNGroupCreationManager::sharedInstance()->updateUserHeadPhoto(image, own.onDone(), own.onFailed());
+        ASSERT_TRUE(settle([&] { return own.ended(); }));
+        EXPECT_EQ(own.done.has_value(), !c.fault);
+        const auto& result = own.done ? own.done : own.failed;
+        if (c.message.empty()) {
+            EXPECT_FALSE(result->resultMessage.empty());
+        } else {
+            EXPECT_EQ(result->resultMessage, c.message);
+        }
+    }
 }
 
 TEST_F(GroupManagerTest, MyGroupsAreAskedWithNoPositionWhenNoneComesAndFriendsToInviteLeaveMembersOut) {
@@ -408,6 +488,8 @@ TEST_F(GroupManagerTest, TheFreshmanListsReachTheServerAndTheOtherListsFailAtOnc
         call(nullptr);
     }
     EXPECT_EQ(server.requests().size(), sent);
+    // The manager outlives the test: start from a list never set.
+    square.setNearbyGroupList(std::nullopt);
     square.clearNearbyGroupData();
     EXPECT_FALSE(square.nearbyGroupList().has_value());
     square.setNearbyGroupList(std::vector<base::Value>{base::Value(1)});

@@ -11,6 +11,8 @@
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "platform/base/Json.h"
+#include "server/Fault.h"
 
 namespace groupstest {
 namespace {
@@ -147,6 +149,38 @@ TEST_F(GroupNoticesTest, OneAnswerMarksEveryCopyAndNoticesStoredMeanwhileSurvive
     screen->tableView()->reloadData();
     EXPECT_EQ(screen->overlayView()->emptyText(), KNLBSGroupMessageListViewController::kEmptyText);
     EXPECT_FALSE(screen->navBar()->rightButton()->isEnabled());
+}
+
+// Spoilt or wrongly typed notice replies leave the stored notices and the server's copies as they were; a stored
+// request of kind 8 accepted sends 2.
+TEST_F(GroupNoticesTest, BadRepliesLeaveTheStoredNoticesAndAnAcceptedKindEightSendsTwo) {
+    KCDataPersistenceAssistant::saveLBSMessageList(base::Value(base::Dictionary{
+        {"data", base::Value(base::Array{notice(8001, 3, 7001, 200000003, "北大校友群的名称改了"),
+                                         notice(8002, 8, 7006, 200000004, "李雷邀请你加入中关村创业群")})}}));
+    const std::string before = base::Json::write(KCDataPersistenceAssistant::getLBSMessageList());
+    const server::Fault faults[] = {
+        server::Fault::EmptyBody,
+        server::Fault::TruncatedBody,
+        server::Fault::NonUtf8Body,
+        server::Fault::UnparsableBody,
+        server::Fault::body(R"({"news_list":"many","count":[]})"),
+        server::Fault::body(R"({"news_list":[7,"x",null,{"id":"9"}]})"),
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(std::string(server::Fault::name(fault.kind)) + " " + fault.bodyText);
+        server.faults().failNext("news/newsList", fault);
+        const size_t asked = calls("news/newsList").size();
+        open();
+        ASSERT_TRUE(settle([&] { return calls("news/newsList").size() > asked; }));
+        settle([] { return false; });
+        EXPECT_EQ(base::Json::write(KCDataPersistenceAssistant::getLBSMessageList()), before);
+        EXPECT_EQ(idsOf(screen->messageList()), (std::vector<int64_t>{8001, 8002}));
+    }
+    EXPECT_TRUE(calls("news/removeNewsById").empty()) << "nothing taken in, nothing to forget";
+
+    screen->agreeButtonClicked(screen->messageList()[1]);
+    ASSERT_TRUE(settle([&] { return calls("lbsgroup/handleJoinGroupRequest").size() == 1; }));
+    EXPECT_EQ(sentFields("lbsgroup/handleJoinGroupRequest").at("is_accepted"), "2");
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatMessage.h"
+#include "KCCommon/SocketCenter/KSRichContentElements.h"
 #include "core/KCConfig.h"
 
 #include "platform/base/DispatchQueue.h"
@@ -280,6 +281,29 @@ TEST_F(RoomScreensTest, TheLocationGroupChooserListsGroupRoomsAndNeverTheRecomme
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0]["uid"], base::Value("7006"));
     EXPECT_EQ(forwarded[0], message);
+
+    // A feed item goes back to the feed screen below, which asks before sending it into the chosen group.
+    struct FeedScreen : KNNavigationViewController, KNNewsFeedToTalkDelegate {
+        void switchToFeedToTalkAlert(const std::string& name, const std::string& id,
+                                     const std::shared_ptr<KSChatMessage>& message) override {
+            asked.push_back(name + "|" + id + "|" + message->messageType() + "|" +
+                            std::to_string(message->targetType()) + "|" + std::to_string(message->telType()));
+        }
+        std::vector<std::string> asked;
+    };
+    const auto feed = KNBaseViewController::make<FeedScreen>();
+    auto sharing = KNBaseViewController::make<KNChatMucAllLBSGroupViewController>();
+    sharing->setMessageToForward(std::make_shared<KSNewsFeedBaseElement>());
+    sharing->setNewsFeedDelegate(feed);
+    open(sharing);
+    navigation->setViewControllers({feed, sharing}, false);
+    runUntilIdle();
+    auto& shared = *sharing->tableView();
+    shared.delegate()->didSelectRowAtIndexPath(shared, ui::IndexPath::forRow(row, 0));
+    runUntilIdle();
+    EXPECT_EQ(navigation->topViewController(), feed);
+    EXPECT_EQ(feed->asked, (std::vector<std::string>{"中关村创业群|7006|muc|1|2"}));
+    EXPECT_EQ(opened.size(), 1u) << "no conversation opens for a feed item";
 
     // Recommending 中关村创业群 leaves its own room out.
     auto recommending = KNBaseViewController::make<KNChatMucAllLBSGroupViewController>();
