@@ -3,6 +3,7 @@
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/KNFriendsEntryCell.h"
+#include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNSpecialFocusChange.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
@@ -10,6 +11,7 @@
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCGeneralRequestAssistant.h"
+#include "KCCommon/KNNAddFriendRequest.h"
 #include "KCCommon/KCUser.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/Pinyin.h"
@@ -21,6 +23,7 @@
 namespace {
 
 const std::string kResultFriendCellId = "friendsCell";
+const std::string kResultStrangerCellId = "unFriendCell";
 const std::string kResultRoomCellId = "mucRoomCell";
 const std::string kResultAccountCellId = "chatAccountscell";
 const std::string kSearchOnlineCellId = "friendsCellSearch";
@@ -161,13 +164,14 @@ ui::TableViewCellPtr KNFriendsSearchViewController::cellForRowAtIndexPath(ui::Ta
     }
     if (kind == RowKind::Friend) {
         const KCFriendItem item = KCFriendItem::itemWithDicInfo(friendMatches()[index]);
-        // Friends of another member's list who are not the member's own friends (add rows come later).
-        const std::string& identifier =
-            isMyFriendList_ || item.isFriend ? kResultFriendCellId : std::string("unFriendCell");
+        // Friends of another member's list who are not the member's own friends offer the friend request.
+        const bool friendRow = isMyFriendList_ || item.isFriend;
+        const std::string& identifier = friendRow ? kResultFriendCellId : kResultStrangerCellId;
         auto cell =
             std::dynamic_pointer_cast<KNFriendsTableItemCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
         if (!cell) {
-            cell = KNFriendsTableItemCell::create(identifier);
+            cell = friendRow ? KNFriendsTableItemCell::create(identifier)
+                             : KNHomepageFriendsTableItemCell::create(identifier);
             cell->setDelegate(std::dynamic_pointer_cast<FriendsTableItemCellDelegate>(sharedFromThis()));
             cell->setIsSearchCell(true);
         }
@@ -266,6 +270,12 @@ void KNFriendsSearchViewController::profileButtonAction(const KCFriendItem& item
     }
     HomeRoutes::kUserHome.push(
         {item.uid, item.userName, item.headURL.empty() ? std::nullopt : std::optional<std::string>(item.headURL)});
+}
+
+void KNFriendsSearchViewController::addFriendButtonAction(const KCFriendItem& item) {
+    // A request of its own for every press.
+    KNNAddFriendRequest request;
+    KNRowFriendRequest::send(request, base::Value(std::to_string(item.uid)), item);
 }
 
 void KNFriendsSearchViewController::focusFriendButtonAction(int64_t uid, bool isFocus) {

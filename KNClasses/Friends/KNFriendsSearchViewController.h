@@ -60,6 +60,7 @@ public:
     void setHasRooms(bool has) { hasRooms_ = has; }
     void setHasPublicAccounts(bool has) { hasPublicAccounts_ = has; }
     void setIsMyFriendList(bool mine) { isMyFriendList_ = mine; }
+    bool isMyFriendList() const { return isMyFriendList_; }
 
     // Matches the groups, rooms and accounts; an empty text changes nothing.
     void search(const std::string& text);
@@ -83,6 +84,8 @@ public:
     // --- Row actions
     void chatButtonAction(const KCFriendItem& item) override;
     void profileButtonAction(const KCFriendItem& item) override;
+    // A friend request from a stranger's row of another member's list.
+    void addFriendButtonAction(const KCFriendItem& item) override;
     void focusFriendButtonAction(int64_t uid, bool isFocus) override;
     void gotoRoomInfo(const std::string& roomId, const std::string& roomName);
     void gotoGroupInfo(const KCMyGroupInfo& group);

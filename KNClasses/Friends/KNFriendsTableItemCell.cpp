@@ -1,7 +1,8 @@
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 
 #include "KNClasses/Components/Browser/KNWebViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
@@ -219,7 +220,14 @@ void KNFriendsTableItemCell::vipIconAction() {
         return;
     }
     url += url.find('?') == std::string::npos ? "?no_share=1" : "&no_share=1";
-    if (const auto app = KSAppDelegate::shared()) {
-        app->presentModelViewController(KNWebViewController::create(url, url), 1);
+    // Over whatever the root shows, which goes first.
+    const auto root = KNNavigation::appRootNavController();
+    if (!root) {
+        return;
     }
+    if (root->presentedViewController()) {
+        root->dismissModalViewControllerAnimated(false);
+    }
+    root->presentModalViewController(KNNavigationController::createWithCustomRoot(KNWebViewController::create(url, url)),
+                                     true);
 }

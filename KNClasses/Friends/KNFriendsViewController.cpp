@@ -834,16 +834,10 @@ void KNFriendsViewController::focusFriendButtonAction(int64_t uid, bool isFocus)
 }
 
 void KNFriendsViewController::addFriendButtonAction(const KCFriendItem& item) {
-    base::Dictionary params{{"uid", base::Value(item.uid)}};
-    if (!item.userName.empty()) {
-        params.set("user_name", base::Value(item.userName));
-    }
     if (!addFriendRequest_) {
         addFriendRequest_ = std::make_unique<KNNAddFriendRequest>();
     }
-    addFriendRequest_->sendFriendRequest(base::Value(std::move(params)));
-    KNStatistician::sharedStatistican()->addRecordWithIdentifier("addFriend", base::Array{base::Value("8")},
-                                                                 std::to_string(item.uid), false);
+    KNRowFriendRequest::send(*addFriendRequest_, base::Value(item.uid), item);
 }
 
 void KNFriendsViewController::openHome(int64_t uid, const std::string& name, const std::string& headURL) {

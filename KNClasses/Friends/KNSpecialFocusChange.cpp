@@ -1,12 +1,15 @@
 #include "KNClasses/Friends/KNSpecialFocusChange.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Friends/Shared/KCFriendItem.h"
+#include "KNClasses/Settings/KNStatistician.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCFriendsRequests.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KNNAddFriendRequest.h"
 #include "KLBaseLibs/KLUtility.h"
 
 namespace {
@@ -47,4 +50,14 @@ KNSpecialFocusChange::change(int64_t uid, bool isFocus, const ui::ViewPtr& messa
                                         {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
                        isFocus ? "friends/delFocusFriend" : "friends/addFocusFriend");
     return request;
+}
+
+void KNRowFriendRequest::send(KNNAddFriendRequest& request, base::Value uid, const KCFriendItem& item) {
+    base::Dictionary params{{"uid", std::move(uid)}};
+    if (!item.userName.empty()) {
+        params.set("user_name", base::Value(item.userName));
+    }
+    request.sendFriendRequest(base::Value(std::move(params)));
+    KNStatistician::sharedStatistican()->addRecordFlushingImmediately("addFriend", base::Array{base::Value("8")},
+                                                                      std::to_string(item.uid));
 }

@@ -5,11 +5,17 @@
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
 
+#include "KNClasses/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+
 #include "KCCommon/KCMainUser.h"
 
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "platform/base/Json.h"
+#include "platform/base/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 
 #include <gtest/gtest.h>
@@ -95,9 +101,30 @@ TEST_F(FriendRowTest, HeightsAndActions) {
     cell->focusFriendButtonAction(true);
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"chat 赵敏", "profile 赵敏", "focus 4294967397 on"}));
 
-    // Without a stored membership page the badge opens nothing.
+    // Without a stored membership page the badge opens nothing; with one, the page opens over what the root
+    // shows, its address marked as not to be shared.
+    const auto app = KSAppDelegate::create();
+    ASSERT_TRUE(ui::Application::shared().launch(app));
+    const auto root = KNNavigationController::create(KNBaseViewController::make<KNBaseViewController>());
+    app->setRootNavViewController(root);
     cell->vipIconAction();
+    EXPECT_FALSE(root->presentedViewController());
     EXPECT_EQ(delegate->calls.size(), 3u);
+    struct Badge {
+        const char* stored;
+        const char* opened;
+    };
+    for (const Badge c : {Badge{"http://m.kelvor.test/vip", "http://m.kelvor.test/vip?no_share=1"},
+                          Badge{"http://m.kelvor.test/vip?from=row", "http://m.kelvor.test/vip?from=row&no_share=1"}}) {
+        base::UserDefaults::standardUserDefaults().setObject(base::Value(c.stored), "vip_click_url");
+        cell->vipIconAction();
+        const auto shown = std::dynamic_pointer_cast<KNNavigationController>(root->presentedViewController());
+        ASSERT_TRUE(shown) << c.stored;
+        const auto page = std::dynamic_pointer_cast<KNWebViewController>(shown->topViewController());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->url(), c.opened);
+    }
+    base::UserDefaults::standardUserDefaults().removeObjectForKey("vip_click_url");
 }
 
 TEST_F(FriendRowTest, TheAddButtonShowsForStrangersAndFiresWhenTheFingerLifts) {

@@ -22,6 +22,7 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/Json.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -194,25 +195,56 @@ TEST_F(FriendsListScreenTest, TheStandInsCrowdFillsTheLetterSectionsWithTheirSur
     writePicture(*window, "friends_list_crowd_scrolled");
 }
 
+// A stranger's row, on another member's list or in its search, sends the request through the send queue and its
+// usage record at once.
 TEST_F(FriendsListScreenTest, AnotherMembersListAsksStrangersToBeFriendsThroughTheSendQueue) {
     KCMainUser::getInstance()->setSample(1); // usage records are kept
     const auto screen = KNBaseViewController::make<KNFriendsViewController>();
     screen->initWithUid(200000002, KNFriendsViewController::kFriends);
-    KCFriendItem stranger;
-    stranger.uid = 200000009;
-    stranger.userName = "路人";
-    screen->addFriendButtonAction(stranger);
-    ASSERT_TRUE(runUntil([&] { return server.lastRequest("friends/request").has_value(); }));
-    EXPECT_EQ(lastParams("friends/request").value("uid"), "200000009");
-    size_t recorded = 0;
-    for (const auto& record : KNStatistician::sharedStatistican()->bufferedRecords()) {
-        if (record.find("identifier").asString() == std::optional<std::string_view>("addFriend")) {
-            ++recorded;
-            EXPECT_EQ(record.find("extra1").asString(), "8");
-            EXPECT_EQ(record.find("expand").asString(), "200000009");
-        }
+    window->setRootViewController(screen);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(runUntil([&] { return !screen->friends().empty(); }));
+    settle();
+    const auto& search = screen->searchScreen();
+    ASSERT_NE(search, nullptr);
+    EXPECT_FALSE(search->isMyFriendList());
+
+    struct Case {
+        const char* where;
+        FriendsTableItemCellDelegate* rows;
+        int64_t uid;
+    };
+    const Case cases[] = {{"list", screen.get(), 200000009}, {"search", search.get(), 4294967398}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        KCFriendItem stranger;
+        stranger.uid = c.uid;
+        stranger.userName = "路人";
+        const size_t asked = server.log().forMethod("friends/request").size();
+        c.rows->addFriendButtonAction(stranger);
+        ASSERT_TRUE(runUntil([&] { return server.log().forMethod("friends/request").size() == asked + 1; }));
+        EXPECT_EQ(lastParams("friends/request").value("uid"), std::to_string(c.uid));
+        ASSERT_TRUE(runUntil([&] {
+            const auto usage = server.lastRequest("phoneclient/statisticLog");
+            return usage && base::Json::read(usage->params.value("data")).value[0]["expand"].asString() ==
+                                std::optional<std::string_view>(std::to_string(c.uid));
+        })) << "the record goes up at once";
+        const base::Value records =
+            base::Json::read(server.lastRequest("phoneclient/statisticLog")->params.value("data")).value;
+        EXPECT_EQ(records[0]["identifier"].asString(), "addFriend");
+        EXPECT_EQ(records[0]["extra1"].asString(), "8");
     }
-    EXPECT_EQ(recorded, 1u);
+
+    // The search shows a found stranger of that list in the row that offers the request.
+    base::Array people{base::Value(base::Dictionary{{"user_id", base::Value(int64_t(200000009))},
+                                                    {"user_name", base::Value("路人甲")},
+                                                    {"is_friend", base::Value(int64_t(0))}})};
+    search->searchModel().setChatPersons(people);
+    search->searchModel().search(std::string("路人"));
+    auto& table = *screen->tableView();
+    const auto row = search->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0));
+    EXPECT_TRUE(std::dynamic_pointer_cast<KNHomepageFriendsTableItemCell>(row));
+    EXPECT_EQ(row->reuseIdentifier(), "unFriendCell");
 }
 
 TEST_F(FriendsListScreenTest, TheEmptyStateCountsGroupsAndRoomsButNotAccounts) {
