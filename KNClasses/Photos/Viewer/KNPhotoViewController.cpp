@@ -9,12 +9,14 @@
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Photos/KNPhotoListFollower.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
 #include "KNClasses/Tessel/Page/KNTesViewController.h"
@@ -94,6 +96,17 @@ std::shared_ptr<KNPagePhoto> photoViewerPagePhoto(const std::string& url) {
         return KNPagePhoto::photoWithFilePath(url);
     }
     return KNPagePhoto::photoWithURL(url);
+}
+
+// One line of caption text as the rich text lays it out.
+double captionLineHeight() {
+    static const double height = [] {
+        KNNCustomRichText line;
+        line.setFontSize(KNPhotoViewController::kCaptionFontSize);
+        line.setRichText("一", 100);
+        return std::ceil(line.height());
+    }();
+    return height;
 }
 
 bool photoViewerOffline() {
@@ -284,17 +297,24 @@ void KNPhotoViewController::loadView() {
     if (!plainMode_) {
         captionBackground_ = ui::ImageView::create();
         captionBackground_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("photoview_destext_bg"));
-        captionLabel_ = ui::Label::create();
-        captionLabel_->setFont(gfx::Font::systemFont(14));
-        captionLabel_->setTextColor(gfx::Color::whiteColor());
-        captionLabel_->setBackgroundColor(gfx::Color::clearColor());
-        captionLabel_->setNumberOfLines(0);
-        captionLabel_->setUserInteractionEnabled(true);
-        captionLabel_->addGestureRecognizer(ui::TapGestureRecognizer::create(
+        photoDescTextView_ = KNEmotionTextView::create();
+        photoDescTextView_->setTextColor(gfx::Color::whiteColor());
+        photoDescTextView_->setBackgroundColor(gfx::Color::clearColor());
+        photoDescTextView_->setShowsHorizontalScrollIndicator(false);
+        photoDescTextView_->setClipsToBounds(true);
+        photoDescTextView_->addGestureRecognizer(ui::TapGestureRecognizer::create(
             base::bindWeak(weak, [](KNPhotoViewController& viewer, ui::TapGestureRecognizer&) {
                 viewer.toggleCaption();
             })));
-        captionBackground_->addSubview(captionLabel_);
+        captionBackground_->addSubview(photoDescTextView_);
+        // The strip beside a voice control and the margins around the caption open it too.
+        bottomTap_ = ui::TapGestureRecognizer::create(
+            base::bindWeak(weak, [](KNPhotoViewController& viewer, ui::TapGestureRecognizer&) {
+                viewer.toggleCaption();
+            }));
+        bottomTap_->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(
+            std::static_pointer_cast<ui::GestureRecognizerDelegate>(weak.lock())));
+        captionBackground_->addGestureRecognizer(bottomTap_);
         showMoreDesButton_ = ui::Button::create();
         showMoreDesButton_->setImage(skin->imageForKey("photoview_up_arrow"), ui::ControlStateNormal);
         showMoreDesButton_->setTitleColor(gfx::Color::white(240.0 / 255), ui::ControlStateNormal);
@@ -358,7 +378,8 @@ void KNPhotoViewController::kelvorViewDidUnload() {
     backButton_.reset();
     pageLabel_.reset();
     captionBackground_.reset();
-    captionLabel_.reset();
+    photoDescTextView_.reset();
+    bottomTap_.reset();
     showMoreDesButton_.reset();
     viewCountLabel_.reset();
     locationImageView_.reset();
@@ -384,6 +405,10 @@ void KNPhotoViewController::viewWillAppear(bool animated) {
     if (!plainMode_ && dataLoadStatus_ == kNothing && (userId_ != 0 || photoId_ != 0)) {
         requestPhotoInfo();
     }
+    // The phone may have turned while another screen showed.
+    const ui::InterfaceOrientation orientation = ui::Application::shared().statusBarOrientation();
+    landscape_ = orientation == ui::InterfaceOrientation::LandscapeLeft ||
+                 orientation == ui::InterfaceOrientation::LandscapeRight;
     adjustSubviews();
 }
 
@@ -538,6 +563,8 @@ void KNPhotoViewController::tilePhotoViewAtIndex(size_t index) {
     }
     if (!pageView(index)) {
         photoImageViewForIndex(index);
+        // A voice of the photo left behind stops.
+        AudioManager::sharedInstance()->stopPlay();
     }
     if (const auto page = pageView(index)) {
         page->setFrame(pageFrame(index));
@@ -744,22 +771,33 @@ void KNPhotoViewController::adjustBottomView(bool animated) {
         miniPublisherView_->setHidden(false);
     }
     const bool shown = overlaysShown_;
+    // The caption's height as laid out with its emoticons; a taller one scrolls inside the most it may take.
     double textHeight = 0;
     bool collapsed = false;
     if (!photo->caption().empty()) {
-        captionLabel_->setNumberOfLines(0);
-        captionLabel_->setText(photo->caption());
-        textHeight = std::min(std::ceil(captionLabel_->sizeThatFits(gfx::Size(bounds.width() - 20, 0)).height),
-                              landscape_ ? 150.0 : 250.0);
-        // A long caption shows its first line until it is opened.
-        if (textHeight > kOneLineCaptionHeight && !needShowAllDecInfo_) {
+        photoDescTextView_->setTextWithFontInfo(photo->caption(), bounds.width() - 20, kCaptionFontSize, false);
+        const double full = std::ceil(photoDescTextView_->richText()->frame().height());
+        const double most = (landscape_ ? kLandscapeCaptionMaxHeight : kCaptionMaxHeight) - 10;
+        textHeight = std::min(full, most);
+        // A long caption shows its first line until it is opened, ending before the arrow.
+        if (full > kOneLineCaptionHeight && !needShowAllDecInfo_) {
             collapsed = true;
             textHeight = kCollapsedCaptionHeight;
+            const double arrow = showMoreDesButton_->frame().width();
+            photoDescTextView_->setTextWithFontInfo(photo->caption(), bounds.width() - 20 - arrow, kCaptionFontSize,
+                                                    false);
         }
-    } else {
-        captionLabel_->setText("");
+    } else if (!photoDescTextView_->text().empty()) {
+        // The view keeps its last text when given an empty one: clear it by hand.
+        photoDescTextView_->setText("");
+        photoDescTextView_->richText()->setRichData(KNNElementArray());
+        photoDescTextView_->setContentSize(gfx::Size(0, 0));
     }
-    captionLabel_->setNumberOfLines(collapsed ? 1 : 0);
+    photoDescTextView_->setScrollEnabled(!collapsed && textHeight > 0 &&
+                                         photoDescTextView_->contentSize().height > textHeight + 10);
+    if (collapsed) {
+        photoDescTextView_->setContentOffset(gfx::Point(0, 0));
+    }
     showMoreDesButton_->setHidden(!collapsed);
     const double captionHeight = textHeight > 0 ? textHeight + 10 : 0;
     const int64_t tags = tagCount();
@@ -814,7 +852,11 @@ void KNPhotoViewController::adjustBottomView(bool animated) {
         const double barTop = barShown ? bounds.height() - miniPublisherView_->visibleHeight() : bounds.height();
         captionBackground_->setFrame(
             gfx::Rect(0, shown ? barTop - overlayHeight : bounds.height(), bounds.width(), overlayHeight));
-        captionLabel_->setFrame(gfx::Rect(10, voiceTop + 5, bounds.width() - 20, textHeight));
+        // Collapsed, the view ends under the first line so that nothing of the second shows.
+        photoDescTextView_->setFrame(
+            gfx::Rect(0, voiceTop, bounds.width(), collapsed ? captionLineHeight() + 5 : captionHeight));
+        photoDescTextView_->setHidden(captionHeight <= 0);
+        captionBottom_ = voiceTop + captionHeight;
         const gfx::Size arrow = showMoreDesButton_->frame().size;
         showMoreDesButton_->setFrame(gfx::Rect(bounds.width() - 7 - arrow.width, voiceTop + 5, arrow.width, arrow.height));
         viewCountLabel_->setFrame(gfx::Rect(bounds.width() - 10 - 100, rowTop, 100, 14));
@@ -824,7 +866,7 @@ void KNPhotoViewController::adjustBottomView(bool animated) {
             gfx::Rect(bounds.width() - 10 - viewsWidth - 2 - playsWidth * 2, rowTop, playsWidth * 2, 14));
         locationImageView_->setFrame(gfx::Rect(12, rowTop, 14, 14));
         locationButton_->setFrame(gfx::Rect(12 + 14 + 8, rowTop, std::max(bounds.width() / 2 - 46, 0.0), 14));
-        tagButton_->setFrame(gfx::Rect(bounds.width() / 2 + 4, rowTop, 60, 14));
+        tagButton_->setFrame(gfx::Rect((bounds.width() - 38) / 2, rowTop, 60, 14));
         captionBackground_->setHidden(false);
         if (miniPublisherView_) {
             miniPublisherView_->setFullHideState(!barShown);
@@ -1139,7 +1181,9 @@ void KNPhotoViewController::mergeListReply(bool fromNetwork) {
             }
         }
         if (pager_) {
-            // The views keep their pictures at their photos' new places.
+            // The views keep their pictures at their photos' new places; while a finger or a swing moves the
+            // pager they stay where they are seen, and the layout at its end moves them.
+            const bool moving = pager_->isDragging() || pager_->isDecelerating();
             std::vector<std::shared_ptr<KNScrollImageView>> pages;
             for (const auto& subview : pager_->subviews()) {
                 if (auto page = std::dynamic_pointer_cast<KNScrollImageView>(subview); page && page->tag() >= kPageTagBase) {
@@ -1149,7 +1193,9 @@ void KNPhotoViewController::mergeListReply(bool fromNetwork) {
             for (const auto& page : pages) {
                 const size_t index = static_cast<size_t>(page->tag() - kPageTagBase) + added;
                 page->setTag(kPageTagBase + static_cast<int>(index));
-                page->setFrame(pageFrame(index));
+                if (!moving) {
+                    page->setFrame(pageFrame(index));
+                }
             }
         }
     }
@@ -1251,8 +1297,13 @@ void KNPhotoViewController::showPasswordPrompt(const KCError& error) {
 
 size_t KNPhotoViewController::computeCurrentPageIndex() const {
     const double w = pageWidth();
-    const double page = std::floor((pager_->contentOffset().x - w / 2) / w) + 1;
+    double page = std::floor((pager_->contentOffset().x - w / 2) / w) + 1;
     const size_t count = photoCount();
+    // A page put in front while the pager moved is not laid out yet: the offset still counts without it.
+    const double laidOut = std::round(pager_->contentSize().width / w);
+    if (model_ && model_->loadDir() == KNPhotoListModel::kPrevious && laidOut < static_cast<double>(count)) {
+        page += static_cast<double>(count) - laidOut;
+    }
     return page <= 0 ? 0 : std::min(static_cast<size_t>(page), count == 0 ? 0 : count - 1);
 }
 
@@ -1323,6 +1374,13 @@ void KNPhotoViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollV
     } else {
         adjustBottomView(false);
     }
+}
+
+bool KNPhotoViewController::shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) {
+    if (&recognizer != bottomTap_.get() || !captionBackground_) {
+        return true;
+    }
+    return touch.view() == captionBackground_ && touch.locationInView(captionBackground_).y <= captionBottom_;
 }
 
 void KNPhotoViewController::toggleCaption() {
@@ -1676,10 +1734,46 @@ void KNPhotoViewController::sharePhoto() {
                           {"extra3", base::Value("0")},
                           {"expand", base::Value("0")},
                           {"type", base::Value(int64_t{0})}};
-    presentSharePublisher(std::move(info), shareId_);
+    if (photo->voiceItem()) {
+        AudioManager::sharedInstance()->stopPlay();
+    }
+    // The publisher is written upright: the viewer and its stack stay so until it goes.
+    setRotationAllowed(false);
+    ui::Application::shared().setStatusBarHidden(false);
+    presentSharePublisher(std::move(info), shareId_,
+                          std::dynamic_pointer_cast<KSModelViewDelegate>(shared_from_this()));
 }
 
-void KNPhotoViewController::presentSharePublisher(base::Dictionary info, std::optional<int64_t> shareId) {
+bool KNPhotoViewController::modelViewDidDismiss() {
+    setRotationAllowed(true);
+    return true;
+}
+
+void KNPhotoViewController::setRotationAllowed(bool allowed) {
+    isRotation_ = allowed;
+    if (const auto navigation = std::dynamic_pointer_cast<KNNavigationController>(navigationController())) {
+        navigation->setIsRotate(allowed);
+    }
+}
+
+void KNPhotoViewController::miniPublishBeginRecord() {
+    gestureEnable_ = false;
+    if (longPress_) {
+        longPress_->setEnabled(false);
+    }
+    setRotationAllowed(false);
+}
+
+void KNPhotoViewController::miniPublishEndRecord() {
+    gestureEnable_ = true;
+    if (longPress_) {
+        longPress_->setEnabled(dataLoadStatus_ == kLoaded);
+    }
+    setRotationAllowed(true);
+}
+
+void KNPhotoViewController::presentSharePublisher(base::Dictionary info, std::optional<int64_t> shareId,
+                                                  const std::shared_ptr<KSModelViewDelegate>& delegate) {
     // Reached through a share, the new share quotes that one.
     if (shareId) {
         info.set("shareId", base::Value(*shareId));
@@ -1687,8 +1781,8 @@ void KNPhotoViewController::presentSharePublisher(base::Dictionary info, std::op
     }
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();
     publisher->initWithInfo(base::Value(std::move(info)));
-    if (const auto delegate = KSAppDelegate::shared()) {
-        delegate->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
+    if (const auto app = KSAppDelegate::shared()) {
+        app->presentModelViewController(publisher, delegate, KNPublisherViewController::kSlideAnimation);
     }
 }
 

@@ -31,6 +31,8 @@
 #include "KNClasses/Photos/Shared/KNScrollImageView.h"
 #include "KNClasses/Photos/KNTagViewController.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/RichText/KNEmotionTextView.h"
+#include "KNClasses/Shell/KSModalViewStack.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
@@ -46,6 +48,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/Touch.h"
 
 #include <cstdint>
 #include <functional>
@@ -61,7 +65,9 @@ class KNPhotoViewController : public KNBaseViewController,
                               public KNScrollImageViewDelegate,
                               public KNTagViewControllerDelegate,
                               public KNPhotoListModelDelegate,
-                              public ui::ScrollViewDelegate {
+                              public ui::ScrollViewDelegate,
+                              public ui::GestureRecognizerDelegate,
+                              public KSModelViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNPhotoViewController";
     static constexpr std::string_view kUrlListInitialiser = "initWithPhotoUrlStrings:initialPageIndex:";
@@ -78,6 +84,10 @@ public:
     // A caption up to this high is one line; a longer one shows one line of this height until opened.
     static constexpr double kOneLineCaptionHeight = 21;
     static constexpr double kCollapsedCaptionHeight = 22;
+    static constexpr double kCaptionFontSize = 14;
+    // Taller captions scroll inside this height (portrait, landscape).
+    static constexpr double kCaptionMaxHeight = 250;
+    static constexpr double kLandscapeCaptionMaxHeight = 150;
     static constexpr std::string_view kEmptyAlbumText = "该相册暂无照片。";
     static constexpr std::string_view kDeleteMethod = "photos/delete";
     static constexpr std::string_view kViewCountMethod = "photos/incViewCountByStartEndId";
@@ -120,6 +130,12 @@ public:
         return isRotation_ ? orientation != ui::InterfaceOrientation::PortraitUpsideDown
                            : orientation == ui::InterfaceOrientation::Portrait;
     }
+    bool shouldAutorotate() const override { return true; }
+    // Landscape while nothing holds the viewer upright (a voice being recorded, the share publisher over it).
+    unsigned supportedInterfaceOrientations() const override {
+        return isRotation_ ? ui::InterfaceOrientationMaskAllButUpsideDown : ui::InterfaceOrientationMaskPortrait;
+    }
+    bool isRotation() const { return isRotation_; }
     // Landscape has no room for the bar: it hides completely until portrait comes back.
     void willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation orientation, double duration) override;
 
@@ -142,7 +158,10 @@ public:
     // --- Parts
     const std::shared_ptr<ui::ScrollView>& pager() const { return pager_; }
     const std::shared_ptr<ui::Label>& pageLabel() const { return pageLabel_; }
-    const std::shared_ptr<ui::Label>& captionLabel() const { return captionLabel_; }
+    // The caption with its emoticons drawn as pictures.
+    const std::shared_ptr<KNEmotionTextView>& photoDescTextView() const { return photoDescTextView_; }
+    // The overlay behind the caption and the row under it.
+    const std::shared_ptr<ui::ImageView>& bottomView() const { return captionBackground_; }
     const std::shared_ptr<ui::Label>& viewCountLabel() const { return viewCountLabel_; }
     // The arrow of a long caption shown on one line.
     const std::shared_ptr<ui::Button>& showMoreDesButton() const { return showMoreDesButton_; }
@@ -198,8 +217,12 @@ public:
     // After "确认删除？": the photo leaves the list at once, and its deletion rides the send queue.
     void deletePhoto();
     void sharePhoto();
-    // The publisher over everything, on the information of a share of a photo or an album.
-    static void presentSharePublisher(base::Dictionary info, std::optional<int64_t> shareId);
+    // The publisher over everything, on the information of a share of a photo or an album; the delegate hears
+    // when it goes.
+    static void presentSharePublisher(base::Dictionary info, std::optional<int64_t> shareId,
+                                      const std::shared_ptr<KSModelViewDelegate>& delegate = nullptr);
+    // The share publisher went: the viewer may turn again.
+    bool modelViewDidDismiss() override;
     void onClickShareButton() override;
     void increaseViewCount();
     // A voice began to play ("ugcAudioFileBeginDownLoadingNotification"): the shown photo's count grows and
@@ -230,6 +253,14 @@ public:
     void onClickLikeButton(bool liked) override;
     void pullDownFinished() override;
     void onClickMoreButton() override;
+    // While a voice comment is recorded, taps, the long press and turning are off.
+    void miniPublishBeginRecord() override;
+    void miniPublishEndRecord() override;
+    bool gestureEnabled() const { return gestureEnable_; }
+
+    // --- GestureRecognizerDelegate: the overlay's own tap takes only its background beside and above the
+    // caption's bottom edge, not its buttons nor the row under the caption.
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
 
     // --- KNTagViewControllerDelegate
     void tagViewControllerDidFinishTagFriend(const base::Array& tags) override;
@@ -245,6 +276,8 @@ private:
     void showAlertForError(const KCError& error);
     void juadgeToPreloadingModel();
     void setNotifyWindowsHidden(bool hidden);
+    // Landscape allowed or not, on the viewer and on the stack that hosts it.
+    void setRotationAllowed(bool allowed);
     void checkHeadAlbum();
     // Album pages over the same list follow the photo shown.
     void scrollAlbumPagesToCurrentPhoto();
@@ -323,9 +356,12 @@ private:
     std::shared_ptr<ui::Button> backButton_;
     std::shared_ptr<ui::Label> pageLabel_;
     std::shared_ptr<ui::ImageView> captionBackground_;
-    std::shared_ptr<ui::Label> captionLabel_;
+    std::shared_ptr<KNEmotionTextView> photoDescTextView_;
+    std::shared_ptr<ui::TapGestureRecognizer> bottomTap_;
     std::shared_ptr<ui::Button> showMoreDesButton_;
     bool needShowAllDecInfo_ = false;
+    // Where the caption ends in the overlay: the overlay's own tap takes nothing below.
+    double captionBottom_ = 0;
     std::shared_ptr<ui::Label> viewCountLabel_;
     std::shared_ptr<ui::ImageView> locationImageView_;
     std::shared_ptr<ui::Button> locationButton_;

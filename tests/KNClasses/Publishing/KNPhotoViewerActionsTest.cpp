@@ -16,6 +16,8 @@
 #include "tests/support/TempDir.h"
 
 #include "platform/device/PhotoLibrary.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DeviceRotation.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/Snapshot.h"
 
@@ -405,22 +407,38 @@ namespace {
 
 TEST_F(PhotoViewerActionsTest, ALongCaptionShowsOneLineWithItsArrowUntilOpenedAndClosesWhenTheOverlaysHide) {
     auto longer = photo(31, kActionsLina, picture(31));
-    longer.set("caption", base::Value(std::string("西湖边的傍晚，风很大，我们沿着苏堤一直走到了断桥，") +
-                                      "看见很多人在拍照，夕阳把湖面染成了金色，一直等到天黑才回去。"));
+    longer.set("caption", base::Value(std::string("西湖边的傍晚(微笑)，风很大，我们沿着苏堤一直走到了断桥，") +
+                                      "看见很多人在拍照(大笑)，夕阳把湖面染成了金色，一直等到天黑才回去。"));
     auto shorter = photo(32, kActionsLina, picture(32));
-    shorter.set("caption", base::Value("断桥"));
-    const auto viewer = openRecords(base::Array{longer, shorter}, 0);
-    const auto caption = viewer->captionLabel();
-    EXPECT_DOUBLE_EQ(caption->frame().height(), KNPhotoViewController::kCollapsedCaptionHeight);
-    EXPECT_EQ(caption->numberOfLines(), 1);
+    shorter.set("caption", base::Value("断桥(微笑)"));
+    auto endless = photo(33, kActionsLina, picture(33));
+    std::string story;
+    for (int line = 0; line < 30; ++line) {
+        story += "第" + std::to_string(line + 1) + "天，又去了湖边(微笑)，还是那么美。";
+    }
+    endless.set("caption", base::Value(story));
+    const auto viewer = openRecords(base::Array{longer, shorter, endless}, 0);
+    const auto caption = viewer->photoDescTextView();
+    // The emoticons are pictures, not their codes.
+    const auto& elements = caption->richText()->richData();
+    ASSERT_TRUE(elements);
+    EXPECT_EQ(std::count_if(elements->begin(), elements->end(),
+                            [](const KNNElementPtr& e) { return e->type() == KNNElementBase::kTypeEmotion; }),
+              2);
+    const double collapsed = caption->frame().height();
+    EXPECT_LE(collapsed, KNPhotoViewController::kCollapsedCaptionHeight + 5);
+    EXPECT_FALSE(caption->isScrollEnabled());
     EXPECT_FALSE(viewer->showMoreDesButton()->isHidden());
     EXPECT_DOUBLE_EQ(viewer->showMoreDesButton()->frame().maxX(), viewer->view()->bounds().width() - 7);
+    settle();
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_caption_line.png");
 
     viewer->showMoreDesButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     advanceBy(KNPhotoViewController::kOverlayDuration + 0.1);
     EXPECT_TRUE(viewer->captionExpanded());
     EXPECT_GT(caption->frame().height(), 40);
     EXPECT_TRUE(viewer->showMoreDesButton()->isHidden());
+    EXPECT_FALSE(caption->isScrollEnabled()) << "it fits";
     settle();
     ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_caption.png");
 
@@ -430,13 +448,38 @@ TEST_F(PhotoViewerActionsTest, ALongCaptionShowsOneLineWithItsArrowUntilOpenedAn
     viewer->touchOneCountBegin();
     advanceBy(KNPhotoViewController::kOverlayDuration + 0.1);
     EXPECT_FALSE(viewer->captionExpanded());
-    EXPECT_DOUBLE_EQ(caption->frame().height(), KNPhotoViewController::kCollapsedCaptionHeight);
+    EXPECT_DOUBLE_EQ(caption->frame().height(), collapsed);
+
+    // The overlay's own background opens it above the caption's bottom edge, not in the row under it.
+    const auto overlay = viewer->bottomView();
+    const gfx::Rect onScreen = overlay->convertRectTo(overlay->bounds(), nullptr);
+    input().tap({onScreen.x() + 4, onScreen.y() + 3});
+    advanceBy(ui::TapGestureRecognizer::kMaximumTapInterval + KNPhotoViewController::kOverlayDuration + 0.1);
+    EXPECT_TRUE(viewer->captionExpanded()) << "the margin beside the caption";
+    input().tap({onScreen.x() + 4, onScreen.maxY() - 2});
+    advanceBy(ui::TapGestureRecognizer::kMaximumTapInterval + KNPhotoViewController::kOverlayDuration + 0.1);
+    EXPECT_TRUE(viewer->captionExpanded()) << "below the caption the tap does nothing";
 
     // A one-line caption has no arrow.
     viewer->showPhotoAtIndex(1);
     settle();
     EXPECT_TRUE(viewer->showMoreDesButton()->isHidden());
-    EXPECT_LE(caption->frame().height(), KNPhotoViewController::kOneLineCaptionHeight);
+    EXPECT_LE(caption->richText()->frame().height(), KNPhotoViewController::kOneLineCaptionHeight);
+    EXPECT_EQ(caption->text(), "断桥(微笑)");
+
+    // Opened, a caption past the most it may take scrolls inside it: 250 points upright, 150 lying.
+    viewer->showPhotoAtIndex(2);
+    settle();
+    viewer->toggleCaption();
+    advanceBy(KNPhotoViewController::kOverlayDuration + 0.1);
+    EXPECT_DOUBLE_EQ(caption->frame().height(), KNPhotoViewController::kCaptionMaxHeight);
+    EXPECT_TRUE(caption->isScrollEnabled());
+    EXPECT_GT(caption->contentSize().height, KNPhotoViewController::kCaptionMaxHeight);
+    settle();
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_caption_scrolls.png");
+    viewer->willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation::LandscapeLeft, 0.3);
+    EXPECT_DOUBLE_EQ(caption->frame().height(), KNPhotoViewController::kLandscapeCaptionMaxHeight);
+    EXPECT_TRUE(caption->isScrollEnabled());
 }
 
 } // namespace
@@ -500,6 +543,80 @@ TEST_F(PhotoViewerActionsTest, AMemoryWarningKeepsTheShareTheViewerWasOpenedThro
     ASSERT_TRUE(viewer->pager()) << "and come back";
     EXPECT_EQ(viewer->commentTarget().find("id").asInt64(), 4444) << "still the share's comments";
     EXPECT_EQ(viewer->commentTypeForCurrentPhoto(), 14);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhotoViewerActionsTest, TheViewerTurnsWithThePhoneUnlessAVoiceIsRecordedOrTheSharePublisherIsOver) {
+    auto placed = photo(41, kActionsLina, picture(41));
+    placed.set("caption", base::Value("断桥残雪(微笑)"));
+    placed.set("lbs_data", base::Value(base::Dictionary{{"id", base::Value(int64_t{77})}, {"pname", base::Value("断桥")}}));
+    // Presented over the root screen, as the feed and the homes present it.
+    auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+    viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{placed, photo(42, kActionsLina, picture(42))}),
+                                std::nullopt, 0);
+    const auto window = ui::Application::shared().keyWindow();
+    ASSERT_TRUE(window);
+    const auto root = KNNavigationController::create(KNBaseViewController::make<KNBaseViewController>());
+    window->setRootViewController(root);
+    auto wrapper = KNNavigationController::create(viewer);
+    wrapper->setNavigationBarHidden(true, false);
+    root->presentModalViewController(wrapper, false);
+    settle();
+    ASSERT_TRUE(runUntil([&] { return viewer->pageView(0) && viewer->pageView(0)->image(); }));
+    const auto bar = viewer->miniPublisherView();
+    ASSERT_TRUE(bar);
+    const gfx::Size upright = viewer->view()->bounds().size;
+
+    ASSERT_TRUE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::LandscapeLeft));
+    settle();
+    const gfx::Rect lying = viewer->view()->bounds();
+    EXPECT_GT(lying.width(), upright.width);
+    EXPECT_LT(lying.height(), upright.height);
+    EXPECT_DOUBLE_EQ(viewer->pager()->frame().width(), lying.width() + 40);
+    EXPECT_DOUBLE_EQ(viewer->pageView(0)->frame().width(), lying.width());
+    EXPECT_TRUE(bar->fullHideState()) << "no room for the bar";
+    EXPECT_GE(bar->frame().y(), lying.height());
+    EXPECT_DOUBLE_EQ(viewer->bottomView()->frame().maxY(), lying.height());
+    EXPECT_FALSE(viewer->locationButton()->isHidden());
+    EXPECT_FALSE(viewer->locationButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(viewer->pageLabel()->frame().midX(), lying.width() / 2);
+    ui::Snapshot::writePng(ui::Snapshot::window(*window), "photo_viewer_landscape.png");
+    ASSERT_TRUE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::Portrait));
+    settle();
+    EXPECT_FALSE(bar->fullHideState());
+    EXPECT_TRUE(viewer->locationButton()->isEnabled());
+
+    // Recording a voice comment holds it upright and takes the taps.
+    viewer->miniPublishBeginRecord();
+    EXPECT_FALSE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::LandscapeLeft));
+    EXPECT_FALSE(viewer->longPressGesture()->isEnabled());
+    viewer->touchOneCountBegin();
+    EXPECT_TRUE(viewer->overlaysShown()) << "a tap does nothing while recording";
+    viewer->miniPublishEndRecord();
+    EXPECT_TRUE(viewer->longPressGesture()->isEnabled());
+    EXPECT_TRUE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::LandscapeRight));
+    EXPECT_TRUE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::Portrait));
+
+    // So does the share publisher, on the viewer and on its stack, until it goes.
+    const auto stack = std::dynamic_pointer_cast<KNNavigationController>(viewer->navigationController());
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(stack->isRotate());
+    viewer->sharePhoto();
+    settle();
+    EXPECT_FALSE(viewer->isRotation());
+    EXPECT_FALSE(stack->isRotate());
+    KSAppDelegate::shared()->dismissModelViewController(KSModalViewStack::kNone);
+    settle();
+    EXPECT_TRUE(viewer->isRotation());
+    EXPECT_TRUE(stack->isRotate());
+    EXPECT_TRUE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::LandscapeLeft));
+    ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::Portrait);
+    root->dismissModalViewControllerAnimated(false);
+    window->setRootViewController(nullptr);
+    settle();
 }
 
 } // namespace

@@ -105,7 +105,7 @@ TEST_F(PhotoViewerLoadingTest, OpenedAtThe17thPhotoItLoadsTheAlbumAroundItAndKee
     EXPECT_EQ(viewer->currentPhotoIndex(), 16u);
     EXPECT_EQ(viewer->currentPhotoItem()->pid(), seventeenth);
     EXPECT_EQ(viewer->pageLabel()->text(), "17/41");
-    EXPECT_EQ(viewer->captionLabel()->text(), "西湖 17");
+    EXPECT_EQ(viewer->photoDescTextView()->text(), "西湖 17");
     EXPECT_EQ(viewer->viewCountLabel()->text(), "0次浏览");
     EXPECT_TRUE(viewer->longPressGesture()->isEnabled());
     EXPECT_EQ(viewer->miniPublisherView()->query().find("pid").asInt64(), seventeenth);
@@ -151,6 +151,51 @@ TEST_F(PhotoViewerLoadingTest, OpenedAtThe17thPhotoItLoadsTheAlbumAroundItAndKee
     waitForCall("photos/incViewCountByStartEndId");
     EXPECT_EQ(sent("photos/incViewCountByStartEndId", "start_pid"), std::to_string(seventeenth));
     EXPECT_EQ(sent("photos/incViewCountByStartEndId", "end_pid"), std::to_string(loadingPhoto(kLoadingLake, 41)));
+}
+
+TEST_F(PhotoViewerLoadingTest, APageArrivingInFrontWhileTheFingerMovesThePagerKeepsThePhotoShown) {
+    const int64_t seventeenth = loadingPhoto(kLoadingLake, 17);
+    // The photo goes through; the page in front waits at the server until the finger is down.
+    server.failNext("photos/get", server::Fault::Stall, 2);
+    const auto viewer = open(kLoadingLina, seventeenth);
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() == 1; }));
+    server.releaseStalled();
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() == 1 && viewer->model() &&
+                                      viewer->model()->count() == 15; }));
+    settle();
+    ASSERT_EQ(viewer->currentPhotoIndex(), 1u);
+    const auto shown = viewer->pageView(1);
+    ASSERT_TRUE(shown);
+    const gfx::Rect at = shown->convertRectTo(shown->bounds(), nullptr);
+    const gfx::Point start{at.midX(), at.midY()};
+    input().down(start);
+    input().move({start.x - 10, start.y});
+    input().move({start.x - 30, start.y});
+    ASSERT_TRUE(viewer->pager()->isDragging());
+    const double dragged = shown->convertRectTo(shown->bounds(), nullptr).x();
+
+    server.releaseStalled();
+    ASSERT_TRUE(runUntil([&] { return viewer->model()->count() == 30; }));
+    input().move({start.x - 40, start.y});
+    input().move({start.x - 50, start.y});
+    EXPECT_EQ(viewer->currentPhotoIndex(), 16u) << "the index moved with the photos in front";
+    EXPECT_EQ(viewer->currentPhotoItem()->pid(), seventeenth);
+    EXPECT_EQ(viewer->pageView(16), shown) << "the picture under the finger stays";
+    EXPECT_DOUBLE_EQ(shown->convertRectTo(shown->bounds(), nullptr).x(), dragged - 20) << "and follows it";
+
+    // Let go short of the next page: the pager springs back and is laid out with the page in front.
+    input().up({start.x - 50, start.y});
+    advanceBy(1);
+    settle();
+    EXPECT_EQ(viewer->currentPhotoIndex(), 16u);
+    EXPECT_EQ(viewer->pageLabel()->text(), "17/41");
+    const double page = viewer->view()->bounds().width() + 40;
+    EXPECT_DOUBLE_EQ(viewer->pager()->contentOffset().x, 16 * page);
+    EXPECT_DOUBLE_EQ(viewer->pager()->contentSize().width, 30 * page);
+    EXPECT_EQ(viewer->pageView(16), shown);
+    EXPECT_EQ(shown->convertRectTo(shown->bounds(), nullptr).x(), at.x()) << "back where it was seen";
+    EXPECT_TRUE(shown->image());
+    EXPECT_EQ(viewer->miniPublisherView()->query().find("pid").asInt64(), seventeenth);
 }
 
 TEST_F(PhotoViewerLoadingTest, APasswordAlbumAsksForItAndThenEveryRequestCarriesIt) {

@@ -303,7 +303,7 @@ TEST_F(PhotoViewersTest, TheViewerShowsThePhotoOnBlackWithTheDarkBarThatHidesWit
     // The photo's album holds three.
     ASSERT_EQ(viewer->model()->count(), 3u);
     EXPECT_EQ(viewer->pageLabel()->text(), "1/3");
-    EXPECT_EQ(viewer->captionLabel()->text(), "照片6100000001");
+    EXPECT_EQ(viewer->photoDescTextView()->text(), "照片6100000001");
     const auto bar = viewer->miniPublisherView();
     ASSERT_TRUE(bar);
     const gfx::Rect host = viewer->view()->bounds();
