@@ -25,6 +25,8 @@ namespace {
 struct CameraState {
     std::mutex mutex;
     std::optional<std::filesystem::path> folder;
+    bool front = false;
+    DeviceOrientation orientation = DeviceOrientation::Portrait;
     StandInLog log;
 };
 
@@ -68,21 +70,95 @@ std::vector<std::shared_ptr<const gfx::Bitmap>> loadFrames(const std::filesystem
 
 } // namespace
 
-std::shared_ptr<CaptureDevice> CaptureDevice::defaultVideoDevice() {
+DeviceOrientation deviceOrientation() {
+    CameraState& state = cameraState();
+    std::lock_guard lock(state.mutex);
+    return state.orientation;
+}
+
+void setDeviceOrientation(DeviceOrientation orientation) {
+    CameraState& state = cameraState();
+    std::lock_guard lock(state.mutex);
+    state.orientation = orientation;
+}
+
+std::optional<VideoOrientation> videoOrientationFor(DeviceOrientation orientation) {
+    switch (orientation) {
+    case DeviceOrientation::Portrait:
+        return VideoOrientation::Portrait;
+    case DeviceOrientation::PortraitUpsideDown:
+        return VideoOrientation::PortraitUpsideDown;
+    case DeviceOrientation::LandscapeLeft:
+        return VideoOrientation::LandscapeRight;
+    case DeviceOrientation::LandscapeRight:
+        return VideoOrientation::LandscapeLeft;
+    default:
+        return std::nullopt;
+    }
+}
+
+int exifOrientationFor(VideoOrientation orientation) {
+    switch (orientation) {
+    case VideoOrientation::Portrait:
+        return 6; // turned a quarter clockwise to stand upright
+    case VideoOrientation::PortraitUpsideDown:
+        return 8;
+    case VideoOrientation::LandscapeRight:
+        return 1;
+    case VideoOrientation::LandscapeLeft:
+        return 3;
+    }
+    return 1;
+}
+
+std::shared_ptr<CaptureDevice> CaptureDevice::deviceAt(CaptureDevicePosition position) {
     CameraState& state = cameraState();
     std::optional<std::filesystem::path> folder;
+    bool front = false;
     {
         std::lock_guard lock(state.mutex);
         folder = state.folder;
+        front = state.front;
     }
     if (!folder) {
         folder = Device::profile().cameraFrames;
     }
-    if (!folder) {
-        state.log.append("no camera");
+    if (!folder || (position == CaptureDevicePosition::Front && !front)) {
         return nullptr;
     }
-    return std::make_shared<CaptureDevice>(*folder);
+    return std::make_shared<CaptureDevice>(*folder, position);
+}
+
+std::shared_ptr<CaptureDevice> CaptureDevice::defaultVideoDevice() {
+    auto device = deviceAt(CaptureDevicePosition::Back);
+    if (!device) {
+        log().append("no camera");
+    }
+    return device;
+}
+
+bool CaptureDevice::lockForConfiguration() {
+    locked_ = true;
+    return true;
+}
+
+void CaptureDevice::unlockForConfiguration() {
+    locked_ = false;
+}
+
+void CaptureDevice::setFlashMode(FlashMode mode) {
+    if (!locked_ || !isFlashModeSupported(mode)) {
+        return;
+    }
+    flashMode_ = mode;
+    static constexpr const char* kNames[] = {"off", "on", "auto"};
+    log().append(std::string("flash ") + kNames[static_cast<int>(mode)]);
+}
+
+void CaptureDevice::setFrontAvailable(bool available) {
+    CameraState& state = cameraState();
+    std::lock_guard lock(state.mutex);
+    state.front = available;
 }
 
 void CaptureDevice::setFramesFolder(std::optional<std::filesystem::path> folder) {
@@ -100,6 +176,8 @@ void CaptureDevice::reset() {
     {
         std::lock_guard lock(state.mutex);
         state.folder.reset();
+        state.front = false;
+        state.orientation = DeviceOrientation::Portrait;
     }
     state.log.clear();
 }
@@ -156,6 +234,8 @@ struct CaptureSession::Run {
     int width = 640;
     int height = 480;
     double started = 0;
+    double duration = 1.0 / 15;
+    base::DispatchQueue queue;
     std::shared_ptr<VideoDataOutput> output;
     std::weak_ptr<CaptureSession> session;
     bool loaded = false;
@@ -170,21 +250,39 @@ CaptureSession::~CaptureSession() {
     }
 }
 
-void CaptureSession::setSessionPreset(std::string_view preset) {
+namespace {
+
+std::optional<std::pair<int, int>> presetSize(std::string_view preset) {
+    if (preset == CaptureSession::kPresetPhoto) {
+        return std::pair{1280, 960};
+    }
+    if (preset == CaptureSession::kPresetMedium) {
+        return std::pair{480, 360};
+    }
     int width = 0;
     int height = 0;
     const auto x = preset.find('x');
     if (x != std::string_view::npos) {
-        std::from_chars(preset.data(), preset.data() + x, width);
-        std::from_chars(preset.data() + x + 1, preset.data() + preset.size(), height);
+        const auto w = std::from_chars(preset.data(), preset.data() + x, width);
+        const auto h = std::from_chars(preset.data() + x + 1, preset.data() + preset.size(), height);
+        if (w.ptr != preset.data() + x || h.ptr != preset.data() + preset.size()) {
+            return std::nullopt;
+        }
     }
     if (width > 0 && height > 0 && int64_t(width) * height <= gfx::kMaxImagePixels) {
-        width_ = width;
-        height_ = height;
-    } else {
-        width_ = 640;
-        height_ = 480;
+        return std::pair{width, height};
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool CaptureSession::canSetSessionPreset(std::string_view preset) const {
+    return presetSize(preset).has_value();
+}
+
+void CaptureSession::setSessionPreset(std::string_view preset) {
+    std::tie(width_, height_) = presetSize(preset).value_or(std::pair{640, 480});
 }
 
 void CaptureSession::addInput(std::shared_ptr<CaptureDevice> device) {
@@ -207,8 +305,30 @@ void CaptureSession::removeOutput(const std::shared_ptr<VideoDataOutput>& output
     std::erase(outputs_, output);
 }
 
+bool CaptureSession::canAddOutput(const std::shared_ptr<StillImageOutput>& output) const {
+    return output && !stillOutput_ && !output->session_.lock();
+}
+
+void CaptureSession::addOutput(std::shared_ptr<StillImageOutput> output) {
+    if (!canAddOutput(output)) {
+        return;
+    }
+    output->session_ = weak_from_this();
+    output->connection_ = std::make_shared<CaptureConnection>();
+    stillOutput_ = std::move(output);
+}
+
+void CaptureSession::removeOutput(const std::shared_ptr<StillImageOutput>& output) {
+    if (output && output == stillOutput_) {
+        stillOutput_->session_.reset();
+        stillOutput_->connection_.reset();
+        stillOutput_.reset();
+    }
+}
+
 void CaptureSession::startRunning() {
-    if (isRunning() || inputs_.empty() || outputs_.empty() || !outputs_.front()->sampleBufferCallbackQueue()) {
+    const bool video = !outputs_.empty() && outputs_.front()->sampleBufferCallbackQueue();
+    if (isRunning() || inputs_.empty() || (!video && !stillOutput_)) {
         return;
     }
     auto run = std::make_shared<Run>();
@@ -216,7 +336,16 @@ void CaptureSession::startRunning() {
     run->width = width_;
     run->height = height_;
     run->started = base::Clock::currentNow();
-    run->output = outputs_.front();
+    if (video) {
+        run->output = outputs_.front();
+        run->queue = run->output->sampleBufferCallbackQueue();
+        run->duration = run->output->minFrameDuration();
+    } else {
+        if (!ownQueue_) {
+            ownQueue_ = base::DispatchQueue::createSerial("cameraSession");
+        }
+        run->queue = ownQueue_;
+    }
     run->session = weak_from_this();
     run_ = run;
     CaptureDevice::log().append("camera start " + std::to_string(width_) + "x" + std::to_string(height_));
@@ -247,27 +376,38 @@ void CaptureSession::setPreviewHandler(std::function<void(const gfx::ImagePtr&)>
     previewHandler_ = std::move(handler);
 }
 
+void CaptureSession::loadOnce(Run& run) {
+    if (run.loaded) {
+        return;
+    }
+    run.frames = loadFrames(run.folder, run.width, run.height);
+    run.loaded = true;
+    if (run.frames.empty()) {
+        base::log(base::LogLevel::Warning, "camera: no landscape pictures in " + run.folder.string());
+    }
+}
+
+namespace {
+
+// The frame due now: frames that fell while the receiver was busy are gone.
+size_t frameDue(double started, double duration, size_t count) {
+    const double elapsed = std::max(0.0, base::Clock::currentNow() - started);
+    // Times near 1.4e9 s keep about 0.2 us: a tick due now may read a hair early.
+    const auto tick = static_cast<int64_t>(std::floor(elapsed / duration + 1e-3));
+    return static_cast<size_t>(std::max<int64_t>(tick - 1, 0)) % count;
+}
+
+} // namespace
+
 void CaptureSession::scheduleNext(const std::shared_ptr<Run>& run) {
-    const base::DispatchQueue queue = run->output->sampleBufferCallbackQueue();
-    const double duration = run->output->minFrameDuration();
-    queue.after(duration, [run, duration] {
+    const double duration = run->duration;
+    run->queue.after(duration, [run, duration] {
         if (!run->running) {
             return;
         }
-        if (!run->loaded) {
-            run->frames = loadFrames(run->folder, run->width, run->height);
-            run->loaded = true;
-            if (run->frames.empty()) {
-                base::log(base::LogLevel::Warning, "camera: no landscape pictures in " + run->folder.string());
-            }
-        }
+        loadOnce(*run);
         if (!run->frames.empty()) {
-            // The frame due now: frames that fell while the receiver was busy are gone.
-            const double elapsed = std::max(0.0, base::Clock::currentNow() - run->started);
-            // Times near 1.4e9 s keep about 0.2 us: a tick due now may read a hair early.
-            const auto tick = static_cast<int64_t>(std::floor(elapsed / duration + 1e-3));
-            const size_t index = static_cast<size_t>(std::max<int64_t>(tick - 1, 0)) % run->frames.size();
-            const auto& bitmap = run->frames[index];
+            const auto& bitmap = run->frames[frameDue(run->started, duration, run->frames.size())];
             const auto image = gfx::Image::create(bitmap);
             {
                 std::lock_guard lock(run->latestMutex);
@@ -279,7 +419,7 @@ void CaptureSession::scheduleNext(const std::shared_ptr<Run>& run) {
                     shown->previewHandler_(image);
                 }
             });
-            if (const auto receiver = run->output->sampleBufferDelegate()) {
+            if (const auto receiver = run->output ? run->output->sampleBufferDelegate() : nullptr) {
                 PixelBuffer buffer(bitmap);
                 receiver->captureOutputDidOutputSampleBuffer(*run->output, buffer);
             }
@@ -287,6 +427,46 @@ void CaptureSession::scheduleNext(const std::shared_ptr<Run>& run) {
         if (run->running) {
             scheduleNext(run);
         }
+    });
+}
+
+std::shared_ptr<CaptureConnection> StillImageOutput::connectionWithMediaType(std::string_view mediaType) const {
+    const auto session = session_.lock();
+    return session && !session->inputs().empty() && mediaType == kMediaTypeVideo ? connection_ : nullptr;
+}
+
+void StillImageOutput::captureStillImageAsynchronously(const std::shared_ptr<CaptureConnection>& connection,
+                                                       Handler handler) {
+    const auto session = session_.lock();
+    const std::shared_ptr<CaptureSession::Run> run = session && session->isRunning() ? session->run_ : nullptr;
+    const bool jpeg = settings_.find(kCodecKey).asString() == std::optional<std::string_view>(kCodecJPEG);
+    if (!run || !connection || connection != connection_ || !jpeg) {
+        CaptureDevice::log().append("still refused");
+        handler(std::nullopt, std::string(!run ? "session not running" : "no jpeg connection"));
+        return;
+    }
+    const VideoOrientation orientation = connection->videoOrientation();
+    CaptureDevice::log().append("still " + std::to_string(exifOrientationFor(orientation)));
+    run->queue.async([run, orientation, handler = std::move(handler)] {
+        CaptureSession::loadOnce(*run);
+        if (run->frames.empty()) {
+            handler(std::nullopt, std::string("no picture"));
+            return;
+        }
+        const auto& bitmap = run->frames[frameDue(run->started, run->duration, run->frames.size())];
+        const int exif = exifOrientationFor(orientation);
+        const auto image = gfx::Image::create(bitmap, 1.0, gfx::orientationFromExif(exif));
+        const base::Value properties(base::Dictionary{
+            {"{TIFF}", base::Value(base::Dictionary{{"Orientation", base::Value(int64_t{exif})},
+                                                    {"Make", base::Value("Stand-in")}})},
+            {"{Exif}", base::Value(base::Dictionary{{"PixelXDimension", base::Value(int64_t{bitmap->width()})},
+                                                    {"PixelYDimension", base::Value(int64_t{bitmap->height()})}})}});
+        auto bytes = image ? gfx::ImageEncoder::jpeg(*image, 0.9, properties) : std::nullopt;
+        if (!bytes) {
+            handler(std::nullopt, std::string("not encoded"));
+            return;
+        }
+        handler(base::Bytes(std::move(*bytes)), std::nullopt);
     });
 }
 

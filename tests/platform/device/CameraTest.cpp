@@ -1,12 +1,14 @@
 // The camera's stand-in: no pictures, no camera; frames handed to the receiver's queue one frame duration
 // apart, the one due at that moment (frames that fell meanwhile are gone), looped, covering the preset; and the
-// profile's frames folder read beside the profile.
+// profile's frames folder read beside the profile; stills answered as JPEG with the orientation the device
+// was held in, the flash mode recorded only when configurable, and the front camera only when set.
 
 #include "platform/device/Camera.h"
 #include "platform/device/Device.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
@@ -120,6 +122,157 @@ TEST_F(CameraTest, TheProfileNamesTheFramesFolderBesideItself) {
     const auto camera = device::CaptureDevice::defaultVideoDevice();
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->framesFolder(), dir / "frames");
+}
+
+struct Still {
+    std::optional<base::Bytes> jpeg;
+    std::optional<std::string> error;
+};
+
+class StillCameraTest : public CameraTest {
+protected:
+    void startStill() {
+        session = device::CaptureSession::create();
+        ASSERT_TRUE(session->canSetSessionPreset(device::CaptureSession::kPresetPhoto));
+        session->setSessionPreset(device::CaptureSession::kPresetPhoto);
+        session->addInput(device::CaptureDevice::defaultVideoDevice());
+        still = device::StillImageOutput::create();
+        still->setOutputSettings(base::Value(base::Dictionary{
+            {std::string(device::StillImageOutput::kCodecKey), base::Value(device::StillImageOutput::kCodecJPEG)}}));
+        ASSERT_TRUE(session->canAddOutput(still));
+        session->addOutput(still);
+        EXPECT_FALSE(session->canAddOutput(device::StillImageOutput::create())) << "one still output";
+        session->startRunning();
+    }
+    Still capture() {
+        struct Shared {
+            std::mutex mutex;
+            std::optional<Still> still;
+        };
+        auto result = std::make_shared<Shared>();
+        const auto connection = still->connectionWithMediaType(device::StillImageOutput::kMediaTypeVideo);
+        if (connection) {
+            if (const auto video = device::videoOrientationFor(device::deviceOrientation())) {
+                connection->setVideoOrientation(*video);
+            }
+        }
+        still->captureStillImageAsynchronously(
+            connection, [result](std::optional<base::Bytes> jpeg, std::optional<std::string> error) {
+                std::lock_guard lock(result->mutex);
+                result->still = Still{std::move(jpeg), std::move(error)};
+            });
+        EXPECT_TRUE(runUntil([&] {
+            std::lock_guard lock(result->mutex);
+            return result->still.has_value();
+        }));
+        std::lock_guard lock(result->mutex);
+        return result->still.value_or(Still{});
+    }
+    static int centreRed(const base::Bytes& jpeg) {
+        const auto decoded = gfx::ImageDecoder::decodeBitmap(jpeg);
+        if (!decoded.bitmap) {
+            return -1;
+        }
+        const auto& bitmap = *decoded.bitmap;
+        const auto* row = reinterpret_cast<const uint8_t*>(bitmap.pixels()) + bitmap.bytesPerRow() * (bitmap.height() / 2);
+        return row[size_t(bitmap.width() / 2) * 4 + 2];
+    }
+
+    std::shared_ptr<device::StillImageOutput> still;
+};
+
+TEST_F(StillCameraTest, AStillIsTheFrameDueThenAsJpegCarryingTheOrientationTheDeviceIsHeldIn) {
+    writePicture(dir / "a.png", 800, 600, 60);
+    writePicture(dir / "b.png", 800, 600, 180);
+    device::CaptureDevice::setFramesFolder(dir.path());
+    startStill();
+    ASSERT_TRUE(session->isRunning()) << "a still output runs the session on its own queue";
+    EXPECT_TRUE(device::CaptureDevice::log().contains("camera start 1280x960"));
+
+    const struct {
+        device::DeviceOrientation held;
+        int exif;
+        double advance;
+        int red;
+    } cases[] = {
+        {device::DeviceOrientation::Portrait, 6, 1.0 / 15, 60},
+        {device::DeviceOrientation::LandscapeLeft, 1, 1.0 / 15, 180},
+        {device::DeviceOrientation::LandscapeRight, 3, 1.0 / 15, 60},
+        {device::DeviceOrientation::PortraitUpsideDown, 8, 1.0 / 15, 180},
+        // Lying flat leaves the connection as it was.
+        {device::DeviceOrientation::FaceUp, 8, 2.0 / 15, 180},
+    };
+    for (const auto& c : cases) {
+        device::setDeviceOrientation(c.held);
+        frames(c.advance);
+        const Still shot = capture();
+        ASSERT_TRUE(shot.jpeg) << shot.error.value_or("");
+        const auto header = gfx::ImageDecoder::readHeader(*shot.jpeg);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->format, gfx::ImageFormat::Jpeg);
+        EXPECT_EQ(std::pair(header->width, header->height), std::pair(1280, 960)) << "the sensor's pixels";
+        EXPECT_EQ(header->exifOrientation, c.exif) << static_cast<int>(c.held);
+        EXPECT_NEAR(centreRed(*shot.jpeg), c.red, 6) << "the frame of the clock's moment";
+    }
+    session->stopRunning();
+    const Still late = capture();
+    EXPECT_FALSE(late.jpeg);
+    EXPECT_EQ(late.error, "session not running");
+}
+
+TEST_F(StillCameraTest, WithoutTheJpegCodecOrAConnectionAStillIsRefused) {
+    writePicture(dir / "a.png", 800, 600, 60);
+    device::CaptureDevice::setFramesFolder(dir.path());
+    startStill();
+    still->setOutputSettings(base::Value(base::Dictionary{}));
+    EXPECT_FALSE(capture().jpeg);
+    auto lone = device::StillImageOutput::create();
+    EXPECT_EQ(lone->connectionWithMediaType(device::StillImageOutput::kMediaTypeVideo), nullptr);
+    EXPECT_EQ(still->connectionWithMediaType("soun"), nullptr);
+    EXPECT_TRUE(device::CaptureDevice::log().contains("still refused"));
+}
+
+TEST_F(CameraTest, PresetsNamedOrSizedAndOthersRefused) {
+    const auto probe = device::CaptureSession::create();
+    const struct {
+        std::string_view preset;
+        bool accepted;
+        int width;
+    } cases[] = {{"photo", true, 1280}, {"medium", true, 480}, {"320x240", true, 320},
+                 {"high", false, 640},  {"12x", false, 640},   {"99999x99999", false, 640}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(probe->canSetSessionPreset(c.preset), c.accepted) << c.preset;
+        probe->setSessionPreset(c.preset);
+        EXPECT_EQ(probe->frameWidth(), c.width) << c.preset;
+    }
+}
+
+TEST_F(CameraTest, FlashModeIsRecordedOnlyWhenLockedAndTheFrontCameraOnlyWhenSet) {
+    writePicture(dir / "a.png", 800, 600, 60);
+    EXPECT_FALSE(device::CaptureDevice::isAvailable(device::CaptureDevicePosition::Back));
+    device::CaptureDevice::setFramesFolder(dir.path());
+    EXPECT_TRUE(device::CaptureDevice::isAvailable(device::CaptureDevicePosition::Back));
+    EXPECT_FALSE(device::CaptureDevice::isAvailable(device::CaptureDevicePosition::Front));
+
+    const auto back = device::CaptureDevice::defaultVideoDevice();
+    ASSERT_TRUE(back);
+    back->setFlashMode(device::FlashMode::Auto);
+    EXPECT_EQ(back->flashMode(), device::FlashMode::Off) << "not locked for configuration";
+    ASSERT_TRUE(back->lockForConfiguration());
+    back->setFlashMode(device::FlashMode::Auto);
+    back->unlockForConfiguration();
+    EXPECT_EQ(back->flashMode(), device::FlashMode::Auto);
+    EXPECT_TRUE(device::CaptureDevice::log().contains("flash auto"));
+
+    device::CaptureDevice::setFrontAvailable(true);
+    const auto front = device::CaptureDevice::deviceAt(device::CaptureDevicePosition::Front);
+    ASSERT_TRUE(front);
+    EXPECT_FALSE(front->hasFlash());
+    EXPECT_FALSE(front->isFlashModeSupported(device::FlashMode::Auto));
+
+    device::CaptureDevice::reset();
+    EXPECT_FALSE(device::CaptureDevice::isAvailable(device::CaptureDevicePosition::Front));
+    EXPECT_EQ(device::deviceOrientation(), device::DeviceOrientation::Portrait);
 }
 
 } // namespace
