@@ -257,14 +257,21 @@ base::Value cover(ApiCall& call) {
     reply.set("height_scale", 1.0);
     reply.set("thumb_width", int64_t{70});
     reply.set("special", photo["special"].asInt64().value_or(0));
-    const auto edits = call.state.posts().posts("photos/editCover");
-    for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
-        if (it->uid != *uid)
+    // The owner's own uploads and crops since, in the order they came.
+    for (const auto& post : call.state.posts().posts()) {
+        if (post.uid != *uid || (post.method != "photos/uploadCover" && post.method != "photos/editCover"))
             continue;
+        if (post.method == "photos/uploadCover") {
+            const std::string url(post.reply["cover_url"].asString().value_or(""));
+            reply.set("img_xlarge", url);
+            reply.set("img_large", url);
+            reply.set("photo_id", post.reply["pid"].asInt64().value_or(0));
+        }
         for (const char* key : {"x_scale", "y_scale", "width_scale", "height_scale"})
-            reply.set(key, std::strtod(it->fields.value(key).c_str(), nullptr));
-        reply.set("special", number(*it, "special"));
-        break;
+            if (const auto value = post.fields.get(key))
+                reply.set(key, std::strtod(value->c_str(), nullptr));
+        if (post.fields.get("special"))
+            reply.set("special", number(post, "special"));
     }
     return call.state.expandHosts(std::move(reply));
 }

@@ -51,7 +51,10 @@ base::Value uploadHead(ApiCall& call) {
 }
 
 base::Value uploadCover(ApiCall& call) {
-    return photoUpload(call, "cover", "cover_url");
+    base::Value reply = photoUpload(call, "cover", "cover_url");
+    if (!reply.contains("error_code"))
+        reply.set("photo_id", reply["pid"]);
+    return reply;
 }
 
 // A voice status: the recording, and its announced size must be what arrived.

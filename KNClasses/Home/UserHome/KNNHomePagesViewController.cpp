@@ -110,7 +110,7 @@ void KNNHomePagesViewController::buildPages(bool ownHead) {
         userCoverView_->setBackgroundColor(gfx::Color::patternImage(pattern));
     }
     backScrollView_->addSubview(userCoverView_);
-    coverEditor_ = KNUserHomeCoverEditor::create(userCoverView_, view());
+    coverEditor_ = makeCoverEditor();
     refreshHeader_ = KVRefreshTableHeaderView::create(gfx::Rect(0, -kCoverHeight, width, kCoverHeight));
     refreshHeader_->setDelegate(self<KVRefreshTableHeaderDelegate>());
     backScrollView_->addSubview(refreshHeader_);
@@ -141,6 +141,10 @@ void KNNHomePagesViewController::buildPages(bool ownHead) {
 
     view()->addSubview(backScrollView_);
     backScrollView_->setContentSize(gfx::Size(screen.width, kCoverHeight + contentScrollView_->bounds().height()));
+}
+
+std::shared_ptr<KNUserHomeCoverEditor> KNNHomePagesViewController::makeCoverEditor() {
+    return KNUserHomeCoverEditor::create(userCoverView_, view());
 }
 
 void KNNHomePagesViewController::touchBeginWithHeaderView(KNCatalogHeaderView& header) {

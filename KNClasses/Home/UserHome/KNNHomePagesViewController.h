@@ -239,6 +239,8 @@ protected:
     virtual bool showFailureCode(std::optional<int64_t> code, const KCError* error) = 0;
     virtual void addModelViewByPageID() = 0;
     virtual void headTapped() {}
+    // The editor (and reader) of the header's cover.
+    virtual std::shared_ptr<KNUserHomeCoverEditor> makeCoverEditor();
     // Whether the shown sub-page's table starts with a title row.
     virtual bool hasTitleRow(SubPage kind) const { return isTimeline(kind); }
     virtual void enableMoreButton(bool enabled);

@@ -14,6 +14,7 @@
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/KSPannableNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCError.h"
@@ -133,6 +134,15 @@ void KNNPublicPageHomeViewController::loadView() {
     nameLabel_->setText(pageName_);
     headView_->setImageWithResetURL(mainurl_, gfx::Size(), skin->imageForKey("main_head_profile"));
     updataUserInfo(false);
+    userCoverView_->setDelegate(self<KNNPublicPageCoverHost>());
+    if (isOwnPage()) {
+        std::weak_ptr<KNNPublicPageHomeViewController> weak = self<KNNPublicPageHomeViewController>();
+        userCoverView_->setExclusiveTouch(true);
+        userCoverView_->addTarget(this, ui::ControlEventTouchUpInside,
+                                  base::bindWeak(weak, [](KNNPublicPageHomeViewController& home, ui::Control&) {
+                                      home.coverEditor_->editCover();
+                                  }));
+    }
 
     moreList_.clear();
     if (const auto& bar = navBar()) {
@@ -174,6 +184,74 @@ void KNNPublicPageHomeViewController::viewWillAppear(bool animated) {
     KNNHomePagesViewController::viewWillAppear(animated);
     if (isViewLoaded()) {
         photoPopup_->shrink(*view());
+    }
+}
+
+std::shared_ptr<KNUserHomeCoverEditor> KNNPublicPageHomeViewController::makeCoverEditor() {
+    return KNNPublicPageCoverEditor::create(userCoverView_, view(), self<KNNPublicPageCoverHost>());
+}
+
+// --- Cover
+
+void KNNPublicPageHomeViewController::coverDidUpdate(float offset) {
+    const double d = std::trunc(offset);
+    if (d < 0 || !userCoverView_) {
+        return;
+    }
+    gfx::Rect frame = userCoverView_->frame();
+    frame.size.height = kCoverHeight - d;
+    layoutSubviews(frame);
+}
+
+void KNNPublicPageHomeViewController::layoutSubviews(const gfx::Rect& coverFrame) {
+    if (!userCoverView_) {
+        return;
+    }
+    const double h = coverFrame.height();
+    userCoverView_->setFrame(coverFrame);
+    const auto moveTo = [](const ui::ViewPtr& view, double y) {
+        if (view) {
+            gfx::Rect frame = view->frame();
+            frame.origin.y = y;
+            view->setFrame(frame);
+        }
+    };
+    moveTo(nameBlock_, h - kNameBandHeight);
+    moveTo(headFrame_, h - 84);
+    moveTo(headView_, h - 78);
+    moveTo(contentScrollView_, h);
+    if (refreshHeader_ && backScrollView_) {
+        refreshHeader_->kvRefreshScrollViewDataSourceDidFinishedLoading(backScrollView_.get());
+    }
+}
+
+void KNNPublicPageHomeViewController::coverEditingChanged(bool editing) {
+    if (!backScrollView_ || !contentScrollView_) {
+        return;
+    }
+    const auto back = backScrollView_;
+    if (editing) {
+        backScrollTop_ = back->frame().minY();
+        back->setContentOffset({0, 0}, true);
+        contentScrollView_->setContentOffset({0, 0}, true);
+        ui::View::animate(0.5, [back] {
+            gfx::Rect frame = back->frame();
+            frame.origin.y = -1;
+            back->setFrame(frame);
+        });
+    } else {
+        const double top = backScrollTop_;
+        ui::View::animate(0.5, [back, top] {
+            gfx::Rect frame = back->frame();
+            frame.origin.y = top;
+            back->setFrame(frame);
+        });
+    }
+    back->setScrollEnabled(!editing);
+    contentScrollView_->setScrollEnabled(!editing);
+    setNavBarHidden(editing, true);
+    if (const auto navigation = std::dynamic_pointer_cast<KSPannableNavigation>(navigationController())) {
+        navigation->setPanGestureType(editing ? KSPannableNavigation::kPanGestureOff : 3);
     }
 }
 

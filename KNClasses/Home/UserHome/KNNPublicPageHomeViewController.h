@@ -12,6 +12,7 @@
 
 #include "KNClasses/Groups/Shared/KNGroupItem.h"
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
+#include "KNClasses/Home/UserHome/KNNPublicPageCoverEditor.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageProfile.h"
 #include "KNClasses/NewsFeed/Shared/KNCommentListModel.h"
@@ -37,7 +38,8 @@
 class KNNPublicPageHomeViewController : public KNNHomePagesViewController,
                                         public KNNProfileViewDelegate,
                                         public KNCommentListObserver,
-                                        public KNNCommentTableItemCellDelegate {
+                                        public KNNCommentTableItemCellDelegate,
+                                        public KNNPublicPageCoverHost {
 public:
     static constexpr std::string_view kClassName = "KNNPublicPageHomeViewController";
     static constexpr int32_t kMenuCode = 60004;
@@ -109,6 +111,15 @@ public:
     const ui::ButtonPtr& gossipButton() const { return gossipButton_; }
     const std::string& headUrl() const { return mainurl_.empty() ? flexurl_ : mainurl_; }
 
+    // --- Cover: the own page's cover opens its editor
+    std::shared_ptr<KNNPublicPageCoverEditor> pageCoverEditor() const {
+        return std::dynamic_pointer_cast<KNNPublicPageCoverEditor>(coverEditor_);
+    }
+    // A picture placed lower than the cover's top takes that much off the header (d cut to whole points).
+    void coverDidUpdate(float offset) override;
+    void layoutSubviews(const gfx::Rect& coverFrame) override;
+    void coverEditingChanged(bool editing) override;
+
     // --- Photos: a tapped feed photo zooms to the full screen, then the photo viewer opens over everything
     bool popupPhotoView(const std::shared_ptr<ui::View>& imageView, const gfx::Rect& fromFrame,
                         const KNNFeedItemPtr& data) override;
@@ -171,6 +182,7 @@ protected:
     bool showFailureCode(std::optional<int64_t> code, const KCError* error) override;
     void addModelViewByPageID() override;
     void headTapped() override;
+    std::shared_ptr<KNUserHomeCoverEditor> makeCoverEditor() override;
     void enableMoreButton(bool enabled) override;
     bool openSourceOwner(const KNNNewsFeedItemBase& item) override;
     base::Dictionary commentParams(const KNNNewsFeedItemBase& item, const gfx::Rect& frame) const override {
@@ -197,6 +209,8 @@ private:
     bool isFromNotify_ = false;
     bool isClose_ = false;
     bool followInFlight_ = false;
+    // Where the outer scroll view stood before the cover editor took the whole view.
+    double backScrollTop_ = 44;
     std::vector<std::pair<std::string, bool>> moreList_; // title, true to follow
 
     std::shared_ptr<KCBaseRequest> fanRequest_;

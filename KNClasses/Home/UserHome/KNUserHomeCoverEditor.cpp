@@ -100,7 +100,7 @@ void KNUserHomeCoverEditor::updataCoverInfo(const base::Value& info) {
         url = std::string(info.find("url").asString().value_or(""));
     }
     coverPhotoId_ = info.find("photo_id").asInt64().value_or(0);
-    if (coverPhotoId_ != 0) {
+    if (coverPhotoId_ != 0 && wire_.keepsCrop) {
         const CGCoverScale scale{knCoverFloat(info, "x_scale"), knCoverFloat(info, "y_scale"),
                                  knCoverFloat(info, "width_scale"), knCoverFloat(info, "height_scale")};
         shown_->setCoverPosition(scale, static_cast<float>(info.find("thumb_width").asInt64().value_or(70)));
@@ -193,10 +193,7 @@ void KNUserHomeCoverEditor::creatCoverChangeView() {
     const double v = std::trunc(host->bounds().width());
     const double g = std::trunc(host->bounds().height() - coverInHost.maxY());
 
-    changeCoverPosition_ = KVUICover::create({0, 0, cover.width(), cover.height()});
-    changeCoverPosition_->setCoverstate(2);
-    shown_->setCoverstate(2);
-    shown_->addSubview(changeCoverPosition_);
+    makeMovingCover({0, 0, cover.width(), cover.height()});
 
     coverHideView_ = std::make_shared<ui::View>(gfx::Rect(0, coverInHost.maxY(), v, g));
     coverHideView_->setBackgroundColor(gfx::Color::blackColor());
@@ -246,6 +243,13 @@ void KNUserHomeCoverEditor::creatCoverChangeView() {
     panel->addSubview(effectStrip_);
     coverHideView_->addSubview(panel);
     photoStation_ = 1;
+}
+
+void KNUserHomeCoverEditor::makeMovingCover(const gfx::Rect& frame) {
+    changeCoverPosition_ = KVUICover::create(frame);
+    changeCoverPosition_->setCoverstate(2);
+    shown_->setCoverstate(2);
+    shown_->addSubview(changeCoverPosition_);
 }
 
 void KNUserHomeCoverEditor::beginMove() {

@@ -31,6 +31,8 @@ struct KNCoverWire {
     // The cover's request and the key it names the owner by (a mini-site's is its own).
     std::string coverMethod = "photos/getCover";
     std::string coverIdKey = "uid";
+    // A member's cover is shown at its stored crop; a page's is the uploaded cut itself, shown full size.
+    bool keepsCrop = true;
 };
 
 class KNUserHomeCoverEditor : public KNPickPhotoHelperDelegate,
@@ -49,7 +51,7 @@ public:
     static std::shared_ptr<KNUserHomeCoverEditor> create(std::shared_ptr<KVUICover> shown, std::weak_ptr<ui::View> host,
                                                          Wire wire = KNCoverWire());
     KNUserHomeCoverEditor(std::shared_ptr<KVUICover> shown, std::weak_ptr<ui::View> host, Wire wire);
-    ~KNUserHomeCoverEditor();
+    virtual ~KNUserHomeCoverEditor();
 
     void getCoverURL(int64_t uid, bool ownHome);
     // The own cover kept from the last fetch, shown before the next arrives; nothing without one.
@@ -58,7 +60,7 @@ public:
     int64_t coverPhotoId() const { return coverPhotoId_; }
 
     // The cover sheet; nothing while a change runs.
-    void editCover();
+    virtual void editCover();
     const std::shared_ptr<KVActionSheet>& sheet() const { return sheet_; }
     // The current cover in the panel, starting from its own effect.
     void beginMove();
@@ -66,8 +68,8 @@ public:
     void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
     void pickPhotoCanceled() override { photoHelper_.reset(); }
     void changeEmitter(int position);
-    void usePhotoAsCover();
-    void cancelCoverPhoto(bool used);
+    virtual void usePhotoAsCover();
+    virtual void cancelCoverPhoto(bool used);
 
     bool isCoverChange() const { return isCoverChange_; }
     int32_t emitterType() const { return emitterType_; }
@@ -77,12 +79,19 @@ public:
     const std::shared_ptr<ui::Button>& useButton() const { return useButton_; }
     const std::shared_ptr<ui::Button>& retakeButton() const { return retakeButton_; }
 
+protected:
+    // The editing panel: the moving copy of the cover and its bar.
+    virtual void creatCoverChangeView();
+    static std::shared_ptr<ui::Button> barButton(const gfx::Rect& frame, const std::string& title);
+    void pickWithSource(int32_t source, std::string_view actionCode);
+    // The picture moving in the panel; from the cover in state 2, with the screen as its delegate.
+    void makeMovingCover(const gfx::Rect& frame);
+
 private:
-    void creatCoverChangeView();
-    std::shared_ptr<ui::Button> barButton(const gfx::Rect& frame, const std::string& title);
     void editCoverRequest(const CGCoverScale& scale);
     void upLoadCover(const CGCoverScale& scale);
-    void pickWithSource(int32_t source, std::string_view actionCode);
+
+protected:
 
     std::shared_ptr<KVUICover> shown_;
     std::weak_ptr<ui::View> host_;

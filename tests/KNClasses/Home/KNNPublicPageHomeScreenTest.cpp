@@ -38,6 +38,15 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/device/Camera.h"
+#include "platform/device/ImagePicker.h"
+#include "platform/device/PhotoLibrary.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "tests/support/TempDir.h"
+#include "tests/KNClasses/Accounts/AlertTitles.h"
 
 #include "server/Fault.h"
 
@@ -884,4 +893,239 @@ TEST_F(KNNPublicPageHomeScreenTest, SharingAndCollectingARowGoAsThePagesWithTheS
     choose(*page, Page::kStatusesPage);
     auto timelineStatus = withIds(std::make_shared<KNNSimpleFeedItem>(2108), "凯沃新闻");
     EXPECT_EQ(page->shareParams(*timelineStatus, 0).find("forward_doing_id").asInt64(), 456);
+}
+
+// The own page's cover editor: the sheet, the live camera inside the cover, a still placed upright and sent;
+// library pictures checked by size; cancel bringing the old cover back; the header following the cover.
+class KNNPublicPageCoverTest : public KNNPublicPageHomeScreenTest {
+protected:
+    KNNPublicPageCoverTest() {
+        popObserver = base::NotificationCenter::defaultCenter().addObserver(
+            KNNPublicPageCoverEditor::kPopShowNotification, [this](const base::Notification& notice) {
+                const auto state = notice.objectAs<base::Value>();
+                pops.push_back(state ? state->asInt64().value_or(0) : 0);
+            });
+    }
+    ~KNNPublicPageCoverTest() override {
+        device::CaptureDevice::reset();
+        device::ImagePicker::reset();
+        device::PhotoLibrary::reset();
+        KCMainSendQueue::resetForTesting();
+    }
+    std::shared_ptr<KNNPublicPageCoverEditor> ownPage() {
+        page = showPage(hometest::kXiaoming);
+        EXPECT_TRUE(page && page->isOwnPage());
+        return page ? page->pageCoverEditor() : nullptr;
+    }
+    // Taps the cover and, when the sheet offers it, the entry.
+    bool chooseInSheet(const std::string& entry) {
+        tap(*page->userCoverView());
+        settle();
+        const auto& sheet = page->pageCoverEditor()->sheet();
+        if (!sheet) {
+            return false;
+        }
+        for (size_t i = 0; i < sheet->blocks().size(); ++i) {
+            if (sheet->blocks()[i].title == entry) {
+                sheet->buttonClicked(static_cast<int>(i) + 1);
+                settle();
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<std::string> sheetTitles() const {
+        std::vector<std::string> titles;
+        for (const auto& block : page->pageCoverEditor()->sheet()->blocks()) {
+            titles.push_back(block.title);
+        }
+        return titles;
+    }
+    // A picture of the size: the left half red, the right half blue.
+    static gfx::ImagePtr halves(int width, int height) {
+        auto context = gfx::Context::createBitmap(width, height, true, gfx::Context::Origin::TopLeft);
+        context->setFillColor(gfx::Color::rgb255(220, 0, 0));
+        context->fillRect({0, 0, width / 2.0, double(height)});
+        context->setFillColor(gfx::Color::rgb255(0, 0, 220));
+        context->fillRect({width / 2.0, 0, width / 2.0, double(height)});
+        return context->image();
+    }
+    static int redAt(const gfx::ImagePtr& image, double fx, double fy) {
+        const auto& bitmap = *image->bitmap();
+        const auto* row = reinterpret_cast<const uint8_t*>(bitmap.pixels()) +
+                          bitmap.bytesPerRow() * size_t(fy * (bitmap.height() - 1));
+        return row[size_t(fx * (bitmap.width() - 1)) * 4 + 2];
+    }
+    // Closes the alerts shown.
+    void closeAlerts() {
+        for (const auto& panel : BlockBackground::sharedInstance()->subviews()) {
+            for (const auto& part : panel->subviews()) {
+                if (auto button = std::dynamic_pointer_cast<ui::Button>(part); button && button->tag() == 1) {
+                    tap(*button);
+                }
+            }
+        }
+        settle();
+    }
+
+    testsupport::TempDir dir;
+    std::shared_ptr<Page> page;
+    std::vector<int64_t> pops;
+    base::ObserverToken popObserver;
+};
+
+TEST_F(KNNPublicPageCoverTest, AStillFromTheCameraIsPlacedUprightWithinTheLimitAndUploadedAsTheShownPart) {
+    KCMainSendQueue::resetForTesting();
+    auto frame = gfx::ImageEncoder::png(*halves(800, 600));
+    ASSERT_TRUE(frame && base::AtomicFile::write(dir / "frame.png", std::span<const uint8_t>(*frame)).ok());
+    device::CaptureDevice::setFramesFolder(dir.path());
+    device::PhotoLibrary::setRoot(dir / "library");
+    const auto editor = ownPage();
+    ASSERT_NE(editor, nullptr);
+    const gfx::ImagePtr oldCover = page->userCoverView()->image();
+    const int64_t idBefore = editor->coverPhotoId();
+
+    ASSERT_TRUE(chooseInSheet("立刻拍照"));
+    EXPECT_EQ(sheetTitles(), (std::vector<std::string>{"立刻拍照", "相册选择", "取消"}));
+    EXPECT_TRUE(editor->isCoverChange());
+    EXPECT_EQ(pops, std::vector<int64_t>{13}) << "message pop-ups held back";
+    ASSERT_TRUE(editor->session() && editor->session()->isRunning());
+    EXPECT_EQ(editor->session()->frameWidth(), 1280) << "the photo preset";
+    EXPECT_TRUE(device::CaptureDevice::log().contains("flash auto"));
+    EXPECT_EQ(editor->previewLayer()->superlayer(), editor->changeCoverPosition()->layer());
+    EXPECT_EQ(editor->previewLayer()->contentsGravity(), ui::ContentsGravity::ResizeAspect);
+    const double w = page->view()->bounds().width();
+    EXPECT_EQ(editor->bar()->frame(), gfx::Rect(0, page->view()->bounds().height() - 246 - 53, 2 * w, 53));
+    EXPECT_EQ(editor->cameraButton()->frame(), gfx::Rect(110, 6, 99, 41));
+    EXPECT_EQ(page->navBar()->frame().minY(), -KNNavigationBar::kBarHeight) << "the bar slid away";
+    EXPECT_FALSE(page->backScrollView()->isScrollEnabled());
+    look("page_cover_camera");
+
+    // Use before a picture is placed does nothing.
+    tap(*editor->useButton());
+    EXPECT_TRUE(editor->isCoverChange());
+
+    // Held upright, the sensor's landscape picture comes out portrait: its left half on top.
+    device::setDeviceOrientation(device::DeviceOrientation::Portrait);
+    tap(*editor->cameraButton());
+    ASSERT_TRUE(runUntil([&] { return editor->changeCoverPosition()->image() != nullptr; }));
+    settle();
+    const gfx::ImagePtr placed = editor->changeCoverPosition()->image();
+    EXPECT_EQ(placed->size(), gfx::Size(768, 1024)) << "1280 x 960 turned and brought within 1024";
+    EXPECT_GT(redAt(placed, 0.5, 0.1), 150);
+    EXPECT_LT(redAt(placed, 0.5, 0.9), 60);
+    EXPECT_FALSE(editor->session()->isRunning()) << "the camera stops once a still is taken";
+    EXPECT_TRUE(editor->useButton()->isEnabled());
+    EXPECT_TRUE(editor->changeCoverPosition()->canMove());
+    EXPECT_EQ(editor->previewLayer()->superlayer(), nullptr);
+    EXPECT_EQ(editor->bar()->frame().minX(), -w) << "the positioning half";
+    EXPECT_TRUE(device::CaptureDevice::log().contains("still 6"));
+    EXPECT_TRUE(runUntil([] { return device::PhotoLibrary::log().contains("save"); })) << "kept in the album";
+    look("page_cover_positioning");
+
+    tap(*editor->useButton());
+    ASSERT_TRUE(runUntil([&] { return callsOf("photos/uploadCover") == 1; }));
+    const auto upload = server.lastRequest("photos/uploadCover");
+    ASSERT_TRUE(upload && upload->files.size() == 1);
+    EXPECT_EQ(upload->params.get("upload_type"), "1");
+    EXPECT_EQ(upload->params.get("caption"), "");
+    EXPECT_FALSE(upload->params.get("x_scale")) << "the picture is the shown part already";
+    const std::string& jpeg = upload->files[0].content;
+    const auto header = gfx::ImageDecoder::readHeader(std::span(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()));
+    ASSERT_TRUE(header);
+    EXPECT_LT(header->height, header->width) << "a cut of the cover, not the whole portrait picture";
+    EXPECT_NE(page->userCoverView()->image(), oldCover);
+    EXPECT_FALSE(editor->isCoverChange());
+    EXPECT_EQ(editor->session(), nullptr) << "the camera is let go";
+    EXPECT_EQ(pops, (std::vector<int64_t>{13, 12}));
+    EXPECT_EQ(page->navBar()->frame().minY(), 0);
+    EXPECT_TRUE(page->backScrollView()->isScrollEnabled());
+
+    // The server's answer names the cover; the next fetch shows it.
+    ASSERT_TRUE(runUntil([&] { return editor->coverPhotoId() != idBefore; }));
+    answered();
+    const int64_t uploadedId = editor->coverPhotoId();
+    page->getUserInfo(false);
+    answered();
+    EXPECT_EQ(editor->coverPhotoId(), uploadedId);
+    const auto kept = base::UserDefaults::standardUserDefaults().objectForKey("MainuserCoverInfo");
+    EXPECT_NE(std::string(kept.find("img_xlarge").asString().value_or("")).find("/cover/"), std::string::npos);
+    base::UserDefaults::standardUserDefaults().removeObjectForKey("MainuserCoverInfo");
+}
+
+TEST_F(KNNPublicPageCoverTest, LibraryPicturesFrom399By320AreTakenAndCancelBringsTheOldCoverBack) {
+    const auto editor = ownPage();
+    ASSERT_NE(editor, nullptr);
+    const gfx::ImagePtr oldCover = page->userCoverView()->image();
+    const struct {
+        int width;
+        int height;
+        const char* refusal;
+        gfx::Size placed;
+    } cases[] = {
+        {398, 319, "宽度需要大于399哦!", {}}, // the width is asked first
+        {398, 600, "宽度需要大于399哦!", {}},
+        {399, 319, "高度需要大于320哦!", {}},
+        {399, 320, nullptr, {399, 320}},
+        {3000, 2000, nullptr, {1024, 683}},
+        {800, 600, nullptr, {800, 600}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const auto file = dir / "pick.png";
+        const auto png = gfx::ImageEncoder::png(*halves(c.width, c.height));
+        ASSERT_TRUE(png && base::AtomicFile::write(file, std::span<const uint8_t>(*png)).ok());
+        device::ImagePicker::setPickedFile(file);
+        ASSERT_TRUE(chooseInSheet("相册选择"));
+        if (c.refusal) {
+            EXPECT_EQ(accountstest::shownAlertTitles(), std::vector<std::string>{c.refusal});
+            closeAlerts();
+            EXPECT_FALSE(editor->isCoverChange());
+            EXPECT_NE(editor->photoHelper(), nullptr) << "the picker stays for another choice";
+            continue;
+        }
+        EXPECT_TRUE(accountstest::shownAlertTitles().empty());
+        ASSERT_TRUE(editor->isCoverChange());
+        EXPECT_EQ(editor->changeCoverPosition()->image()->size(), c.placed);
+        EXPECT_EQ(editor->retakeButton()->currentTitle(), "取消");
+        EXPECT_EQ(editor->session(), nullptr) << "no camera for a library picture";
+        if (c.width == 399) {
+            look("page_cover_library");
+            // A second sheet does not open while the editor is.
+            const auto sheet = editor->sheet();
+            editor->editCover();
+            EXPECT_EQ(editor->sheet(), sheet);
+        }
+        // The retake button of a library picture closes without sending.
+        tap(*editor->retakeButton());
+        settle();
+        EXPECT_FALSE(editor->isCoverChange());
+        EXPECT_EQ(page->userCoverView()->image(), oldCover);
+        EXPECT_EQ(page->userCoverView()->coverstate(), 1);
+    }
+    EXPECT_EQ(callsOf("photos/uploadCover"), 0u);
+    // Each editor closed let the pop-ups back (the picker holds them while it shows, too).
+    EXPECT_EQ(std::count(pops.begin(), pops.end(), 12), 3);
+    EXPECT_EQ(pops.back(), 12);
+}
+
+TEST_F(KNNPublicPageCoverTest, TheHeaderFollowsTheCoversOffsetAndWithoutACameraOnlyTheLibraryIsOffered) {
+    const auto editor = ownPage();
+    ASSERT_NE(editor, nullptr);
+    const struct {
+        float offset;
+        double cover;
+        double band;
+    } cases[] = {{-3, 246, 200}, {20.7f, 226, 180}, {0, 246, 200}};
+    for (const auto& c : cases) {
+        page->coverDidUpdate(c.offset);
+        EXPECT_EQ(page->userCoverView()->frame().height(), c.cover) << c.offset;
+        EXPECT_EQ(page->nameBlock()->frame().minY(), c.band) << c.offset;
+        EXPECT_EQ(page->headView()->frame().minY(), c.cover - 78) << c.offset;
+        EXPECT_EQ(page->contentScrollView()->frame().minY(), c.cover) << c.offset;
+    }
+    // No frames folder: the phone has no camera.
+    tap(*page->userCoverView());
+    settle();
+    EXPECT_EQ(sheetTitles(), (std::vector<std::string>{"相册选择", "取消"}));
 }
