@@ -14,7 +14,7 @@
 #include "platform/base/FileLocations.h"
 #include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 #include "platform/base/ValueCodec.h"
 #include "platform/net/Reachability.h"
@@ -55,14 +55,17 @@ KNStatistician::KNStatistician(base::PassKey<KNStatistician>) {
 }
 
 std::shared_ptr<KNStatistician> KNStatistician::sharedStatistican() {
-    static base::NoDestructor<std::shared_ptr<KNStatistician>> instance([] {
+    return base::SharedInstance<KNStatistician>::get([] {
         auto recorder = std::make_shared<KNStatistician>(base::PassKey<KNStatistician>());
         installTimedRecordSink(); // its functions find the recorder once this has returned
         return recorder;
-    }());
-    static const base::ResetRegistry::Registration reset("KNStatistician",
-                                                         [] { sharedStatistican()->resetForTesting(); });
-    return *instance;
+    });
+}
+
+void KNStatistician::resetForTesting() {
+    if (const auto old = base::SharedInstance<KNStatistician>::take()) {
+        old->clearForTesting();
+    }
 }
 
 void KNStatistician::installTimedRecordSink() {
@@ -292,14 +295,15 @@ void KNStatistician::persist() {
         return;
     }
     writePending_ = true;
-    fileQueue().async([this] {
+    // The write keeps the recorder: records handed over are written even when a test has let it go.
+    fileQueue().async([self = shared_from_this()] {
         base::Dictionary buffer;
         {
-            std::lock_guard lock(mutex_);
-            writePending_ = false;
-            buffer = bufferDict_;
+            std::lock_guard lock(self->mutex_);
+            self->writePending_ = false;
+            buffer = self->bufferDict_;
         }
-        persistLogData(buffer);
+        self->persistLogData(buffer);
     });
 }
 
@@ -373,7 +377,7 @@ void KNStatistician::reloadFromFileForTesting() {
     resetBufferDictLocked();
 }
 
-void KNStatistician::resetForTesting() {
+void KNStatistician::clearForTesting() {
     fileQueue().drain();
     std::error_code ignored;
     std::filesystem::remove(logFilePath(), ignored);

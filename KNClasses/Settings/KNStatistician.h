@@ -32,7 +32,7 @@ namespace ui {
 class ViewController;
 } // namespace ui
 
-class KNStatistician {
+class KNStatistician : public std::enable_shared_from_this<KNStatistician> {
 public:
     static constexpr size_t kMaxBufferedRecords = 1000;
     static constexpr size_t kMaxExtras = 5;
@@ -46,7 +46,7 @@ public:
     explicit KNStatistician(base::PassKey<KNStatistician>);
 
     // The one recorder (the name is spelled so), made on first use (installing it as the engine's sink) and
-    // never freed.
+    // kept until a test resets it.
     static std::shared_ptr<KNStatistician> sharedStatistican();
     // Makes this recorder the sink of the lower layers' timed and plain records (again, after another was put in
     // its place).
@@ -93,7 +93,9 @@ public:
     // For tests: as at the start of a new run, the buffer read back from the file once the writes are done.
     void reloadFromFileForTesting();
     // For tests: no records, no timers, no file, uploads stopped.
-    void resetForTesting();
+    void clearForTesting();
+    // For tests: the recorder cleared and forgotten; the next use makes a fresh one.
+    static void resetForTesting();
 
 private:
     void addRecordWithArray(const base::Array& records);

@@ -1,14 +1,13 @@
 #include "platform/net/TrustSettings.h"
 
 #include "platform/base/AtomicFile.h"
-#include "platform/base/NoDestructor.h"
+#include "platform/base/SharedInstance.h"
 
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace net {
@@ -25,21 +24,8 @@ struct TrustSettingsAuthorities {
     std::vector<TrustSettingsCertificate> certificates;
 };
 
-std::mutex& trustSettingsMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 // Replaced whole, never changed in place: a transfer holds its own reference while it adds them.
-std::shared_ptr<const TrustSettingsAuthorities>& trustSettingsCurrent() {
-    static base::NoDestructor<std::shared_ptr<const TrustSettingsAuthorities>> current;
-    return *current;
-}
-
-std::shared_ptr<const TrustSettingsAuthorities> trustSettingsSnapshot() {
-    std::lock_guard lock(trustSettingsMutex());
-    return trustSettingsCurrent();
-}
+using TrustSettingsCurrent = base::SharedInstance<const TrustSettingsAuthorities>;
 
 } // namespace
 
@@ -62,18 +48,16 @@ bool TrustSettings::setExtraCaFile(const std::filesystem::path& file) {
     if (authorities->certificates.empty()) {
         return false;
     }
-    std::lock_guard lock(trustSettingsMutex());
-    trustSettingsCurrent() = std::move(authorities);
+    TrustSettingsCurrent::replace(std::move(authorities));
     return true;
 }
 
 void TrustSettings::clearExtraCaFile() {
-    std::lock_guard lock(trustSettingsMutex());
-    trustSettingsCurrent().reset();
+    TrustSettingsCurrent::take();
 }
 
 std::optional<std::filesystem::path> TrustSettings::extraCaFile() {
-    const auto authorities = trustSettingsSnapshot();
+    const auto authorities = TrustSettingsCurrent::peek();
     if (!authorities) {
         return std::nullopt;
     }
@@ -81,7 +65,7 @@ std::optional<std::filesystem::path> TrustSettings::extraCaFile() {
 }
 
 void TrustSettings::addExtraAuthorities(void* sslContext) {
-    const auto authorities = trustSettingsSnapshot();
+    const auto authorities = TrustSettingsCurrent::peek();
     if (!authorities || !sslContext) {
         return;
     }

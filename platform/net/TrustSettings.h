@@ -6,7 +6,8 @@
 //
 //     net::TrustSettings::setExtraCaFile(dataDir / "stand-in-ca.pem");
 //
-// Any thread. Transfers started after the call see the change.
+// Any thread. Transfers started after the call see the change. Tests: the setting ends with the test
+// (base::ResetRegistry).
 // Not for: client certificates, pinning.
 
 #include <filesystem>

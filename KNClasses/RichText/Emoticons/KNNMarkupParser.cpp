@@ -10,6 +10,7 @@
 
 #include "platform/base/NoDestructor.h"
 #include "platform/base/Regex.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 
 #include <memory>
@@ -51,15 +52,17 @@ std::optional<std::string>& hostOverride() {
     return *host;
 }
 
-// The patterns of the current host, compiled once per host.
+// The patterns of the current host, compiled once per host and replaced whole when it changes: a parse under
+// way keeps its own.
 std::shared_ptr<const Patterns> patterns() {
-    static base::NoDestructor<std::shared_ptr<const Patterns>> compiled;
+    using Compiled = base::SharedInstance<const Patterns>;
     const std::string host = KNNMarkupParser::shortLinkHost();
-    std::lock_guard lock(hostMutex());
-    if (!*compiled || (*compiled)->host != host) {
-        *compiled = std::make_shared<const Patterns>(host);
+    auto current = Compiled::peek();
+    if (!current || current->host != host) {
+        current = std::make_shared<const Patterns>(host);
+        Compiled::replace(current);
     }
-    return *compiled;
+    return current;
 }
 
 // The output text with its length in UTF-16 units, as the ranges count.

@@ -379,7 +379,7 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ACommentWrittenInTheListReachesTheSta
     runUntilIdle();
     // A friend picked in the bar's @-picker reaches the screen and is counted with the send.
     KCMainUser::getInstance()->setSample(1);
-    KNStatistician::sharedStatistican()->resetForTesting();
+    KNStatistician::sharedStatistican()->clearForTesting();
     const base::Value picked(base::Array{base::Value(base::Dictionary{{"200000002", "李娜"}})});
     screen->miniPublisher()->atFriendFinished(&picked, true);
     EXPECT_EQ(screen->atFriendsInfo().size(), 1u);

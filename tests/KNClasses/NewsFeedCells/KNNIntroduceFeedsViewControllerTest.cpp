@@ -99,7 +99,6 @@ protected:
         }
         hostBefore = TesselSettings::shareInstance().defaultHost();
         KCMainUser::getInstance()->setSample(1);
-        KNStatistician::sharedStatistican()->resetForTesting();
         delegate = KSAppDelegate::create();
         app().launch(delegate);
         runUntilIdle();
@@ -112,7 +111,6 @@ protected:
     }
     void TearDown() override {
         TesselSettings::shareInstance().setDefaultHost(hostBefore);
-        KNStatistician::sharedStatistican()->resetForTesting();
         testsupport::unregisterFeedKindCells();
         for (const auto name : KNNFeedCellsTailWiring::cellClassNames()) {
             KNNNewsFeedCell::unregisterCellClass(name);

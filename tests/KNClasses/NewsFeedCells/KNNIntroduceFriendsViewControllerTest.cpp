@@ -33,7 +33,6 @@ protected:
                 route, KNControllerClass::of<IntroduceFriendsOpened>("IntroduceFriendsOpened"));
         }
         KCMainUser::getInstance()->setSample(1);
-        KNStatistician::sharedStatistican()->resetForTesting();
         auto parsed = base::Json::read(R"([
           {"user_id": 200000002, "user_name": "李娜", "tiny_url": "", "explain": "北京大学", "already_add": false},
           {"user_id": 200000003, "explain": "", "already_add": true},
@@ -50,7 +49,6 @@ protected:
         runUntilIdle();
     }
     void TearDown() override {
-        KNStatistician::sharedStatistican()->resetForTesting();
         KCMainSendQueue::resetForTesting();
     }
 

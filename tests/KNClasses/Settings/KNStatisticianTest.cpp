@@ -37,12 +37,9 @@ protected:
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
         KCMainUser::getInstance()->setSample(1);
         base::Clock::setCurrent(clock);
-        recorder->resetForTesting();
+        recorder->clearForTesting();
     }
-    ~KNStatisticianTest() override {
-        recorder->resetForTesting();
-        base::Clock::setCurrent(nullptr);
-    }
+    ~KNStatisticianTest() override { base::Clock::setCurrent(nullptr); }
     static base::Array texts(std::initializer_list<base::Value> values) { return base::Array(values); }
 
     testsupport::TempDir dir;
@@ -90,7 +87,7 @@ TEST_F(KNStatisticianTest, TimersAreKeptWhenSlowOrFailed) {
     };
     for (const Case& c : {Case{0.5, false, std::nullopt}, Case{0.501, false, 501}, Case{0.1, true, -1}}) {
         SCOPED_TRACE(c.seconds);
-        recorder->resetForTesting();
+        recorder->clearForTesting();
         recorder->addRecordWithIdentifier("loadImage", url, std::nullopt, true);
         clock->advance(c.seconds);
         recorder->endAddRecordWithIdentifier("loadImage", url, std::nullopt, c.error);
@@ -103,7 +100,7 @@ TEST_F(KNStatisticianTest, TimersAreKeptWhenSlowOrFailed) {
         }
     }
     // Closing without an open timer does nothing; opening twice keeps the second start.
-    recorder->resetForTesting();
+    recorder->clearForTesting();
     recorder->endAddRecordWithIdentifier("loadImage", url, std::nullopt, true);
     recorder->addRecordWithIdentifier("loadImage", url, std::nullopt, true);
     clock->advance(10);
@@ -166,14 +163,13 @@ class StatisticsUploadTest : public apitest::ApiFixture {
 protected:
     StatisticsUploadTest() {
         std::filesystem::create_directories(KNStatistician::logFilePath().parent_path());
-        recorder->resetForTesting();
+        recorder->clearForTesting();
         recorder->setUploadsEnabled(true);
     }
     void SetUp() override {
         ApiFixture::SetUp();
         KCMainUser::getInstance()->setSample(1);
     }
-    ~StatisticsUploadTest() override { recorder->resetForTesting(); }
 
     void add(int count, const std::string& prefix = "r") {
         for (int i = 0; i < count; ++i)
@@ -248,7 +244,7 @@ TEST_F(StatisticsUploadTest, FailedBatchesComeBackHoweverManyFailed) {
     // 121 records in three batches, 250 in five: all fail and all come back.
     for (const Case c : {Case{120, 121}, Case{249, 250}}) {
         SCOPED_TRACE(c.waiting);
-        recorder->resetForTesting();
+        recorder->clearForTesting();
         recorder->setUploadsEnabled(true);
         net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
         add(c.waiting);

@@ -5,6 +5,7 @@
 #include "platform/net/UrlConnection.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/ResetRegistry.h"
 #include "server/HttpListener.h"
 #include "server/TlsAuthority.h"
 #include "tests/support/RunLoopFixture.h"
@@ -25,8 +26,6 @@ struct TrustFetch {
 
 class TrustSettingsTest : public testsupport::RunLoopFixture {
 protected:
-    ~TrustSettingsTest() override { net::TrustSettings::clearExtraCaFile(); }
-
     // A listener answering "/hello" over TLS with the identity.
     std::unique_ptr<server::HttpListener> serve(server::TlsAuthority::Identity identity) {
         auto listener = std::make_unique<server::HttpListener>(
@@ -126,6 +125,11 @@ TEST_F(TrustSettingsTest, UnreadableOrEmptyFileKeepsTheEarlierSetting) {
     net::TrustSettings::clearExtraCaFile();
     EXPECT_FALSE(net::TrustSettings::extraCaFile());
     EXPECT_FALSE(server::TlsAuthority().issue({""}));
+
+    // A test's authority ends with the test: the reset between tests forgets it.
+    ASSERT_TRUE(net::TrustSettings::setExtraCaFile(good));
+    base::ResetRegistry::shared().resetAll();
+    EXPECT_FALSE(net::TrustSettings::extraCaFile());
 }
 
 } // namespace

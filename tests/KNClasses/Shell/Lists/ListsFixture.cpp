@@ -1,6 +1,5 @@
 #include "tests/KNClasses/Shell/Lists/ListsFixture.h"
 
-#include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
 #include "core/Skin/KCResManager.h"
 
@@ -26,7 +25,6 @@ std::vector<int64_t> idsOf(const KNModel::Rows& rows) {
 ListsTest::ListsTest() {
     gfx::Screen::reset();
     ui::Application::shared().resetForTesting();
-    KNStatistician::sharedStatistican()->resetForTesting();
     KNPageIdentity::resetForTesting();
     KCResManager::resetForTesting();
     KCResManager::setNightModeSource(nullptr);
@@ -39,7 +37,6 @@ ListsTest::~ListsTest() {
     base::DispatchQueue::global().drain();
     window.reset();
     KCResManager::resetForTesting();
-    KNStatistician::sharedStatistican()->resetForTesting();
     ui::Application::shared().resetForTesting();
     gfx::Screen::reset();
 }

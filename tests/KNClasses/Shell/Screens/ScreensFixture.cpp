@@ -50,7 +50,7 @@ ScreensTest::ScreensTest() {
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
     KCMainUser::resetForTesting();
     KCMainUser::getInstance()->setSample(1);
-    KNStatistician::sharedStatistican()->resetForTesting();
+    KNStatistician::sharedStatistican(); // made, it is the sink of the screens' page views
     KLBundle::setResourcePath(sourcePath("resources"));
     KNPageIdentity::resetForTesting();
     KCResManager::resetForTesting();
@@ -65,7 +65,6 @@ ScreensTest::~ScreensTest() {
     KCResManager::setNotesRequestedImageKeys(false);
     window.reset();
     KCResManager::resetForTesting();
-    KNStatistician::sharedStatistican()->resetForTesting();
     KCMainUser::resetForTesting();
 }
 
