@@ -63,8 +63,8 @@ void Pinyin::resetForTesting() {
     ++pinyin.generation_; // a load still running stores nothing
     pinyin.state_ = State::NotLoaded;
     pinyin.map_.reset();
-    pinyin.observers_.clear();
     pinyin.loadEnded_.notify_all();
+    pinyin.observers_.clear();
 }
 
 void Pinyin::loadMap() {
@@ -135,16 +135,7 @@ void Pinyin::doLoadPinyin(uint64_t generation) {
 }
 
 void Pinyin::doCallDelegate() {
-    std::vector<std::weak_ptr<PinyinObserver>> observers;
-    {
-        std::lock_guard lock(mutex_);
-        observers = observers_;
-    }
-    for (const auto& weak : observers) {
-        if (const auto observer = weak.lock()) {
-            observer->pinyinLoaded();
-        }
-    }
+    observers_.notify([](PinyinObserver& observer) { observer.pinyinLoaded(); });
 }
 
 std::shared_ptr<const Pinyin::Map> Pinyin::map() const {
@@ -195,10 +186,10 @@ void Pinyin::addObserver(const std::shared_ptr<PinyinObserver>& observer) {
     if (!observer) {
         return;
     }
+    observers_.add(observer);
     bool ended = false;
     {
         std::lock_guard lock(mutex_);
-        observers_.push_back(observer);
         ended = state_ == State::Loaded || state_ == State::Unreadable;
     }
     if (ended) {
@@ -207,9 +198,5 @@ void Pinyin::addObserver(const std::shared_ptr<PinyinObserver>& observer) {
 }
 
 void Pinyin::removeObserver(const PinyinObserver* observer) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(observers_, [observer](const std::weak_ptr<PinyinObserver>& weak) {
-        const auto held = weak.lock();
-        return !held || held.get() == observer;
-    });
+    observers_.remove(observer);
 }

@@ -12,6 +12,7 @@
 // Any thread, except that observers are called on the main thread.
 
 #include "platform/base/PassKey.h"
+#include "platform/base/ThreadSafeObserverList.h"
 
 #include <array>
 #include <condition_variable>
@@ -69,10 +70,9 @@ public:
     // Each character the table knows becomes its pinyin; everything else is copied unchanged.
     std::string covert(std::string_view text);
 
-    // An observer added twice is told twice. When the load has ended already it is told at once. Observers
-    // are held weakly: one that goes away is simply not told.
+    // Observers are held weakly: one that goes away is simply not told; one added again is kept once. When
+    // the load has ended already it is told at once.
     void addObserver(const std::shared_ptr<PinyinObserver>& observer);
-    // Every occurrence.
     void removeObserver(const PinyinObserver* observer);
 
     static void resetForTesting();
@@ -89,5 +89,5 @@ private:
     State state_ = State::NotLoaded;
     uint64_t generation_ = 0;
     std::shared_ptr<const Map> map_;
-    std::vector<std::weak_ptr<PinyinObserver>> observers_;
+    base::ThreadSafeObserverList<PinyinObserver> observers_;
 };

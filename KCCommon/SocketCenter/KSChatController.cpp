@@ -113,25 +113,11 @@ void KSChatController::resetForTesting() {
 KSChatController::KSChatController() = default;
 
 void KSChatController::addDelegate(const std::shared_ptr<KSChatControllerDelegate>& delegate) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(delegates_, [&](const auto& weak) { return weak.expired() || weak.lock() == delegate; });
-    delegates_.push_back(delegate);
+    delegates_.add(delegate);
 }
 
 void KSChatController::removeDelegate(const std::shared_ptr<KSChatControllerDelegate>& delegate) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(delegates_, [&](const auto& weak) { return weak.expired() || weak.lock() == delegate; });
-}
-
-std::vector<std::shared_ptr<KSChatControllerDelegate>> KSChatController::delegates() const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::shared_ptr<KSChatControllerDelegate>> out;
-    for (const auto& weak : delegates_) {
-        if (auto delegate = weak.lock()) {
-            out.push_back(std::move(delegate));
-        }
-    }
-    return out;
+    delegates_.remove(delegate.get());
 }
 
 // --- Building

@@ -13,11 +13,13 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ThreadSafeObserverList.h"
 
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KSLatestMsgs;
@@ -64,6 +66,7 @@ public:
 
     // Several conversation screens may be open at once (one on top of another): each registers itself while
     // it shows and every registered delegate hears the news; a screen that goes leaves the others' place.
+    // Any thread.
     void addDelegate(const std::shared_ptr<KSChatControllerDelegate>& delegate);
     void removeDelegate(const std::shared_ptr<KSChatControllerDelegate>& delegate);
 
@@ -110,18 +113,13 @@ public:
 
 private:
     void observeMessage(uint64_t localId);
-    std::vector<std::shared_ptr<KSChatControllerDelegate>> delegates() const;
-    template <class F> void tell(F&& call) const {
-        for (const auto& delegate : delegates()) {
-            call(*delegate);
-        }
-    }
+    template <class F> void tell(F&& call) const { delegates_.notify(std::forward<F>(call)); }
     void recentMessageStateUpdated(bool hasRecentMessages);
     void sendWithElement(const KSElementPtr& element, const KSChatMessage& kind, const KSChatSession& session);
 
     base::DispatchQueue messageQueue_ = base::DispatchQueue::createSerial("queue.chatcontroller.message");
     mutable std::mutex mutex_;
-    std::vector<std::weak_ptr<KSChatControllerDelegate>> delegates_;
+    base::ThreadSafeObserverList<KSChatControllerDelegate> delegates_;
     std::shared_ptr<KSLatestMsgs> latestMessageRequest_;
     std::shared_ptr<KSHistoryMsgs> historyMessageRequest_;
     std::shared_ptr<KSChatSession> historySession_;

@@ -68,11 +68,11 @@ TEST_F(PinyinTest, TheTableOfTheResourcesCoversCommonNames) {
 TEST_F(PinyinTest, ObserversHearTheEndOfTheLoadOnTheMainLoop) {
     useTable(R"({"张":"zhang"})");
     auto early = std::make_shared<CountingObserver>();
-    auto twice = std::make_shared<CountingObserver>();
+    auto again = std::make_shared<CountingObserver>();
     auto removed = std::make_shared<CountingObserver>();
     pinyin().addObserver(early);
-    pinyin().addObserver(twice);
-    pinyin().addObserver(twice);
+    pinyin().addObserver(again);
+    pinyin().addObserver(again);
     pinyin().addObserver(removed);
     pinyin().removeObserver(removed.get());
 
@@ -81,7 +81,7 @@ TEST_F(PinyinTest, ObserversHearTheEndOfTheLoadOnTheMainLoop) {
     EXPECT_EQ(early->told, 0) << "observers are told on the main loop, not on the loading worker";
     runUntil([&] { return early->told > 0; });
     EXPECT_EQ(early->told, 1);
-    EXPECT_EQ(twice->told, 2);
+    EXPECT_EQ(again->told, 1) << "an observer added again is kept once";
     EXPECT_EQ(removed->told, 0);
 
     auto late = std::make_shared<CountingObserver>();
