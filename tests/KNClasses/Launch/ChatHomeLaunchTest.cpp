@@ -21,9 +21,11 @@
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNGroupPoiListViewController.h"
 #include "KNClasses/Groups/KNGroupUserGuidViewController.h"
+#include "KNClasses/Groups/KNHotLBSGroupViewController.h"
 #include "KNClasses/Groups/Shared/KNGroupListModel.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Groups/Shared/KNLBSGroupListViewController.h"
+#include "KNClasses/Groups/Shared/KNNLBSEmptyView.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -36,6 +38,7 @@
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "core/KCConfig.h"
+#include "server/Fault.h"
 #include "server/WebHost.h"
 #include "server/chat/ChatHostReplies.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
@@ -288,6 +291,35 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceAtTheDemoPlaceJoinsANearbyGroupFromItsPag
         return linked && linked->groupItem() && linked->userActionButton();
     }));
     EXPECT_EQ(linked->groupItem()->groupId, 7006u);
+    device::LocationManager::setDevicePosition(std::nullopt);
+}
+
+TEST_F(ChatHomeLaunchTest, ANearbyListWithoutPlacesLeadsToTheRecommendedGroups) {
+    device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
+    server.faults().failNext("lbsgroup/getPOIsByLocation", server::Fault::body(R"({"poi_group_list":[],"has_more":0})"));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openChatHome());
+    tapOn(*home->lbsGroupBtn());
+    ASSERT_TRUE(within(5, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
+    input.tap(gfx::Point(160, 300));
+    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+
+    const auto pane = home->groupListController();
+    ASSERT_TRUE(pane);
+    std::shared_ptr<KNNLBSEmptyView> empty;
+    ASSERT_TRUE(within(20, [&] { return (empty = std::dynamic_pointer_cast<KNNLBSEmptyView>(pane->emptyView())) != nullptr; }));
+    within(0.5, [] { return false; });
+    look("chat_home_launch_nearby_empty");
+    tapOn(*empty->goToRecommendedGroup());
+    const auto& talk = container->talkListController();
+    std::shared_ptr<KNHotLBSGroupViewController> hot;
+    ASSERT_TRUE(within(10, [&] {
+        hot = std::dynamic_pointer_cast<KNHotLBSGroupViewController>(talk->topViewController());
+        return hot && hot->tableView() && hot->tableView()->numberOfRowsInSection(0) > 0;
+    }));
+    EXPECT_EQ(calls("lbsgroup/getRecommendGroups"), 1u);
+    within(0.5, [] { return false; });
+    look("chat_home_launch_recommended_groups");
     device::LocationManager::setDevicePosition(std::nullopt);
 }
 

@@ -183,6 +183,7 @@ TEST_F(GroupTabTest, TheNearbyListIsAnsweredFromItsCacheAtTheSamePlaceAndAddsOnl
     again->loadNearByGroupsFromCacheWithLatitude(std::string("40.0128"), std::string("116.3055"));
     ASSERT_TRUE(settleUntil([&] { return counter->finished == 3; }));
     EXPECT_EQ(calls("lbsgroup/getPOIsByLocation").size(), 2u);
+    EXPECT_EQ(calls("lbsgroup/getPOIsByLocation").back().params.value("offset"), "0");
 
     // A further page that repeats a place shown adds only the new ones.
     model->loadMoreNearByGroupsWithLatitude(std::string("39.9928"), std::string("116.3055"), true);
@@ -227,6 +228,25 @@ TEST_F(GroupTabTest, TheGroupPaneListsPlacesFoldsThemAndItsLastRowCreatesAGroup)
     ASSERT_TRUE(button);
     button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(recorder->tags, (std::vector<int>{KNLBSGroupListViewController::kMoreCreateTag}));
+
+    // Searching makes one list; nothing found is one row saying so; leaving the search brings the places back.
+    pane->searchLBSGroupWithKeyword("没有这样的群");
+    ASSERT_TRUE(settleUntil([&] { return !calls("lbsgroup/getGroupsByKeyword").empty(); }));
+    settleUntil([] { return false; });
+    EXPECT_EQ(pane->currentMode(), KNLBSGroupListViewController::kSearchMode);
+    ASSERT_EQ(table.numberOfSections(), 1);
+    ASSERT_EQ(table.numberOfRowsInSection(0), 1);
+    const auto none = table.dataSource()->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(none);
+    std::string shown;
+    for (const auto& view : none->contentView()->subviews()) {
+        if (const auto label = std::dynamic_pointer_cast<ui::Label>(view)) {
+            shown += label->text();
+        }
+    }
+    EXPECT_EQ(shown, KNLBSGroupListViewController::kNoResultText);
+    pane->reset();
+    EXPECT_EQ(table.numberOfSections(), 4);
 }
 
 TEST_F(GroupTabTest, OnTheGroupTabTheSearchKeySearchesGroupsPageByPageAndCancelResetsThePane) {
