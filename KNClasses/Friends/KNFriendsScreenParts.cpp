@@ -12,6 +12,7 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/gfx/Screen.h"
+#include "platform/ui/ComposeViewController.h"
 
 namespace KNFriendsScreenParts {
 
@@ -77,26 +78,39 @@ std::shared_ptr<ui::Button> titleButton(KNNavigationBar& bar, const std::string&
     return button;
 }
 
-device::MessageComposeResult composeInvitation(const ui::ViewPtr& view, const std::string& body,
-                                               const std::string& recipient) {
+void composeInvitation(ui::ViewController& screen, const std::string& body, const std::string& recipient,
+                       bool dismissAnimated) {
     const auto skin = KCResManager::getInstance();
     const bool night = skin->skinType() == KCResManager::kSkinTypeNight;
-    const auto& dimming = skin->brightnessView();
-    if (night && dimming) {
-        dimming->setAlpha(0);
+    if (night && skin->brightnessView()) {
+        skin->brightnessView()->setAlpha(0);
     }
-    const device::MessageComposeResult result = device::MessageComposer::compose(
-        recipient.empty() ? std::vector<std::string>() : std::vector<std::string>{recipient}, body);
-    if (night && dimming) {
-        dimming->setAlpha(0.3);
-    }
-    if (result == device::MessageComposeResult::Sent) {
-        KNStatistician::sharedStatistican()->addRecordWithIdentifier("addFriend", base::Array{base::Value("9")}, "",
-                                                                     true);
-    } else if (result == device::MessageComposeResult::Failed) {
-        HUDShortcuts::showHUDWithFrame({0, 0, gfx::Screen::size().width, 140}, view, std::string("短信发送失败"), 1.5);
-    }
-    return result;
+    const std::weak_ptr<ui::View> weakView = screen.view();
+    const auto shown = std::make_shared<std::weak_ptr<ui::ComposeViewController>>();
+    const auto sheet = ui::ComposeViewController::message(
+        recipient.empty() ? std::vector<std::string>() : std::vector<std::string>{recipient}, body,
+        [weakView, shown, night, dismissAnimated](device::MessageComposeResult result) {
+            const auto skin = KCResManager::getInstance();
+            if (night && skin->brightnessView()) {
+                skin->brightnessView()->setAlpha(0.3);
+            }
+            if (const auto composer = shown->lock()) {
+                composer->dismissModalViewControllerAnimated(dismissAnimated);
+            }
+            if (result == device::MessageComposeResult::Sent) {
+                KNStatistician::sharedStatistican()->addRecordFlushingImmediately(
+                    "addFriend", base::Array{base::Value("9")}, "");
+            } else if (result == device::MessageComposeResult::Failed) {
+                if (const auto view = weakView.lock()) {
+                    HUDShortcuts::showHUDWithFrame({0, 0, gfx::Screen::size().width, 140}, view,
+                                                   std::string("短信发送失败"), 1.5);
+                }
+            }
+        });
+    *shown = sheet;
+    const auto navigation = screen.navigationController();
+    ui::ViewController& presenter = navigation ? static_cast<ui::ViewController&>(*navigation) : screen;
+    presenter.presentModalViewController(sheet, true);
 }
 
 void searchBarBeganEditing(ui::SearchBar& searchBar, const ui::ViewController& screen) {

@@ -5,7 +5,6 @@
 //
 // Main thread only.
 
-#include "platform/device/MessageComposer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
@@ -35,11 +34,11 @@ std::shared_ptr<ui::Button> confirmingListLook(KNNavigationTableViewController& 
 // The bar's right button as a plain title in the bar's button style, enabled; the caller attaches its action.
 std::shared_ptr<ui::Button> titleButton(KNNavigationBar& bar, const std::string& title);
 
-// An invitation by text message to one number with the body given: the composer shows over the screen (the
-// night skin's dimming lifted meanwhile); a sent message counts as an added friend, a failed one says
-// "短信发送失败" on the view. Returns what the member did.
-device::MessageComposeResult composeInvitation(const ui::ViewPtr& view, const std::string& body,
-                                               const std::string& recipient);
+// An invitation by text message to one number with the body given: the composer slides up over the screen's
+// navigation (the night skin's dimming lifted meanwhile) and goes once the member is done with it; a sent
+// message counts as an added friend at once, a failed one says "短信发送失败" on the screen's view.
+void composeInvitation(ui::ViewController& screen, const std::string& body, const std::string& recipient,
+                       bool dismissAnimated);
 
 void searchBarBeganEditing(ui::SearchBar& searchBar, const ui::ViewController& screen);
 void searchBarEndedEditing(const ui::ViewController& screen);

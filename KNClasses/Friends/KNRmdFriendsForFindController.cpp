@@ -98,8 +98,8 @@ void KNRmdFriendsForFindController::displaySMSComposerSheet(const std::shared_pt
     if (!item || !item->phoneNumber || item->phoneNumber->empty()) {
         return;
     }
-    KNFriendsScreenParts::composeInvitation(view(), invitationBody(KCMainUser::getInstance()->userName().value_or("")),
-                                            *item->phoneNumber);
+    KNFriendsScreenParts::composeInvitation(*this, invitationBody(KCMainUser::getInstance()->userName().value_or("")),
+                                            *item->phoneNumber, false);
 }
 
 void KNRmdFriendsForFindController::changeSkinAction(KCResManager& manager) {

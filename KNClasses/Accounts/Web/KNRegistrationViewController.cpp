@@ -13,6 +13,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
+#include "platform/ui/ComposeViewController.h"
 #include "platform/ui/NavigationController.h"
 
 std::shared_ptr<KNRegistrationViewController> KNRegistrationViewController::create(int32_t type) {
@@ -90,11 +91,25 @@ bool KNRegistrationViewController::shouldFinishLoadWithTesselJS(web::WebView&) {
 
 void KNRegistrationViewController::displaySMSComposerSheet(const std::string& recipient) {
     KNActionLogManager::getInstance()->addAnActionWithHtf(type_ == kTypeSmsRegistration ? "10405" : "10502");
-    const device::MessageComposeResult result =
-        device::MessageComposer::compose(recipient.empty() ? std::nullopt : std::optional<std::string>(recipient));
-    // The composer answers once the member has finished with it, on the run loop.
-    base::mainQueue().async(base::bindWeak(
-        this, [result](KNRegistrationViewController& self) { self.messageComposeDidFinishWithResult(result); }));
+    const auto delegate = KSAppDelegate::shared();
+    const auto root = delegate ? delegate->rootNavViewController() : nullptr;
+    const auto shown = std::make_shared<std::weak_ptr<ui::ComposeViewController>>();
+    const auto composer = ui::ComposeViewController::message(
+        recipient.empty() ? std::vector<std::string>() : std::vector<std::string>{recipient}, std::string(),
+        [self = std::weak_ptr<KNRegistrationViewController>(
+             std::static_pointer_cast<KNRegistrationViewController>(sharedFromThis())),
+         shown](device::MessageComposeResult result) {
+            if (const auto sheet = shown->lock()) {
+                sheet->dismissModalViewControllerAnimated(false);
+            }
+            if (const auto page = self.lock()) {
+                page->messageComposeDidFinishWithResult(result);
+            }
+        });
+    *shown = composer;
+    // On the root navigation, which the page may not be the top of.
+    ui::ViewController& presenter = root ? static_cast<ui::ViewController&>(*root) : *this;
+    presenter.presentModalViewController(composer, true);
 }
 
 void KNRegistrationViewController::messageComposeDidFinishWithResult(device::MessageComposeResult result) {

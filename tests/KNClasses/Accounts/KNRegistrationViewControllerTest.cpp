@@ -19,6 +19,7 @@
 #include "server/WebHost.h"
 
 #include "platform/device/MessageComposer.h"
+#include "platform/ui/ComposeViewController.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -87,6 +88,13 @@ protected:
         request.url = link[1];
         const bool loads = page.shouldStartLoadWithRequest(*page.webView(), request, web::NavigationType::LinkClicked);
         runUntilIdle();
+        // The composer's sheet, over the root navigation with the number, answers as the test chose.
+        if (const auto sheet = std::dynamic_pointer_cast<ui::ComposeViewController>(root->presentedViewController())) {
+            EXPECT_EQ(sheet->recipientsLabel()->text(), link[1].str().substr(4));
+            advanceBy(ui::ComposeViewController::kAnswerDelay + 1);
+            runUntilIdle();
+            EXPECT_FALSE(root->presentedViewController());
+        }
         return loads;
     }
     std::string pageOf(KNRegistrationViewController& page) {

@@ -25,6 +25,7 @@
 
 #include "platform/device/AddressBook.h"
 #include "platform/device/MessageComposer.h"
+#include "platform/ui/ComposeViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceRotation.h"
 #include "platform/ui/Label.h"
@@ -273,11 +274,18 @@ TEST_F(MatchScreensTest, ConfirmChangesTheStackOnceAndContactsAreInvitedByText) 
         EXPECT_EQ(log.size(), c.messages);
         if (c.messages) {
             EXPECT_EQ(log.back(), "sms 13911112222");
-            // The invitation's text reaches the composer.
+            // The invitation's text reaches the composer, whose sheet comes up over the navigation.
             ASSERT_TRUE(device::MessageComposer::lastMessage());
             EXPECT_EQ(
                 device::MessageComposer::lastMessage()->body,
                 KNRmdFriendsForFindController::invitationBody(KCMainUser::getInstance()->userName().value_or("")));
+            const auto sheet = std::dynamic_pointer_cast<ui::ComposeViewController>(root->presentedViewController());
+            ASSERT_TRUE(sheet);
+            EXPECT_EQ(sheet->bodyView()->text(), device::MessageComposer::lastMessage()->body);
+            // The member is done with it.
+            advanceBy(ui::ComposeViewController::kAnswerDelay + 1);
+            settle();
+            EXPECT_FALSE(root->presentedViewController());
         }
         const auto hud = labelOnScreen(c.hud ? c.hud : "短信发送失败");
         EXPECT_EQ(hud != nullptr, c.hud != nullptr);

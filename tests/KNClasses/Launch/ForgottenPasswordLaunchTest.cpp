@@ -14,6 +14,7 @@
 #include "server/AccountsPages.h"
 
 #include "platform/device/MessageComposer.h"
+#include "platform/ui/ComposeViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/web/WebView.h"
@@ -95,7 +96,17 @@ TEST_F(ForgottenPasswordLaunchTest, TheResetPageTextsTheServiceAndLeadsBackToThe
     const auto link = linkOnPage(*page->webView());
     ASSERT_TRUE(link) << "the page shows its text-message link";
     input.tap(page->webView()->convertPointTo(*link, nullptr));
+    // The composer's sheet comes up with the service number and answers as the run chose (sent).
+    std::shared_ptr<ui::ComposeViewController> sheet;
+    ASSERT_TRUE(within(5, [&] {
+        sheet = std::dynamic_pointer_cast<ui::ComposeViewController>(
+            KNNavigation::appRootNavController()->presentedViewController());
+        return sheet && sheet->appearanceState() == ui::ViewController::AppearanceState::Appeared;
+    }));
+    EXPECT_EQ(sheet->recipientsLabel()->text(), server::AccountsPages::kServiceNumber);
+    look("forgotten_password_sms");
     ASSERT_TRUE(within(10, [&] { return top() == login; }));
+    EXPECT_FALSE(KNNavigation::appRootNavController()->presentedViewController()) << "the sheet went";
 
     EXPECT_TRUE(device::MessageComposer::log().contains("sms " + std::string(server::AccountsPages::kServiceNumber)));
     EXPECT_EQ(KNNavigation::appRootNavController()->viewControllers().size(), screensUnder)
