@@ -57,6 +57,10 @@ void KNNCommentListController::registerClass() {
         std::shared_ptr<ui::ViewController> withItem(const KNNFeedItemPtr& item) override {
             return KNNCommentListController::withItem(item);
         }
+        std::shared_ptr<ui::ViewController> withoutFeed(const KNNFeedItemPtr& item,
+                                                        std::optional<std::string> password) override {
+            return KNNCommentListController::withoutFeed(item, std::move(password));
+        }
     };
     KNFeedCommentLists::install(std::make_shared<ItemLists>());
 }
@@ -64,6 +68,19 @@ void KNNCommentListController::registerClass() {
 std::shared_ptr<KNNCommentListController> KNNCommentListController::withItem(const KNNFeedItemPtr& item) {
     auto screen = KNBaseViewController::make<KNNCommentListController>();
     screen->setFeedItem(item);
+    return screen;
+}
+
+std::shared_ptr<KNNCommentListController> KNNCommentListController::withoutFeed(const KNNFeedItemPtr& item,
+                                                                               std::optional<std::string> password) {
+    auto screen = KNBaseViewController::make<KNNCommentListController>();
+    screen->setDragToRefresh(true);
+    screen->password_ = std::move(password);
+    if (item) {
+        screen->itemBase_ = item;
+        screen->commentType_ = KNNNewsFeedItemBase::commentTypeForFeedItem(item.get());
+        screen->createModel();
+    }
     return screen;
 }
 

@@ -42,6 +42,9 @@ public:
     static void registerClass();
     // The screen of an item in hand, its feed row shown once the first comments arrive.
     static std::shared_ptr<KNNCommentListController> withItem(const KNNFeedItemPtr& item);
+    // The comments of an item without its feed row, the password going with every request.
+    static std::shared_ptr<KNNCommentListController> withoutFeed(const KNNFeedItemPtr& item,
+                                                                 std::optional<std::string> password);
     // A protected item's refusal codes.
     static bool isPasswordError(int64_t code);
 

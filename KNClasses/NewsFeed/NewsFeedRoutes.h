@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,13 @@ public:
     virtual ~KNFeedCommentLists() = default;
     virtual std::shared_ptr<ui::ViewController> withItem(const std::shared_ptr<KNNNewsFeedItemBase>& item) {
         (void)item;
+        return nullptr;
+    }
+    // The comments alone of an object that has no feed row to show (an album, or the share it was reached
+    // through), the password of a protected one sent with them. Likes given in the list change the item.
+    virtual std::shared_ptr<ui::ViewController> withoutFeed(const std::shared_ptr<KNNNewsFeedItemBase>& item,
+                                                            std::optional<std::string> password) {
+        (void)item, (void)password;
         return nullptr;
     }
 };

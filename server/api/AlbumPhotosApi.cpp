@@ -118,7 +118,8 @@ base::Value albumPhotosAll(ApiCall& call, const base::Value& worldPhotos, int64_
     return {};
 }
 
-base::Value albumPhotosPage(ApiCall& call, const base::Array& photos, const std::string& albumName, int64_t page) {
+base::Value albumPhotosPage(ApiCall& call, const base::Array& photos, const std::string& albumName, int64_t page,
+                            int64_t albumId) {
     const int64_t pageSize = albumPhotosNumber(call, "page_size", 15);
     base::Array list;
     for (auto i = static_cast<size_t>((page - 1) * pageSize);
@@ -129,6 +130,10 @@ base::Value albumPhotosPage(ApiCall& call, const base::Array& photos, const std:
     reply.set("count", static_cast<int64_t>(photos.size()));
     reply.set("album_name", albumName);
     reply.set("photo_list", std::move(list));
+    // The album's own like, which its comment bar shows.
+    reply.set("like", base::Value(base::Dictionary{{"gid", base::Value("album_" + std::to_string(albumId))},
+                                                   {"is_like", base::Value(int64_t{0})},
+                                                   {"like_count", base::Value(int64_t{2})}}));
     return reply;
 }
 
@@ -152,7 +157,8 @@ base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPho
     if (base::Value error = albumPhotosAll(call, worldPhotos, albumId, albumName, photos); !error.isNull()) {
         return error;
     }
-    return call.state.expandHosts(albumPhotosPage(call, photos, albumName, albumPhotosNumber(call, "page", 1)));
+    return call.state.expandHosts(
+        albumPhotosPage(call, photos, albumName, albumPhotosNumber(call, "page", 1), albumId));
 }
 
 std::optional<base::Value> AlbumPhotosApi::photoOfAlbum(ApiCall& call, const base::Value& worldPhotos, int64_t pid) {
@@ -191,7 +197,7 @@ base::Value AlbumPhotosApi::aroundPage(ApiCall& call, const base::Value& worldPh
     }
     const int64_t index = found - photos.begin() + 1;
     const int64_t pageSize = albumPhotosNumber(call, "page_size", 15);
-    base::Value reply = albumPhotosPage(call, photos, albumName, (index + pageSize - 1) / pageSize);
+    base::Value reply = albumPhotosPage(call, photos, albumName, (index + pageSize - 1) / pageSize, albumId);
     reply.set("index", index);
     return call.state.expandHosts(std::move(reply));
 }

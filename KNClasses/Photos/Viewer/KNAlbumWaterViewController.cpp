@@ -42,6 +42,7 @@ void KNAlbumWaterViewController::initWithUid(int64_t uid, int64_t albumId, int64
     shareId_ = shareId;
     shareUid_ = shareUid;
     shareLikeInfo_ = std::move(shareLikeInfo);
+    startSource_ = kStartShared;
 }
 
 void KNAlbumWaterViewController::initWithParams(const base::Value& params) {
@@ -58,6 +59,9 @@ void KNAlbumWaterViewController::initWithParams(const base::Value& params) {
         initWithUid(uid, albumId);
     }
     noWhisper_ = std::string(params.find("noWhisper").asString().value_or(""));
+    if (const int64_t source = NSDictionaryKNAdditions::longLongForKey(params, "startSource", 0); source > 0) {
+        startSource_ = static_cast<int32_t>(source);
+    }
 }
 
 void KNAlbumWaterViewController::initWithPhotoesData(std::shared_ptr<KNPhotoListModel> model,
@@ -79,6 +83,7 @@ void KNAlbumWaterViewController::followPhotoList(std::shared_ptr<KNPhotoListMode
                                                  std::optional<KNAlbumItem> album, size_t index, std::string noWhisper) {
     initWithPhotoesData(std::move(model), std::move(album));
     setNoWhisper(std::move(noWhisper));
+    startSource_ = kStartShared;
     setNeedScrollToInvokeIndexFirstLoaded(true);
     setInvokeIndex(index);
 }
@@ -135,6 +140,24 @@ void KNAlbumWaterViewController::viewWillAppear(bool animated) {
     requestAlbumInfo();
 }
 
+void KNAlbumWaterViewController::viewDidAppear(bool animated) {
+    KNNavigationViewController::viewDidAppear(animated);
+    const auto navigation = std::dynamic_pointer_cast<KNNavigationController>(navigationController());
+    if (navigation && navigation->viewControllers().size() > 1 && navBar()) {
+        usedPanType_ = navigation->panGestureType();
+        // The back button collapses an open comment bar before it leaves.
+        const auto& back = navBar()->backButton();
+        back->removeTarget(nullptr);
+        back->addTarget(this, ui::ControlEventTouchUpInside,
+                        base::bindWeak(this, [](KNAlbumWaterViewController& screen, ui::Control&) {
+                            screen.backAction();
+                        }));
+    }
+    if (photoCount() > 0) {
+        showMiniPublisherViewAnimation();
+    }
+}
+
 // --- Loading
 
 void KNAlbumWaterViewController::loadPage(int64_t page) {
@@ -174,6 +197,7 @@ void KNAlbumWaterViewController::takePage() {
 
 void KNAlbumWaterViewController::modelDidFinishLoad(KNModel&) {
     takePage();
+    resetMiniPublisherLikeInfo();
 }
 
 void KNAlbumWaterViewController::modelDidHitCache(KNModel&) {
@@ -182,6 +206,7 @@ void KNAlbumWaterViewController::modelDidHitCache(KNModel&) {
 
 void KNAlbumWaterViewController::modelDidFailLoadWithError(KNModel&, const KCError& error) {
     loading_ = false;
+    isLoadingOver_ = true;
     showErrorAlert(error);
 }
 
@@ -242,88 +267,6 @@ void KNAlbumWaterViewController::requestAlbumInfoCompletion(const base::Value& r
     }
     loadPage(1);
     loadRightButtons();
-}
-
-// --- Actions
-
-void KNAlbumWaterViewController::loadRightButtons() {
-    const auto& bar = navBar();
-    if (!bar || !albumInfo_) {
-        return;
-    }
-    bar->cleanExtendButtons();
-    const auto skin = KCResManager::getInstance();
-    std::weak_ptr<KNAlbumWaterViewController> weak =
-        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
-    if (!KCMainUser::getInstance()->isMainUserId(albumInfo_->uid)) {
-        bar->addExtendButtonWithTarget(
-            base::bindWeak(weak, [](KNAlbumWaterViewController& screen, ui::Control&) { screen.shareAlbum(); }),
-            skin->imageForKey("navigationbar_btn_share"), skin->imageForKey("navigationbar_btn_share_hl"));
-    }
-    bar->addExtendButtonWithTarget(
-        base::bindWeak(weak, [](KNAlbumWaterViewController& screen, ui::Control&) { screen.showMore(); }),
-        skin->imageForKey("navigationbar_btn_more"), skin->imageForKey("navigationbar_btn_more_hl"), 1001);
-}
-
-void KNAlbumWaterViewController::showMore() {
-    if (miniPublisherView_) {
-        miniPublisherView_->pullViewDown();
-    }
-    moreSheet_ = KVActionSheet::sheetWithTitle(std::string("更多操作"));
-    std::weak_ptr<KNAlbumWaterViewController> weak =
-        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
-    if (albumInfo_ && KCMainUser::getInstance()->isMainUserId(albumInfo_->uid)) {
-        moreSheet_->addButtonWithTitle(
-            "分享相册", base::bindWeak(weak, [](KNAlbumWaterViewController& screen) { screen.shareAlbum(); }));
-    }
-    moreSheet_->addButtonWithTitle("收藏相册",
-                                   base::bindWeak(weak, [](KNAlbumWaterViewController& screen) { screen.favAlbum(); }));
-    if (shareId_) {
-        moreSheet_->addButtonWithTitle(
-            "查看源作者", base::bindWeak(weak, [](KNAlbumWaterViewController& screen) { screen.lookupAuthor(); }));
-    }
-    moreSheet_->setCancelButtonWithTitle("取消", nullptr);
-    moreSheet_->showInView(view());
-}
-
-void KNAlbumWaterViewController::shareAlbum() {
-    if (!albumInfo_) {
-        return;
-    }
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10317");
-    if (miniPublisherView_) {
-        miniPublisherView_->pullViewDown();
-    }
-    base::Dictionary info{{"publishertype", base::Value(int64_t{5})},
-                          {"id", base::Value(albumInfo_->aid)},
-                          {"uid", base::Value(albumInfo_->uid)},
-                          {"source_type", base::Value(int64_t{8})},
-                          {"type", base::Value(int64_t{0})},
-                          {"identifier", base::Value("share")},
-                          {"extra1", base::Value(KNPageIdentity::pageIDWithSource(*this))},
-                          {"extra3", base::Value("0")}};
-    KNPhotoViewController::presentSharePublisher(std::move(info), shareId_);
-}
-
-void KNAlbumWaterViewController::favAlbum() {
-    if (!albumInfo_) {
-        return;
-    }
-    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
-        "store",
-        base::Array{base::Value(KNPageIdentity::pageIDWithSource(*this)), base::Value("0"), base::Value("0"),
-                    base::Value("0")},
-        "0", false);
-    KNPublisherViewController::publishFavorites(base::Dictionary{{"id", base::Value(albumInfo_->aid)},
-                                                                 {"uid", base::Value(albumInfo_->uid)},
-                                                                 {"source_type", base::Value(int64_t{8})},
-                                                                 {"type", base::Value(int64_t{1})}});
-}
-
-void KNAlbumWaterViewController::lookupAuthor() {
-    if (albumInfo_ && albumInfo_->uid > 0) {
-        HomeRoutes::kUserHome.pushOver(*this, {albumInfo_->uid});
-    }
 }
 
 void KNAlbumWaterViewController::showErrorAlert(const KCError& error) {
@@ -504,6 +447,7 @@ void KNAlbumWaterViewController::reloadFinish(KNWaterFlowView& flowView) {
     } else {
         setOverlayStatus(KNOverlayView::kStatusNone);
     }
+    isLoadingOver_ = true;
     (void)flowView;
     if (needScrollToInvokeIndexFirstLoaded_ && invokeIndex_) {
         // Opened from the viewer: the grid starts at the photo it showed.
@@ -577,57 +521,4 @@ void KNAlbumWaterViewController::scrollViewDidEndDecelerating(ui::ScrollView& sc
     if (&scrollView == flowView_.get() && scrollView.contentOffset().y <= 0) {
         loadPrevious();
     }
-}
-
-// --- Comment bar
-
-base::Dictionary KNAlbumWaterViewController::commentTarget() const {
-    base::Dictionary target;
-    if (shareId_) {
-        target.set("user_id", base::Value(shareUid_));
-        target.set("id", base::Value(*shareId_));
-    } else {
-        target.set("aid", base::Value(albumId_));
-        target.set("uid", base::Value(userId_));
-    }
-    target.set("no_whisper", base::Value(noWhisper_));
-    target.set("type", base::Value("0"));
-    target.set("password", base::Value(""));
-    if (shareLikeInfo_.isDictionary()) {
-        target.set("like", shareLikeInfo_);
-    }
-    return target;
-}
-
-void KNAlbumWaterViewController::buildMiniPublisherView() {
-    const gfx::Rect bounds = view()->bounds();
-    miniPublisherView_ = KNMiniPublisherView::create(
-        gfx::Rect(0, bounds.height() - kBarVisibleHeight, bounds.width(), kBarHeight), shareId_ ? 3 : 0, true, true);
-    auto self = std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
-    miniPublisherView_->setMiniPublisherDelegate(std::static_pointer_cast<KNMiniPublisherDelegate>(self));
-    miniPublisherView_->setParentControl(self);
-    miniPublisherView_->setShowCommentCount(true);
-    miniPublisherView_->setNeedShowToolBar(true);
-    const base::Dictionary target = commentTarget();
-    miniPublisherView_->resetQuery(target);
-    miniPublisherView_->buildCommentToolBar(target.find("like"));
-    if (!shareId_ && KCUser::isPageUser(userId_)) {
-        miniPublisherView_->bottomBar()->setCheckBoxViewEnable(false);
-    }
-    // It waits below the bottom until the album's photos have come.
-    const gfx::Rect bar = miniPublisherView_->frame();
-    miniPublisherView_->setFrame(gfx::Rect(bar.x(), bounds.height(), bar.width(), bar.height()));
-    view()->addSubview(miniPublisherView_);
-}
-
-void KNAlbumWaterViewController::showMiniPublisherViewAnimation() {
-    if (!miniPublisherView_ || miniPublisherView_->isMiniPublishShow()) {
-        return;
-    }
-    const double height = view()->bounds().height();
-    ui::View::animate(kBarSlideDuration, [&] {
-        const gfx::Rect bar = miniPublisherView_->frame();
-        miniPublisherView_->setFrame(
-            gfx::Rect(bar.x(), height - miniPublisherView_->visibleHeight(), bar.width(), bar.height()));
-    });
 }

@@ -6,10 +6,9 @@
 // asks for its password; an empty one says so; an upload into the album loads it again from its first page.
 // Opened without an album it asks nothing and shows the empty state.
 //
-// The bar's buttons share an album of another member, and open the more sheet: share the member's own album,
-// collect it, look at the author of a shared album.
-//
-// Not for: uploading into the album or its comment list.
+// The bar's buttons share an album of another member or upload into the member's own, and open the more sheet:
+// share the member's own album, collect it, look at the author of one reached through a share or a list. The
+// comment bar's count opens the comment list with a flip; a like given there shows on the bar on return.
 //
 // Main thread only.
 
@@ -19,6 +18,7 @@
 #include "KNClasses/Photos/KNPhotoListFollower.h"
 #include "KNClasses/Photos/KNPhotoListModel.h"
 #include "KNClasses/Photos/KNWaterFlowView.h"
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/Photos/Shared/KNAlbumItem.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
@@ -32,18 +32,22 @@
 #include "platform/ui/ScrollView.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class KNNNewsFeedItemBase;
+
 class KNAlbumWaterViewController : public KNNavigationViewController,
                                    public KNNavigationViewControllerDelegate,
                                    public KNMiniPublisherDelegate,
                                    public KNPhotoListModelDelegate,
                                    public KNWaterFlowViewDelegate,
-                                   public KNPhotoListFollower {
+                                   public KNPhotoListFollower,
+                                   public KNImagePickerControllerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNAlbumWaterViewController";
     static constexpr std::string_view kPhotosMethod = "photos/get";
@@ -59,13 +63,20 @@ public:
     static constexpr double kBarHeight = 303;
     static constexpr double kBarVisibleHeight = 44;
     static constexpr double kBarSlideDuration = 0.4;
+    static constexpr double kFlipDuration = 0.5;
+    // The black ground behind the flip to and from the comment list.
+    static constexpr int kFlipGroundTag = 20120516;
+    // How the screen was reached: plainly, through a share, a photo list or an address, or an address of the
+    // member's collection.
+    enum StartSource : int32_t { kStartPlain = 1, kStartShared = 2, kStartCollection = 4 };
 
     static void registerClass();
 
     void initWithUid(int64_t uid, int64_t albumId);
     // An album reached through a share: comments go to the share.
     void initWithUid(int64_t uid, int64_t albumId, int64_t shareId, int64_t shareUid, base::Value shareLikeInfo);
-    // {"uid", "aid", "shareId", "shareUid", "shareLikeInfo", "noWhisper"}, as the feeds and homes open it.
+    // {"uid", "aid", "shareId", "shareUid", "shareLikeInfo", "noWhisper", "startSource"}, as the feeds, homes
+    // and pages open it.
     void initWithParams(const base::Value& params) override;
     // Over the viewer's list (shared) and album: no album request, the photos it holds shown at once.
     void initWithPhotoesData(std::shared_ptr<KNPhotoListModel> model, std::optional<KNAlbumItem> album);
@@ -76,6 +87,8 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void handleSwipeRight() override { backAction(); }
 
     size_t photoCount() const;
     int64_t total() const { return total_; }
@@ -97,13 +110,42 @@ public:
     // The page before the first one loaded, for a list that starts inside the album.
     void loadPrevious();
     // --- Actions
-    // The bar's buttons once the album is known: share (another member's album), then more.
+    // The bar's buttons once the album is known: share (another member's album) or upload (the member's own,
+    // but a type-3 album), then more; the comment bar's target and like state with them.
     void loadRightButtons();
     void showMore();
     void shareAlbum();
     void favAlbum();
     void lookupAuthor();
+    void uploadPhoto();
+    void showImagePickerContoller();
+    // The back button: an open comment bar collapses first.
+    void backAction();
     const std::shared_ptr<KVActionSheet>& moreSheet() const { return moreSheet_; }
+    int32_t startSource() const { return startSource_; }
+    void setStartSource(int32_t source) { startSource_ = source; }
+
+    // --- KNImagePickerControllerDelegate
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                              const base::Value& info) override;
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
+
+    // --- Comment bar
+    // The like state the bar shows: the comment list's item after a visit, else the album's last reply (or the
+    // share's like).
+    void resetMiniPublisherLikeInfo();
+    const base::Dictionary& likeInfoDic() const { return likeInfoDic_; }
+    const base::Dictionary& statisticalParams() const { return statisticalParams_; }
+    // The comment list of the album (or the share), flipped in over the screen.
+    void onClickCommentCountButton() override;
+    // Flips back from the comment list.
+    void back();
+    const std::shared_ptr<ui::ViewController>& commentList() const { return viewController_; }
+    void onClickLikeButton(bool liked) override;
+    void pullUpFinished() override;
+    void pullDownFinished() override;
+    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
 
     // --- KNPhotoListFollower
     void reloadFlowViewData() override;
@@ -146,6 +188,11 @@ private:
     void loadNextPageIfNeed();
     void buildMiniPublisherView();
     void showMiniPublisherViewAnimation();
+    std::shared_ptr<KNAlbumWaterViewController> self();
+    // The album's owner (the one asked for until the album is known).
+    int64_t ownerId() const { return albumInfo_ ? albumInfo_->uid : userId_; }
+    // Puts the black ground under the content of the root container for a flip; removed by the returned call.
+    std::function<void()> insertFlipGround();
 
     int64_t userId_ = 0;
     int64_t albumId_ = 0;
@@ -169,4 +216,12 @@ private:
     std::shared_ptr<KVActionSheet> moreSheet_;
     base::ObserverToken uploadObserver_;
     std::shared_ptr<KNMiniPublisherView> miniPublisherView_;
+    int32_t startSource_ = kStartPlain;
+    base::Dictionary statisticalParams_;
+    base::Array atFriendsInfo_;
+    base::Dictionary likeInfoDic_;
+    std::shared_ptr<KNNNewsFeedItemBase> itemBase_;
+    std::shared_ptr<ui::ViewController> viewController_;
+    bool isLoadingOver_ = false;
+    int32_t usedPanType_ = 0;
 };

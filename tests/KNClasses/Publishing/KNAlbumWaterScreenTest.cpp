@@ -1,9 +1,12 @@
 // The album screen against the stand-in: the album asked for first, its photos as a waterfall that follows a
-// short first page with the next, the password of a protected album, an album route without ids, and an
-// upload into the album.
+// short first page with the next, the password of a protected album, an album route without ids, an upload
+// into the album, and what the member does there: the bar's buttons, the comment bar and its comment list.
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
 
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
+#include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
@@ -27,13 +30,20 @@ constexpr int64_t kWaterLina = 200000002;
 // 李娜's album of 24 photos, and her album with the password "2012" and 3 photos.
 constexpr int64_t kWaterSeasons = 8200000000201;
 constexpr int64_t kWaterPrivate = 8200000000203;
-// 王小明's own album of 12 photos.
+// 王小明's own album of 12 photos, and his head album.
 constexpr int64_t kWaterOwn = 8200000000101;
+constexpr int64_t kWaterOwnHeads = 8200000000103;
+// A public page's album, and a share of 李娜's album by 王小明.
+constexpr int64_t kWaterPage = 600100001;
+constexpr int64_t kWaterPageAlbum = 8600100001001;
+constexpr int64_t kWaterShare = 9100000000001;
+constexpr int64_t kWaterSharer = publishtest::kXiaoming;
 
 class AlbumWaterScreenTest : public PublisherTest {
 protected:
     void SetUp() override {
         PublisherTest::SetUp();
+        KNFeedCommentToolBar::install();
         KNPhotoViewersWiring::install();
     }
     // Pushed over another screen, as the feeds and homes open it.
@@ -49,6 +59,12 @@ protected:
     static base::Value album(int64_t uid, int64_t aid) {
         return base::Value(
             base::Dictionary{{"uid", base::Value(std::to_string(uid))}, {"aid", base::Value(std::to_string(aid))}});
+    }
+    static base::Value shared(int64_t uid, int64_t aid) {
+        base::Value params = album(uid, aid);
+        params.set("shareId", base::Value(std::to_string(kWaterShare)));
+        params.set("shareUid", base::Value(std::to_string(kWaterSharer)));
+        return params;
     }
 };
 
@@ -154,24 +170,38 @@ TEST_F(AlbumWaterScreenTest, AnUploadIntoTheAlbumLoadsItAgainAndOneIntoAnotherDo
     EXPECT_EQ(server.log().forMethod("photos/get").at(before).params.get("page"), "1") << "from the first page again";
 }
 
-TEST_F(AlbumWaterScreenTest, TheMoreSheetSharesTheMembersOwnAlbumAndCollectsAnyAlbum) {
+TEST_F(AlbumWaterScreenTest, TheBarAndTheMoreSheetOfferWhatTheMemberMayDoWithTheAlbum) {
     struct Case {
         const char* what;
-        int64_t uid;
-        int64_t aid;
-        size_t barButtons;
+        base::Value params;
+        // The images of the bar's buttons, left to right.
+        std::vector<std::string> buttons;
         std::vector<std::string> entries;
     };
     const Case cases[] = {
-        {"another member's album", kWaterLina, kWaterSeasons, 2, {"收藏相册", "取消"}},
-        {"the member's own album", publishtest::kXiaoming, kWaterOwn, 1, {"分享相册", "收藏相册", "取消"}},
+        {"another member's album", album(kWaterLina, kWaterSeasons),
+         {"navigationbar_btn_share", "navigationbar_btn_more"},
+         {"收藏相册", "取消"}},
+        {"the member's own album", album(publishtest::kXiaoming, kWaterOwn),
+         {"navigationbar_btn_camera", "navigationbar_btn_more"},
+         {"分享相册", "收藏相册", "取消"}},
+        {"the member's head album", album(publishtest::kXiaoming, kWaterOwnHeads), {"navigationbar_btn_more"},
+         {"分享相册", "收藏相册", "取消"}},
+        {"an album reached through a share", shared(kWaterLina, kWaterSeasons),
+         {"navigationbar_btn_share", "navigationbar_btn_more"},
+         {"收藏相册", "查看源作者", "取消"}},
     };
+    const auto skin = KCResManager::getInstance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto screen = open(album(c.uid, c.aid));
+        const auto screen = open(c.params);
         ASSERT_TRUE(runUntil([&] { return screen->albumInfo().has_value(); }));
         settle();
-        EXPECT_EQ(screen->navBar()->extendButtons().size(), c.barButtons);
+        const auto& buttons = screen->navBar()->extendButtons();
+        ASSERT_EQ(buttons.size(), c.buttons.size());
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons[i]->imageForState(ui::ControlStateNormal), skin->imageForKey(c.buttons[i])) << i;
+        }
         screen->showMore();
         ASSERT_TRUE(screen->moreSheet());
         std::vector<std::string> titles;
@@ -182,8 +212,8 @@ TEST_F(AlbumWaterScreenTest, TheMoreSheetSharesTheMembersOwnAlbumAndCollectsAnyA
         const size_t before = callsOf("share/publish");
         screen->favAlbum();
         waitForCalls("share/publish", before + 1);
-        EXPECT_EQ(sent("share/publish", "id"), std::to_string(c.aid));
-        EXPECT_EQ(sent("share/publish", "uid"), std::to_string(c.uid));
+        EXPECT_EQ(sent("share/publish", "id"), c.params["aid"].asString());
+        EXPECT_EQ(sent("share/publish", "uid"), c.params["uid"].asString());
         EXPECT_EQ(sent("share/publish", "source_type"), "8");
         KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
         settle();
@@ -197,6 +227,148 @@ TEST_F(AlbumWaterScreenTest, TheMoreSheetSharesTheMembersOwnAlbumAndCollectsAnyA
         std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
     ASSERT_TRUE(shown);
     EXPECT_TRUE(std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()));
+}
+
+TEST_F(AlbumWaterScreenTest, CommentsGoToTheAlbumOrToTheShareItWasReachedThrough) {
+    struct Case {
+        const char* what;
+        base::Value params;
+        int commentType;
+        std::string method;
+        // What the comment carries besides its text.
+        std::vector<std::pair<std::string, std::string>> keys;
+        bool whisperBox;
+    };
+    base::Value collection = album(kWaterLina, kWaterSeasons);
+    collection.set("startSource", base::Value(int64_t{4}));
+    const std::string seasons = std::to_string(kWaterSeasons);
+    const std::string lina = std::to_string(kWaterLina);
+    const Case cases[] = {
+        {"the album itself", album(kWaterLina, kWaterSeasons), 0, "photos/addComment",
+         {{"aid", seasons}, {"uid", lina}}, true},
+        {"an album of the collection", collection, 0, "photos/addComment", {{"aid", seasons}, {"uid", lina}}, true},
+        {"through a share", shared(kWaterLina, kWaterSeasons), 3, "share/addComment",
+         {{"id", std::to_string(kWaterShare)}, {"user_id", std::to_string(kWaterSharer)}}, false},
+        {"a page's album", album(kWaterPage, kWaterPageAlbum), 0, "photos/addComment",
+         {{"aid", std::to_string(kWaterPageAlbum)}, {"uid", std::to_string(kWaterPage)}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto screen = open(c.params);
+        ASSERT_TRUE(runUntil([&] { return screen->photoCount() > 0; }));
+        settle();
+        const auto& bar = screen->miniPublisherView();
+        EXPECT_EQ(bar->commentType(), c.commentType);
+        EXPECT_EQ(bar->query().find("password").asString(), "") << "present while none was given";
+        EXPECT_EQ(bar->query().find("type").asString(), c.params.contains("startSource") ? "1" : "0");
+        EXPECT_EQ(bar->bottomBar()->checkBoxViewEnable(), c.whisperBox);
+        bar->pullViewUp();
+        advanceBy(0.5);
+        settle();
+        type("好美的照片");
+        const size_t before = callsOf(c.method);
+        bar->sendButtonAction();
+        waitForCalls(c.method, before + 1);
+        for (const auto& [key, value] : c.keys) {
+            EXPECT_EQ(sent(c.method, key), value) << key;
+        }
+        EXPECT_EQ(sent(c.method, "content"), "好美的照片");
+        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        settle();
+    }
+}
+
+TEST_F(AlbumWaterScreenTest, TheCommentListFlipsInAndALikeGivenThereShowsOnTheBar) {
+    KNNCommentListController::registerClass();
+    const auto screen = open(album(kWaterLina, kWaterSeasons));
+    ASSERT_TRUE(runUntil([&] { return screen->photoCount() > 0; }));
+    settle();
+    const auto& bar = screen->miniPublisherView();
+    EXPECT_EQ(screen->likeInfoDic().find("gid").asString(), "album_" + std::to_string(kWaterSeasons));
+    EXPECT_EQ(screen->likeInfoDic().find("like_count").asInt64(), 2);
+    ASSERT_TRUE(bar->commentToolBar());
+    EXPECT_FALSE(bar->commentToolBar()->isLike());
+    EXPECT_EQ(bar->frame().y(), screen->view()->bounds().height() - 48) << "slid in with its tool bar";
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "album_comment_bar.png");
+
+    screen->onClickCommentCountButton();
+    advanceBy(0.15);
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "album_comment_list_flip.png");
+    advanceBy(0.5);
+    settle();
+    const auto navigation = screen->navigationController();
+    const auto list = std::dynamic_pointer_cast<KNNCommentListController>(navigation->topViewController());
+    ASSERT_TRUE(list);
+    waitForCall("photos/getComments");
+    EXPECT_EQ(sent("photos/getComments", "aid"), std::to_string(kWaterSeasons));
+    EXPECT_EQ(sent("photos/getComments", "uid"), std::to_string(kWaterLina));
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "album_comment_list.png");
+
+    // Liked in the list, then back with the list's own back button.
+    list->isLikeBackAction(true);
+    tap(*list->navBar()->backButton());
+    advanceBy(0.75);
+    settle();
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_EQ(screen->likeInfoDic().find("is_like").asBool(), true);
+    EXPECT_EQ(screen->likeInfoDic().find("like_count").asInt64(), 3);
+    EXPECT_EQ(bar->query().find("like").find("like_count").asInt64(), 3);
+    ASSERT_TRUE(bar->commentToolBar());
+    EXPECT_TRUE(bar->commentToolBar()->isLike());
+}
+
+TEST_F(AlbumWaterScreenTest, TheBackButtonFirstClosesAnOpenBarThenLeaves) {
+    const auto screen = open(album(kWaterLina, kWaterSeasons));
+    ASSERT_TRUE(runUntil([&] { return screen->photoCount() > 0; }));
+    settle();
+    const auto navigation = screen->navigationController();
+    screen->miniPublisherView()->pullViewUp();
+    advanceBy(0.5);
+    settle();
+    ASSERT_TRUE(screen->miniPublisherView()->isMiniPublishShow());
+    tap(*screen->navBar()->backButton());
+    advanceBy(0.5);
+    settle();
+    EXPECT_FALSE(screen->miniPublisherView()->isMiniPublishShow());
+    EXPECT_EQ(navigation->topViewController(), screen);
+    tap(*screen->navBar()->backButton());
+    advanceBy(0.5);
+    settle();
+    EXPECT_NE(navigation->topViewController(), screen);
+}
+
+TEST_F(AlbumWaterScreenTest, TheOwnersUploadButtonPicksPhotosForThePhotoPublisher) {
+    const auto screen = open(album(publishtest::kXiaoming, kWaterOwn));
+    ASSERT_TRUE(runUntil([&] { return screen->albumInfo().has_value(); }));
+    settle();
+    const auto app = KSAppDelegate::shared();
+    const auto modalsBefore = app->currentModelViewContrller();
+    // Cancelled, the picker goes and leaves the album.
+    tap(*screen->navBar()->extendButtons().front());
+    advanceBy(0.5);
+    settle();
+    auto picker = std::dynamic_pointer_cast<KNImagePickerController>(app->currentModelViewContrller());
+    ASSERT_TRUE(picker);
+    screen->knImagePickerControllerDidCancel(*picker);
+    advanceBy(0.5);
+    settle();
+    EXPECT_EQ(app->currentModelViewContrller(), modalsBefore);
+
+    tap(*screen->navBar()->extendButtons().front());
+    advanceBy(0.5);
+    settle();
+    picker = std::dynamic_pointer_cast<KNImagePickerController>(app->currentModelViewContrller());
+    ASSERT_TRUE(picker);
+    const base::Value picked(base::Array{base::Value(base::Dictionary{{"UIImagePickerControllerMediaType",
+                                                                       base::Value("public.image")}})});
+    screen->knImagePickerControllerDidFinishPickingMediaWithInfo(*picker, picked);
+    advanceBy(0.5);
+    settle();
+    const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(app->currentModelViewContrller());
+    ASSERT_TRUE(shown);
+    const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front());
+    ASSERT_TRUE(publisher);
+    EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kPhoto);
 }
 
 } // namespace
