@@ -228,8 +228,7 @@ void KNAlbumWaterViewController::showMiniPublisherViewAnimation() {
     const double height = view()->bounds().height();
     ui::View::animate(kBarSlideDuration, [&] {
         const gfx::Rect bar = miniPublisherView_->frame();
-        miniPublisherView_->setFrame(
-            gfx::Rect(bar.x(), height - miniPublisherView_->visibleHeight(), bar.width(), bar.height()));
+        miniPublisherView_->setFrame(gfx::Rect(bar.x(), height - kBarVisibleHeight, bar.width(), bar.height()));
     });
 }
 

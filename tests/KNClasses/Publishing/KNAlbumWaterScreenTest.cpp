@@ -288,7 +288,7 @@ TEST_F(AlbumWaterScreenTest, TheCommentListFlipsInAndALikeGivenThereShowsOnTheBa
     EXPECT_EQ(screen->likeInfoDic().find("like_count").asInt64(), 2);
     ASSERT_TRUE(bar->commentToolBar());
     EXPECT_FALSE(bar->commentToolBar()->isLike());
-    EXPECT_EQ(bar->frame().y(), screen->view()->bounds().height() - 48) << "slid in with its tool bar";
+    EXPECT_EQ(bar->frame().y(), screen->view()->bounds().height() - 44) << "slid in with its tool bar";
     ui::Snapshot::writePng(ui::Snapshot::screen(), "album_comment_bar.png");
 
     screen->onClickCommentCountButton();
