@@ -1,6 +1,5 @@
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
-#include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -38,8 +37,6 @@ void clearFeedDefaults() {
 
 FeedScreenTest::FeedScreenTest() {
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
-    KSAppContext::resetForTesting();
-    BlockBackground::resetForTesting();
     KLAlertPresenter::install(shown);
     clearFeedDefaults();
 }
@@ -60,9 +57,6 @@ FeedScreenTest::~FeedScreenTest() {
     runUntil([&drained] { return drained.load(); });
     waiter.join();
     runUntilIdle();
-    BlockBackground::resetForTesting();
-    KSAppContext::resetForTesting();
-    KCMainUser::resetForTesting();
     KLAlertPresenter::install(nullptr);
     clearFeedDefaults();
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);

@@ -20,10 +20,7 @@ protected:
         setenv("KELVOR_WEB_HOST", "www.kelvor.com", 1);
         KCMainUser::getInstance()->setTicket(std::string("T1"));
     }
-    ~MediaAdvertTest() override {
-        unsetenv("KELVOR_WEB_HOST");
-        KCMainUser::resetForTesting();
-    }
+    ~MediaAdvertTest() override { unsetenv("KELVOR_WEB_HOST"); }
 };
 
 TEST_F(MediaAdvertTest, PagesOfTheOwnSiteCarryTheTicketAndTheOverlayFollowsTheLoad) {

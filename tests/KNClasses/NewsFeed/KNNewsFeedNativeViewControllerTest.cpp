@@ -410,7 +410,6 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ACommentWrittenInTheListReachesTheSta
     EXPECT_EQ(bar.lock()->superview(), nullptr);
     EXPECT_FALSE(ui::Keyboard::shared().isVisible());
     EXPECT_FALSE(screen->isTableViewNeedUpdate());
-    KCMainSendQueue::resetForTesting();
 }
 
 TEST_F(KNNewsFeedNativeViewControllerTest, ASentCommentShowsInTheSummaryAsTheNewestWithItsVoiceAndWhisper) {
@@ -516,7 +515,6 @@ TEST_F(KNNewsFeedNativeViewControllerTest, CollectingAFeedPublishesAFavouriteWit
     EXPECT_EQ(sent("share/publish", "uid"), "200000002");
     EXPECT_EQ(sent("share/publish", "source_type"), "1");
     advanceBy(2.0);
-    KCMainSendQueue::resetForTesting();
 }
 
 // A home screen that keeps what it was opened with.

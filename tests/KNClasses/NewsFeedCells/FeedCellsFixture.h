@@ -54,13 +54,11 @@ protected:
     static constexpr double kWidth = 320;
 
     FeedCellsTest() {
-        KCMainUser::resetForTesting();
         KCMainUser::getInstance()->setUserId(int64_t{200000001});
         KNNFeedCellsWiring::install();
     }
     ~FeedCellsTest() override {
         unregisterFeedKindCells();
-        KCMainUser::resetForTesting();
     }
 
     static base::Value json(std::string_view text) {

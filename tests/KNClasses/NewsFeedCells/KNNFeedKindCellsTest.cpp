@@ -33,8 +33,6 @@ constexpr const char* kLongPlace = "北京市海淀区中关村大街一号海�
 
 class KNNFeedKindCellsTest : public testsupport::FeedCellsTest {
 protected:
-    KNNFeedKindCellsTest() { KNNAudioPlayListManager::resetForTesting(); }
-    ~KNNFeedKindCellsTest() override { KNNAudioPlayListManager::resetForTesting(); }
 
     KNNFeedItemPtr status(const std::string& body, int cellType = 2) {
         auto item = KNNSimpleFeedItem::getNewsFeedWithData(json(body), cellType);

@@ -9,7 +9,6 @@
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
-#include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/Json.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
@@ -47,9 +46,6 @@ protected:
         window->setRootViewController(root);
         window->layoutIfNeeded();
         runUntilIdle();
-    }
-    void TearDown() override {
-        KCMainSendQueue::resetForTesting();
     }
 
     std::shared_ptr<KNFriendsIntroduceTableViewCell> row(int index) {

@@ -3,7 +3,6 @@
 // while a recommendation's never reaches the screen.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareCheckinCell.h"
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
 #include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
@@ -14,8 +13,6 @@ namespace {
 
 class KNNShareCheckinCellTest : public testsupport::FeedCellsTailTest {
 protected:
-    KNNShareCheckinCellTest() { KNNAudioPlayListManager::resetForTesting(); }
-    ~KNNShareCheckinCellTest() override { KNNAudioPlayListManager::resetForTesting(); }
 
     KNNFeedItemPtr checkIn(int type, const std::string& fields, int cellType = 2) {
         const std::string body = R"({"type": )" + std::to_string(type) +

@@ -3,7 +3,6 @@
 // cell shows only its new item's owner, photo, voice and album, and the row shows the photo full-size.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
@@ -15,8 +14,6 @@ namespace {
 
 class KNNSharePhotosNewsFeedCellTest : public testsupport::FeedCellsTailTest {
 protected:
-    KNNSharePhotosNewsFeedCellTest() { KNNAudioPlayListManager::resetForTesting(); }
-    ~KNNSharePhotosNewsFeedCellTest() override { KNNAudioPlayListManager::resetForTesting(); }
 
     KNNFeedItemPtr shared(const std::string& fields, int cellType = 2) {
         const std::string body = R"({"type": 103, "id": 77, "user_id": 200000002, "user_name": "李娜", )"

@@ -61,8 +61,6 @@ protected:
             kKNNotifyMessageRefresh, [this](const base::Notification&) { ++refreshCount; });
     }
     ~NoticeFetchTest() override {
-        Store::resetForTesting();
-        KSShellWiring::resetForTesting();
         KSChatNotices::install(nullptr);
     }
 

@@ -17,7 +17,6 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"
-#include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/KLRecordingAlertPresenter.h"
@@ -52,8 +51,6 @@ public:
 class MessageCentreTest : public testsupport::ScreensTest {
 protected:
     MessageCentreTest() {
-        KCMainSendQueue::resetForTesting();
-        Store::resetForTesting();
         for (const char* key :
              {"kUnreadReplyMessageNumber", "kUnreadTipsNumber", "kUnreadFriendRequestNumber", "kBirReminderTag"}) {
             base::UserDefaults::standardUserDefaults().removeObjectForKey(key + std::to_string(kXiaoming));
@@ -74,10 +71,7 @@ protected:
         server.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         KCMessageListRequest::filingQueue().sync([] {});
-        Store::resetForTesting();
-        KNControllerFactory::resetForTesting();
         KLAlertPresenter::install(nullptr);
-        KCMainSendQueue::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
         unsetenv("KELVOR_API_HOST");
         unsetenv("KELVOR_FAILOVER_HOST");

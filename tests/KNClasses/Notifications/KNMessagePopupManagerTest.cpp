@@ -8,9 +8,7 @@
 
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNSourceScreen.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -264,8 +262,6 @@ TEST_F(PopupBarTest, TheBarKeepsQuietAboutAnItemWhoseCommentsAreOnScreen) {
 
     KNNavigation::appRootNavController()->dismissModalViewControllerAnimated(false);
     advanceBy(11);
-    KSShellWiring::resetForTesting();
-    KNControllerFactory::resetForTesting();
 }
 
 } // namespace

@@ -222,7 +222,6 @@ protected:
         KSShellNotifications::install(nullptr);
         KSChatNotices::install(nullptr);
         device::LocalNotificationCenter::reset();
-        KCDataPersistenceAssistant::resetForTesting();
         base::Date::setDeviceTimeZone(zone);
     }
     static base::Value birthday(int64_t uid, const char* name, const char* day) {

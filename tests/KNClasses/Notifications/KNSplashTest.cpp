@@ -9,8 +9,6 @@
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/KNSplashManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -58,9 +56,6 @@ protected:
         server.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         runUntilIdle();
-        KSShellWiring::resetForTesting();
-        KCMainUser::resetForTesting();
-        KNControllerFactory::resetForTesting();
         device::LocalNotificationCenter::reset();
         KCConfig::setGlobalConfig(nullptr);
         base::Date::setDeviceTimeZone(zone);

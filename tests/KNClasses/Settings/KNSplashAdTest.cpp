@@ -6,7 +6,6 @@
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
-#include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "core/KCConfig.h"
 #include "server/StandInServer.h"
@@ -87,7 +86,6 @@ protected:
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         runUntilIdle();
         KCDataPersistenceAssistant::clearAdvertisementListCache();
-        KCMainUser::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
         base::Date::setDeviceTimeZone(zone);
         device::Device::setProfile(profile);

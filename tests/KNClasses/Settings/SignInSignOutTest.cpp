@@ -26,8 +26,6 @@ using logintest::kXiaoming;
 class SignInSignOutTest : public logintest::LoginFixture {
 protected:
     SignInSignOutTest() {
-        KSAppContext::resetForTesting();
-        KCResManager::resetForTesting();
         KNSettingManager::installLoginSuccessSteps();
         // The chat store stands for every per-user service: made at login, dropped at sign-out.
         KCUserSession::provide<KSMessageService>(
@@ -41,10 +39,8 @@ protected:
             kNotificationUserLoginSuccess,
             [this](const base::Notification&) { events.push_back("notice " + state()); });
     }
-    ~SignInSignOutTest() override {
-        KSAppContext::resetForTesting();
-        KCResManager::resetForTesting();
-    }
+    // Before the fixture goes: the release hooks write to its members.
+    ~SignInSignOutTest() override { KSAppContext::resetForTesting(); }
 
     // The member's session as the process holds it, in the order the steps set it.
     std::string state() const {

@@ -66,8 +66,6 @@ struct Alert {
 class KCStartupTest : public apitest::ApiFixture {
 protected:
     KCStartupTest() {
-        KSShellWiring::resetForTesting();
-        KSAppContext::resetForTesting();
         device::UrlOpener::reset();
         KCUserLoader::install(std::make_shared<RecordingLoader>(log, loadFails));
         installHooks();
@@ -84,8 +82,6 @@ protected:
     ~KCStartupTest() override {
         observers.clear();
         KCUserLoader::install(nullptr);
-        KSShellWiring::resetForTesting();
-        KSAppContext::resetForTesting();
         device::UrlOpener::reset();
     }
     void SetUp() override {

@@ -6,7 +6,6 @@
 #include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KNCoverWindow.h"
 #include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/KSStartupChain.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -179,19 +178,13 @@ class LaunchTest : public apitest::ApiFixture {
 protected:
     LaunchTest() {
         gfx::Screen::reset();
-        ui::Application::shared().resetForTesting();
-        KSShellWiring::resetForTesting();
         KSStartupChain::install(nullptr);
-        KSAppContext::resetForTesting();
         TesselSettings::shareInstance().additionalQuery().clear();
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KSAppDelegate::kAppVersionKey);
         recordHooks();
     }
     ~LaunchTest() override {
-        ui::Application::shared().resetForTesting();
-        KSShellWiring::resetForTesting();
         KSStartupChain::install(nullptr);
-        KSAppContext::resetForTesting();
         KCSendQueueNotifyWindow::install(nullptr);
         TesselSettings::shareInstance().additionalQuery().clear();
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KSAppDelegate::kAppVersionKey);

@@ -3,7 +3,6 @@
 
 #include "KNClasses/Shell/KSModalViewStack.h"
 
-#include "KNClasses/Shell/KSShellWiring.h"
 #include "tests/platform/ui/UiFixture.h"
 
 #include "platform/ui/NavigationController.h"
@@ -25,9 +24,6 @@ struct RecordingDelegate : KSModelViewDelegate {
 
 class KSModalViewStackTest : public testsupport::UiTest {
 protected:
-    KSModalViewStackTest() { KSShellWiring::resetForTesting(); }
-    ~KSModalViewStackTest() override { KSShellWiring::resetForTesting(); }
-
     static std::shared_ptr<ui::ViewController> screen() { return std::make_shared<ui::ViewController>(); }
     bool onWindow(const std::shared_ptr<ui::ViewController>& entry) const {
         return entry->isViewLoaded() && entry->view()->superview() == window;

@@ -37,8 +37,6 @@ struct KNChatMucBottomToolBarRecorder : KNChatMucBottomToolBarDelegate {
 
 class KNChatMucBottomToolBarTest : public testsupport::ScreensTest {
 protected:
-    ~KNChatMucBottomToolBarTest() override { KNChatEmotionView::resetForTesting(); }
-
     void SetUp() override {
         // The built-in emoticon sets are read when the emoticon manager starts, before any bar shows.
         KNEmotionCacheManager::getInstance();

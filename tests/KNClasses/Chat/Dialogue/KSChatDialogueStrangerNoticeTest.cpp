@@ -4,7 +4,6 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueStrangerNotice.h"
 #include "KNClasses/Chat/Dialogue/KCAreFriendsRequest.h"
-#include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "tests/KCCommon/LoginFixture.h"
@@ -29,10 +28,6 @@ protected:
         user->setSessionKey(live.sessionKey);
         user->setUserSecretKey(live.secretKey);
         KNSettingManager::setForbidStrangerNotifyValue(false);
-    }
-    void TearDown() override {
-        BlockBackground::resetForTesting();
-        LoginFixture::TearDown();
     }
 
     size_t queries() const {

@@ -125,13 +125,8 @@ protected:
         KSAsycSocket::resetForTesting();
         KSNetControlCenter::resetForTesting();
         server.stop();
-        KNChatMucInputStateManager::resetForTesting();
-        KNControllerFactory::resetForTesting();
-        KCMainUser::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
         KSChatMucDialogueViewController::setGroupProfileLoader({});
-        BlockBackground::resetForTesting();
-        base::Lifecycle::shared().resetForTesting();
     }
 
     // Signed in and connected; the offline messages from 李娜 are stored.
@@ -416,7 +411,6 @@ TEST_F(KSChatMucDialogueViewControllerTest, APlaceAndARetriedTextGoThroughTheCha
         return last->lastElementAs<KSLocationElement>() && last->messageState() == 3;
     }));
     EXPECT_EQ(navigation->topViewController(), screen);
-    device::LocationManager::resetForTesting();
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, TappedVoicesPlayOnThroughUnheardOnesAndStopInTheBackground) {

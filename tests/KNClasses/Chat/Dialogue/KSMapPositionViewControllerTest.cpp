@@ -47,7 +47,6 @@ protected:
         navigation.reset();
         server::StaticMapApi::setLeavesOutUrl(false);
         server.stop();
-        KCMainUser::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
     }
 

@@ -2,7 +2,6 @@
 
 #include "KNClasses/Chat/Dialogue/KSStyleSheet.h"
 #include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
-#include "KNClasses/Shell/KSShellWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +52,6 @@ TEST(KSStyleSheetTest, LaunchInstallsTheSheetAndKeepsTheAudioSetUp) {
     EXPECT_TRUE(std::dynamic_pointer_cast<const KSStyleSheet>(gfx::StyleSheet::globalStyleSheet()));
 
     gfx::StyleSheet::setGlobalStyleSheet(nullptr);
-    KSShellWiring::resetForTesting();
 }
 
 } // namespace

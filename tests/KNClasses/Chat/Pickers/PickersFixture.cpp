@@ -41,8 +41,6 @@ PickersTest::PickersTest() {
 PickersTest::~PickersTest() {
     navigation.reset();
     KNChatPickerRoutes::resetForTesting();
-    KCDataPersistenceAssistant::resetForTesting();
-    KCMainUser::resetForTesting();
     KCConfig::setGlobalConfig(nullptr);
 }
 

@@ -38,7 +38,6 @@ protected:
     }
     ~KNPublicPlatformViewControllerTest() override {
         navigation.reset();
-        KSChatPublicAccountManager::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
     }
 

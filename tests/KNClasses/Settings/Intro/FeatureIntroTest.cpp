@@ -51,7 +51,6 @@ protected:
     }
     ~IntroTest() override {
         clearCounts();
-        FeatureIntroManager::resetForTesting();
     }
     static void clearCounts() {
         for (const auto key : kCountKeys) {

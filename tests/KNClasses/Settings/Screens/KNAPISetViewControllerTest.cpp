@@ -5,7 +5,6 @@
 #include "KNClasses/Settings/Screens/KNAPISetViewController.h"
 
 #include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -34,7 +33,6 @@ protected:
             alert->dismissWithClickedButtonIndex(0, false);
         }
         navigation.reset();
-        KNControllerFactory::resetForTesting();
         KCConfig::setGlobalConfig(nullptr);
         TesselSettings::shareInstance().setDefaultHost(std::nullopt);
     }

@@ -6,7 +6,6 @@
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/Screens/KNSettingPages.h"
 #include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -51,7 +50,6 @@ protected:
     }
     ~SettingScreenTest() override {
         navigation.reset();
-        KNControllerFactory::resetForTesting();
         device::UrlOpener::reset();
         NetvaneEngine::cancelAllRequest();
         server.stop();

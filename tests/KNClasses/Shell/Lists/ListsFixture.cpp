@@ -1,11 +1,9 @@
 #include "tests/KNClasses/Shell/Lists/ListsFixture.h"
 
-#include "KNClasses/Shell/Screens/KNPageIdentity.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/gfx/Screen.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Snapshot.h"
 
@@ -24,9 +22,6 @@ std::vector<int64_t> idsOf(const KNModel::Rows& rows) {
 
 ListsTest::ListsTest() {
     gfx::Screen::reset();
-    ui::Application::shared().resetForTesting();
-    KNPageIdentity::resetForTesting();
-    KCResManager::resetForTesting();
     KCResManager::setNightModeSource(nullptr);
     window = ui::Window::create();
     window->setBackgroundColor(gfx::Color::whiteColor());
@@ -36,8 +31,6 @@ ListsTest::ListsTest() {
 ListsTest::~ListsTest() {
     base::DispatchQueue::global().drain();
     window.reset();
-    KCResManager::resetForTesting();
-    ui::Application::shared().resetForTesting();
     gfx::Screen::reset();
 }
 

@@ -3,9 +3,6 @@
 #include "KNClasses/Shell/Main/KNMainShell.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
-#include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Screens/KNNavigationScreenKinds.h"
 
 #include "KNClasses/Settings/KNSettingManager.h"
@@ -29,7 +26,6 @@ MainTest::MainTest() {
     setenv("KELVOR_API_HOST", kClosedHost, 1);
     setenv("KELVOR_FAILOVER_HOST", kClosedHost, 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-    KNControllerFactory::resetForTesting();
     KNMainScreenKinds::install(kinds);
     for (const char* name : {"hotshare", "friends", "album", "notify"}) {
         KNControllerFactory::registerControllerWithURL(name, KNControllerClass::of<Section>("Section"));
@@ -59,9 +55,7 @@ MainTest::~MainTest() {
     unsetenv("KELVOR_API_HOST");
     unsetenv("KELVOR_FAILOVER_HOST");
     observers_.clear();
-    BlockBackground::resetForTesting();
     KNMainScreenKinds::install(nullptr);
-    KNControllerFactory::resetForTesting();
 }
 
 void MainTest::signIn() {
@@ -113,8 +107,6 @@ bool MainTest::layerShown(const std::shared_ptr<KNMainViewController>& container
 }
 
 LaunchedTest::LaunchedTest() {
-    KSShellWiring::resetForTesting();
-    KSAppContext::resetForTesting();
     KNControllerFactory::registerClass(KNControllerClass::of<Guide>("KNLoginGuideViewController"));
     KNControllerFactory::registerClass(KNControllerClass::of<Login>("KNLoginController"));
     for (const char* name : {"photo", "webView"}) {
@@ -129,8 +121,6 @@ LaunchedTest::LaunchedTest() {
 LaunchedTest::~LaunchedTest() {
     app().resetForTesting();
     KNNavigationScreenKinds::install(nullptr);
-    KSShellWiring::resetForTesting();
-    KSAppContext::resetForTesting();
 }
 
 std::shared_ptr<KNMainViewController> LaunchedTest::openMain(std::vector<std::string> urls) {

@@ -1,7 +1,6 @@
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
@@ -48,12 +47,9 @@ void expectSkinsCarryRequestedPictures() {
 ScreensTest::ScreensTest() {
     base::FileLocations::setShared(base::FileLocations(dir.path()));
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-    KCMainUser::resetForTesting();
     KCMainUser::getInstance()->setSample(1);
     KNStatistician::sharedStatistican(); // made, it is the sink of the screens' page views
     KLBundle::setResourcePath(sourcePath("resources"));
-    KNPageIdentity::resetForTesting();
-    KCResManager::resetForTesting();
     KCResManager::setNightModeSource(nullptr);
     KCResManager::setNotesRequestedImageKeys(true);
     window = showKeyWindow();
@@ -64,8 +60,6 @@ ScreensTest::~ScreensTest() {
     expectSkinsCarryRequestedPictures();
     KCResManager::setNotesRequestedImageKeys(false);
     window.reset();
-    KCResManager::resetForTesting();
-    KCMainUser::resetForTesting();
 }
 
 std::shared_ptr<KCResManager> ScreensTest::skin() {
