@@ -1615,6 +1615,10 @@ GLYPHS[:0] = [(r"^sync_process_bg$", "sync")]
 APP_IMAGE_KEYS += ["matchDeclareIcon"]
 SPECIAL["matchDeclareIcon"] = ("picture", (100, 80))
 GLYPHS[:0] = [(r"^matchdeclareicon$", "account-box")]
+# The address-book sync intro's picture.
+APP_IMAGE_KEYS += ["syncDeclareIcon"]
+SPECIAL["syncDeclareIcon"] = ("picture", (100, 60))
+GLYPHS[:0] = [(r"^syncdeclareicon$", "account-convert")]
 # The discussion group info page's "进入聊天" button, normal and pressed.
 APP_IMAGE_KEYS += ["setting_chatbtn_normal", "setting_chatbtn_hover"]
 # The chat emoticon panel's tabs (each with its chosen form) and its send key.

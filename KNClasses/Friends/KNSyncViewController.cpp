@@ -1,8 +1,8 @@
 #include "KNClasses/Friends/KNSyncViewController.h"
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Components/Widgets/KNMarkControl.h"
 #include "KNClasses/Friends/Shared/KNFriendsBackButton.h"
+#include "KNClasses/RichText/KNCoreTextView.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -18,7 +18,6 @@
 namespace {
 
 constexpr double kSyncBarHeight = 44;
-constexpr double kSyncBottomHeight = 102;
 constexpr int kSyncModalAnimation = 1;
 constexpr double kSyncWriteDelay = 0.1;
 
@@ -76,6 +75,11 @@ void KNSyncViewController::viewWillAppear(bool animated) {
             base::bindWeak(this, [](KNSyncViewController& screen, const KCError&) { screen.requestError(); }));
     }
     syncMgr_->startSendSyncRequest();
+}
+
+void KNSyncViewController::viewWillDisappear(bool animated) {
+    KNNavigationViewController::viewWillDisappear(animated);
+    navBar()->setBackButtonEnable(true);
 }
 
 void KNSyncViewController::syncProgressOfAdressBookManager(KNAddressBookManager&, int state, float progress,
@@ -146,73 +150,94 @@ void KNSyncViewController::pushResult(std::optional<base::Value> result) {
 
 // --- Intro
 
+namespace {
+
+bool isTallScreen() {
+    return gfx::Screen::size().height >= 568;
+}
+
+} // namespace
+
+std::shared_ptr<KNSyncGuideView> KNSyncGuideView::create(const gfx::Rect& frame) {
+    auto view = KNView::make<KNSyncGuideView>(frame);
+    view->build();
+    return view;
+}
+
+KNSyncGuideView::KNSyncGuideView(const gfx::Rect& frame) : KNView(frame) {}
+
+std::string_view KNSyncGuideView::featureText(bool tall) {
+    return tall ? "　　将手机联系人中凯沃好友的个人头像\n和主页地址更新至你的通讯录\n　　帮你找到不在手机联系人中的凯沃好"
+                  "\n友的联系方式，可以选择是否将他们导入\n到通讯录中\n　　帮你找到还不是凯沃好友的手机联系\n人，"
+                  "可以选择是否将他们加为好友"
+                : "　　将手机联系人中凯沃好友的个人头像和主页\n地址更新至你的通讯录\n　　帮你找到不在手机联系人中"
+                  "的凯沃好友的联\n系方式，可以选择是否将他们导入到通讯录中\n　　帮你找到还不是凯沃好友的手机联系"
+                  "人，可\n以选择是否将他们加为好友";
+}
+
+std::string_view KNSyncGuideView::privacyText(bool tall) {
+    return tall ? "同步通讯录功能将会以加密形式上传和处理\n你的手机通讯录，这些资料可能被用来产生\n好友推荐提供给你的和"
+                  "你的朋友参考，但不会改变你\n和你朋友的通讯录信息。"
+                : "同步通讯录功能将会以加密形式上传和处理你\n的手机通讯录，这些资料可能被用来产生好友\n推荐提供给你的和你"
+                  "的朋友参考，但不会改变\n你和你朋友的通讯录信息。";
+}
+
+void KNSyncGuideView::build() {
+    setBackgroundColor(gfx::Color::white(245.0 / 255, 1));
+    const bool tall = isTallScreen();
+    const double width = frame().width();
+    // Above the bar, scrolling: the faces this client draws with stand taller than the sizes were made for, so
+    // the texts get the room they need instead of losing their last lines.
+    content_ = ui::ScrollView::create({0, 0, width, frame().height() - kBottomHeight});
+    content_->setBackgroundColor(gfx::Color::clearColor());
+    addSubview(content_);
+    if (const auto icon = KCResManager::bundleImageNamed(kIcon)) {
+        const gfx::Size size = icon->size();
+        auto picture = ui::ImageView::create({(width - size.width) / 2, tall ? 27.0 : 12.0, size.width, size.height});
+        picture->setImage(icon);
+        content_->addSubview(picture);
+    }
+    const double textTop = tall ? 103 : 76;
+    const double textHeight = (tall ? 176 : 130) + kOverrun;
+    auto feature = std::make_shared<KNCoreTextView>(gfx::Rect((width - 280) / 2, textTop, 280, textHeight),
+                                                    std::string(featureText(tall)), std::string(), tall ? 15 : 13, 6,
+                                                    gfx::Rect(3.5, 0, 280, textHeight));
+    feature->setBackgroundColor(gfx::Color::clearColor());
+    content_->addSubview(feature);
+    const double boxWidth = tall ? 278 : 270;
+    const double boxHeight = (tall ? 92 : 86) + kOverrun + 6;
+    auto box = ui::View::create({(width - boxWidth) / 2, textTop + textHeight + 15, boxWidth, boxHeight});
+    box->setBackgroundColor(gfx::Color::rgb255(230, 237, 240));
+    box->layer()->setCornerRadius(10);
+    box->setClipsToBounds(true);
+    auto privacy = std::make_shared<KNCoreTextView>(gfx::Rect(0, 0, boxWidth, boxHeight),
+                                                    std::string(privacyText(tall)), std::string(), tall ? 14 : 13, 4,
+                                                    gfx::Rect(6, -6, boxWidth, boxHeight));
+    privacy->setBackgroundColor(gfx::Color::clearColor());
+    box->addSubview(privacy);
+    content_->addSubview(box);
+    content_->setContentSize({width, box->frame().maxY() + 15});
+    bottomView_ = KNSyncStartBottomView::create({0, frame().height() - kBottomHeight, width, kBottomHeight});
+    addSubview(bottomView_);
+}
+
 void KNSyncGuideController::loadView() {
     KNNavigationViewController::loadView();
     setTitle("同步通讯录");
     syncBackButton(*this, &KNSyncGuideController::backAction);
-    const gfx::Rect content = syncContentFrame();
-    auto guide = ui::View::create(content);
-    guide->setBackgroundColor(gfx::Color::white(245.0 / 255, 1));
-    auto text = ui::Label::create({(content.width() - 280) / 2, 76, 280, 130});
-    text->setNumberOfLines(0);
-    text->setFont(gfx::Font::systemFont(13));
-    text->setBackgroundColor(gfx::Color::clearColor());
-    text->setText(
-        "　　将手机联系人中凯沃好友的个人头像和主页\n地址更新至你的通讯录\n　　帮你找到不在手机联系人中的凯沃好友的联\n"
-        "系方式，可以选择是否将他们导入到通讯录中\n　　帮你找到还不是凯沃好友的手机联系人，可\n以选择是否将他们加为好"
-        "友");
-    guide->addSubview(text);
-    auto note = ui::Label::create({(content.width() - 270) / 2, 76 + 130 + 15, 270, 86});
-    note->setNumberOfLines(0);
-    note->setFont(gfx::Font::systemFont(13));
-    note->setBackgroundColor(gfx::Color::rgb255(230, 237, 240));
-    note->setText("同步通讯录功能将会以加密形式上传和处理你\n的手机通讯录，这些资料可能被用来产生好友\n推荐提供给你的和"
-                  "你的朋友参考，但不会改变\n"
-                  "你和你朋友的通讯录信息。");
-    guide->addSubview(note);
-
-    bottomView_ = ui::View::create({0, content.height() - kSyncBottomHeight, content.width(), kSyncBottomHeight});
-    markCtl_ = KNMarkControl::create({7, 8, 300, 30}, std::string(kReplaceText));
-    markCtl_->addTarget(this, ui::ControlEventTouchUpInside,
-                        base::bindWeak(this, [](KNSyncGuideController& screen, ui::Control&) {
-                            screen.setMarked(!screen.isMarked());
-                        }));
-    bottomView_->addSubview(markCtl_);
-    syncBtn_ = KNSyncBlueButton({7, 48, 306, 41}, "开始同步");
-    syncBtn_->addTarget(this, ui::ControlEventTouchUpInside,
-                        base::bindWeak(this, [](KNSyncGuideController& screen, ui::Control&) { screen.syncAction(); }));
-    deleteBtn_ = KNSyncWhiteButton({7, 48, 147, 41}, "删除同步数据");
-    deleteBtn_->addTarget(
+    guideView_ = KNSyncGuideView::create(syncContentFrame());
+    const auto& bar = guideView_->bottomView();
+    bar->syncBtn()->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNSyncGuideController& screen, ui::Control&) { screen.syncAction(); }));
+    bar->deleteBtn()->addTarget(
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNSyncGuideController& screen, ui::Control&) { screen.deleteAction(); }));
-    bottomView_->addSubview(syncBtn_);
-    bottomView_->addSubview(deleteBtn_);
-    guide->addSubview(bottomView_);
-    view()->addSubview(guide);
-    setMarked(false);
-}
-
-void KNSyncGuideController::viewWillAppear(bool animated) {
-    KNNavigationViewController::viewWillAppear(animated);
-    suiteForSyncData(KNSyncManager::hasSyncDataToDelete());
-}
-
-void KNSyncGuideController::setMarked(bool marked) {
-    marked_ = marked;
-    if (markCtl_) {
-        markCtl_->setIsMarked(marked);
-    }
-}
-
-void KNSyncGuideController::suiteForSyncData(bool hasData) {
-    const double width = bottomView_->frame().width();
-    deleteBtn_->setHidden(!hasData);
-    if (hasData) {
-        deleteBtn_->setFrame({(width - 306) / 2, 48, 147, 41});
-        syncBtn_->setFrame({(width - 306) / 2 + 159, 48, 147, 41});
-    } else {
-        syncBtn_->setFrame({(width - 306) / 2, 48, 306, 41});
-    }
+    view()->addSubview(guideView_);
+    bar->suiteForSyncData(KNSyncManager::hasSyncDataToDelete());
+    progressHD_ = ui::HUD::create(*view());
+    progressHD_->setLabelText(std::string(kDeletingText));
+    view()->addSubview(progressHD_);
 }
 
 void KNSyncGuideController::backAction() {
@@ -224,7 +249,7 @@ void KNSyncGuideController::backAction() {
 void KNSyncGuideController::syncAction() {
     KNActionLogManager::getInstance()->addAnActionWithHtf("10355");
     auto screen = KNBaseViewController::make<KNSyncViewController>();
-    screen->initWithUpdateTag(marked_);
+    screen->initWithUpdateTag(isMarked());
     if (const auto navigation = navigationController()) {
         navigation->pushViewController(screen, true);
     }
@@ -245,22 +270,39 @@ void KNSyncGuideController::deleteAction() {
 }
 
 void KNSyncGuideController::deleteSyncData() {
+    if (progressHD_) {
+        progressHD_->setMode(ui::HUD::Mode::Indeterminate);
+        progressHD_->setLabelText(std::string(kDeletingText));
+        progressHD_->show(true);
+    }
     const std::weak_ptr<KNSyncGuideController> weak =
         std::static_pointer_cast<KNSyncGuideController>(shared_from_this());
     base::DispatchQueue::global().async([weak] {
         const bool deleted = KNSyncManager::deleteSyncData();
         base::mainQueue().async([weak, deleted] {
-            const auto screen = weak.lock();
-            if (!screen) {
-                return;
-            }
-            if (deleted) {
-                screen->suiteForSyncData(false);
-            } else {
-                KVAlertView::alertViewWith(
-                    std::string("删除失败，请重试"), std::nullopt, "确定", [] {}, "取消", [] {})
-                    ->show();
+            if (const auto screen = weak.lock()) {
+                deleted ? screen->didSuccessDeleteSyncData() : screen->didFailDeleteSyncData();
             }
         });
     });
+}
+
+void KNSyncGuideController::didSuccessDeleteSyncData() {
+    if (progressHD_) {
+        progressHD_->setMode(ui::HUD::Mode::Text);
+        progressHD_->setLabelText(std::string(kDeletedText));
+        progressHD_->hide(true, 0.3);
+    }
+    if (guideView_) {
+        guideView_->bottomView()->animateForDelete();
+    }
+}
+
+void KNSyncGuideController::didFailDeleteSyncData() {
+    if (progressHD_) {
+        progressHD_->hide(true);
+    }
+    KVAlertView::alertViewWith(
+        std::string(kDeleteFailedTitle), std::nullopt, "确定", [] {}, "取消", [] {})
+        ->show();
 }

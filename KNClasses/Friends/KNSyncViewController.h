@@ -12,11 +12,13 @@
 #include "KNClasses/Friends/Shared/KNSyncProgressView.h"
 #include "KNClasses/Friends/KNSyncResultViewController.h"
 
-#include "KNClasses/Components/Widgets/KNMarkControl.h"
+#include "KNClasses/Friends/Shared/KNFriendsBottomViews.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Shell/Screens/KNView.h"
 
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/HUD.h"
 
 #include <memory>
 #include <optional>
@@ -34,6 +36,8 @@ public:
     void initWithUpdateTag(bool replace);
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    // The back button works again once the screen is left.
+    void viewWillDisappear(bool animated) override;
 
     void syncProgressOfAdressBookManager(KNAddressBookManager& manager, int state, float progress,
                                          const std::string& description, const KNAddressBookResult& result) override;
@@ -55,31 +59,54 @@ private:
     bool resultPushed_ = false;
 };
 
+// The intro's content: the picture, what the sync does and the privacy note on a rounded box, scrolling above the
+// start bar, laid out for the 3.5-inch screen or, with its own line breaks and sizes, the 4-inch one.
+class KNSyncGuideView : public KNView {
+public:
+    static constexpr std::string_view kIcon = "syncDeclareIcon";
+    static constexpr double kBottomHeight = 102;
+    // The room the texts take beyond their sizes in the faces this client draws with.
+    static constexpr double kOverrun = 26;
+
+    static std::shared_ptr<KNSyncGuideView> create(const gfx::Rect& frame);
+    explicit KNSyncGuideView(const gfx::Rect& frame);
+
+    // The texts of a screen size.
+    static std::string_view featureText(bool tall);
+    static std::string_view privacyText(bool tall);
+    const std::shared_ptr<KNSyncStartBottomView>& bottomView() const { return bottomView_; }
+    const std::shared_ptr<ui::ScrollView>& content() const { return content_; }
+    bool isMarked() const { return bottomView_->markCtl()->isMarked(); }
+
+private:
+    void build();
+
+    std::shared_ptr<ui::ScrollView> content_;
+    std::shared_ptr<KNSyncStartBottomView> bottomView_;
+};
+
 class KNSyncGuideController : public KNNavigationViewController {
 public:
-    static constexpr std::string_view kReplaceText = "取代通讯录中现有的头像图片";
+    static constexpr std::string_view kDeletingText = "正在删除...";
+    static constexpr std::string_view kDeletedText = "删除成功";
+    static constexpr std::string_view kDeleteFailedTitle = "删除失败，请重试";
 
     void loadView() override;
-    void viewWillAppear(bool animated) override;
     void backAction();
     void syncAction();
     void deleteAction();
     // After the member confirmed: the undo on a worker, then the bar without its delete button.
     void deleteSyncData();
+    void didSuccessDeleteSyncData();
+    void didFailDeleteSyncData();
 
-    bool isMarked() const { return marked_; }
-    void setMarked(bool marked);
-    const std::shared_ptr<ui::Button>& syncBtn() const { return syncBtn_; }
-    const std::shared_ptr<ui::Button>& deleteBtn() const { return deleteBtn_; }
-    const std::shared_ptr<KNMarkControl>& markCtl() const { return markCtl_; }
+    const std::shared_ptr<KNSyncGuideView>& guideView() const { return guideView_; }
+    const std::shared_ptr<ui::HUD>& progressHD() const { return progressHD_; }
+    bool isMarked() const { return guideView_ && guideView_->isMarked(); }
+    const ui::ButtonPtr& syncBtn() const { return guideView_->bottomView()->syncBtn(); }
+    const ui::ButtonPtr& deleteBtn() const { return guideView_->bottomView()->deleteBtn(); }
 
 private:
-    // Both buttons while there is synced data, else the start button alone.
-    void suiteForSyncData(bool hasData);
-
-    bool marked_ = false;
-    std::shared_ptr<ui::View> bottomView_;
-    std::shared_ptr<KNMarkControl> markCtl_;
-    std::shared_ptr<ui::Button> syncBtn_;
-    std::shared_ptr<ui::Button> deleteBtn_;
+    std::shared_ptr<KNSyncGuideView> guideView_;
+    std::shared_ptr<ui::HUD> progressHD_;
 };

@@ -46,29 +46,7 @@ base::Value peopleReply(int64_t count, int listed, int64_t firstId = 800) {
     return base::Value(base::Dictionary{{"count", base::Value(count)}, {"friend_list", base::Value(std::move(list))}});
 }
 
-// A label showing the text in any window (a heads-up message), or nothing.
-std::shared_ptr<ui::Label> labelIn(const ui::ViewPtr& view, const std::string& text) {
-    if (!view || view->isHidden()) {
-        return nullptr;
-    }
-    if (const auto label = std::dynamic_pointer_cast<ui::Label>(view); label && label->text() == text) {
-        return label;
-    }
-    for (const auto& sub : view->subviews()) {
-        if (auto found = labelIn(sub, text)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-std::shared_ptr<ui::Label> labelOnScreen(const std::string& text) {
-    for (const auto& window : ui::Application::shared().windows()) {
-        if (auto found = labelIn(window, text)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using testsupport::labelOnScreen;
 
 class MatchScreensTest : public liststest::ListsTest {
 protected:

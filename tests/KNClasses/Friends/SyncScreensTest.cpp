@@ -1,0 +1,125 @@
+// The sync intro: its bar fitted to whether earlier synced data is kept, the mark that makes the sync replace
+// pictures contacts have, and the removal of the synced data with its heads-up, its fading delete button and
+// the alert when the book cannot be written. The sync screen's back button works again once it is left.
+
+#include "KNClasses/Friends/KNSyncViewController.h"
+
+#include "tests/KNClasses/Shell/Lists/ListsFixture.h"
+#include "tests/platform/ui/ViewSearch.h"
+
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNNavigationController.h"
+
+#include "platform/base/AtomicFile.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/device/AddressBook.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class SyncScreensTest : public liststest::ListsTest {
+protected:
+    SyncScreensTest() {
+        device::AddressBook::reset();
+        device::AddressBook::setFile(dir / "book.json");
+        device::AddressBook::writePeople({});
+        device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
+    }
+    ~SyncScreensTest() override {
+        window->setRootViewController(nullptr);
+        device::AddressBook::reset();
+    }
+    std::shared_ptr<KNSyncGuideController> openIntro(bool synced) {
+        const auto record = KNSyncManager::updatedPersonsFilePath();
+        if (synced) {
+            const std::string empty = "[]";
+            EXPECT_TRUE(base::AtomicFile::write(record, std::span<const uint8_t>(
+                                                            reinterpret_cast<const uint8_t*>(empty.data()), empty.size()))
+                            .ok());
+        } else {
+            std::filesystem::remove(record);
+        }
+        auto intro = KNBaseViewController::make<KNSyncGuideController>();
+        navigation = KNNavigationController::create(intro);
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        settle();
+        return intro;
+    }
+    void finishDeletion() {
+        // The removal runs on a worker and answers on the main loop.
+        base::DispatchQueue::global().drain();
+        settle();
+        advanceBy(1);
+        settle();
+    }
+
+    std::shared_ptr<KNNavigationController> navigation;
+    std::shared_ptr<KNSyncGuideController> intro;
+};
+
+TEST_F(SyncScreensTest, WithoutSyncedDataOnlyTheStartShowsAndTheMarkReplacesPictures) {
+    intro = openIntro(false);
+    EXPECT_TRUE(intro->syncBtn()->superview());
+    EXPECT_FALSE(intro->deleteBtn()->superview());
+    writePicture(*window, "sync_intro");
+    // The texts scroll above the bar rather than lose their last lines.
+    const auto& content = intro->guideView()->content();
+    ASSERT_GT(content->contentSize().height, content->bounds().height());
+    content->setContentOffset({0, content->contentSize().height - content->bounds().height()});
+    window->layoutIfNeeded();
+    writePicture(*window, "sync_intro_scrolled");
+    for (const bool mark : {false, true}) {
+        if (mark) {
+            intro->guideView()->bottomView()->markCtl()->eventBtn()->sendActionsForControlEvents(
+                ui::ControlEventTouchUpInside);
+        }
+        intro->syncBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        settle();
+        const auto sync = std::dynamic_pointer_cast<KNSyncViewController>(navigation->topViewController());
+        ASSERT_TRUE(sync);
+        EXPECT_EQ(sync->syncMgr()->needReplaceHeadImg(), mark);
+        // Left while its back button was off, it leaves it on.
+        sync->navBar()->setBackButtonEnable(false);
+        sync->backAction();
+        settle();
+        EXPECT_TRUE(sync->navBar()->backButtonEnable());
+        EXPECT_EQ(navigation->topViewController(), intro);
+    }
+}
+
+TEST_F(SyncScreensTest, DeletingSyncedDataSaysSoAndTheDeleteButtonFades) {
+    struct Case {
+        const char* name;
+        bool writable;
+        bool deleted;
+    };
+    for (const Case c : {Case{"a book that cannot be written", false, false}, Case{"deleted", true, true}}) {
+        SCOPED_TRACE(c.name);
+        intro = openIntro(true);
+        ASSERT_TRUE(intro->deleteBtn()->superview());
+        EXPECT_EQ(intro->deleteBtn()->frame(), gfx::Rect(7, 51, 147, 41));
+        device::AddressBook::setAuthorizationStatus(c.writable ? device::AddressBookAuthorization::Authorized
+                                                               : device::AddressBookAuthorization::Denied);
+        intro->deleteSyncData();
+        EXPECT_EQ(intro->progressHD()->labelText(), KNSyncGuideController::kDeletingText);
+        EXPECT_GT(intro->progressHD()->alpha(), 0);
+        finishDeletion();
+        EXPECT_EQ(std::filesystem::exists(KNSyncManager::updatedPersonsFilePath()), !c.deleted);
+        EXPECT_EQ(intro->deleteBtn()->alpha(), c.deleted ? 0 : 1);
+        if (c.deleted) {
+            EXPECT_EQ(intro->progressHD()->labelText(), KNSyncGuideController::kDeletedText);
+            EXPECT_EQ(intro->syncBtn()->frame(), gfx::Rect(7, 51, 306, 41)) << "the start alone, centred";
+        } else {
+            EXPECT_TRUE(testsupport::labelOnScreen(std::string(KNSyncGuideController::kDeleteFailedTitle)));
+            testsupport::buttonOnScreen("确定")->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+            advanceBy(1);
+        }
+        settle();
+    }
+}
+
+} // namespace
