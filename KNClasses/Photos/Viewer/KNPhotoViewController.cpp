@@ -5,6 +5,8 @@
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayObject.h"
 #include "KNClasses/Components/Gif/KNGifImage.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
+#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/Photos/KNTempPhotoDataCahce.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Photos/KNPhotoListFollower.h"
@@ -16,6 +18,7 @@
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
@@ -921,16 +924,23 @@ int KNPhotoViewController::commentTypeForCurrentPhoto() const {
         return 1;
     }
     const bool voice = photo->voiceItem() != nullptr;
-    if (shareId_) {
-        if (KCUser::isPageUser(shareUid_.value_or(0)) || KCUser::isPageUser(userId_)) {
+    if (isSharePhoto(*photo)) {
+        if (KCUser::isPageUser(shareUid_.value_or(0))) {
             return 3;
         }
-        return voice ? 12 : 14;
+        if (voice) {
+            return 12;
+        }
+        return KCUser::isPageUser(userId_) ? 3 : 14;
     }
     if (KCUser::isPageUser(photo->userId())) {
         return 1;
     }
     return voice ? 11 : 13;
+}
+
+bool KNPhotoViewController::isSharePhoto(const KNPhotoItem& photo) const {
+    return shareId_.has_value() && photo.pid() == photoId_;
 }
 
 base::Dictionary KNPhotoViewController::commentTarget() const {
@@ -940,7 +950,8 @@ base::Dictionary KNPhotoViewController::commentTarget() const {
         return target;
     }
     const bool voice = photo->voiceItem() != nullptr;
-    if (shareId_) {
+    const bool share = isSharePhoto(*photo);
+    if (share) {
         target.set("id", base::Value(*shareId_));
         target.set("user_id", base::Value(shareUid_.value_or(0)));
     } else {
@@ -956,20 +967,55 @@ base::Dictionary KNPhotoViewController::commentTarget() const {
         target.set("privacy_level", base::Value(*privacy));
     }
     target.set("misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, voice, 0)));
-    if (shareId_ && shareLikeInfo_.isDictionary()) {
+    if (share && shareLikeInfo_.isDictionary()) {
         target.set("like", shareLikeInfo_);
     } else if (photo->likeInfoDic().isDictionary()) {
         target.set("like", photo->likeInfoDic());
-    } else {
+    } else if (!updateCommentCountFromNet_) {
         target.set("comment_count", base::Value(int64_t{photo->commentCount()}));
     }
     return target;
 }
 
-void KNPhotoViewController::updateMiniPublishData() {
-    if (plainMode_ || !miniPublisherView_ || !currentPhotoItem()) {
+void KNPhotoViewController::refreshLikeFromItemBase() {
+    const auto photo = currentPhotoItem();
+    if (!photo || !itemBase_ || itemBase_->gid().empty()) {
         return;
     }
+    // The like given or taken back in the comment list reaches the like object it was opened with.
+    const auto refresh = [this](base::Value like) {
+        if (!like.isDictionary() || like.find("gid").asString().value_or("") != itemBase_->gid()) {
+            return std::optional<base::Value>();
+        }
+        like.set("is_like", base::Value(int64_t{itemBase_->is_like()}));
+        like.set("like_count", base::Value(itemBase_->like_count()));
+        like.set("gid", base::Value(itemBase_->gid()));
+        return std::optional<base::Value>(std::move(like));
+    };
+    if (auto like = refresh(photo->likeInfoDic())) {
+        photo->setLikeInfoDic(std::move(*like));
+    }
+    if (isSharePhoto(*photo)) {
+        if (auto like = refresh(shareLikeInfo_)) {
+            shareLikeInfo_ = std::move(*like);
+        }
+    }
+}
+
+void KNPhotoViewController::updateMiniPublishData() {
+    if (plainMode_) {
+        return;
+    }
+    const auto photo = currentPhotoItem();
+    statisticalParams_ = base::Dictionary{{"identifier", base::Value("reply")},
+                                          {"extra1", base::Value(KNPageIdentity::pageIDWithSource(*this))},
+                                          {"extra2", base::Value("0")},
+                                          {"extra3", base::Value("0")},
+                                          {"expand", base::Value(std::to_string(photo ? photo->userId() : 0))}};
+    if (!miniPublisherView_ || !photo) {
+        return;
+    }
+    refreshLikeFromItemBase();
     const base::Dictionary target = commentTarget();
     miniPublisherView_->setCommentType(commentTypeForCurrentPhoto());
     miniPublisherView_->resetQuery(target);
@@ -979,12 +1025,34 @@ void KNPhotoViewController::updateMiniPublishData() {
 }
 
 void KNPhotoViewController::updateCommentCountCompletion(KNMiniPublisherView& bar) {
-    if (shareId_) {
-        return;
-    }
-    if (const auto photo = currentPhotoItem()) {
+    // The share's comments are not the photo's.
+    if (const auto photo = currentPhotoItem(); photo && !isSharePhoto(*photo)) {
         photo->setCommentCount(bar.commentNum());
     }
+}
+
+void KNPhotoViewController::onClickMiniPublisherSendButton(const base::Dictionary&, const base::Dictionary&) {
+    const std::string identifier(statisticalParams_.find("identifier").asString().value_or(""));
+    if (identifier.empty()) {
+        return;
+    }
+    base::Array extras;
+    for (const char* key : {"extra1", "extra2", "extra3", "extra4", "extra5"}) {
+        extras.emplace_back(std::string(statisticalParams_.find(key).asString().value_or("0")));
+    }
+    const auto expand = statisticalParams_.find("expand").asString();
+    const auto statistician = KNStatistician::sharedStatistican();
+    statistician->addRecordWithIdentifier(identifier, extras,
+                                          expand ? std::optional<std::string_view>(*expand) : std::nullopt, false);
+    statistician->addAtRecordWithClass(*this, atFriendsInfo_);
+    atFriendsInfo_.clear();
+}
+
+bool KNPhotoViewController::atFriendFinished(const base::Array& friends, bool dismissed) {
+    if (dismissed) {
+        atFriendsInfo_ = friends;
+    }
+    return true;
 }
 
 void KNPhotoViewController::onClickLikeButton(bool liked) {
@@ -992,16 +1060,18 @@ void KNPhotoViewController::onClickLikeButton(bool liked) {
     if (!photo) {
         return;
     }
-    base::Value like = photo->likeInfoDic();
-    if (!like.isDictionary()) {
-        return;
-    }
-    const int64_t count = like.find("like_count").asInt64().value_or(0);
-    like.set("is_like", base::Value(int64_t{liked ? 1 : 0}));
-    like.set("like_count", base::Value(liked ? count + 1 : std::max<int64_t>(count - 1, 0)));
-    photo->setLikeInfoDic(like);
-    if (shareId_ && shareLikeInfo_.isDictionary()) {
-        shareLikeInfo_ = like;
+    const auto toggled = [liked](base::Value like) {
+        const int64_t count = like.find("like_count").asInt64().value_or(0);
+        like.set("is_like", base::Value(int64_t{liked ? 1 : 0}));
+        like.set("like_count", base::Value(liked ? count + 1 : std::max<int64_t>(count - 1, 0)));
+        return like;
+    };
+    // The bar liked what it was given: the share's like object for the photo reached through a share, which
+    // keeps it when the member pages away and back.
+    if (isSharePhoto(*photo) && shareLikeInfo_.isDictionary()) {
+        shareLikeInfo_ = toggled(shareLikeInfo_);
+    } else if (photo->likeInfoDic().isDictionary()) {
+        photo->setLikeInfoDic(toggled(photo->likeInfoDic()));
     }
 }
 
@@ -1415,6 +1485,7 @@ void KNPhotoViewController::backAction() {
 }
 
 void KNPhotoViewController::dismissModalViewController() {
+    AudioManager::sharedInstance()->stopPlay();
     const auto navigation = navigationController();
     const auto delegate = KSAppDelegate::shared();
     const auto shown = navigation ? std::static_pointer_cast<ui::ViewController>(navigation) : sharedFromThis();
@@ -1455,7 +1526,7 @@ void KNPhotoViewController::onClickTagButton() {
         return;
     }
     auto editor = KNBaseViewController::make<KNTagViewController>();
-    editor->initWithImage(page->image(), *photo, 0);
+    editor->initWithImage(page->image(), *photo, albumnVisible_);
     editor->setDelegate(std::dynamic_pointer_cast<KNTagViewControllerDelegate>(shared_from_this()));
     navigation->pushViewController(editor, true);
     KNStatistician::sharedStatistican()->addRecordWithIdentifier("circle", base::Array{base::Value("1")}, std::nullopt,
@@ -1484,7 +1555,7 @@ void KNPhotoViewController::onClickMoreButton() {
 // --- The more sheet and its actions
 
 void KNPhotoViewController::longPressAction(ui::GestureRecognizer& gesture) {
-    if (gesture.state() == ui::GestureRecognizerState::Began) {
+    if (gesture.state() == ui::GestureRecognizerState::Began && gestureEnable_) {
         showMoreActionSheet();
     }
 }
@@ -1802,6 +1873,12 @@ void KNPhotoViewController::increaseViewCount() {
         aid = first->albumId();
         startPid = first->pid();
         endPid = last->pid();
+    } else if (albumInfo_) {
+        // Closed before the first page of its album: the opened photo alone.
+        uid = albumInfo_->uid != 0 ? albumInfo_->uid : userId_;
+        aid = albumInfo_->aid;
+        startPid = photoId_;
+        endPid = photoId_;
     }
     if (uid == 0 || aid == 0 || startPid == 0 || endPid == 0) {
         return;
@@ -1845,22 +1922,41 @@ void KNPhotoViewController::increasePlayCount(const base::Value& info) {
 void KNPhotoViewController::onClickCommentCountButton() {
     const auto photo = currentPhotoItem();
     const auto navigation = navigationController();
-    if (!photo || !navigation) {
+    const auto lists = KNFeedCommentLists::get();
+    if (!photo || !navigation || !lists) {
         return;
     }
     const KNPhotoItem& item = *photo;
-    NewsFeedRoutes::CommentList list;
-    if (shareId_ && item.pid() == photoId_) {
-        // The share's comments: a shared photo of a public page, else of a person.
-        list = {KCUser::isPageUser(item.userId()) ? "2004" : "103", std::to_string(*shareId_),
-                std::to_string(shareUid_.value_or(0)), std::to_string(item.pid())};
+    if (item.voiceItem()) {
+        AudioManager::sharedInstance()->stopPlay();
+    }
+    // The list comments on what the bar comments on: the share the viewer was opened through, or the photo.
+    std::shared_ptr<KNNNewsFeedItemBase> feed;
+    if (isSharePhoto(item)) {
+        auto shared = std::make_shared<KNNSharedPhotoFeedItem>(KCUser::isPageUser(item.userId()) ? 2004 : 103);
+        shared->setUserId(shareUid_.value_or(0));
+        shared->setFeedSourceId(*shareId_);
+        shared->setVoice(item.voiceItem());
+        feed = shared;
     } else {
-        list = {"701", std::to_string(item.pid()), std::to_string(item.userId()), std::to_string(item.pid())};
+        auto single = std::make_shared<KNNPhotoFeedItem>(701);
+        single->setUserId(item.userId());
+        single->setFeedSourceId(item.pid());
+        single->setVoice(item.voiceItem());
+        feed = single;
     }
-    viewController_ = NewsFeedRoutes::kCommentList.make(list);
-    if (viewController_) {
-        navigation->pushViewController(viewController_, false);
+    const base::Value like = commentTarget().find("like");
+    feed->setGid(std::string(like.find("gid").asString().value_or("")));
+    feed->setIs_like(static_cast<int32_t>(like.find("is_like").asInt64().value_or(0)));
+    feed->setLike_count(like.find("like_count").asInt64().value_or(0));
+    itemBase_ = feed;
+    auto list = lists->withoutFeed(feed, password_);
+    if (!list) {
+        return;
     }
+    viewController_ = list;
+    navigation->view()->setBackgroundColor(gfx::Color::blackColor());
+    pushFlipping(list);
 }
 
 void KNPhotoViewController::lsbAction() {
@@ -1877,5 +1973,34 @@ void KNPhotoViewController::lsbAction() {
     const std::string url = "http://" + *host + "/place/poi/" + std::to_string(item.userId()) + "/" +
                             std::to_string(item.lbsItem()->lbsId()) + "?no_feed=1&no_whisper=" + noWhisper_;
     viewController_ = std::make_shared<KNTesViewController>(url);
-    navigation->pushViewController(viewController_, false);
+    pushFlipping(viewController_);
+}
+
+void KNPhotoViewController::pushFlipping(const std::shared_ptr<ui::ViewController>& screen) {
+    const auto navigation = navigationController();
+    if (!navigation || !screen) {
+        return;
+    }
+    // The screen turns up on the back of the photo, and its back button turns it over again.
+    ui::View::transition(navigation->view(), kFlipDuration, ui::AnimationOptionTransitionFlipFromRight,
+                         [&] { navigation->pushViewController(screen, false); });
+    if (const auto bar = KNNavigationController::navBarOf(*screen)) {
+        const auto& back = bar->backButton();
+        back->removeTarget(navigation.get(), ui::ControlEventAllEvents);
+        back->addTarget(this, ui::ControlEventTouchUpInside,
+                        base::bindWeak(weakSelf(), [](KNPhotoViewController& viewer, ui::Control&) { viewer.back(); }));
+    }
+}
+
+void KNPhotoViewController::back() {
+    const auto navigation = navigationController();
+    if (!navigation || navigation->topViewController().get() == this) {
+        return;
+    }
+    ui::View::transition(navigation->view(), kFlipDuration, ui::AnimationOptionTransitionFlipFromLeft, [&] {
+        // The count comes from the server now, and the like from what the list did with it.
+        updateCommentCountFromNet_ = true;
+        updateMiniPublishData();
+        navigation->popViewControllerAnimated(false);
+    });
 }

@@ -59,6 +59,8 @@
 #include <string_view>
 #include <vector>
 
+class KNNNewsFeedItemBase;
+
 class KNPhotoViewController : public KNBaseViewController,
                               public KNNavigationViewControllerDelegate,
                               public KNMiniPublisherDelegate,
@@ -232,6 +234,14 @@ public:
     void onClickCommentCountButton() override;
     // The place page of the shown photo's place.
     void lsbAction();
+    // From the comment list or the place page back to the photo, turning it over; the bar's target is made
+    // again with the comment count of the server and the like state the list left.
+    void back();
+    // The feed item the comment list was last opened with.
+    const std::shared_ptr<KNNNewsFeedItemBase>& itemBase() const { return itemBase_; }
+    // What a sent comment records: "reply" with the viewer's page and the owner.
+    const base::Dictionary& statisticalParams() const { return statisticalParams_; }
+    static constexpr double kFlipDuration = 0.5;
     // The screen last pushed over the viewer: the comment list or the place page.
     const std::shared_ptr<ui::ViewController>& pushedViewController() const { return viewController_; }
     // The tag editor over the shown page's picture, once the page has one.
@@ -253,6 +263,9 @@ public:
     void onClickLikeButton(bool liked) override;
     void pullDownFinished() override;
     void onClickMoreButton() override;
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    // The mention picker closed with friends chosen: they go with the next sent comment's record.
+    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
     // While a voice comment is recorded, taps, the long press and turning are off.
     void miniPublishBeginRecord() override;
     void miniPublishEndRecord() override;
@@ -290,6 +303,10 @@ private:
     void updatePageLabelText();
     void noteRead(size_t index);
     void currentPageChanged();
+    // The photo the viewer was opened at, reached through a share: its comments and likes are the share's.
+    bool isSharePhoto(const KNPhotoItem& photo) const;
+    void refreshLikeFromItemBase();
+    void pushFlipping(const std::shared_ptr<ui::ViewController>& screen);
     // The share's id and sharer for the photo the viewer was opened at, else the photo's own.
     std::pair<int64_t, int64_t> sharedIdAndOwner(const KNPhotoItem& photo) const;
     // The tag count of the shown photo; 0 hides the button.
@@ -347,6 +364,10 @@ private:
     std::shared_ptr<ui::HUD> saveHUD_;
     std::shared_ptr<KNPagePhoto> savePhoto_;
     std::shared_ptr<ui::ViewController> viewController_;
+    std::shared_ptr<KNNNewsFeedItemBase> itemBase_;
+    bool updateCommentCountFromNet_ = false;
+    base::Dictionary statisticalParams_;
+    base::Array atFriendsInfo_;
     // The view's width at the last layout: a page is this and the gap wide.
     double rWidth_ = gfx::Screen::size().width;
 

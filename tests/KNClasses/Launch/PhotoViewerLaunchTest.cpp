@@ -3,6 +3,8 @@
 // there reaches the stand-in for that photo.
 
 #include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
+#include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
@@ -103,6 +105,35 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
     EXPECT_EQ(comment->params.value("pid"), std::to_string(kPhotoLaunchFirstPhoto));
     EXPECT_EQ(comment->params.value("uid"), std::to_string(kPhotoLaunchLina));
     EXPECT_EQ(comment->params.value("content"), "雪景真美");
+
+    // The comment count turns the photo over to its comments, where a like given stays with the photo.
+    const auto photo = viewer->currentPhotoItem();
+    const int64_t likes = photo->likeInfoDic().find("like_count").asInt64().value_or(0);
+    ASSERT_EQ(photo->likeInfoDic().find("is_like").asInt64().value_or(0), 0);
+    advanceBy(1); // the bar goes down after sending; it takes no tap while it moves
+    tapOn(*strip->toolBar()->commentCountButton());
+    const auto stack = viewer->navigationController();
+    std::shared_ptr<KNNCommentListController> list;
+    ASSERT_TRUE(within(2, [&] {
+        return (list = std::dynamic_pointer_cast<KNNCommentListController>(stack->topViewController())) != nullptr;
+    }));
+    EXPECT_TRUE(stack->view()->layer()->animationForKey("transition")) << "it flips";
+    EXPECT_TRUE(list->noFeed()) << "the photo is behind it, not in it";
+    EXPECT_EQ(list->itemBase(), viewer->itemBase());
+    ASSERT_TRUE(within(10, [&] {
+        return list->commentModel() && !list->commentModel()->comments().empty();
+    })) << "the comment written on the photo is there";
+    EXPECT_EQ(server.lastRequest("photos/getComments")->params.value("pid"), std::to_string(kPhotoLaunchFirstPhoto));
+    advanceBy(KNPhotoViewController::kFlipDuration + 0.1);
+    look("photo_launch_comments");
+    list->isLikeBackAction(true);
+    tapOn(*list->navBar()->backButton());
+    ASSERT_TRUE(within(2, [&] { return stack->topViewController() == viewer; })) << "back on the photo";
+    advanceBy(KNPhotoViewController::kFlipDuration + 0.1);
+    EXPECT_EQ(photo->likeInfoDic().find("is_like").asInt64(), 1);
+    EXPECT_EQ(photo->likeInfoDic().find("like_count").asInt64(), likes + 1);
+    EXPECT_EQ(bar->query().find("like").find("is_like").asInt64(), 1) << "the bar shows the like";
+    EXPECT_FALSE(bar->query().contains("comment_count"));
 
     // 查看相册 from the more sheet opens the album over the photos the viewer holds.
     viewer->onClickMoreButton();

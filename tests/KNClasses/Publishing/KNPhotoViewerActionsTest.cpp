@@ -9,6 +9,8 @@
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Tessel/Page/KNTesViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceRotation.h"
 #include "platform/ui/HUD.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -617,6 +620,37 @@ TEST_F(PhotoViewerActionsTest, TheViewerTurnsWithThePhoneUnlessAVoiceIsRecordedO
     root->dismissModalViewControllerAnimated(false);
     window->setRootViewController(nullptr);
     settle();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhotoViewerActionsTest, ThePlacePageTurnsUpOnTheBackOfThePhotoAndItsBackButtonTurnsItOver) {
+    auto placed = photo(43, kActionsLina, picture(43));
+    placed.set("lbs_data", base::Value(base::Dictionary{{"id", base::Value(int64_t{77})}, {"pname", base::Value("断桥")}}));
+    const auto viewer = openRecords(base::Array{placed}, 0);
+    const auto stack = viewer->navigationController();
+    viewer->locationButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    const auto page = std::dynamic_pointer_cast<KNTesViewController>(viewer->pushedViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(stack->topViewController(), page);
+    // The page adds the client's own parameters to the place's address.
+    const std::string address = page->urlString();
+    EXPECT_NE(address.find("/place/poi/" + std::to_string(kActionsLina) + "/77?"), std::string::npos) << address;
+    EXPECT_NE(address.find("no_feed=1&no_whisper=&"), std::string::npos) << address;
+    EXPECT_TRUE(stack->view()->layer()->animationForKey("transition")) << "it flips";
+    advanceBy(KNPhotoViewController::kFlipDuration + 0.1);
+    EXPECT_FALSE(stack->view()->layer()->animationForKey("transition"));
+
+    const auto bar = KNNavigationController::navBarOf(*page);
+    ASSERT_TRUE(bar);
+    bar->backButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_EQ(stack->topViewController(), viewer) << "back on the photo";
+    EXPECT_TRUE(stack->view()->layer()->animationForKey("transition")) << "turned over again";
+    advanceBy(KNPhotoViewController::kFlipDuration + 0.1);
+    settle();
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_back_from_place.png");
 }
 
 } // namespace

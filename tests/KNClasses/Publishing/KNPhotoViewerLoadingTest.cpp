@@ -198,6 +198,23 @@ TEST_F(PhotoViewerLoadingTest, APageArrivingInFrontWhileTheFingerMovesThePagerKe
     EXPECT_EQ(viewer->miniPublisherView()->query().find("pid").asInt64(), seventeenth);
 }
 
+TEST_F(PhotoViewerLoadingTest, ClosedBeforeItsAlbumPageArrivesItReportsTheOpenedPhotoAlone) {
+    const int64_t fifth = loadingPhoto(kLoadingLake, 5);
+    server.failNext("photos/getAround", server::Fault::Stall);
+    const auto viewer = open(kLoadingLina, fifth);
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() == 1; }));
+    settle();
+    ASSERT_EQ(viewer->dataLoadStatus(), KNPhotoViewController::kFirstPageSent);
+    close(*viewer);
+    // The page around it goes on to an ended viewer.
+    server.releaseStalled();
+    waitForCall("photos/incViewCountByStartEndId");
+    EXPECT_EQ(sent("photos/incViewCountByStartEndId", "start_pid"), std::to_string(fifth));
+    EXPECT_EQ(sent("photos/incViewCountByStartEndId", "end_pid"), std::to_string(fifth));
+    EXPECT_EQ(sent("photos/incViewCountByStartEndId", "aid"), std::to_string(kLoadingLake));
+    EXPECT_EQ(sent("photos/incViewCountByStartEndId", "uid"), std::to_string(kLoadingLina));
+}
+
 TEST_F(PhotoViewerLoadingTest, APasswordAlbumAsksForItAndThenEveryRequestCarriesIt) {
     const int64_t first = loadingPhoto(kLoadingPrivate, 1);
     const auto viewer = open(kLoadingLina, first);

@@ -10,12 +10,14 @@
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "KCCommon/KCMainUser.h"
 
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Keyboard.h"
@@ -247,6 +249,69 @@ TEST_F(PhotoViewersTest, TheBarsTargetFollowsTheKindOfPhoto) {
         // Without a like object the photo's own count goes with it.
         EXPECT_EQ(target.find("comment_count").asInt64(), 3);
     }
+}
+
+TEST_F(PhotoViewersTest, OnlyThePhotoReachedThroughAShareCommentsAndLikesAsTheShare) {
+    const auto photo = [](int64_t id) {
+        return base::Value(base::Dictionary{
+            {"id", base::Value(id)},
+            {"user_id", base::Value(kLina)},
+            {"like", base::Value(base::Dictionary{{"gid", base::Value("photo_" + std::to_string(id))},
+                                                  {"is_like", base::Value(int64_t{0})},
+                                                  {"like_count", base::Value(int64_t{2})}})}});
+    };
+    const base::Value shareLike(base::Dictionary{{"gid", base::Value("share_4444")},
+                                                 {"is_like", base::Value(int64_t{0})},
+                                                 {"like_count", base::Value(int64_t{7})}});
+    auto viewer = KNBaseViewController::make<KNPhotoViewController>();
+    viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{photo(55), photo(56)}), std::nullopt, 0);
+    viewer->initWithUid(kLina, 55, 4444, kLina, shareLike, nullptr);
+    present(viewer);
+    ASSERT_TRUE(viewer->miniPublisherView());
+    EXPECT_EQ(viewer->commentTypeForCurrentPhoto(), 14);
+    EXPECT_EQ(viewer->commentTarget().find("id").asInt64(), 4444);
+    EXPECT_EQ(viewer->commentTarget().find("like").find("gid").asString(), "share_4444");
+    viewer->onClickLikeButton(true);
+
+    // The other photo of the same album is its own.
+    viewer->showPhotoAtIndex(1);
+    settle();
+    EXPECT_EQ(viewer->commentTypeForCurrentPhoto(), 13);
+    base::Dictionary target = viewer->commentTarget();
+    EXPECT_EQ(target.find("pid").asInt64(), 56);
+    EXPECT_FALSE(target.contains("id"));
+    EXPECT_EQ(target.find("like").find("gid").asString(), "photo_56");
+    EXPECT_EQ(target.find("like").find("is_like").asInt64(), 0);
+    EXPECT_EQ(viewer->miniPublisherView()->query().find("pid").asInt64(), 56);
+    EXPECT_EQ(viewer->statisticalParams().find("identifier").asString(), "reply");
+    EXPECT_EQ(viewer->statisticalParams().find("expand").asString(), std::to_string(kLina));
+
+    // Back on the shared photo its like is still the share's.
+    viewer->showPhotoAtIndex(0);
+    settle();
+    target = viewer->commentTarget();
+    EXPECT_EQ(target.find("like").find("gid").asString(), "share_4444");
+    EXPECT_EQ(target.find("like").find("is_like").asInt64(), 1);
+    EXPECT_EQ(target.find("like").find("like_count").asInt64(), 8);
+    EXPECT_EQ(viewer->model()->photoItemForIndex(0)->likeInfoDic().find("like_count").asInt64(), 2)
+        << "the photo's own likes are not the share's";
+
+    // A sent comment records the reply with the friends mentioned, once.
+    KNStatistician::sharedStatistican()->resetForTesting();
+    KCMainUser::getInstance()->setSample(1); // usage records are kept
+    const base::Array friends{base::Value(base::Dictionary{{"id", base::Value(int64_t{200000003})}})};
+    EXPECT_TRUE(viewer->atFriendFinished(friends, true));
+    viewer->onClickMiniPublisherSendButton(base::Dictionary{{"content", base::Value("好看")}}, base::Dictionary());
+    const base::Array records = KNStatistician::sharedStatistican()->bufferedRecords();
+    std::vector<std::string> identifiers;
+    for (const auto& record : records) {
+        identifiers.emplace_back(record.find("identifier").asString().value_or(""));
+    }
+    EXPECT_EQ(identifiers, (std::vector<std::string>{"at", "reply"})) << "newest first";
+    viewer->onClickMiniPublisherSendButton(base::Dictionary{{"content", base::Value("再看")}}, base::Dictionary());
+    EXPECT_EQ(KNStatistician::sharedStatistican()->bufferedRecords().size(), records.size() + 1) << "no friends again";
+    KCMainUser::getInstance()->setSample(0);
+    KNStatistician::sharedStatistican()->resetForTesting();
 }
 
 TEST_F(PhotoViewersTest, LeftWithoutWritingTheBarOfABottomScreenOnlyBringsItsToolBarBack) {
