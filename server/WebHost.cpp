@@ -7,6 +7,7 @@
 #include "server/HttpListener.h"
 #include "server/SessionStore.h"
 #include "server/NearbyPages.h"
+#include "server/PlacePages.h"
 #include "server/WebPages.h"
 
 namespace server {
@@ -138,6 +139,9 @@ void WebHost::install(httplib::Server& server) {
         if (auto nearby = expandHosts_ ? NearbyPages::pageFor(request.path, expandHosts_) : std::nullopt) {
             response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
             response.set_content(std::move(*nearby), "text/html; charset=utf-8");
+        } else if (auto place = PlacePages::pageFor(request.path)) {
+            response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
+            response.set_content(std::move(*place), "text/html; charset=utf-8");
         } else if (const auto hybrid = WebPages::pageFor(request.path)) {
             response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
             std::string html = hybrid->html;

@@ -153,7 +153,7 @@ private:
     // Over whatever is shown, animated.
     void turnToPhotoViewController(const KNNFeedPhotoRef& photo, const base::Value& likeInfo);
     void pushAlbum(const KNNFeedPhotoRef& album, std::optional<int64_t> albumId, const base::Value& likeInfo);
-    void pushPage(const std::string& url);
+    void pushPlacePage(const std::string& url);
     void addNavigationButtons();
 
     KNNFeedItemPtr itemBase_;

@@ -9,9 +9,9 @@
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
+#include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -30,7 +30,7 @@ bool KNNCommentListController::leaveForAction(KNNFeedActionCode code, const KNNF
     switch (code) {
     case KNNFeedActionCode::Location:
         if (const auto place = KNNCommentListTargets::place(*item, kCommentListScreen)) {
-            pushPage(place->url);
+            pushPlacePage(place->url);
         }
         return true;
     case KNNFeedActionCode::Terminal:
@@ -130,9 +130,7 @@ void KNNCommentListController::pushAlbum(const KNNFeedPhotoRef& album, std::opti
     }
 }
 
-void KNNCommentListController::pushPage(const std::string& url) {
+void KNNCommentListController::pushPlacePage(const std::string& url) {
     KNNFeedLeaving::stopVoicePlayback();
-    if (const auto navigation = navigationController()) {
-        navigation->pushViewController(std::make_shared<KNTesWebViewController>(url), true);
-    }
+    PlacesRoutes::kPlacePage.pushOver(*this, {url});
 }

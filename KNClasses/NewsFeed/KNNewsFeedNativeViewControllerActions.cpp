@@ -29,6 +29,7 @@
 #include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNUpdateFeedItem.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
+#include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -178,9 +179,7 @@ void KNNewsFeedNativeViewController::turnToPageHomeViewControllerWithPageId(int6
 
 void KNNewsFeedNativeViewController::turnToPoiBaseViewControllerWithUrl(const std::string& url) {
     stopVoicePlayback();
-    if (const auto navigation = navigationController()) {
-        navigation->pushViewController(std::make_shared<KNTesWebViewController>(url), true);
-    }
+    PlacesRoutes::kPlacePage.pushOver(*this, {url});
 }
 
 void KNNewsFeedNativeViewController::openWebViewWithUrl(const std::string& url) {

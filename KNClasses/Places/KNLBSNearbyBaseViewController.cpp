@@ -1,5 +1,6 @@
 #include "KNClasses/Places/KNLBSNearbyBaseViewController.h"
 
+#include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
@@ -295,6 +296,10 @@ void KNUserNearbyPageController::viewDidInside() {
         kMainCatalogClearTipNumNotification,
         std::make_shared<const ui::IndexPath>(
             ui::IndexPath::forRow(static_cast<int>(kMenuRow), static_cast<int>(kMenuSection))));
+}
+
+void KNPOIBaseViewController::initWithParams(const base::Value& params) {
+    setURLString(PlacesRoutes::PlacePage::fromValue(params).url);
 }
 
 void KNPOIBaseViewController::viewDidLoad() {

@@ -13,6 +13,7 @@
 #include "KNClasses/Places/KCComboBoxView.h"
 #include "KNClasses/Places/KNNNearByToolbars.h"
 #include "KNClasses/Tessel/Page/KNTesPageKinds.h"
+#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "platform/ui/ImageView.h"
@@ -93,10 +94,12 @@ public:
 };
 
 // The page of one place, opened from place links: the cached copy first, then the server's.
-class KNPOIBaseViewController final : public KNTesViewController {
+class KNPOIBaseViewController final : public KNTesViewController, public KNNavigationViewControllerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNPOIBaseViewController";
     using KNTesViewController::KNTesViewController;
+    // The route's "url".
+    void initWithParams(const base::Value& params) override;
     void viewDidLoad() override;
 
 protected:

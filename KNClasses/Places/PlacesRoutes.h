@@ -1,8 +1,8 @@
 #pragma once
 // The places' face: the form that creates a place the lists do not have, which hands the new place back to the
 // screen that opened it, the quick check-in picker, which hands back a place of the last pre-location or a
-// typed one, and nearby people with the agreement asked for before them. The place picker opens by its class name
-// through the homes' face.
+// typed one, the page of one place that place links open, and nearby people with the agreement asked for before
+// them. The place picker opens by its class name through the homes' face.
 //
 // Main thread only.
 
@@ -81,6 +81,17 @@ struct PlacesRoutes {
     };
     static constexpr KNRoute<CreatePlace> kCreatePlace{"KNCreatePoiViewController"};
 
+    // The page of one place, by its address on the pages' host ("/place/poi/..."), as place links open it.
+    struct PlacePage {
+        std::string url;
+
+        base::Value toValue() const { return base::Value(base::Dictionary{{"url", base::Value(url)}}); }
+        static PlacePage fromValue(const base::Value& value) {
+            return {std::string(value.find("url").asString().value_or(""))};
+        }
+    };
+    static constexpr KNRoute<PlacePage> kPlacePage{"KNPOIBaseViewController"};
+
     // Nearby people and the agreement asked for before them; neither takes parameters.
     struct Nearby {
         base::Value toValue() const { return base::Value(base::Dictionary{}); }
@@ -127,6 +138,6 @@ struct PlacesRoutes {
     }
 
     static std::vector<std::string_view> names() {
-        return {kCreatePlace.name, kNearbyUsers.name, kNearbyPermission.name, kShake.name};
+        return {kCreatePlace.name, kPlacePage.name, kNearbyUsers.name, kNearbyPermission.name, kShake.name};
     }
 };

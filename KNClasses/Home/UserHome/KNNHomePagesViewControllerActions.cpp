@@ -24,8 +24,8 @@
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
+#include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCMainSendQueue.h"
@@ -139,7 +139,7 @@ void KNNHomePagesViewController::newsFeedTableCellAction(int32_t code, const KNN
     case KNNFeedActionCode::Location:
         if (const auto address = placeAddress(*data)) {
             KNNFeedLeavingBase::stopVoicePlayback();
-            pushScreen(std::make_shared<KNTesWebViewController>(*address));
+            pushScreen(PlacesRoutes::kPlacePage.make({*address}));
         }
         break;
     case KNNFeedActionCode::Terminal: {

@@ -18,6 +18,7 @@
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/NewsFeedModel/KNNUpdateFeedItem.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
+#include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -285,7 +286,7 @@ void KNNIntroduceFeedsViewController::turnToCommentListControllerWithItem(const 
 
 void KNNIntroduceFeedsViewController::turnToPoiBaseViewControllerWithUrl(const std::string& url) {
     KNNFeedLeavingBase::stopVoicePlayback();
-    pushController(std::make_shared<KNTesWebViewController>(url));
+    pushController(PlacesRoutes::kPlacePage.make({url}));
 }
 
 void KNNIntroduceFeedsViewController::turnToPhotoViewController(int64_t uid, int64_t pid,

@@ -60,9 +60,10 @@ void PlacesModule::install() {
     KNLBSNearbyBaseViewController::registerClasses();
     // The nearby pages' map command opens the map by this name.
     KNNNearByMapViewController::registerClass();
+    // Place links of the feed, the comment list and the homes open the place page by its route.
     for (const std::string name :
-         {std::string(PlacesRoutes::kNearbyUsers.name), std::string(PlacesRoutes::kNearbyPermission.name),
-          std::string(PlacesRoutes::kShake.name)}) {
+         {std::string(PlacesRoutes::kPlacePage.name), std::string(PlacesRoutes::kNearbyUsers.name),
+          std::string(PlacesRoutes::kNearbyPermission.name), std::string(PlacesRoutes::kShake.name)}) {
         KNControllerFactory::registerControllerWithURL(name, name);
     }
 }

@@ -4,6 +4,7 @@
 // block opens: the friend lists, the section editors and the newest photos, and the name strip's QR card.
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
+#include "tests/KNClasses/Places/PlacePageStandIn.h"
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
@@ -489,9 +490,10 @@ TEST_F(KNNUserHomeScreenTest, APlaceOpensItsPageAndAPageWithoutKeyGetsAWhisperVa
     EXPECT_EQ(Home::placeAddress(*checkedIn), "http://m.kelvor.test/place/poi/200000002/51002?no_feed=1&no_whisper=0");
     // A shared link has no place line to leave by.
     EXPECT_EQ(Home::placeAddress(*link), std::nullopt);
+    PlacePageStandIn::install();
     home->newsFeedTableCellAction(static_cast<int32_t>(KNNFeedActionCode::Location), checkedIn);
     settle();
-    const auto page = std::dynamic_pointer_cast<KNTesWebViewController>(root->topViewController());
+    const auto page = std::dynamic_pointer_cast<PlacePageStandIn>(root->topViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_NE(page->urlString().find("no_whisper=0"), std::string::npos);
 }

@@ -27,6 +27,7 @@
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
+#include "tests/KNClasses/Places/PlacePageStandIn.h"
 
 #include "platform/ui/Snapshot.h"
 
@@ -318,8 +319,9 @@ TEST_F(KNNCommentListControllerTest, TheFeedRowLeadsToPlacesClientsPhotosAlbumsB
     upload->photos()[0]->setMediaID(9001);
     upload->photos()[1]->setMediaID(9002);
     upload->setAlbumId("555");
+    PlacePageStandIn::install();
     screen->newsFeedTableCellAction(2, upload);
-    const auto page = std::dynamic_pointer_cast<KNTesWebViewController>(pushed());
+    const auto page = std::dynamic_pointer_cast<PlacePageStandIn>(pushed());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->urlString().rfind("http://web.kelvor.test/place/poi/200000002/42?no_feed=1", 0), 0u);
     // 2038 has no place line here.

@@ -30,6 +30,7 @@
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
+#include "tests/KNClasses/Places/PlacePageStandIn.h"
 
 #include "core/Skin/KCResManager.h"
 #include "platform/base/AtomicFile.h"
@@ -244,9 +245,10 @@ TEST_F(KNNewsFeedActionsTest, LinksPlacesClientLinesAndBlogsLeadWhereTheyShould)
     advanceBy(1);
     EXPECT_EQ(root->topViewController(), screen);
     TesselSettings::shareInstance().setDefaultHost("m.kelvor.test");
+    PlacePageStandIn::install();
     screen->newsFeedTableCellAction(2, status);
     advanceBy(1);
-    auto poi = std::dynamic_pointer_cast<KNTesWebViewController>(root->topViewController());
+    auto poi = std::dynamic_pointer_cast<PlacePageStandIn>(root->topViewController());
     ASSERT_TRUE(poi);
     EXPECT_EQ(poi->urlString().rfind("http://m.kelvor.test/place/poi/200000002/77?no_feed=1&no_whisper=", 0), 0u)
         << poi->urlString();

@@ -41,6 +41,7 @@
 #include "platform/ui/HUD.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
+#include "tests/KNClasses/Places/PlacePageStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -262,9 +263,10 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, PeoplePlacesPhotosAndAlbumsOpenWhere
     advanceBy(1);
     EXPECT_EQ(root->topViewController(), screen);
     TesselSettings::shareInstance().setDefaultHost("m.kelvor.test");
+    PlacePageStandIn::install();
     screen->newsFeedTableCellAction(2, upload);
     advanceBy(1);
-    auto poi = std::dynamic_pointer_cast<KNTesWebViewController>(root->topViewController());
+    auto poi = std::dynamic_pointer_cast<PlacePageStandIn>(root->topViewController());
     ASSERT_TRUE(poi);
     EXPECT_EQ(poi->urlString().rfind("http://m.kelvor.test/place/poi/abc", 0), 0u) << poi->urlString();
     root->popViewControllerAnimated(false);
@@ -273,7 +275,7 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, PeoplePlacesPhotosAndAlbumsOpenWhere
     upload->setUserId(7);
     screen->newsFeedTableCellAction(2, upload);
     advanceBy(1);
-    poi = std::dynamic_pointer_cast<KNTesWebViewController>(root->topViewController());
+    poi = std::dynamic_pointer_cast<PlacePageStandIn>(root->topViewController());
     ASSERT_TRUE(poi);
     EXPECT_EQ(poi->urlString().rfind("http://m.kelvor.test/place/poi/7/42?no_feed=1&no_whisper=", 0), 0u)
         << poi->urlString();
