@@ -448,6 +448,37 @@ void KNFriendsViewController::navigationExtendViewControllerDidSelectIndex(KNNav
                                                  : KNFriendsModel::kAllFriends);
 }
 
+void KNFriendsViewController::navigationBar(KNNavigationBar& bar, bool didClickExpand) {
+    KNActionLogManager::getInstance()->addAnActionWithHtf("10260");
+    viewWillOutside();
+    KNFriendsBaseViewController::navigationBar(bar, didClickExpand);
+}
+
+void KNFriendsViewController::changeSkinAction(KCResManager& manager) {
+    KNFriendsBaseViewController::changeSkinAction(manager);
+    if (!isViewLoaded()) {
+        return;
+    }
+    setSearchTextFieldBackground();
+    if (isOwnList() && uid_ == 0) {
+        const auto& right = navBar()->rightButton();
+        right->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"),
+                                  ui::ControlStateNormal);
+        manager.setButton(right.get(), "3NavigationBarTitleButton", false);
+    }
+    const auto barColour = manager.colorForKey("17aSearchBarBackgroundColor");
+    if (const auto& search = searchDisplayController(); search && barColour) {
+        search->searchBar()->setBackgroundColor(*barColour);
+    }
+    if (searchBarLine() && barColour) {
+        searchBarLine()->setBackgroundColor(*barColour);
+    }
+    if (tableView()) {
+        tableView()->setBackgroundColor(manager.colorForKey("38aFriendListBackgroundColor"));
+    }
+    viewWillAppear(false);
+}
+
 void KNFriendsViewController::chooseFriendsType(int32_t type) {
     KNFriendsModel* model = &friendsModel();
     fType_ = type;

@@ -100,6 +100,10 @@ public:
     // "全部好友(12)": the chosen item's title and the count, at most 9999.
     void refreshTitle();
     void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override;
+    // A tap on the title: counted, the search ended, the menu shown or hidden.
+    void navigationBar(KNNavigationBar& bar, bool didClickExpand) override;
+    // The search field, the sync button, the bars and the ground in the new skin, then the lists again.
+    void changeSkinAction(KCResManager& manager) override;
 
     // --- Loading
     void loadMyGroups();

@@ -149,6 +149,24 @@ TEST_F(FriendsListScreenTest, GroupsRoomsLettersAndAccountsWithAllFriendsOnly) {
     }));
     EXPECT_EQ(table.sectionIndexTitles().front(), "$");
 
+    // A tap on the title counts before the menu opens; a skin change keeps every section and recolours the line.
+    KNActionLogManager::getInstance()->setActionLogDic({});
+    screen->navigationBar(*screen->navBar(), true);
+    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10260").asInt64(), 1);
+    screen->navigationBar(*screen->navBar(), false);
+    settle();
+    const auto shownIndex = table.sectionIndexTitles();
+    auto skin = KCResManager::getInstance();
+    skin->changeSkinWithType(KCResManager::kSkinTypeNight);
+    advanceBy(KCResManager::kSkinChangeDelay);
+    settle();
+    EXPECT_EQ(screen->searchBarLine()->backgroundColor(), skin->colorForKey("17aSearchBarBackgroundColor"));
+    EXPECT_EQ(table.sectionIndexTitles(), shownIndex);
+    skin->changeSkinWithType(KCResManager::kSkinTypeLight);
+    advanceBy(KCResManager::kSkinChangeDelay);
+    settle();
+    EXPECT_EQ(screen->searchBarLine()->backgroundColor(), skin->colorForKey("17aSearchBarBackgroundColor"));
+
     // A pull asks again for friends, groups, rooms and accounts.
     const int asked = groups->asked;
     screen->rsReloadData();
