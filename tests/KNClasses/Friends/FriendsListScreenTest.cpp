@@ -265,6 +265,51 @@ TEST_F(FriendsListScreenTest, AnotherMembersListAsksStrangersToBeFriendsThroughT
     EXPECT_EQ(row->reuseIdentifier(), "unFriendCell");
 }
 
+// A bad reply (empty, cut, not UTF-8, wrong types) never costs the stored list: with all friends chosen the
+// stored list stands in again, with the on-line friends the error overlay says what went wrong.
+TEST_F(FriendsListScreenTest, BadRepliesLeaveTheStoredListAndSaySo) {
+    const auto screen = show({person(1, "张三"), person(2, "李四")});
+    struct Case {
+        server::Fault fault;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {server::Fault::EmptyBody, KNFriendsModel::kAllFriends},
+        {server::Fault::TruncatedBody, KNFriendsModel::kAllFriends},
+        {server::Fault::NonUtf8Body, KNFriendsModel::kOnlineFriends},
+        {server::Fault::body(R"({"count":"x","friend_list":{"user_id":[]}})"), KNFriendsModel::kOnlineFriends},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(server::Fault::name(c.fault.kind));
+        screen->chooseFriendsType(KNFriendsModel::kAllFriends);
+        ASSERT_TRUE(runUntil([&] {
+            base::DispatchQueue::global().drain();
+            return screen->friendsModel().chatPersonsCount() == 2;
+        }));
+        settle();
+        server.failNext(c.type == KNFriendsModel::kAllFriends ? "friends/getFriends" : "friends/getOnlineFriends",
+                        c.fault);
+        if (c.type == KNFriendsModel::kAllFriends) {
+            screen->rsReloadData();
+        } else {
+            screen->chooseFriendsType(c.type);
+        }
+        ASSERT_TRUE(runUntil([&] {
+            base::DispatchQueue::global().drain();
+            return !screen->haveFriendRequest() && !screen->friendsModel().isLoadding();
+        }));
+        settle();
+        EXPECT_EQ(KCDataPersistenceAssistant::getFriendList().asArray().size(), 2u) << "the stored list is whole";
+        if (c.type == KNFriendsModel::kAllFriends) {
+            EXPECT_EQ(screen->friendsModel().chatPersonsCount(), 2) << "the stored list stands in";
+            EXPECT_NE(screen->overlayView()->status(), KNOverlayView::kStatusError);
+        } else {
+            EXPECT_EQ(screen->overlayView()->status(), KNOverlayView::kStatusError);
+            EXPECT_FALSE(screen->overlayView()->errorText().empty());
+        }
+    }
+}
+
 TEST_F(FriendsListScreenTest, TheEmptyStateCountsGroupsAndRoomsButNotAccounts) {
     struct Case {
         bool groups;
