@@ -398,5 +398,7 @@ void KNFriendPhotoViewController::knImagePickerControllerDidFinishPickingMediaWi
 }
 
 void KNFriendPhotoViewController::knImagePickerControllerDidCancel(KNImagePickerController& picker) {
+    // What was filtered or marked on this visit is of no use now.
+    picker.deleteImageFromDisk();
     picker.dismissModalViewController();
 }

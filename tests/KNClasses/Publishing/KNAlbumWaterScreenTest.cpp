@@ -364,9 +364,7 @@ TEST_F(AlbumWaterScreenTest, TheOwnersUploadButtonPicksPhotosForThePhotoPublishe
     screen->knImagePickerControllerDidFinishPickingMediaWithInfo(*picker, picked);
     advanceBy(0.5);
     settle();
-    const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(app->currentModelViewContrller());
-    ASSERT_TRUE(shown);
-    const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front());
+    const auto publisher = shownPublisher();
     ASSERT_TRUE(publisher);
     EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kPhoto);
 }

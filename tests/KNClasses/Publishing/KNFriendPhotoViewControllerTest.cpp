@@ -6,9 +6,13 @@
 
 #include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/ImageEditing/KNAssetsController.h"
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/ImageEditing/KNImagePickerConstants.h"
 #include "KNClasses/Photos/Viewer/KNFriendPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -19,9 +23,14 @@
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/device/PhotoLibrary.h"
+#include "tests/support/TempDir.h"
 #include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -186,6 +195,57 @@ TEST_F(FriendPhotoStreamTest, WithoutAStoredCountNothingIsResetButTheMenuCountSt
     settle();
     EXPECT_EQ(callsOf(std::string(KNFriendPhotoViewController::kResetMethod)), 0u);
     EXPECT_EQ(clearedRows, std::vector<int>{KNFriendPhotoViewController::kMenuRow});
+}
+
+TEST_F(FriendPhotoStreamTest, TheCameraPicksPhotosForThePhotoPublisherAndACancelLeavesNothingBehind) {
+    testsupport::TempDir library;
+    device::PhotoLibrary::setRoot(library.path());
+    const auto screen = open();
+    const auto app = KSAppDelegate::shared();
+    const auto stream = app->currentModelViewContrller();
+    ASSERT_EQ(screen->navBar()->extendButtons().size(), 1u) << "the camera alone";
+    const auto camera = screen->navBar()->extendButtons().front();
+    ASSERT_TRUE(runUntil([&] { return !screen->items().empty(); }));
+    advanceBy(1);
+    settle();
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "friend_photo_camera.png");
+
+    // Cancelled in the grid, the picker goes with the files it filtered on this visit, and the stream stays.
+    tap(*camera);
+    advanceBy(0.5);
+    settle();
+    auto picker = std::dynamic_pointer_cast<KNImagePickerController>(app->currentModelViewContrller());
+    ASSERT_TRUE(picker);
+    const auto edited = library.path() / "edited.jpg";
+    std::ofstream(edited) << "jpeg";
+    KNFilterEffectRecord record;
+    record.filterImageFilePath = edited.string();
+    picker->assetsController()->setFilterEffectRecordDictionary(
+        base::Dictionary{{"image_cach_IMG_100.JPG", record.toValue()}});
+    picker->assetsController()->clickCancelItem();
+    advanceBy(0.5);
+    settle();
+    EXPECT_EQ(app->currentModelViewContrller(), stream);
+    EXPECT_FALSE(std::filesystem::exists(edited));
+
+    // Finished, the picker goes at once and the photo publisher opens over the stream with what was picked.
+    tap(*camera);
+    advanceBy(0.5);
+    settle();
+    picker = std::dynamic_pointer_cast<KNImagePickerController>(app->currentModelViewContrller());
+    ASSERT_TRUE(picker);
+    const base::Value picked(base::Dictionary{
+        {std::string(kKNImagePickerControllerUIImageUrls), base::Value(base::Array{base::Value("/photos/1.jpg")})}});
+    picker->assetsControllerFinishPickedAssets(picked);
+    advanceBy(0.5);
+    settle();
+    const auto publisher = shownPublisher();
+    ASSERT_TRUE(publisher);
+    EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kPhoto);
+    EXPECT_EQ(publisher->currentPrgam().find("KNPublisherViewControllerInfoMediaProperty"), picked);
+    app->dismissModelViewController(0);
+    advanceBy(0.5);
+    EXPECT_EQ(app->currentModelViewContrller(), stream) << "the picker is gone, not under the publisher";
 }
 
 } // namespace

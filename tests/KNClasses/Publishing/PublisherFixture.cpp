@@ -3,6 +3,7 @@
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
+#include "platform/ui/NavigationController.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/KSStartupChain.h"
 #include "tests/KNClasses/Accounts/AlertTitles.h"
@@ -117,6 +118,15 @@ std::shared_ptr<KNPublisherViewController> PublisherTest::open(int32_t type, con
 
 bool PublisherTest::closed() const {
     return KSAppDelegate::shared()->currentModelViewContrller() == nullptr;
+}
+
+std::shared_ptr<KNPublisherViewController> PublisherTest::shownPublisher() const {
+    const auto app = KSAppDelegate::shared();
+    const auto shown = app ? std::dynamic_pointer_cast<ui::NavigationController>(app->currentModelViewContrller())
+                           : nullptr;
+    return shown && !shown->viewControllers().empty()
+               ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front())
+               : nullptr;
 }
 
 void PublisherTest::tap(const ui::View& view) {

@@ -32,6 +32,8 @@ protected:
     std::shared_ptr<KNPublisherViewController> open(int32_t type, const base::Value& info = base::Value());
     // Whether the modal stack is empty again.
     bool closed() const;
+    // The publisher on top of the delegate's modal stack, inside the navigation controller it is shown in.
+    std::shared_ptr<KNPublisherViewController> shownPublisher() const;
 
     void tap(const ui::View& view);
     void type(const std::string& text);
