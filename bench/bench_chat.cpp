@@ -3,7 +3,9 @@
 // Receiving: stanza bytes read from the chat stream until the message is stored and its conversation's
 // session is updated, against a bare libxml2 parse of the same bytes, a look-up of the message key (a message
 // is stored once), a prepared insert of the row and an upsert of the conversation's row, in the same kind of
-// database file (write-ahead log, one transaction a message on both sides).
+// database file (write-ahead log). Both sides sync the disk once a message: the bare side commits the message
+// with its conversation's row, the client commits each message and writes the conversations' rows of a
+// burst together.
 //
 // Opening: the newest page of a conversation of 10,000 stored messages, as the conversation screen asks for it,
 // against the same query run bare and its rows read into plain records.
@@ -183,6 +185,8 @@ public:
                      "CREATE TABLE IF NOT EXISTS bare_session (target_user_id TEXT PRIMARY KEY, type TEXT, summary "
                      "TEXT, time_stamp REAL, unread INTEGER, max_msg_key INTEGER)",
                      nullptr, nullptr, nullptr);
+        begin = std::make_unique<Statement>(db, "BEGIN IMMEDIATE");
+        commit = std::make_unique<Statement>(db, "COMMIT");
         find = std::make_unique<Statement>(db, "SELECT 1 FROM " + tableName + " WHERE msg_key = ? LIMIT 1");
         insert = std::make_unique<Statement>(db, insertSql);
         upsert = std::make_unique<Statement>(
@@ -191,6 +195,8 @@ public:
                 "unread + 1, max_msg_key = excluded.max_msg_key");
     }
     ~BareSide() {
+        begin.reset();
+        commit.reset();
         find.reset();
         insert.reset();
         upsert.reset();
@@ -222,10 +228,13 @@ public:
         xmlFree(content);
         xmlFreeDoc(doc);
 
+        // The message and its conversation's row in one transaction: one disk sync a message.
+        step(begin->s);
         bindText(find->s, 1, key);
         const bool known = sqlite3_step(find->s) == SQLITE_ROW;
         sqlite3_reset(find->s);
         if (known) {
+            step(commit->s);
             return false;
         }
         sqlite3_stmt* s = insert->s;
@@ -269,16 +278,22 @@ public:
         sqlite3_bind_int64(u, 5, std::strtoll(key.c_str(), nullptr, 10));
         sqlite3_step(u);
         sqlite3_reset(u);
-        return stored;
+        return step(commit->s) && stored;
     }
 
     testsupport::TempDir dir;
     sqlite3* db = nullptr;
     std::string insertSql;
     std::string tableName;
-    std::unique_ptr<Statement> find, insert, upsert;
+    std::unique_ptr<Statement> begin, commit, find, insert, upsert;
 
 private:
+    static bool step(sqlite3_stmt* statement) {
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+        return done;
+    }
+
     int pk_ = 2;
 };
 

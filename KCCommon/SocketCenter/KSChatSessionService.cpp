@@ -340,13 +340,41 @@ void KSChatSessionService::updateSession(const KSChatSessionPtr& session,
 void KSChatSessionService::saveSessionIntoDb(const KSChatSessionPtr& session) {
     // A copy: the list's object may change while the write waits its turn.
     auto copy = std::make_shared<KSChatSession>(*session);
-    // One write after another: quick updates end in the last state on disk too.
-    writeQueue_.async(base::bindWeak(this, [copy, session](KSChatSessionService& self) {
-        self.saveOrUpdateObject(*copy);
+    {
+        std::lock_guard lock(writesMutex_);
+        for (auto& [listed, waiting] : pendingWrites_) {
+            if (listed == session) {
+                waiting = std::move(copy);
+                return;
+            }
+        }
+        pendingWrites_.emplace_back(session, std::move(copy));
+        if (pendingWrites_.size() > 1) {
+            return; // the write already queued takes this row too
+        }
+    }
+    writeQueue_.async(base::bindWeak(this, [](KSChatSessionService& self) { self.writePendingSessions(); }));
+}
+
+// The messages themselves are stored one transaction each before their sessions change: a crash while rows
+// wait here leaves every message stored and only the list's summary behind, as a crash before a write did.
+void KSChatSessionService::writePendingSessions() {
+    std::vector<std::pair<KSChatSessionPtr, std::shared_ptr<KSChatSession>>> batch;
+    {
+        std::lock_guard lock(writesMutex_);
+        batch.swap(pendingWrites_);
+    }
+    std::vector<std::shared_ptr<KSChatSession>> copies;
+    copies.reserve(batch.size());
+    for (const auto& [session, copy] : batch) {
+        copies.push_back(copy);
+    }
+    saveOrUpdateObjects(copies);
+    for (const auto& [session, copy] : batch) {
         if (session->pk() < 1) {
             session->setPk(copy->pk());
         }
-    }));
+    }
 }
 
 void KSChatSessionService::clearUnreadCountOfSession(const KSChatSessionPtr& session) {

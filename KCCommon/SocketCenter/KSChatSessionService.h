@@ -108,6 +108,8 @@ public:
         writeQueue_.drain();
     }
     const base::DispatchQueue& queue() const { return queue_; }
+    // For tests: the queue that writes the sessions' rows.
+    base::DispatchQueue& writeQueueForTesting() { return writeQueue_; }
 
 private:
     void onQueue(std::function<void()> work);
@@ -125,12 +127,17 @@ private:
     void roomLookupAnswered(RoomLookup lookup, const base::Value& result);
     void updateSessionForRoom(const base::Value& result);
     void saveSessionIntoDb(const KSChatSessionPtr& session);
+    void writePendingSessions();
     bool isPushOn(const KSChatSession& session) const;
     KSChatMessageSyncCache& cacheFor(const std::string& targetUserId);
     void postRedDot();
 
     base::DispatchQueue queue_ = base::DispatchQueue::createSerial("KSChatSessionServiceQueue");
     base::DispatchQueue writeQueue_ = base::DispatchQueue::createSerial("KSChatSessionServiceWrites");
+    // Rows waiting for the write queue, the latest copy of each session: a burst of messages updates a row
+    // once, all waiting rows in one transaction, instead of one disk sync per message.
+    std::mutex writesMutex_;
+    std::vector<std::pair<KSChatSessionPtr, std::shared_ptr<KSChatSession>>> pendingWrites_;
     mutable std::recursive_mutex listMutex_;
     std::vector<KSChatSessionPtr> sessions_;
     uint64_t total_ = 0;

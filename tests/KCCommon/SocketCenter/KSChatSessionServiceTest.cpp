@@ -7,6 +7,8 @@
 
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 
+#include <filesystem>
+#include <future>
 #include <set>
 
 namespace chattest {
@@ -133,6 +135,31 @@ TEST_F(SessionServiceTest, QuickUpdatesEndInTheLastState) {
     service->drain();
     service = makeService();
     EXPECT_EQ(service->getSessionByTargetUserId("1")->messageContent, "第49");
+}
+
+// Rows that wait for the disk are written once, in their last state: a burst of messages costs one sync, not
+// one a message, and nothing of it is lost.
+TEST_F(SessionServiceTest, ABurstWaitingForTheDiskWritesEachRowOnceInItsLastState) {
+    add(text("1", 90, "先"));
+    add(text("2", 90, "先"));
+    const auto wal = dir.path() / "sessions.db-wal";
+    const auto walBefore = std::filesystem::file_size(wal);
+    std::promise<void> release;
+    service->writeQueueForTesting().async([held = release.get_future().share()] { held.wait(); });
+    for (int i = 0; i < 50; ++i) {
+        service->updateSessionWithChatMessage(text(i % 2 ? "1" : "2", 100 + i, "第" + std::to_string(i)), true);
+    }
+    service->queue().drain();
+    release.set_value();
+    service->drain();
+    // One transaction of two rows: a few pages, where one write a message took at least 50.
+    const auto page = 4096 + 24;
+    EXPECT_LT(std::filesystem::file_size(wal) - walBefore, 8u * page);
+    service = makeService();
+    EXPECT_EQ(service->getSessionByTargetUserId("1")->messageContent, "第49");
+    EXPECT_EQ(service->getSessionByTargetUserId("1")->unreadCount, 26);
+    EXPECT_EQ(service->getSessionByTargetUserId("2")->messageContent, "第48");
+    EXPECT_EQ(service->getSessionByTargetUserId("2")->unreadCount, 26);
 }
 
 // The room lookups the sessions ask for, counted by kind; no room is stored.
