@@ -133,6 +133,13 @@ std::optional<TextLine> TextLine::truncated(double width, TruncationType type, c
     return assemble(std::move(runs), range_, fallback);
 }
 
+TextLine TextLine::recoloured(const Color& color) const {
+    TextLine line = *this;
+    for (TextRun& run : line.runs_)
+        run.attributes_.foregroundColor = color;
+    return line;
+}
+
 TextLine TextLine::justified(double width) const {
     const double extra = width - visibleWidth();
     if (!(extra > kFitEpsilon))

@@ -50,6 +50,9 @@ public:
     // gaps between characters. The line itself when it is as wide or wider.
     TextLine justified(double width) const;
 
+    // The same line in another colour, not shaped again: a shadow drawn under its text.
+    TextLine recoloured(const Color& color) const;
+
     // Draws the runs with the line's origin at origin of a y-up user space.
     void draw(Context& context, Point origin) const;
 

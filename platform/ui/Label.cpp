@@ -146,8 +146,9 @@ const Label::Layout& Label::layoutFor(gfx::Size size) {
         gfx::TextDrawing::linesInRect(text_, size, layout->font, lineBreakMode_, currentTextColor(), numberOfLines_);
     layout->measured = gfx::TextMeasure::sizeOf(layout->lines, layout->font, size.width);
     if (shadowColor_) {
-        layout->shadowLines =
-            gfx::TextDrawing::linesInRect(text_, size, layout->font, lineBreakMode_, *shadowColor_, numberOfLines_);
+        layout->shadowLines.reserve(layout->lines.size());
+        for (const gfx::TextLine& line : layout->lines)
+            layout->shadowLines.push_back(line.recoloured(*shadowColor_));
     }
     layout_ = std::move(layout);
     return *layout_;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace gfx {
 namespace {
@@ -53,6 +54,32 @@ TEST(TextDrawingTest, TextDrawnAgainAtAPointFollowsItsColourFontAndText) {
         EXPECT_EQ(TextDrawing::drawAtPoint(*context, "abc", {0, 0}, font20), Size(30, 25));
     }
     EXPECT_EQ(TextDrawing::drawAtPoint(*context, "abc", {0, 0}, font20), real);
+}
+
+// A line recoloured (a label's shadow) draws as the same text shaped in that colour, truncation token and all,
+// and leaves the line it came from as it was.
+TEST(TextDrawingTest, ARecolouredLineDrawsAsTheTextShapedInThatColour) {
+    const Font font = Font::systemFont(15);
+    const std::string text = "凯沃网 shadow 阴影文字很长很长";
+    const Size box{90, 40};
+    const auto lines = TextDrawing::linesInRect(text, box, font, LineBreakMode::TruncateTail, Color::redColor());
+    const auto blue = TextDrawing::linesInRect(text, box, font, LineBreakMode::TruncateTail, Color::blueColor());
+    std::vector<TextLine> recoloured;
+    for (const TextLine& line : lines)
+        recoloured.push_back(line.recoloured(Color::blueColor()));
+    auto draw = [&](const std::vector<TextLine>& drawnLines) {
+        auto context = Context::createImage(box, true, 1);
+        context->setFillColor(Color::whiteColor());
+        context->fillRect({{0, 0}, box});
+        TextDrawing::drawLines(*context, drawnLines, {{0, 0}, box}, font, TextAlignment::Left);
+        return context->takeImage();
+    };
+    ASSERT_EQ(recoloured.size(), blue.size());
+    ASSERT_GT(lines.front().runs().size(), 1u); // the token is a run of its own
+    EXPECT_TRUE(samePixels(*draw(recoloured), *draw(blue)));
+    EXPECT_FALSE(samePixels(*draw(lines), *draw(blue)));
+    for (const TextRun& run : lines.front().runs())
+        EXPECT_EQ(run.attributes().foregroundColor, Color::redColor());
 }
 
 } // namespace
