@@ -6,7 +6,6 @@
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
-#include "platform/base/ThreadName.h"
 #include "platform/net/Reachability.h"
 
 #include <algorithm>
@@ -14,27 +13,20 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 // The one operation queue of the process: the operations' transfers wait in order, and up to `width` of them
-// run at a time, each on a worker of its own that keeps its curl handle (and its connections) between
-// transfers. Workers start as transfers wait and end after a quiet spell, so a client that loads nothing keeps
-// none. An operation stays in `operations` from enqueueing until its outcome is delivered or it is
-// cancelled; `operations` changes only on the main run loop (under the mutex, for readers elsewhere), `waiting`
-// and `running` are shared with the workers.
+// run at a time on the process's network thread (its multi handle keeps the connections), so loading takes no
+// thread of its own. An operation stays in `operations` from enqueueing until its outcome is delivered or it
+// is cancelled; `operations` changes only on the main run loop (under the mutex, for readers elsewhere),
+// `waiting` and `running` are shared with the network thread, where transfers end.
 struct NetvaneEngine::SharedQueue final : NetvaneOperationQueue {
-    static constexpr std::chrono::seconds kWorkerQuietSpell{30};
-
     std::mutex mutex;
-    std::condition_variable wake;
     std::condition_variable idle;
     std::vector<std::shared_ptr<NetvaneOperation>> operations;
     std::deque<std::shared_ptr<NetvaneTransfer>> waiting;
     int width = kWiFiWidth;
     int running = 0;
-    int live = 0; // workers, detached: the queue lives as long as the process
-    int idleWorkers = 0;
 
     std::mutex indicatorMutex;
     std::function<bool()> indicatorDisabled;
@@ -54,53 +46,42 @@ struct NetvaneEngine::SharedQueue final : NetvaneOperationQueue {
     }
 
     void applyReachability(net::NetworkStatus status) {
-        std::lock_guard lock(mutex);
-        if (status == net::NetworkStatus::ReachableViaWiFi) {
-            width = kWiFiWidth;
-        } else if (status == net::NetworkStatus::ReachableViaWWAN) {
-            width = kWWANWidth;
-        } // without a network the width stays as it was
-        startWorkersIfNeeded();
-        wake.notify_all();
-    }
-
-    // Under `mutex`.
-    void startWorkersIfNeeded() {
-        while (static_cast<int>(waiting.size()) > idleWorkers && live < width) {
-            ++live;
-            ++idleWorkers; // counts as idle until it takes a transfer
-            std::thread([this] { work(); }).detach();
+        {
+            std::lock_guard lock(mutex);
+            if (status == net::NetworkStatus::ReachableViaWiFi) {
+                width = kWiFiWidth;
+            } else if (status == net::NetworkStatus::ReachableViaWWAN) {
+                width = kWWANWidth;
+            } // without a network the width stays as it was
         }
+        startWaiting();
     }
 
-    void work() {
-        base::nameCurrentThread("netvane");
-        const auto slot = NetvaneTransfer::makeWorkerSlot();
+    // Starts waiting transfers while fewer than `width` run. Any thread; not under `mutex`, since a transfer
+    // that cannot go out ends inside start().
+    void startWaiting() {
         for (;;) {
             std::shared_ptr<NetvaneTransfer> transfer;
             {
-                std::unique_lock lock(mutex);
-                const bool woken =
-                    wake.wait_for(lock, kWorkerQuietSpell, [this] { return !waiting.empty() && running < width; });
-                --idleWorkers;
-                if (!woken) {
-                    --live;
+                std::lock_guard lock(mutex);
+                if (waiting.empty() || running >= width) {
                     return;
                 }
                 transfer = std::move(waiting.front());
                 waiting.pop_front();
                 ++running;
             }
-            transfer->run(*slot);
-            transfer.reset();
-            {
-                std::lock_guard lock(mutex);
-                --running;
-                ++idleWorkers;
-            }
-            wake.notify_all();
-            idle.notify_all();
+            transfer->start([this] { transferEnded(); });
         }
+    }
+
+    void transferEnded() {
+        {
+            std::lock_guard lock(mutex);
+            --running;
+        }
+        idle.notify_all();
+        startWaiting();
     }
 
     // An operation reached its outcome (or was cancelled): it leaves the queue.
@@ -252,10 +233,9 @@ void NetvaneEngine::enqueueOperation(const std::shared_ptr<NetvaneOperation>& op
         std::lock_guard lock(queue.mutex);
         queue.operations.push_back(operation);
         queue.waiting.push_back(std::move(transfer));
-        queue.startWorkersIfNeeded();
         count = queue.operations.size();
     }
-    queue.wake.notify_all();
+    queue.startWaiting();
     queue.countChanged(count);
 }
 

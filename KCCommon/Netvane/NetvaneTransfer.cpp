@@ -4,26 +4,14 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
-#include "platform/net/CurlHandle.h"
-#include "platform/net/CurlTransfer.h"
+#include "platform/net/NetworkThread.h"
 
 #include <curl/curl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <istream>
 #include <iterator>
 #include <span>
 #include <vector>
-
-struct NetvaneTransfer::WorkerSlot {
-    // Sockets of the handle's connections; an abort shuts them so that a waiting transfer wakes at once.
-    std::mutex mutex;
-    std::vector<curl_socket_t> sockets;
-    const std::atomic<bool>* abort = nullptr;
-    // Last, so that it goes first: closing its connections calls back into the members above.
-    net::CurlHandle handle;
-};
 
 namespace {
 
@@ -38,36 +26,58 @@ int32_t rangeStart(const NetvaneRequest& request) {
 
 } // namespace
 
-// The body is kept whole; bytes and progress keep the idle time-out from expiring.
-class NetvaneTransfer::Exchange : public net::CurlTransfer {
+// The body is kept whole; bytes and progress keep the idle time-out from expiring. It holds its transfer until
+// it ends.
+class NetvaneTransfer::Exchange : public net::MultiTransfer {
 public:
-    Exchange(NetvaneTransfer& transfer, int32_t startPosition) : transfer_(transfer), startPosition_(startPosition) {}
-    base::Bytes body;
+    Exchange(std::shared_ptr<NetvaneTransfer> transfer, NetvaneRequest request, int32_t startPosition)
+        : request_(std::move(request)), transfer_(std::move(transfer)), startPosition_(startPosition) {}
+
+    const NetvaneRequest& request() const { return request_; }
+
+    void done(int code) override {
+        const std::shared_ptr<NetvaneTransfer> transfer = std::move(transfer_);
+        {
+            std::lock_guard lock(transfer->exchangeMutex_);
+            transfer->exchange_.reset();
+        }
+        Outcome outcome;
+        if (transfer->isAborted() || aborted.load(std::memory_order_acquire)) {
+            outcome.aborted = true;
+        } else if (code != CURLE_OK) {
+            outcome.error = errorForTransfer(code, request_.url);
+        } else {
+            outcome.response = NetvaneResponse(responseHead());
+            outcome.body = std::move(body_);
+        }
+        transfer->finish(std::move(outcome));
+    }
 
 private:
-    bool stopRequested() const override { return transfer_.isAborted(); }
-    void bytesMoved() override { transfer_.idle_->touch(); }
-    void bodyReceived(std::span<const uint8_t> chunk) override { body.insert(body.end(), chunk.begin(), chunk.end()); }
+    bool stopRequested() const override {
+        return aborted.load(std::memory_order_acquire) || transfer_->isAborted();
+    }
+    void bytesMoved() override { transfer_->idle_->touch(); }
+    void bodyReceived(std::span<const uint8_t> chunk) override { body_.insert(body_.end(), chunk.begin(), chunk.end()); }
     void progressed(bool upload, int64_t now, int64_t total) override {
         if (total <= 0) {
             return;
         }
         if (upload) {
-            transfer_.scheduleProgress(true, static_cast<double>(now) / total);
+            transfer_->scheduleProgress(true, static_cast<double>(now) / total);
         } else {
             // A resumed download counts what it had already.
             const double start = startPosition_;
-            transfer_.scheduleProgress(false, (start + now) / (start + total));
+            transfer_->scheduleProgress(false, (start + now) / (start + total));
         }
     }
 
-    NetvaneTransfer& transfer_;
+    // libcurl keeps pointers into the request and its body while the transfer runs.
+    const NetvaneRequest request_;
+    std::shared_ptr<NetvaneTransfer> transfer_;
     int32_t startPosition_;
+    base::Bytes body_;
 };
-
-std::shared_ptr<NetvaneTransfer::WorkerSlot> NetvaneTransfer::makeWorkerSlot() {
-    return std::make_shared<WorkerSlot>();
-}
 
 NetvaneTransfer::NetvaneTransfer(Snapshot snapshot, Events events)
     : snapshot_(std::move(snapshot)), events_(std::move(events)) {}
@@ -78,66 +88,72 @@ void NetvaneTransfer::post(std::function<void(NetvaneTransfer&)> event) {
     base::mainQueue().async([self = shared_from_this(), event = std::move(event)] { event(*self); });
 }
 
-void NetvaneTransfer::run(WorkerSlot& slot) {
+void NetvaneTransfer::finish(Outcome outcome) {
+    post([outcome = std::move(outcome)](NetvaneTransfer& transfer) mutable {
+        transfer.events_.finished(std::move(outcome));
+    });
+    if (ended_) {
+        std::function<void()> ended = std::move(ended_);
+        ended();
+    }
+}
+
+void NetvaneTransfer::start(std::function<void()> ended) {
+    ended_ = std::move(ended);
     if (isAborted()) {
         // Cancelled while it waited.
-        post([](NetvaneTransfer& transfer) {
-            Outcome outcome;
-            outcome.aborted = true;
-            transfer.events_.finished(std::move(outcome));
-        });
+        Outcome outcome;
+        outcome.aborted = true;
+        finish(std::move(outcome));
         return;
     }
     NetvaneRequest request = snapshot_.request;
+    if (!snapshot_.uploadStream && !snapshot_.body) {
+        send(std::move(request), true);
+        return;
+    }
+    // Reading a file or encoding a form may take a while: not on the network thread nor the caller's.
+    base::DispatchQueue::global().async([self = shared_from_this(), request = std::move(request)]() mutable {
+        bool bodyReadable = true;
+        if (self->snapshot_.uploadStream) {
+            request.body = base::Bytes((std::istreambuf_iterator<char>(*self->snapshot_.uploadStream)),
+                                       std::istreambuf_iterator<char>());
+        } else {
+            NetvaneRequestBody::Built built = self->snapshot_.body();
+            bodyReadable = built.bytes.has_value();
+            request.body = std::move(built.bytes);
+            for (const auto& [name, value] : built.headers) {
+                request.setHeader(name, value);
+            }
+        }
+        self->send(std::move(request), bodyReadable);
+    });
+}
+
+void NetvaneTransfer::send(NetvaneRequest request, bool bodyReadable) {
     if (snapshot_.timesPictureLoad) {
         KLTelemetry::beginTimedRecord(KLTelemetry::kLoadImageIdentifier, {request.url});
-    }
-    bool bodyReadable = true;
-    if (snapshot_.uploadStream) {
-        request.body =
-            base::Bytes((std::istreambuf_iterator<char>(*snapshot_.uploadStream)), std::istreambuf_iterator<char>());
-    } else if (snapshot_.body) {
-        NetvaneRequestBody::Built built = snapshot_.body();
-        bodyReadable = built.bytes.has_value();
-        request.body = std::move(built.bytes);
-        for (const auto& [name, value] : built.headers) {
-            request.setHeader(name, value);
-        }
     }
     const int32_t startPosition = rangeStart(request);
     idle_->touch();
     post([request, startPosition](NetvaneTransfer& transfer) { transfer.events_.started(request, startPosition); });
-
-    Outcome outcome;
     if (!bodyReadable) {
+        Outcome outcome;
         outcome.error =
             net::Error::urlError(net::URLErrorCode::FileDoesNotExist, request.url, "A file to upload cannot be read.");
-    } else {
-        outcome = perform(slot, request, startPosition);
+        finish(std::move(outcome));
+        return;
     }
-    post([outcome = std::move(outcome)](NetvaneTransfer& transfer) mutable {
-        transfer.events_.finished(std::move(outcome));
-    });
-}
-
-NetvaneTransfer::Outcome NetvaneTransfer::perform(WorkerSlot& slot, const NetvaneRequest& request,
-                                                  int32_t startPosition) {
-    Outcome outcome;
-    if (!slot.handle.valid()) {
-        outcome.error = net::Error::urlError(net::URLErrorCode::Unknown, request.url, "No HTTP handle.");
-        return outcome;
+    auto exchange = std::make_shared<Exchange>(shared_from_this(), std::move(request), startPosition);
+    if (!exchange->handle.valid()) {
+        Outcome outcome;
+        outcome.error = net::Error::urlError(net::URLErrorCode::Unknown, exchange->request().url, "No HTTP handle.");
+        finish(std::move(outcome));
+        return;
     }
-    {
-        std::lock_guard slotLock(slotMutex_);
-        slot_ = &slot;
-        std::lock_guard lock(slot.mutex);
-        slot.abort = &abort_;
-    }
-
-    Exchange exchange(*this, startPosition);
     // Redirects keep the method, headers and body of the request.
-    exchange.configure(slot.handle, request, {.acceptCompressed = true, .keepPostOnRedirect = true});
-    CURL* curl = slot.handle.raw();
+    exchange->configure(exchange->handle, exchange->request(), {.acceptCompressed = true, .keepPostOnRedirect = true});
+    CURL* curl = exchange->handle.raw();
     if (snapshot_.username && snapshot_.password) {
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
         curl_easy_setopt(curl, CURLOPT_USERNAME, snapshot_.username->c_str());
@@ -146,65 +162,31 @@ NetvaneTransfer::Outcome NetvaneTransfer::perform(WorkerSlot& slot, const Netvan
     if (snapshot_.clientCertificate && !snapshot_.clientCertificate->empty()) {
         curl_easy_setopt(curl, CURLOPT_SSLCERT, snapshot_.clientCertificate->c_str());
     }
-    // The worker's sockets are known, so that an abort can shut them and a waiting transfer wakes at once.
-    curl_easy_setopt(
-        curl, CURLOPT_OPENSOCKETFUNCTION, +[](void* clientp, curlsocktype, curl_sockaddr* address) -> curl_socket_t {
-            auto* workerSlot = static_cast<WorkerSlot*>(clientp);
-            const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-            if (socket == CURL_SOCKET_BAD) {
-                return socket;
-            }
-            std::lock_guard lock(workerSlot->mutex);
-            workerSlot->sockets.push_back(socket);
-            if (workerSlot->abort && workerSlot->abort->load(std::memory_order_acquire)) {
-                ::shutdown(socket, SHUT_RDWR);
-            }
-            return socket;
-        });
-    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &slot);
-    curl_easy_setopt(
-        curl, CURLOPT_CLOSESOCKETFUNCTION, +[](void* clientp, curl_socket_t socket) -> int {
-            auto* workerSlot = static_cast<WorkerSlot*>(clientp);
-            std::lock_guard lock(workerSlot->mutex);
-            std::erase(workerSlot->sockets, socket);
-            return ::close(socket);
-        });
-    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &slot);
-
-    const int code = slot.handle.perform();
-
     {
-        std::lock_guard slotLock(slotMutex_);
-        slot_ = nullptr;
-        std::lock_guard lock(slot.mutex);
-        slot.abort = nullptr;
+        std::lock_guard lock(exchangeMutex_);
+        exchange_ = exchange;
     }
+    // An abort from here on finds the exchange; one before it is seen when the network thread adds it.
     if (isAborted()) {
-        outcome.aborted = true;
-        return outcome;
+        exchange->aborted.store(true, std::memory_order_release);
     }
-    if (code != CURLE_OK) {
-        outcome.error = exchange.errorForTransfer(code, request.url);
-        return outcome;
-    }
-    outcome.response = NetvaneResponse(exchange.responseHead());
-    outcome.body = std::move(exchange.body);
-    return outcome;
+    net::NetworkThread::shared().add(std::move(exchange));
 }
 
 void NetvaneTransfer::abort() {
     abort_.store(true, std::memory_order_release);
-    std::lock_guard slotLock(slotMutex_);
-    if (slot_) {
-        std::lock_guard lock(slot_->mutex);
-        for (curl_socket_t socket : slot_->sockets) {
-            ::shutdown(socket, SHUT_RDWR);
-        }
+    std::shared_ptr<Exchange> exchange;
+    {
+        std::lock_guard lock(exchangeMutex_);
+        exchange = exchange_;
+    }
+    if (exchange) {
+        exchange->aborted.store(true, std::memory_order_release);
+        net::NetworkThread::shared().remove(std::move(exchange));
     }
 }
 
-void NetvaneTransfer::scheduleProgress(bool upload, double progress) {
-    (upload ? uploadProgress_ : downloadProgress_).store(progress, std::memory_order_release);
+void NetvaneTransfer::scheduleProgress(bool upload, double progress) {    (upload ? uploadProgress_ : downloadProgress_).store(progress, std::memory_order_release);
     std::atomic<bool>& pending = upload ? uploadPending_ : downloadPending_;
     if (pending.exchange(true, std::memory_order_acq_rel)) {
         return; // the post in flight will carry the latest value

@@ -1,13 +1,12 @@
 #pragma once
-// One run of an HTTP operation's request on an engine worker. The operation hands it an immutable snapshot
-// of the request when it is enqueued; the worker builds the body from the snapshot's source, performs the
-// request with libcurl, and the transfer posts to the main run loop that it started, its progress (the latest
-// value, one post in flight per direction) and exactly one outcome. It never touches the operation, which
-// stays on its own sequence.
+// One run of an HTTP operation's request. The operation hands it an immutable snapshot of the request when it
+// is enqueued; when its turn comes, the body is built from the snapshot's source on the global queue, the
+// request runs on the process's network thread (one libcurl multi handle for every transfer), and the
+// transfer posts to the main run loop that it started, its progress (the latest value, one post in flight
+// per direction) and exactly one outcome. It never touches the operation, which stays on its own sequence.
 //
-// abort() (any thread) stops the transfer at libcurl's next callback and shuts its sockets, so that a waiting
-// transfer wakes at once; its outcome then says so. The idle time-out is the operation's to arm on the main
-// run loop; the transfer touches it whenever a byte moves.
+// abort() (any thread) takes the transfer off the network thread at once; its outcome then says so. The idle
+// time-out is the operation's to arm on the main run loop; the transfer touches it whenever a byte moves.
 //
 // Not for: queueing, handlers, merging equal requests (the engine and the operation do those).
 
@@ -61,17 +60,14 @@ public:
         std::function<void(Outcome outcome)> finished;
     };
 
-    // What one engine worker keeps between transfers: its curl handle, and so its open connections.
-    struct WorkerSlot;
-    static std::shared_ptr<WorkerSlot> makeWorkerSlot();
-
     NetvaneTransfer(Snapshot snapshot, Events events);
     ~NetvaneTransfer();
     NetvaneTransfer(const NetvaneTransfer&) = delete;
     NetvaneTransfer& operator=(const NetvaneTransfer&) = delete;
 
-    // The worker: runs the whole transfer and posts its events.
-    void run(WorkerSlot& slot);
+    // Any thread, once: runs the whole transfer and posts its events. `ended` is called once the outcome is
+    // posted, on whichever thread the transfer ended.
+    void start(std::function<void()> ended);
     // Any thread.
     void abort();
     bool isAborted() const { return abort_.load(std::memory_order_acquire); }
@@ -82,7 +78,10 @@ public:
 private:
     class Exchange;
 
-    Outcome perform(WorkerSlot& slot, const NetvaneRequest& request, int32_t startPosition);
+    // With the body built: sends the request, or ends at once when it cannot go out.
+    void send(NetvaneRequest request, bool bodyReadable);
+    // Posts the outcome and tells the queue.
+    void finish(Outcome outcome);
     void post(std::function<void(NetvaneTransfer&)> event);
     // The latest progress goes to the main loop; a post in flight carries it.
     void scheduleProgress(bool upload, double progress);
@@ -96,7 +95,8 @@ private:
     std::atomic<double> downloadProgress_{0};
     std::atomic<bool> uploadPending_{false};
     std::atomic<bool> downloadPending_{false};
-    // The worker running the transfer, so that an abort can shut its sockets.
-    std::mutex slotMutex_;
-    WorkerSlot* slot_ = nullptr;
+    std::function<void()> ended_;
+    // On the network thread from send() to its end, so that an abort can take it off.
+    std::mutex exchangeMutex_;
+    std::shared_ptr<Exchange> exchange_;
 };

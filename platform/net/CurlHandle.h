@@ -3,8 +3,8 @@
 // CurlTransfer sets a request on it; perform() runs that on the calling thread. get() is the small synchronous
 // GET that tools such as the network diagnosis use.
 //
-// A handle is used by one thread at a time. Not for: connection pooling, asynchronous transfers (the engine
-// runs handles on its workers, UrlConnection on its network thread).
+// A handle is used by one thread at a time. Not for: connection pooling, asynchronous transfers (the network
+// thread runs handles for the engine and the streaming connections).
 
 #include "platform/net/HttpResponse.h"
 

@@ -1,11 +1,11 @@
 #pragma once
-// The libcurl side of one HTTP transfer, the same for every HTTP client of the process (the engine's
-// workers, the streaming connections' network thread, the synchronous GET): the request set on an easy
+// The libcurl side of one HTTP transfer, the same for every HTTP client of the process (the engine and the
+// streaming connections on the network thread, the synchronous GET): the request set on an easy
 // handle, the response head read from its header lines, the body and the progress handed to the owner, and a
 // failed libcurl result turned into a URL-loading error.
 //
 // The owner derives from it, overrides the steps it needs, calls configure() and then runs the handle its own
-// way (CurlHandle::perform on a worker, or a multi handle). The steps run on the thread that runs the handle.
+// way (CurlHandle::perform, or NetworkThread's multi handle). The steps run on the thread that runs the handle.
 //
 //     class Download : public net::CurlTransfer {
 //         void bodyReceived(std::span<const uint8_t> chunk) override { ... }

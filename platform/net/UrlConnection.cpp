@@ -2,10 +2,8 @@
 
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
-#include "platform/base/ThreadName.h"
-#include "platform/net/CurlHandle.h"
-#include "platform/net/CurlTransfer.h"
 #include "platform/net/IdleTimeout.h"
+#include "platform/net/NetworkThread.h"
 
 #include <curl/curl.h>
 
@@ -14,8 +12,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
-#include <unordered_map>
 
 namespace net {
 
@@ -58,14 +54,11 @@ struct UrlConnection::Event {
 
 // What the network thread and the main thread share about one transfer. The network thread owns the curl
 // side while the handle is in its multi handle; events go to the main thread through `events`.
-struct UrlConnection::Transfer : CurlTransfer {
+struct UrlConnection::Transfer : MultiTransfer {
     UrlRequest request;
-    CurlHandle handle;
     base::RunLoopMode mode = base::RunLoopMode::Common;
     std::weak_ptr<UrlConnection> owner;
     const std::shared_ptr<IdleTimeout> idle = IdleTimeout::create();
-
-    std::atomic<bool> aborted{false};
 
     // Network thread only.
     bool headQueued = false;
@@ -129,7 +122,7 @@ struct UrlConnection::Transfer : CurlTransfer {
     }
 
     // Network thread: the transfer left the multi handle with this result.
-    void complete(CURLcode result) {
+    void done(int result) override {
         if (aborted.load(std::memory_order_acquire)) {
             return;
         }
@@ -145,7 +138,6 @@ struct UrlConnection::Transfer : CurlTransfer {
     }
 
 private:
-    bool stopRequested() const override { return aborted.load(std::memory_order_acquire); }
     void bytesMoved() override { idle->touch(); }
     // The head goes out as soon as it is complete, before any byte of its body.
     void headReceived() override { queueHeadIfNeeded(); }
@@ -159,99 +151,6 @@ private:
         }
     }
 };
-
-namespace {
-
-// The one thread that runs every transfer of the process through a curl multi handle. Commands come from
-// other threads through a queue and a wake-up of the poll. It lives as long as the process.
-class NetworkThread {
-    static constexpr int kIdleWaitMs = 3600 * 1000;
-
-public:
-    using TransferPtr = std::shared_ptr<UrlConnection::Transfer>;
-
-    NetworkThread() : multi_(curl_multi_init()) {
-        thread_ = std::thread([this] {
-            base::nameCurrentThread("net.transfers");
-            run();
-        });
-        thread_.detach();
-    }
-
-    static NetworkThread& shared() {
-        static base::NoDestructor<NetworkThread> thread;
-        return *thread;
-    }
-
-    void add(TransferPtr transfer) { command(std::move(transfer), true); }
-    void remove(TransferPtr transfer) { command(std::move(transfer), false); }
-
-private:
-    struct Command {
-        TransferPtr transfer;
-        bool add = true;
-    };
-
-    void command(TransferPtr transfer, bool add) {
-        {
-            std::lock_guard lock(mutex_);
-            commands_.push_back({std::move(transfer), add});
-        }
-        curl_multi_wakeup(multi_);
-    }
-
-    void run() {
-        for (;;) {
-            std::vector<Command> commands;
-            {
-                std::lock_guard lock(mutex_);
-                commands.swap(commands_);
-            }
-            for (auto& command : commands) {
-                CURL* easy = command.transfer->handle.raw();
-                if (command.add) {
-                    if (!command.transfer->aborted.load(std::memory_order_acquire) &&
-                        curl_multi_add_handle(multi_, easy) == CURLM_OK) {
-                        active_[easy] = std::move(command.transfer);
-                    }
-                } else if (auto found = active_.find(easy);
-                           found != active_.end() && found->second == command.transfer) {
-                    curl_multi_remove_handle(multi_, easy);
-                    active_.erase(found);
-                }
-            }
-            int running = 0;
-            curl_multi_perform(multi_, &running);
-            int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-                if (message->msg != CURLMSG_DONE) {
-                    continue;
-                }
-                // The message dies with the removal: take what it says first.
-                CURL* easy = message->easy_handle;
-                const CURLcode result = message->data.result;
-                auto found = active_.find(easy);
-                curl_multi_remove_handle(multi_, easy);
-                if (found != active_.end()) {
-                    TransferPtr transfer = std::move(found->second);
-                    active_.erase(found);
-                    transfer->complete(result);
-                }
-            }
-            // Without transfers nothing is due until a command wakes the poll; with some, curl's own timers
-            // shorten the wait.
-            curl_multi_poll(multi_, nullptr, 0, active_.empty() ? kIdleWaitMs : 1000, nullptr);
-        }
-    }
-
-    CURLM* multi_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<Command> commands_;
-    std::unordered_map<CURL*, TransferPtr> active_; // the thread's own
-};
-
-} // namespace
 
 // --- UrlConnection -------------------------------------------------------------------------------------------
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -266,6 +268,35 @@ TEST_F(NetvaneEngineTest, OnMobileDataTwoRequestsRunAtATime) {
     operations[0]->cancel(); // frees a place for the third
     ASSERT_TRUE(server.waitForRequests(3));
     EXPECT_EQ(server.lastRequest("status/get")->params.value("i"), "2");
+}
+
+// The client's threads, not the stand-in's ("si:…", one for each connection it serves).
+size_t clientThreads() {
+    size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.starts_with("si:") ? 0 : 1;
+    }
+    return count;
+}
+
+// Transfers run on the process's network thread: six that hang on a slow server hold no thread each.
+TEST_F(NetvaneEngineTest, SixStalledRequestsTakeNoThreadOfTheirOwn) {
+    run(NetvaneOperation::create(apiUrl("user/getInfo"))); // the network thread is up
+    const size_t before = clientThreads();
+    server.failAlways("status/get", server::Fault::Stall);
+    std::vector<std::shared_ptr<NetvaneOperation>> operations;
+    for (int i = 0; i < 6; ++i) {
+        operations.push_back(NetvaneOperation::create(apiUrl("status/get"), base::Dictionary{{"i", base::Value(i)}}));
+        engine.enqueueOperation(operations.back());
+    }
+    ASSERT_TRUE(server.waitForStalled(6));
+    EXPECT_LE(clientThreads(), before + 1);
+    NetvaneEngine::cancelAllRequest();
+    server.releaseStalled();
+    settle();
 }
 
 TEST_F(NetvaneEngineTest, CancelAllLeavesNoCallback) {
