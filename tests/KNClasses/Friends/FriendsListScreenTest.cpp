@@ -11,6 +11,7 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 
 #include "tests/KNClasses/Shell/Lists/ListsFixture.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
@@ -18,6 +19,7 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"
+#include "KLBaseLibs/KLRecordingAlertPresenter.h"
 #include "core/Pinyin.h"
 #include "core/Skin/KCResManager.h"
 
@@ -330,20 +332,57 @@ TEST_F(FriendsListScreenTest, TheEmptyStateCountsGroupsAndRoomsButNotAccounts) {
     }
 }
 
+// The list and its search alike: a 21st special focus is refused with the alert before anything is sent, taking
+// one away is always sent and says so, and the focus list shown reloads from the server.
 TEST_F(FriendsListScreenTest, AFullSpecialFocusListRefusesAnotherBeforeSending) {
     base::Array focus;
     for (int64_t uid = 1; uid <= 20; ++uid) {
         focus.push_back(person(uid, "好友"));
     }
-    KCDataPersistenceAssistant::saveFocusFriendsList(base::Value(focus));
     const auto screen = show({person(1, "张三")});
-    screen->focusFriendButtonAction(200000002, false);
+    const auto shown = std::make_shared<KLRecordingAlertPresenter>();
+    KLAlertPresenter::install(shown);
+    // Its rows are tapped while it shows.
+    ASSERT_TRUE(screen->searchScreen()->view());
+    struct Case {
+        const char* where;
+        FriendsTableItemCellDelegate* rows;
+    };
+    for (const Case& c : {Case{"list", screen.get()}, Case{"search", screen->searchScreen().get()}}) {
+        SCOPED_TRACE(c.where);
+        KCDataPersistenceAssistant::saveFocusFriendsList(base::Value(focus));
+        const size_t added = server.log().forMethod("friends/addFocusFriend").size();
+        c.rows->focusFriendButtonAction(200000002, false);
+        settle();
+        EXPECT_EQ(server.log().forMethod("friends/addFocusFriend").size(), added) << "the 21st is not sent";
+        const auto alertTitle = testsupport::labelOnScreen("提示");
+        ASSERT_TRUE(alertTitle) << "the limit alert";
+        testsupport::buttonOnScreen("确定")->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        advanceBy(1);
+        settle();
+
+        // Taking one away is always sent.
+        const size_t removed = server.log().forMethod("friends/delFocusFriend").size();
+        c.rows->focusFriendButtonAction(1, true);
+        ASSERT_TRUE(runUntil([&] { return server.log().forMethod("friends/delFocusFriend").size() == removed + 1; }));
+        EXPECT_EQ(lastParams("friends/delFocusFriend").value("uid"), "1");
+        ASSERT_TRUE(runUntil([&] { return !shown->headsUps().empty(); }));
+        EXPECT_EQ(shown->headsUps().back().text, "取消特别关注成功");
+        shown->clear();
+        settle();
+    }
+
+    // With the focus list shown, a removal reloads it from the server.
+    screen->chooseFriendsType(KNFriendsModel::kFocusFriends);
+    ASSERT_TRUE(runUntil([&] { return !screen->friendsModel().isLoadding(); }));
     settle();
-    EXPECT_FALSE(server.lastRequest("friends/addFocusFriend")) << "the 21st is not sent";
-    // Taking one away is always sent.
+    const size_t reloads = server.log().forMethod("friends/getFocusFriends").size();
     screen->focusFriendButtonAction(1, true);
-    ASSERT_TRUE(runUntil([&] { return server.lastRequest("friends/delFocusFriend").has_value(); }));
-    EXPECT_EQ(lastParams("friends/delFocusFriend").value("uid"), "1");
+    ASSERT_TRUE(runUntil([&] {
+        return server.log().forMethod("friends/getFocusFriends").size() >= reloads + 2;
+    })) << "the stored focus list and the list shown are both asked again";
+    settle();
+    KLAlertPresenter::install(nullptr);
 }
 
 TEST_F(FriendsListScreenTest, TheSearchFindsFriendsGroupsRoomsAndAccountsTheListShows) {
