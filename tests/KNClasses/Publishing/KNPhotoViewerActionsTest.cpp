@@ -17,6 +17,10 @@
 #include "KCCommon/KCUserInfo.h"
 #include "tests/support/TempDir.h"
 
+#include "KLBaseLibs/Tessel/TesselURLCache.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/gfx/ImageEncoder.h"
+#include "platform/net/Reachability.h"
 #include "platform/device/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceRotation.h"
@@ -651,6 +655,57 @@ TEST_F(PhotoViewerActionsTest, ThePlacePageTurnsUpOnTheBackOfThePhotoAndItsBackB
     advanceBy(KNPhotoViewController::kFlipDuration + 0.1);
     settle();
     ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_back_from_place.png");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PhotoViewerActionsTest, APictureDecodedForAPageWhoseViewWentToAnotherPageIsNotShownThere) {
+    // Offline: the first three photos' pictures are in the page cache, the others' nowhere.
+    base::Array photos;
+    for (int64_t id = 51; id <= 60; ++id) {
+        photos.push_back(photo(id, kActionsLina, server.imageUrl() + "/cached/" + std::to_string(id) + ".png"));
+    }
+    const auto cache = TesselURLCache::sharedURLCache();
+    ASSERT_TRUE(cache);
+    for (int64_t id = 51; id <= 53; ++id) {
+        const auto png = gfx::ImageEncoder::png(*gfx::Image::create(gfx::Bitmap::create(300 + int(id), 200, true)));
+        ASSERT_TRUE(png);
+        ASSERT_TRUE(cache->saveData(*png, server.imageUrl() + "/cached/" + std::to_string(id) + ".png"));
+    }
+    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    const auto viewer = openRecords(photos, 0);
+    base::DispatchQueue::global().drain();
+    settle();
+
+    // The second page's views start decoding the cached pictures; before they land, paging far gives the
+    // same views to pages whose photos have no picture.
+    viewer->showPhotoAtIndex(1);
+    const std::vector<std::shared_ptr<KNScrollImageView>> decoding{viewer->pageView(1), viewer->pageView(2)};
+    viewer->showPhotoAtIndex(6);
+    std::vector<std::shared_ptr<KNScrollImageView>> reused;
+    for (size_t page : {5, 6, 7}) {
+        const auto view = viewer->pageView(page);
+        ASSERT_TRUE(view) << page;
+        if (std::find(decoding.begin(), decoding.end(), view) != decoding.end()) {
+            reused.push_back(view);
+        }
+    }
+    ASSERT_FALSE(reused.empty()) << "the views were reused";
+    base::DispatchQueue::global().drain();
+    settle();
+    for (const auto& view : reused) {
+        EXPECT_FALSE(view->image()) << "page " << view->tag() - KNPhotoViewController::kPageTagBase
+                                    << " shows another photo's picture";
+    }
+    // Back on the first pages, their own pictures come again.
+    viewer->showPhotoAtIndex(1);
+    base::DispatchQueue::global().drain();
+    settle();
+    ASSERT_TRUE(viewer->pageView(1) && viewer->pageView(1)->image());
+    EXPECT_EQ(viewer->pageView(1)->image()->size().width, 352);
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
 }
 
 } // namespace
