@@ -1354,8 +1354,9 @@ void KNPhotoViewController::showPasswordPrompt(const KCError& error) {
             }
         },
         [weak] {
+            // Over an album page the viewer goes at once, the page showing again under it.
             if (const auto viewer = weak.lock()) {
-                viewer->dismissModalViewController();
+                viewer->dismissModalViewController(viewer->startSource_ != kStartFromAlbum);
             }
         });
     passwordPrompt_->textField()->setPlaceholder("请输入密码");
@@ -1484,17 +1485,17 @@ void KNPhotoViewController::backAction() {
     dismissModalViewController();
 }
 
-void KNPhotoViewController::dismissModalViewController() {
+void KNPhotoViewController::dismissModalViewController(bool animated) {
     AudioManager::sharedInstance()->stopPlay();
     const auto navigation = navigationController();
     const auto delegate = KSAppDelegate::shared();
     const auto shown = navigation ? std::static_pointer_cast<ui::ViewController>(navigation) : sharedFromThis();
     if (delegate && delegate->currentModelViewContrller() == shown) {
-        delegate->dismissModelViewController(KSModalViewStack::kNone);
+        delegate->dismissModelViewController(animated ? KSModalViewStack::kSlideUp : KSModalViewStack::kNone);
     } else if (navigation && navigation->presentingViewController()) {
-        navigation->presentingViewController()->dismissModalViewControllerAnimated(false);
+        navigation->presentingViewController()->dismissModalViewControllerAnimated(animated);
     } else if (const auto presenting = presentingViewController()) {
-        presenting->dismissModalViewControllerAnimated(false);
+        presenting->dismissModalViewControllerAnimated(animated);
     } else if (navigation) {
         navigation->popViewControllerAnimated(true);
     }

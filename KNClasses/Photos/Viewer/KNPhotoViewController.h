@@ -203,7 +203,7 @@ public:
     void showPhotoAtIndex(size_t index);
     void backAction();
     // Closes the viewer, then reports the photos seen.
-    void dismissModalViewController();
+    void dismissModalViewController(bool animated = false);
     // The password prompt of a password album; what is typed goes with every request from then on.
     void showPasswordPrompt(const KCError& error);
 

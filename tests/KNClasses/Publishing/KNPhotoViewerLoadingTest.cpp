@@ -233,6 +233,18 @@ TEST_F(PhotoViewerLoadingTest, APasswordAlbumAsksForItAndThenEveryRequestCarries
     EXPECT_EQ(viewer->password(), "2012");
     EXPECT_EQ(viewer->pageLabel()->text(), "1/3");
     EXPECT_EQ(viewer->miniPublisherView()->query().find("password").asString(), "2012");
+    close(*viewer);
+    ASSERT_TRUE(closed());
+
+    // The other code of a protected photo asks too; cancelled, the prompt takes the viewer away, sliding.
+    server.failNext("photos/get", server::Fault::error(20105, "该相册已加密"));
+    const auto again = open(kLoadingLina, loadingPhoto(kLoadingPrivate, 2));
+    ASSERT_TRUE(runUntil([&] { return again->passwordPrompt() != nullptr; }));
+    again->passwordPrompt()->dismissWithClickedButtonIndex(0, false);
+    EXPECT_FALSE(closed()) << "still sliding";
+    advanceBy(1);
+    settle();
+    EXPECT_TRUE(closed());
 }
 
 TEST_F(PhotoViewerLoadingTest, OfflineTheStoredRepliesOpenThePhotoAndWithoutThemTheErrorShows) {
