@@ -296,6 +296,11 @@ void KNFriendsViewController::viewWillDisappear(bool animated) {
     KNFriendsBaseViewController::viewWillDisappear(animated);
 }
 
+void KNFriendsViewController::kelvorViewDidUnload() {
+    observations_.clear();
+    KNFriendsBaseViewController::kelvorViewDidUnload();
+}
+
 void KNFriendsViewController::observe() {
     observations_.clear();
     auto& center = base::NotificationCenter::defaultCenter();

@@ -79,6 +79,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // Unloaded while away: the notifications are no longer followed.
+    void kelvorViewDidUnload() override;
 
     // The people the list holds, of any kind.
     const base::Array& friends() const;

@@ -63,6 +63,11 @@ void KNFriendsBaseViewController::viewWillDisappear(bool animated) {
     KNNavigationTableViewController::viewWillDisappear(animated);
 }
 
+void KNFriendsBaseViewController::kelvorViewDidUnload() {
+    searchBarLine_.reset();
+    KNNavigationTableViewController::kelvorViewDidUnload();
+}
+
 bool KNFriendsBaseViewController::showFriendRequestHeaderActionWithAnimation(bool) {
     return false;
 }

@@ -44,6 +44,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // The line along the search bar goes with the view.
+    void kelvorViewDidUnload() override;
 
     KNFriendsModel& friendsModel() const { return static_cast<KNFriendsModel&>(*model()); }
     bool haveFriendRequest() const { return haveFriendRequest_; }

@@ -312,6 +312,32 @@ TEST_F(FriendsListScreenTest, BadRepliesLeaveTheStoredListAndSaySo) {
     }
 }
 
+// Memory runs low while the list is away: its view and the search bar's line go, it follows no notification until
+// it shows again, and then it is whole.
+TEST_F(FriendsListScreenTest, AnUnloadedListFollowsNothingUntilItShowsAgain) {
+    const auto screen = show({person(1, "张三"), person(2, "李四")});
+    ASSERT_TRUE(screen->searchBarLine());
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    settle();
+    screen->didReceiveMemoryWarning();
+    EXPECT_FALSE(screen->isViewLoaded());
+    EXPECT_FALSE(screen->searchBarLine());
+    const int asked = groups->asked;
+    base::NotificationCenter::defaultCenter().post("refreshMyGroupNotification");
+    settle();
+    EXPECT_EQ(groups->asked, asked);
+
+    window->setRootViewController(screen);
+    window->layoutIfNeeded();
+    settle();
+    EXPECT_TRUE(screen->searchBarLine());
+    EXPECT_EQ(screen->sectionIndexTitlesForTableView(*screen->tableView()),
+              (std::vector<std::string>{"$", "@", "L", "Z", "公"}));
+    base::NotificationCenter::defaultCenter().post("refreshMyGroupNotification");
+    settle();
+    EXPECT_EQ(groups->asked, asked + 1) << "the notification is followed again";
+}
+
 TEST_F(FriendsListScreenTest, TheEmptyStateCountsGroupsAndRoomsButNotAccounts) {
     struct Case {
         bool groups;
