@@ -1,8 +1,13 @@
 // Opening a home's timeline: one 15-entry "status/gets" page, the world's status texts with fresh ids, read
 // from JSON and built into the home's status items with their texts laid out at the cell width, beside
-// simdjson reading the same bytes and the bare graphics layer wrapping the same texts in the same width with
-// the skin's status font. Reading and laying out are measured apart.
+// simdjson reading the same bytes and the bare graphics layer laying out the same texts as plain styled text
+// with the skin's fonts: each status wrapped at the cell width, its time on one line and its client's name
+// wrapped in what the time leaves of the width (BM_TimelineItemsBare), and the statuses alone
+// (BM_TimelineContentsBare). Reading and laying out are measured apart.
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTimeData.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "bench/BenchMain.h"
@@ -103,34 +108,83 @@ void BM_TimelineItems(benchmark::State& state) {
 }
 BENCHMARK(BM_TimelineItems)->Unit(benchmark::kMicrosecond);
 
+// The texts of the page's statuses as the bare side gets them: the statuses from simdjson, the time labels
+// as the client words them (wording dates is no layout) and the clients' names.
+struct BareTexts {
+    std::vector<std::string> contents;
+    std::vector<std::string> times;
+    std::vector<std::string> sources;
+};
+
+BareTexts bareTexts(const std::string& text, simdjson::dom::parser& parser) {
+    BareTexts texts;
+    simdjson::dom::element root;
+    simdjson::dom::array list;
+    if (parser.parse(text.data(), text.size()).get(root) || root["status_list"].get(list)) {
+        return texts;
+    }
+    for (auto entry : list) {
+        std::string_view content;
+        std::string_view source;
+        if (!entry["content"].get(content) && !entry["source"].get(source)) {
+            texts.contents.emplace_back(content);
+            texts.sources.emplace_back(source);
+        }
+    }
+    for (const auto& row : KNNUserHomeModel::itemsOfReply(kStatusesPage, base::Json::read(text).value, kOwner,
+                                                          "凯沃新闻", "", 0)) {
+        const auto item = std::any_cast<KNNNewsFeedItemPtr>(row);
+        texts.times.push_back(item && item->time() ? item->time()->time() : std::string());
+    }
+    return texts;
+}
+
 void BM_TimelineItemsBare(benchmark::State& state) {
     prepare();
     const std::string text = replyText();
     simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    simdjson::dom::array list;
-    if (parser.parse(text.data(), text.size()).get(root) || root["status_list"].get(list)) {
-        state.SkipWithError("parse failed");
+    const BareTexts texts = bareTexts(text, parser);
+    if (texts.contents.size() != kEntries || texts.times.size() != kEntries) {
+        state.SkipWithError("texts missing");
         return;
     }
-    std::vector<std::string_view> contents;
-    for (auto entry : list) {
-        std::string_view content;
-        if (!entry["content"].get(content)) {
-            contents.push_back(content);
-        }
-    }
-    const gfx::Font font = *KCResManager::getInstance()->fontForKey("_newsFeedSelfStatus");
+    auto skin = KCResManager::getInstance();
+    const gfx::Font content = *skin->fontForKey("_newsFeedSelfStatus");
+    const gfx::Font time = *skin->fontForKey(KNNTimeData::kFontKey);
+    const gfx::Font source = *skin->fontForKey(KNNNewsFeedTerminal::kFontKey);
     double height = 0;
     for (auto _ : state) {
-        for (std::string_view content : contents) {
-            height += gfx::TextMeasure::size(content, font, {kWidth, INFINITY}, gfx::LineBreakMode::CharWrap).height;
+        for (size_t i = 0; i < kEntries; ++i) {
+            height += gfx::TextMeasure::size(texts.contents[i], content, {kWidth, INFINITY},
+                                             gfx::LineBreakMode::CharWrap)
+                          .height;
+            const double x = gfx::TextMeasure::sizeOfLine(texts.times[i], time).width + 2 * KNNTimeData::kGap;
+            height += gfx::TextMeasure::size(texts.sources[i], source, {kWidth - x, INFINITY},
+                                             gfx::LineBreakMode::CharWrap)
+                          .height;
         }
     }
     benchmark::DoNotOptimize(height);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kEntries));
 }
 BENCHMARK(BM_TimelineItemsBare)->Unit(benchmark::kMicrosecond);
+
+void BM_TimelineContentsBare(benchmark::State& state) {
+    prepare();
+    const std::string text = replyText();
+    simdjson::dom::parser parser;
+    const BareTexts texts = bareTexts(text, parser);
+    const gfx::Font font = *KCResManager::getInstance()->fontForKey("_newsFeedSelfStatus");
+    double height = 0;
+    for (auto _ : state) {
+        for (const std::string& content : texts.contents) {
+            height += gfx::TextMeasure::size(content, font, {kWidth, INFINITY}, gfx::LineBreakMode::CharWrap).height;
+        }
+    }
+    benchmark::DoNotOptimize(height);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kEntries));
+}
+BENCHMARK(BM_TimelineContentsBare)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

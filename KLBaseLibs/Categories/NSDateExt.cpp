@@ -55,15 +55,30 @@ std::string withTimeForToday(base::Date date, std::string_view otherFormat) {
     return withDayWord(day, date, date.format(otherFormat));
 }
 
+// Midnight of the day in the device's zone: the clock time taken off, checked against the calendar; a day whose
+// clock was moved since midnight takes the long way through the day's text.
+std::optional<base::Date> startOfDay(base::Date now) {
+    const base::Date::Components today = now.components();
+    const double seconds = std::floor(now.timeIntervalSince1970());
+    const base::Date guess(seconds - (today.hour * 3600 + today.minute * 60 + today.second));
+    const base::Date::Components midnight = guess.components();
+    if (today.year != 0 && midnight.year == today.year && midnight.month == today.month && midnight.day == today.day &&
+        midnight.hour == 0 && midnight.minute == 0 && midnight.second == 0) {
+        return guess;
+    }
+    return base::Date::parse(now.format("yyyy-MM-dd"), "yyyy-MM-dd");
+}
+
 } // namespace
 
 bool NSDateExt::compareWithThisYear(base::Date date) {
-    return date.format("yyyy") == base::Date::now().format("yyyy");
+    // The calendar's fields, without formatting two texts to compare.
+    const base::Date::Components then = date.components();
+    return then.year != 0 && then.year == base::Date::now().components().year;
 }
 
 int NSDateExt::compareWithToday(base::Date date) {
-    const base::Date now = base::Date::now();
-    const auto startOfToday = base::Date::parse(now.format("yyyy-MM-dd"), "yyyy-MM-dd");
+    const auto startOfToday = startOfDay(base::Date::now());
     if (!startOfToday) {
         return 0;
     }

@@ -61,6 +61,20 @@ std::vector<bool> boundaries(icu::BreakIterator* iterator, const std::u16string&
     return out;
 }
 
+// Characters that always stand alone as a composed character: nothing before or after them joins them
+// (printable ASCII, CJK ideographs, CJK and full-width punctuation, the usual quotes and dots).
+bool standsAlone(char16_t c) {
+    return (c >= 0x20 && c <= 0x7E) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3001 && c <= 0x3029) ||
+           (c >= 0xFF01 && c <= 0xFF5E) || (c >= 0x2018 && c <= 0x201F) || c == 0x2026 || c == 0xB7;
+}
+
+// Composed-character boundaries: every index for text of characters that stand alone, else ICU's.
+std::vector<bool> graphemeBoundaries(const std::u16string& text) {
+    if (std::all_of(text.begin(), text.end(), standsAlone))
+        return std::vector<bool>(text.size() + 1, true);
+    return boundaries(breakIterators().character.get(), text);
+}
+
 char32_t decodeAt(const std::u16string& s, size_t& i) {
     const char16_t unit = s[i++];
     if (U16_IS_LEAD(unit) && i < s.size() && U16_IS_TRAIL(s[i]))
@@ -115,9 +129,7 @@ Typesetter::Typesetter(AttributedString text) : text_(std::move(text)) {
     const auto& s = text_.string();
     if (s.empty())
         return;
-    auto& its = breakIterators();
-    breakBefore_ = boundaries(its.line.get(), s);
-    const auto graphemes = boundaries(its.character.get(), s);
+    const auto graphemes = graphemeBoundaries(s);
     text_.forEachRun({0, s.size()}, [&](TextRange range, const TextAttributes& attributes) {
         TextRun run;
         run.attributes_ = attributes;
@@ -233,6 +245,14 @@ void Typesetter::finishRun(TextRun run, const std::vector<bool>& graphemes) {
     runs_.push_back(std::move(run));
 }
 
+const std::vector<bool>& Typesetter::breakBefore() const {
+    std::call_once(breaks_->once, [this] {
+        const auto& s = text_.string();
+        breaks_->before = s.empty() ? std::vector<bool>(1, false) : boundaries(breakIterators().line.get(), s);
+    });
+    return breaks_->before;
+}
+
 size_t Typesetter::clusterAt(size_t index) const {
     auto it = std::upper_bound(clusters_.begin(), clusters_.end(), index,
                                [](size_t i, const ClusterRef& c) { return i < c.start; });
@@ -244,11 +264,12 @@ size_t Typesetter::suggestLineBreak(size_t start, double width, LineBreakMode mo
     if (start >= n || clusters_.empty())
         return n;
     const size_t first = clusterAt(start);
+    const std::vector<bool>* words = mode == LineBreakMode::CharWrap ? nullptr : &breakBefore();
     double x = 0;
     size_t lastBreak = kNone;
     for (size_t i = first; i < clusters_.size(); ++i) {
         const auto& c = clusters_[i];
-        if (i > first && (mode == LineBreakMode::CharWrap || breakBefore_[c.start]))
+        if (i > first && (!words || (*words)[c.start]))
             lastBreak = i;
         if (c.flags & TextRun::kHardBreak)
             return c.end;

@@ -16,6 +16,8 @@
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/TextLine.h"
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace gfx {
@@ -57,11 +59,17 @@ private:
     // Merges clusters to whole composed characters, marks spaces and line ends, and adds the run.
     void finishRun(TextRun run, const std::vector<bool>& graphemes);
     size_t clusterAt(size_t index) const;
+    // The word-wrap opportunities, found the first time a line is broken at words: measuring needs none.
+    const std::vector<bool>& breakBefore() const;
 
     AttributedString text_;
     std::vector<TextRun> runs_;
     std::vector<ClusterRef> clusters_;
-    std::vector<bool> breakBefore_; // a word-wrap opportunity before each UTF-16 index
+    struct Breaks {
+        std::once_flag once;
+        std::vector<bool> before; // a word-wrap opportunity before each UTF-16 index
+    };
+    std::shared_ptr<Breaks> breaks_ = std::make_shared<Breaks>();
 };
 
 } // namespace gfx

@@ -136,6 +136,24 @@ TEST_F(NSDateExtTest, DayIndexCountsFixedDaysFromTheStartOfToday) {
     EXPECT_FALSE(NSDateExt::compareWithThisYear(at("2013-12-31 23:59:59")));
 }
 
+TEST_F(NSDateExtTest, TheStartOfTodayIsLocalMidnightOnDaysTheClockMoved) {
+    // New York moved its clocks from 2:00 to 3:00 on 9 March 2014 and back from 2:00 to 1:00 on 2 November.
+    ASSERT_TRUE(base::Date::setDeviceTimeZone("America/New_York"));
+    const struct {
+        const char* now;
+        const char* date;
+        int day;
+    } cases[] = {
+        {"2014-03-09 12:00:00", "2014-03-09 00:00:01", 0},  {"2014-03-09 12:00:00", "2014-03-08 23:30:00", -1},
+        {"2014-11-02 12:00:00", "2014-11-02 00:30:00", 0},  {"2014-11-02 12:00:00", "2014-11-01 23:30:00", -1},
+        {"2014-05-13 00:00:00", "2014-05-13 00:00:00", -1}, {"2014-05-13 23:59:59", "2014-05-14 00:00:01", 1},
+    };
+    for (const auto& c : cases) {
+        setNow(c.now);
+        EXPECT_EQ(NSDateExt::compareWithToday(at(c.date)), c.day) << c.date << " at " << c.now;
+    }
+}
+
 TEST_F(NSDateExtTest, FixedFormatsUseTheDeviceZone) {
     const base::Date date = at("2014-05-03 07:08:09");
     EXPECT_EQ(NSDateExt::stringForDateline(date), "2014-05-03");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace gfx {
 namespace {
@@ -132,6 +133,28 @@ TEST(AttributedLayout, OffsetsAndIndexesInALine) {
     const TextLine withEnd = typesetter.createLine({0, typesetter.suggestLineBreak(0, 100)});
     EXPECT_EQ(withEnd.range(), TextRange(0, 3));
     EXPECT_EQ(withEnd.stringIndexForPosition({500, 0}), 2u);
+}
+
+TEST(AttributedLayout, LinesNeverBreakInsideAComposedCharacter) {
+    // A width that fits nothing: each line takes exactly one composed character.
+    const struct {
+        const char* text;
+        std::vector<size_t> ends;
+    } cases[] = {
+        {"a汉，“x”…", {1, 2, 3, 4, 5, 6, 7}},
+        {"e\u0301x", {2, 3}},        // a letter and its mark
+        {"汉\u302Ax", {2, 3}},       // an ideograph and its tone mark
+        {"\U0001F44D\U0001F3FDa", {4, 5}}, // a hand and its skin tone
+    };
+    for (const auto& c : cases) {
+        const Typesetter typesetter(AttributedString::fromUtf8(c.text, withFont(Font::fixedFont(20))));
+        std::vector<size_t> ends;
+        for (size_t start = 0; start < typesetter.length() && ends.size() < 20;) {
+            start = typesetter.suggestLineBreak(start, 0.5, LineBreakMode::CharWrap);
+            ends.push_back(start);
+        }
+        EXPECT_EQ(ends, c.ends) << c.text;
+    }
 }
 
 TEST(AttributedLayout, SuggestedSizeAndFitRange) {
