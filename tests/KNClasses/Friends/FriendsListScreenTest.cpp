@@ -338,6 +338,16 @@ TEST_F(FriendsListScreenTest, AnUnloadedListFollowsNothingUntilItShowsAgain) {
     EXPECT_EQ(groups->asked, asked + 1) << "the notification is followed again";
 }
 
+// The title counts the friends shown, at most 9999.
+TEST_F(FriendsListScreenTest, TheTitleCountsUpTo9999) {
+    base::Array many;
+    for (int64_t uid = 1; uid <= 12000; ++uid) {
+        many.push_back(person(uid, "好友"));
+    }
+    const auto screen = show(many);
+    EXPECT_EQ(screen->navBar()->title(), "全部好友(9999)");
+}
+
 TEST_F(FriendsListScreenTest, TheEmptyStateCountsGroupsAndRoomsButNotAccounts) {
     struct Case {
         bool groups;
