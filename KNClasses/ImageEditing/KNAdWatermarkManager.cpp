@@ -9,22 +9,13 @@
 #include "platform/base/FileManager.h"
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
+#include "platform/base/SharedInstance.h"
 
 #include <algorithm>
 #include <chrono>
 #include <system_error>
 
 namespace {
-
-std::shared_ptr<KNAdWatermarkManager>& sharedSlot() {
-    static std::shared_ptr<KNAdWatermarkManager> manager;
-    return manager;
-}
-
-std::mutex& sharedMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
 
 // Hands a downloaded picture to its item.
 class KNAdWatermarkReceiver : public PicwellManagerDelegate {
@@ -63,18 +54,15 @@ bool usablePictureUrl(std::string_view url) {
 } // namespace
 
 std::shared_ptr<KNAdWatermarkManager> KNAdWatermarkManager::sharedManager() {
-    std::lock_guard lock(sharedMutex());
-    auto& manager = sharedSlot();
-    if (!manager) {
-        manager = std::make_shared<KNAdWatermarkManager>();
+    return base::SharedInstance<KNAdWatermarkManager>::get([] {
+        auto manager = std::make_shared<KNAdWatermarkManager>();
         manager->batchImageManager_ = KVBatchImageManager::create();
-    }
-    return manager;
+        return manager;
+    });
 }
 
 void KNAdWatermarkManager::resetForTesting() {
-    std::lock_guard lock(sharedMutex());
-    sharedSlot().reset();
+    base::SharedInstance<KNAdWatermarkManager>::take();
 }
 
 std::filesystem::path KNAdWatermarkManager::cacheFile() {

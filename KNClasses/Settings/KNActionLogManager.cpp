@@ -14,7 +14,7 @@
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/net/Reachability.h"
 
 #include <charconv>
@@ -22,16 +22,11 @@
 KNActionLogManager::KNActionLogManager(base::PassKey<KNActionLogManager>) {}
 
 std::shared_ptr<KNActionLogManager> KNActionLogManager::getInstance() {
-    static const std::shared_ptr<KNActionLogManager> instance = [] {
+    return base::SharedInstance<KNActionLogManager>::get([] {
         auto manager = std::make_shared<KNActionLogManager>(base::PassKey<KNActionLogManager>());
-        installMiscSource(); // its function finds the manager once this has returned
+        installMiscSource(); // its functions find the manager once this has returned
         return manager;
-    }();
-    static const base::ResetRegistry::Registration reset("KNActionLogManager", [] {
-        getInstance()->setActionLogDic({});
-        installMiscSource();
     });
-    return instance;
 }
 
 void KNActionLogManager::installMiscSource() {

@@ -3,12 +3,18 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/SharedInstance.h"
 
 #include <cstdio>
 
 std::shared_ptr<PicwellPrefetcher> PicwellPrefetcher::sharedImagePrefetcher() {
-    static const std::shared_ptr<PicwellPrefetcher> prefetcher = std::make_shared<PicwellPrefetcher>();
-    return prefetcher;
+    return base::SharedInstance<PicwellPrefetcher>::get([] { return std::make_shared<PicwellPrefetcher>(); });
+}
+
+void PicwellPrefetcher::resetForTesting() {
+    if (const auto old = base::SharedInstance<PicwellPrefetcher>::take()) {
+        old->cancelPrefetching();
+    }
 }
 
 void PicwellPrefetcher::prefetchURLs(std::vector<std::string> urls) {

@@ -14,6 +14,8 @@
 class PicwellPrefetcher : public PicwellManagerDelegate, public std::enable_shared_from_this<PicwellPrefetcher> {
 public:
     static std::shared_ptr<PicwellPrefetcher> sharedImagePrefetcher();
+    // For tests: the shared one stops and is forgotten.
+    static void resetForTesting();
     PicwellPrefetcher() = default;
 
     // Cancels a running prefetch and starts this one.
