@@ -348,6 +348,34 @@ TEST_F(FriendsListScreenTest, TheTitleCountsUpTo9999) {
     EXPECT_EQ(screen->navBar()->title(), "全部好友(9999)");
 }
 
+// A row's head: its own address when it has one, else the image server's 150 x 150 copy of the flexible one.
+TEST_F(FriendsListScreenTest, ARowsHeadComesFromItsAddressElseTheFlexibleOnesSmallCopy) {
+    const std::string img = server.imageUrl();
+    struct Case {
+        std::string headUrl;
+        std::string flexUrl;
+        std::string asked;
+    };
+    const Case cases[] = {
+        {img + "/head/200000002_head.jpg", img + "/head/200000002_flex.jpg", "/head/200000002_head.jpg"},
+        {"", img + "/head/200000003_flex.jpg", "/head/p/m3w150h150q85lt_200000003_flex.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        base::Dictionary urls{{"flex_url", base::Value(c.flexUrl)}};
+        if (!c.headUrl.empty()) {
+            urls.set("head_url", base::Value(c.headUrl));
+        }
+        const base::Value entry(base::Dictionary{{"user_id", base::Value(int64_t{200000002})},
+                                                 {"user_name", base::Value("李娜")},
+                                                 {"user_urls", base::Value(std::move(urls))}});
+        auto cell = KNFriendsTableItemCell::create("friendsCell");
+        cell->setObject(KNFriendsTableItem::itemWithFriendItem(KCFriendItem::itemWithDicInfo(entry)));
+        EXPECT_TRUE(runUntil([&] { return server.imageHost().requestCount(c.asked) >= 1; }));
+    }
+    EXPECT_EQ(server.imageHost().requestCount("/head/p/m3w150h150q85lt_200000002_flex.jpg"), 0u);
+}
+
 TEST_F(FriendsListScreenTest, TheEmptyStateCountsGroupsAndRoomsButNotAccounts) {
     struct Case {
         bool groups;
