@@ -36,6 +36,9 @@ public:
     void resetMembersWithAudioPlayObj(const std::shared_ptr<KNNAudioPlayObject>& object);
     void setAudioSourceType(int type) { audioSourceType_ = type; }
     void setFeedVoice(std::shared_ptr<KNNNewsFeedVoice> voice) { feedVoice_ = std::move(voice); }
+    // Off, the time shown stops following the play (while a photo viewer's pages move); binding turns it on.
+    bool responseTimeChangeNotification() const { return isResponseTimeChangeNotification_; }
+    void setResponseTimeChangeNotification(bool on) { isResponseTimeChangeNotification_ = on; }
     // The tap.
     void audioStateView();
     void updateData() {}

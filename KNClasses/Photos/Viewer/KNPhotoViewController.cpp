@@ -598,6 +598,9 @@ void KNPhotoViewController::removePhotoImageOutofVisibleView() {
 }
 
 void KNPhotoViewController::tilePreNextVisiblePageView() {
+    if (audioStateView_) {
+        audioStateView_->setResponseTimeChangeNotification(false);
+    }
     if (currentPhotoIndex_ > 0) {
         tilePhotoViewAtIndex(currentPhotoIndex_ - 1);
     }

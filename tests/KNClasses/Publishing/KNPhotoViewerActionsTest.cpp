@@ -377,6 +377,12 @@ TEST_F(PhotoViewerActionsTest, AVoicePhotoShowsItsVoiceAndCountsEachPlayWithTheW
     EXPECT_EQ(viewer->commentTypeForCurrentPhoto(), 11);
     settle();
     ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_voice.png");
+    // While the pages move the control's time stands; settled on the page it follows the play again.
+    EXPECT_TRUE(viewer->audioStateView()->responseTimeChangeNotification());
+    viewer->scrollViewWillBeginDragging(*viewer->pager());
+    EXPECT_FALSE(viewer->audioStateView()->responseTimeChangeNotification());
+    viewer->scrollViewDidEndDecelerating(*viewer->pager());
+    EXPECT_TRUE(viewer->audioStateView()->responseTimeChangeNotification());
 
     // A play of a voice comment by an owner past 32 bits reaches the server with the whole id.
     constexpr int64_t kWideOwner = 8589934593;
