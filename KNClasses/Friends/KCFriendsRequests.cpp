@@ -82,8 +82,8 @@ void KCContactAssistRequest::contactAssitRequest() {
                                                         {"page", base::Value("1")},
                                                         {"page_size", base::Value("0")},
                                                         {"method", base::Value("contact/getList")}}));
-    requestAry().push_back(base::Value(base::Dictionary{{"session_key", sessionKey()},
-                                                        {"page", base::Value("1")},
+    // The batch's own session stands for this call's.
+    requestAry().push_back(base::Value(base::Dictionary{{"page", base::Value("1")},
                                                         {"page_size", base::Value("1")},
                                                         {"method", base::Value("contact/getFriends")}}));
     sendBatchQuery();

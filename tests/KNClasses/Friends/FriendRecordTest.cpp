@@ -116,6 +116,30 @@ TEST_F(FriendRequestsTest, AcceptBatchSendsOneCallPerIdInOrder) {
     EXPECT_EQ(server.requests().size(), before);
 }
 
+// After a sync: the uploaded list with the member's session, then the contacts' friends on the batch's session.
+TEST_F(FriendRequestsTest, TheSyncCheckAsksTheListThenTheFriendsOnTheBatchsSession) {
+    auto request = std::make_shared<KCContactAssistRequest>();
+    const auto calls = record(*request);
+    request->contactAssitRequest();
+    waitFor(*calls);
+    const auto& batch = lastBatch();
+    ASSERT_EQ(batch.innerCalls.size(), 2u);
+    const auto& list = batch.innerCalls[0];
+    EXPECT_EQ(list.method, "contact/getList");
+    EXPECT_EQ(list.params.value("session_key"), session.sessionKey);
+    EXPECT_EQ(list.params.value("page"), "1");
+    EXPECT_EQ(list.params.value("page_size"), "0");
+    const auto& friends = batch.innerCalls[1];
+    EXPECT_EQ(friends.method, "contact/getFriends");
+    EXPECT_FALSE(friends.params.has("session_key"));
+    EXPECT_EQ(friends.params.value("page"), "1");
+    EXPECT_EQ(friends.params.value("page_size"), "1");
+    for (const auto& call : batch.innerCalls) {
+        EXPECT_TRUE(call.signatureValid) << call.method;
+        EXPECT_EQ(call.errorCode, 0) << call.method << " is answered";
+    }
+}
+
 TEST_F(FriendRequestsTest, AddBatchSendsRequestsThenInvitationsWithTheirSource) {
     struct Case {
         const char* source;

@@ -27,6 +27,7 @@
 #include "platform/device/MessageComposer.h"
 #include "platform/ui/ComposeViewController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ComposeViewController.h"
 #include "platform/ui/DeviceRotation.h"
 #include "platform/ui/Label.h"
 
@@ -298,21 +299,36 @@ TEST_F(MatchScreensTest, TheInvitationListShowsAFailureAndComposesItsText) {
     EXPECT_EQ(device::MessageComposer::log().entries(), std::vector<std::string>{"sms 13911112222"});
 }
 
-// Turning the phone leaves the invitation list upright, also in a navigation that turns for another screen.
-TEST_F(MatchScreensTest, TheInvitationListStaysInPortrait) {
+// Turning the phone leaves the invitation list upright, also in a navigation that turns for another screen, and
+// the text composer over it.
+TEST_F(MatchScreensTest, TheInvitationListAndItsComposerStayInPortrait) {
     root->setIsRotate(true);
     const auto invite = push<KNRmdFriendsForInviteController>();
     const gfx::Rect frame = invite->view()->frame();
-    for (const auto orientation : {ui::InterfaceOrientation::LandscapeLeft, ui::InterfaceOrientation::LandscapeRight,
-                                   ui::InterfaceOrientation::PortraitUpsideDown}) {
-        SCOPED_TRACE(static_cast<int>(orientation));
-        EXPECT_FALSE(ui::DeviceRotation::rotateTo(orientation));
-        settle();
-        EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
-        EXPECT_EQ(invite->interfaceOrientation(), ui::InterfaceOrientation::Portrait);
-        EXPECT_EQ(invite->view()->frame(), frame);
-    }
+    const auto turnsNot = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (const auto orientation : {ui::InterfaceOrientation::LandscapeLeft,
+                                       ui::InterfaceOrientation::LandscapeRight,
+                                       ui::InterfaceOrientation::PortraitUpsideDown}) {
+            SCOPED_TRACE(static_cast<int>(orientation));
+            EXPECT_FALSE(ui::DeviceRotation::rotateTo(orientation));
+            settle();
+            EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+            EXPECT_EQ(invite->interfaceOrientation(), ui::InterfaceOrientation::Portrait);
+            EXPECT_EQ(invite->view()->frame(), frame);
+        }
+    };
+    turnsNot("the list");
     EXPECT_EQ(invite->preferredInterfaceOrientationForPresentation(), ui::InterfaceOrientation::Portrait);
+
+    device::MessageComposer::setResult(device::MessageComposeResult::Cancelled);
+    invite->displaySMSComposerSheet(KNRecommendFriendsItem::initWithDictionary(base::Value(
+        base::Dictionary{{"user_name", base::Value("老周")}, {"phone_number", base::Value("13911112222")}})));
+    settle();
+    const auto composer = std::dynamic_pointer_cast<ui::ComposeViewController>(ui::DeviceRotation::topScreen());
+    ASSERT_TRUE(composer) << "the composer shows over the list";
+    turnsNot("the composer");
+    EXPECT_EQ(composer->interfaceOrientation(), ui::InterfaceOrientation::Portrait);
 }
 
 TEST_F(MatchScreensTest, TheVisitorFromTheLoginGuideMayLookAroundOrSeeWhomTheBookFound) {
