@@ -185,6 +185,16 @@ void HostLoop::apply(const HostInput& input) {
         device::MotionManager::injectShake();
         app.injectShake();
         break;
+    case HostInput::Kind::Home:
+        if (app.applicationState() == base::ApplicationState::Active) {
+            app.enterBackground();
+        } else {
+            app.becomeActive();
+        }
+        break;
+    case HostInput::Kind::OpenPush:
+        app.openShownRemoteNotification();
+        break;
     case HostInput::Kind::Quit:
         quit();
         break;

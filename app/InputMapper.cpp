@@ -1,5 +1,7 @@
 #include "app/InputMapper.h"
 
+#include <utility>
+
 HostInput InputMapper::touch(ui::TouchPhase phase, int x, int y) const {
     HostInput input;
     input.kind = HostInput::Kind::Touch;
@@ -49,24 +51,20 @@ std::optional<HostInput> InputMapper::translate(const SDL_Event& event) {
         return input;
     }
     case SDL_KEYDOWN: {
-        HostInput input;
-        switch (event.key.keysym.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            input.kind = HostInput::Kind::Return;
-            return input;
-        case SDLK_BACKSPACE:
-            input.kind = HostInput::Kind::Backspace;
-            return input;
-        case kStatusBarTapKey:
-            input.kind = HostInput::Kind::StatusBarTap;
-            return input;
-        case kShakeKey:
-            input.kind = HostInput::Kind::Shake;
-            return input;
-        default:
-            return std::nullopt;
+        using Kind = HostInput::Kind;
+        static constexpr std::pair<SDL_Keycode, Kind> keys[] = {
+            {SDLK_RETURN, Kind::Return},         {SDLK_KP_ENTER, Kind::Return}, {SDLK_BACKSPACE, Kind::Backspace},
+            {kStatusBarTapKey, Kind::StatusBarTap}, {kShakeKey, Kind::Shake},     {kHomeKey, Kind::Home},
+            {kOpenPushKey, Kind::OpenPush},
+        };
+        for (const auto& [key, kind] : keys) {
+            if (event.key.keysym.sym == key) {
+                HostInput input;
+                input.kind = kind;
+                return input;
+            }
         }
+        return std::nullopt;
     }
     case SDL_QUIT: {
         HostInput input;

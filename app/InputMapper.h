@@ -1,7 +1,8 @@
 #pragma once
 // Turns the window's input events into what the application takes: the left mouse button is one finger
 // (down, drags, up; cancelled when the window loses the focus mid-drag), typed text goes to the on-screen
-// keyboard, Return and Backspace are its keys, F1 taps the status bar, closing the window quits. Window
+// keyboard, Return and Backspace are its keys, F1 taps the status bar, F2 shakes the phone, F3 is the home
+// button (to the background and back), F4 opens the newest push the phone shows, closing the window quits. Window
 // pixels become screen points by the window's scale.
 //
 // Runs on the window's thread; the inputs it makes are applied on the main thread (HostLoop::apply).
@@ -15,7 +16,7 @@
 
 // One thing the host hands the application.
 struct HostInput {
-    enum class Kind { Touch, Text, Return, Backspace, StatusBarTap, Shake, Quit };
+    enum class Kind { Touch, Text, Return, Backspace, StatusBarTap, Shake, Home, OpenPush, Quit };
     Kind kind = Kind::Touch;
     ui::TouchInput touch; // Touch
     std::string text;     // Text, UTF-8
@@ -27,6 +28,10 @@ public:
     static constexpr SDL_Keycode kStatusBarTapKey = SDLK_F1;
     // The key that shakes the phone.
     static constexpr SDL_Keycode kShakeKey = SDLK_F2;
+    // The home button: the application goes to the background, or comes back.
+    static constexpr SDL_Keycode kHomeKey = SDLK_F3;
+    // The member opens the newest push in the notification centre.
+    static constexpr SDL_Keycode kOpenPushKey = SDLK_F4;
 
     explicit InputMapper(double scale) : scale_(scale) {}
 

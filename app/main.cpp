@@ -26,6 +26,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/LocationManager.h"
 #include "platform/device/PhotoLibrary.h"
+#include "platform/device/PushService.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/gfx/Screen.h"
 #include "platform/net/TrustSettings.h"
@@ -115,6 +116,9 @@ base::Expected<void, std::string> startStandInUnlessHostsGiven(std::unique_ptr<s
         }
         device::AddressBook::setFile(book);
     }
+    // The stand-in's pushes reach this phone as the push service would bring them.
+    standIn->chatHost().pushQueue().setDelivery(
+        [](uint64_t, const base::Value& payload) { device::PushService::deliver(payload); });
     std::cerr << "kelvor: talking to the stand-in servers at " << standIn->apiUrl() << " (chat on port "
               << standIn->port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
     return {};

@@ -54,6 +54,7 @@ struct ChatHost::Connection {
     StanzaReader reader;
     std::mutex writeMutex;
     std::atomic<bool> open{true};
+    std::atomic<bool> background{false};
 
     bool write(std::string_view text) {
         std::lock_guard lock(writeMutex);
@@ -290,6 +291,11 @@ void ChatHost::handle(Connection& c, std::string_view name, const std::string& t
             handleMessage(c, text, element);
         } else if (name == "iq") {
             answerQuery(c, text);
+        } else if (name == "presence") {
+            const auto type = element.attribute("type");
+            if (type == std::optional<std::string>("background") || type == std::optional<std::string>("foreground")) {
+                c.background = *type == "background";
+            }
         } else if (name == "ack") {
             const auto type = element.attribute("type");
             if (type == std::optional<std::string>("rr")) {
@@ -494,10 +500,30 @@ void ChatHost::handleMessage(Connection& c, const std::string& text, const XmlEl
                 std::to_string(stored->entry.last) + "' local_id='" + stored->entry.localId + "'/>");
     }
     if (stored->isNew) {
+        const bool oneToOne = !stored->entry.conversation.starts_with("room:");
         for (uint64_t recipient : stored->recipients) {
+            // Judged before the stanza goes out, so what the member does on reading it cannot change it.
+            const bool background = oneToOne && inBackground(recipient);
             push(recipient, stored->entry.stanza);
+            if (background) {
+                pushQueue_.post(recipient, PushQueue::chatPayload(c.uid, mucRooms_.person(c.uid).name));
+            }
         }
     }
+}
+
+bool ChatHost::inBackground(uint64_t uid) const {
+    std::lock_guard lock(mutex_);
+    bool any = false;
+    for (const auto& c : connections_) {
+        if (c->open && c->uid == uid && uid != 0) {
+            if (!c->background) {
+                return false;
+            }
+            any = true;
+        }
+    }
+    return any;
 }
 
 void ChatHost::answerQuery(Connection& c, const std::string& element) {

@@ -7,7 +7,9 @@
 //
 // Once logged in, a blank (heartbeat) is answered with a blank, and every stanza is kept for the test. A
 // message whose richbody has a localid is acknowledged ("sr" ack with a new message key) and passed on to the
-// addressee's connections; iq, presence and ack stanzas are only kept.
+// addressee's connections; iq and ack stanzas are only kept. A presence of type "background" or "foreground"
+// marks the connection; a one-to-one message to a member whose every connection is in the background is also
+// posted to the push queue, as the push service would carry it to the phone.
 //
 // Test switches: push raw text to a member's connections, close every connection, stall (read and answer
 // nothing), the mechanisms offered, heartbeat answers on or off. Every event calls the observer, so a test
@@ -18,6 +20,7 @@
 
 #include "server/chat/ChatLedger.h"
 #include "server/chat/MucRooms.h"
+#include "server/chat/PushQueue.h"
 
 #include "platform/base/Value.h"
 
@@ -109,6 +112,10 @@ public:
     ChatLedger& ledger() { return ledger_; }
     // The discussion groups made through the host.
     MucRooms& mucRooms() { return mucRooms_; }
+    // Pushes for members whose chat presence is in the background.
+    PushQueue& pushQueue() { return pushQueue_; }
+    // Logged in on at least one connection, each of them in the background.
+    bool inBackground(uint64_t uid) const;
     // The world's histories, unless kept state brought messages already.
     void seedWorld(std::string_view imageUrl);
     // Switches of the message road: refuse messages (acknowledged with keys 0, not kept); close the
@@ -135,6 +142,7 @@ private:
 
     const Secrets secrets_;
     MucRooms mucRooms_;
+    PushQueue pushQueue_;
     int listenFd_ = -1;
     int wakeFd_ = -1; // eventfd: ends poll() in every thread on stop
     int port_ = 0;

@@ -66,6 +66,9 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const La
     }
     launched_ = true;
     delegate_ = std::move(delegate);
+    // Pushes arrive on the push service's threads and are taken in on the main loop.
+    device::PushService::setDeliveryObserver(
+        [this] { base::RunLoop::main().post([this] { deliverRemoteNotifications(); }); });
     const bool accepted = !delegate_ || delegate_->didFinishLaunching(*this, options);
     if (accepted && options.url && delegate_) {
         delegate_->openURL(*this, *options.url, options.sourceApplication.value_or(std::string()));
@@ -555,6 +558,10 @@ int Application::applicationIconBadgeNumber() const {
 
 void Application::setApplicationIconBadgeNumber(int number) {
     device::SystemIndicators::setIconBadgeNumber(number);
+    // As on the phone, clearing the badge clears the application's notifications.
+    if (number == 0) {
+        device::PushService::clearShown();
+    }
 }
 
 bool Application::isNetworkActivityIndicatorVisible() const {
@@ -631,6 +638,32 @@ void Application::unregisterForRemoteNotifications() {
 
 uint32_t Application::enabledRemoteNotificationTypes() const {
     return device::PushService::enabledTypes();
+}
+
+void Application::deliverRemoteNotifications() {
+    for (auto& payload : device::PushService::takeDelivered()) {
+        if (launched_ && lifecycle().state() == base::ApplicationState::Active) {
+            receiveRemoteNotification(payload);
+        } else {
+            device::PushService::show(std::move(payload));
+        }
+    }
+}
+
+bool Application::openShownRemoteNotification() {
+    base::assertMainThread();
+    const auto payload = device::PushService::takeNewestShown();
+    if (!payload) {
+        return false;
+    }
+    if (lifecycle().state() == base::ApplicationState::Background) {
+        enterForeground();
+    } else {
+        resignActive();
+    }
+    receiveRemoteNotification(*payload);
+    becomeActive();
+    return true;
 }
 
 void Application::scheduleLocalNotification(const device::LocalNotification& notification) {

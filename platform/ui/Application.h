@@ -88,6 +88,9 @@ public:
     // Another application opens a URL: true when the delegate took it.
     bool receiveOpenURL(const std::string& url, const std::string& sourceApplication);
     void receiveRemoteNotification(const base::Value& payload);
+    // The member opens the newest push in the notification centre: the application comes forward (inactive),
+    // receives it, then becomes active. False when none is shown.
+    bool openShownRemoteNotification();
     void receiveLocalNotification(const device::LocalNotification& notification);
 
     // Input. One call is one event: the fingers listed change, the others keep still. A finger must go down
@@ -194,6 +197,9 @@ private:
     void expireBackgroundTasks();
     void scheduleLocalDelivery();
     void deliverDueLocalNotifications();
+    // What the push service delivered: received at once when active (the delegate sees the active state),
+    // else shown in the notification centre.
+    void deliverRemoteNotifications();
     void scheduleBackgroundExpiry();
     void layoutWindows();
 

@@ -52,8 +52,10 @@ public:
     base::Value saved() const;
     void restore(const base::Value& saved);
 
-private:
+    // The member's name and head from the directory (empty without one).
     Person person(uint64_t uid) const;
+
+private:
     std::string names(const std::vector<uint64_t>& uids) const;
     std::string memberItems(const Room& room) const;
 

@@ -2,6 +2,7 @@
 // input driving the demo screen on the manual clock.
 #include "app/HostOptions.h"
 #include "app/InputMapper.h"
+#include "platform/device/PushService.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/app/DemoFixture.h"
@@ -108,6 +109,9 @@ TEST(InputMapperTest, KeysAndText) {
     EXPECT_EQ(mapper.translate(key(SDLK_KP_ENTER))->kind, Kind::Return);
     EXPECT_EQ(mapper.translate(key(SDLK_BACKSPACE))->kind, Kind::Backspace);
     EXPECT_EQ(mapper.translate(key(InputMapper::kStatusBarTapKey))->kind, Kind::StatusBarTap);
+    EXPECT_EQ(mapper.translate(key(InputMapper::kShakeKey))->kind, Kind::Shake);
+    EXPECT_EQ(mapper.translate(key(InputMapper::kHomeKey))->kind, Kind::Home);
+    EXPECT_EQ(mapper.translate(key(InputMapper::kOpenPushKey))->kind, Kind::OpenPush);
     EXPECT_FALSE(mapper.translate(key(SDLK_a))); // letters come as text
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -158,6 +162,26 @@ TEST_F(DemoDrivenTest, TheButtonPushesAndASwipeGoesBack) {
     touch(ui::TouchPhase::Ended, {from.x + 150, from.y});
     advanceBy(ui::NavigationController::kTransitionDuration + 0.1);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// The home button sends the application to the background and back; a push delivered meanwhile waits in the
+// notification centre until the open-push key opens it.
+TEST_F(DemoDrivenTest, TheHomeButtonAndAPushOpenedFromTheCentre) {
+    auto& app = ui::Application::shared();
+    app.registerForRemoteNotificationTypes(7);
+    runUntilIdle();
+    key(Kind::Home);
+    EXPECT_EQ(app.applicationState(), base::ApplicationState::Background);
+    EXPECT_TRUE(device::PushService::deliver(base::Value(base::Dictionary{{"type", base::Value("006")}})));
+    runUntilIdle();
+    ASSERT_EQ(device::PushService::shown().size(), 1u);
+    key(Kind::OpenPush);
+    EXPECT_EQ(app.applicationState(), base::ApplicationState::Active);
+    EXPECT_TRUE(device::PushService::shown().empty());
+    key(Kind::OpenPush); // nothing left to open
+    key(Kind::Home);
+    key(Kind::Home);
+    EXPECT_EQ(app.applicationState(), base::ApplicationState::Active);
 }
 
 TEST_F(DemoDrivenTest, QuitEndsTheRun) {

@@ -42,8 +42,11 @@
 #include "server/WebHost.h"
 #include "server/chat/ChatHostReplies.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
+#include "tests/server/ChatWire.h"
 
 #include "platform/device/LocationManager.h"
+#include "platform/device/PushService.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 
 #include <gtest/gtest.h>
@@ -477,6 +480,64 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
 }
 
 } // namespace
+
+// The member sends the client to the background; 李娜's message then comes as the push service's "006" push,
+// shown on the phone until the member opens it, which brings the chat side forward.
+TEST_F(ChatHomeLaunchTest, AMessageWhileInTheBackgroundComesAsAPushThatOpensTheChatSide) {
+    server.chatHost().pushQueue().setDelivery([](uint64_t uid, const base::Value& payload) {
+        if (uid == 200000001) {
+            device::PushService::deliver(payload);
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
+    answerAlerts();
+    ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
+    ASSERT_TRUE(withinChat(30, [] {
+        const auto sessions = KCUserSession::service<KSChatSessionService>();
+        return sessions && sessions->getSessionByTargetUserId("200000002");
+    }));
+    ASSERT_TRUE(device::PushService::isRegistered());
+    // The member slides the feed back over the chat side.
+    if (container->contentLeft() < 0) {
+        input.tap(gfx::Point(15, 300));
+        advanceBy(1);
+    }
+    ASSERT_TRUE(within(5, [&] { return container->contentLeft() >= 0; })) << container->contentLeft();
+
+    auto& application = ui::Application::shared();
+    application.enterBackground();
+    // The presence travels over the chat's threads alone: the clock stands still.
+    ASSERT_TRUE(runUntil([&] { return server.chatHost().inBackground(200000001); }));
+    servertest::ChatWire liNa(server.port(server::Endpoint::Chat));
+    ASSERT_TRUE(liNa.logIn(server.signIn(200000002)));
+    // As her client writes it.
+    ASSERT_TRUE(liNa.send("<message from='200000002@talk.kelvor.com' to='200000001@talk.kelvor.com' type='chat' "
+                          "fname='李娜'><richbody type='dialog' localid='bg1'><font>你在忙吗？</font></richbody>"
+                          "</message>"));
+    ASSERT_TRUE(liNa.readUntil("<ack"));
+    ASSERT_TRUE(runUntil([] { return device::PushService::shown().size() == 1; }));
+    const base::Value shown = device::PushService::shown().front();
+    EXPECT_EQ(shown["type"].asString(), "006");
+    EXPECT_EQ(shown["fromId"].asString(), "200000002");
+    EXPECT_EQ(application.applicationState(), base::ApplicationState::Background);
+
+    ASSERT_TRUE(application.openShownRemoteNotification());
+    EXPECT_EQ(application.applicationState(), base::ApplicationState::Active);
+    ASSERT_TRUE(within(5, [&] {
+        return container->mainViewStatus() == KNMainViewController::kStatusTalkList && container->contentLeft() < 0;
+    }));
+    EXPECT_TRUE(device::PushService::shown().empty()) << "coming forward cleared the notifications";
+    ASSERT_TRUE(runUntil([&] { return !server.chatHost().inBackground(200000001); })) << "in the foreground again";
+    // The message itself came over the chat connection, which the background kept.
+    ASSERT_TRUE(withinChat(10, [] {
+        const auto sessions = KCUserSession::service<KSChatSessionService>();
+        const auto session = sessions ? sessions->getSessionByTargetUserId("200000002") : nullptr;
+        return session && session->messageContent.find("你在忙吗") != std::string::npos;
+    }));
+    advanceBy(1);
+    look("chat_push_from_background");
+}
 
 TEST_F(ChatHomeLaunchTest, TheReceivingStripLeavesWhenTheFirstStanzaAfterTheLoginComes) {
     // The host answers no query, so nothing but its counters and messages follows the login.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using testing::ElementsAre;
@@ -54,8 +55,8 @@ public:
     void didFailToRegisterForRemoteNotifications(ui::Application&, const std::string& error) override {
         calls.push_back("token failed " + error);
     }
-    void didReceiveRemoteNotification(ui::Application&, const base::Value& payload) override {
-        calls.push_back("push " + std::to_string(payload["type"].asInt64().value_or(-1)));
+    void didReceiveRemoteNotification(ui::Application& app, const base::Value& payload) override {
+        calls.push_back("push " + std::to_string(payload["type"].asInt64().value_or(-1)) + " " + state(app));
     }
     void didReceiveLocalNotification(ui::Application&, const device::LocalNotification& n) override {
         calls.push_back("local " + n.alertBody);
@@ -192,10 +193,65 @@ TEST_F(ApplicationTest, PushesAndLocalNotificationsReachTheDelegate) {
     app().presentLocalNotificationNow(reminder);
     app().resignActive();
     app().presentLocalNotificationNow(reminder); // not active: shown, not delivered
-    EXPECT_THAT(delegate->calls, ElementsAre("push 3", "local 生日", "resign (active)",
+    EXPECT_THAT(delegate->calls, ElementsAre("push 3 (active)", "local 生日", "resign (active)",
                                              "notice ApplicationWillResignActiveNotification"));
     EXPECT_EQ(device::LocalNotificationCenter::log().entries(),
               (std::vector<std::string>{"present 生日", "present 生日"}));
+}
+
+// The push service delivers from its own threads: an active application receives the push at once; in the
+// background it waits in the notification centre until the member opens it, which brings the application
+// forward inactive for the push and then active. Clearing the badge clears the centre.
+TEST_F(ApplicationTest, DeliveredPushesReachAnActiveApplicationAndWaitInTheCentreOtherwise) {
+    const auto deliver = [](int64_t type) {
+        bool delivered = false;
+        std::thread([&] { delivered = device::PushService::deliver(base::Dictionary{{"type", type}}); }).join();
+        return delivered;
+    };
+    const auto calls = [&] {
+        std::vector<std::string> kept;
+        for (const auto& call : delegate->calls) {
+            if (!call.starts_with("notice")) {
+                kept.push_back(call);
+            }
+        }
+        delegate->calls.clear();
+        return kept;
+    };
+    app().launch(delegate);
+    EXPECT_FALSE(deliver(1)) << "an unregistered phone gets no pushes";
+    app().registerForRemoteNotificationTypes(device::RemoteNotificationTypeAlert);
+    runUntilIdle();
+    delegate->calls.clear();
+
+    EXPECT_TRUE(deliver(2));
+    runUntilIdle();
+    EXPECT_THAT(calls(), ElementsAre("push 2 (active)"));
+
+    app().enterBackground();
+    calls();
+    EXPECT_TRUE(deliver(3));
+    EXPECT_TRUE(deliver(4));
+    runUntilIdle();
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(device::PushService::shown().size(), 2u);
+    EXPECT_TRUE(app().openShownRemoteNotification());
+    EXPECT_THAT(calls(), ElementsAre("foreground (background)", "push 4 (inactive)", "active (active)"));
+    EXPECT_EQ(device::PushService::shown().size(), 1u);
+
+    // Opened from the centre pulled down over the running application.
+    EXPECT_TRUE(app().openShownRemoteNotification());
+    EXPECT_THAT(calls(), ElementsAre("resign (active)", "push 3 (inactive)", "active (active)"));
+    EXPECT_FALSE(app().openShownRemoteNotification());
+
+    app().enterBackground();
+    EXPECT_TRUE(deliver(5));
+    runUntilIdle();
+    app().setApplicationIconBadgeNumber(0);
+    EXPECT_TRUE(device::PushService::shown().empty());
+    EXPECT_FALSE(app().openShownRemoteNotification());
+    EXPECT_EQ(device::PushService::log().entries(),
+              (std::vector<std::string>{"dropped 1", "register 4", "deliver 2", "deliver 3", "deliver 4", "deliver 5"}));
 }
 
 TEST_F(ApplicationTest, LocalNotificationsAreKeptCancelledAndComeDueWithRepeats) {
