@@ -66,7 +66,6 @@ protected:
                                     "web", [this](httplib::Server& server) { webHost.install(server); }, 4) {
         KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
         KCLoginSuccessSteps::install(nullptr);
-        BlockBackground::resetForTesting();
         net::CookieStore::shared().deleteAllCookies();
         device::UrlOpener::reset();
         device::UrlOpener::registerScheme("thirdapp");

@@ -167,7 +167,6 @@ namespace guidepagestest {
 
 class GuidePagesTest : public apitest::ApiFixture {
 protected:
-    GuidePagesTest() { KNUserGuideMgr::resetForTesting(); }
     ~GuidePagesTest() override {
         if (window) {
             window->setRootViewController(nullptr);
@@ -248,7 +247,6 @@ TEST_F(GuidePagesTest, AFailedLoadOffersRetryAndNoPagesShowTheEmptyText) {
     EXPECT_EQ(screen->overlayView()->status(), KNOverlayView::kStatusEmpty);
     EXPECT_EQ(screen->overlayView()->emptyText(), KNRmdPagesForGuideController::kEmptyText);
     EXPECT_TRUE(screen->friendItems().empty());
-    BlockBackground::resetForTesting();
 }
 
 } // namespace guidepagestest

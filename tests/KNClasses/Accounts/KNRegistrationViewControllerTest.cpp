@@ -36,7 +36,6 @@ protected:
         : webHost(api.world()), webListener(
                                     "web", [this](httplib::Server& server) { webHost.install(server); }, 2) {
         device::MessageComposer::reset();
-        BlockBackground::resetForTesting();
         KNActionLogManager::getInstance()->setActionLogDic({});
     }
     ~RegistrationPageTest() override {

@@ -53,8 +53,6 @@ TEST(KNUserGuideItemTest, RecordsReadTheirKeysAsTheListsSendThem) {
 
 class UserGuideMgrTest : public apitest::ApiFixture {
 protected:
-    UserGuideMgrTest() { KNUserGuideMgr::resetForTesting(); }
-    ~UserGuideMgrTest() override { KNUserGuideMgr::resetForTesting(); }
     void SetUp() override {
         ApiFixture::SetUp();
         std::filesystem::remove(KNUserGuideMgr::filePath());

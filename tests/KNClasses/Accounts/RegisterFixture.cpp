@@ -48,13 +48,9 @@ void clearRegistrationSettings() {
 
 RegisterTest::RegisterTest() {
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
-    KCMainSendQueue::resetForTesting();
     KCLoginSuccessSteps::install(nullptr);
-    KNAccountsWiring::resetForTesting();
-    KSShellWiring::resetForTesting();
     KSStartupChain::install(nullptr);
     KNRegisterGuideManager::getInstance().resetForTesting();
-    BlockBackground::resetForTesting();
     clearRegistrationSettings();
 
     navigation->onPush = [this](const std::string& route, const base::Value& params, bool animated) {
@@ -79,13 +75,9 @@ RegisterTest::~RegisterTest() {
     server.stop();
     EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
     runUntilIdle();
-    BlockBackground::resetForTesting();
-    KNAccountsWiring::resetForTesting();
-    KSShellWiring::resetForTesting();
     KSStartupChain::install(nullptr);
     KNRegisterGuideManager::getInstance().resetForTesting();
     clearRegistrationSettings();
-    KCMainSendQueue::resetForTesting();
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);

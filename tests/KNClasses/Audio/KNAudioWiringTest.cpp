@@ -28,7 +28,6 @@ struct Pages final : KSShellPages {
 class KNAudioWiringTest : public audiotest::AudioFixture {
 protected:
     ~KNAudioWiringTest() override {
-        KSShellWiring::resetForTesting();
         KSAppContext::setAudioPlayListSource(nullptr);
     }
 };

@@ -18,7 +18,6 @@ namespace {
 class KVFileDataCacheTest : public ::testing::Test {
 protected:
     KVFileDataCacheTest() { base::FileLocations::setShared(base::FileLocations(dir.path())); }
-    ~KVFileDataCacheTest() override { KVFileDataCache::resetForTesting(); }
 
     static void put(const std::filesystem::path& file, std::string_view content) {
         ASSERT_TRUE(base::AtomicFile::write(file, base::Bytes(content.begin(), content.end())).ok());

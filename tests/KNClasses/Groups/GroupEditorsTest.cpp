@@ -22,7 +22,6 @@ protected:
     GroupEditorsTest() { KNGroupMainProfileViewController::registerClass(); }
     ~GroupEditorsTest() override {
         navigation.reset();
-        KNControllerFactory::resetForTesting();
     }
     void openPage(int64_t group) {
         page = KNBaseViewController::make<KNGroupMainProfileViewController>();

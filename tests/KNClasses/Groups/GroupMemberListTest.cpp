@@ -56,7 +56,6 @@ protected:
     }
     ~GroupMemberListTest() override {
         navigation.reset();
-        KNControllerFactory::resetForTesting();
     }
     KNGroupItemPtr group(int64_t id) {
         KNGroupItemPtr loaded;

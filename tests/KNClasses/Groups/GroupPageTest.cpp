@@ -42,7 +42,6 @@ protected:
     }
     ~GroupPageTest() override {
         navigation.reset();
-        KNControllerFactory::resetForTesting();
     }
     std::shared_ptr<KNGroupMainProfileViewController> open(base::Value params) {
         page = KNBaseViewController::make<KNGroupMainProfileViewController>();
@@ -224,7 +223,6 @@ protected:
     }
     ~RecommendedGroupsTest() override {
         navigation.reset();
-        KNControllerFactory::resetForTesting();
     }
     std::shared_ptr<KNNavigationController> navigation;
 };

@@ -29,7 +29,6 @@ protected:
         PublisherTest::SetUp();
         Pinyin::getInstance().waitForMap();
     }
-    ~AtPickerTest() override { KCDataPersistenceAssistant::resetForTesting(); }
 
     // The picker on top of the modal stack, once its lists have come.
     std::shared_ptr<KNAtFriendViewController> picker() {

@@ -297,7 +297,7 @@ TEST_F(PhotoViewersTest, OnlyThePhotoReachedThroughAShareCommentsAndLikesAsTheSh
         << "the photo's own likes are not the share's";
 
     // A sent comment records the reply with the friends mentioned, once.
-    KNStatistician::sharedStatistican()->resetForTesting();
+    KNStatistician::sharedStatistican()->clearForTesting();
     KCMainUser::getInstance()->setSample(1); // usage records are kept
     const base::Array friends{base::Value(base::Dictionary{{"id", base::Value(int64_t{200000003})}})};
     EXPECT_TRUE(viewer->atFriendFinished(friends, true));
@@ -311,7 +311,6 @@ TEST_F(PhotoViewersTest, OnlyThePhotoReachedThroughAShareCommentsAndLikesAsTheSh
     viewer->onClickMiniPublisherSendButton(base::Dictionary{{"content", base::Value("再看")}}, base::Dictionary());
     EXPECT_EQ(KNStatistician::sharedStatistican()->bufferedRecords().size(), records.size() + 1) << "no friends again";
     KCMainUser::getInstance()->setSample(0);
-    KNStatistician::sharedStatistican()->resetForTesting();
 }
 
 TEST_F(PhotoViewersTest, LeftWithoutWritingTheBarOfABottomScreenOnlyBringsItsToolBarBack) {

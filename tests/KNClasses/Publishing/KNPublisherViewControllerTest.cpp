@@ -276,7 +276,6 @@ TEST_F(PublisherTest, TypedCharactersAfterAnAtOfferFriendsAndThePickBecomesAMent
     waitForCall("status/set");
     EXPECT_EQ(sent("status/set", "status"),
               "周末一起去@李娜(200000002) 好 看电影吧 @赵(敏)(4294967397)和同学们一起去呀");
-    KCDataPersistenceAssistant::resetForTesting();
 }
 
 TEST_F(PublisherTest, WatermarkPagesAndTheChatBotAreMentionedOnce) {

@@ -43,12 +43,7 @@ void clearPublishingDefaults() {
 
 PublisherTest::PublisherTest() {
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
-    KCMainSendQueue::resetForTesting();
-    KNPhotosUploadManager::resetForTesting();
-    KCMainUser::resetForTesting();
-    KSShellWiring::resetForTesting();
     KSStartupChain::install(nullptr);
-    BlockBackground::resetForTesting();
     KLAlertPresenter::install(shown);
     clearPublishingDefaults();
 }
@@ -59,11 +54,6 @@ PublisherTest::~PublisherTest() {
     server.stop();
     EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
     runUntilIdle();
-    BlockBackground::resetForTesting();
-    KSShellWiring::resetForTesting();
-    KCMainSendQueue::resetForTesting();
-    KNPhotosUploadManager::resetForTesting();
-    KCMainUser::resetForTesting();
     KLAlertPresenter::install(nullptr);
     KLServerKVSource::install(nullptr);
     clearPublishingDefaults();

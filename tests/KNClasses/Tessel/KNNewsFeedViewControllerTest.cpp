@@ -42,7 +42,6 @@ protected:
     }
     ~KNNewsFeedViewControllerTest() override {
         page.reset();
-        KNDispatchCenter::resetForTesting();
     }
     static void signIn(int64_t id) {
         const auto user = KCMainUser::getInstance();

@@ -40,7 +40,6 @@ TesselPageTest::~TesselPageTest() {
     web::UrlCache::setShared(nullptr);
     TesselURLAction::resetForTesting();
     TesPlugin::resetForTesting();
-    KNControllerFactory::resetForTesting();
     device::UrlOpener::reset();
 }
 

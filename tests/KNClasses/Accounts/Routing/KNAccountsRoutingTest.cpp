@@ -24,15 +24,7 @@ namespace {
 
 class KNAccountsRoutingTest : public testsupport::ScreensTest {
 protected:
-    KNAccountsRoutingTest() {
-        KNAccountsWiring::resetForTesting();
-        KSShellWiring::resetForTesting();
-    }
-    ~KNAccountsRoutingTest() override {
-        KNAccountsWiring::resetForTesting();
-        KSShellWiring::resetForTesting();
-        KNRegisterGuideManager::getInstance().resetForTesting();
-    }
+    ~KNAccountsRoutingTest() override { KNRegisterGuideManager::getInstance().resetForTesting(); }
 };
 
 TEST_F(KNAccountsRoutingTest, GuideStepNamesOpenTheirScreensWithTheParameters) {

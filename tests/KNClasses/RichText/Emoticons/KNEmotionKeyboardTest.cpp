@@ -27,7 +27,6 @@ struct Host : KNEmotionInputHost {
 class KNEmotionKeyboardTest : public testsupport::UiTest, protected emoticontest::EmoticonWorld {
 protected:
     KNEmotionKeyboardTest() { KLBundle::setResourcePath(testsupport::sourcePath("resources")); }
-    ~KNEmotionKeyboardTest() override { KNEmotionView::resetForTesting(); }
 
     // The keyboard at the foot of a shown window, hosted by `host`.
     std::shared_ptr<KNEmotionView> showKeyboard() {
