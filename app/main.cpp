@@ -29,6 +29,7 @@
 #include "platform/device/PushService.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/gfx/Screen.h"
+#include "platform/gfx/TextMeasure.h"
 #include "platform/net/TrustSettings.h"
 #include "platform/ui/Application.h"
 
@@ -73,35 +74,63 @@ void takeSignals(const sigset_t& set, std::function<void()> quit) {
 }
 
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
-// Starts the stand-in servers and points the client's hosts at them, unless an API host or URL is given. What members
-// do is kept in the data folder, so a person who quits and starts again is still signed in.
-base::Expected<void, std::string> startStandInUnlessHostsGiven(std::unique_ptr<server::StandInServer>& standIn,
-                                                               bool startClean) {
+// Whether the client talks to the stand-in servers: no API host or URL is given.
+bool wantsStandIn() {
     for (const char* given : {"KELVOR_API_HOST", "KELVOR_API_URL"}) {
         if (const char* value = std::getenv(given); value != nullptr && *value != '\0') {
-            return {};
+            return false;
         }
     }
+    return true;
+}
+
+struct StartedStandIn {
+    std::unique_ptr<server::StandInServer> server;
+    bool tls = false; // its TLS hosts listen and their authority is written
+};
+
+// Starts the stand-in servers, on a thread of their own: building its world and its TLS authority took a good
+// part of the time before the first frame, which the main thread spends meanwhile on the window and the fonts.
+// What members do is kept in the data folder, so a person who quits and starts again is still signed in.
+std::future<StartedStandIn> startStandIn(bool startClean) {
     server::StandInOptions standInOptions;
-    const std::filesystem::path stateDir = base::FileLocations::shared().root() / "stand-in";
-    standInOptions.stateDir = stateDir;
+    standInOptions.stateDir = base::FileLocations::shared().root() / "stand-in";
     standInOptions.startClean = startClean;
     standInOptions.insideClient = true;
     standInOptions.crowdedFriends = true;
     standInOptions.dailyAdverts = true;
-    standIn = std::make_unique<server::StandInServer>(std::move(standInOptions));
-    if (!standIn->start()) {
+    return std::async(std::launch::async, [standInOptions = std::move(standInOptions)]() mutable {
+        base::nameCurrentThread("stand-in start");
+        StartedStandIn started;
+        const std::filesystem::path stateDir = standInOptions.stateDir;
+        started.server = std::make_unique<server::StandInServer>(std::move(standInOptions));
+        if (!started.server->start()) {
+            started.server.reset();
+            return started;
+        }
+        std::error_code madeFolder;
+        std::filesystem::create_directories(stateDir, madeFolder);
+        started.tls = started.server->tls().start() &&
+                      started.server->tls().authority().writeCaFile(stateDir / "stand-in-ca.pem");
+        return started;
+    });
+}
+
+// Points the client's hosts at the started stand-in. On the main thread: the environment is not changed while
+// another thread may read it.
+base::Expected<void, std::string> useStandIn(std::future<StartedStandIn> starting,
+                                             std::unique_ptr<server::StandInServer>& standIn) {
+    StartedStandIn started = starting.get();
+    standIn = std::move(started.server);
+    if (!standIn) {
         return base::unexpected("cannot start the stand-in servers on 127.0.0.1");
     }
     for (const auto& [name, value] : standIn->clientEnvironment()) {
         setenv(name.c_str(), value.c_str(), 1);
     }
     // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
-    const std::filesystem::path caFile = stateDir / "stand-in-ca.pem";
-    std::error_code madeFolder;
-    std::filesystem::create_directories(stateDir, madeFolder);
-    if (standIn->tls().start() && standIn->tls().authority().writeCaFile(caFile) &&
-        net::TrustSettings::setExtraCaFile(caFile)) {
+    const std::filesystem::path stateDir = base::FileLocations::shared().root() / "stand-in";
+    if (started.tls && net::TrustSettings::setExtraCaFile(stateDir / "stand-in-ca.pem")) {
         const std::string tlsWeb = "127.0.0.1:" + std::to_string(standIn->tls().port(server::TlsHosts::Host::Web));
         setenv("KELVOR_LOGIN_HOST", tlsWeb.c_str(), 1);
         setenv("KELVOR_OAUTH_HOST", tlsWeb.c_str(), 1);
@@ -110,8 +139,9 @@ base::Expected<void, std::string> startStandInUnlessHostsGiven(std::unique_ptr<s
     }
     // The phone's address book: the file KELVOR_ADDRESS_BOOK names, else the world's, copied once into the state.
     if (!device::AddressBook::file()) {
+        std::error_code missing;
         const std::filesystem::path book = stateDir / "address-book.json";
-        if (!std::filesystem::exists(book, madeFolder)) {
+        if (!std::filesystem::exists(book, missing)) {
             (void)base::AtomicFile::write(book, server::World::builtInFiles().at("address_book.json"));
         }
         device::AddressBook::setFile(book);
@@ -220,13 +250,24 @@ int main(int argc, char** argv) {
     std::shared_ptr<ui::ApplicationDelegate> delegate;
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
     std::unique_ptr<server::StandInServer> standIn;
+    std::future<StartedStandIn> startingStandIn;
+    if (startClient && wantsStandIn()) {
+        startingStandIn = startStandIn(options.cleanStandIn);
+    }
 #endif
+    HostLoop host(options);
+    takeSignals(quitSignals, host.quitFromAnyThread());
+    host.openWindow();
     std::future<void> cameraFrames;
     if (startClient) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
-        if (const auto started = startStandInUnlessHostsGiven(standIn, options.cleanStandIn); !started) {
-            std::cerr << "kelvor: " << started.error() << "\n";
-            return 1;
+        if (startingStandIn.valid()) {
+            // The faces of the first screen load while the stand-in starts.
+            (void)gfx::TextMeasure::sizeOfLine("凯沃网 Kelvor 0123", gfx::Font::systemFont(15));
+            if (const auto used = useStandIn(std::move(startingStandIn), standIn); !used) {
+                std::cerr << "kelvor: " << used.error() << "\n";
+                return 1;
+            }
         }
         // The phone this client runs as stands on the campus the stand-in's world is built around.
         device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
@@ -247,9 +288,6 @@ int main(int argc, char** argv) {
         delegate = std::make_shared<DemoApplicationDelegate>();
     }
 
-    HostLoop host(options);
-    takeSignals(quitSignals, host.quitFromAnyThread());
-    host.openWindow();
     ui::Application::shared().launch(delegate, launchOptions);
     if (options.openUrl) {
         OpenUrlHost::playCallingApplication(*options.openUrl);
