@@ -19,6 +19,7 @@
 #include "platform/base/WeakCallback.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 
 bool KNNHomePagesViewController::attributedLabelAtAction(const std::shared_ptr<KCUser>& user) {
@@ -38,8 +39,12 @@ bool KNNHomePagesViewController::attributedLabelAtAction(const std::shared_ptr<K
 bool KNNHomePagesViewController::attributedLabelLinkAction(const std::string& linkUrl) {
     if (!linkUrl.empty() &&
         std::all_of(linkUrl.begin(), linkUrl.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        // A bare number names a location-based group.
-        GroupsRoutes::kGroupPage.push({static_cast<int64_t>(std::stoi(linkUrl)), std::nullopt});
+        // A bare number names a location-based group; one too long for an id opens nothing, never a web page.
+        int64_t groupId = 0;
+        const auto [end, error] = std::from_chars(linkUrl.data(), linkUrl.data() + linkUrl.size(), groupId);
+        if (error == std::errc() && end == linkUrl.data() + linkUrl.size()) {
+            GroupsRoutes::kGroupPage.push({groupId, std::nullopt});
+        }
         return true;
     }
     KNNFeedLeavingBase::stopVoicePlayback();

@@ -135,6 +135,22 @@ TEST_F(KNNPublicPageHomeScreenTest, APageIdOpensTheHeaderAndTheNewsFeed) {
     EXPECT_TRUE(page->backScrollView()->isScrollEnabled());
 }
 
+TEST_F(KNNPublicPageHomeScreenTest, APullReloadsTheHeaderTheCoverAndTheShownSubPage) {
+    const auto page = showPage(kNewsPage);
+    ASSERT_NE(page, nullptr);
+    const size_t headers = callsOf("page/getInfo");
+    const size_t covers = callsOf("photos/getCover");
+    const size_t feeds = callsOf("feed/get");
+    page->kvRefreshTableHeaderDidTriggerRefresh(*page->refreshTableHeaderView());
+    answered();
+    EXPECT_EQ(callsOf("page/getInfo"), headers + 1);
+    EXPECT_EQ(callsOf("photos/getCover"), covers + 1);
+    EXPECT_EQ(callsOf("feed/get"), feeds + 1);
+    EXPECT_EQ(page->shownPageId(), Page::kNewsFeedPage);
+    EXPECT_GT(page->listCount(), 0u);
+    EXPECT_EQ(page->userCoverView()->frame().height(), Page::kCoverHeight) << "the header as it was";
+}
+
 TEST_F(KNNPublicPageHomeScreenTest, TheMenuSwitchesSubPagesAndReloadsTheAlbumsEachTime) {
     const auto page = showPage(kNewsPage);
     ASSERT_NE(page, nullptr);

@@ -259,6 +259,24 @@ TEST_F(KNNUserHomeScreenTest, AFailedLoadWithoutACodeIsAnErrorNotAClosedProfile)
     EXPECT_EQ(home->overlayView()->status(), KNOverlayView::kStatusError);
 }
 
+TEST_F(KNNUserHomeScreenTest, BrokenProfileAndTimelineRepliesEndInTheErrorState) {
+    const server::Fault faults[] = {server::Fault::EmptyBody, server::Fault::TruncatedBody, server::Fault::NonUtf8Body,
+                                    server::Fault::body(R"({"status_list":"很多","count":"十五"})")};
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(server::Fault::name(fault.kind));
+        server.failNext("user/getInfoForPrivate", fault);
+        const auto home = showHome(kChenjing);
+        EXPECT_NE(home->overlayView()->status(), KNOverlayView::kStatusNone) << "the profile failed";
+
+        // The own home opens on its statuses, which fail while nothing shows yet.
+        server.failNext("status/gets", fault);
+        const auto own = showHome(std::nullopt);
+        EXPECT_EQ(own->requestPageId(), Home::kStatusesPage);
+        EXPECT_EQ(own->timelineCount(), 0u);
+        EXPECT_NE(own->overlayView()->status(), KNOverlayView::kStatusNone) << "the timeline failed";
+    }
+}
+
 TEST_F(KNNUserHomeScreenTest, TheHeaderCollapsesUntilNinetySixPointsOfTheCoverRemain) {
     const auto home = showHome(kLina);
     const auto& back = home->backScrollView();
@@ -514,6 +532,13 @@ TEST_F(KNNUserHomeScreenTest, MentionsAndLinksInTextsLeadOut) {
     answered();
     EXPECT_EQ(sent("place/getEventPageInfo", "min_url"), "http://t.kelvor.test/abc");
     EXPECT_EQ(sent("place/getEventPageInfo", "user_id"), std::to_string(kXiaoming));
+
+    // Digits alone name a group and never a web page, even past the largest id.
+    for (const char* digits : {"7002", "99999999999999999999"}) {
+        EXPECT_TRUE(home->attributedLabelLinkAction(digits));
+    }
+    answered();
+    EXPECT_EQ(callsOf("place/getEventPageInfo"), 1u);
 }
 
 TEST_F(KNNUserHomeScreenTest, TheOwnHeadTakesALibraryPictureAsTheNewHeadPhoto) {
