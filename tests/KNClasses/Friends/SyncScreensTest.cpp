@@ -122,4 +122,46 @@ TEST_F(SyncScreensTest, DeletingSyncedDataSaysSoAndTheDeleteButtonFades) {
     }
 }
 
+// The sync screen: its back button is off while heads download and the book is written; a failure says so in an
+// alert and then offers "重新同步" in place of the bar, which brings the bar back and starts from reading.
+TEST_F(SyncScreensTest, AFailedSyncOffersToSyncAgain) {
+    intro = openIntro(false);
+    intro->syncBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    settle();
+    const auto sync = std::dynamic_pointer_cast<KNSyncViewController>(navigation->topViewController());
+    ASSERT_TRUE(sync);
+    auto& manager = *sync->syncMgr();
+    const auto& progress = sync->progressView();
+    struct Step {
+        int state;
+        bool back;
+    };
+    for (const Step step : {Step{KNSyncManager::kStateDownloading, false}, Step{KNAddressBookManager::kStateMatching, true}}) {
+        sync->syncProgressOfAdressBookManager(manager, step.state, 0.4f, "正在下载头像...", {});
+        EXPECT_EQ(sync->navBar()->backButtonEnable(), step.back) << step.state;
+        EXPECT_EQ(progress->progressLabel()->text(), "正在下载头像...");
+    }
+    advanceBy(0.5);
+    writePicture(*window, "sync_progress");
+
+    sync->navBar()->setBackButtonEnable(false);
+    sync->syncProgressOfAdressBookManager(manager, KNAddressBookManager::kStateFailed, 0, "同步失败，请重试", {});
+    settle();
+    ASSERT_TRUE(testsupport::labelOnScreen(std::string(KNSyncViewController::kFailedTitle)));
+    EXPECT_FALSE(progress->resyncBtn()->superview()) << "the bar stays until the alert is answered";
+    testsupport::buttonOnScreen("确定")->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    settle();
+    EXPECT_TRUE(progress->resyncBtn()->superview());
+    EXPECT_EQ(progress->resyncBtn()->currentTitle(), "重新同步");
+    EXPECT_TRUE(sync->navBar()->backButtonEnable());
+    writePicture(*window, "sync_failed");
+
+    progress->resyncBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    EXPECT_FALSE(progress->resyncBtn()->superview());
+    EXPECT_TRUE(progress->progressLabel()->superview());
+    EXPECT_NE(manager.syncState(), KNAddressBookManager::kStateFailed) << "started again";
+}
+
 } // namespace
