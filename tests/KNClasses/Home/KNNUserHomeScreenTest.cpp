@@ -533,12 +533,27 @@ TEST_F(KNNUserHomeScreenTest, MentionsAndLinksInTextsLeadOut) {
     EXPECT_EQ(sent("place/getEventPageInfo", "min_url"), "http://t.kelvor.test/abc");
     EXPECT_EQ(sent("place/getEventPageInfo", "user_id"), std::to_string(kXiaoming));
 
+    // Without the server's page the link itself opens, over everything.
+    const auto appRoot = KNNavigation::appRootNavController();
+    if (appRoot->presentedViewController()) {
+        appRoot->dismissModalViewControllerAnimated(false);
+    }
+    server.failNext("place/getEventPageInfo", server::Fault::EmptyBody);
+    home->attributedLabelLinkAction("http://t.kelvor.test/xyz");
+    answered();
+    const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(appRoot->presentedViewController());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<KNTesWebViewController>(shown->viewControllers().front()), nullptr);
+    appRoot->dismissModalViewControllerAnimated(false);
+    settle();
+
     // Digits alone name a group and never a web page, even past the largest id.
     for (const char* digits : {"7002", "99999999999999999999"}) {
         EXPECT_TRUE(home->attributedLabelLinkAction(digits));
     }
     answered();
-    EXPECT_EQ(callsOf("place/getEventPageInfo"), 1u);
+    EXPECT_EQ(callsOf("place/getEventPageInfo"), 2u);
+    EXPECT_EQ(appRoot->presentedViewController(), nullptr);
 }
 
 TEST_F(KNNUserHomeScreenTest, TheOwnHeadTakesALibraryPictureAsTheNewHeadPhoto) {
