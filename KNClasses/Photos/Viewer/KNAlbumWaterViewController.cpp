@@ -17,8 +17,8 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPublishPost.h"
 #include "KCCommon/KCUser.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
-#include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Text.h"
@@ -101,6 +101,31 @@ void KNAlbumWaterViewController::loadView() {
     auto self = std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
     flowView_->setFlowDelegate(std::static_pointer_cast<KNWaterFlowViewDelegate>(self));
     view()->addSubview(flowView_);
+    // The photos' dark bar, on black.
+    if (const auto& bar = navBar()) {
+        auto ground = ui::View::create(bar->frame());
+        ground->setBackgroundColor(gfx::Color::blackColor());
+        view()->insertSubview(ground, 0);
+        bar->backgroundView()->setImage(KCResManager::getInstance()->imageForKey("photo_narbar_bg"));
+    }
+    const double gridWidth = flowView_->frame().width();
+    nextPageFooterView_ =
+        KVNextPageFooterView::create(gfx::Rect(0, flowView_->frame().height(), gridWidth, kTurnerHeight));
+    nextPageFooterView_->setDelegate(std::static_pointer_cast<KVNextPageFooterDelegate>(self));
+    flowView_->addSubview(nextPageFooterView_);
+    previousPageHeaderView_ = KVNextPageFooterView::create(gfx::Rect(0, -kTurnerHeight, gridWidth, kTurnerHeight));
+    previousPageHeaderView_->setDelegate(std::static_pointer_cast<KVNextPageFooterDelegate>(self));
+    previousPageHeaderView_->setHeaderMode(true);
+    flowView_->addSubview(previousPageHeaderView_);
+    fullScreenView_ = ui::ScrollView::create(gfx::Rect(0, 0, bounds.width(), bounds.height() + 20));
+    fullScreenView_->setBackgroundColor(gfx::Color::clearColor());
+    fullScreenView_->setHidden(true);
+    view()->addSubview(fullScreenView_);
+    zoomImageView_.reset();
+    if (!networkEngine_) {
+        networkEngine_ = std::make_shared<NetvaneEngine>(std::nullopt, std::nullopt,
+                                                         base::Dictionary{{"x-Power", base::Value("NetvaneKit")}});
+    }
     buildMiniPublisherView();
     if (!uploadObserver_) {
         uploadObserver_ = base::NotificationCenter::defaultCenter().addObserver(
@@ -117,6 +142,25 @@ void KNAlbumWaterViewController::loadView() {
 
 void KNAlbumWaterViewController::viewWillAppear(bool animated) {
     KNNavigationViewController::viewWillAppear(animated);
+    if (const auto& bar = navBar()) {
+        const auto& title = bar->titleLabel();
+        title->setFont(gfx::Font::fontWithName("STHeitiSC-Light", 20).value_or(gfx::Font::systemFont(20)));
+        title->setTextColor(gfx::Color::whiteColor());
+        title->setBackgroundColor(gfx::Color::clearColor());
+        title->setShadowOffset(gfx::Size(0, -1));
+        title->setShadowColor(gfx::Color::rgba(0, 0, 0, 0.4));
+        // Back from the zoom into the viewer, which moved it away.
+        bar->setFrame(gfx::Rect(0, 0, view()->bounds().width(), KNNavigationBar::kBarHeight));
+        const auto skin = KCResManager::getInstance();
+        bar->backButton()->setImage(skin->imageForKey("photo_narbar_back"), ui::ControlStateNormal);
+        bar->backButton()->setImage(skin->imageForKey("photo_narbar_back"), ui::ControlStateHighlighted);
+    }
+    if (miniPublisherView_ && invokeIndex_) {
+        const gfx::Rect bar = miniPublisherView_->frame();
+        miniPublisherView_->setFrame(
+            gfx::Rect(bar.x(), view()->bounds().height() - kBarVisibleHeight, bar.width(), bar.height()));
+        miniPublisherView_->pullViewDown();
+    }
     if (albumRequested_) {
         return;
     }
@@ -156,6 +200,41 @@ void KNAlbumWaterViewController::viewDidAppear(bool animated) {
     if (photoCount() > 0) {
         showMiniPublisherViewAnimation();
     }
+    if (!invokeIndex_) {
+        if (fullScreenView_) {
+            fullScreenView_->setHidden(true);
+            fullScreenView_->setContentSize(gfx::Size(0, 0));
+        }
+    } else if (needScrollToInvokeIndexFirstLoaded_) {
+        // Opened from the viewer: its photo is in view; the next return zooms back to it.
+        needScrollToInvokeIndexFirstLoaded_ = false;
+    } else {
+        zoomBack();
+    }
+}
+
+void KNAlbumWaterViewController::viewWillDisappear(bool animated) {
+    KNNavigationViewController::viewWillDisappear(animated);
+    if (albumRequest_) {
+        albumRequest_->setOnCompletion(nullptr);
+        albumRequest_->setOnError(nullptr);
+        albumRequest_->cancelRequest();
+        albumRequest_.reset();
+        // Asked again when the screen comes back.
+        albumRequested_ = albumInfo_.has_value();
+    }
+}
+
+void KNAlbumWaterViewController::kelvorViewDidUnload() {
+    if (const auto& bar = navBar()) {
+        bar->cleanExtendButtons();
+    }
+    nextPageFooterView_.reset();
+    previousPageHeaderView_.reset();
+    fullScreenView_.reset();
+    zoomImageView_.reset();
+    miniPublisherView_.reset();
+    KNNavigationViewController::kelvorViewDidUnload();
 }
 
 // --- Loading
@@ -184,6 +263,7 @@ void KNAlbumWaterViewController::takePage() {
         setTitle(listModel_->title());
     }
     flowView_->reloadData();
+    finishTurners();
     if (listModel_->loadDir() == KNPhotoListModel::kPrevious && !listModel_->currentLoadPhotoItems().empty()) {
         // A page went in front: the photos seen keep their place on the screen.
         const size_t added = listModel_->currentLoadPhotoItems().size();
@@ -192,12 +272,12 @@ void KNAlbumWaterViewController::takePage() {
         }
         flowView_->scrollToCellAtIndex(static_cast<int32_t>(added), false);
     }
-    showMiniPublisherViewAnimation();
 }
 
 void KNAlbumWaterViewController::modelDidFinishLoad(KNModel&) {
     takePage();
     resetMiniPublisherLikeInfo();
+    showMiniPublisherViewAnimation();
 }
 
 void KNAlbumWaterViewController::modelDidHitCache(KNModel&) {
@@ -207,6 +287,7 @@ void KNAlbumWaterViewController::modelDidHitCache(KNModel&) {
 void KNAlbumWaterViewController::modelDidFailLoadWithError(KNModel&, const KCError& error) {
     loading_ = false;
     isLoadingOver_ = true;
+    finishTurners();
     showErrorAlert(error);
 }
 
@@ -398,9 +479,8 @@ std::shared_ptr<KNWaterFlowCell> KNAlbumWaterViewController::cellForIndex(KNWate
         return cell;
     }
     const KNPhotoItem& item = *listModel_->photoItemForIndex(static_cast<size_t>(index));
-    const std::string url = item.imgMain().value_or(item.imgLarge().value_or(item.imgHead()));
+    showCellPicture(cell, item);
     auto skin = KCResManager::getInstance();
-    UIImageViewWebCache::setImageWithURL(cell->imageView(), url, skin->imageForKey("photo_load_default"));
     // Badges of a voice photo and of an animated one.
     constexpr int kVoiceTag = 1000;
     constexpr int kGifTag = 2002;
@@ -432,12 +512,6 @@ std::shared_ptr<KNWaterFlowCell> KNAlbumWaterViewController::cellForIndex(KNWate
     return cell;
 }
 
-void KNAlbumWaterViewController::didSelectCellAtIndex(KNWaterFlowView&, int32_t index) {
-    if (index >= 0) {
-        showPhotoPage(static_cast<size_t>(index));
-    }
-}
-
 void KNAlbumWaterViewController::reloadFinish(KNWaterFlowView& flowView) {
     if (photoCount() == 0) {
         if (const auto& overlay = overlayView()) {
@@ -448,10 +522,13 @@ void KNAlbumWaterViewController::reloadFinish(KNWaterFlowView& flowView) {
         setOverlayStatus(KNOverlayView::kStatusNone);
     }
     isLoadingOver_ = true;
-    (void)flowView;
+    if (nextPageFooterView_) {
+        const gfx::Rect footer = nextPageFooterView_->frame();
+        nextPageFooterView_->setFrame(gfx::Rect(footer.x(), std::max(flowView.frame().height(), flowView.contentSize().height),
+                                                footer.width(), footer.height()));
+    }
     if (needScrollToInvokeIndexFirstLoaded_ && invokeIndex_) {
         // Opened from the viewer: the grid starts at the photo it showed.
-        needScrollToInvokeIndexFirstLoaded_ = false;
         scrollToFlowViewAtIndex(*invokeIndex_);
     }
     loadNextPageIfNeed();
@@ -505,6 +582,62 @@ size_t KNAlbumWaterViewController::photoCount() const {
     return listModel_ ? listModel_->count() : 0;
 }
 
+void KNAlbumWaterViewController::finishTurners() {
+    if (!flowView_) {
+        return;
+    }
+    for (const auto& turner : {nextPageFooterView_, previousPageHeaderView_}) {
+        if (turner) {
+            turner->kvRefreshScrollViewDataSourceDidFinishedLoading(*flowView_);
+        }
+    }
+}
+
+void KNAlbumWaterViewController::kvRefreshNextPageFooterDidTriggerRefresh(KVNextPageFooterView& turner) {
+    if (&turner == previousPageHeaderView_.get()) {
+        loadPrevious();
+    } else {
+        loadMore();
+    }
+}
+
+void KNAlbumWaterViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    KNNavigationViewController::scrollViewDidScroll(scrollView);
+    if (&scrollView != flowView_.get()) {
+        return;
+    }
+    const bool lastNext = !(listModel_ && listModel_->hasNextMore());
+    const bool lastPrevious = !(listModel_ && listModel_->hasPreviousMore());
+    if (nextPageFooterView_) {
+        nextPageFooterView_->kvRefreshScrollViewDidScroll(scrollView, lastNext);
+    }
+    if (previousPageHeaderView_) {
+        previousPageHeaderView_->kvRefreshScrollViewDidScroll(scrollView, lastPrevious);
+    }
+    if (listModel_ && static_cast<int32_t>(listModel_->maxPageIndex()) >= listModel_->totalPage()) {
+        setOverlayStatus(KNOverlayView::kStatusNone);
+        isLoadingOver_ = true;
+    }
+}
+
+void KNAlbumWaterViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) {
+    KNNavigationViewController::scrollViewDidEndDragging(scrollView, decelerate);
+    if (&scrollView != flowView_.get()) {
+        return;
+    }
+    if (!decelerate) {
+        loadImagesForVisibleCell();
+    }
+    const bool lastNext = !(listModel_ && listModel_->hasNextMore());
+    const bool lastPrevious = !(listModel_ && listModel_->hasPreviousMore());
+    if (nextPageFooterView_) {
+        nextPageFooterView_->kvRefreshScrollViewDidEndDragging(scrollView, lastNext);
+    }
+    if (previousPageHeaderView_) {
+        previousPageHeaderView_->kvRefreshScrollViewDidEndDragging(scrollView, lastPrevious);
+    }
+}
+
 void KNAlbumWaterViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {
     if (&scrollView == flowView_.get() && miniPublisherView_) {
         miniPublisherView_->pullViewDown();
@@ -513,12 +646,7 @@ void KNAlbumWaterViewController::scrollViewWillBeginDragging(ui::ScrollView& scr
 
 void KNAlbumWaterViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
     KNNavigationViewController::scrollViewDidEndDecelerating(scrollView);
-    if (&scrollView == flowView_.get() &&
-        scrollView.contentOffset().y + scrollView.bounds().height() * 2 >= scrollView.contentSize().height) {
-        loadMore();
-    }
-    // At the top of a list that starts inside the album, the page before comes.
-    if (&scrollView == flowView_.get() && scrollView.contentOffset().y <= 0) {
-        loadPrevious();
+    if (&scrollView == flowView_.get()) {
+        loadImagesForVisibleCell();
     }
 }

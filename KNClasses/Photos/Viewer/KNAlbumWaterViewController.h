@@ -1,10 +1,12 @@
 #pragma once
 // The album screen: the album asked for first ("photos/getAlbums"), then its photos as a three-column waterfall
-// under the album's name, a page of 15 at a time as the member scrolls (a first page that does not fill the
-// grid is followed by the next), each opening the photo viewer over the photos loaded; the dark comment bar at
-// the bottom comments on the album, or on the share through which the album was reached. A protected album
-// asks for its password; an empty one says so; an upload into the album loads it again from its first page.
-// Opened without an album it asks nothing and shows the empty state.
+// under the album's name, a page of 15 at a time through the page turners above and below the grid (a first
+// page that does not fill the grid is followed by the next), each opening the photo viewer over the photos
+// loaded with a zoom out of its cell and back into it. Cells show a cached picture or download the main one
+// while the grid is at rest; on mobile data a photo whose small picture is cached costs nothing more. The dark
+// comment bar at the bottom comments on the album, or on the share through which the album was reached. A
+// protected album asks for its password; an empty one says so; an upload into the album loads it again from
+// its first page. Opened without an album it asks nothing and shows the empty state.
 //
 // The bar's buttons share an album of another member or upload into the member's own, and open the more sheet:
 // share the member's own album, collect it, look at the author of one reached through a share or a list. The
@@ -15,6 +17,7 @@
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Components/Alert/KVPromptView.h"
+#include "KNClasses/Components/Table/KVNextPageFooterView.h"
 #include "KNClasses/Photos/KNPhotoListFollower.h"
 #include "KNClasses/Photos/KNPhotoListModel.h"
 #include "KNClasses/Photos/KNWaterFlowView.h"
@@ -40,6 +43,7 @@
 #include <vector>
 
 class KNNNewsFeedItemBase;
+class NetvaneEngine;
 
 class KNAlbumWaterViewController : public KNNavigationViewController,
                                    public KNNavigationViewControllerDelegate,
@@ -47,7 +51,8 @@ class KNAlbumWaterViewController : public KNNavigationViewController,
                                    public KNPhotoListModelDelegate,
                                    public KNWaterFlowViewDelegate,
                                    public KNPhotoListFollower,
-                                   public KNImagePickerControllerDelegate {
+                                   public KNImagePickerControllerDelegate,
+                                   public KVNextPageFooterDelegate {
 public:
     static constexpr std::string_view kClassName = "KNAlbumWaterViewController";
     static constexpr std::string_view kPhotosMethod = "photos/get";
@@ -64,6 +69,11 @@ public:
     static constexpr double kBarVisibleHeight = 44;
     static constexpr double kBarSlideDuration = 0.4;
     static constexpr double kFlipDuration = 0.5;
+    // The zoom between a cell and the full-screen viewer, and the fade of a downloaded picture.
+    static constexpr double kZoomDuration = 0.3;
+    static constexpr int kZoomImageTag = 9999;
+    static constexpr double kFadeDuration = 0.4;
+    static constexpr double kTurnerHeight = 200;
     // The black ground behind the flip to and from the comment list.
     static constexpr int kFlipGroundTag = 20120516;
     // How the screen was reached: plainly, through a share, a photo list or an address, or an address of the
@@ -88,6 +98,9 @@ public:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // Pending album requests go with the screen.
+    void viewWillDisappear(bool animated) override;
+    void kelvorViewDidUnload() override;
     void handleSwipeRight() override { backAction(); }
 
     size_t photoCount() const;
@@ -105,6 +118,20 @@ public:
 
     // The viewer over the loaded photos at the index, presented without animation.
     void showPhotoPage(size_t index);
+    // The black layer the picture zooms in from its cell and back into it.
+    const std::shared_ptr<ui::ScrollView>& fullScreenView() const { return fullScreenView_; }
+    // The pull-up turner below the grid's content and the pull-down one above it.
+    const std::shared_ptr<KVNextPageFooterView>& nextPageFooterView() const { return nextPageFooterView_; }
+    const std::shared_ptr<KVNextPageFooterView>& previousPageHeaderView() const { return previousPageHeaderView_; }
+    void kvRefreshNextPageFooterDidTriggerRefresh(KVNextPageFooterView& turner) override;
+
+    // --- Pictures
+    // The main picture on Wi-Fi; on a mobile connection only when it is cached already, else the small one.
+    std::string suitableImageURL(const KNPhotoItem& photo) const;
+    // Downloads the pictures of the cells in view that have nothing cached to show.
+    void loadImagesForVisibleCell();
+    // The cell's main picture, cached whatever happens and shown while the cell still shows its photo.
+    void requestImageData(const std::shared_ptr<KNWaterFlowCell>& cell);
     // The next page when the loaded ones do not hold the whole album.
     void loadMore();
     // The page before the first one loaded, for a list that starts inside the album.
@@ -178,7 +205,9 @@ public:
     void reloadFinish(KNWaterFlowView& flowView) override;
 
     // --- The grid scrolls
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
 private:
@@ -189,6 +218,15 @@ private:
     void buildMiniPublisherView();
     void showMiniPublisherViewAnimation();
     std::shared_ptr<KNAlbumWaterViewController> self();
+    // A cell's rectangle in the screen's view, and the picture's frame across the cell's width.
+    gfx::Rect cellRectInView(size_t index) const;
+    static gfx::Rect fittedPictureFrame(const gfx::ImagePtr& picture, double width, double height);
+    const std::shared_ptr<ui::ImageView>& zoomImageView();
+    // The picture leaves the full screen for the cell of invokeIndex.
+    void zoomBack();
+    void showCellPicture(const std::shared_ptr<KNWaterFlowCell>& cell, const KNPhotoItem& photo);
+    // Both page turners back at rest after a load.
+    void finishTurners();
     // The album's owner (the one asked for until the album is known).
     int64_t ownerId() const { return albumInfo_ ? albumInfo_->uid : userId_; }
     // Puts the black ground under the content of the root container for a flip; removed by the returned call.
@@ -224,4 +262,9 @@ private:
     std::shared_ptr<ui::ViewController> viewController_;
     bool isLoadingOver_ = false;
     int32_t usedPanType_ = 0;
+    std::shared_ptr<KVNextPageFooterView> nextPageFooterView_;
+    std::shared_ptr<KVNextPageFooterView> previousPageHeaderView_;
+    std::shared_ptr<ui::ScrollView> fullScreenView_;
+    std::shared_ptr<ui::ImageView> zoomImageView_;
+    std::shared_ptr<NetvaneEngine> networkEngine_;
 };

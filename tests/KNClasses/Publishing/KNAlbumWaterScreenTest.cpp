@@ -8,15 +8,19 @@
 #include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCPublishPost.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
+#include "KLBaseLibs/Tessel/TesselURLCache.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 
@@ -367,6 +371,138 @@ TEST_F(AlbumWaterScreenTest, TheOwnersUploadButtonPicksPhotosForThePhotoPublishe
     const auto publisher = shownPublisher();
     ASSERT_TRUE(publisher);
     EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kPhoto);
+}
+
+TEST_F(AlbumWaterScreenTest, ATappedPhotoZoomsIntoTheViewerAndShrinksBackIntoItsCell) {
+    const auto screen = open(album(kWaterLina, kWaterSeasons));
+    ASSERT_TRUE(runUntil([&] { return screen->photoCount() == 24u; }));
+    settle();
+    const auto& flow = screen->flowView();
+    const gfx::Rect cell = flow->cellFrames()[4];
+    const gfx::Rect inView(flow->frame().x() + cell.x(), flow->frame().y() + cell.y() - flow->contentOffset().y,
+                           cell.width(), cell.height());
+    ASSERT_TRUE(screen->cellAt(4));
+    tap(*screen->cellAt(4));
+    const auto& zoom = screen->fullScreenView();
+    EXPECT_FALSE(zoom->isHidden());
+    EXPECT_FALSE(screen->view()->isUserInteractionEnabled()) << "no second tap while it zooms";
+    advanceBy(0.15);
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "album_zoom_in.png");
+    advanceBy(0.2);
+    settle();
+    const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(screen->modalViewController());
+    ASSERT_TRUE(shown);
+    const auto viewer = std::dynamic_pointer_cast<KNPhotoViewController>(shown->viewControllers().front());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->currentPhotoIndex(), 4u);
+    EXPECT_EQ(viewer->model(), screen->listModel());
+    EXPECT_EQ(screen->invokeIndex(), std::optional<size_t>(4));
+    EXPECT_EQ(zoom->frame().height(), screen->view()->bounds().height() + 20) << "it ended full screen";
+
+    viewer->backAction();
+    EXPECT_EQ(screen->modalViewController(), nullptr);
+    EXPECT_EQ(screen->navBar()->frame().y(), 0) << "the bar is back";
+    ASSERT_FALSE(zoom->isHidden());
+    advanceBy(0.15);
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "album_zoom_back.png");
+    advanceBy(0.3);
+    settle();
+    EXPECT_TRUE(zoom->isHidden());
+    EXPECT_NEAR(zoom->frame().x(), inView.x(), 1e-9) << "it ended on the cell";
+    EXPECT_NEAR(zoom->frame().y(), inView.y(), 1e-9);
+    EXPECT_NEAR(zoom->frame().width(), inView.width(), 1e-9);
+    EXPECT_FALSE(screen->invokeIndex());
+    EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
+}
+
+TEST_F(AlbumWaterScreenTest, OnMobileDataOnlyPhotosWithNoSmallPictureCachedLoadTheirMainOne) {
+    const auto mainAsked = [&](const std::string& url) {
+        const std::string target = url.substr(url.find('/', std::string("http://").size()));
+        size_t asked = 0;
+        for (const auto& request : server.requests()) {
+            asked += request.endpoint == server::Endpoint::Image && request.target == target;
+        }
+        return asked;
+    };
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    const auto screen = open(album(kWaterLina, kWaterSeasons));
+    ASSERT_TRUE(runUntil([&] { return screen->photoCount() == 24u; }));
+    const auto cache = TesselURLCache::sharedURLCache();
+    const auto visible = screen->flowView()->visibleCellsIndex();
+    ASSERT_GE(visible.size(), 6u);
+    std::vector<std::shared_ptr<KNPhotoItem>> photos;
+    for (const int32_t index : visible) {
+        photos.push_back(screen->listModel()->photoItemForIndex(static_cast<size_t>(index)));
+    }
+    // A grid at rest asks for the main pictures of the cells it shows.
+    ASSERT_TRUE(runUntil([&] {
+        return std::all_of(photos.begin(), photos.end(),
+                           [&](const auto& photo) { return cache->hasCacheForURLString(*photo->imgMain()); });
+    }));
+    settle();
+    // Only the small pictures are kept, of every other photo.
+    const base::Bytes small = *cache->getCachedDataByURLString(*photos.front()->imgMain());
+    for (size_t i = 0; i < photos.size(); ++i) {
+        cache->removeCacheForURLString(*photos[i]->imgMain());
+        if (i % 2 == 0) {
+            ASSERT_TRUE(cache->saveData(small, photos[i]->imgHead()));
+        }
+        EXPECT_EQ(screen->suitableImageURL(*photos[i]), photos[i]->imgHead());
+    }
+    std::vector<size_t> before;
+    for (const auto& photo : photos) {
+        before.push_back(mainAsked(*photo->imgMain()));
+    }
+    screen->loadImagesForVisibleCell();
+    ASSERT_TRUE(runUntil([&] { return cache->hasCacheForURLString(*photos[1]->imgMain()); }));
+    ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
+    settle();
+    for (size_t i = 0; i < photos.size(); ++i) {
+        EXPECT_EQ(mainAsked(*photos[i]->imgMain()), before[i] + (i % 2 == 0 ? 0 : 1)) << i;
+    }
+    // On Wi-Fi the main picture is the one, cached or not.
+    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    EXPECT_EQ(screen->suitableImageURL(*photos[0]), *photos[0]->imgMain());
+}
+
+TEST_F(AlbumWaterScreenTest, PullingPastTheEndTurnsToTheNextPageUntilTheLast) {
+    constexpr int64_t kLake = 8200000000205;
+    const auto screen = open(album(kWaterLina, kLake));
+    waitForCall("photos/get");
+    ASSERT_TRUE(runUntil([&] { return screen->photoCount() >= 15u; }));
+    settle();
+    const auto& flow = screen->flowView();
+    const auto& footer = screen->nextPageFooterView();
+    // Dragged up past the end by more than the turner's distance, then let go.
+    const auto pullUp = [&](bool snapshot) {
+        const double end = std::max(flow->contentSize().height - flow->frame().height(), 0.0);
+        flow->setContentOffset(gfx::Point(0, end));
+        flow->beginTracking();
+        flow->beginDrag();
+        flow->setContentOffset(gfx::Point(0, end + KVNextPageFooterView::kTriggerDistance + 5));
+        if (snapshot) {
+            ui::Snapshot::writePng(ui::Snapshot::screen(), "album_page_turner.png");
+        }
+        flow->endDrag({0, 0});
+        advanceBy(KVNextPageFooterView::kOpenSeconds + 0.05);
+        settle();
+    };
+    for (bool first = true; screen->photoCount() < 41u; first = false) {
+        const size_t shown = screen->photoCount();
+        const size_t asked = callsOf("photos/get");
+        EXPECT_EQ(footer->frame().y(), std::max(flow->contentSize().height, flow->frame().height()));
+        pullUp(first);
+        waitForCalls("photos/get", asked + 1);
+        EXPECT_EQ(sent("photos/get", "page"), std::to_string(shown / 15 + 1));
+        ASSERT_TRUE(runUntil([&] { return screen->photoCount() > shown; }));
+        settle();
+    }
+    const size_t asked = callsOf("photos/get");
+    pullUp(false);
+    EXPECT_EQ(footer->state(), KVNextPageFooterView::kStateEnd);
+    EXPECT_EQ(footer->statusLabel()->text(), "已到末尾...");
+    advanceBy(1);
+    EXPECT_EQ(callsOf("photos/get"), asked) << "nothing after the last page";
 }
 
 } // namespace

@@ -197,7 +197,8 @@ TEST_F(PhotoViewerActionsTest, TheAlbumFollowsThePhotoShownAndOpensAgainOverTheS
     again->setInvokeIndex(viewer->currentPhotoIndex());
     viewer->backAction();
     settle();
-    EXPECT_EQ(album->invokeIndex(), std::optional<size_t>(20)) << "the grid below followed the viewer";
+    const auto shown = album->flowView()->visibleCellsIndex();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), 20), shown.end()) << "the grid below followed the viewer";
     KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(again), KSModalViewStack::kNone);
     settle();
     advanceBy(1);
@@ -519,8 +520,17 @@ TEST_F(PhotoViewerActionsTest, AnAlbumOverAListThatStartsInsideItLoadsThePageBef
     advanceBy(1);
     EXPECT_EQ(album->photoCount(), 26u);
     const size_t before = callsOf("photos/get");
-    album->flowView()->setContentOffset(gfx::Point(0, 0));
-    album->scrollViewDidEndDecelerating(*album->flowView());
+    // Pulled down past its top, the grid's page turner asks for the page before.
+    const auto pullDown = [&] {
+        const auto& grid = album->flowView();
+        grid->setContentOffset(gfx::Point(0, 0));
+        grid->beginTracking();
+        grid->beginDrag();
+        grid->setContentOffset(gfx::Point(0, -KVNextPageFooterView::kTriggerDistance - 5));
+        grid->endDrag({0, 0});
+        advanceBy(KVNextPageFooterView::kOpenSeconds + 0.05);
+    };
+    pullDown();
     waitForCalls("photos/get", before + 1);
     settle();
     EXPECT_EQ(server.lastRequest("photos/get")->params.value("page"), "1");
@@ -529,8 +539,8 @@ TEST_F(PhotoViewerActionsTest, AnAlbumOverAListThatStartsInsideItLoadsThePageBef
     EXPECT_EQ(album->invokeIndex(), std::optional<size_t>(29)) << "the photo seen moved with the page in front";
     EXPECT_GT(album->flowView()->contentOffset().y, 0) << "what was on the screen stays there";
     // The album's first page is the last before: nothing more to ask at the top.
-    album->flowView()->setContentOffset(gfx::Point(0, 0));
-    album->scrollViewDidEndDecelerating(*album->flowView());
+    pullDown();
+    EXPECT_EQ(album->previousPageHeaderView()->state(), KVNextPageFooterView::kStateEnd);
     advanceBy(1);
     EXPECT_EQ(callsOf("photos/get"), before + 1);
 }
