@@ -77,7 +77,6 @@ document.addEventListener('DOMContentLoaded', function () {
     var lat = param('lat');
     document.getElementById('where').textContent =
         lat === '255' ? '无法获取你的位置' : '你的位置：' + lat + ', ' + param('lon');
-    document.getElementById('query').textContent = location.search.substring(1);
     var html = '';
     shownOffers().forEach(function (o) {
         html += '<p class="kv-item"><a href="' + o.clickUrl + '"><b>' + o.name + '</b></a><br/>' +
@@ -109,8 +108,7 @@ std::optional<std::string> NearbyPages::pageFor(std::string_view path,
     if (path == kNearbyPath) {
         return document("附近",
                         "<h3 class=\"kv-head\">附近的优惠</h3><p id=\"where\" class=\"kv-desc\"></p>"
-                        "<p><a href=\"javascript:openMap()\" id=\"map\">在地图上查看</a></p><div id=\"list\"></div>"
-                        "<p id=\"query\" class=\"kv-time\"></p>",
+                        "<p><a href=\"javascript:openMap()\" id=\"map\">在地图上查看</a></p><div id=\"list\"></div>",
                         "var offers = " + offersScript(expand) + ";" + std::string(kScript));
     }
     if (path.starts_with(kPlacePrefix)) {
