@@ -609,7 +609,10 @@ SPECIAL = {
     "guide_login_bg": ("guidebar", (20, 210)),
     "guide_regist_btn_bg": ("guidebutton", (52, 52)), "guide_look_btn_bg": ("guidebutton", (52, 52)),
     "guide_login_btn_bg": ("guidebutton", (52, 52)), "guide_new_stu_btn": ("guidebutton", (52, 52)),
-    "kelvor_logo": ("mark", (88, 88)), "loading_logo": ("mark", (88, 88)),
+    "loading_logo": ("mark", (88, 88)),
+    # the about screen's mark and owner line: as large as the frames that show them, since they are not scaled
+    # to keep their shape
+    "kelvor_logo": ("aboutlogo", (320, 109)), "kelvor_power": ("power", (320, 93)),
     # the settings rows' tips ("已关注", "新版本"): a pill across the row's middle, under white text
     "set_tip_bg": ("tippill", (70, 45)),
     # login screen
@@ -1192,6 +1195,10 @@ def draw(key, night):
         p.text("凯沃网", left + mark + gap + words / 2, 22 + mark / 2 + 11, 30, WHITE, bold=True)
     elif kind == "mark":
         draw_mark(p, 4, 4, w - 8, night)
+    elif kind == "aboutlogo":
+        draw_mark(p, (w - 80) / 2, 8, 80, night)
+    elif kind == "power":
+        p.text("凯沃网 版权所有", w / 2, h / 2, 11, pal("vice", night))
     elif kind == "overlay":
         p.circle(w / 2, h / 2 + 4, 46)
         p.fill(pal("photo", night))
