@@ -36,16 +36,6 @@ constexpr int kFeedMessageButton = 1004;
 
 class NoticesWalkLaunchTest : public launchtest::SignedInLaunchTest {
 protected:
-    static std::shared_ptr<ui::NavigationController> content() {
-        const auto main = KNNavigation::mainViewController();
-        return main ? main->activeContentViewController() : nullptr;
-    }
-    static std::shared_ptr<KNMainCatalogViewController> menu() {
-        const auto main = KNNavigation::mainViewController();
-        main->bringMainCatlogViewToFront();
-        return std::dynamic_pointer_cast<KNMainCatalogViewController>(
-            main->catalogNavViewController()->topViewController());
-    }
     std::shared_ptr<KNMessageNotifyTableItemCell> row(Centre& centre, int section, int index) {
         centre.tableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(index, section),
                                                    ui::TableViewScrollPosition::Middle, false);

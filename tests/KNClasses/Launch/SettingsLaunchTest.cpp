@@ -17,13 +17,7 @@
 
 namespace {
 
-class SettingsLaunchTest : public launchtest::SignedInLaunchTest {
-protected:
-    static std::shared_ptr<ui::NavigationController> content() {
-        const auto main = KNNavigation::mainViewController();
-        return main ? main->activeContentViewController() : nullptr;
-    }
-};
+class SettingsLaunchTest : public launchtest::SignedInLaunchTest {};
 
 TEST_F(SettingsLaunchTest, TheMenuOpensTheSettingsWhoseRowsOpenTheirScreens) {
     ASSERT_NO_FATAL_FAILURE(signIn());

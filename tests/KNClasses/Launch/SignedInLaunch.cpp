@@ -8,6 +8,8 @@
 #include "KNClasses/Notifications/KNMessagePopupManager.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
@@ -68,6 +70,18 @@ void SignedInLaunchTest::freshDevice() {
 std::shared_ptr<ui::ViewController> SignedInLaunchTest::top() {
     const auto navigation = KNNavigation::appRootNavController();
     return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().back() : nullptr;
+}
+
+std::shared_ptr<ui::NavigationController> SignedInLaunchTest::content() {
+    const auto main = KNNavigation::mainViewController();
+    return main ? main->activeContentViewController() : nullptr;
+}
+
+std::shared_ptr<KNMainCatalogViewController> SignedInLaunchTest::menu() {
+    const auto main = KNNavigation::mainViewController();
+    main->bringMainCatlogViewToFront();
+    return std::dynamic_pointer_cast<KNMainCatalogViewController>(
+        main->catalogNavViewController()->topViewController());
 }
 
 void SignedInLaunchTest::tapOn(const ui::View& view) {

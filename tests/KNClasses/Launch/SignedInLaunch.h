@@ -17,6 +17,11 @@
 #include <memory>
 #include <string>
 
+class KNMainCatalogViewController;
+namespace ui {
+class NavigationController;
+}
+
 namespace launchtest {
 
 // What a last run left behind: 王小明 signed in (on the stand-in too) with the new-features pages seen, so that
@@ -39,6 +44,9 @@ protected:
     static void freshDevice();
     // The top screen of the root navigation controller.
     static std::shared_ptr<ui::ViewController> top();
+    // The main container's content navigation, and its menu brought to the front.
+    static std::shared_ptr<ui::NavigationController> content();
+    static std::shared_ptr<KNMainCatalogViewController> menu();
     // For work of workers and the chat's threads (pages parsed, pictures loaded, a card sent): withinChat() for up
     // to 20 s of the clock.
     bool soon(const std::function<bool()>& done) { return withinChat(20, done); }

@@ -1,0 +1,178 @@
+// A person's first walk through the main menu from a fresh device, on the stand-in as the program runs on it:
+// 王小明 signs in, opens each row of the menu and the own home from its head, then the settings and each of
+// their rows, and finds every screen titled, done loading and showing what the stand-in serves.
+
+#include "KNClasses/Settings/Screens/KNSettingPages.h"
+#include "KNClasses/Settings/Screens/KNSettingViewController.h"
+#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "core/KCConfig.h"
+#include "server/TlsHosts.h"
+
+#include "platform/device/LocationManager.h"
+#include "platform/net/TrustSettings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/web/WebView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MenuWalkLaunchTest : public launchtest::SignedInLaunchTest {
+protected:
+    // Every host of the stand-in, the web sign-in over TLS and the phone on the campus, as the program has them.
+    void SetUp() override {
+        SignedInLaunchTest::SetUp();
+        for (const auto& [name, value] : server.clientEnvironment()) {
+            setenv(name.c_str(), value.c_str(), 1);
+            set_.push_back(name);
+        }
+        ASSERT_TRUE(server.tls().start());
+        const auto authority = dir.path() / "stand-in-ca.pem";
+        ASSERT_TRUE(server.tls().authority().writeCaFile(authority));
+        ASSERT_TRUE(net::TrustSettings::setExtraCaFile(authority));
+        const std::string tls =
+            server.tls().baseUrl(server::TlsHosts::Host::Web).substr(std::string_view("https://").size());
+        for (const char* name : {"KELVOR_LOGIN_HOST", "KELVOR_OAUTH_HOST"}) {
+            setenv(name, tls.c_str(), 1);
+            set_.emplace_back(name);
+        }
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        TesselSettings& pages = TesselSettings::shareInstance();
+        savedHosts_ = pages.hostArray();
+        savedDefaultHost_ = pages.defaultHost();
+        pages.addTestingHost(hostOf(server::Endpoint::Web));
+        device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
+    }
+    void TearDown() override {
+        device::LocationManager::setDevicePosition(std::nullopt);
+        TesselSettings& pages = TesselSettings::shareInstance();
+        pages.setHostArray(savedHosts_);
+        pages.setDefaultHost(savedDefaultHost_);
+        pages.additionalQuery().clear();
+        net::TrustSettings::clearExtraCaFile();
+        for (const auto& name : set_) {
+            unsetenv(name.c_str());
+        }
+        SignedInLaunchTest::TearDown();
+    }
+
+    // The texts of the screen on top, its web page's among them, as the next frame shows them.
+    static std::string shown() {
+        for (const auto& window : ui::Application::shared().windows()) {
+            window->layoutIfNeeded();
+        }
+        const auto screen = content() ? content()->topViewController() : nullptr;
+        if (!screen) {
+            return {};
+        }
+        return textsOf(screen->view()) + pagesOf(screen->view());
+    }
+    static std::string pagesOf(const ui::ViewPtr& view) {
+        if (const auto page = std::dynamic_pointer_cast<web::WebView>(view)) {
+            return page->pageText();
+        }
+        std::string texts;
+        for (const auto& subview : view->subviews()) {
+            texts += pagesOf(subview);
+        }
+        return texts;
+    }
+    // Waits until the screen on top has left its loading state and shows the title and the text; a failure or a
+    // network error on screen is a fault, since the stand-in serves every screen of the walk.
+    void expectScreen(const std::string& title, const std::string& text, const std::string& name) {
+        const bool settled = soon([&] {
+            const std::string texts = shown();
+            return texts.find("努力加载中") == std::string::npos && texts.find(text) != std::string::npos;
+        });
+        advanceBy(1);
+        look(name);
+        const std::string texts = shown();
+        EXPECT_TRUE(settled) << name << ":\n" << texts;
+        EXPECT_NE(texts.find(title + "\n"), std::string::npos) << name << " untitled:\n" << texts;
+        for (const std::string fault : {"失败", "网络不给力", "请稍后再试"}) {
+            EXPECT_EQ(texts.find(fault), std::string::npos) << name << " says " << fault << ":\n" << texts;
+        }
+    }
+
+private:
+    std::vector<std::string> set_;
+    std::vector<std::string> savedHosts_;
+    std::optional<std::string> savedDefaultHost_;
+};
+
+TEST_F(MenuWalkLaunchTest, EachMenuRowAndTheOwnHomeOpenATitledScreenThatFinishesLoading) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    struct Row {
+        int row;
+        std::string title;
+        std::string text;
+    };
+    for (const Row& c : {Row{0, "新鲜事", "李娜"}, Row{1, "全部好友(3)", "复旦大学"}, Row{2, "找人", "可能认识的人"},
+                         Row{3, "附近", "五道口烤鸭店"}, Row{4, "公共主页", "凯沃新闻"},
+                         Row{5, "热门分享", "毕业季最美照片合集"}, Row{6, "应用与游戏", "凯沃游戏"}}) {
+        const auto catalog = menu();
+        advanceBy(1);
+        catalog->didSelectRowAtIndexPath(*catalog->tableView(), ui::IndexPath::forRow(c.row, 0));
+        advanceBy(1);
+        expectScreen(c.title, c.text, "walk_menu_row_" + std::to_string(c.row));
+        // The nearby page tells the member's position, not the query it was asked with.
+        EXPECT_EQ(shown().find("client_info="), std::string::npos);
+    }
+    const auto catalog = menu();
+    advanceBy(1);
+    catalog->headViewDidTapAction();
+    advanceBy(1);
+    expectScreen("状态", "最近来访", "walk_own_home");
+}
+
+TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreen) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    const auto catalog = menu();
+    advanceBy(1);
+    catalog->enterSet(*catalog->miniSetView());
+    advanceBy(1);
+    const auto settings = std::dynamic_pointer_cast<KNSettingViewController>(content()->topViewController());
+    ASSERT_TRUE(settings);
+    struct Row {
+        int section;
+        int row;
+        std::string title;
+        std::string text;
+    };
+    for (const Row& c : {Row{0, 0, "发送队列", "当前无任何发送内容"}, Row{0, 1, "阅读模式", "图片模式"},
+                         Row{2, 0, "特别关注新鲜事提醒", "周晓峰"}, Row{6, 0, "修改密码", "确认"},
+                         Row{6, 1, "绑定手机号", "请输入你的手机号"}, Row{6, 2, "已屏蔽好友", "取消屏蔽"},
+                         Row{6, 3, "黑名单", "移除"}, Row{7, 0, "凯沃新闻", "留言板"},
+                         Row{7, 2, "意见反馈", "请写下你对凯沃网的意见和建议"}, Row{7, 4, "关于凯沃", "凯沃 iPhone"}}) {
+        const std::string name = "walk_settings_" + std::to_string(c.section) + "_" + std::to_string(c.row);
+        settings->didSelectRowAtIndexPath(*settings->settingTableView(), ui::IndexPath::forRow(c.row, c.section));
+        ASSERT_TRUE(within(5, [&] { return content()->topViewController() != settings; })) << name;
+        expectScreen(c.title, c.text, name);
+        if (const auto about = std::dynamic_pointer_cast<KNAboutKelVorViewController>(content()->topViewController())) {
+            // The mark and the owner's line are drawn for their frames, not stretched into them.
+            int pictures = 0;
+            for (const auto& part : about->view()->subviews()) {
+                if (const auto picture = std::dynamic_pointer_cast<ui::ImageView>(part); picture && picture->image()) {
+                    ++pictures;
+                    EXPECT_EQ(picture->image()->size(), picture->frame().size) << name;
+                }
+            }
+            EXPECT_EQ(pictures, 2);
+        }
+        content()->popToViewController(settings, false);
+        advanceBy(1);
+    }
+}
+
+} // namespace
