@@ -309,8 +309,10 @@ bool KCMainSendQueue::fileFailedPost(const std::shared_ptr<KCBasePost>& post, bo
     state.setEPostState(KCPostState::kStateWaiting);
     state.setIsTryingSend(false);
     state.setIsServerError(serverError);
-    if (state.isMultiPhotosPost()) {
-        return false; // the photo upload manager files its photos itself
+    if (state.isMultiPhotosPost() || isClosingCall(state)) {
+        // The photo upload manager files its photos itself and sends its closing call again on a retry: a copy
+        // kept here could go out a second time.
+        return false;
     }
     frequentRequest_.push_back(post);
     return true;
@@ -633,7 +635,13 @@ void KCMainSendQueue::saveSendQueue() {
     // A photo of a multi-photo publish goes back to the photo upload manager, which keeps its own queues.
     auto freeze = [this](const KCBasePost& post, KCSendQueueStore::Slot slot) {
         const KCPostState& state = *post.postState();
-        if (!state.isMultiPhotosPost()) {
+        if (isClosingCall(state)) {
+            // The manager keeps its queue and makes the closing call again after a retry.
+            store_.remove(post);
+            if (auto manager = KCPhotosUploadManager::current()) {
+                manager->sendFeedFailed(state.queueId());
+            }
+        } else if (!state.isMultiPhotosPost()) {
             keepPost(post, slot);
         } else if (auto manager = KCPhotosUploadManager::current()) {
             manager->logoutWhenSendingQueue(state.queueId(), state.photoId());
@@ -667,6 +675,11 @@ void KCMainSendQueue::restoreFrozenQueueIfNeed() {
     sequence_.check();
     for (const KCSendQueueStore::StoredPost& stored : store_.load().posts) {
         KCBasePost& post = *stored.post;
+        if (isClosingCall(*post.postState())) {
+            // Kept by an earlier version: the manager's retry makes the call, so this copy would be a second.
+            store_.remove(post);
+            continue;
+        }
         post.setFreezable(true);
         // Already queued (a sign-in while the member's posts are loaded): once is enough.
         const bool taken = !holdsPost(KCSendQueueStore::postId(post));

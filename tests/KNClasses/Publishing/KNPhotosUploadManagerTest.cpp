@@ -238,6 +238,41 @@ TEST_F(PhotosUploadManagerTest, AClosingCallTheSendQueueCannotStartForWantOfANet
     EXPECT_EQ(strip->calls.back(), "published");
 }
 
+TEST_F(PhotosUploadManagerTest, AClosingCallThatFailsInFlightIsSentOnceAfterARestart) {
+    server.failNext("photos/sendFeed", server::Fault::TruncatedBody);
+    const int64_t id = upload(photos(2));
+    waitFor("photos/sendFeed", 1);
+    advanceBy(5);
+    settle();
+    ASSERT_TRUE(queue(id));
+    EXPECT_EQ(queue(id)->sendFeedState, KNPhotoQueueItem::kFeedFailed);
+    const auto closingCalls = [] {
+        size_t found = 0;
+        for (const auto& post : KCMainSendQueue::sharedMainQueue()->frequentRequest()) {
+            found += post->postState()->queueId() != 0 && !post->postState()->isMultiPhotosPost();
+        }
+        return found;
+    };
+    EXPECT_EQ(closingCalls(), 0u) << "the retry is the manager's alone";
+
+    // The client starts again: the send queue and the manager read what they kept.
+    KCMainSendQueue::resetForTesting();
+    KNPhotosUploadManager::resetForTesting();
+    KCMainSendQueue::sharedMainQueue();
+    advanceBy(60);
+    settle();
+    EXPECT_EQ(closingCalls(), 0u);
+    EXPECT_EQ(callsOf("photos/sendFeed"), 1u) << "nothing went out by itself";
+    ASSERT_TRUE(queue(id));
+
+    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
+    waitFor("photos/sendFeed", 2);
+    advanceBy(60);
+    settle();
+    EXPECT_EQ(callsOf("photos/sendFeed"), 2u);
+    EXPECT_FALSE(queue(id));
+}
+
 TEST_F(PhotosUploadManagerTest, AnAnswerForADeletedQueueSaysNothingOnSuccessAndFailedOnFailure) {
     for (const bool succeeds : {true, false}) {
         SCOPED_TRACE(succeeds ? "success" : "failure");
