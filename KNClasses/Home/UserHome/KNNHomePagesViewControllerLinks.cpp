@@ -99,7 +99,8 @@ void KNNHomePagesViewController::increasePlayCount(const base::Value& info) {
     } else if (source == 2 || source == 3) {
         std::make_shared<KCAllPhotoVoiceRequest>()->incVoicePhotoPlayCntWithID(audio, user, 1, source == 2 ? 3 : 4);
     } else if (source >= 5 && source <= 8) {
-        std::make_shared<KCVoiceCommentIncPlayCount>()->incVoiceCommentPlayCount(static_cast<int32_t>(user), 0, audio,
-                                                                                 1, static_cast<int32_t>(source - 4));
+        // The owner's whole id: its low half alone names somebody else.
+        std::make_shared<KCVoiceCommentIncPlayCount>()->incVoiceCommentPlayCount(user, 0, audio, 1,
+                                                                                 static_cast<int32_t>(source - 4));
     }
 }

@@ -726,13 +726,13 @@ TEST_F(KNNUserHomeScreenTest, AVoiceStatusPlayedOnTheHomeCountsOnItsRowAndAtTheS
     EXPECT_NE(textsOf(home->contentScrollView()).find("听我唱一段"), std::string::npos);
     const int32_t before = spoken->voice()->voicePlayCnt();
     // What the feed's player announces when a voice starts.
-    const auto played = [&](const std::string& url) {
+    const auto played = [&](const std::string& url, int64_t userId = kLina, int64_t sourceType = 1) {
         base::Value voice;
         voice.set("url", url);
         voice.set("ownerId", kLina);
         voice.set("audioId", int64_t{903});
-        voice.set("userId", kLina);
-        voice.set("sourcetype", int64_t{1});
+        voice.set("userId", userId);
+        voice.set("sourcetype", sourceType);
         base::NotificationCenter::defaultCenter().post(KNNAudioPlayListManager::kBeginDownLoadingNotification,
                                                        std::make_shared<const base::Value>(std::move(voice)));
         answered();
@@ -748,6 +748,14 @@ TEST_F(KNNUserHomeScreenTest, AVoiceStatusPlayedOnTheHomeCountsOnItsRowAndAtTheS
     played("http://127.0.0.1/voice/elsewhere.mp3");
     EXPECT_EQ(callsOf("status/incPlayCount"), 1u);
     EXPECT_EQ(spoken->voice()->voicePlayCnt(), before + 1);
+
+    // A voice comment's count names its owner by the whole id, past 32 bits too.
+    constexpr int64_t kLongOwner = 6000000000123;
+    played(spoken->voice()->voiceUrl().value_or(""), kLongOwner, 6);
+    ASSERT_TRUE(runUntil([&] { return callsOf("voicecomment/incPlayCount") == 1; }));
+    EXPECT_EQ(sent("voicecomment/incPlayCount", "owner_id"), std::to_string(kLongOwner));
+    EXPECT_EQ(sent("voicecomment/incPlayCount", "comment_id"), "903");
+    EXPECT_EQ(sent("voicecomment/incPlayCount", "ugc_type"), "2");
 }
 
 TEST_F(KNNUserHomeScreenTest, TheProfilesFriendCountsOpenTheFriendLists) {
