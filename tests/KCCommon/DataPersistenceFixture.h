@@ -24,7 +24,6 @@ protected:
 
     DataPersistenceFixture() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        Store::resetForTesting();
         userId = freshUserId();
         signIn(userId);
     }

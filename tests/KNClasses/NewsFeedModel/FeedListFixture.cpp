@@ -19,8 +19,6 @@ namespace testsupport {
 FeedListTest::FeedListTest() {
     base::FileLocations::setShared(base::FileLocations(dir.path()));
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
-    KCMainUser::resetForTesting();
-    KSAppContext::resetForTesting();
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KNNNewsFeedListModel::kTimeOrderDefault);
 }
 

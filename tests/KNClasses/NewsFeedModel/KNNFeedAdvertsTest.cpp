@@ -27,8 +27,6 @@ public:
 
 class KNNFeedAdvertsTest : public testsupport::FeedListTest {
 protected:
-    KNNFeedAdvertsTest() { KCMainSendQueue::resetForTesting(); }
-    ~KNNFeedAdvertsTest() override { KCMainSendQueue::resetForTesting(); }
 
     std::shared_ptr<KNNAdvertFeedItem> loadSlot(KNNGetAdvertModel& model, const char* params) {
         const int before = screen->finished + static_cast<int>(screen->errors.size());
