@@ -390,6 +390,9 @@ SIZE_RULES = [
     # The small lines under a name on the recommendation cards' pages.
     (r"_hotRecNewsFeedUserName", 12),
     (r"MainCatalogSectionName", 13),
+    # the titles of the small tab buttons (the message centre's bar, the @-picker's kinds), so that a count
+    # badge over a button's top right corner stays clear of its title
+    (r"^56AtFunctionCategoryButton$", 13),
     (r"NavigationBarTitle$|navBarTitle", 20),
     (r"colorOfNavigationBtnItem", 18),
     (r"ProfilePageNameLabel$|Title$|TitleLabel|BlogTitle", 17),
@@ -1293,9 +1296,11 @@ def draw(key, night):
         p.glyph(glyph, w / 2, h / 2 + (h * 0.06 if glyph == "account" else 0), min(w, h) * 0.78,
                 pal("white", night) if not night else pal("icon", night), alpha)
     elif kind == "tipbadge":
-        p.rounded(1, 5, w - 2, 20, 10)
+        # A round badge in the middle of the picture, the sides clear: stretched from the middle column for a
+        # longer count, it grows into a pill, and over a tab button it keeps clear of the title.
+        p.rounded(w / 2 - 9, 5, 18, 18, 9)
         p.fill(WHITE, 0.9)
-        p.rounded(2.5, 6.5, w - 5, 17, 8.5)
+        p.rounded(w / 2 - 7.5, 6.5, 15, 15, 7.5)
         p.fill(pal("red", night))
     elif kind == "popup":
         # A panel over its two rows with a pointer down to the footer button that opened it (the style

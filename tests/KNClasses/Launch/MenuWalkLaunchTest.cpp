@@ -112,6 +112,10 @@ private:
 TEST_F(MenuWalkLaunchTest, EachMenuRowAndTheOwnHomeOpenATitledScreenThatFinishesLoading) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     answerAlerts();
+    KNNavigation::mainViewController()->revealCatalogView();
+    menu();
+    advanceBy(1);
+    look("walk_menu");
     struct Row {
         int row;
         std::string title;

@@ -22,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/TableView.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,35 @@ TEST_F(NoticesWalkLaunchTest, SignInReadTheNoticesAcceptAFriendOpenAChatPushAndT
     }));
     advanceBy(1);
     look("walk_message_centre");
+    // A count badge over a tab's top right corner leaves the tab's title readable: no pixel of the title's
+    // letters lies under the badge's bubble.
+    const auto& bar = *centre->messageTabBar();
+    int badges = 0;
+    for (size_t tab = 0; tab < bar.badgeCells().size(); ++tab) {
+        const auto& badge = bar.badgeCells()[tab];
+        if (!badge->superview() || !badge->label()->superview()) {
+            continue;
+        }
+        ++badges;
+        const auto& title = *bar.cells()[tab]->button()->titleLabel();
+        const gfx::ImagePtr letters = ui::Snapshot::view(title, 2);
+        const gfx::ImagePtr bubble = ui::Snapshot::view(*badge, 2);
+        ASSERT_TRUE(letters && bubble);
+        const auto inked = [](const gfx::Bitmap& pixels, int x, int y) {
+            return x >= 0 && y >= 0 && x < pixels.width() && y < pixels.height() && (pixels.row(y)[x] >> 24) > 0x40;
+        };
+        int covered = 0;
+        for (int y = 0; y < letters->pixelHeight(); ++y) {
+            for (int x = 0; x < letters->pixelWidth(); ++x) {
+                if (inked(*letters->bitmap(), x, y)) {
+                    const gfx::Point under = title.convertPointTo({x / 2.0, y / 2.0}, badge.get());
+                    covered += inked(*bubble->bitmap(), static_cast<int>(under.x * 2), static_cast<int>(under.y * 2));
+                }
+            }
+        }
+        EXPECT_EQ(covered, 0) << "tab " << tab;
+    }
+    EXPECT_GT(badges, 0);
 
     // A reply to the member's status opens the status with its comments and is read at the server.
     std::optional<int> reply;
