@@ -1,7 +1,9 @@
 // A person's first walk through the main menu from a fresh device, on the stand-in as the program runs on it:
 // 王小明 signs in, opens each row of the menu and the own home from its head, then the settings and each of
-// their rows, and finds every screen titled, done loading and showing what the stand-in serves.
+// their rows, and the own home's pages, and finds every screen titled, done loading and showing what the
+// stand-in serves.
 
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Settings/Screens/KNSettingPages.h"
 #include "KNClasses/Settings/Screens/KNSettingViewController.h"
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
@@ -176,6 +178,39 @@ TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreen) {
         }
         content()->popToViewController(settings, false);
         advanceBy(1);
+    }
+}
+
+TEST_F(MenuWalkLaunchTest, EachPageOfTheOwnHomeShowsTheMembersEntries) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    const auto catalog = menu();
+    advanceBy(1);
+    catalog->headViewDidTapAction();
+    std::shared_ptr<KNNUserHomeViewController> home;
+    ASSERT_TRUE(within(20, [&] {
+        return (home = std::dynamic_pointer_cast<KNNUserHomeViewController>(content()->topViewController())) &&
+               home->isOwnHome();
+    }));
+    advanceBy(1);
+    struct Page {
+        int32_t id;
+        std::string title;
+        std::string text;
+    };
+    using Home = KNNUserHomeViewController;
+    for (const Page& c : {Page{Home::kVisitorsPage, "最近来访", "最近来访(3)"}, Page{Home::kTimelinePage, "新鲜事", "李娜"},
+                          Page{Home::kProfilePage, "资料", "基本资料"}, Page{Home::kAlbumsPage, "相册", "毕业旅行"},
+                          Page{Home::kBlogsPage, "日志", "我的日志"}, Page{Home::kStatusesPage, "状态", "我的状态"},
+                          Page{Home::kSharesPage, "分享", "1个人觉得赞!"},
+                          Page{Home::kFavouritesPage, "收藏", "2个人觉得赞!"}}) {
+        const int32_t index = home->extendItemIndexForID(c.id);
+        ASSERT_GE(index, 0) << c.title;
+        answerAlerts();
+        home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(),
+                                                           static_cast<uint32_t>(index));
+        expectScreen(c.title, c.text, "walk_own_home_" + std::to_string(c.id));
+        EXPECT_EQ(shown().find("暂无"), std::string::npos) << c.title;
     }
 }
 
