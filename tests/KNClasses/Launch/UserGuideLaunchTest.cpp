@@ -64,6 +64,9 @@ TEST_F(UserGuideLaunchTest, ANewMemberInTheGuideAcceptsTheRequestsAndMatchesTheA
     EXPECT_EQ(KNUserGuideMgr::getInstance().state(), 1);
     look("guide_match_declaration");
     tapOn(*match->declareView()->bottomView()->searchBtn());
+    // Under way: the bar running and "跳过" away until the match ends.
+    EXPECT_EQ(match->navBar()->rightButton()->alpha(), 0.0);
+    EXPECT_FALSE(match->progressView()->progressLabel()->text().empty());
     std::shared_ptr<KNRmdFriendsForGuideController> found;
     ASSERT_TRUE(within(30, [&] { return (found = std::dynamic_pointer_cast<KNRmdFriendsForGuideController>(top())) != nullptr; }))
         << "the match runs through to the recommended friends";
