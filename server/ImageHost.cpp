@@ -75,17 +75,35 @@ const IconLook* iconFor(std::string_view path) {
 }
 
 // A side from the query text ("w=640&h=480"), or the fallback.
-int sideOf(std::string_view query, std::string_view key, int fallback) {
+std::string_view valueOf(std::string_view query, std::string_view key) {
     while (!query.empty()) {
         const size_t amp = query.find('&');
         const std::string_view part = query.substr(0, amp);
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
         if (part.size() > key.size() && part.starts_with(key) && part[key.size()] == '=') {
-            const int side = std::atoi(std::string(part.substr(key.size() + 1)).c_str());
-            return side > 0 ? std::min(side, kMaxSide) : fallback;
+            return part.substr(key.size() + 1);
         }
     }
-    return fallback;
+    return {};
+}
+
+int sideOf(std::string_view query, std::string_view key, int fallback) {
+    const std::string_view value = valueOf(query, key);
+    if (value.empty())
+        return fallback;
+    const int side = std::atoi(std::string(value).c_str());
+    return side > 0 ? std::min(side, kMaxSide) : fallback;
+}
+
+// The head resizer's picture ("/gn?op=resize&w=..&h=..&p=.."): a member id names the member's head, anything
+// else the picture at that path.
+std::optional<std::string> resizedHeadPath(std::string_view query) {
+    const std::string_view named = valueOf(query, "p");
+    if (named.empty() || named.find("..") != std::string_view::npos)
+        return std::nullopt;
+    if (std::all_of(named.begin(), named.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return "/head/" + std::string(named) + "_head.jpg";
+    return named.starts_with('/') ? std::string(named) : "/" + std::string(named);
 }
 
 std::string mimeTypeOf(PictureMaker::Kind kind) {
@@ -205,8 +223,14 @@ bool ImageHost::waitForRequestCount(std::string_view target, uint64_t count, std
 
 std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
     const size_t mark = target.find('?');
-    const std::string path(target.substr(0, mark));
+    std::string path(target.substr(0, mark));
     const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+    if (path == "/gn") {
+        const auto named = resizedHeadPath(query);
+        if (!named)
+            return std::nullopt;
+        path = *named;
+    }
     if (uploaded_) {
         if (auto bytes = uploaded_(path))
             return bytes;

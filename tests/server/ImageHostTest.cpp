@@ -95,6 +95,24 @@ TEST_F(ImageHostTest, HeadPhotosShowAFigureOnTheMembersOwnColour) {
     }
 }
 
+// The head resizer's address names a member by id, or a picture by its path; one without a picture is not found.
+TEST_F(ImageHostTest, TheHeadResizerServesTheHeadItNames) {
+    struct Case {
+        std::string target;
+        std::string same;
+    };
+    for (const Case& c : {Case{"/gn?op=resize&w=50&h=50&p=200000002", "/head/200000002_head.jpg?w=50&h=50"},
+                          Case{"/gn?op=resize&w=100&h=100&p=head/200000003_head.jpg",
+                               "/head/200000003_head.jpg?w=100&h=100"}}) {
+        const HttpReply reply = http.get(url(c.target));
+        ASSERT_EQ(reply.status, 200) << c.target;
+        EXPECT_EQ(reply.body, http.get(url(c.same)).body) << c.target;
+    }
+    for (const std::string missing : {"/gn?op=resize&w=50&h=50", "/gn?op=resize&w=50&h=50&p=../secret.jpg"}) {
+        EXPECT_EQ(http.get(url(missing)).status, 404) << missing;
+    }
+}
+
 // Applications' icons and the member badge are glyphs of the icon font: light marks on the app's colour, a
 // coloured crown on a clear ground; not the patterns every other picture gets.
 TEST_F(ImageHostTest, AppIconsAndTheBadgeAreGlyphs) {
