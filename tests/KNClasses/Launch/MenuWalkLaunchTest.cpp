@@ -3,6 +3,9 @@
 // their rows, and the own home's pages, and finds every screen titled, done loading and showing what the
 // stand-in serves.
 
+#include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
+#include "KNClasses/Chat/Home/KNSessionListViewController.h"
+#include "KNClasses/Chat/Home/KSSessionListTableCell.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Settings/Screens/KNSettingPages.h"
 #include "KNClasses/Settings/Screens/KNSettingViewController.h"
@@ -14,6 +17,7 @@
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/KCConfig.h"
+#include "core/Skin/KCResManager.h"
 #include "server/TlsHosts.h"
 
 #include "platform/device/LocationManager.h"
@@ -214,4 +218,49 @@ TEST_F(MenuWalkLaunchTest, EachPageOfTheOwnHomeShowsTheMembersEntries) {
     }
 }
 
+TEST_F(MenuWalkLaunchTest, TheChatSidesTabsShowTheConversationsFriendsAndGroups) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    const auto main = KNNavigation::mainViewController();
+    main->bringTalkListViewToFront();
+    advanceBy(1);
+    const auto chats =
+        std::dynamic_pointer_cast<KNInstantMessageViewController>(main->talkListController()->viewControllers().front());
+    ASSERT_TRUE(chats);
+
+    // A conversation shows its partner's head from the image host, not the stand-in picture.
+    const auto& sessions = chats->sessionListController()->tableView();
+    std::shared_ptr<KSSessionListTableCell> lina;
+    ASSERT_TRUE(soon([&] {
+        sessions->layoutIfNeeded();
+        for (const auto& visible : sessions->visibleCells()) {
+            const auto cell = std::dynamic_pointer_cast<KSSessionListTableCell>(visible);
+            if (cell && textsOf(cell).find("李娜") != std::string::npos) {
+                lina = cell;
+            }
+        }
+        return lina && lina->userHeadImgView()->image() &&
+               lina->userHeadImgView()->image() != KCResManager::getInstance()->imageForKey("chat_main_head_profile");
+    }));
+    advanceBy(1);
+    look("walk_chat_sessions");
+
+    struct Tab {
+        void (KNInstantMessageViewController::*open)();
+        std::string text;
+        std::string name;
+    };
+    for (const Tab& tab : {Tab{&KNInstantMessageViewController::friendlistButtonClicked, "复旦大学", "walk_chat_friends"},
+                           Tab{&KNInstantMessageViewController::groupListButtonClicked, "北大校友群", "walk_chat_groups"}}) {
+        ((*chats).*tab.open)();
+        EXPECT_TRUE(soon([&] {
+            chats->view()->layoutIfNeeded();
+            return textsOf(chats->view()).find(tab.text) != std::string::npos;
+        })) << tab.name;
+        advanceBy(1);
+        look(tab.name);
+    }
+}
+
 } // namespace
+
