@@ -1623,6 +1623,8 @@ APP_IMAGE_KEYS += ["cell_unselected_icon", "cell_selected_icon", "kn_common_cell
 # The sync and match progress picture: as wide as the screen it heads.
 SPECIAL["sync_process_bg"] = ("picture", (320, 200))
 GLYPHS[:0] = [(r"^sync_process_bg$", "sync")]
+# The section strip over proposed people and search results: a header, not a head.
+SPECIAL["queue_section_header"] = ("panel", (20, 44))
 # The address-book match's declaration picture.
 APP_IMAGE_KEYS += ["matchDeclareIcon"]
 SPECIAL["matchDeclareIcon"] = ("picture", (100, 80))

@@ -6,6 +6,8 @@
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
+#include "KNClasses/Friends/KNFindPeopleViewController.h"
+#include "KNClasses/Friends/Shared/KNHeadViewForFind.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Settings/Screens/KNSettingPages.h"
 #include "KNClasses/Settings/Screens/KNSettingViewController.h"
@@ -25,6 +27,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/TableView.h"
 #include "platform/web/WebView.h"
 
@@ -137,6 +140,17 @@ TEST_F(MenuWalkLaunchTest, EachMenuRowAndTheOwnHomeOpenATitledScreenThatFinishes
         expectScreen(c.title, c.text, "walk_menu_row_" + std::to_string(c.row));
         // The nearby page tells the member's position, not the query it was asked with.
         EXPECT_EQ(shown().find("client_info="), std::string::npos);
+        if (const auto find = std::dynamic_pointer_cast<KNFindPeopleViewController>(content()->topViewController())) {
+            // The strip over the proposed people is even beyond its title, with no picture stretched into it.
+            ASSERT_TRUE(find->headerView());
+            const gfx::ImagePtr strip = ui::Snapshot::view(*find->headerView(), 2);
+            ASSERT_TRUE(strip);
+            const gfx::Bitmap& pixels = *strip->bitmap();
+            const int y = pixels.height() / 2;
+            for (int x = pixels.width() * 6 / 10; x < pixels.width() * 95 / 100; ++x) {
+                ASSERT_EQ(pixels.row(y)[x], pixels.row(y)[pixels.width() * 6 / 10]) << "at x " << x;
+            }
+        }
     }
     const auto catalog = menu();
     advanceBy(1);
