@@ -3,6 +3,7 @@
 // into the album, and what the member does there: the bar's buttons, the comment bar and its comment list.
 
 #include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KCCommon/NetworkSettle.h"
 
 #include "KNClasses/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
@@ -59,6 +60,13 @@ protected:
         navigation->pushViewController(screen, false);
         settle();
         return screen;
+    }
+    // The first photos shown, and the pages the screen fetches on its own to fill the grid landed: each page
+    // resets the comment bar, which would wipe a comment typed before it.
+    void waitForPhotos(const KNAlbumWaterViewController& screen) {
+        ASSERT_TRUE(runUntil([&] { return screen.photoCount() > 0; }));
+        ASSERT_TRUE(netvanetest::settleNetwork());
+        settle();
     }
     static base::Value album(int64_t uid, int64_t aid) {
         return base::Value(
@@ -259,8 +267,7 @@ TEST_F(AlbumWaterScreenTest, CommentsGoToTheAlbumOrToTheShareItWasReachedThrough
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto screen = open(c.params);
-        ASSERT_TRUE(runUntil([&] { return screen->photoCount() > 0; }));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(waitForPhotos(*screen));
         const auto& bar = screen->miniPublisherView();
         EXPECT_EQ(bar->commentType(), c.commentType);
         EXPECT_EQ(bar->query().find("password").asString(), "") << "present while none was given";
@@ -285,8 +292,7 @@ TEST_F(AlbumWaterScreenTest, CommentsGoToTheAlbumOrToTheShareItWasReachedThrough
 TEST_F(AlbumWaterScreenTest, TheCommentListFlipsInAndALikeGivenThereShowsOnTheBar) {
     KNNCommentListController::registerClass();
     const auto screen = open(album(kWaterLina, kWaterSeasons));
-    ASSERT_TRUE(runUntil([&] { return screen->photoCount() > 0; }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(waitForPhotos(*screen));
     const auto& bar = screen->miniPublisherView();
     EXPECT_EQ(screen->likeInfoDic().find("gid").asString(), "album_" + std::to_string(kWaterSeasons));
     EXPECT_EQ(screen->likeInfoDic().find("like_count").asInt64(), 2);
@@ -323,8 +329,7 @@ TEST_F(AlbumWaterScreenTest, TheCommentListFlipsInAndALikeGivenThereShowsOnTheBa
 
 TEST_F(AlbumWaterScreenTest, TheBackButtonFirstClosesAnOpenBarThenLeaves) {
     const auto screen = open(album(kWaterLina, kWaterSeasons));
-    ASSERT_TRUE(runUntil([&] { return screen->photoCount() > 0; }));
-    settle();
+    ASSERT_NO_FATAL_FAILURE(waitForPhotos(*screen));
     const auto navigation = screen->navigationController();
     screen->miniPublisherView()->pullViewUp();
     advanceBy(0.5);
