@@ -529,8 +529,8 @@ TEST_F(ChatHomeLaunchTest, AMessageWhileInTheBackgroundComesAsAPushThatOpensTheC
     }));
     EXPECT_TRUE(device::PushService::shown().empty()) << "coming forward cleared the notifications";
     ASSERT_TRUE(runUntil([&] { return !server.chatHost().inBackground(200000001); })) << "in the foreground again";
-    // The message itself came over the chat connection, which the background kept.
-    ASSERT_TRUE(withinChat(10, [] {
+    // The message itself came over the chat connection, which the background kept: the chat's threads alone.
+    ASSERT_TRUE(runUntil([] {
         const auto sessions = KCUserSession::service<KSChatSessionService>();
         const auto session = sessions ? sessions->getSessionByTargetUserId("200000002") : nullptr;
         return session && session->messageContent.find("你在忙吗") != std::string::npos;

@@ -173,12 +173,14 @@ TEST_F(GroupChatPeer, DISABLED_LiNaFindsTheGroupReadsAndAnswers) {
         },
         90))
         << "the group's message reaches 李娜's session list";
-    // The name may be asked of the host after the message; the row shows it once it is known.
-    EXPECT_TRUE(withinChat(10, [&] {
+    // The name may be asked of the host after the message; the row shows it once it is known. Both come over
+    // the chat's and the host's threads alone: the clock stands still.
+    EXPECT_TRUE(runUntil([&] {
         const auto row = groupRow();
         return row && list->sessionDataSource()->itemAtIndex(*row)->userName() == kGroupName;
     })) << list->sessionDataSource()->itemAtIndex(*groupRow())->userName();
-    // A new row shows the message first and its count right after, as the service fills the row in two steps.
+    // A new row shows the message first and its count right after, as the service fills the row in two steps
+    // (the second on the clock).
     EXPECT_TRUE(withinChat(10, [&] {
         const auto row = groupRow();
         return row && list->sessionDataSource()->itemAtIndex(*row)->unreadMessageCount() == 1u;

@@ -14,6 +14,8 @@
 #include "KNClasses/Notifications/KNNotificationManager.h"
 #include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 
+#include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+
 #include "KNClasses/Shell/Main/KNNavURLUtil.h"
 
 #include "platform/base/Json.h"
@@ -177,6 +179,26 @@ TEST_F(PushLaunchTest, ALocalNotificationsLaunchOpensTheMainScreenAndASignedOutP
         EXPECT_TRUE(within(10, [&] { return KNControllerFactory::isKindOfClass(top().get(), screen); }));
         EXPECT_EQ(KNNavigation::mainViewController(), nullptr);
     }
+}
+
+// The push switches of conversations are rows of the member's own database: the next process reads them back.
+// No chat connection is made here, so nothing of this process's chat is left over for the next.
+TEST_F(PushLaunchTest, PushSwitchesOfChatsAndGroupsOutliveARestart) {
+    launchtest::stillSignedIn(server);
+    ASSERT_NO_FATAL_FAILURE(relaunch({}));
+    ASSERT_TRUE(within(10, [] { return KNNavigation::mainViewController() != nullptr; }));
+    // 李娜's conversation muted, against the stand-in's answer; a group's on; 张伟's never set.
+    KSChatNotices::get()->savePushSwitch("200000002", false, false);
+    KSChatNotices::get()->savePushSwitch("7101", true, true);
+    ASSERT_EQ(KSChatNotices::get()->isPushOn("200000002", false), false);
+    settle();
+
+    launchtest::stillSignedIn(server);
+    ASSERT_NO_FATAL_FAILURE(relaunch({}));
+    ASSERT_TRUE(within(10, [] { return KNNavigation::mainViewController() != nullptr; }));
+    EXPECT_EQ(KSChatNotices::get()->isPushOn("200000002", false), false);
+    EXPECT_EQ(KSChatNotices::get()->isPushOn("7101", true), true);
+    EXPECT_EQ(KSChatNotices::get()->isPushOn("200000003", false), std::nullopt);
 }
 
 TEST_F(PushLaunchTest, TheTokenReachesTheServerAndOpenedPushesLeadToTheirScreens) {

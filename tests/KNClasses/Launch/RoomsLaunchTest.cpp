@@ -222,7 +222,8 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
     const auto room = service->loadMucRoom(roomId, false);
     ASSERT_TRUE(room);
     EXPECT_EQ(room->roomName(), "王小明、李娜、张伟");
-    ASSERT_TRUE(withinChat(10, [&] { return hasLine(roomLines(roomId), "你邀请李娜、张伟加入了讨论组"); }))
+    // The invitation's line comes back over the chat's and the host's threads alone: the clock stands still.
+    ASSERT_TRUE(runUntil([&] { return hasLine(roomLines(roomId), "你邀请李娜、张伟加入了讨论组"); }))
         << ::testing::PrintToString(roomLines(roomId));
 
     // A new name reaches the store and the conversation's info lines.

@@ -12,6 +12,7 @@
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -126,6 +127,11 @@ void SignedInLaunchTest::signInAs(const std::string& account, const std::string&
         advanceBy(0.4);
         ASSERT_EQ(KNMessagePopupManager::getInstance()->status(), KNMessagePopupManager::kHidden);
     }
+}
+
+void SignedInLaunchTest::settle() {
+    NetvaneFixture::settle();
+    dialoguetest::settleChat();
 }
 
 void stillSignedIn(server::StandInServer& server) {

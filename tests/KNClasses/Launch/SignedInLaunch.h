@@ -42,6 +42,9 @@ protected:
 
     // The defaults a first run would not have.
     static void freshDevice();
+    // The network's settling, then the chat's own queues (socket events, stanzas, sessions) run dry: the clock
+    // of within() and withinChat() moves only once the chat has done what already reached it.
+    void settle() override;
     // The top screen of the root navigation controller.
     static std::shared_ptr<ui::ViewController> top();
     // The main container's content navigation, and its menu brought to the front.
