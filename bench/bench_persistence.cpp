@@ -11,6 +11,8 @@
 #include "core/Persistence/KSPersistenceService.h"
 #include "tests/support/TempDir.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -54,38 +56,39 @@ public:
 
 const KSPersistenceClass& BenchMessage::recordClass() {
     using M = BenchMessage;
-    static const KSPersistenceClass cls = KSPersistenceClass::of<M>("KSChatMessagePersistenceObject")
-                                              .field("msgKey", &M::msgKey)
-                                              .field("lastMsgKey", &M::lastMsgKey)
-                                              .field("fname", &M::fname)
-                                              .field("fromUserId", &M::fromUserId)
-                                              .field("toUserId", &M::toUserId)
-                                              .field("fromDomain", &M::fromDomain)
-                                              .field("toDomain", &M::toDomain)
-                                              .field("messageType", &M::messageType)
-                                              .field("timeStamp", &M::timeStamp)
-                                              .field("retryCount", &M::retryCount)
-                                              .field("childNodeName", &M::childNodeName)
-                                              .field("childNodeType", &M::childNodeType)
-                                              .field("childNodeLocalId", &M::childNodeLocalId)
-                                              .field("childNodeString", &M::childNodeString)
-                                              .field("msgKeyEx", &M::msgKeyEx)
-                                              .field("localMessageId", &M::localMessageId)
-                                              .field("targetUserId", &M::targetUserId)
-                                              .field("targetUserName", &M::targetUserName)
-                                              .field("fromUserName", &M::fromUserName)
-                                              .field("isSend", &M::isSend)
-                                              .field("summary", &M::summary)
-                                              .field("telType", &M::telType)
-                                              .field("hasRead", &M::hasRead)
-                                              .field("messageState", &M::messageState)
-                                              .field("targetType", &M::targetType)
-                                              .field("classType", &M::classType)
-                                              .field("isDeleted", &M::isDeleted)
-                                              .field("elements", &M::elements)
-                                              .field("auxChatType", &M::auxChatType)
-                                              .withMateInfo(std::make_shared<BenchMessageMateInfo>());
-    return cls;
+    static base::NoDestructor<const KSPersistenceClass> cls(
+        KSPersistenceClass::of<M>("KSChatMessagePersistenceObject")
+            .field("msgKey", &M::msgKey)
+            .field("lastMsgKey", &M::lastMsgKey)
+            .field("fname", &M::fname)
+            .field("fromUserId", &M::fromUserId)
+            .field("toUserId", &M::toUserId)
+            .field("fromDomain", &M::fromDomain)
+            .field("toDomain", &M::toDomain)
+            .field("messageType", &M::messageType)
+            .field("timeStamp", &M::timeStamp)
+            .field("retryCount", &M::retryCount)
+            .field("childNodeName", &M::childNodeName)
+            .field("childNodeType", &M::childNodeType)
+            .field("childNodeLocalId", &M::childNodeLocalId)
+            .field("childNodeString", &M::childNodeString)
+            .field("msgKeyEx", &M::msgKeyEx)
+            .field("localMessageId", &M::localMessageId)
+            .field("targetUserId", &M::targetUserId)
+            .field("targetUserName", &M::targetUserName)
+            .field("fromUserName", &M::fromUserName)
+            .field("isSend", &M::isSend)
+            .field("summary", &M::summary)
+            .field("telType", &M::telType)
+            .field("hasRead", &M::hasRead)
+            .field("messageState", &M::messageState)
+            .field("targetType", &M::targetType)
+            .field("classType", &M::classType)
+            .field("isDeleted", &M::isDeleted)
+            .field("elements", &M::elements)
+            .field("auxChatType", &M::auxChatType)
+            .withMateInfo(std::make_shared<BenchMessageMateInfo>()));
+    return *cls;
 }
 
 std::string targetOf(int i) {

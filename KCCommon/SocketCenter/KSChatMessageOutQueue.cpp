@@ -15,6 +15,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/SharedInstance.h"
 #include "platform/base/WeakCallback.h"
 
@@ -45,10 +46,10 @@ bool isAbsoluteFile(const std::optional<std::string>& path) {
 
 const KSPersistenceClass& KSChatMessageOutObject::recordClass() {
     using T = KSChatMessageOutObject;
-    static const KSPersistenceClass cls = KSPersistenceClass::of<T>("KSChatMessageOutObject")
-                                              .field("retryCount", &T::retryCount)
-                                              .field("timeStamp", &T::timeStamp);
-    return cls;
+    static base::NoDestructor<const KSPersistenceClass> cls(KSPersistenceClass::of<T>("KSChatMessageOutObject")
+                                                                .field("retryCount", &T::retryCount)
+                                                                .field("timeStamp", &T::timeStamp));
+    return *cls;
 }
 
 std::shared_ptr<KSChatMessageOutQueue> KSChatMessageOutQueue::shared() {

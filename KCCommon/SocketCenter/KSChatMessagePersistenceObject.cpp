@@ -5,6 +5,8 @@
 
 #include "core/Persistence/KSPersistenceObjectMateInfo.h"
 
+#include "platform/base/NoDestructor.h"
+
 namespace {
 
 class MateInfo : public KSPersistenceObjectMateInfo {
@@ -54,36 +56,36 @@ KSChatMessagePersistenceObject::KSChatMessagePersistenceObject(const KSChatMessa
 
 const KSPersistenceClass& KSChatMessagePersistenceObject::recordClass() {
     using T = KSChatMessagePersistenceObject;
-    static const KSPersistenceClass cls = KSPersistenceClass::of<T>("KSChatMessagePersistenceObject")
-                                              .field("msgKey", &T::msgKey)
-                                              .field("lastMsgKey", &T::lastMsgKey)
-                                              .field("fname", &T::fname)
-                                              .field("fromUserId", &T::fromUserId)
-                                              .field("toUserId", &T::toUserId)
-                                              .field("fromDomain", &T::fromDomain)
-                                              .field("toDomain", &T::toDomain)
-                                              .field("messageType", &T::messageType)
-                                              .field("timeStamp", &T::timeStamp)
-                                              .field("retryCount", &T::retryCount)
-                                              .field("childNodeName", &T::childNodeName)
-                                              .field("childNodeType", &T::childNodeType)
-                                              .field("childNodeLocalId", &T::childNodeLocalId)
-                                              .field("childNodeString", &T::childNodeString)
-                                              .field("msgKeyEx", &T::msgKeyEx)
-                                              .field("localMessageId", &T::localMessageId)
-                                              .field("targetUserId", &T::targetUserId)
-                                              .field("targetUserName", &T::targetUserName)
-                                              .field("fromUserName", &T::fromUserName)
-                                              .field("isSend", &T::isSend)
-                                              .field("summary", &T::summary)
-                                              .field("telType", &T::telType)
-                                              .field("hasRead", &T::hasRead)
-                                              .field("messageState", &T::messageState)
-                                              .field("targetType", &T::targetType)
-                                              .field("classType", &T::classType)
-                                              .field("isDeleted", &T::isDeleted)
-                                              .field("elements", &T::elements)
-                                              .field("auxChatType", &T::auxChatType)
-                                              .withMateInfo(std::make_shared<MateInfo>());
-    return cls;
+    static base::NoDestructor<const KSPersistenceClass> cls(KSPersistenceClass::of<T>("KSChatMessagePersistenceObject")
+                                                                .field("msgKey", &T::msgKey)
+                                                                .field("lastMsgKey", &T::lastMsgKey)
+                                                                .field("fname", &T::fname)
+                                                                .field("fromUserId", &T::fromUserId)
+                                                                .field("toUserId", &T::toUserId)
+                                                                .field("fromDomain", &T::fromDomain)
+                                                                .field("toDomain", &T::toDomain)
+                                                                .field("messageType", &T::messageType)
+                                                                .field("timeStamp", &T::timeStamp)
+                                                                .field("retryCount", &T::retryCount)
+                                                                .field("childNodeName", &T::childNodeName)
+                                                                .field("childNodeType", &T::childNodeType)
+                                                                .field("childNodeLocalId", &T::childNodeLocalId)
+                                                                .field("childNodeString", &T::childNodeString)
+                                                                .field("msgKeyEx", &T::msgKeyEx)
+                                                                .field("localMessageId", &T::localMessageId)
+                                                                .field("targetUserId", &T::targetUserId)
+                                                                .field("targetUserName", &T::targetUserName)
+                                                                .field("fromUserName", &T::fromUserName)
+                                                                .field("isSend", &T::isSend)
+                                                                .field("summary", &T::summary)
+                                                                .field("telType", &T::telType)
+                                                                .field("hasRead", &T::hasRead)
+                                                                .field("messageState", &T::messageState)
+                                                                .field("targetType", &T::targetType)
+                                                                .field("classType", &T::classType)
+                                                                .field("isDeleted", &T::isDeleted)
+                                                                .field("elements", &T::elements)
+                                                                .field("auxChatType", &T::auxChatType)
+                                                                .withMateInfo(std::make_shared<MateInfo>()));
+    return *cls;
 }

@@ -4,6 +4,7 @@
 
 #include "core/Persistence/KSPersistenceObjectMateInfo.h"
 #include "platform/base/Clock.h"
+#include "platform/base/NoDestructor.h"
 
 #include <cstdlib>
 
@@ -18,33 +19,34 @@ public:
 
 const KSPersistenceClass& KSChatSession::recordClass() {
     using T = KSChatSession;
-    static const KSPersistenceClass cls = KSPersistenceClass::of<T>("KSChatSession")
-                                              .field("targetUserId", &T::targetUserId)
-                                              .field("targetUserName", &T::targetUserName)
-                                              .field("fromUserId", &T::fromUserId)
-                                              .field("fromUserName", &T::fromUserName)
-                                              .field("unreadCount", &T::unreadCount)
-                                              .field("privateMessageCount", &T::privateMessageCount)
-                                              .field("fromSelf", &T::fromSelf)
-                                              .field("messageContent", &T::messageContent)
-                                              .field("timeStamp", &T::timeStamp)
-                                              .field("isLastElementAudio", &T::isLastElementAudio)
-                                              .field("bRead", &T::bRead)
-                                              .field("telegraphType", &T::telegraphType)
-                                              .field("uploadStatus", &T::uploadStatus)
-                                              .field("domain", &T::domain)
-                                              .field("messageId", &T::messageId)
-                                              .field("maxMsgKey", &T::maxMsgKey)
-                                              .field("maxPendingMsgKey", &T::maxPendingMsgKey)
-                                              .field("snMaxMsgKey", &T::snMaxMsgKey)
-                                              .field("snUnreadCount", &T::snUnreadCount)
-                                              .field("queryLatestMsgKey", &T::queryLatestMsgKey)
-                                              .field("queryLatestMsgKeyCount", &T::queryLatestMsgKeyCount)
-                                              .field("messageTypeString", &T::messageTypeString)
-                                              .field("unreadCountStatus", &T::unreadCountStatus)
-                                              .field("auxChatType", &T::auxChatType)
-                                              .withMateInfo(std::make_shared<SessionMateInfo>());
-    return cls;
+    static base::NoDestructor<const KSPersistenceClass> cls(
+        KSPersistenceClass::of<T>("KSChatSession")
+            .field("targetUserId", &T::targetUserId)
+            .field("targetUserName", &T::targetUserName)
+            .field("fromUserId", &T::fromUserId)
+            .field("fromUserName", &T::fromUserName)
+            .field("unreadCount", &T::unreadCount)
+            .field("privateMessageCount", &T::privateMessageCount)
+            .field("fromSelf", &T::fromSelf)
+            .field("messageContent", &T::messageContent)
+            .field("timeStamp", &T::timeStamp)
+            .field("isLastElementAudio", &T::isLastElementAudio)
+            .field("bRead", &T::bRead)
+            .field("telegraphType", &T::telegraphType)
+            .field("uploadStatus", &T::uploadStatus)
+            .field("domain", &T::domain)
+            .field("messageId", &T::messageId)
+            .field("maxMsgKey", &T::maxMsgKey)
+            .field("maxPendingMsgKey", &T::maxPendingMsgKey)
+            .field("snMaxMsgKey", &T::snMaxMsgKey)
+            .field("snUnreadCount", &T::snUnreadCount)
+            .field("queryLatestMsgKey", &T::queryLatestMsgKey)
+            .field("queryLatestMsgKeyCount", &T::queryLatestMsgKeyCount)
+            .field("messageTypeString", &T::messageTypeString)
+            .field("unreadCountStatus", &T::unreadCountStatus)
+            .field("auxChatType", &T::auxChatType)
+            .withMateInfo(std::make_shared<SessionMateInfo>()));
+    return *cls;
 }
 
 void KSChatSession::resetWithMessage(const KSChatMessage& message) {

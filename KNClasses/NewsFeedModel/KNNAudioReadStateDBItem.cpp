@@ -1,8 +1,10 @@
 #include "KNClasses/NewsFeedModel/KNNAudioReadStateDBItem.h"
 
+#include "platform/base/NoDestructor.h"
+
 const KSPersistenceClass& KNNAudioReadStateDBItem::recordClass() {
-    static const KSPersistenceClass cls =
+    static base::NoDestructor<const KSPersistenceClass> cls(
         KSPersistenceClass::of<KNNAudioReadStateDBItem>("KNNAudioReadStateDBItem")
-            .property("audioKey", &KNNAudioReadStateDBItem::audioKey, &KNNAudioReadStateDBItem::setAudioKey);
-    return cls;
+            .property("audioKey", &KNNAudioReadStateDBItem::audioKey, &KNNAudioReadStateDBItem::setAudioKey));
+    return *cls;
 }

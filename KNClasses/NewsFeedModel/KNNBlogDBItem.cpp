@@ -1,9 +1,11 @@
 #include "KNClasses/NewsFeedModel/KNNBlogDBItem.h"
 
+#include "platform/base/NoDestructor.h"
+
 const KSPersistenceClass& KNNBlogDBItem::recordClass() {
-    static const KSPersistenceClass cls =
+    static base::NoDestructor<const KSPersistenceClass> cls(
         KSPersistenceClass::of<KNNBlogDBItem>("KNNBlogDBItem")
             .property("sourceId", &KNNBlogDBItem::sourceId, &KNNBlogDBItem::setSourceId)
-            .property("blogData", &KNNBlogDBItem::blogData, &KNNBlogDBItem::setBlogData);
-    return cls;
+            .property("blogData", &KNNBlogDBItem::blogData, &KNNBlogDBItem::setBlogData));
+    return *cls;
 }

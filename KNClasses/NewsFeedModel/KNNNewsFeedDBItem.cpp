@@ -1,9 +1,11 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedDBItem.h"
 
+#include "platform/base/NoDestructor.h"
+
 const KSPersistenceClass& KNNNewsFeedDBItem::recordClass() {
-    static const KSPersistenceClass cls =
+    static base::NoDestructor<const KSPersistenceClass> cls(
         KSPersistenceClass::of<KNNNewsFeedDBItem>("KNNNewsFeedDBItem")
             .property("feedId", &KNNNewsFeedDBItem::feedId, &KNNNewsFeedDBItem::setFeedId)
-            .property("jsonData", &KNNNewsFeedDBItem::jsonData, &KNNNewsFeedDBItem::setJsonData);
-    return cls;
+            .property("jsonData", &KNNNewsFeedDBItem::jsonData, &KNNNewsFeedDBItem::setJsonData));
+    return *cls;
 }

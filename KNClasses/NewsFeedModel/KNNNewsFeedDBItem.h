@@ -13,6 +13,8 @@
 
 #include "core/Persistence/KSPersistenceObject.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <cstdint>
 #include <string>
 
@@ -41,8 +43,9 @@ public:
     using KNNNewsFeedDBItem::KNNNewsFeedDBItem;
 
     static const KSPersistenceClass& recordClass() {
-        static const KSPersistenceClass cls = KSPersistenceClass::of<KNNListFeedDBItem, KNNNewsFeedDBItem>(Name);
-        return cls;
+        static base::NoDestructor<const KSPersistenceClass> cls(
+            KSPersistenceClass::of<KNNListFeedDBItem, KNNNewsFeedDBItem>(Name));
+        return *cls;
     }
     const KSPersistenceClass& objectClass() const override { return recordClass(); }
 };

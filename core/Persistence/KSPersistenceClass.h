@@ -4,19 +4,20 @@
 // classes. A record class defines one, once, and returns it from a static recordClass():
 //
 //   const KSPersistenceClass& KNChatPushItem::recordClass() {
-//       static const KSPersistenceClass cls =
+//       static base::NoDestructor<const KSPersistenceClass> cls(
 //           KSPersistenceClass::of<KNChatPushItem>("KNChatPushItem")
 //               .property("roomIdOrUserId", &KNChatPushItem::roomIdOrUserId, &KNChatPushItem::setRoomIdOrUserId)
 //               .property("isMuc", &KNChatPushItem::isMuc, &KNChatPushItem::setIsMuc)
-//               .property("isPushOn", &KNChatPushItem::isPushOn, &KNChatPushItem::setIsPushOn);
-//       return cls;
+//               .property("isPushOn", &KNChatPushItem::isPushOn, &KNChatPushItem::setIsPushOn));
+//       return *cls;
 //   }
 //   const KSPersistenceClass& objectClass() const override { return recordClass(); }
 //
 // A property's column follows its C++ type: integers and bool INTEGER, float and double REAL, std::string
 // TEXT, base::Bytes "blob". A property of any other type (a date, an array, an object), a read-only one (a
 // getter without a setter) and a transient one get no column. Classes are compared by identity, so a class
-// object must live for the whole program (a function-local static, as above).
+// object must live for the whole program, past the static destructors that run while the database queues'
+// workers may still read it (a function-local base::NoDestructor, as above).
 
 #include "platform/base/Value.h"
 

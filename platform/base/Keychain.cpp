@@ -4,6 +4,7 @@
 #include "platform/base/FileLocations.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/ValueCodec.h"
 
 #include <mutex>
@@ -24,8 +25,8 @@ Keychain::Keychain(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 Keychain& Keychain::shared() {
     // Resolved at every use, so a write never lands in a folder the process has moved away from.
-    static Keychain keychain;
-    return keychain;
+    static NoDestructor<Keychain> keychain{std::filesystem::path()}; // no folder of its own; outlives exit
+    return *keychain;
 }
 
 std::filesystem::path Keychain::folder() const {

@@ -2,6 +2,7 @@
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/ValueCodec.h"
 
 #include <map>
@@ -16,10 +17,11 @@ struct Registry {
     std::map<std::string, KeyedUnarchiver::Factory, std::less<>> factories;
 };
 
-// Filled by static registrations in other files, so built on first use.
+// Filled by static registrations in other files, so built on first use; never destroyed, since a worker may
+// still decode while the process exits.
 Registry& registry() {
-    static Registry instance;
-    return instance;
+    static NoDestructor<Registry> instance;
+    return *instance;
 }
 
 KeyedUnarchiver::Factory factoryFor(std::string_view className) {

@@ -2,6 +2,8 @@
 
 #include "core/Persistence/KSPersistenceObjectMateInfo.h"
 
+#include "platform/base/NoDestructor.h"
+
 namespace {
 
 constexpr std::string_view kChatPushItemByTarget = " where room_id_or_user_id = ? and is_muc = ? limit 1";
@@ -14,13 +16,13 @@ public:
 } // namespace
 
 const KSPersistenceClass& KNChatPushItem::recordClass() {
-    static const KSPersistenceClass cls =
+    static base::NoDestructor<const KSPersistenceClass> cls(
         KSPersistenceClass::of<KNChatPushItem>("KNChatPushItem")
             .property("roomIdOrUserId", &KNChatPushItem::roomIdOrUserId, &KNChatPushItem::setRoomIdOrUserId)
             .property("isMuc", &KNChatPushItem::isMuc, &KNChatPushItem::setIsMuc)
             .property("isPushOn", &KNChatPushItem::isPushOn, &KNChatPushItem::setIsPushOn)
-            .withMateInfo(std::make_shared<KNChatPushItemMateInfo>());
-    return cls;
+            .withMateInfo(std::make_shared<KNChatPushItemMateInfo>()));
+    return *cls;
 }
 
 KNChatPushService::KNChatPushService(std::shared_ptr<KSPersistenceContext> context)

@@ -5,6 +5,8 @@
 #include "tests/core/Persistence/PersistenceFixture.h"
 #include "tests/core/Persistence/TestRecords.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <gmock/gmock.h>
 
 #include <fstream>
@@ -283,12 +285,12 @@ public:
 
 struct RenamedNote : KSPersistenceObject {
     static const KSPersistenceClass& recordClass() {
-        static const KSPersistenceClass cls = KSPersistenceClass::of<RenamedNote>("KSRenamedNote")
-                                                  .field("title", &RenamedNote::title)
-                                                  .withCustomProperty([](const KSPersistenceClass& c) {
-                                                      return std::make_shared<RenamedTableProperty>(c);
-                                                  });
-        return cls;
+        static base::NoDestructor<const KSPersistenceClass> cls(
+            KSPersistenceClass::of<RenamedNote>("KSRenamedNote")
+                .field("title", &RenamedNote::title)
+                .withCustomProperty(
+                    [](const KSPersistenceClass& c) { return std::make_shared<RenamedTableProperty>(c); }));
+        return *cls;
     }
     const KSPersistenceClass& objectClass() const override { return recordClass(); }
     std::string title;

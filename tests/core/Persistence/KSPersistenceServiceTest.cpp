@@ -3,6 +3,8 @@
 #include "tests/core/Persistence/PersistenceFixture.h"
 #include "tests/core/Persistence/TestRecords.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <gmock/gmock.h>
 
 #include <limits>
@@ -253,12 +255,13 @@ namespace {
 class ChatSummary : public KSPersistenceObject {
 public:
     static const KSPersistenceClass& recordClass() {
-        static const KSPersistenceClass cls = KSPersistenceClass::of<ChatSummary>("chatSummary")
-                                                  .field("userid", &ChatSummary::userid)
-                                                  .field("targetUserid", &ChatSummary::targetUserid)
-                                                  .field("unreadMessageCount", &ChatSummary::unreadMessageCount)
-                                                  .field("message", &ChatSummary::message);
-        return cls;
+        static base::NoDestructor<const KSPersistenceClass> cls(
+            KSPersistenceClass::of<ChatSummary>("chatSummary")
+                .field("userid", &ChatSummary::userid)
+                .field("targetUserid", &ChatSummary::targetUserid)
+                .field("unreadMessageCount", &ChatSummary::unreadMessageCount)
+                .field("message", &ChatSummary::message));
+        return *cls;
     }
     const KSPersistenceClass& objectClass() const override { return recordClass(); }
     std::string userid, targetUserid, message;
@@ -268,15 +271,16 @@ public:
 class ChatHistory : public KSPersistenceObject {
 public:
     static const KSPersistenceClass& recordClass() {
-        static const KSPersistenceClass cls = KSPersistenceClass::of<ChatHistory>("globalChatHistory")
-                                                  .field("userid", &ChatHistory::userid)
-                                                  .field("targetUserid", &ChatHistory::targetUserid)
-                                                  .field("isSend", &ChatHistory::isSend)
-                                                  .field("message", &ChatHistory::message)
-                                                  .field("timeStamp", &ChatHistory::timeStamp)
-                                                  .field("userName", &ChatHistory::userName)
-                                                  .field("targetUserName", &ChatHistory::targetUserName);
-        return cls;
+        static base::NoDestructor<const KSPersistenceClass> cls(
+            KSPersistenceClass::of<ChatHistory>("globalChatHistory")
+                .field("userid", &ChatHistory::userid)
+                .field("targetUserid", &ChatHistory::targetUserid)
+                .field("isSend", &ChatHistory::isSend)
+                .field("message", &ChatHistory::message)
+                .field("timeStamp", &ChatHistory::timeStamp)
+                .field("userName", &ChatHistory::userName)
+                .field("targetUserName", &ChatHistory::targetUserName));
+        return *cls;
     }
     const KSPersistenceClass& objectClass() const override { return recordClass(); }
     std::string userid, targetUserid, message, userName, targetUserName;

@@ -2,6 +2,8 @@
 
 #include "core/Persistence/KSPersistenceObjectMateInfo.h"
 
+#include "platform/base/NoDestructor.h"
+
 namespace {
 
 class RoomMateInfo final : public KSPersistenceObjectMateInfo {
@@ -17,7 +19,7 @@ public:
 } // namespace
 
 const KSPersistenceClass& KNChatMucRoom::recordClass() {
-    static const KSPersistenceClass cls =
+    static base::NoDestructor<const KSPersistenceClass> cls(
         KSPersistenceClass::of<KNChatMucRoom>("KNChatMucRoom")
             .property("roomId", &KNChatMucRoom::roomId, &KNChatMucRoom::setRoomId)
             .property("roomName", &KNChatMucRoom::roomName, &KNChatMucRoom::setRoomName)
@@ -26,12 +28,12 @@ const KSPersistenceClass& KNChatMucRoom::recordClass() {
                       &KNChatMucRoom::setIsVoiceVibraWhenNewMessage)
             .property("roomType", &KNChatMucRoom::roomType, &KNChatMucRoom::setRoomType)
             .property("headUrl", &KNChatMucRoom::headUrl, &KNChatMucRoom::setHeadUrl)
-            .withMateInfo(std::make_shared<RoomMateInfo>());
-    return cls;
+            .withMateInfo(std::make_shared<RoomMateInfo>()));
+    return *cls;
 }
 
 const KSPersistenceClass& KNChatMucMember::recordClass() {
-    static const KSPersistenceClass cls =
+    static base::NoDestructor<const KSPersistenceClass> cls(
         KSPersistenceClass::of<KNChatMucMember>("KNChatMucMember")
             .property("roomId", &KNChatMucMember::roomId, &KNChatMucMember::setRoomId)
             .property("uid", &KNChatMucMember::uid, &KNChatMucMember::setUid)
@@ -42,6 +44,6 @@ const KSPersistenceClass& KNChatMucMember::recordClass() {
             .property("isQuitted", &KNChatMucMember::isQuitted, &KNChatMucMember::setIsQuitted)
             .property("iscreator", &KNChatMucMember::iscreator, &KNChatMucMember::setIscreator)
             .property("serialNo", &KNChatMucMember::serialNo, &KNChatMucMember::setSerialNo)
-            .withMateInfo(std::make_shared<MemberMateInfo>());
-    return cls;
+            .withMateInfo(std::make_shared<MemberMateInfo>()));
+    return *cls;
 }
