@@ -26,6 +26,7 @@
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/QueueIdle.h"
 #include "platform/base/RunLoop.h"
 
 #include <atomic>
@@ -59,6 +60,14 @@ bool logIn() {
 
 void runForever() {
     base::RunLoop::main().runUntil([] { return false; }, 3600.0);
+}
+
+// Ends the run with the chat still connected: what the workers were storing (a pull's reply, say) is stored
+// first, and no static destructor or library clean-up at exit runs under a worker that still reads a stanza.
+[[noreturn]] void endWith(int code) {
+    base::RunLoop::main().runUntil([] { return base::waitUntilQueuesIdleForTesting(0.005); }, 30.0);
+    std::cout.flush();
+    std::_Exit(code);
 }
 
 } // namespace
@@ -127,7 +136,7 @@ int main(int argc, char** argv) {
         const bool settled =
             base::RunLoop::main().runUntil([&] { return services->messages->getSentMessagesInState(1).empty(); }, 60.0);
         say(settled ? "done" : "stuck");
-        return settled ? 0 : 1;
+        endWith(settled ? 0 : 1);
     }
     if (mode == "receive") {
         say("ready");
