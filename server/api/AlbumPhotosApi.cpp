@@ -1,6 +1,8 @@
 #include "server/api/AlbumPhotosApi.h"
 
 #include "server/ApiError.h"
+#include "server/PictureMaker.h"
+#include "server/PostStore.h"
 #include "server/ServerState.h"
 #include "server/World.h"
 
@@ -94,6 +96,10 @@ base::Value albumPhotosAll(ApiCall& call, const base::Value& worldPhotos, int64_
             photos.push_back(photo);
         }
     }
+    for (base::Value& published : AlbumPhotosApi::publishedAlbumPhotos(call, albumId)) {
+        albumName = std::string(published["album_name"].asString().value_or(""));
+        photos.push_back(std::move(published));
+    }
     int64_t owner = 0;
     const base::Value album = albumPhotosHomeAlbum(albumId, owner);
     if (album.isDictionary()) {
@@ -149,6 +155,41 @@ int64_t albumPhotosAlbumOf(const base::Value& worldPhotos, int64_t pid) {
 }
 
 } // namespace
+
+base::Array AlbumPhotosApi::publishedAlbumPhotos(const ApiCall& call, int64_t albumId) {
+    const auto posted = call.state.posts().posts();
+    base::Array photos;
+    for (const PublishedPost& photo : posted) {
+        if (photo.method != "photos/uploadbin" || photo.reply["aid"].asString() != std::to_string(albumId)) {
+            continue;
+        }
+        const bool published = std::any_of(posted.begin(), posted.end(), [&photo](const PublishedPost& closing) {
+            return closing.method == "photos/sendFeed" && closing.uid == photo.uid &&
+                   closing.fields.value("qid") == photo.fields.value("qid");
+        });
+        if (!published) {
+            continue;
+        }
+        const std::string url(photo.reply["src"].asString().value_or(""));
+        const std::string path = url.starts_with("{img}") ? url.substr(5) : url;
+        const auto bytes = call.state.uploads().find(path);
+        const auto size = bytes ? PictureMaker::jpegSize(*bytes) : std::nullopt;
+        base::Value entry;
+        entry.set("id", photo.reply["pid"]);
+        entry.set("user_id", static_cast<int64_t>(photo.uid));
+        entry.set("album_id", albumId);
+        entry.set("album_name", albumId == mobileAlbumId(photo.uid) ? "手机相册" : "");
+        for (const char* key : {"img_head", "img_main", "img_large"}) {
+            entry.set(key, url);
+        }
+        entry.set("img_large_width", int64_t{size ? size->first : 0});
+        entry.set("img_large_height", int64_t{size ? size->second : 0});
+        entry.set("caption", photo.fields.value("caption"));
+        entry.set("comment_count", int64_t{0});
+        photos.push_back(std::move(entry));
+    }
+    return photos;
+}
 
 base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPhotos) {
     const int64_t albumId = base::text::longLongValue(call.params.value("aid"));

@@ -2,7 +2,8 @@
 // The photos of one album, a page at a time: "photos/get" with "aid" and no "pid" answers "photo_list" (page
 // from 1, page_size photos, 15 by default), "count" and "album_name". The world's photos of the album come
 // first; an album of the home world with more photos than those gets the rest drawn from its id (landscape
-// pictures of the image host), so that every album of every home opens with its size.
+// pictures of the image host), so that every album of every home opens with its size. Photos published here
+// follow in the album they were uploaded to.
 
 #include "server/ApiRouter.h"
 
@@ -26,6 +27,11 @@ struct AlbumPhotosApi {
     // "photos/getNewUploaded": the newest photos of "uid" (page_size, 3 by default) across the albums of the
     // home world that no password protects, the first album's first.
     static base::Value newestPhotos(ApiCall& call);
+    // The album a member's multi-photo uploads go to when they name none (the phone's album, type 1), and its
+    // photos once their closing call came, oldest first.
+    static int64_t mobileAlbumId(uint64_t uid) { return kMobileAlbums + static_cast<int64_t>(uid); }
+    static base::Array publishedAlbumPhotos(const ApiCall& call, int64_t albumId);
+    static constexpr int64_t kMobileAlbums = 9300000000000;
 };
 
 } // namespace server

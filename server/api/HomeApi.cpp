@@ -159,6 +159,18 @@ base::Value albums(ApiCall& call) {
             album.set("has_password", int64_t{0});
             return call.state.expandHosts(std::move(album));
         }
+        if (base::text::longLongValue(aid) == AlbumPhotosApi::mobileAlbumId(uid)) {
+            // The phone album holds what the member uploaded without naming an album.
+            base::Value album;
+            album.set("aid", AlbumPhotosApi::mobileAlbumId(uid));
+            album.set("title", "手机相册");
+            album.set("album_type", int64_t{1});
+            album.set("size", static_cast<int64_t>(AlbumPhotosApi::publishedAlbumPhotos(call, AlbumPhotosApi::mobileAlbumId(uid)).size()));
+            album.set("user_id", static_cast<int64_t>(uid));
+            album.set("visible", int64_t{99});
+            album.set("has_password", int64_t{0});
+            return album;
+        }
         return errorReply(20105, "相册不存在或已被删除");
     }
     return eachEntry(homePage(call, entries, "album_list", 6), "album_list", [](base::Value& album) {

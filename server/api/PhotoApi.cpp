@@ -1,5 +1,7 @@
 #include "server/api/PhotoApi.h"
 
+#include "server/api/AlbumPhotosApi.h"
+
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 
@@ -41,8 +43,12 @@ base::Value photoUpload(ApiCall& call, std::string_view kind, std::string_view u
 
 base::Value uploadBin(ApiCall& call) {
     base::Value reply = photoUpload(call, "photo", "src");
-    if (!reply.contains("error_code"))
-        reply.set("aid", call.params.get("aid").value_or("0"));
+    if (!reply.contains("error_code")) {
+        // No album named: the member's phone album.
+        const std::string aid = call.params.value("aid");
+        const bool named = base::text::longLongValue(aid) > 0;
+        reply.set("aid", named ? aid : std::to_string(AlbumPhotosApi::mobileAlbumId(call.viewer())));
+    }
     return reply;
 }
 

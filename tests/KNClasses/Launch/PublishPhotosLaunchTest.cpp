@@ -10,6 +10,9 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
+#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
@@ -21,6 +24,9 @@
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "KCCommon/KCMainUser.h"
+#include "server/api/AlbumPhotosApi.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/device/ImagePicker.h"
@@ -289,6 +295,39 @@ TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicke
         EXPECT_EQ(photos[i].params.value("photo_id"), std::to_string(i));
     }
     EXPECT_EQ(server.log().forMethod("photos/sendFeed").size(), 1u);
+
+    // Sent without naming an album, they are the phone album's: it opens as a waterfall of the three, and a
+    // tap opens the viewer at the first.
+    ASSERT_TRUE(within(10, [&] { return !KSAppDelegate::shared()->currentModelViewContrller(); }));
+    const auto content = main->activeContentViewController();
+    const int64_t member = KCMainUser::getInstance()->userId().value_or(0);
+    PhotosRoutes::kAlbum.pushOn(content, {member, server::AlbumPhotosApi::mobileAlbumId(uint64_t(member)),
+                                          std::nullopt, std::nullopt, base::Value()});
+    std::shared_ptr<KNAlbumWaterViewController> album;
+    ASSERT_TRUE(within(10, [&] {
+        album = std::dynamic_pointer_cast<KNAlbumWaterViewController>(content->topViewController());
+        return album && album->photoCount() == 3u && album->cellAt(0) && album->cellAt(0)->imageView()->image();
+    }));
+    EXPECT_EQ(album->title(), "手机相册");
+    advanceBy(1);
+    look("publish_photos_album");
+    // The walk leaves the content slid aside under its mask: the grid hears the cell's selection directly.
+    album->didSelectCellAtIndex(*album->flowView(), 0);
+    std::shared_ptr<KNPhotoViewController> viewer;
+    ASSERT_TRUE(within(10, [&] {
+        std::shared_ptr<ui::NavigationController> wrapper;
+        for (const std::shared_ptr<ui::ViewController>& presenter :
+             {std::static_pointer_cast<ui::ViewController>(album), std::static_pointer_cast<ui::ViewController>(content),
+              std::static_pointer_cast<ui::ViewController>(main),
+              std::static_pointer_cast<ui::ViewController>(KNNavigation::appRootNavController())}) {
+            if (!wrapper && presenter) {
+                wrapper = std::dynamic_pointer_cast<ui::NavigationController>(presenter->modalViewController());
+            }
+        }
+        viewer = wrapper ? std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController()) : nullptr;
+        return viewer && viewer->pageLabel() && viewer->pageLabel()->text() == "1/3";
+    })) << (viewer && viewer->pageLabel() ? viewer->pageLabel()->text() : std::string("no viewer"));
+    look("publish_photos_album_viewer");
 }
 
 } // namespace
