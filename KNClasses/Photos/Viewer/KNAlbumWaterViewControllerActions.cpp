@@ -251,6 +251,11 @@ void KNAlbumWaterViewController::resetMiniPublisherLikeInfo() {
     if (!miniPublisherView_) {
         return;
     }
+    if (miniPublisherView_->isMiniPublishShow() || !miniPublisherView_->growingTextView()->text().empty()) {
+        // A page landing while the member writes only refreshes the like strip: a new query would wipe the text.
+        miniPublisherView_->buildCommentToolBar(base::Value(likeInfoDic_));
+        return;
+    }
     base::Dictionary query = miniPublisherView_->query();
     query.set("like", base::Value(likeInfoDic_));
     miniPublisherView_->resetQuery(query);

@@ -61,8 +61,7 @@ protected:
         settle();
         return screen;
     }
-    // The first photos shown, and the pages the screen fetches on its own to fill the grid landed: each page
-    // resets the comment bar, which would wipe a comment typed before it.
+    // The first photos shown, and the pages the screen fetches on its own to fill the grid landed.
     void waitForPhotos(const KNAlbumWaterViewController& screen) {
         ASSERT_TRUE(runUntil([&] { return screen.photoCount() > 0; }));
         ASSERT_TRUE(netvanetest::settleNetwork());
@@ -325,6 +324,29 @@ TEST_F(AlbumWaterScreenTest, TheCommentListFlipsInAndALikeGivenThereShowsOnTheBa
     EXPECT_EQ(bar->query().find("like").find("like_count").asInt64(), 3);
     ASSERT_TRUE(bar->commentToolBar());
     EXPECT_TRUE(bar->commentToolBar()->isLike());
+}
+
+TEST_F(AlbumWaterScreenTest, PagesLandingWhileTheMemberWritesKeepTheCommentAndRefreshTheLike) {
+    const auto screen = open(album(kWaterLina, kWaterSeasons));
+    ASSERT_NO_FATAL_FAILURE(waitForPhotos(*screen));
+    const auto& bar = screen->miniPublisherView();
+    bar->pullViewUp();
+    advanceBy(0.5);
+    bar->growingTextView()->setText("第三张拍得真好");
+    bar->textViewDidChange(*bar->growingTextView());
+    // The album loaded again from its first page, and the grid filled by the second without a pull.
+    const size_t before = callsOf("photos/get");
+    base::NotificationCenter::defaultCenter().post(
+        std::string(kUploadPhotoSuccessNotification),
+        base::Value(base::Dictionary{{"aid", base::Value(std::to_string(kWaterSeasons))}}));
+    waitForCalls("photos/get", before + 2);
+    ASSERT_TRUE(runUntil([&] { return screen->photoCount() == 24u; }));
+    ASSERT_NO_FATAL_FAILURE(waitForPhotos(*screen));
+    EXPECT_TRUE(bar->isMiniPublishShow());
+    EXPECT_EQ(bar->growingTextView()->text(), "第三张拍得真好");
+    ASSERT_TRUE(bar->commentToolBar());
+    EXPECT_TRUE(bar->commentToolBar()->isHidden()) << "the strip waits under the open bar";
+    EXPECT_EQ(screen->likeInfoDic().find("like_count").asInt64(), 2);
 }
 
 TEST_F(AlbumWaterScreenTest, TheBackButtonFirstClosesAnOpenBarThenLeaves) {
