@@ -1,6 +1,7 @@
 #include "KNClasses/Tessel/KNNativeBlogPlugIn.h"
 
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/NewsFeed/NewsFeedRoutes.h"
+#include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
@@ -165,21 +166,20 @@ void KNNativeBlogPlugIn::onClickCommentCountButton() {
     const auto reader = controller_.lock();
     const auto host = screen();
     const auto navigation = host ? host->navigationController() : nullptr;
-    const KNControllerClass* list = KNControllerFactory::classNamed("KNNCommentListController");
-    if (!navigation || !list || !reader->blogData().isDictionary()) {
+    if (!navigation || !reader || !reader->blogData().isDictionary()) {
         return;
     }
     const base::Value& data = reader->blogData();
-    base::Dictionary feed{{"type", base::Value(int64_t{reader->type()})},
-                          {"user_id", data["user_id"]},
-                          {"id", data["id"]},
-                          {"head_url", data["head_url"]},
-                          {"user_name", data["user_name"]},
-                          {"like", base::Value(likeInfoDic_)}};
-    auto screen = KNControllerFactory::invoke(*list, "initWithParamsWithoutFeed:wihtPassword:",
-                                              {base::Value(base::Dictionary{{"feed", base::Value(std::move(feed))}}),
-                                               reader->password() ? base::Value(*reader->password()) : base::Value()});
-    if (screen) {
-        navigation->pushViewController(std::move(screen), true);
+    auto item = std::make_shared<KNNBlogFeedItem>(reader->type());
+    item->setGid(std::string(likeInfoDic_.find("gid").asString().value_or("")));
+    const auto& toolBar = miniPublisher_ ? miniPublisher_->commentToolBar() : nullptr;
+    item->setIs_like(toolBar ? toolBar->isLike() : likeInfoDic_.find("is_like").asBool().value_or(false));
+    item->setLike_count(likeInfoDic_.find("like_count").asInt64().value_or(0));
+    item->setUserId(KNNNewsFeedItemBase::longLongForKey("user_id", data));
+    item->setFeedSourceId(KNNNewsFeedItemBase::longLongForKey("id", data));
+    item->setHeadUrl(KNNNewsFeedItemBase::stringForKey("head_url", data));
+    item->setUserName(KNNNewsFeedItemBase::stringForKey("user_name", data));
+    if (auto list = KNFeedCommentLists::get()->withoutFeed(item, reader->password())) {
+        navigation->pushViewController(std::move(list), true);
     }
 }

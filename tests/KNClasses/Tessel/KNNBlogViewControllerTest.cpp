@@ -7,7 +7,8 @@
 
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Alert/KVPromptView.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/NewsFeed/NewsFeedRoutes.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/Tessel/KNNativeBlogPlugIn.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -210,24 +211,32 @@ TEST_F(KNNBlogViewControllerTest, TheDockedCommentBarCarriesThePostAndKeepsTheRe
 }
 
 TEST_F(KNNBlogViewControllerTest, TheCountButtonOpensTheCommentListWithThePassword) {
-    std::vector<base::Array> made;
-    KNControllerClass list = KNControllerClass::of<KNBaseViewController>("KNNCommentListController");
-    list.initialisers["initWithParamsWithoutFeed:wihtPassword:"] = [&made](const base::Array& arguments) {
-        made.push_back(arguments);
-        return KNBaseViewController::make<KNBaseViewController>();
+    struct Lists final : KNFeedCommentLists {
+        std::shared_ptr<KNNNewsFeedItemBase> item;
+        std::optional<std::string> password;
+        std::shared_ptr<ui::ViewController> withoutFeed(const std::shared_ptr<KNNNewsFeedItemBase>& given,
+                                                        std::optional<std::string> word) override {
+            item = given;
+            password = std::move(word);
+            return KNBaseViewController::make<KNBaseViewController>();
+        }
     };
-    KNControllerFactory::registerClass(std::move(list));
+    const auto lists = std::make_shared<Lists>();
+    KNFeedCommentLists::install(lists);
     const auto reader = open(server::BlogApi::kProtectedBlogId, 2012);
     ASSERT_TRUE(settled([&] { return reader->passwordPrompt() != nullptr; }));
     const auto prompt = reader->passwordPrompt();
     prompt->textField()->setText(std::string(server::BlogApi::kProtectedBlogPassword));
     prompt->textFieldShouldReturn(*prompt->textField());
     ASSERT_TRUE(settled([&] { return text(reader).find("火锅") != std::string::npos; }));
+    const auto navigation = reader->navigationController();
     reader->plugin()->onClickCommentCountButton();
-    KNControllerFactory::resetForTesting();
-    ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0].at(0)["feed"]["id"].asInt64(), static_cast<int64_t>(server::BlogApi::kProtectedBlogId));
-    EXPECT_EQ(made[0].at(1).asString(), server::BlogApi::kProtectedBlogPassword);
+    ASSERT_TRUE(lists->item);
+    EXPECT_EQ(lists->item->feedSourceId(), static_cast<int64_t>(server::BlogApi::kProtectedBlogId));
+    EXPECT_EQ(lists->item->userId(), static_cast<int64_t>(server::BlogApi::kProtectedBlogOwner));
+    EXPECT_EQ(lists->item->type(), 2012);
+    EXPECT_EQ(lists->password, server::BlogApi::kProtectedBlogPassword);
+    EXPECT_NE(navigation->topViewController(), reader) << "the list is pushed over the reader";
 }
 
 } // namespace
