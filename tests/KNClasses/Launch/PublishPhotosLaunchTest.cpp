@@ -241,12 +241,12 @@ TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicke
     device::PhotoLibrary::setRoot(library);
     ASSERT_NO_FATAL_FAILURE(signIn());
     const auto main = KNNavigation::mainViewController();
-    main->bringMainCatlogViewToFront();
-    advanceBy(1);
-    const auto menu =
-        std::dynamic_pointer_cast<KNMainCatalogViewController>(main->catalogNavViewController()->topViewController());
-    ASSERT_TRUE(menu);
-    tapThrough(*menu->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    // The first sign-in ends on the talk list with the feed slid aside under its mask: its visible edge is
+    // tapped to bring the feed back, as a person reaches the feed's publish bar.
+    ASSERT_EQ(main->contentLeft(), KNMainViewController::kTalkListLeft);
+    answerAlerts();
+    input.tap({10, 300});
+    ASSERT_TRUE(within(2, [&] { return main->contentLeft() == 0; })) << main->contentLeft();
     std::shared_ptr<KNNewsFeedNativeViewController> feed;
     ASSERT_TRUE(within(10, [&] {
         feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(
@@ -257,8 +257,7 @@ TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicke
     const auto photoButton =
         std::dynamic_pointer_cast<ui::Button>(feed->publishView()->viewWithTag(KNNPublishView::kPhotoTag));
     ASSERT_TRUE(photoButton);
-    answerAlerts();
-    feed->publishViewButtonAction(*photoButton);
+    tapThrough(*photoButton);
 
     std::shared_ptr<KNImagePickerController> picker;
     ASSERT_TRUE(within(10, [&] {
@@ -311,8 +310,9 @@ TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicke
     EXPECT_EQ(album->title(), "手机相册");
     advanceBy(1);
     look("publish_photos_album");
-    // The walk leaves the content slid aside under its mask: the grid hears the cell's selection directly.
-    album->didSelectCellAtIndex(*album->flowView(), 0);
+    // Publishing leaves the feed's content in place, so the album's cells take the tap.
+    EXPECT_EQ(main->contentLeft(), 0);
+    tapThrough(*album->cellAt(0));
     std::shared_ptr<KNPhotoViewController> viewer;
     ASSERT_TRUE(within(10, [&] {
         std::shared_ptr<ui::NavigationController> wrapper;
