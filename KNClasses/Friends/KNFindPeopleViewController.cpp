@@ -272,7 +272,9 @@ void KNFindPeopleViewController::viewWillOutside() {
 // --- Finders
 
 void KNFindPeopleViewController::findInAddressBook() {
-    if (!KNAddressBookManager::canAccessAdressBook()) {
+    // A yes to the system's question opens the match as the tap asked.
+    if (!KNAddressBookManager::canAccessAdressBook(
+            base::bindWeak(this, [](KNFindPeopleViewController& hub) { hub.findInAddressBook(); }))) {
         return;
     }
     const auto navigation = navigationController();

@@ -32,13 +32,17 @@ KNAddressBookManager::~KNAddressBookManager() {
     }
 }
 
-bool KNAddressBookManager::canAccessAdressBook() {
+bool KNAddressBookManager::canAccessAdressBook(std::function<void()> allowed) {
     switch (device::AddressBook::authorizationStatus()) {
     case device::AddressBookAuthorization::Authorized:
         return true;
     case device::AddressBookAuthorization::NotDetermined:
-        // The member answers the system's prompt; a later call answers from it.
-        device::AddressBook::requestAccess([](bool) {});
+        // The member answers the system's prompt; later calls answer from it.
+        device::AddressBook::requestAccess([allowed = std::move(allowed)](bool granted) {
+            if (granted && allowed) {
+                base::mainQueue().async(allowed);
+            }
+        });
         return false;
     case device::AddressBookAuthorization::Restricted:
     case device::AddressBookAuthorization::Denied:

@@ -75,8 +75,9 @@ public:
     const KNAddressBookResult& result() const { return result_; }
     bool canceled() const { return canceled_; }
 
-    // Authorised: YES. Denied or restricted: the alert, NO. Not decided: asks the member, NO for now.
-    static bool canAccessAdressBook();
+    // Authorised: YES. Denied or restricted: the alert, NO. Not decided: asks the member, NO for now; a yes then
+    // runs `allowed` on the main thread, so the feature opens without a second tap.
+    static bool canAccessAdressBook(std::function<void()> allowed = {});
     // Granted or denied on the main thread; a refusal shows the alert first.
     static void accessAddressBook(std::function<void()> granted, std::function<void()> denied);
     // Every person as a card with its serial number; nothing for no book, an empty one or a cancel.

@@ -129,7 +129,8 @@ void KNBaseMatchAddressBookController::setRightBtnActive(bool active) {
 
 void KNBaseMatchAddressBookController::searchAction() {
     KNActionLogManager::getInstance()->addAnActionWithHtf("10355");
-    if (!KNAddressBookManager::canAccessAdressBook()) {
+    if (!KNAddressBookManager::canAccessAdressBook(
+            base::bindWeak(this, [](KNBaseMatchAddressBookController& screen) { screen.searchAction(); }))) {
         return;
     }
     // Weak: the views' own animations hold these blocks.

@@ -134,6 +134,30 @@ TEST_F(MatchScreensTest, TheDeclarationWaitsOnlyTheFirstTimeAndOnlyWhileTheAlert
     EXPECT_FALSE(std::filesystem::exists(KNBaseMatchAddressBookController::markerFile()));
 }
 
+TEST_F(MatchScreensTest, AMatchOpenedBeforeAccessWasAskedRunsOnceThePersonAllowsIt) {
+    std::filesystem::create_directories(KNBaseMatchAddressBookController::markerFile().parent_path());
+    std::ofstream(KNBaseMatchAddressBookController::markerFile()).close();
+    // A "不允许" leaves the declaration and reads nothing.
+    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::NotDetermined);
+    device::AddressBook::setRequestAnswer(false);
+    const auto refused = push<KNMatchForFindFriendsController>();
+    advanceBy(1);
+    settle();
+    EXPECT_TRUE(refused->declareView()->superview());
+    EXPECT_FALSE(server.lastRequest("contact/getUpdatedList"));
+    root->popViewControllerAnimated(false);
+    settle();
+
+    // A "好" starts the upload without a second tap, and its results take the screen's place.
+    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::NotDetermined);
+    device::AddressBook::setRequestAnswer(true);
+    push<KNMatchForFindFriendsController>();
+    const auto found = waitForTop<KNRmdFriendsForFindController>();
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(server.lastRequest("contact/getUpdatedList"));
+    EXPECT_EQ(found->numberOfRowsInSection(*found->tableView(), 0), 1) << "陈静 found";
+}
+
 TEST_F(MatchScreensTest, AFailedUploadOffersToMatchAgain) {
     std::filesystem::create_directories(KNBaseMatchAddressBookController::markerFile().parent_path());
     std::ofstream(KNBaseMatchAddressBookController::markerFile()).close();

@@ -2,8 +2,10 @@
 // friends that the start-up chain stored in their letter sections, counted in the title; the on-line list
 // comes from the server, and a friend's row opens her home.
 
+#include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
+#include "KNClasses/Friends/KNRmdFriendsForFindController.h"
 #include "KNClasses/Friends/KNSyncViewController.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
@@ -15,6 +17,9 @@
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
+#include "server/World.h"
+
+#include "platform/base/AtomicFile.h"
 #include "platform/device/AddressBook.h"
 
 #include "platform/ui/NavigationController.h"
@@ -38,21 +43,7 @@ protected:
         tapOn(view);
     }
     std::shared_ptr<KNFriendsViewController> openFriends() {
-        const auto main = KNNavigation::mainViewController();
-        main->bringMainCatlogViewToFront();
-        advanceBy(1);
-        const auto menu = std::dynamic_pointer_cast<KNMainCatalogViewController>(
-            main->catalogNavViewController()->topViewController());
-        EXPECT_TRUE(menu);
-        if (!menu) {
-            return nullptr;
-        }
-        std::shared_ptr<ui::TableViewCell> row;
-        for (const auto& cell : menu->tableView()->visibleCells()) {
-            if (textsOf(cell).find("好友") != std::string::npos) {
-                row = cell;
-            }
-        }
+        const auto row = menuRow("好友");
         EXPECT_TRUE(row) << "the menu has its 好友 row";
         if (!row) {
             return nullptr;
@@ -221,6 +212,40 @@ TEST_F(FriendsLaunchTest, TheSyncWritesHeadsAndHomeLinksIntoTheAddressBook) {
     EXPECT_EQ(stored[0].urls[0].label, "凯沃主页");
     EXPECT_TRUE(stored[1].urls.empty());
     tapThrough(*result->resultView()->bottomView()->nextBtn());
+    device::AddressBook::reset();
+}
+
+TEST_F(FriendsLaunchTest, TheHubsAddressBookRowMatchesOnceThePersonAllowsAccess) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    // The world's phone book: 李娜 (a friend already), 陈静 (a member who is not) and people without accounts.
+    const auto book = dir / "address-book.json";
+    ASSERT_TRUE(base::AtomicFile::write(book, server::World::builtInFiles().at("address_book.json")));
+    device::AddressBook::setFile(book);
+    // Never asked yet: the system's question comes up and the person answers it with 好.
+    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::NotDetermined);
+    device::AddressBook::setRequestAnswer(true);
+
+    const auto row = menuRow("找人");
+    ASSERT_TRUE(row) << "the menu has its 找人 row";
+    tapThrough(*row);
+    std::shared_ptr<KNFindPeopleViewController> hub;
+    ASSERT_TRUE(within(10, [&] {
+        return (hub = std::dynamic_pointer_cast<KNFindPeopleViewController>(shownContent())) != nullptr;
+    }));
+    advanceBy(1);
+    hub->didSelectRowAtIndexPath(*hub->tableView(), ui::IndexPath::forRow(KNFindPeopleViewController::kAddressBookRow,
+                                                                          KNFindPeopleViewController::kFindersSection));
+    std::shared_ptr<KNRmdFriendsForFindController> result;
+    EXPECT_TRUE(within(30, [&] {
+        answerAlerts();
+        return (result = std::dynamic_pointer_cast<KNRmdFriendsForFindController>(shownContent())) != nullptr;
+    })) << "the match opens and runs through to its people:\n"
+        << textsOf(shownContent() ? shownContent()->view() : nullptr);
+    if (result) {
+        advanceBy(1);
+        look("find_people_match_result");
+        EXPECT_NE(textsOf(result->view()).find("陈静"), std::string::npos) << textsOf(result->view());
+    }
     device::AddressBook::reset();
 }
 

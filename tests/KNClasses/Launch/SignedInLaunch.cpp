@@ -27,6 +27,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/ui/TableView.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,21 @@ std::shared_ptr<KNMainCatalogViewController> SignedInLaunchTest::menu() {
     main->bringMainCatlogViewToFront();
     return std::dynamic_pointer_cast<KNMainCatalogViewController>(
         main->catalogNavViewController()->topViewController());
+}
+
+std::shared_ptr<ui::TableViewCell> SignedInLaunchTest::menuRow(const std::string& text) {
+    const auto catalog = menu();
+    advanceBy(1);
+    if (!catalog) {
+        return nullptr;
+    }
+    std::shared_ptr<ui::TableViewCell> row;
+    for (const auto& cell : catalog->tableView()->visibleCells()) {
+        if (textsOf(cell).find(text) != std::string::npos) {
+            row = cell;
+        }
+    }
+    return row;
 }
 
 void SignedInLaunchTest::tapOn(const ui::View& view) {

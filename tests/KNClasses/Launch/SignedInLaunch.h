@@ -20,6 +20,7 @@
 class KNMainCatalogViewController;
 namespace ui {
 class NavigationController;
+class TableViewCell;
 }
 
 namespace launchtest {
@@ -50,6 +51,8 @@ protected:
     // The main container's content navigation, and its menu brought to the front.
     static std::shared_ptr<ui::NavigationController> content();
     static std::shared_ptr<KNMainCatalogViewController> menu();
+    // The menu's row showing the text, the menu brought to the front first; none when it has no such row.
+    std::shared_ptr<ui::TableViewCell> menuRow(const std::string& text);
     // For work of workers and the chat's threads (pages parsed, pictures loaded, a card sent): withinChat() for up
     // to 20 s of the clock.
     bool soon(const std::function<bool()>& done) { return withinChat(20, done); }
