@@ -1,9 +1,9 @@
 #include "platform/device/LocationManager.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ObserverList.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
-
-#include <vector>
 
 namespace device {
 
@@ -15,36 +15,22 @@ struct LocationStandIn {
     bool headingAvailable = true;
     std::optional<Location> devicePosition;
     std::optional<Location> lastFix;
-    std::vector<std::weak_ptr<LocationManager>> managers;
+    // The managers made, told of every injected fix, heading and failure.
+    base::ObserverList<LocationManager> managers;
 };
 
 LocationStandIn& locationStandIn() {
-    static LocationStandIn standIn;
+    static base::NoDestructor<LocationStandIn> standIn;
     static const base::ResetRegistry::Registration reset("device::LocationManager",
                                                          [] { LocationManager::resetForTesting(); });
-    return standIn;
-}
-
-// Every live manager, dropping those that are gone.
-std::vector<std::shared_ptr<LocationManager>> locationLiveManagers() {
-    std::vector<std::shared_ptr<LocationManager>> live;
-    auto& managers = locationStandIn().managers;
-    std::erase_if(managers, [&live](const std::weak_ptr<LocationManager>& weak) {
-        auto manager = weak.lock();
-        const bool gone = !manager;
-        if (manager) {
-            live.push_back(std::move(manager));
-        }
-        return gone;
-    });
-    return live;
+    return *standIn;
 }
 
 } // namespace
 
 std::shared_ptr<LocationManager> LocationManager::create() {
     auto manager = std::make_shared<LocationManager>();
-    locationStandIn().managers.push_back(manager);
+    locationStandIn().managers.add(manager);
     return manager;
 }
 
@@ -108,7 +94,7 @@ void LocationManager::setDevicePosition(std::optional<Location> position) {
 }
 
 void LocationManager::injectLocation(const Location& location) {
-    for (const auto& manager : locationLiveManagers()) {
+    for (const auto& manager : locationStandIn().managers.observers()) {
         base::RunLoop::main().post([weak = std::weak_ptr<LocationManager>(manager), location] {
             const auto self = weak.lock();
             const auto delegate = self ? self->delegate_.lock() : nullptr;
@@ -121,7 +107,7 @@ void LocationManager::injectLocation(const Location& location) {
 }
 
 void LocationManager::injectHeading(const Heading& heading) {
-    for (const auto& manager : locationLiveManagers()) {
+    for (const auto& manager : locationStandIn().managers.observers()) {
         base::RunLoop::main().post([weak = std::weak_ptr<LocationManager>(manager), heading] {
             const auto self = weak.lock();
             const auto delegate = self ? self->delegate_.lock() : nullptr;
@@ -133,7 +119,7 @@ void LocationManager::injectHeading(const Heading& heading) {
 }
 
 void LocationManager::injectError(const LocationError& error) {
-    for (const auto& manager : locationLiveManagers()) {
+    for (const auto& manager : locationStandIn().managers.observers()) {
         base::RunLoop::main().post([weak = std::weak_ptr<LocationManager>(manager), error] {
             const auto self = weak.lock();
             const auto delegate = self ? self->delegate_.lock() : nullptr;
