@@ -22,6 +22,8 @@ template <> constexpr std::string_view kClassName<KNNNewsFeedPersistenceService>
 template <> constexpr std::string_view kClassName<KSChatSessionService> = "KSChatSessionService";
 template <> constexpr std::string_view kClassName<KNChatMucService> = "KNChatMucService";
 template <> constexpr std::string_view kClassName<KNChatPushService> = "KNChatPushService";
+// Keeps a file of its own under the member's id: no database.
+template <> constexpr std::string_view kClassName<KCFriendHeadURLManager> = {};
 
 template <class Service> struct Recipe {
     KCUserSession::Make<Service> make;
@@ -33,7 +35,7 @@ struct Sessions {
     std::recursive_mutex mutex;
     std::shared_ptr<KCUserSession> current;
     std::tuple<Recipe<KSMessageService>, Recipe<KNNNewsFeedPersistenceService>, Recipe<KSChatSessionService>,
-               Recipe<KNChatMucService>, Recipe<KNChatPushService>>
+               Recipe<KNChatMucService>, Recipe<KNChatPushService>, Recipe<KCFriendHeadURLManager>>
         recipes;
 };
 
@@ -125,9 +127,12 @@ template <class Service> std::shared_ptr<Service> KCUserSession::get() {
     if (!how.make) {
         return nullptr;
     }
-    auto database = databases_->userPersistenceContext(kClassName<Service>);
-    if (!database) {
-        return nullptr;
+    std::shared_ptr<KSQueuedPersistenceContext> database;
+    if constexpr (!kClassName<Service>.empty()) {
+        database = databases_->userPersistenceContext(kClassName<Service>);
+        if (!database) {
+            return nullptr;
+        }
     }
     // Copied: the making may ask for other services, or provide again.
     const Make<Service> make = how.make;
@@ -180,6 +185,7 @@ void KCUserSession::release() {
     drop(std::type_identity<KNNNewsFeedPersistenceService>{});
     drop(std::type_identity<KNChatMucService>{});
     drop(std::type_identity<KNChatPushService>{});
+    drop(std::type_identity<KCFriendHeadURLManager>{});
 }
 
 #define KC_USER_SERVICE(Service)                                                                                       \
@@ -194,5 +200,6 @@ KC_USER_SERVICE(KNNNewsFeedPersistenceService)
 KC_USER_SERVICE(KSChatSessionService)
 KC_USER_SERVICE(KNChatMucService)
 KC_USER_SERVICE(KNChatPushService)
+KC_USER_SERVICE(KCFriendHeadURLManager)
 
 #undef KC_USER_SERVICE

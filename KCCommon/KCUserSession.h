@@ -1,7 +1,8 @@
 #pragma once
 // The signed-in member's session: the member's per-user services as typed members (chat messages, the feed
-// cache, chat sessions, discussion groups, chat push switches), each on the member's database of its class
-// (<Documents>/DB/<user id>/<file>, the file named by the "SqliteConfig" table under the class name).
+// cache, chat sessions, discussion groups, chat push switches, the friends' head addresses), each on the member's
+// database of its class (<Documents>/DB/<user id>/<file>, the file named by the "SqliteConfig" table under the
+// class name); the friends' head addresses keep a file of their own and get no database.
 //
 // The services' types live in the layers above; here they are only declared. The feature that owns a type
 // says once at launch how its service is made (provide); the session makes it on its first request, or at
@@ -28,12 +29,13 @@ class KNNNewsFeedPersistenceService;
 class KSChatSessionService;
 class KNChatMucService;
 class KNChatPushService;
+class KCFriendHeadURLManager;
 
 class KCUserSession {
     // The members, in the order a sign-in makes them.
     using Services = std::tuple<std::shared_ptr<KSMessageService>, std::shared_ptr<KNNNewsFeedPersistenceService>,
                                 std::shared_ptr<KSChatSessionService>, std::shared_ptr<KNChatMucService>,
-                                std::shared_ptr<KNChatPushService>>;
+                                std::shared_ptr<KNChatPushService>, std::shared_ptr<KCFriendHeadURLManager>>;
     template <class Service, class Tuple> struct IsMember;
     template <class Service, class... Held>
     struct IsMember<Service, std::tuple<Held...>> : std::disjunction<std::is_same<std::shared_ptr<Service>, Held>...> {
@@ -42,7 +44,8 @@ class KCUserSession {
 public:
     template <class Service> static constexpr bool kIsUserService = IsMember<Service, Services>::value;
 
-    // Makes the service on the member's database of its class (nothing when it cannot).
+    // Makes the service on the member's database of its class (nothing when it cannot; null for a service that
+    // keeps no database).
     template <class Service>
     using Make = std::function<std::shared_ptr<Service>(std::shared_ptr<KSQueuedPersistenceContext> database)>;
     // Runs after a session dropped the service (to take away what `make` installed).

@@ -12,7 +12,10 @@
 #include "KNClasses/Friends/KNMatchForUnRegController.h"
 #include "KNClasses/Friends/KNSharedFriendsViewController.h"
 #include "KNClasses/Friends/KNSyncReminder.h"
+#include "KNClasses/Friends/Shared/KCFriendHeadURLManager.h"
 #include "KNClasses/Shell/KSShellWiring.h"
+
+#include "KCCommon/KCUserSession.h"
 
 namespace {
 
@@ -54,6 +57,8 @@ void FriendsModule::install() {
     KNMatchForUnRegController::registerClass();
     KNHomepageFriendsViewController::registerClass();
     KSShellContacts::install(std::make_shared<FriendsContacts>(KSShellContacts::current()));
+    KCUserSession::provide<KCFriendHeadURLManager>(
+        [](std::shared_ptr<KSQueuedPersistenceContext>) { return KCFriendHeadURLManager::create(); });
 }
 
 std::vector<KCHookSlotEntry> FriendsModule::slots() {

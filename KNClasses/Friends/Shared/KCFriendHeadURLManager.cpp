@@ -6,20 +6,10 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
 
-#include <mutex>
+#include <cstdint>
 #include <system_error>
 
 namespace {
-
-std::mutex& instanceLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::shared_ptr<KCFriendHeadURLManager>& instance() {
-    static std::shared_ptr<KCFriendHeadURLManager> shared;
-    return shared;
-}
 
 // A user id as the reply gives it, a number or a text, in full 64 bits.
 std::optional<std::string> idText(const base::Value& value) {
@@ -34,34 +24,26 @@ std::optional<std::string> idText(const base::Value& value) {
 
 } // namespace
 
-std::shared_ptr<KCFriendHeadURLManager> KCFriendHeadURLManager::getInstance() {
-    std::lock_guard hold(instanceLock());
-    // Another member signed in since it was made: the file of the one signed in now.
-    if (!instance() || instance()->userId_ != KCMainUser::getInstance()->userId().value_or(0)) {
-        instance().reset(new KCFriendHeadURLManager());
-    }
-    return instance();
-}
-
-void KCFriendHeadURLManager::destory() {
-    std::lock_guard hold(instanceLock());
-    instance().reset();
+std::shared_ptr<KCFriendHeadURLManager> KCFriendHeadURLManager::create() {
+    return std::shared_ptr<KCFriendHeadURLManager>(new KCFriendHeadURLManager());
 }
 
 KCFriendHeadURLManager::KCFriendHeadURLManager() {
-    userId_ = KCMainUser::getInstance()->userId().value_or(0);
-    filePath_ = getDocumentsDirectoryWithSubDir("friendHeadURL") / std::to_string(userId_);
+    const int64_t userId = KCMainUser::getInstance()->userId().value_or(0);
+    filePath_ = getDocumentsDirectoryWithSubDir("friendHeadURL") / std::to_string(userId);
     if (const auto saved = KLPropertyList::readFile(filePath_); saved && saved->isDictionary()) {
         urls_ = saved->asDictionary();
     }
 }
 
 std::optional<std::string> KCFriendHeadURLManager::getFriendHeadURLWithFriendId(std::string_view friendId) const {
+    sequence_.check();
     const auto text = urls_.find(friendId).asString();
     return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
 }
 
 bool KCFriendHeadURLManager::writeToDictionaryWithArray(const base::Array& friends) {
+    sequence_.check();
     for (const base::Value& entry : friends) {
         const auto id = idText(entry.find("user_id"));
         const auto head = entry.find("head_url").asString();

@@ -1,14 +1,14 @@
 #pragma once
 // The signed-in member's friends' head-picture addresses by friend id, kept in Documents/friendHeadURL/<id>
-// as a property list, so that a head can be shown from an id alone. One object per process, bound to the member
-// who was signed in when it was made; destory() ends it, and the next getInstance() (or the first after another
-// member signed in) binds whoever is signed in. The own friends list fills it each time it comes from the server.
+// as a property list, so that a head can be shown from an id alone. One per member: a service of the member's
+// session (KCUserSession::service<KCFriendHeadURLManager>()), made for whoever is signed in and dropped when the
+// session ends. The own friends list fills it each time it comes from the server.
 //
-// getInstance() may be called from any thread; everything else on the main thread.
+// Made by the session on whichever thread asks first; used on the main thread only.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,8 +17,8 @@
 
 class KCFriendHeadURLManager {
 public:
-    static std::shared_ptr<KCFriendHeadURLManager> getInstance();
-    static void destory();
+    // The signed-in member's, reading the member's file (how the session makes it).
+    static std::shared_ptr<KCFriendHeadURLManager> create();
 
     std::optional<std::string> getFriendHeadURLWithFriendId(std::string_view friendId) const;
     // Each entry's "head_url" under its "user_id" as decimal text (a later entry for the same id wins; entries
@@ -33,7 +33,7 @@ public:
 private:
     KCFriendHeadURLManager();
 
-    int64_t userId_ = 0;
     base::Dictionary urls_;
     std::filesystem::path filePath_;
+    base::SequenceChecker sequence_;
 };

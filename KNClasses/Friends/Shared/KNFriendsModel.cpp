@@ -7,6 +7,7 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
@@ -279,7 +280,9 @@ void KNFriendsModel::didFinishLoad(const base::Value& reply) {
     if (KCMainUser::getInstance()->isMainUserId(userIdForFriend_)) {
         if (friendsType_ == kAllFriends) {
             KCDataPersistenceAssistant::saveFriendList(base::Value(chatPersons_));
-            (void)KCFriendHeadURLManager::getInstance()->writeToDictionaryWithArray(chatPersons_);
+            if (const auto heads = KCUserSession::service<KCFriendHeadURLManager>()) {
+                (void)heads->writeToDictionaryWithArray(chatPersons_);
+            }
         } else if (friendsType_ == kFocusFriends) {
             KCDataPersistenceAssistant::saveFocusFriendsList(base::Value(chatPersons_));
         }

@@ -3,12 +3,14 @@
 // friends' head addresses.
 
 #include "KNClasses/Friends/KCFriendsRequests.h"
+#include "KNClasses/Friends/Module/FriendsModule.h"
 #include "KNClasses/Friends/Shared/KCFriendHeadURLManager.h"
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "tests/KCCommon/ApiFixture.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "tests/support/TempDir.h"
 
 #include "platform/base/AtomicFile.h"
@@ -187,6 +189,13 @@ TEST_F(FriendRequestsTest, SingleRequestSendsContentOnlyWhenGiven) {
 
 namespace {
 
+void signIn(int64_t uid) {
+    const auto user = KCMainUser::getInstance();
+    user->setUserId(uid);
+    user->setSessionKey("session");
+    user->setUserSecretKey("secret");
+}
+
 TEST(FriendHeadURLTest, AMemberFileMapsFullIdsToHeadsAndReplacesAFileWhereItsFolderBelongs) {
     testsupport::TempDir dir;
     const auto saved = base::FileLocations::shared();
@@ -194,9 +203,13 @@ TEST(FriendHeadURLTest, AMemberFileMapsFullIdsToHeadsAndReplacesAFileWhereItsFol
     std::filesystem::create_directories(dir.path() / "Documents");
     // Something that is no folder stands where the folder belongs.
     ASSERT_TRUE(base::AtomicFile::write(dir.path() / "Documents" / "friendHeadURL", std::string_view("x")).ok());
-    KCMainUser::getInstance()->setUserId(4294967397);
-    KCFriendHeadURLManager::destory();
-    auto cache = KCFriendHeadURLManager::getInstance();
+    FriendsModule::install();
+    // Nobody signed in: nobody's heads.
+    EXPECT_EQ(KCUserSession::service<KCFriendHeadURLManager>(), nullptr);
+    signIn(4294967397);
+    auto cache = KCUserSession::service<KCFriendHeadURLManager>();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache, KCUserSession::service<KCFriendHeadURLManager>()) << "one per member";
     EXPECT_EQ(cache->friendHeadURLFilePath(), dir.path() / "Documents" / "friendHeadURL" / "4294967397");
     EXPECT_FALSE(cache->getFriendHeadURLWithFriendId("42"));
     const base::Array friends{
@@ -210,13 +223,19 @@ TEST(FriendHeadURLTest, AMemberFileMapsFullIdsToHeadsAndReplacesAFileWhereItsFol
     EXPECT_EQ(cache->getFriendHeadURLWithFriendId("42"), "http://a/3") << "the later entry wins";
     EXPECT_EQ(cache->getFriendHeadURLWithFriendId("8589934593"), "http://a/2") << "ids are not cut to 32 bits";
     EXPECT_FALSE(cache->getFriendHeadURLWithFriendId("7"));
-    // A new instance for the same member reads the file back.
-    KCFriendHeadURLManager::destory();
-    EXPECT_EQ(KCFriendHeadURLManager::getInstance()->getFriendHeadURLWithFriendId("42"), "http://a/3");
-    // Another member signed in: the cache is that member's, empty.
-    KCMainUser::getInstance()->setUserId(200000002);
-    EXPECT_FALSE(KCFriendHeadURLManager::getInstance()->getFriendHeadURLWithFriendId("42"));
-    KCFriendHeadURLManager::destory();
+    // The member's next session reads the file back.
+    KCUserSession::end();
+    const auto again = KCUserSession::service<KCFriendHeadURLManager>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, cache);
+    EXPECT_EQ(again->getFriendHeadURLWithFriendId("42"), "http://a/3");
+    // Another member signed in: the heads are that member's, empty.
+    signIn(200000002);
+    const auto other = KCUserSession::service<KCFriendHeadURLManager>();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->friendHeadURLFilePath(), dir.path() / "Documents" / "friendHeadURL" / "200000002");
+    EXPECT_FALSE(other->getFriendHeadURLWithFriendId("42"));
+    KCUserSession::end();
     base::FileLocations::setShared(saved);
 }
 

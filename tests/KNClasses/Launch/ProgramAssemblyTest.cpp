@@ -99,7 +99,8 @@ std::vector<Wiring> installedInterfaces() {
             USER_SERVICE(KNNNewsFeedPersistenceService),
             USER_SERVICE(KSChatSessionService),
             USER_SERVICE(KNChatMucService),
-            USER_SERVICE(KNChatPushService)};
+            USER_SERVICE(KNChatPushService),
+            USER_SERVICE(KCFriendHeadURLManager)};
 }
 
 // Names the built screens and the shell open through the screen registry.
