@@ -6,6 +6,7 @@
 #include "KLBaseLibs/Tessel/TesselURLMap.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/net/HostMatch.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@ namespace {
 
 std::map<std::string, TesselURLAction::ControllerMaker, std::less<>>& controllerClasses() {
     static base::NoDestructor<std::map<std::string, TesselURLAction::ControllerMaker, std::less<>>> classes;
+    static const base::ResetRegistry::Registration reset("TesselURLAction", [] { TesselURLAction::resetForTesting(); });
     return *classes;
 }
 

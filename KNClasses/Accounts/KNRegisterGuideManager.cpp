@@ -7,6 +7,7 @@
 #include "KCCommon/KCMainUser.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <string>
 
@@ -24,6 +25,7 @@ void push(std::string_view route, const base::Value& params, bool animated) {
 
 KNRegisterGuideManager& KNRegisterGuideManager::getInstance() {
     static base::NoDestructor<KNRegisterGuideManager> manager;
+    static const base::ResetRegistry::Registration reset("KNRegisterGuideManager", [] { manager->resetForTesting(); });
     return *manager;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/base/FileManager.h"
 #include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/base/ValueCodec.h"
 #include "platform/net/Reachability.h"
@@ -28,6 +29,7 @@ net::NetworkStatus reachability() {
 
 KNNImageDownloadFailLog& KNNImageDownloadFailLog::sharedInstance() {
     static base::NoDestructor<KNNImageDownloadFailLog> log;
+    static const base::ResetRegistry::Registration reset("KNNImageDownloadFailLog", [] { log->resetForTesting(); });
     return *log;
 }
 

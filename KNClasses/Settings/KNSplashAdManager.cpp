@@ -14,6 +14,7 @@
 #include "platform/base/FileManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/device/Device.h"
@@ -375,6 +376,7 @@ void KNSplashAdViewController::downloadPicture(const NSSplashItem& item) {
 
 KNSplashAdManager& KNSplashAdManager::getInstance() {
     static base::NoDestructor<KNSplashAdManager> manager;
+    static const base::ResetRegistry::Registration reset("KNSplashAdManager", [] { manager->resetForTesting(); });
     return *manager;
 }
 

@@ -11,13 +11,16 @@
 
 #include "core/KCConfig.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
 
 KNChatPickerRoutes::DialogueOpener& pickerRoutesOpener() {
-    static KNChatPickerRoutes::DialogueOpener opener;
-    return opener;
+    static base::NoDestructor<KNChatPickerRoutes::DialogueOpener> opener;
+    static const base::ResetRegistry::Registration reset("KNChatPickerRoutes", [] { KNChatPickerRoutes::resetForTesting(); });
+    return *opener;
 }
 
 } // namespace

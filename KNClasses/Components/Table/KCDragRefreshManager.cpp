@@ -4,6 +4,7 @@
 #include "platform/base/Date.h"
 #include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <cstdint>
 
@@ -15,6 +16,7 @@ constexpr int64_t kDay = 86400;
 
 KCDragRefreshManager& KCDragRefreshManager::getInstance() {
     static base::NoDestructor<KCDragRefreshManager> instance; // made once even when two threads ask first
+    static const base::ResetRegistry::Registration reset("KCDragRefreshManager", [] { instance->resetForTesting(); });
     return *instance;
 }
 

@@ -3,6 +3,8 @@
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <mutex>
 #include <system_error>
@@ -19,7 +21,9 @@ struct GroupCacheKey {
 };
 
 GroupCacheKey& groupCache() {
-    static auto* cache = new GroupCacheKey;
+    static base::NoDestructor<GroupCacheKey> cache;
+    static const base::ResetRegistry::Registration reset("KNGroupPersistenceCommon",
+                                                         [] { KNGroupPersistenceCommon::resetForTesting(); });
     return *cache;
 }
 

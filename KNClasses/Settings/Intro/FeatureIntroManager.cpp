@@ -8,6 +8,7 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/device/AddressBook.h"
 
 #include <optional>
@@ -16,6 +17,7 @@ namespace {
 
 std::optional<FeatureIntroManager>& introManagerSlot() {
     static base::NoDestructor<std::optional<FeatureIntroManager>> manager;
+    static const base::ResetRegistry::Registration reset("FeatureIntroManager", [] { manager->reset(); });
     return *manager;
 }
 

@@ -3,11 +3,13 @@
 #include "KNClasses/Tessel/Page/TesselBaseViewController.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace {
 
 std::map<std::string, TesPlugin::Factory, std::less<>>& pluginClasses() {
     static base::NoDestructor<std::map<std::string, TesPlugin::Factory, std::less<>>> classes;
+    static const base::ResetRegistry::Registration reset("TesPlugin", [] { TesPlugin::resetForTesting(); });
     return *classes;
 }
 

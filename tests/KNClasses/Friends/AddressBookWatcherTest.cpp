@@ -36,9 +36,6 @@ protected:
         device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
     }
     ~AddressBookWatcherTest() override {
-        KNAddressBookSharedService::resetForTesting();
-        net::Reachability::shared().resetForTesting();
-        device::AddressBook::reset();
     }
 
     // The phone's own address book changes.

@@ -140,7 +140,6 @@ protected:
     ~FindPeopleTest() override {
         window->setRootViewController(nullptr);
         device::AddressBook::reset();
-        KNControllerFactory::resetForTesting();
     }
 
     // Runs a match to its results: "搜索好友" when the declaration waits, then the upload; the results screen

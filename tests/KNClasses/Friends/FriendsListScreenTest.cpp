@@ -75,7 +75,6 @@ protected:
     FriendsListScreenTest() {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         Pinyin::getInstance().waitForMap();
-        KCDataPersistenceAssistant::resetForTesting();
         groups->groups = {{7001, "北大校友群", "", 12, "北京大学"}};
         rooms->rooms = {{"room-1", std::string("周末爬山"), 1}};
         KCMyGroups::install(groups);
@@ -85,7 +84,6 @@ protected:
         window->setRootViewController(nullptr);
         KCMyGroups::install(nullptr);
         KSChatMucRooms::install(nullptr);
-        KCDataPersistenceAssistant::resetForTesting();
     }
 
     std::shared_ptr<KNFriendsViewController> show(const base::Array& friends) {

@@ -64,9 +64,7 @@ protected:
     FriendsModelTest() {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         Pinyin::getInstance().waitForMap();
-        KCDataPersistenceAssistant::resetForTesting();
     }
-    ~FriendsModelTest() override { KCDataPersistenceAssistant::resetForTesting(); }
 
     std::shared_ptr<KNFriendsModel> modelWith(const base::Array& people, int32_t type = 0) {
         auto model = KNFriendsModel::create(std::nullopt);

@@ -61,7 +61,6 @@ TEST_F(OnlineRowTest, TheButtonFollowsWhoThePersonIs) {
             }
         }
     }
-    KCMainUser::resetForTesting();
 }
 
 TEST_F(OnlineRowTest, LinesAndHeightsFollowTheNetworkAndSharedFriends) {
@@ -201,8 +200,6 @@ TEST_F(KNFriendsOnlineSearchTest, TheAddButtonQueuesTheRequestAndRowsOpenTheRigh
     screen->profileButtonAction(page);
     settle();
     EXPECT_EQ(OnlineHomeScreen::opened["pageId"].asInt64(), int64_t{600000123}) << "a public page's id opens its home";
-    navigation.reset();
-    KNControllerFactory::resetForTesting();
 }
 
 TEST_F(KNFriendsOnlineSearchTest, TheFindPeopleBarSearchesAgainInPlace) {

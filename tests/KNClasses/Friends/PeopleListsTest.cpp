@@ -41,7 +41,6 @@ protected:
     }
     ~PeopleListsTest() override {
         navigation.reset();
-        KNControllerFactory::resetForTesting();
         ListsHomeScreen::opened = base::Value();
     }
     template <class Screen> std::shared_ptr<Screen> open(const KNRoute<FriendsRoutes::PeopleList>& route) {

@@ -1,16 +1,12 @@
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
-#include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/RichText/KNNCustomRichLabel.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/KSStartupChain.h"
 
-#include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
@@ -35,12 +31,7 @@ namespace hometest {
 
 HomeScreenTest::HomeScreenTest() {
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
-    KCMainSendQueue::resetForTesting();
-    KCMainUser::resetForTesting();
-    KSShellWiring::resetForTesting();
     KSStartupChain::install(nullptr);
-    BlockBackground::resetForTesting();
-    KSAppContext::resetForTesting();
     KLAlertPresenter::install(shown);
     KNNFeedCellsWiring::install();
     KNNFeedCellsTailWiring::install();
@@ -56,12 +47,7 @@ HomeScreenTest::~HomeScreenTest() {
     server.stop();
     EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
     runUntilIdle();
-    BlockBackground::resetForTesting();
-    KSShellWiring::resetForTesting();
-    KCMainSendQueue::resetForTesting();
-    KCMainUser::resetForTesting();
     KLAlertPresenter::install(nullptr);
-    KSAppContext::resetForTesting();
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCConfig::setGlobalConfig(nullptr);

@@ -10,7 +10,6 @@
 #include "KNClasses/Shell/Main/KCStartupScreens.h"
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
-#include "KCCommon/KCMainSendQueue.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
@@ -294,7 +293,6 @@ TEST_F(KNNPublicPageHomeScreenTest, TheProfileShowsThePagesBoxesAndOffersToFollo
 }
 
 TEST_F(KNNPublicPageHomeScreenTest, TheMessageBoardPagesByTwentyAndOnlyAFanWritesOnIt) {
-    KCMainSendQueue::resetForTesting();
     const auto page = showPage(kNewsPage);
     ASSERT_NE(page, nullptr);
     choose(*page, Page::kBoardPage);
@@ -364,7 +362,6 @@ TEST_F(KNNPublicPageHomeScreenTest, TheMessageBoardPagesByTwentyAndOnlyAFanWrite
     EXPECT_EQ(page->gossipListModel()->resultAry().size(), 24u);
     EXPECT_EQ(page->gossipListModel()->total(), 24);
     EXPECT_NE(textsOf(cellAt(*page, 0)).find("谢谢小编"), std::string::npos);
-    KCMainSendQueue::resetForTesting();
 }
 
 TEST_F(KNNPublicPageHomeScreenTest, TheFeedOfAnothersPageStartsWithTheFollowRowAndThePagesGroup) {
@@ -926,7 +923,6 @@ protected:
         device::CaptureDevice::reset();
         device::ImagePicker::reset();
         device::PhotoLibrary::reset();
-        KCMainSendQueue::resetForTesting();
     }
     std::shared_ptr<KNNPublicPageCoverEditor> ownPage() {
         page = showPage(hometest::kXiaoming);
@@ -991,7 +987,6 @@ protected:
 };
 
 TEST_F(KNNPublicPageCoverTest, AStillFromTheCameraIsPlacedUprightWithinTheLimitAndUploadedAsTheShownPart) {
-    KCMainSendQueue::resetForTesting();
     auto frame = gfx::ImageEncoder::png(*halves(800, 600));
     ASSERT_TRUE(frame && base::AtomicFile::write(dir / "frame.png", std::span<const uint8_t>(*frame)).ok());
     device::CaptureDevice::setFramesFolder(dir.path());

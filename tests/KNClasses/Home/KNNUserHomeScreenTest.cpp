@@ -35,7 +35,6 @@
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 
-#include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
@@ -645,7 +644,6 @@ TEST_F(KNNUserHomeScreenTest, AShownHomeTurnsIntoAnotherMembersOnItsDefaultPage)
 namespace {
 
 TEST_F(KNNUserHomeScreenTest, ARowsCommentButtonOpensTheBarAndTheSentCommentShowsInTheRow) {
-    KCMainSendQueue::resetForTesting();
     const auto home = showHome(kLina);
     ASSERT_EQ(home->pageId(), Home::kTimelinePage);
     KNNFeedItemPtr item;
@@ -684,7 +682,6 @@ TEST_F(KNNUserHomeScreenTest, ARowsCommentButtonOpensTheBarAndTheSentCommentShow
     ASSERT_TRUE(content && content->richData());
     EXPECT_EQ(content->richData()->back()->text(), "路过留个言");
     EXPECT_NE(textsOf(home->tableView()).find("路过留个言"), std::string::npos) << "the row shows the comment";
-    KCMainSendQueue::resetForTesting();
 }
 
 TEST_F(KNNUserHomeScreenTest, TheBarTargetsTheRowsKindAndTheHomesOwner) {

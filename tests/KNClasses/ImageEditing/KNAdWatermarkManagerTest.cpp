@@ -18,12 +18,10 @@ class AdWatermarkManagerTest : public apitest::ApiFixture {
 protected:
     void SetUp() override {
         ApiFixture::SetUp();
-        KNAdWatermarkManager::resetForTesting();
         (void)base::FileManager::remove(KNAdWatermarkManager::cacheFile());
     }
     void TearDown() override {
         settle();
-        KNAdWatermarkManager::resetForTesting();
         ApiFixture::TearDown();
     }
     // Starts a refresh and waits until it has ended.

@@ -67,9 +67,7 @@ protected:
     void SetUp() override {
         ApiFixture::SetUp();
         gfx::Screen::reset();
-        ui::Application::shared().resetForTesting();
         forgetWaterMarkWeather();
-        KNAdWatermarkManager::resetForTesting();
         (void)base::FileManager::remove(KNAdWatermarkManager::cacheFile());
         KCLBSCacheManager::destory();
         KNWeatherItem weather;
@@ -84,10 +82,8 @@ protected:
         window->setRootViewController(nullptr);
         base::DispatchQueue::global().drain();
         settle();
-        KNAdWatermarkManager::resetForTesting();
         forgetWaterMarkWeather();
         KCLBSCacheManager::destory();
-        ui::Application::shared().resetForTesting();
         gfx::Screen::reset();
         ApiFixture::TearDown();
     }

@@ -41,11 +41,9 @@ protected:
         ApiFixture::SetUp();
         TesselURLCache::setSharedURLCache(std::make_shared<TesselURLCache>(
             TesselURLCache::kDefaultMemoryCapacity, TesselURLCache::kDefaultDiskCapacity, cacheDir.path()));
-        KNNImageDownloadFailLog::sharedInstance().resetForTesting();
     }
     void TearDown() override {
         TesselURLCache::setSharedURLCache(nullptr);
-        KNNImageDownloadFailLog::sharedInstance().resetForTesting();
         ApiFixture::TearDown();
     }
     std::string image(const std::string& path) { return server.imageUrl() + path; }

@@ -74,7 +74,6 @@ protected:
                 camera->captureQueue().drain();
             }
         }
-        KNControllerFactory::resetForTesting();
         device::CaptureDevice::reset();
         device::UrlOpener::reset();
         device::PhotoLibrary::setRoot(std::nullopt);

@@ -36,7 +36,6 @@ public:
 class KNMotionShakeScreenTest : public placestest::PlacesTest {
 protected:
     KNMotionShakeScreenTest() {
-        device::LocationManager::resetForTesting();
         device::LocationManager::setAuthorizationStatus(device::AuthorizationStatus::Authorized);
         device::Location here;
         here.latitude = 39.9928;
@@ -47,9 +46,7 @@ protected:
     }
     ~KNMotionShakeScreenTest() override {
         screen.reset();
-        KNControllerFactory::resetForTesting();
         device::MotionManager::reset();
-        device::LocationManager::resetForTesting();
         KCDataPersistenceAssistant::clearAllData();
     }
     void SetUp() override {

@@ -110,7 +110,6 @@ TEST_F(KNNearbyUsersTest, TheListPagesAroundThePreLocationWithTheFilterInItsTitl
     const auto home = HomeRoutes::UserHome::fromValue(NearbyHomeScreen::opened);
     EXPECT_EQ(home.fid, list->model()->userItems()[0].userId);
     EXPECT_TRUE(home.fromNearby);
-    KNControllerFactory::resetForTesting();
 
     KNNearbyUsersPermissionViewController::permitNearByDetection();
     list->removeNearByDetection();

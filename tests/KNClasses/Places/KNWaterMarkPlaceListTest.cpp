@@ -1,7 +1,6 @@
 // The watermark editor's place button opens the place picker over it, the city of the weather its first row
 // and marked; a chosen place is shown by the watermark pages and marked when the list opens again.
 
-#include "KNClasses/ImageEditing/KNAdWatermarkManager.h"
 #include "KNClasses/ImageEditing/KNWaterMarkEditViewController.h"
 #include "KNClasses/ImageEditing/KNWeatherPaser.h"
 #include "KNClasses/Places/KNPoiListCell.h"
@@ -26,7 +25,6 @@ protected:
         device::LocationManager::setAuthorizationStatus(device::AuthorizationStatus::Authorized);
         KCDataPersistenceAssistant::clearAllData();
         KCLBSCacheManager::destory();
-        KNAdWatermarkManager::resetForTesting();
     }
     ~WaterMarkPlaceTest() override {
         auto& defaults = base::UserDefaults::standardUserDefaults();
@@ -34,7 +32,6 @@ protected:
         defaults.removeObjectForKey(KNWeatherPaser::keyForLastCampDate);
         KCLBSCacheManager::destory();
         KCDataPersistenceAssistant::clearAllData();
-        KNAdWatermarkManager::resetForTesting();
     }
     void SetUp() override {
         PlacesTest::SetUp();

@@ -1,13 +1,9 @@
 #include "tests/KNClasses/Places/PlacesFixture.h"
 
-#include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Places/Module/PlacesModule.h"
-#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/KSStartupChain.h"
 
-#include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
@@ -28,12 +24,7 @@ namespace placestest {
 
 PlacesTest::PlacesTest() {
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
-    KCMainSendQueue::resetForTesting();
-    KCMainUser::resetForTesting();
-    KSShellWiring::resetForTesting();
     KSStartupChain::install(nullptr);
-    BlockBackground::resetForTesting();
-    KSAppContext::resetForTesting();
     KLAlertPresenter::install(shown);
 }
 
@@ -46,12 +37,7 @@ PlacesTest::~PlacesTest() {
     server.stop();
     EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
     runUntilIdle();
-    BlockBackground::resetForTesting();
-    KSShellWiring::resetForTesting();
-    KCMainSendQueue::resetForTesting();
-    KCMainUser::resetForTesting();
     KLAlertPresenter::install(nullptr);
-    KSAppContext::resetForTesting();
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCConfig::setGlobalConfig(nullptr);

@@ -13,6 +13,7 @@
 #include "KLBaseLibs/Categories/NSStringEx.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <charconv>
 #include <future>
@@ -107,6 +108,7 @@ KNChatMucMemberPtr memberFrom(const base::Value& item, const std::string& roomId
 
 KNChatMucProtocol& KNChatMucProtocol::sharedInstance() {
     static base::NoDestructor<KNChatMucProtocol> shared;
+    static const base::ResetRegistry::Registration reset("KNChatMucProtocol", [] { shared->resetForTesting(); });
     return *shared;
 }
 
