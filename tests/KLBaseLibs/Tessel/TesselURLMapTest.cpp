@@ -98,10 +98,7 @@ protected:
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         TesselSettings::shareInstance().additionalQuery().clear();
     }
-    ~TesselURLActionTest() override {
-        TesselSettings::shareInstance().additionalQuery().clear();
-        TesselURLAction::resetForTesting();
-    }
+    ~TesselURLActionTest() override { TesselSettings::shareInstance().additionalQuery().clear(); }
 };
 
 TEST_F(TesselURLActionTest, TakesAddressesApart) {

@@ -3,7 +3,6 @@
 #include "tests/KNClasses/Accounts/AlertTitles.h"
 
 #include "KNClasses/Accounts/KNAccountsScreens.h"
-#include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNSettingManager.h"
@@ -50,7 +49,6 @@ RegisterTest::RegisterTest() {
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
     KCLoginSuccessSteps::install(nullptr);
     KSStartupChain::install(nullptr);
-    KNRegisterGuideManager::getInstance().resetForTesting();
     clearRegistrationSettings();
 
     navigation->onPush = [this](const std::string& route, const base::Value& params, bool animated) {
@@ -76,7 +74,6 @@ RegisterTest::~RegisterTest() {
     EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
     runUntilIdle();
     KSStartupChain::install(nullptr);
-    KNRegisterGuideManager::getInstance().resetForTesting();
     clearRegistrationSettings();
     net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCConfig::setGlobalConfig(nullptr);

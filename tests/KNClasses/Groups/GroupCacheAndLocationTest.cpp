@@ -27,8 +27,6 @@ using P = KNGroupPersistenceCommon;
 
 class GroupCacheTest : public chathometest::ChatHomeTest {
 protected:
-    GroupCacheTest() { P::resetForTesting(); }
-    ~GroupCacheTest() override { P::resetForTesting(); }
     static base::Value profile(std::string name) {
         return base::Value(base::Dictionary{{"groupName", base::Value(std::move(name))}});
     }

@@ -78,14 +78,10 @@ struct Outcome {
 class GroupsServerTest : public chathometest::ChatHomeServerTest {
 protected:
     GroupsServerTest() {
-        KNGroupPersistenceCommon::resetForTesting();
         KSChatMucRooms::install(std::make_shared<RecordingRooms>(chat));
         KSChatNotices::install(std::make_shared<RecordingNotices>(chat));
     }
-    ~GroupsServerTest() override {
-        KSChatMucRooms::install(nullptr);
-        KNGroupPersistenceCommon::resetForTesting();
-    }
+    ~GroupsServerTest() override { KSChatMucRooms::install(nullptr); }
 
     // The fields of the last call of the method that the request layer did not add, as "key=value" pairs.
     std::map<std::string, std::string> sentFields(std::string_view method) const {

@@ -13,6 +13,7 @@
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "KLBaseLibs/KVKeyChain.h"
 #include "core/KCConfig.h"
+#include "core/Persistence/KSQueuedPersistenceContext.h"
 
 #include "platform/base/Json.h"
 #include "platform/base/Keychain.h"

@@ -29,14 +29,12 @@ net::Error failure(int64_t code, double totalLength = 2048) {
 class ImageFailLogTest : public apitest::ApiFixture {
 protected:
     ImageFailLogTest() {
-        Log::sharedInstance().resetForTesting();
         Log::sharedInstance().setProbe([this] {
             ++probes;
             return std::optional<base::Value>(
                 base::Value(base::Dictionary{{"ip", base::Value("203.0.113.9")}, {"dns", base::Value("8.8.4.4")}}));
         });
     }
-    ~ImageFailLogTest() override { Log::sharedInstance().resetForTesting(); }
 
     static size_t waiting() { return Log::sharedInstance().logDic()[Log::kRecordsKey].size(); }
     size_t uploads() const {

@@ -80,7 +80,6 @@ protected:
         profile = device::Device::profile();
     }
     ~SplashAdTest() override {
-        KNSplashAdManager::getInstance().resetForTesting();
         NetvaneEngine::cancelAllRequest();
         server.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());

@@ -4,10 +4,8 @@
 
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Tessel/KNTesWiring.h"
-#include "KNClasses/Tessel/Page/TesPlugin.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
-#include "KLBaseLibs/Tessel/TesselURLAction.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 
 #include "platform/device/UrlOpener.h"
@@ -38,8 +36,6 @@ TesselPageTest::~TesselPageTest() {
     settings.additionalQuery().clear();
     TesselURLCache::setSharedURLCache(nullptr);
     web::UrlCache::setShared(nullptr);
-    TesselURLAction::resetForTesting();
-    TesPlugin::resetForTesting();
     device::UrlOpener::reset();
 }
 

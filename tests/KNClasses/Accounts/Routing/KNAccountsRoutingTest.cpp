@@ -22,10 +22,7 @@
 
 namespace {
 
-class KNAccountsRoutingTest : public testsupport::ScreensTest {
-protected:
-    ~KNAccountsRoutingTest() override { KNRegisterGuideManager::getInstance().resetForTesting(); }
-};
+class KNAccountsRoutingTest : public testsupport::ScreensTest {};
 
 TEST_F(KNAccountsRoutingTest, GuideStepNamesOpenTheirScreensWithTheParameters) {
     KNAccountsRouting::install();

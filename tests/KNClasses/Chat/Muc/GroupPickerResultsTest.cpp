@@ -62,7 +62,6 @@ protected:
     }
     ~GroupPickerResultsTest() override {
         navigation.reset();
-        KNChatPickerRoutes::resetForTesting();
         KNChatMucProtocol::sharedInstance().resetForTesting();
         KSAppContext::shareAppContext()->resetForUserLogout();
         KCConfig::setGlobalConfig(nullptr);

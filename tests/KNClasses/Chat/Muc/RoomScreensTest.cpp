@@ -65,7 +65,6 @@ protected:
     }
     ~RoomScreensTest() override {
         navigation.reset();
-        KNChatPickerRoutes::resetForTesting();
         KNChatMucProtocol::sharedInstance().resetForTesting();
         KSAppContext::shareAppContext()->resetForUserLogout();
         KCConfig::setGlobalConfig(nullptr);

@@ -40,7 +40,6 @@ PickersTest::PickersTest() {
 
 PickersTest::~PickersTest() {
     navigation.reset();
-    KNChatPickerRoutes::resetForTesting();
     KCConfig::setGlobalConfig(nullptr);
 }
 

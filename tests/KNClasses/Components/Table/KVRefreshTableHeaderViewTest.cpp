@@ -27,11 +27,9 @@ protected:
     RefreshFixture() {
         previousZone = base::Date::deviceTimeZone();
         base::Date::setDeviceTimeZone("Asia/Shanghai");
-        KCDragRefreshManager::getInstance().resetForTesting();
         setTips(kTips);
     }
     ~RefreshFixture() override {
-        KCDragRefreshManager::getInstance().resetForTesting();
         KCServerKVManager::shareManager()->readFromDisk();
         base::Date::setDeviceTimeZone(previousZone);
     }

@@ -41,7 +41,6 @@ protected:
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-        FeatureIntroManager::resetForTesting();
         clearCounts();
         popUps = base::NotificationCenter::defaultCenter().addObserver(
             KNFeaturesViewController::kMessagePopShowNotification, [this](const base::Notification& notice) {
