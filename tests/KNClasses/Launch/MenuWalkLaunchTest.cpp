@@ -1,21 +1,27 @@
 // A person's first walk through the main menu from a fresh device, on the stand-in as the program runs on it:
 // 王小明 signs in, opens each row of the menu and the own home from its head, then the settings and each of
 // their rows, and the own home's pages, and finds every screen titled, done loading and showing what the
-// stand-in serves.
+// stand-in serves; a switched setting holds when they sign out and in again.
 
+#include "KNClasses/Accounts/KNLoginController.h"
+#include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Friends/Shared/KNHeadViewForFind.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/Screens/KNSettingPages.h"
 #include "KNClasses/Settings/Screens/KNSettingViewController.h"
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNMiniSetView.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/KCConfig.h"
@@ -26,6 +32,8 @@
 #include "platform/net/TrustSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TableView.h"
@@ -276,5 +284,64 @@ TEST_F(MenuWalkLaunchTest, TheChatSidesTabsShowTheConversationsFriendsAndGroups)
     }
 }
 
-} // namespace
+TEST_F(MenuWalkLaunchTest, ASwitchedSettingHoldsAcrossSigningOutAndInAgain) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    auto catalog = menu();
+    advanceBy(1);
+    catalog->enterSet(*catalog->miniSetView());
+    advanceBy(1);
+    auto settings = std::dynamic_pointer_cast<KNSettingViewController>(content()->topViewController());
+    ASSERT_TRUE(settings);
+    const bool voice = KNSettingManager::voiceValue();
+    ASSERT_TRUE(settings->voiceSwitch());
+    tapOn(*settings->voiceSwitch());
+    advanceBy(1);
+    EXPECT_NE(KNSettingManager::voiceValue(), voice);
+    look("walk_settings_switched");
 
+    // Signing out from the menu's settings popup, confirmed, leads back to the login guide.
+    catalog = menu();
+    advanceBy(1);
+    catalog->miniSetView()->logoutButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    const auto done = testsupport::buttonOnScreen(std::string(KVAlertView::kDoneTitle));
+    ASSERT_TRUE(done);
+    tapOn(*done);
+    std::shared_ptr<KNLoginGuideViewController> guide;
+    ASSERT_TRUE(
+        within(30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));
+    advanceBy(1);
+    look("walk_signed_out");
+    tapOn(*guide->loginBtn());
+    std::shared_ptr<KNLoginController> login;
+    ASSERT_TRUE(within(30, [&] { return (login = std::dynamic_pointer_cast<KNLoginController>(top())) != nullptr; }));
+    advanceBy(1);
+    look("walk_login_again");
+    EXPECT_EQ(login->emailField()->text(), "xiaoming@kelvor.test");
+    tapOn(*login->passwordField());
+    ui::Keyboard::shared().typeText("xiaoming123");
+    runUntilIdle();
+    tapOn(*login->loginBtn());
+    ASSERT_TRUE(within(30, [] {
+        const auto main = KNNavigation::mainViewController();
+        return main && top() == main && !KNNavigation::appRootNavController()->presentedViewController();
+    }));
+    answerAlerts();
+    advanceBy(1);
+    look("walk_signed_in_again");
+    catalog = menu();
+    advanceBy(1);
+    catalog->enterSet(*catalog->miniSetView());
+    advanceBy(1);
+    settings = std::dynamic_pointer_cast<KNSettingViewController>(content()->topViewController());
+    ASSERT_TRUE(settings && settings->voiceSwitch());
+    EXPECT_NE(settings->voiceSwitch()->isOn(), voice);
+    catalog = menu();
+    advanceBy(1);
+    catalog->didSelectRowAtIndexPath(*catalog->tableView(), ui::IndexPath::forRow(0, 0));
+    advanceBy(1);
+    expectScreen("新鲜事", "李娜", "walk_feed_again");
+}
+
+} // namespace
