@@ -156,6 +156,14 @@ base::Dictionary withoutKeys(base::Dictionary entries, std::initializer_list<std
     return entries;
 }
 
+// What names the commented item: a draft outlives new likes and comments on it, the host's layout hints and
+// the statistics of a send. Stored entries keep these keys; they are only left out of the comparison.
+base::Dictionary itemOf(const base::Dictionary& query) {
+    return withoutKeys(query, {"user_name", "offset_bottom", "offset_top", "vertical_offset_to_main", "hasDraft",
+                               "like", "comment_count", "identifier", "extra1", "extra2", "extra3", "extra4",
+                               "extra5", "expand", "voice_url"});
+}
+
 } // namespace
 
 const KNMiniPublisherView::CommentTypeInfo* KNMiniPublisherView::commentTypeInfo(int type) {
@@ -638,10 +646,10 @@ int KNMiniPublisherView::checkSameCacheComment(const base::Dictionary& query) co
     if (!list.isArray()) {
         return -1;
     }
-    const base::Dictionary key = withoutKeys(query, {"user_name", "offset_bottom", "offset_top", "hasDraft"});
+    const base::Dictionary key = itemOf(query);
     for (size_t i = 0; i < list.size(); ++i) {
         const base::Value& entry = list[i];
-        if (entry.isDictionary() && withoutKeys(entry.asDictionary(), {"ktextinfo", "user_name"}) == key) {
+        if (entry.isDictionary() && itemOf(withoutKeys(entry.asDictionary(), {"ktextinfo"})) == key) {
             return static_cast<int>(i);
         }
     }

@@ -151,9 +151,16 @@ TEST_F(MiniPublisherTest, EachCommentTypeCountsAndAddsWithItsOwnMethodAndKeys) {
 }
 
 TEST_F(MiniPublisherTest, DraftsComeBackPerTargetAndGoWithTheSend) {
+    const auto liked = [](int64_t likes) {
+        return base::Value(base::Dictionary{{"gid", base::Value("status_300000021")},
+                                            {"is_like", base::Value(int64_t{0})},
+                                            {"like_count", base::Value(likes)}});
+    };
     base::Dictionary query{{"owner_id", base::Value("200000002")},
                            {"status_id", base::Value("300000021")},
-                           {"offset_top", base::Value("10")}};
+                           {"offset_top", base::Value("10")},
+                           {"like", liked(2)},
+                           {"comment_count", base::Value(int64_t{5})}};
     place(4);
     bar->resetQuery(query);
     write("还没写完");
@@ -165,9 +172,11 @@ TEST_F(MiniPublisherTest, DraftsComeBackPerTargetAndGoWithTheSend) {
     bar->resetQuery(other);
     EXPECT_EQ(bar->growingTextView()->text(), "");
 
-    // The layout hints and the replied name do not make another target.
+    // The layout hints, the replied name and new likes or comments on the item do not make another target.
     query.set("offset_top", base::Value("99"));
     query.set("user_name", base::Value("李娜"));
+    query.set("like", liked(3));
+    query.set("comment_count", base::Value(int64_t{6}));
     bar->resetQuery(query);
     EXPECT_EQ(bar->growingTextView()->text(), "还没写完");
 
