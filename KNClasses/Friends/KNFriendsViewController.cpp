@@ -425,7 +425,13 @@ void KNFriendsViewController::syncContactsAction() {
         return;
     }
     KNActionLogManager::getInstance()->addAnActionWithHtf("583");
-    if (!KNAddressBookManager::canAccessAdressBook()) {
+    openSyncGuide();
+}
+
+void KNFriendsViewController::openSyncGuide() {
+    // A yes to the system's question opens the sync as the tap asked.
+    if (!KNAddressBookManager::canAccessAdressBook(
+            base::bindWeak(this, [](KNFriendsViewController& screen) { screen.openSyncGuide(); }))) {
         return;
     }
     viewWillOutside();

@@ -159,6 +159,8 @@ protected:
     int modelSectionOffset() const override;
 
 private:
+    // The sync's intro, once the address book may be read.
+    void openSyncGuide();
     bool showsExtras(bool any) const;
     ui::TableViewCellPtr friendCell(ui::TableView& tableView, const base::Value& person);
     ui::TableViewCellPtr entryCell(ui::TableView& tableView, SectionKind kind, int row);

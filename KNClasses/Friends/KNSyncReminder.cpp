@@ -8,6 +8,17 @@
 
 #include "KCCommon/KCError.h"
 
+void KNSyncReminder::openSyncGuide() {
+    // Without access the address book asks or explains by itself; a yes to its question opens the intro.
+    if (!KNAddressBookManager::canAccessAdressBook(&openSyncGuide)) {
+        return;
+    }
+    if (const auto app = KSAppDelegate::shared()) {
+        app->presentModelViewController(KNBaseViewController::make<KNSyncGuideController>(),
+                                        KSModalViewStack::kSlideUp);
+    }
+}
+
 std::shared_ptr<KVAlertView> KNSyncReminder::remind(int64_t result) {
     std::optional<std::string> title;
     if (result == 1) {
@@ -19,14 +30,7 @@ std::shared_ptr<KVAlertView> KNSyncReminder::remind(int64_t result) {
         std::move(title), std::nullopt, std::string(kSyncTitle),
         [] {
             KNActionLogManager::getInstance()->addAnActionWithHtf(kSyncActionCode);
-            // Without access the address book asks or explains by itself.
-            if (!KNAddressBookManager::canAccessAdressBook()) {
-                return;
-            }
-            if (const auto app = KSAppDelegate::shared()) {
-                app->presentModelViewController(KNBaseViewController::make<KNSyncGuideController>(),
-                                                KSModalViewStack::kSlideUp);
-            }
+            openSyncGuide();
         },
         std::string(kLaterTitle), [] {});
     alert->show();

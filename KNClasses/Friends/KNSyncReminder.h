@@ -23,4 +23,7 @@ struct KNSyncReminder {
     // Shows the alert for the server's answer (not 0).
     static std::shared_ptr<KVAlertView> remind(int64_t result);
     static void install();
+
+private:
+    static void openSyncGuide();
 };

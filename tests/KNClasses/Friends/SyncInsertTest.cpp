@@ -299,7 +299,9 @@ TEST_F(SyncInsertTest, TheSyncReminderAsksByTheServersAnswerAndOpensTheIntroOnly
     alert->dismissWithClickedButtonIndex(1, false);
     settle();
     EXPECT_FALSE(shownIntro());
-    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
+    // Never asked before: a 好 to the system's question opens the intro without a second tap.
+    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::NotDetermined);
+    device::AddressBook::setRequestAnswer(true);
     KNSyncReminder::install();
     KCContactRequest::dealAfterSucceed(base::Value(base::Dictionary{{"result", base::Value(int64_t{2})},
                                                                     {"date", base::Value(int64_t{1355097600000})}}),

@@ -172,6 +172,9 @@ TEST_F(FriendsLaunchTest, AGroupRowOpensTheGroupsPage) {
 TEST_F(FriendsLaunchTest, TheSyncWritesHeadsAndHomeLinksIntoTheAddressBook) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_TRUE(launchtest::bookOfLinaAndAStranger(dir / "people.json"));
+    // Never asked yet: the first tap brings the system's question, and a 好 goes on to the sync.
+    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::NotDetermined);
+    device::AddressBook::setRequestAnswer(true);
 
     const auto friends = openFriends();
     ASSERT_TRUE(friends);
