@@ -105,9 +105,22 @@ void KNLBSGroupListViewController::recommendedGroup() {
 }
 
 void KNLBSGroupListViewController::showGroupCreationGuide() {
+    FeatureIntroManager::getInstance().resetFeatureItemShowedNumWithKey(kGuideKey, 0);
+    showGuide();
+}
+
+void KNLBSGroupListViewController::showGuide() {
     auto& intro = FeatureIntroManager::getInstance();
-    intro.resetFeatureItemShowedNumWithKey(kGuideKey, 0);
-    intro.showFeatureIntroWithKey(kGuideKey);
+    if (!intro.ifShowFeatureIntroWithKey(kGuideKey)) {
+        return;
+    }
+    if (guide_) {
+        guide_->hide();
+    }
+    guide_ = intro.getFeatureIntroWithKey(kGuideKey);
+    if (guide_) {
+        guide_->show();
+    }
 }
 
 void KNLBSGroupListViewController::wrapAction(int section) {
@@ -271,7 +284,7 @@ void KNLBSGroupListViewController::loadView() {
     if (currentMode_ == kNearbyMode) {
         tableView_->addSubview(refreshView_);
     }
-    FeatureIntroManager::getInstance().showFeatureIntroWithKey(kGuideKey);
+    showGuide();
 }
 
 void KNLBSGroupListViewController::viewDidLoad() {
@@ -308,6 +321,11 @@ void KNLBSGroupListViewController::viewWillAppear(bool animated) {
 
 void KNLBSGroupListViewController::viewWillDisappear(bool animated) {
     KNBaseViewController::viewWillDisappear(animated);
+    // Over another tab the guide would point at nothing.
+    if (guide_) {
+        guide_->hide();
+        guide_.reset();
+    }
     hideLoadingHud();
     if (tableView_) {
         tableView_->setScrollsToTop(false);

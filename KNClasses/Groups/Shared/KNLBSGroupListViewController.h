@@ -25,6 +25,8 @@
 #include <optional>
 #include <string>
 
+class KVFeatureIntroView;
+
 class KNLBSGroupListViewControllerDelegate {
 public:
     virtual ~KNLBSGroupListViewControllerDelegate() = default;
@@ -127,6 +129,8 @@ private:
     bool isFolded(int section) const;
     int placeCount() const;
     std::shared_ptr<KNLBSGroupListViewController> self();
+    // The creation guide when it was never shown; it belongs to this pane and goes when the pane does.
+    void showGuide();
 
     std::optional<std::string> latitude_;
     std::optional<std::string> longitude_;
@@ -141,4 +145,5 @@ private:
     int32_t currentMode_ = kNearbyMode;
     std::shared_ptr<ui::TableView> tableView_;
     base::ObserverToken guideToken_;
+    std::shared_ptr<KVFeatureIntroView> guide_;
 };

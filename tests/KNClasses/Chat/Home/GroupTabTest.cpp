@@ -328,6 +328,21 @@ TEST_F(GroupTabTest, TheCreateButtonStaysWhenAKeyboardComesUpForAnotherField) {
     writePicture(*window, "chat_home_group_tab_searching");
 }
 
+TEST_F(GroupTabTest, TheGroupGuideGoesWithTheGroupTab) {
+    show();
+    tap(*home->lbsGroupBtn());
+    const auto dimming = BlockBackground::sharedInstance();
+    ASSERT_FALSE(dimming->isHidden()) << "the creation guide shows on the group tab";
+    // A chat push brings the sessions forward without a tap on the guide.
+    home->showSessionList();
+    advanceBy(1);
+    EXPECT_TRUE(home->isShowSessionList());
+    EXPECT_TRUE(dimming->isHidden()) << "the guide left with its tab";
+    home->groupListButtonClicked();
+    advanceBy(1);
+    EXPECT_TRUE(dimming->isHidden()) << "shown once";
+}
+
 TEST_F(GroupTabTest, MyGroupsLeadTheFriendTabAndAreFoundByTheFriendSearch) {
     show();
     tap(*home->friendBtn());
