@@ -741,6 +741,12 @@ SPECIAL["btn_arrow"] = ("glyph", (20, 20))
 SPECIAL["btn_arrow_select"] = ("glyph", (20, 20))
 # the frame behind a hot photo's thumbnail on the recommendation card
 SPECIAL["hot_photos_photolayer"] = ("photoframe", (72, 72))
+# The time line's mark of a new head photo is a glyph beside the time like the other kinds' marks, not a head.
+SPECIAL["news_feed_type_update_head"] = ("glyph", (24, 24))
+# Mounts, not heads: the tile behind each member's head in a group's picture, and the frame round the head photo
+# of the group profile step.
+SPECIAL["room_headerView_background"] = ("headframe", (30, 30))
+SPECIAL["group_complete_info_header_frame"] = ("photoframe", (106, 106))
 
 # The comment tool bar's light row, beside its dark one.
 IMAGE_KEYS += ["minipub_commentbar_button_bg"]

@@ -656,4 +656,28 @@ TEST_F(ShippedSkinTest, TiledGroundsAreEvenAndTheLikeAndUnplayedMarksReadOnBothS
     skin->resetToSkinLight();
 }
 
+TEST_F(ShippedSkinTest, TypeMarksAndMountsAreNoHeads) {
+    const auto skin = KCResManager::getInstance();
+    // The new-head-photo mark stands beside the time like the other kinds' marks.
+    const auto mark = skin->imageForKey("news_feed_type_update_head");
+    const auto photoMark = skin->imageForKey("news_feed_type_photo");
+    ASSERT_TRUE(mark && photoMark);
+    EXPECT_EQ(mark->size(), photoMark->size());
+    // A mount shows what is laid on it: plain inside its edge, no figure of its own.
+    for (const char* key : {"room_headerView_background", "group_complete_info_header_frame"}) {
+        SCOPED_TRACE(key);
+        const auto image = skin->imageForKey(key);
+        ASSERT_TRUE(image);
+        const gfx::Bitmap& bitmap = *image->bitmap();
+        const int w = bitmap.width();
+        const int h = bitmap.height();
+        const uint32_t middle = bitmap.pixel(w / 2, h / 2);
+        for (int y = h / 4; y < h * 3 / 4; ++y) {
+            for (int x = w / 4; x < w * 3 / 4; ++x) {
+                ASSERT_EQ(bitmap.pixel(x, y), middle) << x << "," << y;
+            }
+        }
+    }
+}
+
 } // namespace
