@@ -747,6 +747,10 @@ SPECIAL["news_feed_type_update_head"] = ("glyph", (24, 24))
 # of the group profile step.
 SPECIAL["room_headerView_background"] = ("headframe", (30, 30))
 SPECIAL["group_complete_info_header_frame"] = ("photoframe", (106, 106))
+# The sync's progress bar: the track round it, the brand-coloured fill under the moving stripes, and the mask laid
+# over the bar that rounds its ends in the track's colour.
+SPECIAL.update({"sync_processbar_edge": ("progresstrack", (232, 25)), "progress_bar_bg": ("progressfill", (40, 17)),
+                "progress_bar_mask": ("progressends", (40, 17))})
 
 # The comment tool bar's light row, beside its dark one.
 IMAGE_KEYS += ["minipub_commentbar_button_bg"]
@@ -1393,6 +1397,19 @@ def draw(key, night):
         p.colour(WHITE)
         p.cr.fill_preserve()
         p.stroke(pal("line", night), 1)
+    elif kind == "progresstrack":
+        p.rounded(0.5, 0.5, w - 1, h - 1, (h - 1) / 2)
+        p.colour(pal("field", night))
+        p.cr.fill_preserve()
+        p.stroke(pal("line", night), 1)
+    elif kind == "progressfill":
+        p.rounded(0, 0, w, h, h / 2)
+        p.fill(pal("brand", night))
+    elif kind == "progressends":
+        p.cr.rectangle(0, 0, w, h)
+        p.rounded(0, 0, w, h, h / 2)
+        p.cr.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+        p.fill(pal("field", night))
     elif kind == "plane":
         # A paper plane at the head of a fading trail; the strip flies it from left to right.
         p.cr.rectangle(0, h / 2 - 0.75, w - 20, 1.5)

@@ -56,10 +56,10 @@ void KNSyncProgressView::build() {
     bar_ = ZTProgressBar::create({4.5, 4.5, kBarWidth, 17});
     bar_->setProgress(1);
     barBgView_->addSubview(bar_);
-    // The part not reached yet is covered.
+    // The part not reached yet is covered by the empty groove, under the bar's mask that rounds both ends.
     mask_ = ui::View::create({0, 0, kBarWidth, 17});
-    mask_->setBackgroundColor(gfx::Color::white(0.85, 1));
-    bar_->addSubview(mask_);
+    mask_->setBackgroundColor(gfx::Color::rgb255(230, 232, 235));
+    bar_->insertSubviewBelow(mask_, bar_->maskView());
     addSubview(barBgView_);
 
     indicator_ = ui::ActivityIndicator::create(ui::ActivityIndicator::Style::Gray);

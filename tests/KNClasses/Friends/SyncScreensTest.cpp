@@ -13,6 +13,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/device/AddressBook.h"
+#include "platform/ui/Snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,23 @@ TEST_F(SyncScreensTest, AFailedSyncOffersToSyncAgain) {
     }
     advanceBy(0.5);
     writePicture(*window, "sync_progress");
+    // The bar is filled in the brand's blue up to its progress; the rest is the empty light groove.
+    {
+        const auto picture = ui::Snapshot::view(*progress, 1);
+        const auto& cover = *progress->maskView();
+        const auto pixel = [&](double x) {
+            const gfx::Point at = cover.superview()->convertPointTo({x, 8.5}, progress.get());
+            return picture->bitmap()->pixel(static_cast<int>(at.x), static_cast<int>(at.y));
+        };
+        const double reached = cover.frame().x();
+        ASSERT_NEAR(reached, 0.4 * KNSyncProgressView::kBarWidth, 1);
+        const uint32_t filled = pixel(reached / 2);
+        EXPECT_GT(filled & 0xff, ((filled >> 16) & 0xff) + 60) << std::hex << filled;
+        const uint32_t empty = pixel((reached + KNSyncProgressView::kBarWidth) / 2);
+        for (const int shift : {0, 8, 16}) {
+            EXPECT_GT((empty >> shift) & 0xff, 200u) << std::hex << empty;
+        }
+    }
 
     sync->navBar()->setBackButtonEnable(false);
     sync->syncProgressOfAdressBookManager(manager, KNAddressBookManager::kStateFailed, 0, "同步失败，请重试", {});
