@@ -68,6 +68,14 @@ std::shared_ptr<KNWaterFlowView> KNWaterFlowView::create(const gfx::Rect& frame)
 
 KNWaterFlowView::KNWaterFlowView(const gfx::Rect& frame) : ui::ScrollView(frame) {}
 
+void KNWaterFlowView::ownTouchesBegan(const ui::TouchSet& touches, const ui::Event& event) {
+    if (const auto delegate = flowDelegate()) {
+        delegate->touchesBegan(*this);
+        return;
+    }
+    ui::ScrollView::ownTouchesBegan(touches, event);
+}
+
 void KNWaterFlowView::ensureOwnDelegate() {
     if (!ownDelegateSet_) {
         ownDelegateSet_ = true;

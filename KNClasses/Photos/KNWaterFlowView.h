@@ -60,6 +60,8 @@ public:
     // Width over height of the item's picture, positive and finite.
     virtual double cellWHRateAtIndex(KNWaterFlowView& flowView, int32_t index) = 0;
     virtual void reloadFinish(KNWaterFlowView& flowView) = 0;
+    // A touch began on the grid outside its cells.
+    virtual void touchesBegan(KNWaterFlowView& flowView) { (void)flowView; }
 };
 
 class KNWaterFlowView : public ui::ScrollView, public ui::ScrollViewDelegate {
@@ -97,6 +99,9 @@ public:
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
     void scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) override;
+
+protected:
+    void ownTouchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;
 
 private:
     void didInit();

@@ -19,6 +19,7 @@
 #include "KCCommon/KCUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "KLBaseLibs/Tessel/TesselURLAction.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Text.h"
@@ -29,6 +30,16 @@
 
 void KNAlbumWaterViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNAlbumWaterViewController>(std::string(kClassName)));
+    TesselURLAction::registerControllerClass(
+        std::string(kClassName),
+        [](const std::shared_ptr<TesselURLAction>& action) -> std::shared_ptr<ui::ViewController> {
+            auto screen = KNBaseViewController::make<KNAlbumWaterViewController>();
+            if (action) {
+                screen->initWithURLAction(action->pathParseResult().value_or(base::Dictionary()),
+                                          action->query().value_or(base::Dictionary()));
+            }
+            return screen;
+        });
 }
 
 void KNAlbumWaterViewController::initWithUid(int64_t uid, int64_t albumId) {
@@ -62,6 +73,25 @@ void KNAlbumWaterViewController::initWithParams(const base::Value& params) {
     if (const int64_t source = NSDictionaryKNAdditions::longLongForKey(params, "startSource", 0); source > 0) {
         startSource_ = static_cast<int32_t>(source);
     }
+}
+
+void KNAlbumWaterViewController::initWithURLAction(const base::Dictionary& pathValues, const base::Dictionary& query) {
+    if (pathValues.size() < 2) {
+        return;
+    }
+    const base::Value values(pathValues);
+    const auto read = [&values](std::string_view key) {
+        return NSDictionaryKNAdditions::longLongForKey(values, key, 0);
+    };
+    if (read("shareId") > 0) {
+        initWithUid(read("sourceUserId"), read("sourceId"), read("shareId"), read("ownerId"), base::Value());
+    } else {
+        initWithUid(read("ownerId"), read("albumId"));
+    }
+    startSource_ = values.find("firstSection").asString() == std::optional<std::string_view>("collection")
+                       ? kStartCollection
+                       : kStartShared;
+    noWhisper_ = std::string(base::Value(query).find("no_whisper").asString().value_or(""));
 }
 
 void KNAlbumWaterViewController::initWithPhotoesData(std::shared_ptr<KNPhotoListModel> model,
@@ -640,6 +670,12 @@ void KNAlbumWaterViewController::scrollViewDidEndDragging(ui::ScrollView& scroll
 
 void KNAlbumWaterViewController::scrollViewWillBeginDragging(ui::ScrollView& scrollView) {
     if (&scrollView == flowView_.get() && miniPublisherView_) {
+        miniPublisherView_->pullViewDown();
+    }
+}
+
+void KNAlbumWaterViewController::touchesBegan(KNWaterFlowView&) {
+    if (miniPublisherView_) {
         miniPublisherView_->pullViewDown();
     }
 }

@@ -23,6 +23,7 @@
 #include "KNClasses/Photos/KNWaterFlowView.h"
 #include "KNClasses/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/Photos/Shared/KNAlbumItem.h"
+#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
@@ -52,6 +53,7 @@ class KNAlbumWaterViewController : public KNNavigationViewController,
                                    public KNWaterFlowViewDelegate,
                                    public KNPhotoListFollower,
                                    public KNImagePickerControllerDelegate,
+                                   public KNPickPhotoHelperDelegate,
                                    public KVNextPageFooterDelegate {
 public:
     static constexpr std::string_view kClassName = "KNAlbumWaterViewController";
@@ -88,6 +90,9 @@ public:
     // {"uid", "aid", "shareId", "shareUid", "shareLikeInfo", "noWhisper", "startSource"}, as the feeds, homes
     // and pages open it.
     void initWithParams(const base::Value& params) override;
+    // From a page's link: /album/<owner>/<album>, or a share or collection of one (the sharer as owner, the album
+    // as source). Fewer than two path values open nothing in particular.
+    void initWithURLAction(const base::Dictionary& pathValues, const base::Dictionary& query);
     // Over the viewer's list (shared) and album: no album request, the photos it holds shown at once.
     void initWithPhotoesData(std::shared_ptr<KNPhotoListModel> model, std::optional<KNAlbumItem> album);
     void setNoWhisper(std::string text) { noWhisper_ = std::move(text); }
@@ -144,8 +149,15 @@ public:
     void shareAlbum();
     void favAlbum();
     void lookupAuthor();
+    // With a camera it asks first: a photo taken now goes through the single-photo editor into this album, the
+    // library's photos through the own picker.
     void uploadPhoto();
     void showImagePickerContoller();
+    void takePhotoIntoAlbum();
+    // The photo publisher over the picked photo.
+    void showphotoPage(base::Dictionary info);
+    const std::shared_ptr<KVActionSheet>& uploadSheet() const { return uploadSheet_; }
+    const std::shared_ptr<KNPickPhotoHelper>& pickPhotoHelper() const { return iphotocon_; }
     // The back button: an open comment bar collapses first.
     void backAction();
     const std::shared_ptr<KVActionSheet>& moreSheet() const { return moreSheet_; }
@@ -156,6 +168,9 @@ public:
     void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
                                                               const base::Value& info) override;
     void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
+    // --- KNPickPhotoHelperDelegate
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
+    void pickPhotoCanceled() override;
 
     // --- Comment bar
     // The like state the bar shows: the comment list's item after a visit, else the album's last reply (or the
@@ -203,6 +218,9 @@ public:
     void didSelectCellAtIndex(KNWaterFlowView& flowView, int32_t index) override;
     double cellWHRateAtIndex(KNWaterFlowView& flowView, int32_t index) override;
     void reloadFinish(KNWaterFlowView& flowView) override;
+    // A touch beside the cells closes an open comment bar.
+    void touchesBegan(KNWaterFlowView& flowView) override;
+    using KNNavigationViewController::touchesBegan;
 
     // --- The grid scrolls
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
@@ -252,6 +270,8 @@ private:
     std::shared_ptr<KVPromptView> passwordPrompt_;
     std::shared_ptr<KVAlertView> errorAlert_;
     std::shared_ptr<KVActionSheet> moreSheet_;
+    std::shared_ptr<KVActionSheet> uploadSheet_;
+    std::shared_ptr<KNPickPhotoHelper> iphotocon_;
     base::ObserverToken uploadObserver_;
     std::shared_ptr<KNMiniPublisherView> miniPublisherView_;
     int32_t startSource_ = kStartPlain;

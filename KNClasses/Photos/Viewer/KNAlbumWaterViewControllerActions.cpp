@@ -22,7 +22,10 @@
 #include "KCCommon/KCUser.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/WeakCallback.h"
+#include "platform/device/ImagePicker.h"
+#include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
 
 std::shared_ptr<KNAlbumWaterViewController> KNAlbumWaterViewController::self() {
@@ -136,7 +139,54 @@ void KNAlbumWaterViewController::uploadPhoto() {
     if (miniPublisherView_) {
         miniPublisherView_->pullViewDown();
     }
-    showImagePickerContoller();
+    if (!device::ImagePicker::isSourceTypeAvailable(device::ImagePickerSource::Camera)) {
+        showImagePickerContoller();
+        return;
+    }
+    uploadSheet_ = KVActionSheet::sheetWithTitle(std::nullopt);
+    std::weak_ptr<KNAlbumWaterViewController> weak = self();
+    uploadSheet_->addButtonWithTitle(
+        "立刻拍照", base::bindWeak(weak, [](KNAlbumWaterViewController& screen) { screen.takePhotoIntoAlbum(); }));
+    uploadSheet_->addButtonWithTitle(
+        "相册选择", base::bindWeak(weak, [](KNAlbumWaterViewController& screen) { screen.showImagePickerContoller(); }));
+    uploadSheet_->setCancelButtonWithTitle("取消", nullptr);
+    uploadSheet_->showInView(view());
+}
+
+void KNAlbumWaterViewController::takePhotoIntoAlbum() {
+    if (!albumInfo_) {
+        return;
+    }
+    // The editor offers this album as the upload's.
+    iphotocon_ = std::make_shared<KNPickPhotoHelper>(std::to_string(albumInfo_->aid), albumInfo_->title);
+    iphotocon_->setDelegate(std::static_pointer_cast<KNPickPhotoHelperDelegate>(self()));
+    iphotocon_->setParentViewContrller(self());
+    iphotocon_->pickPhotoWithSoureType(KNPickPhotoHelper::kSourceCamera);
+}
+
+void KNAlbumWaterViewController::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) {
+    base::Dictionary info = photoInfoDic.isDictionary() ? photoInfoDic.asDictionary() : base::Dictionary();
+    if (const auto jpeg = image ? gfx::ImageEncoder::jpeg(*image, 1.0) : std::nullopt) {
+        info.set("publisherimage", base::Value(*jpeg));
+    }
+    showphotoPage(std::move(info));
+    // The helper is still on its way out of this call.
+    base::mainQueue().async([helper = std::move(iphotocon_)] {});
+}
+
+void KNAlbumWaterViewController::pickPhotoCanceled() {
+    base::mainQueue().async([helper = std::move(iphotocon_)] {});
+}
+
+void KNAlbumWaterViewController::showphotoPage(base::Dictionary info) {
+    const auto app = KSAppDelegate::shared();
+    if (!app) {
+        return;
+    }
+    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
+    publisher->initWithInfo(base::Value(std::move(info)));
+    publisher->setPublishType(KNPublisherViewController::kPhoto);
+    app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
 }
 
 void KNAlbumWaterViewController::showImagePickerContoller() {
@@ -157,10 +207,7 @@ void KNAlbumWaterViewController::knImagePickerControllerDidFinishPickingMediaWit
     }
     app->dismissModelViewController(0);
     // The album is chosen in the publisher; the upload's notice loads this one again.
-    auto publisher = KNBaseViewController::make<KNPublisherViewController>();
-    publisher->initWithInfo(base::Value(base::Dictionary{{"KNPublisherViewControllerInfoMediaProperty", info}}));
-    publisher->setPublishType(KNPublisherViewController::kPhoto);
-    app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
+    showphotoPage(base::Dictionary{{"KNPublisherViewControllerInfoMediaProperty", info}});
 }
 
 void KNAlbumWaterViewController::knImagePickerControllerDidCancel(KNImagePickerController& picker) {

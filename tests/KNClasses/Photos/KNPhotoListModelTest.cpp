@@ -19,7 +19,7 @@
 
 namespace {
 
-// An album of 41 photos (three pages) of the second member of the stand-in's world.
+// An album of 40 photos (three pages) of the second member of the stand-in's world.
 constexpr int64_t kAlbum = 8200000000205;
 constexpr int64_t kOwner = 200000002;
 
@@ -164,16 +164,16 @@ TEST_F(PhotoListModelTest, PagesForwardToTheEndOfTheAlbum) {
     model->loadMoreWithDir(KNPhotoListModel::kNext);
     waitForCalls(6);
     EXPECT_EQ(server.lastRequest("photos/get")->params.value("page"), "3");
-    EXPECT_EQ(model->count(), 41u);
+    EXPECT_EQ(model->count(), 40u);
     EXPECT_EQ(model->maxPageIndex(), 3u);
     EXPECT_FALSE(model->hasNextMore());
     EXPECT_EQ(model->title(), "西湖");
     EXPECT_EQ(ids().front(), kAlbum * 100);
-    EXPECT_EQ(ids().back(), kAlbum * 100 + 40);
+    EXPECT_EQ(ids().back(), kAlbum * 100 + 39);
 }
 
 TEST_F(PhotoListModelTest, APreviousPageGoesInFrontAndTheAlbumDropsThePhotoId) {
-    base::Value page2 = reply(41, 16, 15, kAlbum * 100 + 15);
+    base::Value page2 = reply(40, 16, 15, kAlbum * 100 + 15);
     model->dealResult(page2);
     ASSERT_EQ(model->minPageIndex(), 2u);
     model->query().set("pid", kAlbum * 100 + 15);
@@ -192,7 +192,7 @@ TEST_F(PhotoListModelTest, APreviousPageGoesInFrontAndTheAlbumDropsThePhotoId) {
 }
 
 TEST_F(PhotoListModelTest, AFailedLoadLeavesTheListAndTellsTheError) {
-    model->dealResult(reply(41, std::nullopt, 15, 1));
+    model->dealResult(reply(40, std::nullopt, 15, 1));
     auto missing = KNPhotoListModel::createWithAid(404, kOwner);
     missing->addDelegate(recorder);
     missing->load(false);

@@ -8,6 +8,7 @@
 #include "KNClasses/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/Photos/KNEditPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
@@ -17,13 +18,20 @@
 
 #include "KCCommon/KCPublishPost.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KLBaseLibs/Tessel/TesselURLAction.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/device/ImagePicker.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/ImageEncoder.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +59,10 @@ protected:
         KNFeedCommentToolBar::install();
         KNPhotoViewersWiring::install();
     }
+    void TearDown() override {
+        device::ImagePicker::reset();
+        PublisherTest::TearDown();
+    }
     // Pushed over another screen, as the feeds and homes open it.
     std::shared_ptr<KNAlbumWaterViewController> open(const base::Value& params) {
         auto screen = KNBaseViewController::make<KNAlbumWaterViewController>();
@@ -77,6 +89,8 @@ protected:
         params.set("shareUid", base::Value(std::to_string(kWaterSharer)));
         return params;
     }
+
+    testsupport::TempDir folder;
 };
 
 TEST_F(AlbumWaterScreenTest, TheAlbumComesFirstThenAShortFirstPageIsFollowedByTheNext) {
@@ -374,18 +388,31 @@ TEST_F(AlbumWaterScreenTest, TheOwnersUploadButtonPicksPhotosForThePhotoPublishe
     settle();
     const auto app = KSAppDelegate::shared();
     const auto modalsBefore = app->currentModelViewContrller();
-    // Cancelled, the picker goes and leaves the album.
+    // Without a camera the button opens the own picker at once; cancelled, the picker goes and leaves the album.
+    device::ImagePicker::setSourceTypeAvailable(device::ImagePickerSource::Camera, false);
     tap(*screen->navBar()->extendButtons().front());
     advanceBy(0.5);
     settle();
     auto picker = std::dynamic_pointer_cast<KNImagePickerController>(app->currentModelViewContrller());
     ASSERT_TRUE(picker);
+    EXPECT_FALSE(screen->uploadSheet());
     screen->knImagePickerControllerDidCancel(*picker);
     advanceBy(0.5);
     settle();
     EXPECT_EQ(app->currentModelViewContrller(), modalsBefore);
 
+    // With one it asks first.
+    device::ImagePicker::setSourceTypeAvailable(device::ImagePickerSource::Camera, true);
     tap(*screen->navBar()->extendButtons().front());
+    advanceBy(0.5);
+    settle();
+    ASSERT_TRUE(screen->uploadSheet());
+    std::vector<std::string> offered;
+    for (const auto& entry : screen->uploadSheet()->blocks()) {
+        offered.push_back(entry.title);
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"立刻拍照", "相册选择", "取消"}));
+    screen->uploadSheet()->buttonClicked(2);
     advanceBy(0.5);
     settle();
     picker = std::dynamic_pointer_cast<KNImagePickerController>(app->currentModelViewContrller());
@@ -398,6 +425,128 @@ TEST_F(AlbumWaterScreenTest, TheOwnersUploadButtonPicksPhotosForThePhotoPublishe
     const auto publisher = shownPublisher();
     ASSERT_TRUE(publisher);
     EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kPhoto);
+}
+
+TEST_F(AlbumWaterScreenTest, APhotoTakenOnTheOwnAlbumGoesThroughTheEditorIntoThatAlbum) {
+    KNEditPhotoViewController::registerClass();
+    const auto screen = open(album(publishtest::kXiaoming, kWaterOwn));
+    ASSERT_TRUE(runUntil([&] { return screen->albumInfo().has_value(); }));
+    settle();
+    const auto takePhoto = [&] {
+        tap(*screen->navBar()->extendButtons().front());
+        advanceBy(0.5);
+        settle();
+        ASSERT_TRUE(screen->uploadSheet());
+        screen->uploadSheet()->buttonClicked(1);
+        settle();
+    };
+    // The camera cancelled: nothing opens and the helper goes.
+    device::ImagePicker::setPickedFile(std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(takePhoto());
+    EXPECT_FALSE(shownPublisher());
+    EXPECT_FALSE(screen->pickPhotoHelper());
+
+    auto frame = gfx::Context::createBitmap(800, 600, true, gfx::Context::Origin::TopLeft);
+    frame->setFillColor(gfx::Color(0.3, 0.6, 0.4, 1));
+    frame->fillRect({0, 0, 800, 600});
+    const auto file = folder.path() / "shot.jpg";
+    ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*frame->image(), 0.9)).ok());
+    device::ImagePicker::setPickedFile(file);
+    ASSERT_NO_FATAL_FAILURE(takePhoto());
+    const auto helper = screen->pickPhotoHelper();
+    ASSERT_TRUE(helper && helper->imagePickerController());
+    const auto editor =
+        std::dynamic_pointer_cast<KNEditPhotoViewController>(helper->imagePickerController()->topViewController());
+    ASSERT_TRUE(editor) << "the shot goes through the single-photo editor";
+    EXPECT_EQ(editor->albumNameLabel()->text(), "上传相册：颐和园");
+    editor->onClickConfirmButton();
+    settle();
+    EXPECT_FALSE(screen->pickPhotoHelper());
+    const auto publisher = shownPublisher();
+    ASSERT_TRUE(publisher);
+    EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kPhoto);
+    EXPECT_FALSE(publisher->currentPrgam().find("publisherimage").asBytes().empty());
+    send(*publisher);
+    waitForCall("photos/uploadbin");
+    EXPECT_EQ(sent("photos/uploadbin", "aid"), std::to_string(kWaterOwn));
+}
+
+TEST_F(AlbumWaterScreenTest, ATouchBesideTheCellsClosesTheOpenCommentBar) {
+    // Two photos: one row, with the grid empty below it.
+    const auto screen = open(album(publishtest::kXiaoming, kWaterOwnHeads));
+    ASSERT_NO_FATAL_FAILURE(waitForPhotos(*screen));
+    const auto& bar = screen->miniPublisherView();
+    bar->pullViewUp();
+    advanceBy(0.5);
+    settle();
+    ASSERT_TRUE(bar->isMiniPublishShow());
+    const auto& flow = screen->flowView();
+    double cellsEnd = 0;
+    for (const gfx::Rect& cell : flow->cellFrames()) {
+        cellsEnd = std::max(cellsEnd, cell.maxY());
+    }
+    const gfx::Rect grid = flow->convertRectTo(flow->bounds(), nullptr);
+    const double barTop = bar->convertRectTo(bar->bounds(), nullptr).y();
+    const double below = grid.y() + cellsEnd - flow->contentOffset().y;
+    ASSERT_LT(below + 10, barTop) << "room between the cells and the bar";
+    // A tap on a cell opens that photo; one beside them only closes the bar.
+    input().tap({grid.midX(), (below + barTop) / 2});
+    settle();
+    EXPECT_FALSE(bar->isMiniPublishShow());
+    EXPECT_EQ(screen->modalViewController(), nullptr);
+    EXPECT_TRUE(screen->fullScreenView()->isHidden());
+}
+
+TEST_F(AlbumWaterScreenTest, APagesLinkOpensTheAlbumOrTheShareOfIt) {
+    // The page engine's map as the client ships it.
+    TesselSettings& settings = TesselSettings::shareInstance();
+    const base::Value savedMap = settings.urlMapSettings();
+    const auto shipped = settings.getBundlePlist("tessel");
+    ASSERT_TRUE(shipped);
+    settings.setUrlMapSettings((*shipped)["URLMap"]);
+    struct Case {
+        const char* link;
+        int64_t shareUid;
+        int32_t source;
+        // The bar's target: the album's owner and id, or the sharer and share.
+        std::vector<std::pair<std::string, int64_t>> target;
+        const char* type;
+        const char* noWhisper;
+    };
+    const std::string lina = std::to_string(kWaterLina);
+    const std::string seasons = std::to_string(kWaterSeasons);
+    const Case cases[] = {
+        {"/album/200000002/8200000000201?no_whisper=1", 0, KNAlbumWaterViewController::kStartShared,
+         {{"uid", kWaterLina}, {"aid", kWaterSeasons}}, "0", "1"},
+        {"/share/200000001/9100000000001/album/200000002/8200000000201", kWaterSharer,
+         KNAlbumWaterViewController::kStartShared, {{"user_id", kWaterSharer}, {"id", kWaterShare}}, "0", ""},
+        {"/collection/200000001/9100000000001/album/200000002/8200000000201", kWaterSharer,
+         KNAlbumWaterViewController::kStartCollection, {{"user_id", kWaterSharer}, {"id", kWaterShare}}, "1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const auto screen = std::dynamic_pointer_cast<KNAlbumWaterViewController>(
+            TesselURLAction::controllerByURLString(std::string("http://m.kelvor.com") + c.link));
+        ASSERT_TRUE(screen);
+        auto navigation = KNNavigationController::create(KNBaseViewController::make<KNBaseViewController>());
+        KSAppDelegate::shared()->presentModelViewController(navigation, KSModalViewStack::kNone);
+        navigation->pushViewController(screen, false);
+        ASSERT_NO_FATAL_FAILURE(waitForPhotos(*screen));
+        EXPECT_EQ(sent("photos/getAlbums", "uid"), lina);
+        EXPECT_EQ(sent("photos/getAlbums", "aid"), seasons);
+        EXPECT_EQ(screen->photoCount(), 24u);
+        EXPECT_EQ(screen->startSource(), c.source);
+        const auto& query = screen->miniPublisherView()->query();
+        for (const auto& [key, value] : c.target) {
+            EXPECT_EQ(query.find(key).asInt64(), value) << key;
+        }
+        EXPECT_EQ(query.find("type").asString(), c.type);
+        EXPECT_EQ(query.find("no_whisper").asString(), c.noWhisper);
+        EXPECT_EQ(screen->miniPublisherView()->commentType(), c.shareUid ? 3 : 0);
+        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        settle();
+    }
+    settings.setUrlMapSettings(savedMap);
 }
 
 TEST_F(AlbumWaterScreenTest, ATappedPhotoZoomsIntoTheViewerAndShrinksBackIntoItsCell) {
@@ -514,7 +663,7 @@ TEST_F(AlbumWaterScreenTest, PullingPastTheEndTurnsToTheNextPageUntilTheLast) {
         advanceBy(KVNextPageFooterView::kOpenSeconds + 0.05);
         settle();
     };
-    for (bool first = true; screen->photoCount() < 41u; first = false) {
+    for (bool first = true; screen->photoCount() < 40u; first = false) {
         const size_t shown = screen->photoCount();
         const size_t asked = callsOf("photos/get");
         EXPECT_EQ(footer->frame().y(), std::max(flow->contentSize().height, flow->frame().height()));

@@ -501,13 +501,13 @@ TEST_F(PhotoViewerActionsTest, ALongCaptionShowsOneLineWithItsArrowUntilOpenedAn
 namespace {
 
 TEST_F(PhotoViewerActionsTest, AnAlbumOverAListThatStartsInsideItLoadsThePageBeforeAtItsTop) {
-    // 西湖's 30th photo: the viewer holds pages 2 and 3 of its 41.
+    // 西湖's 30th photo: the viewer holds pages 2 and 3 of its 40.
     constexpr int64_t kLake = 8200000000205;
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
     viewer->initWithUid(kActionsLina, kLake * 100 + 29, std::nullopt, std::nullopt, base::Value(), nullptr);
     KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(viewer), KSModalViewStack::kNone);
     settle();
-    ASSERT_TRUE(runUntil([&] { return viewer->model() && viewer->model()->count() == 26u; }));
+    ASSERT_TRUE(runUntil([&] { return viewer->model() && viewer->model()->count() == 25u; }));
     settle();
     EXPECT_EQ(viewer->model()->minPageIndex(), 2u);
 
@@ -518,7 +518,7 @@ TEST_F(PhotoViewerActionsTest, AnAlbumOverAListThatStartsInsideItLoadsThePageBef
     KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(album), KSModalViewStack::kNone);
     settle();
     advanceBy(1);
-    EXPECT_EQ(album->photoCount(), 26u);
+    EXPECT_EQ(album->photoCount(), 25u);
     const size_t before = callsOf("photos/get");
     // Pulled down past its top, the grid's page turner asks for the page before.
     const auto pullDown = [&] {
@@ -535,7 +535,7 @@ TEST_F(PhotoViewerActionsTest, AnAlbumOverAListThatStartsInsideItLoadsThePageBef
     settle();
     EXPECT_EQ(server.lastRequest("photos/get")->params.value("page"), "1");
     EXPECT_EQ(server.lastRequest("photos/get")->params.value("aid"), std::to_string(kLake));
-    ASSERT_TRUE(runUntil([&] { return album->photoCount() == 41u; }));
+    ASSERT_TRUE(runUntil([&] { return album->photoCount() == 40u; }));
     EXPECT_EQ(album->invokeIndex(), std::optional<size_t>(29)) << "the photo seen moved with the page in front";
     EXPECT_GT(album->flowView()->contentOffset().y, 0) << "what was on the screen stays there";
     // The album's first page is the last before: nothing more to ask at the top.

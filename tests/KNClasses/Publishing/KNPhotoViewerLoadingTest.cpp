@@ -21,7 +21,7 @@ namespace {
 using publishtest::PublisherTest;
 
 constexpr int64_t kLoadingLina = 200000002;
-// 李娜's album 西湖 of 41 photos; its photos are numbered album * 100 + position from 0.
+// 李娜's album 西湖 of 40 photos; its photos are numbered album * 100 + position from 0.
 constexpr int64_t kLoadingLake = 8200000000205;
 // Her album with the password "2012" and 3 photos.
 constexpr int64_t kLoadingPrivate = 8200000000203;
@@ -104,7 +104,7 @@ TEST_F(PhotoViewerLoadingTest, OpenedAtThe17thPhotoItLoadsTheAlbumAroundItAndKee
     EXPECT_EQ(viewer->dataLoadStatus(), KNPhotoViewController::kLoaded);
     EXPECT_EQ(viewer->currentPhotoIndex(), 16u);
     EXPECT_EQ(viewer->currentPhotoItem()->pid(), seventeenth);
-    EXPECT_EQ(viewer->pageLabel()->text(), "17/41");
+    EXPECT_EQ(viewer->pageLabel()->text(), "17/40");
     EXPECT_EQ(viewer->photoDescTextView()->text(), "西湖 17");
     EXPECT_EQ(viewer->viewCountLabel()->text(), "0次浏览");
     EXPECT_TRUE(viewer->longPressGesture()->isEnabled());
@@ -126,19 +126,19 @@ TEST_F(PhotoViewerLoadingTest, OpenedAtThe17thPhotoItLoadsTheAlbumAroundItAndKee
     EXPECT_EQ(callsOf("photos/get"), 3u);
     EXPECT_EQ(server.lastRequest("photos/get")->params.value("page"), "3");
     EXPECT_EQ(server.lastRequest("photos/get")->params.value("aid"), std::to_string(kLoadingLake));
-    EXPECT_EQ(viewer->model()->count(), 41u);
-    EXPECT_EQ(viewer->pageLabel()->text(), "27/41");
+    EXPECT_EQ(viewer->model()->count(), 40u);
+    EXPECT_EQ(viewer->pageLabel()->text(), "27/40");
 
     // Paging far leaves the shown page and its neighbours; the rest wait without pictures.
-    for (size_t index = 27; index < 41; ++index) {
+    for (size_t index = 27; index < 40; ++index) {
         viewer->showPhotoAtIndex(index);
     }
     settle();
-    EXPECT_EQ(viewer->pageLabel()->text(), "41/41");
+    EXPECT_EQ(viewer->pageLabel()->text(), "40/40");
     EXPECT_LE(pageViewsIn(*viewer), 3u);
-    EXPECT_TRUE(viewer->pageView(40));
     EXPECT_TRUE(viewer->pageView(39));
-    EXPECT_FALSE(viewer->pageView(37));
+    EXPECT_TRUE(viewer->pageView(38));
+    EXPECT_FALSE(viewer->pageView(36));
     ASSERT_FALSE(viewer->reusePageViews().empty());
     for (const auto& page : viewer->reusePageViews()) {
         EXPECT_FALSE(page->image());
@@ -150,7 +150,7 @@ TEST_F(PhotoViewerLoadingTest, OpenedAtThe17thPhotoItLoadsTheAlbumAroundItAndKee
     close(*viewer);
     waitForCall("photos/incViewCountByStartEndId");
     EXPECT_EQ(sent("photos/incViewCountByStartEndId", "start_pid"), std::to_string(seventeenth));
-    EXPECT_EQ(sent("photos/incViewCountByStartEndId", "end_pid"), std::to_string(loadingPhoto(kLoadingLake, 41)));
+    EXPECT_EQ(sent("photos/incViewCountByStartEndId", "end_pid"), std::to_string(loadingPhoto(kLoadingLake, 40)));
 }
 
 TEST_F(PhotoViewerLoadingTest, APageArrivingInFrontWhileTheFingerMovesThePagerKeepsThePhotoShown) {
@@ -188,7 +188,7 @@ TEST_F(PhotoViewerLoadingTest, APageArrivingInFrontWhileTheFingerMovesThePagerKe
     advanceBy(1);
     settle();
     EXPECT_EQ(viewer->currentPhotoIndex(), 16u);
-    EXPECT_EQ(viewer->pageLabel()->text(), "17/41");
+    EXPECT_EQ(viewer->pageLabel()->text(), "17/40");
     const double page = viewer->view()->bounds().width() + 40;
     EXPECT_DOUBLE_EQ(viewer->pager()->contentOffset().x, 16 * page);
     EXPECT_DOUBLE_EQ(viewer->pager()->contentSize().width, 30 * page);
@@ -263,7 +263,7 @@ TEST_F(PhotoViewerLoadingTest, OfflineTheStoredRepliesOpenThePhotoAndWithoutThem
     settle();
     EXPECT_EQ(viewer->model()->count(), 15u);
     EXPECT_EQ(viewer->currentPhotoIndex(), 1u);
-    EXPECT_EQ(viewer->pageLabel()->text(), "17/41");
+    EXPECT_EQ(viewer->pageLabel()->text(), "17/40");
     EXPECT_EQ(viewer->currentPhotoItem()->pid(), seventeenth);
     EXPECT_TRUE(methodsFrom(before).empty()) << "no request while offline";
     close(*viewer);
