@@ -123,6 +123,18 @@ base::Value albums(ApiCall& call) {
         }
         entries.push_back(std::move(album));
     }
+    // Then the phone album, once it holds what the member uploaded without naming an album.
+    if (const base::Array phone = AlbumPhotosApi::publishedAlbumPhotos(call, AlbumPhotosApi::mobileAlbumId(uid));
+        !phone.empty()) {
+        base::Value album;
+        album.set("id", AlbumPhotosApi::mobileAlbumId(uid));
+        album.set("name", "手机相册");
+        album.set("cover", phone.front()["img_main"]);
+        album.set("album_type", int64_t{1});
+        album.set("size", static_cast<int64_t>(phone.size()));
+        album.set("visible", int64_t{99});
+        entries.push_back(std::move(album));
+    }
     const base::Value& world = homeWorld()["albums"][std::to_string(uid)];
     for (const base::Value& album : world.isArray() ? world.asArray() : base::Array())
         entries.push_back(album);

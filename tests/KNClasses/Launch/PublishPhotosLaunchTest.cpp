@@ -34,6 +34,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 
@@ -43,6 +44,17 @@
 #include <functional>
 
 namespace {
+
+// The innermost view showing exactly the text.
+std::shared_ptr<ui::View> viewWithText(const std::shared_ptr<ui::View>& root, const std::string& text) {
+    for (const auto& child : root->subviews()) {
+        if (auto found = viewWithText(child, text)) {
+            return found;
+        }
+    }
+    const auto label = std::dynamic_pointer_cast<ui::Label>(root);
+    return label && !label->isHidden() && label->text() == text ? root : nullptr;
+}
 
 class PublishPhotosLaunchTest : public launchtest::SignedInLaunchTest {
 protected:
@@ -79,6 +91,80 @@ protected:
         }
         tapThrough(*editor->toolBar()->rightButton());
     }
+    // Three photos in the library's saved photos, newest last.
+    void threePhotoLibrary() {
+        const auto library = dir.path() / "library";
+        std::filesystem::create_directories(library / "Saved Photos");
+        for (const auto& [name, colour] : {std::pair{"IMG_0001.JPG", gfx::Color(0.2, 0.5, 0.8, 1)},
+                                           std::pair{"IMG_0002.JPG", gfx::Color(0.9, 0.8, 0.5, 1)},
+                                           std::pair{"IMG_0003.JPG", gfx::Color(0.3, 0.7, 0.3, 1)}}) {
+            photoFile(std::string("library/Saved Photos/") + name, colour);
+        }
+        device::PhotoLibrary::setRoot(library);
+    }
+    // The own picker over the library, its three photos chosen and confirmed in the editor.
+    void pickThreeInTheOwnPicker(const std::string& picture) {
+        std::shared_ptr<KNImagePickerController> picker;
+        ASSERT_TRUE(within(10, [&] {
+            picker = std::dynamic_pointer_cast<KNImagePickerController>(
+                KSAppDelegate::shared()->currentModelViewContrller());
+            return picker && picker->assetsController()->gridViewArray().size() == 3;
+        })) << "the own picker shows the library's saved photos";
+        advanceBy(1);
+        const auto grid = picker->assetsController();
+        for (const auto& view : grid->gridViewArray()) {
+            tapThrough(*view);
+        }
+        advanceBy(0.5);
+        ASSERT_EQ(grid->selectedAssets().size(), 3u);
+        look(picture);
+        tapThrough(*grid->toolBar()->rightButton());
+        confirmInEditor(*picker, picture + "_editor");
+    }
+    std::shared_ptr<KNPublisherViewController> shownPublisher() {
+        std::shared_ptr<KNPublisherViewController> publisher;
+        within(10, [&] {
+            const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(
+                KSAppDelegate::shared()->currentModelViewContrller());
+            publisher =
+                shown ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()) : nullptr;
+            return publisher != nullptr;
+        });
+        return publisher;
+    }
+    // Sent: three photos, each once, then one feed call.
+    void expectThreePhotosAndOneFeedCall() {
+        ASSERT_TRUE(within(60, [&] { return !server.log().forMethod("photos/sendFeed").empty(); }));
+        const auto photos = server.log().forMethod("photos/uploadbin");
+        ASSERT_EQ(photos.size(), 3u);
+        for (size_t i = 0; i < photos.size(); ++i) {
+            EXPECT_EQ(photos[i].params.value("photo_id"), std::to_string(i));
+        }
+        EXPECT_EQ(server.log().forMethod("photos/sendFeed").size(), 1u);
+    }
+    // The album's first cell tapped opens the viewer at "1/3", over whichever screen presents it.
+    void expectTheFirstCellOpensTheViewer(const std::shared_ptr<KNAlbumWaterViewController>& album,
+                                          const std::string& picture) {
+        tapThrough(*album->cellAt(0));
+        const auto main = KNNavigation::mainViewController();
+        const auto content = main->activeContentViewController();
+        std::shared_ptr<KNPhotoViewController> viewer;
+        ASSERT_TRUE(within(10, [&] {
+            std::shared_ptr<ui::NavigationController> wrapper;
+            for (const std::shared_ptr<ui::ViewController>& presenter :
+                 {std::static_pointer_cast<ui::ViewController>(album),
+                  std::static_pointer_cast<ui::ViewController>(content),
+                  std::static_pointer_cast<ui::ViewController>(main),
+                  std::static_pointer_cast<ui::ViewController>(KNNavigation::appRootNavController())}) {
+                if (!wrapper && presenter) {
+                    wrapper = std::dynamic_pointer_cast<ui::NavigationController>(presenter->modalViewController());
+                }
+            }
+            viewer = wrapper ? std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController()) : nullptr;
+            return viewer && viewer->pageLabel() && viewer->pageLabel()->text() == "1/3";
+        })) << (viewer && viewer->pageLabel() ? viewer->pageLabel()->text() : std::string("no viewer"));
+        look(picture);
+    }
     std::shared_ptr<KNNUserHomeViewController> ownHome() {
         const auto main = KNNavigation::mainViewController();
         if (!main || !main->activeContentViewController()) {
@@ -107,14 +193,8 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
     advanceBy(2);
     look("publish_photos_own_home");
     tapThrough(*home->statusButton());
-    std::shared_ptr<KNPublisherViewController> publisher;
-    ASSERT_TRUE(within(10, [&] {
-        const auto shown =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
-        publisher =
-            shown ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()) : nullptr;
-        return publisher != nullptr;
-    }));
+    const auto publisher = shownPublisher();
+    ASSERT_TRUE(publisher);
     // The publisher slides up over the home.
     advanceBy(1);
     const auto editor = publisher->currentViewControl();
@@ -231,14 +311,7 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
 // The feed's photo button opens the client's own picker over the device's photo library: three photos picked
 // there open the photo publisher, and sending it uploads the three and closes with one feed call.
 TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicker) {
-    const auto library = dir.path() / "library";
-    std::filesystem::create_directories(library / "Saved Photos");
-    for (const auto& [name, colour] : {std::pair{"IMG_0001.JPG", gfx::Color(0.2, 0.5, 0.8, 1)},
-                                       std::pair{"IMG_0002.JPG", gfx::Color(0.9, 0.8, 0.5, 1)},
-                                       std::pair{"IMG_0003.JPG", gfx::Color(0.3, 0.7, 0.3, 1)}}) {
-        photoFile(std::string("library/Saved Photos/") + name, colour);
-    }
-    device::PhotoLibrary::setRoot(library);
+    threePhotoLibrary();
     ASSERT_NO_FATAL_FAILURE(signIn());
     const auto main = KNNavigation::mainViewController();
     // The first sign-in ends on the talk list with the feed slid aside under its mask: its visible edge is
@@ -258,42 +331,14 @@ TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicke
         std::dynamic_pointer_cast<ui::Button>(feed->publishView()->viewWithTag(KNNPublishView::kPhotoTag));
     ASSERT_TRUE(photoButton);
     tapThrough(*photoButton);
+    ASSERT_NO_FATAL_FAILURE(pickThreeInTheOwnPicker("publish_photos_own_picker"));
 
-    std::shared_ptr<KNImagePickerController> picker;
-    ASSERT_TRUE(within(10, [&] {
-        picker =
-            std::dynamic_pointer_cast<KNImagePickerController>(KSAppDelegate::shared()->currentModelViewContrller());
-        return picker && picker->assetsController()->gridViewArray().size() == 3;
-    })) << "the own picker shows the library's saved photos";
-    advanceBy(1);
-    const auto grid = picker->assetsController();
-    for (const auto& view : grid->gridViewArray()) {
-        tapThrough(*view);
-    }
-    advanceBy(0.5);
-    ASSERT_EQ(grid->selectedAssets().size(), 3u);
-    look("publish_photos_own_picker");
-    tapThrough(*grid->toolBar()->rightButton());
-    confirmInEditor(*picker, "publish_photos_editor");
-
-    std::shared_ptr<KNPublisherViewController> publisher;
-    ASSERT_TRUE(within(10, [&] {
-        const auto shown =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
-        publisher =
-            shown ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()) : nullptr;
-        return publisher != nullptr;
-    })) << "the picked photos open the photo publisher in the picker's place";
+    const auto publisher = shownPublisher();
+    ASSERT_TRUE(publisher) << "the picked photos open the photo publisher in the picker's place";
     advanceBy(1);
     look("publish_photos_own_picker_publisher");
     tapThrough(*publisher->accessoryBar()->rightButton());
-    ASSERT_TRUE(within(60, [&] { return !server.log().forMethod("photos/sendFeed").empty(); }));
-    const auto photos = server.log().forMethod("photos/uploadbin");
-    ASSERT_EQ(photos.size(), 3u);
-    for (size_t i = 0; i < photos.size(); ++i) {
-        EXPECT_EQ(photos[i].params.value("photo_id"), std::to_string(i));
-    }
-    EXPECT_EQ(server.log().forMethod("photos/sendFeed").size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(expectThreePhotosAndOneFeedCall());
 
     // Sent without naming an album, they are the phone album's: it opens as a waterfall of the three, and a
     // tap opens the viewer at the first.
@@ -312,22 +357,74 @@ TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicke
     look("publish_photos_album");
     // Publishing leaves the feed's content in place, so the album's cells take the tap.
     EXPECT_EQ(main->contentLeft(), 0);
-    tapThrough(*album->cellAt(0));
-    std::shared_ptr<KNPhotoViewController> viewer;
+    expectTheFirstCellOpensTheViewer(album, "publish_photos_album_viewer");
+}
+
+// The road of a person at the client: the own home from the menu's head, its albums page's photo entry, the
+// publisher's photo button and the own picker, three photos confirmed in the editor and sent; the home's albums
+// page then lists the phone album, which opens as a waterfall of the three.
+TEST_F(PublishPhotosLaunchTest, TheOwnHomesPhotoEntrySendsThreePhotosThatItsAlbumsPageOpens) {
+    threePhotoLibrary();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    const auto catalog = menu();
+    advanceBy(1);
+    ASSERT_TRUE(catalog->tableView()->tableHeaderView());
+    tapThrough(*catalog->tableView()->tableHeaderView());
+    std::shared_ptr<KNNUserHomeViewController> home;
+    ASSERT_TRUE(within(20, [&] { return (home = ownHome()) && home->isOwnHome(); }))
+        << "the menu's head opens the own home";
+    advanceBy(2);
+    const auto showAlbums = [&] {
+        const int32_t albums = home->extendItemIndexForID(KNNUserHomeViewController::kAlbumsPage);
+        ASSERT_GE(albums, 0);
+        answerAlerts();
+        home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(), uint32_t(albums));
+        ASSERT_TRUE(within(10, [&] { return textsOf(home->view()).find("毕业旅行") != std::string::npos; }));
+        advanceBy(1);
+    };
+    ASSERT_NO_FATAL_FAILURE(showAlbums());
+    EXPECT_EQ(textsOf(home->view()).find("手机相册"), std::string::npos);
+    // The albums page's camera button is its photo entry: the photo publisher, whose photo button opens the strip.
+    ASSERT_FALSE(home->navBar()->extendButtons().empty());
+    tapThrough(*home->navBar()->extendButtons().front());
+    const auto publisher = shownPublisher();
+    ASSERT_TRUE(publisher);
+    EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kPhoto);
+    advanceBy(1);
+    auto& bar = *publisher->currentViewControl()->bottombar();
+    tapThrough(*bar.photoButton());
+    advanceBy(0.5);
+    const auto strip = bar.multiPicsContainerView();
+    tapThrough(*strip->multiSelectView()->finishSelectButton());
+    ASSERT_NO_FATAL_FAILURE(pickThreeInTheOwnPicker("own_home_photos_picker"));
+    ASSERT_TRUE(within(5, [&] { return !strip->isShowingAsssetOrEditController(); }));
+    advanceBy(1);
+    ASSERT_EQ(strip->multiSelectView()->itemArray().size(), 3u);
+    look("own_home_photos_publisher");
+    tapThrough(*publisher->accessoryBar()->rightButton());
+    ASSERT_NO_FATAL_FAILURE(expectThreePhotosAndOneFeedCall());
+
+    // The albums page, loaded again, lists the phone album; its cell opens the waterfall of the three.
+    ASSERT_TRUE(within(10, [&] { return !KSAppDelegate::shared()->currentModelViewContrller(); }));
+    const int32_t statuses = home->extendItemIndexForID(KNNUserHomeViewController::kStatusesPage);
+    ASSERT_GE(statuses, 0);
+    home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(), uint32_t(statuses));
+    advanceBy(1);
+    ASSERT_NO_FATAL_FAILURE(showAlbums());
+    const auto phoneAlbum = viewWithText(home->view(), "手机相册");
+    ASSERT_TRUE(phoneAlbum) << textsOf(home->view());
+    look("own_home_photos_albums");
+    tapThrough(*phoneAlbum);
+    std::shared_ptr<KNAlbumWaterViewController> album;
     ASSERT_TRUE(within(10, [&] {
-        std::shared_ptr<ui::NavigationController> wrapper;
-        for (const std::shared_ptr<ui::ViewController>& presenter :
-             {std::static_pointer_cast<ui::ViewController>(album), std::static_pointer_cast<ui::ViewController>(content),
-              std::static_pointer_cast<ui::ViewController>(main),
-              std::static_pointer_cast<ui::ViewController>(KNNavigation::appRootNavController())}) {
-            if (!wrapper && presenter) {
-                wrapper = std::dynamic_pointer_cast<ui::NavigationController>(presenter->modalViewController());
-            }
-        }
-        viewer = wrapper ? std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController()) : nullptr;
-        return viewer && viewer->pageLabel() && viewer->pageLabel()->text() == "1/3";
-    })) << (viewer && viewer->pageLabel() ? viewer->pageLabel()->text() : std::string("no viewer"));
-    look("publish_photos_album_viewer");
+        album = std::dynamic_pointer_cast<KNAlbumWaterViewController>(content()->topViewController());
+        return album && album->photoCount() == 3u && album->cellAt(0) && album->cellAt(0)->imageView()->image();
+    }));
+    EXPECT_EQ(album->title(), "手机相册");
+    advanceBy(1);
+    look("own_home_photos_album");
+    expectTheFirstCellOpensTheViewer(album, "own_home_photos_album_viewer");
 }
 
 } // namespace
