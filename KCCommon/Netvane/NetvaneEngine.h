@@ -1,7 +1,8 @@
 #pragma once
-// The base of everything that sends HTTP requests. All engines share one process-wide operation queue: its
-// workers run the transfers of NetvaneOperations with libcurl, at most 6 at a time on Wi-Fi and 2 on mobile
-// data (the width follows net::Reachability; without a network it keeps its last value). Engines are used,
+// The base of everything that sends HTTP requests. All engines share one process-wide operation queue: it
+// hands the transfers of NetvaneOperations to the process's one network thread (net::NetworkThread, one
+// libcurl multi handle), at most 6 running at a time on Wi-Fi and 2 on mobile data (the width follows
+// net::Reachability; without a network it keeps its last value); no thread waits on a transfer. Engines are used,
 // and operations enqueued and cancelled, on the main run loop, where results reach the operations' handlers;
 // the counts, the width and the reachability may be read from any thread.
 //
@@ -107,7 +108,7 @@ public:
     // For tests: the width as the network is now (a test may have changed it without a notice) and no
     // connection observer.
     static void resetForTesting();
-    // For tests: waits (real time, bounded) until no worker runs a transfer; false on time-out.
+    // For tests: waits (real time, bounded) until no transfer runs or waits; false on time-out.
     static bool waitUntilWorkersIdleForTesting(double realSeconds = 10.0);
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // One HTTP request and its response. An operation is set up (URL, method, fields, headers, file and data
-// parts, handlers), handed to NetvaneEngine::enqueueOperation, and its request runs on one of the engine's
-// workers with libcurl; every handler (completion, error, progress) is called on the main run loop.
+// parts, handlers), handed to NetvaneEngine::enqueueOperation, and its request runs on the network thread's
+// libcurl multi handle; every handler (completion, error, progress) is called on the main run loop.
 //
 //     auto operation = NetvaneOperation::create(url, fields, "POST");
 //     operation->onCompletion(
@@ -16,7 +16,7 @@
 // handler may hold its operation.
 //
 // Three parts do the work: the request body (NetvaneRequestBody: fields, multipart parts, charsets); the
-// transfer (NetvaneTransfer), which runs on a worker from a snapshot of the request taken when the operation
+// transfer (NetvaneTransfer), which runs on the network thread from a snapshot of the request taken when the operation
 // is enqueued and posts back one outcome; and the operation itself (state, handlers, outcome, archiving),
 // which lives on the main run loop: it is set up, enqueued, cancelled and answered there, and checks it.
 // What is set on an operation after it was enqueued does not reach its request.
@@ -231,9 +231,9 @@ protected:
     void copyInto(NetvaneOperation& target) const;
 
     // What builds the request body of a POST or PUT: made when the operation is enqueued, from copies of what
-    // it needs, and run on the engine's worker. By default the encoded fields, or the multipart form of
-    // fields, files and data parts (nothing, and so a failed request, for a file part that cannot be read).
-    // Subclasses with a body of their own override it.
+    // it needs, and run on the global queue before the transfer starts. By default the encoded fields, or the
+    // multipart form of fields, files and data parts (nothing, and so a failed request, for a file part that
+    // cannot be read). Subclasses with a body of their own override it.
     virtual BodySource bodySource() const;
     // The body built now, its describing header fields set on the request.
     std::optional<base::Bytes> bodyData();

@@ -5,7 +5,7 @@
 // between that encoding and UTF-8 both ways.
 //
 // A plain value: the operation keeps one while it is set up, and its transfer builds the bytes from a copy on
-// the engine's worker, where reading the file parts belongs.
+// the global queue, where reading the file parts belongs.
 
 #include "KCCommon/Netvane/NetvaneRequest.h"
 

@@ -27,7 +27,7 @@
 
 class NetvaneTransfer : public std::enable_shared_from_this<NetvaneTransfer> {
 public:
-    // Builds the body on the worker from values copied when the snapshot was taken.
+    // Builds the body on the global queue from values copied when the snapshot was taken.
     using BodySource = std::function<NetvaneRequestBody::Built()>;
 
     struct Snapshot {

@@ -341,6 +341,12 @@ void KSChatSessionService::saveSessionIntoDb(const KSChatSessionPtr& session) {
     // A copy: the list's object may change while the write waits its turn.
     auto copy = std::make_shared<KSChatSession>(*session);
     {
+        // Checked and queued under the list lock, which a deletion takes to remove the session and its waiting
+        // row: a deleted conversation's object, still held somewhere, writes nothing back.
+        std::lock_guard listLock(listMutex_);
+        if (std::find(sessions_.begin(), sessions_.end(), session) == sessions_.end()) {
+            return;
+        }
         std::lock_guard lock(writesMutex_);
         for (auto& [listed, waiting] : pendingWrites_) {
             if (listed == session) {
@@ -514,18 +520,27 @@ void KSChatSessionService::deleteSession(const KSChatSessionPtr& session) {
         }
         sessions_.erase(sessions_.begin() + static_cast<std::ptrdiff_t>(*index));
         deleted = sessionDeletedBlock;
+        dropWaitingWrites([&session](const KSChatSessionPtr& waiting) { return waiting == session; });
     }
     cancelUploadObservation(session->targetUserId);
-    if (session->pk() > 0) {
-        deleteObject(*session);
-    } else {
-        deleteObjectsByByClass(KSChatSession::recordClass(), " where target_user_id = ?",
-                               {base::Value(session->targetUserId)});
-    }
     postRedDot();
     if (deleted) {
         deleted(*index);
     }
+    // On the write queue, after a batch already being written: the row goes last.
+    writeQueue_.sync([&] {
+        if (session->pk() > 0) {
+            deleteObject(*session);
+        } else {
+            deleteObjectsByByClass(KSChatSession::recordClass(), " where target_user_id = ?",
+                                   {base::Value(session->targetUserId)});
+        }
+    });
+}
+
+void KSChatSessionService::dropWaitingWrites(const std::function<bool(const KSChatSessionPtr&)>& which) {
+    std::lock_guard lock(writesMutex_);
+    std::erase_if(pendingWrites_, [&which](const auto& waiting) { return which(waiting.first); });
 }
 
 void KSChatSessionService::deleteSessionWithTargetUserId(std::string_view targetUserId) {
@@ -550,18 +565,20 @@ void KSChatSessionService::deleteAllSessions() {
         total_ = 0;
         sessions_.clear();
         cleaned = sessionsCleanedBlock;
+        dropWaitingWrites([](const KSChatSessionPtr&) { return true; });
     }
     {
         std::lock_guard lock(stateMutex_);
         uploadObservers_.clear();
     }
-    deleteAllObject(KSChatSession::recordClass());
     if (totalUnreadMessageCountChangedBlock) {
         totalUnreadMessageCountChangedBlock(0);
     }
     if (cleaned) {
         cleaned();
     }
+    // On the write queue, after a batch already being written: the rows go last.
+    writeQueue_.sync([this] { deleteAllObject(KSChatSession::recordClass()); });
 }
 
 // --- Keys

@@ -128,6 +128,8 @@ private:
     void updateSessionForRoom(const base::Value& result);
     void saveSessionIntoDb(const KSChatSessionPtr& session);
     void writePendingSessions();
+    // Forgets the waiting rows of the sessions `which` picks. Called with the list lock held.
+    void dropWaitingWrites(const std::function<bool(const KSChatSessionPtr&)>& which);
     bool isPushOn(const KSChatSession& session) const;
     KSChatMessageSyncCache& cacheFor(const std::string& targetUserId);
     void postRedDot();

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <future>
 #include <set>
+#include <thread>
+#include <utility>
 
 namespace chattest {
 namespace {
@@ -160,6 +162,42 @@ TEST_F(SessionServiceTest, ABurstWaitingForTheDiskWritesEachRowOnceInItsLastStat
     EXPECT_EQ(service->getSessionByTargetUserId("1")->unreadCount, 26);
     EXPECT_EQ(service->getSessionByTargetUserId("2")->messageContent, "第48");
     EXPECT_EQ(service->getSessionByTargetUserId("2")->unreadCount, 26);
+}
+
+// A conversation deleted while its row waits for the disk stays deleted: the waiting write, and a later change
+// through an object of it still held elsewhere, bring no row back. Its row has no key yet, as when its first
+// insert did not land, so a late write would insert it again.
+TEST_F(SessionServiceTest, ADeletedConversationDoesNotComeBackFromAWriteThatWasWaiting) {
+    const std::pair<const char*, std::function<void(KSChatSessionService&)>> ways[] = {
+        {"one", [](KSChatSessionService& s) { s.deleteSessionWithTargetUserId("1"); }},
+        {"all", [](KSChatSessionService& s) { s.deleteAllSessions(); }},
+    };
+    for (const auto& [name, deletion] : ways) {
+        SCOPED_TRACE(name);
+        service = makeService();
+        add(text("1", 90, "先"));
+        std::promise<void> release;
+        service->writeQueueForTesting().async([held = release.get_future().share()] { held.wait(); });
+        service->updateSessionWithChatMessage(text("1", 100, "后"), true);
+        service->queue().drain();
+        const KSChatSessionPtr held = service->getSessionByTargetUserId("1");
+        held->setPk(0);
+
+        // The disk is still busy when the list lets the conversation go.
+        std::promise<void> gone;
+        service->sessionDeletedBlock = [&gone](size_t) { gone.set_value(); };
+        service->sessionsCleanedBlock = [&gone] { gone.set_value(); };
+        std::thread deleting([&, &deletion = deletion] { deletion(*service); });
+        gone.get_future().wait();
+        release.set_value();
+        deleting.join();
+        service->updateSession(held, [](KSChatSession& s) { s.messageContent = "又"; });
+        service->drain();
+
+        service = makeService();
+        EXPECT_FALSE(service->getSessionByTargetUserId("1"));
+        service->drain();
+    }
 }
 
 // The room lookups the sessions ask for, counted by kind; no room is stored.
