@@ -234,6 +234,8 @@ void KNCommentToolBar::clickLikeButton() {
     likeRequest_->cancelRequest();
     likeRequest_ = KNLikeRequest::create();
     if (likeObject_ && !likeObject_->gidStr().empty()) {
+        // The object's state decides, also on a strip not laid out yet (hidden under an open bar).
+        likeButton_->setSelected(likeObject_->isLike() != 0);
         const std::string owner = likeObject_->ownerId();
         if (likeButton_->isSelected()) {
             if (likeObject_->likeCounts() > 0) {

@@ -4,7 +4,11 @@
 #include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
+
+#include "platform/base/WeakCallback.h"
 
 #include "platform/ui/Keyboard.h"
 
@@ -94,6 +98,8 @@ void KNNativeBlogPlugIn::resetMiniPublisher(const base::Dictionary& params) {
         miniPublisher_->setMiniPublisherDelegate(
             std::weak_ptr<KNMiniPublisherDelegate>(std::static_pointer_cast<KNNativeBlogPlugIn>(shared_from_this())));
         miniPublisher_->setParentControl(reader);
+        // Collapsed, the bar shows the post's like and comment strip.
+        miniPublisher_->setNeedShowToolBar(true);
         miniPublisher_->resetQuery(params);
     }
     const auto reply = knNativeBlogReplyKey(params);
@@ -179,7 +185,42 @@ void KNNativeBlogPlugIn::onClickCommentCountButton() {
     item->setFeedSourceId(KNNNewsFeedItemBase::longLongForKey("id", data));
     item->setHeadUrl(KNNNewsFeedItemBase::stringForKey("head_url", data));
     item->setUserName(KNNNewsFeedItemBase::stringForKey("user_name", data));
-    if (auto list = KNFeedCommentLists::get()->withoutFeed(item, reader->password())) {
-        navigation->pushViewController(std::move(list), true);
+    blogFeedItem_ = item;
+    auto list = KNFeedCommentLists::get()->withoutFeed(item, reader->password());
+    if (!list) {
+        return;
     }
+    navigation->pushViewController(list, true);
+    // Coming back through the list's own back button brings the like given there to the bar.
+    if (const auto bar = KNNavigationController::navBarOf(*list)) {
+        bar->backButton()->removeTarget(nullptr);
+        bar->backButton()->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(std::weak_ptr<KNNativeBlogPlugIn>(std::static_pointer_cast<KNNativeBlogPlugIn>(
+                               shared_from_this())),
+                           [](KNNativeBlogPlugIn& plugIn, ui::Control&) { plugIn.back(); }));
+    }
+}
+
+void KNNativeBlogPlugIn::back() {
+    resetMiniPublisherLikeInfo();
+    const auto host = screen();
+    if (const auto navigation = host ? host->navigationController() : nullptr) {
+        navigation->popViewControllerAnimated(true);
+    }
+}
+
+void KNNativeBlogPlugIn::resetMiniPublisherLikeInfo() {
+    const auto gid = likeInfoDic_.find("gid").asString();
+    if (blogFeedItem_ && gid && blogFeedItem_->gid() == *gid) {
+        likeInfoDic_.set("is_like", base::Value(blogFeedItem_->is_like() != 0));
+        likeInfoDic_.set("like_count", base::Value(blogFeedItem_->like_count()));
+        likeInfoDic_.set("gid", base::Value(blogFeedItem_->gid()));
+    }
+    if (!miniPublisher_) {
+        return;
+    }
+    base::Dictionary query = miniPublisher_->query();
+    query.set("like", base::Value(likeInfoDic_));
+    miniPublisher_->resetQuery(query);
 }

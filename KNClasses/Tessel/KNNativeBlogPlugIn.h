@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Tessel/Page/KNTesCommentBarOwner.h"
 
@@ -48,6 +49,9 @@ public:
     void pullDownBegin();
     void pullDownFinished() override;
     void onClickCommentCountButton() override;
+    // The comment list's back button: the bar takes the like state the list ended with, then the list pops.
+    void back();
+    void resetMiniPublisherLikeInfo();
 
     const base::Dictionary& likeInfoDic() const { return likeInfoDic_; }
     const std::optional<base::Value>& settings() const { return settings_; }
@@ -72,4 +76,5 @@ private:
     double originalContentOffsetY_ = 0;
     int32_t usedPanType_ = 0;
     base::Dictionary likeInfoDic_;
+    std::shared_ptr<KNNNewsFeedItemBase> blogFeedItem_;
 };

@@ -714,6 +714,15 @@ void KNMiniPublisherView::resetQuery(const base::Dictionary& query) {
     updateLengthCounter();
     setCurrentInputType(checkInputType(commentType_, query_));
     updateCommentCount();
+    // The item's like strip, from the like state the host gave, liked on behalf of the item's owner.
+    if (const base::Value& like = query_.find("like"); like.isDictionary() && !textOf(like.find("gid")).empty()) {
+        base::Value likeDic = like;
+        const CommentTypeInfo* info = commentTypeInfo(commentType_);
+        likeDic.set("owner_id", base::Value(info && !info->likeOwnerKey.empty()
+                                                ? textOf(query_.find(info->likeOwnerKey))
+                                                : std::string()));
+        buildCommentToolBar(likeDic);
+    }
 }
 
 void KNMiniPublisherView::checkAtFriendPrivacy() {
