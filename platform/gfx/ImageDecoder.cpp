@@ -75,13 +75,18 @@ std::optional<ImageHeader> ImageDecoder::readHeader(std::span<const uint8_t> dat
     return std::nullopt;
 }
 
-std::shared_ptr<Bitmap> ImageDecoder::resample(const Bitmap& bitmap, int width, int height) {
+std::shared_ptr<Bitmap> ImageDecoder::resample(std::shared_ptr<const Bitmap> bitmap, int width, int height) {
+    if (!bitmap)
+        return nullptr;
     auto ctx = Context::createBitmap(width, height, false, Context::Origin::TopLeft);
     if (!ctx)
         return nullptr;
-    ctx->setInterpolationQuality(InterpolationQuality::High);
+    // The medium filter reduces by means of whole pixels (as an area average would), where the high one convolves
+    // every source pixel with a wide kernel: for a thumbnail that costs a third of the decode and shows nothing.
+    ctx->setInterpolationQuality(InterpolationQuality::Medium);
     ctx->setBlendMode(BlendMode::Copy);
-    auto source = Image::create(Bitmap::copyOf(bitmap));
+    const bool opaque = bitmap->isOpaque();
+    auto source = Image::create(std::move(bitmap));
     if (!source)
         return nullptr;
     ctx->drawImage(*source, Rect{0, 0, double(width), double(height)});
@@ -90,7 +95,7 @@ std::shared_ptr<Bitmap> ImageDecoder::resample(const Bitmap& bitmap, int width, 
         return nullptr;
     auto copy = Bitmap::copyOf(*out->bitmap());
     if (copy)
-        copy->setOpaque(bitmap.isOpaque());
+        copy->setOpaque(opaque);
     return copy;
 }
 
@@ -123,7 +128,7 @@ DecodedBitmap ImageDecoder::decodeBitmap(std::span<const uint8_t> data, const De
             h ? boundedPixelSize(h->width, h->height, options.maxPixelSize)
               : boundedPixelSize(result.bitmap->width(), result.bitmap->height(), options.maxPixelSize);
         if (target.width != result.bitmap->width() || target.height != result.bitmap->height())
-            result.bitmap = resample(*result.bitmap, target.width, target.height);
+            result.bitmap = resample(std::move(result.bitmap), target.width, target.height);
     }
     return result;
 }

@@ -22,8 +22,9 @@ public:
     // A bounded decode of the stored pixels (the orientation is not applied and the image is Up), longer side
     // at most maxPixelSize pixels. nullptr when nothing decodes.
     static ImagePtr thumbnail(std::span<const uint8_t> data, int maxPixelSize);
-    // Resamples a bitmap to a pixel size (smooth, for thumbnails).
-    static std::shared_ptr<Bitmap> resample(const Bitmap& bitmap, int width, int height);
+    // Resamples a bitmap to a pixel size for thumbnails: reduced by halves, each pixel the mean of the four it
+    // covers, then filtered the rest of the way.
+    static std::shared_ptr<Bitmap> resample(std::shared_ptr<const Bitmap> bitmap, int width, int height);
 };
 
 } // namespace gfx

@@ -215,7 +215,7 @@ ImagePtr ImageSource::thumbnailAt(size_t index, int maxPixelSize) const {
         return nullptr;
     const PixelSize size = boundedPixelSize(d.bitmap->width(), d.bitmap->height(), maxPixelSize);
     if (size.width != d.bitmap->width() || size.height != d.bitmap->height())
-        d.bitmap = ImageDecoder::resample(*d.bitmap, size.width, size.height);
+        d.bitmap = ImageDecoder::resample(std::move(d.bitmap), size.width, size.height);
     return d.bitmap ? Image::create(std::move(d.bitmap)) : nullptr;
 }
 
