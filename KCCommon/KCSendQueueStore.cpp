@@ -64,14 +64,14 @@ fs::path KCSendQueueStore::fileOf(const fs::path& folder, std::string_view id, S
     return folder / (std::string(id) + "." + std::string(extensionOf(slot)));
 }
 
-base::IoStatus KCSendQueueStore::write(const KCBasePost& post, Slot slot) {
+base::Expected<void, std::string> KCSendQueueStore::write(const KCBasePost& post, Slot slot) {
     sequence_.check();
     if (post.postState()->isMultiPhotosPost()) {
-        return base::IoStatus::success();
+        return {};
     }
     const fs::path folder = this->folder();
     if (folder.empty()) {
-        return base::IoStatus::success();
+        return {};
     }
     if (auto made = base::FileManager::createDirectories(folder); !made) {
         base::log(base::LogLevel::Error, "send queue: cannot make " + folder.string());
@@ -84,7 +84,7 @@ base::IoStatus KCSendQueueStore::write(const KCBasePost& post, Slot slot) {
         return written;
     }
     (void)base::FileManager::remove(fileOf(folder, id, otherSlot(slot)));
-    return base::IoStatus::success();
+    return {};
 }
 
 void KCSendQueueStore::remove(const KCBasePost& post) {

@@ -37,7 +37,7 @@ void KVKeyChain::setKeychain(std::shared_ptr<base::Keychain> keychain) {
     chosenKeychain = std::move(keychain);
 }
 
-base::IoStatus KVKeyChain::saveData(const base::Value& object, std::string_view key) {
+base::Expected<void, std::string> KVKeyChain::saveData(const base::Value& object, std::string_view key) {
     base::Keychain& store = keychain();
     // The write below replaces the item anyway; its status is the one that counts.
     (void)store.deleteItem(kService, key);
@@ -59,7 +59,7 @@ std::optional<base::Value> KVKeyChain::dataForKey(std::string_view key) {
     return value;
 }
 
-base::IoStatus KVKeyChain::deleteData(std::string_view key) {
+base::Expected<void, std::string> KVKeyChain::deleteData(std::string_view key) {
     return keychain().deleteItem(kService, key);
 }
 
@@ -77,8 +77,8 @@ std::optional<std::string> KVKeyChain::sharedUUIDString() {
     if (!identifier) {
         identifier = KLUUID::uuidString();
     }
-    if (const base::IoStatus saved = saveData(base::Value(*identifier), kUUIDStringKey); !saved) {
-        base::log(base::LogLevel::Warning, "device identifier not stored: " + saved.error);
+    if (const auto saved = saveData(base::Value(*identifier), kUUIDStringKey); !saved) {
+        base::log(base::LogLevel::Warning, "device identifier not stored: " + saved.error());
     }
     return identifier;
 }

@@ -3,7 +3,7 @@
 // outlives the client's own files. Items hold keyed archives of plain values; a damaged item is dropped and
 // made again.
 
-#include "platform/base/IoStatus.h"
+#include "platform/base/Expected.h"
 #include "platform/base/Keychain.h"
 #include "platform/base/Value.h"
 
@@ -20,10 +20,10 @@ public:
     static std::optional<std::string> sharedUUIDString();
 
     // Replaces the item of the key with the archive of the value.
-    static base::IoStatus saveData(const base::Value& object, std::string_view key);
+    static base::Expected<void, std::string> saveData(const base::Value& object, std::string_view key);
     // The value of the item; nothing when there is none. A damaged item is deleted.
     static std::optional<base::Value> dataForKey(std::string_view key);
-    static base::IoStatus deleteData(std::string_view key);
+    static base::Expected<void, std::string> deleteData(std::string_view key);
 
     // The keychain to use; nullptr: the process's own (base::Keychain::shared()).
     static void setKeychain(std::shared_ptr<base::Keychain> keychain);

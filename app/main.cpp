@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     if (options.dataDir) {
         const base::FileLocations locations(*options.dataDir);
         if (const auto made = locations.createAll(); !made) {
-            std::cerr << "kelvor: cannot use the data folder " << options.dataDir->string() << ": " << made.error
+            std::cerr << "kelvor: cannot use the data folder " << options.dataDir->string() << ": " << made.error()
                       << "\n";
             return 1;
         }

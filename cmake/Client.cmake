@@ -19,7 +19,7 @@ set(CLIENT_PCH_HEADERS
 # The feature libraries and their tests parse the same platform headers in nearly every batch (views, the run
 # loop, values, requests): they share a second header that holds those too.
 set(CLIENT_FEATURE_PCH_HEADERS
-    platform/base/Date.h platform/base/DispatchQueue.h platform/base/Expected.h platform/base/IoStatus.h
+    platform/base/Date.h platform/base/DispatchQueue.h platform/base/Expected.h
     platform/base/KeyedArchiver.h platform/base/KeyedUnarchiver.h platform/base/MainThread.h
     platform/base/NoDestructor.h platform/base/NotificationCenter.h platform/base/PassKey.h
     platform/base/ResetRegistry.h platform/base/RunLoop.h platform/base/SequenceChecker.h

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path folder = root / "box" / "out";
     (void)base::FileManager::remove(root);
     (void)base::FileManager::createDirectories(root);
-    if (!base::AtomicFile::write(archive, std::span<const uint8_t>(data, size)).ok()) {
+    if (!base::AtomicFile::write(archive, std::span<const uint8_t>(data, size))) {
         return 0;
     }
     (void)base::Zip::extractAll(archive, folder);

@@ -85,7 +85,7 @@ void KSAudioDownloadQueue::download() {
         operation->onCompletion(
             [id = *elementId, savePath](const std::shared_ptr<NetvaneOperation>& done) {
                 const auto body = done->responseData();
-                const bool ok = done->HTTPStatusCode() == 200 && body && base::AtomicFile::write(savePath, *body).ok();
+                const bool ok = done->HTTPStatusCode() == 200 && body && base::AtomicFile::write(savePath, *body);
                 // A failed write is a failed download: the voice queue must not play a missing file.
                 KSAudioDownloadQueue::sharedInstance()->finish(id, ok);
             },

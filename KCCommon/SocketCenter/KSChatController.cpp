@@ -190,7 +190,7 @@ void KSChatController::sendImageMessageWithPhotoData(const base::Bytes& photo, c
     element->resetAttributes();
     const std::string path = KCChatFileStore::chatResourcePathForMessage(ownerOf(*message, element->elementId()));
     const std::string thumbPath = KCChatFileStore::chatThumbnailImagePathWithOriginPath(path);
-    if (!base::AtomicFile::write(path, photo).ok() || !base::AtomicFile::write(thumbPath, thumbnail).ok()) {
+    if (!base::AtomicFile::write(path, photo) || !base::AtomicFile::write(thumbPath, thumbnail)) {
         return;
     }
     element->setLargeUrl(path);
@@ -209,7 +209,7 @@ void KSChatController::sendPrivateMessageWithPhotoData(const base::Bytes& photo,
     element->resetAttributes();
     // The conversation's own folder: the element knows its message before the file is written.
     const std::string path = KCChatFileStore::chatResourcePathForMessage(ownerOf(*message, element->elementId()));
-    if (!base::AtomicFile::write(path, photo).ok()) {
+    if (!base::AtomicFile::write(path, photo)) {
         return;
     }
     element->setLargeUrl(path);

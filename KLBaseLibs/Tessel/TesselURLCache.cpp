@@ -170,7 +170,7 @@ base::Value TesselURLCache::cacheMapValue() const {
 bool TesselURLCache::saveCacheMap() {
     std::lock_guard mapLock(mapLock_);
     const std::optional<std::string> xml = KLPropertyList::write(cacheMapValue());
-    return xml && base::AtomicFile::write(std::filesystem::path(cachePath_) / kCacheMapFileName, *xml).ok();
+    return xml && base::AtomicFile::write(std::filesystem::path(cachePath_) / kCacheMapFileName, *xml).has_value();
 }
 
 TesselURLCache::Entry TesselURLCache::entryForFileName(std::string_view fileName) const {
@@ -337,7 +337,7 @@ bool TesselURLCache::saveDataWithFileName(const base::Bytes& data, std::string_v
     }
     std::lock_guard mapLock(mapLock_);
     // A file that could not be written is not recorded: the map only names bodies that are there.
-    if (!base::AtomicFile::write(getFilePathForFileName(fileName), std::span<const uint8_t>(data)).ok()) {
+    if (!base::AtomicFile::write(getFilePathForFileName(fileName), std::span<const uint8_t>(data))) {
         return false;
     }
     if (currentDiskUsage_ > tesselDiskCapacity_) {

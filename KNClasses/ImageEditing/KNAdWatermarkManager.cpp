@@ -160,7 +160,7 @@ void KNAdWatermarkManager::loadAllImage() {
 
 void KNAdWatermarkManager::persistenceAdWatermarkItems() {
     const std::filesystem::path file = cacheFile();
-    if (!base::FileManager::createDirectories(file.parent_path()).ok()) {
+    if (!base::FileManager::createDirectories(file.parent_path())) {
         networking_ = false;
         return;
     }
@@ -175,7 +175,7 @@ void KNAdWatermarkManager::persistenceAdWatermarkItems() {
             encoded.push_back(base::KeyedArchiver::encodedValue(*item));
         }
     }
-    if (base::KeyedArchiver::archiveRootObject(base::Value(std::move(encoded)), file).ok()) {
+    if (base::KeyedArchiver::archiveRootObject(base::Value(std::move(encoded)), file)) {
         stampFile(file, base::Clock::currentNow());
     }
     networking_ = false;

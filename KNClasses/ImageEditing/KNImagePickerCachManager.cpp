@@ -65,7 +65,7 @@ std::optional<std::string> KNImagePickerCachManager::writeData(const std::filesy
             return std::nullopt;
         }
     }
-    if (!base::AtomicFile::write(folder / name, data).ok()) {
+    if (!base::AtomicFile::write(folder / name, data)) {
         return std::nullopt;
     }
     return name;

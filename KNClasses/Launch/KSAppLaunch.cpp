@@ -136,7 +136,7 @@ std::vector<KSFeatureModule> KSAppLaunch::features() {
 
 base::Expected<std::shared_ptr<KSAppDelegate>, std::string> KSAppLaunch::prepare(const Options& options) {
     if (const auto made = base::FileLocations::shared().createAll(); !made) {
-        return base::unexpected("cannot make the data folders: " + made.error);
+        return base::unexpected("cannot make the data folders: " + made.error());
     }
     if (options.resources) {
         KLBundle::setResourcePath(*options.resources);

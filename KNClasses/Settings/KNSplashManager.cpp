@@ -69,7 +69,7 @@ std::optional<base::Value> readPlist(const std::filesystem::path& file) {
 
 bool writePlist(const std::filesystem::path& file, const base::Value& value) {
     const auto text = KLPropertyList::write(value);
-    return text && base::AtomicFile::write(file, *text).ok();
+    return text && base::AtomicFile::write(file, *text).has_value();
 }
 
 std::string escapeHtml(std::string_view text) {
@@ -211,7 +211,7 @@ std::filesystem::path KNSplashManager::splashDirectory() {
         return {};
     }
     const std::filesystem::path folder = user / "splash";
-    return base::FileManager::createDirectories(folder).ok() ? folder : std::filesystem::path();
+    return base::FileManager::createDirectories(folder).has_value() ? folder : std::filesystem::path();
 }
 
 std::filesystem::path KNSplashManager::splashFolder(std::string_view splashId) {
@@ -378,7 +378,7 @@ void KNSplashManager::checkAndDownLoadSplashResource() {
                 if (!manager || !bytes || user.empty()) {
                     return;
                 }
-                if (base::AtomicFile::write(user / id, std::span<const uint8_t>(bytes->data(), bytes->size())).ok()) {
+                if (base::AtomicFile::write(user / id, std::span<const uint8_t>(bytes->data(), bytes->size()))) {
                     (void)manager->unZipWithSplashId(id);
                 }
                 manager->findAndRegisterLocalNotification();
@@ -449,7 +449,7 @@ bool KNSplashManager::replaceParamWithSplashId(const std::string& splashId) {
     for (const auto& [placeholder, value] : values) {
         page = replaceIgnoringCase(page, placeholder, value);
     }
-    return base::AtomicFile::write(folder / "index.html", page).ok();
+    return base::AtomicFile::write(folder / "index.html", page).has_value();
 }
 
 bool KNSplashManager::replaceSubscribeKeyWordsWithId(const std::string& splashId) {
@@ -460,7 +460,7 @@ bool KNSplashManager::replaceSubscribeKeyWordsWithId(const std::string& splashId
     }
     const std::string page =
         replaceIgnoringCase(std::string(bytes->begin(), bytes->end()), "ksubscribe_status", "TRUE");
-    return base::AtomicFile::write(folder / "index.html", page).ok();
+    return base::AtomicFile::write(folder / "index.html", page).has_value();
 }
 
 void KNSplashManager::updateHtmlKeyWords() {
@@ -739,7 +739,7 @@ void KNSplashManager::loadServerPushSplashViewWithSplashDic(const base::Value& p
             if (!manager || !bytes || user.empty() || !isDigitId(sid)) {
                 return;
             }
-            if (base::AtomicFile::write(user / sid, std::span<const uint8_t>(bytes->data(), bytes->size())).ok() &&
+            if (base::AtomicFile::write(user / sid, std::span<const uint8_t>(bytes->data(), bytes->size())) &&
                 manager->unZipWithSplashId(sid)) {
                 if (auto* splash = dynamic_cast<KNSplashScreen*>(shown.lock().get())) {
                     splash->loadNewURLString((splashFolder(sid) / "index.html").string(), showTime);

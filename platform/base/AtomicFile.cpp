@@ -11,8 +11,8 @@ namespace base {
 
 namespace {
 
-IoStatus failure(const char* step, const std::filesystem::path& path, int error) {
-    return IoStatus::failure(std::string(step) + " " + path.string() + ": " + std::strerror(error));
+Expected<void, std::string> failure(const char* step, const std::filesystem::path& path, int error) {
+    return unexpected(std::string(step) + " " + path.string() + ": " + std::strerror(error));
 }
 
 // Closes the descriptor and, for a temporary file, removes it unless the write went through.
@@ -53,9 +53,10 @@ void syncFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
-IoStatus AtomicFile::write(const std::filesystem::path& file, std::span<const uint8_t> data, mode_t mode) {
+Expected<void, std::string> AtomicFile::write(const std::filesystem::path& file, std::span<const uint8_t> data,
+                                              mode_t mode) {
     if (file.filename().empty())
-        return IoStatus::failure("write: no file name in " + file.string());
+        return unexpected("write: no file name in " + file.string());
     std::filesystem::path folder = file.parent_path();
     if (folder.empty())
         folder = ".";
@@ -87,10 +88,10 @@ IoStatus AtomicFile::write(const std::filesystem::path& file, std::span<const ui
         return failure("rename to", file, errno);
     temporary.keep();
     syncFolder(folder);
-    return IoStatus::success();
+    return {};
 }
 
-IoStatus AtomicFile::write(const std::filesystem::path& file, std::string_view data, mode_t mode) {
+Expected<void, std::string> AtomicFile::write(const std::filesystem::path& file, std::string_view data, mode_t mode) {
     return write(file, std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), mode);
 }
 

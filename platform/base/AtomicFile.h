@@ -3,13 +3,14 @@
 // disk, and the temporary file is renamed over the target. A crash or a full disk leaves the old file or the
 // new one, never a mix; a failed write leaves no temporary file behind. Not for appending or streaming.
 
-#include "platform/base/IoStatus.h"
+#include "platform/base/Expected.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -18,8 +19,8 @@ namespace base {
 class AtomicFile {
 public:
     // The folder must exist. `mode` is the file's permission bits (0600 for secrets).
-    static IoStatus write(const std::filesystem::path& file, std::span<const uint8_t> data, mode_t mode = 0644);
-    static IoStatus write(const std::filesystem::path& file, std::string_view data, mode_t mode = 0644);
+    static Expected<void, std::string> write(const std::filesystem::path& file, std::span<const uint8_t> data, mode_t mode = 0644);
+    static Expected<void, std::string> write(const std::filesystem::path& file, std::string_view data, mode_t mode = 0644);
     // The whole file, or nothing when it cannot be read.
     static std::optional<Bytes> read(const std::filesystem::path& file);
 };

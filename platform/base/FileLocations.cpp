@@ -39,9 +39,9 @@ FileLocations FileLocations::desktop() {
     return FileLocations(data, caches);
 }
 
-IoStatus FileLocations::createAll() const {
+Expected<void, std::string> FileLocations::createAll() const {
     for (const auto& folder : {documents(), caches(), preferences(), temporary(), keychain()}) {
-        if (IoStatus status = FileManager::createDirectories(folder); !status)
+        if (auto status = FileManager::createDirectories(folder); !status)
             return status;
     }
     // The whole data folder is the member's alone, also when an earlier client made it open to others.
@@ -49,9 +49,9 @@ IoStatus FileLocations::createAll() const {
         std::error_code error;
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
         if (error)
-            return IoStatus::failure("chmod " + folder.string() + ": " + error.message());
+            return unexpected("chmod " + folder.string() + ": " + error.message());
     }
-    return IoStatus::success();
+    return {};
 }
 
 void FileLocations::setShared(const FileLocations& locations) {

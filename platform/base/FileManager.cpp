@@ -7,7 +7,7 @@ namespace base {
 
 namespace fs = std::filesystem;
 
-IoStatus FileManager::createDirectories(const fs::path& folder) {
+Expected<void, std::string> FileManager::createDirectories(const fs::path& folder) {
     std::error_code error;
     // The folders made here are the member's alone (0700), whatever the process's umask.
     std::vector<fs::path> missing;
@@ -18,12 +18,12 @@ IoStatus FileManager::createDirectories(const fs::path& folder) {
     }
     fs::create_directories(folder, error);
     if (error)
-        return IoStatus::failure("create " + folder.string() + ": " + error.message());
+        return unexpected("create " + folder.string() + ": " + error.message());
     for (const fs::path& made : missing)
         fs::permissions(made, fs::perms::owner_all, error);
     if (!fs::is_directory(folder, error))
-        return IoStatus::failure("create " + folder.string() + ": not a folder");
-    return IoStatus::success();
+        return unexpected("create " + folder.string() + ": not a folder");
+    return {};
 }
 
 bool FileManager::fileExists(const fs::path& path) {
@@ -36,12 +36,12 @@ bool FileManager::isDirectory(const fs::path& path) {
     return fs::is_directory(path, error);
 }
 
-IoStatus FileManager::remove(const fs::path& path) {
+Expected<void, std::string> FileManager::remove(const fs::path& path) {
     std::error_code error;
     fs::remove_all(path, error);
     if (error)
-        return IoStatus::failure("remove " + path.string() + ": " + error.message());
-    return IoStatus::success();
+        return unexpected("remove " + path.string() + ": " + error.message());
+    return {};
 }
 
 uint64_t FileManager::totalSize(const fs::path& path) {

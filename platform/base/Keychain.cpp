@@ -45,14 +45,14 @@ Dictionary Keychain::load() const {
     return std::move(*stored).asDictionary();
 }
 
-IoStatus Keychain::store(const Dictionary& services) {
+Expected<void, std::string> Keychain::store(const Dictionary& services) {
     const std::filesystem::path target = folder();
-    if (IoStatus status = FileManager::createDirectories(target); !status)
+    if (auto status = FileManager::createDirectories(target); !status)
         return status;
     std::error_code error;
     std::filesystem::permissions(target, std::filesystem::perms::owner_all, error);
     if (error)
-        return IoStatus::failure("chmod " + target.string() + ": " + error.message());
+        return unexpected("chmod " + target.string() + ": " + error.message());
     return AtomicFile::write(target / kFileName, ValueCodec::encode(Value(services)), 0600);
 }
 
@@ -65,7 +65,8 @@ std::optional<Bytes> Keychain::passwordData(std::string_view service, std::strin
     return item.asBytes();
 }
 
-IoStatus Keychain::setPasswordData(const Bytes& data, std::string_view service, std::string_view account) {
+Expected<void, std::string> Keychain::setPasswordData(const Bytes& data, std::string_view service,
+                                                      std::string_view account) {
     std::lock_guard lock(storeMutex);
     Dictionary services = load();
     Value accounts = services.find(service);
@@ -74,12 +75,12 @@ IoStatus Keychain::setPasswordData(const Bytes& data, std::string_view service, 
     return store(services);
 }
 
-IoStatus Keychain::deleteItem(std::string_view service, std::string_view account) {
+Expected<void, std::string> Keychain::deleteItem(std::string_view service, std::string_view account) {
     std::lock_guard lock(storeMutex);
     Dictionary services = load();
     Value accounts = services.find(service);
     if (!accounts.erase(account))
-        return IoStatus::success();
+        return {};
     if (accounts.size() == 0)
         services.erase(service);
     else

@@ -3,11 +3,12 @@
 // the private keychain folder (FileLocations::keychain()), which outlives a reset of the client's data.
 // A damaged store reads as holding no item; the next write replaces it. Thread-safe.
 
-#include "platform/base/IoStatus.h"
+#include "platform/base/Expected.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace base {
@@ -24,9 +25,9 @@ public:
 
     std::optional<Bytes> passwordData(std::string_view service, std::string_view account) const;
     // Adds the item or replaces its data.
-    IoStatus setPasswordData(const Bytes& data, std::string_view service, std::string_view account);
+    Expected<void, std::string> setPasswordData(const Bytes& data, std::string_view service, std::string_view account);
     // Success when no such item exists.
-    IoStatus deleteItem(std::string_view service, std::string_view account);
+    Expected<void, std::string> deleteItem(std::string_view service, std::string_view account);
 
     std::filesystem::path file() const { return folder() / kFileName; }
 
@@ -34,7 +35,7 @@ private:
     Keychain() = default;
     std::filesystem::path folder() const;
     Dictionary load() const;
-    IoStatus store(const Dictionary& services);
+    Expected<void, std::string> store(const Dictionary& services);
 
     std::filesystem::path folder_; // empty: the shared locations' keychain folder
 };

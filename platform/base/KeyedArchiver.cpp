@@ -25,7 +25,8 @@ Bytes KeyedArchiver::archivedData(const Value& root) {
     return ValueCodec::encode(root);
 }
 
-IoStatus KeyedArchiver::archiveRootObject(const Value& root, const std::filesystem::path& file, mode_t mode) {
+Expected<void, std::string> KeyedArchiver::archiveRootObject(const Value& root, const std::filesystem::path& file,
+                                                             mode_t mode) {
     return AtomicFile::write(file, archivedData(root), mode);
 }
 

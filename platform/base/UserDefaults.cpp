@@ -59,8 +59,8 @@ struct UserDefaults::Store : std::enable_shared_from_this<Store> {
             [weak = weak_from_this(), write, ticket] {
                 if (auto store = weak.lock()) {
                     store->endSchedule(write);
-                    if (IoStatus status = store->synchronize(); !status)
-                        log(LogLevel::Error, "user defaults not saved: " + status.error);
+                    if (auto status = store->synchronize(); !status)
+                        log(LogLevel::Error, "user defaults not saved: " + status.error());
                 }
             },
             RunLoopMode::Common);
@@ -72,7 +72,7 @@ struct UserDefaults::Store : std::enable_shared_from_this<Store> {
             scheduledWrite = 0;
     }
 
-    IoStatus synchronize() {
+    Expected<void, std::string> synchronize() {
         // Writes run one at a time, each with the newest values, so an older snapshot never lands last.
         std::lock_guard writing(writeMutex);
         Value snapshot;
@@ -81,20 +81,20 @@ struct UserDefaults::Store : std::enable_shared_from_this<Store> {
         {
             std::lock_guard lock(mutex);
             if (generation == savedGeneration)
-                return IoStatus::success();
+                return {};
             snapshot = Value(values);
             snapshotGeneration = generation;
             target = file;
         }
-        if (IoStatus status = FileManager::createDirectories(target.parent_path()); !status)
+        if (auto status = FileManager::createDirectories(target.parent_path()); !status)
             return status;
-        if (IoStatus status = AtomicFile::write(target, ValueCodec::encode(snapshot)); !status)
+        if (auto status = AtomicFile::write(target, ValueCodec::encode(snapshot)); !status)
             return status;
         std::lock_guard lock(mutex);
         // A rebind meanwhile started a new count: what was written belongs to the old file.
         if (file == target)
             savedGeneration = snapshotGeneration;
-        return IoStatus::success();
+        return {};
     }
 };
 
@@ -130,8 +130,8 @@ UserDefaults::UserDefaults(std::filesystem::path file) : store_(std::make_shared
 UserDefaults::~UserDefaults() {
     background_.reset();
     terminate_.reset();
-    if (IoStatus status = synchronize(); !status)
-        log(LogLevel::Error, "user defaults not saved: " + status.error);
+    if (auto status = synchronize(); !status)
+        log(LogLevel::Error, "user defaults not saved: " + status.error());
 }
 
 UserDefaults& UserDefaults::standardUserDefaults() {
@@ -244,7 +244,7 @@ void UserDefaults::registerDefaults(const Dictionary& defaults) {
         store_->registered.set(key, value);
 }
 
-IoStatus UserDefaults::synchronize() {
+Expected<void, std::string> UserDefaults::synchronize() {
     return store_->synchronize();
 }
 

@@ -102,18 +102,18 @@ bool Zip::extractAll(const std::filesystem::path& archive, const std::filesystem
     if (index != entries.size()) {
         return false;
     }
-    if (!FileManager::createDirectories(folder).ok()) {
+    if (!FileManager::createDirectories(folder)) {
         return false;
     }
     for (const Entry& entry : entries) {
-        if (entry.folder && !entry.path.empty() && !FileManager::createDirectories(folder / entry.path).ok()) {
+        if (entry.folder && !entry.path.empty() && !FileManager::createDirectories(folder / entry.path)) {
             return false;
         }
     }
     for (const auto& [path, bytes] : files) {
         const std::filesystem::path target = folder / path;
-        if (!FileManager::createDirectories(target.parent_path()).ok() ||
-            !AtomicFile::write(target, std::span<const uint8_t>(bytes.data(), bytes.size())).ok()) {
+        if (!FileManager::createDirectories(target.parent_path()) ||
+            !AtomicFile::write(target, std::span<const uint8_t>(bytes.data(), bytes.size()))) {
             return false;
         }
     }

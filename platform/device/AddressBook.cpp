@@ -128,7 +128,7 @@ bool writePeopleTo(const std::filesystem::path& file, const std::vector<AddressB
         list.push_back(person.toValue());
     }
     const std::string text = base::Json::write(base::Value(base::Dictionary{{"people", base::Value(std::move(list))}}));
-    return base::AtomicFile::write(file, text).ok();
+    return base::AtomicFile::write(file, text).has_value();
 }
 
 // Tells every store but the one that changed the book, each on its own thread.

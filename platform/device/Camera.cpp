@@ -207,7 +207,7 @@ bool CaptureDevice::writeFrame(const std::filesystem::path& file, const gfx::Ima
     }
     const auto drawn = context->image();
     const auto png = drawn ? gfx::ImageEncoder::png(*drawn) : std::nullopt;
-    return png && base::AtomicFile::write(file, std::span<const uint8_t>(*png)).ok();
+    return png && base::AtomicFile::write(file, std::span<const uint8_t>(*png)).has_value();
 }
 
 void VideoDataOutput::setSampleBufferDelegate(std::weak_ptr<VideoDataOutputDelegate> delegate,

@@ -110,7 +110,7 @@ std::vector<uint8_t> Wav::write(const PcmAudio& audio) {
 
 bool Wav::writeFile(const std::filesystem::path& file, const PcmAudio& audio) {
     const std::vector<uint8_t> bytes = write(audio);
-    return base::AtomicFile::write(file, std::span<const uint8_t>(bytes)).ok();
+    return base::AtomicFile::write(file, std::span<const uint8_t>(bytes)).has_value();
 }
 
 PcmAudio Wav::toMono(const PcmAudio& audio, int rate) {

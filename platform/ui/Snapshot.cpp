@@ -90,11 +90,11 @@ bool Snapshot::writePng(const gfx::ImagePtr& image, const std::filesystem::path&
     if (!bytes) {
         return false;
     }
-    const base::IoStatus status = base::AtomicFile::write(file, *bytes);
+    const auto status = base::AtomicFile::write(file, *bytes);
     if (!status) {
-        base::log(base::LogLevel::Warning, "snapshot: " + status.error);
+        base::log(base::LogLevel::Warning, "snapshot: " + status.error());
     }
-    return status.ok();
+    return status.has_value();
 }
 
 } // namespace ui

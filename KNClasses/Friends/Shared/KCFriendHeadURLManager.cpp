@@ -52,7 +52,7 @@ bool KCFriendHeadURLManager::writeToDictionaryWithArray(const base::Array& frien
         }
     }
     const auto text = KLPropertyList::write(base::Value(urls_));
-    return text && base::AtomicFile::write(filePath_, *text).ok();
+    return text && base::AtomicFile::write(filePath_, *text).has_value();
 }
 
 std::filesystem::path KCFriendHeadURLManager::getDocumentsDirectoryWithSubDir(std::optional<std::string_view> name) {

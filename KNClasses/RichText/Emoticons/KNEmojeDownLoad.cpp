@@ -128,7 +128,7 @@ bool KNEmojeDownLoad::openTemporaryFile() {
     const bool sameUrl = owner && std::string(owner->begin(), owner->end()) == url_;
     if (!sameUrl) {
         std::filesystem::remove(temporaryPath_, error);
-        if (!base::AtomicFile::write(urlFileOf(temporaryPath_), std::string_view(url_)).ok()) {
+        if (!base::AtomicFile::write(urlFileOf(temporaryPath_), std::string_view(url_))) {
             return false;
         }
     }

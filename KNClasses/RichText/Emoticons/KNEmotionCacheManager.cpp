@@ -554,7 +554,7 @@ bool KNEmotionCacheManager::saveExtraEmotion(std::string_view code, const base::
         return false;
     }
     return base::AtomicFile::write(std::filesystem::path(KCDataPersistenceAssistant::bigEmotionPath()) / digest, data)
-        .ok();
+        .has_value();
 }
 
 void KNEmotionCacheManager::getExtraEmotionWithEscapeCode(std::string_view code, ExtraCompletion completion,

@@ -20,7 +20,7 @@ protected:
     KVFileDataCacheTest() { base::FileLocations::setShared(base::FileLocations(dir.path())); }
 
     static void put(const std::filesystem::path& file, std::string_view content) {
-        ASSERT_TRUE(base::AtomicFile::write(file, base::Bytes(content.begin(), content.end())).ok());
+        ASSERT_TRUE(base::AtomicFile::write(file, base::Bytes(content.begin(), content.end())));
     }
     static std::string read(const std::filesystem::path& file) {
         const auto bytes = base::AtomicFile::read(file);

@@ -202,7 +202,7 @@ TEST(FriendHeadURLTest, AMemberFileMapsFullIdsToHeadsAndReplacesAFileWhereItsFol
     base::FileLocations::setShared(base::FileLocations(dir.path()));
     std::filesystem::create_directories(dir.path() / "Documents");
     // Something that is no folder stands where the folder belongs.
-    ASSERT_TRUE(base::AtomicFile::write(dir.path() / "Documents" / "friendHeadURL", std::string_view("x")).ok());
+    ASSERT_TRUE(base::AtomicFile::write(dir.path() / "Documents" / "friendHeadURL", std::string_view("x")));
     FriendsModule::install();
     // Nobody signed in: nobody's heads.
     EXPECT_EQ(KCUserSession::service<KCFriendHeadURLManager>(), nullptr);

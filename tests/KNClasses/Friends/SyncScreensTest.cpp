@@ -37,9 +37,8 @@ protected:
         const auto record = KNSyncManager::updatedPersonsFilePath();
         if (synced) {
             const std::string empty = "[]";
-            EXPECT_TRUE(base::AtomicFile::write(record, std::span<const uint8_t>(
-                                                            reinterpret_cast<const uint8_t*>(empty.data()), empty.size()))
-                            .ok());
+            EXPECT_TRUE(base::AtomicFile::write(
+                record, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(empty.data()), empty.size())));
         } else {
             std::filesystem::remove(record);
         }

@@ -39,7 +39,7 @@ protected:
     }
     std::filesystem::path writeFile(const std::string& name, const base::Bytes& bytes) {
         const auto file = dir.path() / name;
-        EXPECT_TRUE(base::AtomicFile::write(file, bytes).ok());
+        EXPECT_TRUE(base::AtomicFile::write(file, bytes));
         return file;
     }
 };

@@ -988,7 +988,7 @@ protected:
 
 TEST_F(KNNPublicPageCoverTest, AStillFromTheCameraIsPlacedUprightWithinTheLimitAndUploadedAsTheShownPart) {
     auto frame = gfx::ImageEncoder::png(*halves(800, 600));
-    ASSERT_TRUE(frame && base::AtomicFile::write(dir / "frame.png", std::span<const uint8_t>(*frame)).ok());
+    ASSERT_TRUE(frame && base::AtomicFile::write(dir / "frame.png", std::span<const uint8_t>(*frame)));
     device::CaptureDevice::setFramesFolder(dir.path());
     device::PhotoLibrary::setRoot(dir / "library");
     const auto editor = ownPage();
@@ -1085,7 +1085,7 @@ TEST_F(KNNPublicPageCoverTest, LibraryPicturesFrom399By320AreTakenAndCancelBring
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         const auto file = dir / "pick.png";
         const auto png = gfx::ImageEncoder::png(*halves(c.width, c.height));
-        ASSERT_TRUE(png && base::AtomicFile::write(file, std::span<const uint8_t>(*png)).ok());
+        ASSERT_TRUE(png && base::AtomicFile::write(file, std::span<const uint8_t>(*png)));
         device::ImagePicker::setPickedFile(file);
         ASSERT_TRUE(chooseInSheet("相册选择"));
         if (c.refusal) {

@@ -561,7 +561,7 @@ TEST_F(KNNUserHomeScreenTest, TheOwnHeadTakesALibraryPictureAsTheNewHeadPhoto) {
     context->setFillColor(gfx::Color(0.3, 0.6, 0.4, 1));
     context->fillRect({0, 0, 300, 300});
     const auto file = dir.path() / "head.jpg";
-    ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)).ok());
+    ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)));
     device::ImagePicker::setPickedFile(file);
     // The program reads members through the record loader.
     KNUserRecordLoader::install();

@@ -277,7 +277,7 @@ TEST_F(FilterStripTest, PreviewsAreRenderedOncePerVersionAndAgainWhenOneIsUnread
 
     // A preview of our own in place of one: a second opening renders nothing, so it stays.
     const auto marker = gfx::Image::create(gfx::Bitmap::create(3, 3, true));
-    ASSERT_TRUE(base::AtomicFile::write(files[5], *gfx::ImageEncoder::jpeg(*marker, 1.0)).ok());
+    ASSERT_TRUE(base::AtomicFile::write(files[5], *gfx::ImageEncoder::jpeg(*marker, 1.0)));
     editor->knImageToolBarClickLeftButton(*editor->toolBar());
     editor = openShown({photos[2]}, 0);
     previewsDone(*editor);

@@ -66,7 +66,7 @@ protected:
         context->setFillColor(colour);
         context->fillRect({0, 0, 800, 600});
         const auto file = dir.path() / name;
-        EXPECT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)).ok());
+        EXPECT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)));
         return file;
     }
     // The update offer and other alerts come when their requests answer: they are answered before each tap.

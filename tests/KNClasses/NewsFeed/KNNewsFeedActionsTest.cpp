@@ -379,7 +379,7 @@ TEST_F(KNNewsFeedActionsTest, WithoutThePickerScreenThePhotoButtonPicksFromTheLi
 
     const auto file = std::filesystem::path(::testing::TempDir()) / "feed-photo-button.jpg";
     const base::Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3};
-    ASSERT_TRUE(base::AtomicFile::write(file, jpeg).ok());
+    ASSERT_TRUE(base::AtomicFile::write(file, jpeg));
     device::ImagePicker::setPickedFile(file);
     advanceBy(1);
     press();

@@ -296,7 +296,7 @@ TEST_F(VoiceUploadTest, UploadedRecordingMovesToItsUrlAndIsMapped) {
     auto files = KVFileDataCache::sharedInstance();
     const std::string localKey = "local://filekey//file20140513";
     const base::Bytes recording{'I', 'D', '3', 4, 0, 0, 7, 7, 7};
-    ASSERT_TRUE(base::AtomicFile::write(files->cachePathForKey(localKey, 1), recording).ok());
+    ASSERT_TRUE(base::AtomicFile::write(files->cachePathForKey(localKey, 1), recording));
 
     auto post = std::make_shared<KCPublishPost>();
     post->postState()->setTitle("语音评论");

@@ -67,7 +67,7 @@ TEST_F(PagePhotoTest, HeldPicturesEndAtOnceAndFilesOnALaterTurn) {
 
     const auto jpeg = gfx::ImageEncoder::jpeg(*gfx::Image::create(gfx::Bitmap::create(8, 6, true)), 0.8);
     ASSERT_TRUE(jpeg);
-    ASSERT_TRUE(base::AtomicFile::write(dir / "a.jpg", *jpeg).ok());
+    ASSERT_TRUE(base::AtomicFile::write(dir / "a.jpg", *jpeg));
     const auto file = KNPagePhoto::photoWithFilePath(dir / "a.jpg");
     const auto fileHeard = hear(*file);
     file->loadPreviewImageAndNotify();

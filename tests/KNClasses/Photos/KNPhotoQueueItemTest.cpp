@@ -40,7 +40,7 @@ protected:
         context->setFillColor(gfx::Color(0.3, 0.5, 0.7, 1));
         context->fillRect({0, 0, static_cast<double>(width), 10});
         const auto path = queue.thumbnailImagePathForPhotoItem(*queue.uploadPhotoItems[photo]);
-        ASSERT_TRUE(base::AtomicFile::write(path, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)).ok());
+        ASSERT_TRUE(base::AtomicFile::write(path, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)));
     }
 
     testsupport::TempDir dir;
@@ -212,10 +212,10 @@ TEST_F(PhotoQueueItemTest, ClearingRemovesThePhotoFilesAndNothingOutsideTheCache
     const auto queue = queueOf({D, F});
     for (size_t i = 0; i < 2; ++i) {
         writeThumbnail(*queue, i, 20);
-        ASSERT_TRUE(base::AtomicFile::write(dir.path() / queue->uploadPhotoItems[i]->photoName, "jpeg").ok());
+        ASSERT_TRUE(base::AtomicFile::write(dir.path() / queue->uploadPhotoItems[i]->photoName, "jpeg"));
     }
     testsupport::TempDir outside;
-    ASSERT_TRUE(base::AtomicFile::write(outside.path() / "keep", "x").ok());
+    ASSERT_TRUE(base::AtomicFile::write(outside.path() / "keep", "x"));
     auto stray = std::make_shared<KNUploadPhotoItem>();
     stray->photoName = "../" + outside.path().filename().string() + "/keep";
     queue->uploadPhotoItems.push_back(stray);

@@ -334,7 +334,7 @@ TEST_F(HomeTest, ANewCoverPictureIsCheckedPlacedAndUploadedWithItsEffect) {
         context->setFillColor(gfx::Color::rgb255(40, 120, 200));
         context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
         const auto file = dir.path() / name;
-        ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)).ok());
+        ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)));
         device::ImagePicker::setPickedFile(file);
         tap(*home->userCoverView());
         settle();
@@ -384,7 +384,7 @@ TEST_F(HomeTest, ACameraPictureTurnedByItsMetadataIsUploadedUpright) {
     base::Value properties;
     properties.set("{TIFF}", std::move(tiff));
     const auto file = dir.path() / "still.jpg";
-    ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9, properties)).ok());
+    ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9, properties)));
     device::ImagePicker::setPickedFile(file);
     tap(*home->userCoverView());
     settle();

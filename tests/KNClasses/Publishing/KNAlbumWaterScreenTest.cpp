@@ -450,7 +450,7 @@ TEST_F(AlbumWaterScreenTest, APhotoTakenOnTheOwnAlbumGoesThroughTheEditorIntoTha
     frame->setFillColor(gfx::Color(0.3, 0.6, 0.4, 1));
     frame->fillRect({0, 0, 800, 600});
     const auto file = folder.path() / "shot.jpg";
-    ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*frame->image(), 0.9)).ok());
+    ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*frame->image(), 0.9)));
     device::ImagePicker::setPickedFile(file);
     ASSERT_NO_FATAL_FAILURE(takePhoto());
     const auto helper = screen->pickPhotoHelper();

@@ -83,7 +83,7 @@ protected:
         context->setFillColor(gfx::Color(0.3, 0.6, 0.4, 1));
         context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
         const auto file = folder.path() / "picked.jpg";
-        EXPECT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9, properties)).ok());
+        EXPECT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9, properties)));
         return file;
     }
     std::shared_ptr<KNEditPhotoViewController> shownEditor(const KNPickPhotoHelper& helper) {

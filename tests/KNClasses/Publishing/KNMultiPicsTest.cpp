@@ -286,7 +286,7 @@ TEST_F(MultiPicsTest, AQueueOfTheOldFileIsReadOnceIntoTheArchive) {
                    "tagList":["t"],"info":{"{GPS}":{"Latitude":39.9}}},
                   {"photoName":"b.jpg","albumIdStr":"3001","state":2}]},
         {"queueId":0,"photos":[]}])";
-    ASSERT_TRUE(base::AtomicFile::write(old, stored).ok());
+    ASSERT_TRUE(base::AtomicFile::write(old, stored));
     KNPhotosUploadManager::resetForTesting();
     const auto manager = KNPhotosUploadManager::getInstance();
     ASSERT_EQ(manager->uploadPhotosQueues().size(), 1u);
@@ -451,7 +451,7 @@ protected:
         for (const auto& photo : photos) {
             char name[32];
             std::snprintf(name, sizeof name, "IMG_%04zu.JPG", ++libraryPhotos_);
-            ASSERT_TRUE(base::AtomicFile::write(library / "Saved Photos" / name, photo).ok());
+            ASSERT_TRUE(base::AtomicFile::write(library / "Saved Photos" / name, photo));
             names.emplace_back(name);
         }
         device::PhotoLibrary::setRoot(library);
@@ -694,7 +694,7 @@ TEST_F(MultiPicsPanelTest, ACancelledPickerDeletesOnlyTheEditsOfItsVisit) {
     const auto older = dir.path() / "older.jpg";
     const auto fresh = dir.path() / "fresh.jpg";
     for (const auto& file : {older, fresh}) {
-        ASSERT_TRUE(base::AtomicFile::write(file, jpegOf(10, 10)).ok());
+        ASSERT_TRUE(base::AtomicFile::write(file, jpegOf(10, 10)));
     }
     KNFilterEffectRecord kept;
     kept.filterImageFilePath = older.string();

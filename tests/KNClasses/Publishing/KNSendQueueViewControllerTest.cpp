@@ -62,8 +62,7 @@ protected:
         const auto folder = KCMainUser::getInstance()->userDocumentPath();
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(base::AtomicFile::write(folder / KNPhotosUploadManager::kArchiveName,
-                                            KNPhotoQueueItem::archivedQueues(queues_))
-                        .ok());
+                                            KNPhotoQueueItem::archivedQueues(queues_)));
         KNPhotosUploadManager::resetForTesting();
         clock().advance(1);
         return KNPhotosUploadManager::getInstance()->getQueueWithQueueId(id);

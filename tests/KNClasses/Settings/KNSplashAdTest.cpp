@@ -176,7 +176,7 @@ TEST_F(SplashAdTest, AClearAllEntryEmptiesThePictureFolderAndAnEmptyListKeepsWha
     std::optional<bool> told;
     ASSERT_NO_FATAL_FAILURE(launchAndRefresh(told));
     const auto controller = KNSplashAdManager::getInstance().splashAdViewController();
-    ASSERT_TRUE(base::FileManager::createDirectories(Controller::pictureFolder()).ok());
+    ASSERT_TRUE(base::FileManager::createDirectories(Controller::pictureFolder()));
     const base::Value stored = KCDataPersistenceAssistant::getAdertisementList();
 
     // An empty list changes nothing.

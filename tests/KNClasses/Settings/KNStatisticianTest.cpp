@@ -276,7 +276,7 @@ TEST_F(StatisticsUploadTest, TheBufferSurvivesARestartAndOlderVersionsAreDropped
     base::Dictionary file = recorder->bufferDict();
     file.set("records_0.0.1", base::Value(base::Array{base::Value(base::Dictionary{{"identifier", "old"}})}));
     const auto bytes = base::ValueCodec::encode(base::Value(file));
-    ASSERT_TRUE(base::AtomicFile::write(KNStatistician::logFilePath(), std::span<const uint8_t>(bytes)).ok());
+    ASSERT_TRUE(base::AtomicFile::write(KNStatistician::logFilePath(), std::span<const uint8_t>(bytes)));
 
     recorder->reloadFromFileForTesting();
     EXPECT_EQ(recorder->bufferedRecords().size(), 30u);
@@ -294,7 +294,7 @@ TEST_F(StatisticsUploadTest, TheBufferSurvivesARestartAndOlderVersionsAreDropped
 
 TEST_F(StatisticsUploadTest, AnUnreadableFileStartsAnEmptyBuffer) {
     for (const std::string text : {std::string("not a buffer"), std::string()}) {
-        ASSERT_TRUE(base::AtomicFile::write(KNStatistician::logFilePath(), text).ok());
+        ASSERT_TRUE(base::AtomicFile::write(KNStatistician::logFilePath(), text));
         recorder->reloadFromFileForTesting();
         EXPECT_TRUE(recorder->bufferedRecords().empty());
         EXPECT_TRUE(recorder->bufferDict().find(KNStatistician::kLastFlushKey).asDouble());

@@ -46,7 +46,7 @@ protected:
 
     std::filesystem::path fileOf(const std::string& key) { return cache->cachePathForKey(key); }
     void writeFile(const std::string& key, const base::Bytes& bytes) {
-        ASSERT_TRUE(base::AtomicFile::write(fileOf(key), std::span<const uint8_t>(bytes)).ok());
+        ASSERT_TRUE(base::AtomicFile::write(fileOf(key), std::span<const uint8_t>(bytes)));
     }
     // A file of the given apparent size (sparse, so gigabytes cost nothing) modified `age` seconds before the
     // clock's now.

@@ -43,12 +43,12 @@ void writePng(const std::filesystem::path& file, int side, uint32_t argb) {
     const auto png = gfx::ImageEncoder::png(*gfx::Image::create(bitmap));
     ASSERT_TRUE(png);
     ASSERT_TRUE(base::FileManager::createDirectories(file.parent_path()));
-    ASSERT_TRUE(base::AtomicFile::write(file, *png).ok());
+    ASSERT_TRUE(base::AtomicFile::write(file, *png));
 }
 
 void writePlist(const std::filesystem::path& file, const base::Value& value) {
     ASSERT_TRUE(base::FileManager::createDirectories(file.parent_path()));
-    ASSERT_TRUE(base::AtomicFile::write(file, *KLPropertyList::write(value)).ok());
+    ASSERT_TRUE(base::AtomicFile::write(file, *KLPropertyList::write(value)));
 }
 
 base::Value entry(std::initializer_list<base::Dictionary::Entry> fields) {
@@ -461,7 +461,7 @@ TEST_F(SkinFixture, EmoticonsAreCachedByPathUntilAChange) {
     EXPECT_EQ(pixelOf(smile), kGreen);
     EXPECT_EQ(skin->emotionForKey(path), smile);
 
-    ASSERT_TRUE(base::AtomicFile::write(path, std::string_view("not a picture")).ok());
+    ASSERT_TRUE(base::AtomicFile::write(path, std::string_view("not a picture")));
     EXPECT_EQ(skin->emotionForKey(path), smile);
     changeSkin(KCResManager::kSkinTypeNight);
     EXPECT_EQ(skin->emotionForKey(path), nullptr);

@@ -41,7 +41,8 @@ std::string text(const std::optional<base::Bytes>& bytes) {
 TEST(FileLocations, FoldersLieUnderTheRoot) {
     testsupport::TempDir dir;
     FileLocations locations(dir.path());
-    ASSERT_TRUE(locations.createAll()) << locations.createAll().error;
+    const auto made = locations.createAll();
+    ASSERT_TRUE(made) << made.error();
     EXPECT_EQ(locations.documents(), dir / "Documents");
     EXPECT_EQ(locations.caches(), dir / "Library" / "Caches");
     EXPECT_EQ(locations.preferences(), dir / "Library" / "Preferences");
@@ -152,9 +153,9 @@ TEST(AtomicFile, FailedWritesReportAndLeaveNothingBehind) {
     testsupport::TempDir dir;
     ASSERT_TRUE(FileManager::createDirectories(dir / "folder"));
 
-    base::IoStatus missingFolder = AtomicFile::write(dir / "nowhere/file", "x");
-    EXPECT_FALSE(missingFolder);
-    EXPECT_NE(missingFolder.error.find("nowhere"), std::string::npos) << missingFolder.error;
+    auto missingFolder = AtomicFile::write(dir / "nowhere/file", "x");
+    ASSERT_FALSE(missingFolder);
+    EXPECT_NE(missingFolder.error().find("nowhere"), std::string::npos) << missingFolder.error();
 
     // The rename fails after the data went to the temporary file: that file must go too.
     EXPECT_FALSE(AtomicFile::write(dir / "folder", "x"));
@@ -174,7 +175,7 @@ TEST(AtomicFile, DiskFullKeepsTheOldContents) {
     struct rlimit limited = saved;
     limited.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    base::IoStatus status = AtomicFile::write(file, std::string(100000, 'n'));
+    auto status = AtomicFile::write(file, std::string(100000, 'n'));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -189,7 +190,7 @@ TEST(AtomicFile, ReadOnlyFolderGivesAnError) {
     testsupport::TempDir dir;
     ASSERT_TRUE(FileManager::createDirectories(dir / "locked"));
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    base::IoStatus status = AtomicFile::write(dir / "locked/file", "x");
+    auto status = AtomicFile::write(dir / "locked/file", "x");
     fs::permissions(dir / "locked", fs::perms::owner_all);
     EXPECT_FALSE(status);
     EXPECT_TRUE(namesIn(dir / "locked").empty());

@@ -54,8 +54,8 @@ TEST_F(ZipTest, ExtractsEveryEntryOverWhatIsThere) {
     const fs::path archive = root / "page.zip";
     writeZip(archive, {{"index.html", "<html>kuser_name</html>"}, {"img/", ""}, {"img/a.txt", "picture"}});
     const fs::path folder = root / "splash" / "13001";
-    ASSERT_TRUE(base::FileManager::createDirectories(folder).ok());
-    ASSERT_TRUE(base::AtomicFile::write(folder / "index.html", "old").ok());
+    ASSERT_TRUE(base::FileManager::createDirectories(folder));
+    ASSERT_TRUE(base::AtomicFile::write(folder / "index.html", "old"));
     ASSERT_TRUE(base::Zip::extractAll(archive, folder));
     EXPECT_EQ(readText(folder / "index.html"), "<html>kuser_name</html>");
     EXPECT_EQ(readText(folder / "img" / "a.txt"), "picture");
@@ -86,7 +86,7 @@ TEST_F(ZipTest, RefusesArchivesThatLeaveTheFolderOrAreDamagedAndWritesNothing) {
     const auto bytes = *base::AtomicFile::read(whole);
     for (const size_t keep : {bytes.size() - 10, bytes.size() / 2, size_t{30}, size_t{0}}) {
         const fs::path cut = root / "cut.zip";
-        ASSERT_TRUE(base::AtomicFile::write(cut, std::span<const uint8_t>(bytes.data(), keep)).ok());
+        ASSERT_TRUE(base::AtomicFile::write(cut, std::span<const uint8_t>(bytes.data(), keep)));
         EXPECT_FALSE(base::Zip::extractAll(cut, folder)) << keep;
         EXPECT_FALSE(base::FileManager::fileExists(folder / "index.html")) << keep;
     }

@@ -45,7 +45,7 @@ void writePicture(const std::filesystem::path& file, int width, int height, uint
     context->fillRect(gfx::Rect(0, 0, width, height));
     const auto png = gfx::ImageEncoder::png(*context->image());
     ASSERT_TRUE(png);
-    ASSERT_TRUE(base::AtomicFile::write(file, std::span<const uint8_t>(*png)).ok());
+    ASSERT_TRUE(base::AtomicFile::write(file, std::span<const uint8_t>(*png)));
 }
 
 class CameraTest : public testsupport::RunLoopFixture {
@@ -117,7 +117,7 @@ TEST_F(CameraTest, FramesComeInTurnAtTheFrameRateLoopedAndLateOnesAreDropped) {
 TEST_F(CameraTest, TheProfileNamesTheFramesFolderBesideItself) {
     std::filesystem::create_directories(dir / "frames");
     writePicture(dir / "frames" / "a.png", 640, 480, 50);
-    ASSERT_TRUE(base::AtomicFile::write(dir / "profile.json", std::string_view(R"({"cameraFrames": "frames"})")).ok());
+    ASSERT_TRUE(base::AtomicFile::write(dir / "profile.json", std::string_view(R"({"cameraFrames": "frames"})")));
     ASSERT_TRUE(device::Device::loadProfile(dir / "profile.json"));
     const auto camera = device::CaptureDevice::defaultVideoDevice();
     ASSERT_NE(camera, nullptr);

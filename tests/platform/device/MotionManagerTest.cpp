@@ -20,7 +20,7 @@ protected:
         device::Device::setProfile({});
     }
     void useProfile(std::string_view json) {
-        ASSERT_TRUE(base::AtomicFile::write(dir / "profile.json", json).ok());
+        ASSERT_TRUE(base::AtomicFile::write(dir / "profile.json", json));
         ASSERT_TRUE(device::Device::loadProfile(dir / "profile.json"));
     }
     std::shared_ptr<device::MotionManager> started(std::vector<device::Acceleration>& received) {
@@ -60,8 +60,7 @@ TEST_F(MotionManagerTest, TheProfilesSamplesArriveAtTheirTimesAfterTheStart) {
                                                                             "1.5,abc,0,0\n"
                                                                             "2.0,1,2\n"
                                                                             "-1,0,0,0\n"
-                                                                            "3.0,-1.5,1.5,1.5\n"))
-                    .ok());
+                                                                            "3.0,-1.5,1.5,1.5\n")));
     useProfile(R"({"accelerometerSamples": "shake.csv"})");
     EXPECT_EQ(device::Device::profile().accelerometerSamples, dir / "shake.csv") << "beside the profile";
     EXPECT_EQ(device::MotionManager::readSamples(dir / "shake.csv").size(), 3u) << "three lines do not read";

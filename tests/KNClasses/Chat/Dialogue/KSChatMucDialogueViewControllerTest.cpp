@@ -429,7 +429,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, TappedVoicesPlayOnThroughUnheardOnes
     for (size_t i = 0; i < std::size(voices); ++i) {
         const auto bytes = audiotest::spxBytes(1);
         const auto path = data.path() / (voices[i].id + ".spx");
-        ASSERT_TRUE(base::AtomicFile::write(path, std::span<const uint8_t>(bytes)).ok());
+        ASSERT_TRUE(base::AtomicFile::write(path, std::span<const uint8_t>(bytes)));
         auto element = std::make_shared<KSAudioElement>();
         element->setElementId(voices[i].id);
         element->setAudioUrl(path.string());

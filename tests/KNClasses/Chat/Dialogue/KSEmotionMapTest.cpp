@@ -25,7 +25,7 @@ protected:
         std::filesystem::create_directories(bundle.path() / "emoticons");
         for (const char* code : {"(微笑)", "[al06]"}) {
             const auto file = bundle.path() / "emoticons" / (*NSStringEx::md5(code) + ".gif");
-            EXPECT_TRUE(base::AtomicFile::write(file, base::Bytes{'G', 'I', 'F'}).ok());
+            EXPECT_TRUE(base::AtomicFile::write(file, base::Bytes{'G', 'I', 'F'}));
         }
     }
     ~KSEmotionMapTest() override { KLBundle::setResourcePath(testsupport::sourcePath("resources")); }

@@ -85,8 +85,8 @@ TEST(KNGifImage, AnAnimationPastTheBudgetIsRefusedBeforeItDecodes) {
 TEST(KNGifImage, NamedImagesComeOnlyFromTheBundleFolder) {
     testsupport::TempDir bundle;
     std::filesystem::create_directories(bundle / "sub");
-    ASSERT_TRUE(base::AtomicFile::write(bundle / "spin.gif", strip(2, 10, 0)).ok());
-    ASSERT_TRUE(base::AtomicFile::write(bundle / "sub" / "deep.gif", strip(2, 10, 0)).ok());
+    ASSERT_TRUE(base::AtomicFile::write(bundle / "spin.gif", strip(2, 10, 0)));
+    ASSERT_TRUE(base::AtomicFile::write(bundle / "sub" / "deep.gif", strip(2, 10, 0)));
     KLBundle::setResourcePath(bundle.path());
 
     const auto found = KNGifImage::imageNamed("spin.gif");

@@ -33,7 +33,7 @@ class KSGifTest : public testsupport::RunLoopFixture {
 protected:
     std::string write(const std::string& name, const Bytes& bytes) {
         const auto path = dir / name;
-        EXPECT_TRUE(base::AtomicFile::write(path, bytes).ok());
+        EXPECT_TRUE(base::AtomicFile::write(path, bytes));
         return path.string();
     }
     // Waits for the decoder to have handed every frame of a cached file over.

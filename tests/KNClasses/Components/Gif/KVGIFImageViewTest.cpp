@@ -221,7 +221,7 @@ TEST_F(KVGIFImageViewTest, ShortDataGivesNothingAndOtherPicturesAreShownStill) {
 
 TEST_F(KVGIFImageViewTest, TheFrameStoreServesBundleAnimationsByName) {
     testsupport::TempDir bundle;
-    ASSERT_TRUE(base::AtomicFile::write(bundle / "uploading.gif", strip(3, 10, 0)).ok());
+    ASSERT_TRUE(base::AtomicFile::write(bundle / "uploading.gif", strip(3, 10, 0)));
     KLBundle::setResourcePath(bundle.path());
     KVGIFImageView::clearGifImageFrameMemStoreifOver(0);
 
@@ -257,7 +257,7 @@ TEST_F(KVGIFImageViewTest, TheURLLoaderFillsItsViewsInOrder) {
     });
     ASSERT_TRUE(host.start("127.0.0.1", 0));
     testsupport::TempDir dir;
-    ASSERT_TRUE(base::AtomicFile::write(dir / "b.gif", strip(3, 10, 0, 3, 2)).ok());
+    ASSERT_TRUE(base::AtomicFile::write(dir / "b.gif", strip(3, 10, 0, 3, 2)));
     const std::string base = "http://127.0.0.1:" + std::to_string(host.port());
 
     auto a = Loopreel::getAnimationForGifAtURL(base + "/a.gif");

@@ -135,7 +135,7 @@ TEST(MGFeedStyleTest, UnreadableFilesGiveNoStyle) {
 TEST(MGFeedStyleTest, OutsideEntitiesAreNotRead) {
     testsupport::TempDir dir;
     const std::string outside = "<header/>";
-    ASSERT_TRUE(base::AtomicFile::write(dir / "outside.xml", base::Bytes(outside.begin(), outside.end())).ok());
+    ASSERT_TRUE(base::AtomicFile::write(dir / "outside.xml", base::Bytes(outside.begin(), outside.end())));
     const std::string entity = "<!DOCTYPE s [<!ENTITY e SYSTEM \"file://" + (dir / "outside.xml").string() + "\">]>";
     const auto& factory = MGFeedStyleFactory::sharedInstance();
     // Read, the outside file would add a component.
@@ -149,7 +149,7 @@ TEST(MGFeedStyleTest, OutsideEntitiesAreNotRead) {
 class MGFeedStyleManagerTest : public ::testing::Test {
 protected:
     void put(const std::string& name, std::string_view contents) {
-        ASSERT_TRUE(base::AtomicFile::write(dir / name, base::Bytes(contents.begin(), contents.end())).ok());
+        ASSERT_TRUE(base::AtomicFile::write(dir / name, base::Bytes(contents.begin(), contents.end())));
     }
     testsupport::TempDir dir;
 };

@@ -48,7 +48,7 @@ struct EmoticonWorld {
     std::filesystem::path addBundlePicture(const std::string& code) const {
         const auto file = bundle.path() / "emoticons" / (digest(code) + ".gif");
         std::filesystem::create_directories(file.parent_path());
-        EXPECT_TRUE(base::AtomicFile::write(file, std::string_view("GIF89a")).ok());
+        EXPECT_TRUE(base::AtomicFile::write(file, std::string_view("GIF89a")));
         return file;
     }
     static std::filesystem::path downloadedPath(const std::string& code) {
@@ -59,7 +59,7 @@ struct EmoticonWorld {
     }
     static void writeFile(const std::filesystem::path& file, std::string_view bytes = "GIF89a") {
         std::filesystem::create_directories(file.parent_path());
-        EXPECT_TRUE(base::AtomicFile::write(file, bytes).ok());
+        EXPECT_TRUE(base::AtomicFile::write(file, bytes));
     }
 
     testsupport::TempDir documents;

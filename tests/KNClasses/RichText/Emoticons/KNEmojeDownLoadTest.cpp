@@ -120,8 +120,8 @@ TEST_F(KNEmojeDownLoadTest, ResumesWhereAnInterruptedTransferStopped) {
 
 TEST_F(KNEmojeDownLoadTest, PartialFileOfAnotherAddressIsNotResumed) {
     const auto expected = *server.imageHost().picture(kPicture);
-    ASSERT_TRUE(base::AtomicFile::write(folder.path() / "tmp", std::string_view("stale bytes of another file")).ok());
-    ASSERT_TRUE(base::AtomicFile::write(folder.path() / "tmp.url", std::string_view("http://elsewhere/a.gif")).ok());
+    ASSERT_TRUE(base::AtomicFile::write(folder.path() / "tmp", std::string_view("stale bytes of another file")));
+    ASSERT_TRUE(base::AtomicFile::write(folder.path() / "tmp.url", std::string_view("http://elsewhere/a.gif")));
     auto download = downloader(kPicture);
     download->start();
     runToEnd();
@@ -148,7 +148,7 @@ TEST_F(KNEmojeDownLoadTest, FailuresLeaveNoDestination) {
     EXPECT_EQ(recorder->errors[1].code(), 110);
 
     // A folder that cannot be made: error 111.
-    ASSERT_TRUE(base::AtomicFile::write(folder.path() / "plain", std::string_view("x")).ok());
+    ASSERT_TRUE(base::AtomicFile::write(folder.path() / "plain", std::string_view("x")));
     auto blocked = downloader(kPicture);
     blocked->setFilePath((folder.path() / "plain" / "sub").string());
     blocked->start();
@@ -252,7 +252,7 @@ TEST_F(KNEmojeDownLoadTest, StopAndClearRemovesBothFilesSilently) {
     ASSERT_TRUE(server.imageHost().waitForWaitingChunks(1));
     server.imageHost().releaseChunks(1);
     ASSERT_TRUE(runUntil([&] { return !recorder->progress.empty(); }));
-    ASSERT_TRUE(base::AtomicFile::write(folder.path() / "picture", std::string_view("old")).ok());
+    ASSERT_TRUE(base::AtomicFile::write(folder.path() / "picture", std::string_view("old")));
     download->stopAndClear();
     server.imageHost().releaseAllChunks();
     runUntilIdle();

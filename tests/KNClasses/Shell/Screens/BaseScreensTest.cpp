@@ -178,7 +178,7 @@ TEST_F(BaseScreensTest, PageIdComesFromTheStatisticsTableElseTheClassName) {
     const base::Value table(
         base::Dictionary{{"KNFeedScreen", base::Value(base::Dictionary{{"identity", base::Value(int64_t(1207))}})}});
     ASSERT_TRUE(base::FileManager::createDirectories(bundle));
-    ASSERT_TRUE(base::AtomicFile::write(bundle / "statistician.plist", *KLPropertyList::write(table)).ok());
+    ASSERT_TRUE(base::AtomicFile::write(bundle / "statistician.plist", *KLPropertyList::write(table)));
     KLBundle::setResourcePath(bundle);
     KNPageIdentity::resetForTesting();
 
