@@ -84,11 +84,11 @@ bool KCBasePost::handleResponseMessage(const std::optional<base::Bytes>& body) {
     responseCode_ = kSuccessCode;
     const KCReplyParser::Result parsed =
         KCReplyParser::parse(body ? *body : kNoBody, KCReplyParser::Arrays::FirstElement);
-    const bool readable = parsed.ok();
-    const bool decoded = readable || parsed.status == KCReplyParser::Status::NotJson;
+    const bool readable = parsed.has_value();
+    const bool decoded = readable || parsed.error() == KCReplyParser::Failure::NotJson;
 
-    if (readable && parsed.value.isDictionary() && parsed.value.contains("error_code")) {
-        const KCError error = KCError::errorWithRestInfo(parsed.value);
+    if (readable && parsed->isDictionary() && parsed->contains("error_code")) {
+        const KCError error = KCError::errorWithRestInfo(*parsed);
         postState_->setError(error.titleForError());
         responseCode_ = clampedCode(error.code());
     }
@@ -96,7 +96,7 @@ bool KCBasePost::handleResponseMessage(const std::optional<base::Bytes>& body) {
     if (decoded && !postState_->sendTime().empty()) {
         base::Dictionary info{{"call_id", base::Value(postState_->sendTime())}};
         if (readable) {
-            info.set("result", parsed.value);
+            info.set("result", *parsed);
         }
         base::NotificationCenter::defaultCenter().post(kPostTypeWebViewNotification, base::Value(std::move(info)));
     }

@@ -202,7 +202,7 @@ void KCPublishPost::operationSucceeded() {
     }
     const std::optional<base::Bytes> body = responseData();
     static const base::Bytes kNoBody;
-    const bool readable = KCReplyParser::parse(body ? *body : kNoBody, KCReplyParser::Arrays::FirstElement).ok();
+    const bool readable = KCReplyParser::parse(body ? *body : kNoBody, KCReplyParser::Arrays::FirstElement).has_value();
     const bool succeeded = readable && responseCode() == kSuccessCode;
     if (isPhoto_ && succeeded) {
         const base::Value aid = base::UserDefaults::standardUserDefaults().objectForKey(kPublishPhotoIdKey);

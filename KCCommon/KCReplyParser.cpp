@@ -38,33 +38,33 @@ std::optional<base::Value> parseText(std::string_view text, Arrays arrays) {
 
 KCReplyParser::Result KCReplyParser::parse(std::span<const uint8_t> reply, Arrays arrays) {
     if (reply.empty()) {
-        return {Status::Empty, {}};
+        return base::unexpected(Failure::Empty);
     }
     const NSDataExtension::InflateResult inflated = NSDataExtension::gzipInflateChecked(reply);
-    if (inflated.status == NSDataExtension::InflateStatus::TooLarge) {
-        return {Status::TooLarge, {}};
+    if (!inflated && inflated.error() == NSDataExtension::InflateFailure::TooLarge) {
+        return base::unexpected(Failure::TooLarge);
     }
-    const bool wasCompressed = inflated.status == NSDataExtension::InflateStatus::Inflated && !inflated.bytes.empty();
-    std::span<const uint8_t> data = wasCompressed ? std::span<const uint8_t>(inflated.bytes) : reply;
+    const bool wasCompressed = inflated && !inflated->empty();
+    std::span<const uint8_t> data = wasCompressed ? std::span<const uint8_t>(*inflated) : reply;
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     if (!base::text::isValidUtf8(text)) {
-        return {Status::NotUtf8, {}};
+        return base::unexpected(Failure::NotUtf8);
     }
     if (auto value = parseText(text, arrays)) {
-        return {Status::Parsed, std::move(*value)};
+        return std::move(*value);
     }
     // The raw reply, not the inflated one, as the older front ends sent it.
     const std::string roman = KLMacRoman::decode(reply);
     std::optional<base::Value> value = parseText(roman, arrays);
     if (!value) {
-        return {Status::NotJson, {}};
+        return base::unexpected(Failure::NotJson);
     }
     if (value->isDictionary()) {
-        return {Status::Parsed, base::Value(KLUtility::convertAsacIItoUTF8(value->asDictionary()))};
+        return base::Value(KLUtility::convertAsacIItoUTF8(value->asDictionary()));
     }
     // The batch call keeps a whole array as it was read.
     if (value->isArray() && arrays == Arrays::FirstElement) {
-        return {Status::Parsed, base::Value(KLUtility::convertAsacIItoUTF8Array(value->asArray()))};
+        return base::Value(KLUtility::convertAsacIItoUTF8Array(value->asArray()));
     }
-    return {Status::Parsed, std::move(*value)};
+    return std::move(*value);
 }

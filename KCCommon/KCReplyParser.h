@@ -9,6 +9,7 @@
 //
 // Not for: deciding what a result means (error codes, callbacks); each request layer does that.
 
+#include "platform/base/Expected.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -16,18 +17,13 @@
 
 class KCReplyParser {
 public:
-    enum class Status {
-        Parsed,
+    enum class Failure {
         Empty,    // no bytes at all
         NotUtf8,  // the (inflated) body is no UTF-8 text
         NotJson,  // neither as UTF-8 nor as Mac Roman
         TooLarge, // compressed, and inflating past NSDataExtension::kMaxInflatedSize
     };
-    struct [[nodiscard]] Result {
-        Status status = Status::Empty;
-        base::Value value;
-        bool ok() const { return status == Status::Parsed; }
-    };
+    using Result = base::Expected<base::Value, Failure>;
     enum class Arrays { FirstElement, Whole };
 
     static Result parse(std::span<const uint8_t> reply, Arrays arrays);

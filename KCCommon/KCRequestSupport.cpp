@@ -100,8 +100,8 @@ KCRequestSupport::Reply KCRequestSupport::readReply(const std::optional<base::By
     static const base::Bytes kNoBody;
     KCReplyParser::Result parsed = KCReplyParser::parse(body ? *body : kNoBody, arrays);
     Reply reply;
-    if (!parsed.ok()) {
-        if (parsed.status == KCReplyParser::Status::TooLarge) {
+    if (!parsed) {
+        if (parsed.error() == KCReplyParser::Failure::TooLarge) {
             base::log(base::LogLevel::Warning, "API reply refused: it inflates past " +
                                                    std::to_string(NSDataExtension::kMaxInflatedSize >> 20) + " MiB");
         }
@@ -109,13 +109,13 @@ KCRequestSupport::Reply KCRequestSupport::readReply(const std::optional<base::By
         reply.error = KCError::brokenReplyError();
         return reply;
     }
-    if (parsed.value.isDictionary() && parsed.value.contains("error_code")) {
-        reply.error = KCError::errorWithRestInfo(parsed.value);
+    if (parsed->isDictionary() && parsed->contains("error_code")) {
+        reply.error = KCError::errorWithRestInfo(*parsed);
         reply.kind = signInAgainApplies && KCError::isNeedLoginAgainError(reply.error.code()) ? Reply::Kind::SignInAgain
                                                                                               : Reply::Kind::Error;
         return reply;
     }
-    reply.result = std::move(parsed.value);
+    reply.result = std::move(*parsed);
     return reply;
 }
 

@@ -29,9 +29,9 @@ public:
     Inflater& operator=(const Inflater&) = delete;
 
     NSDataExtension::InflateResult run(std::span<const uint8_t> input, size_t limit) {
-        using Status = NSDataExtension::InflateStatus;
+        using Failure = NSDataExtension::InflateFailure;
         if (!ok_) {
-            return {Status::Damaged, {}};
+            return base::unexpected(Failure::Damaged);
         }
         // Start at one and a half times the input and double, so that a large output costs few copies; never
         // reserve past the limit.
@@ -40,7 +40,7 @@ public:
         for (;;) {
             if (stream_.total_out >= out.size()) {
                 if (out.size() > limit) {
-                    return {Status::TooLarge, {}};
+                    return base::unexpected(Failure::TooLarge);
                 }
                 out.resize(std::min(out.size() * 2, limit + 1));
             }
@@ -57,20 +57,20 @@ public:
                 break;
             }
             if (status != Z_OK) {
-                return {Status::Damaged, {}}; // damaged, or truncated: no progress is possible
+                return base::unexpected(Failure::Damaged); // damaged, or truncated: no progress is possible
             }
         }
         // The buffer holds one byte past the limit, so a stream that ends exactly there is still too large.
         if (stream_.total_out > limit) {
-            return {Status::TooLarge, {}};
+            return base::unexpected(Failure::TooLarge);
         }
         out.resize(stream_.total_out);
         const int endStatus = inflateEnd(&stream_);
         ok_ = false;
         if (endStatus != Z_OK) {
-            return {Status::Damaged, {}};
+            return base::unexpected(Failure::Damaged);
         }
-        return {Status::Inflated, std::move(out)};
+        return out;
     }
 
 private:
@@ -79,10 +79,10 @@ private:
 };
 
 std::optional<Bytes> inflatedBytes(NSDataExtension::InflateResult result) {
-    if (result.status != NSDataExtension::InflateStatus::Inflated) {
+    if (!result) {
         return std::nullopt;
     }
-    return std::move(result.bytes);
+    return std::move(*result);
 }
 
 std::optional<Bytes> deflateWith(std::span<const uint8_t> input, int windowBits) {
@@ -157,7 +157,7 @@ int base32Value(char c) {
 
 NSDataExtension::InflateResult NSDataExtension::gzipInflateChecked(std::span<const uint8_t> data, size_t limit) {
     if (data.empty()) {
-        return {InflateStatus::Inflated, {}};
+        return Bytes{};
     }
     return Inflater(MAX_WBITS + 32).run(data, limit);
 }

@@ -5,6 +5,8 @@
 // itself"; a failure is an empty optional, never an exception. The inflaters read outside input (every API
 // reply goes through them), so a damaged or truncated stream must end in nullopt, not in a crash.
 
+#include "platform/base/Expected.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,15 +22,11 @@ struct NSDataExtension {
     // input could otherwise ask for gigabytes.
     static constexpr size_t kMaxInflatedSize = size_t(64) << 20;
 
-    enum class InflateStatus {
-        Inflated,
+    enum class InflateFailure {
         Damaged,  // not a stream of the framing, damaged or truncated
         TooLarge, // the output would pass the limit
     };
-    struct InflateResult {
-        InflateStatus status = InflateStatus::Damaged;
-        Bytes bytes;
-    };
+    using InflateResult = base::Expected<Bytes, InflateFailure>;
     // zlib or gzip framing, detected from the header, and why it failed.
     static InflateResult gzipInflateChecked(std::span<const uint8_t> data, size_t limit = kMaxInflatedSize);
     // The same; nullopt for any failure.

@@ -95,10 +95,10 @@ void KCLBSCacheManager::dealPublisherDataResponse(const NetvaneOperation& post, 
         return; // queued, not yet answered
     }
     const KCReplyParser::Result parsed = KCReplyParser::parse(*body, KCReplyParser::Arrays::FirstElement);
-    if (!parsed.ok() || parsed.value.contains("error_code")) {
+    if (!parsed || parsed->contains("error_code")) {
         return;
     }
-    const base::Value& reply = parsed.value;
+    const base::Value& reply = *parsed;
     std::optional<std::string> pid;
     if (isPostPhoto) {
         if (reply.contains("lbs_data")) {

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
-using ParseStatus = KCReplyParser::Status;
+using Failure = KCReplyParser::Failure;
 using Arrays = KCReplyParser::Arrays;
 
 using testsupport::bytesOf;
@@ -24,6 +26,15 @@ KCReplyParser::Result parse(std::string_view text, Arrays arrays = Arrays::First
     return KCReplyParser::parse(bytes, arrays);
 }
 
+// What the reply read as; null when it did not parse.
+base::Value valueOf(std::string_view text, Arrays arrays = Arrays::FirstElement) {
+    return parse(text, arrays).value_or(base::Value());
+}
+
+std::optional<Failure> failureOf(const KCReplyParser::Result& result) {
+    return result ? std::nullopt : std::optional(result.error());
+}
+
 TEST(KCReplyParserTest, GzipAndPlainRepliesGiveTheSameDictionary) {
     const std::string text = R"({"user_name":"王小明","uid":200000001})";
     const base::Bytes plain = bytesOf(text);
@@ -31,10 +42,10 @@ TEST(KCReplyParserTest, GzipAndPlainRepliesGiveTheSameDictionary) {
     ASSERT_TRUE(gzip);
     const auto fromPlain = KCReplyParser::parse(plain, Arrays::FirstElement);
     const auto fromGzip = KCReplyParser::parse(*gzip, Arrays::FirstElement);
-    ASSERT_EQ(fromPlain.status, ParseStatus::Parsed);
-    ASSERT_EQ(fromGzip.status, ParseStatus::Parsed);
-    EXPECT_EQ(fromPlain.value, fromGzip.value);
-    EXPECT_EQ(fromGzip.value["user_name"].asString(), "王小明");
+    ASSERT_TRUE(fromPlain);
+    ASSERT_TRUE(fromGzip);
+    EXPECT_EQ(*fromPlain, *fromGzip);
+    EXPECT_EQ((*fromGzip)["user_name"].asString(), "王小明");
 }
 
 TEST(KCReplyParserTest, AReplyInflatingPastTheCapEndsAsTheBrokenReplyError) {
@@ -44,8 +55,8 @@ TEST(KCReplyParserTest, AReplyInflatingPastTheCapEndsAsTheBrokenReplyError) {
     const auto bomb = NSDataExtension::gzipDeflate(bytesOf(text));
     ASSERT_TRUE(bomb);
     ASSERT_LT(bomb->size(), 100'000u);
-    EXPECT_EQ(KCReplyParser::parse(*bomb, Arrays::FirstElement).status, ParseStatus::TooLarge);
-    EXPECT_EQ(KCReplyParser::parse(*bomb, Arrays::Whole).status, ParseStatus::TooLarge);
+    EXPECT_EQ(failureOf(KCReplyParser::parse(*bomb, Arrays::FirstElement)), Failure::TooLarge);
+    EXPECT_EQ(failureOf(KCReplyParser::parse(*bomb, Arrays::Whole)), Failure::TooLarge);
 
     const KCRequestSupport::Reply reply = KCRequestSupport::readReply(bomb, Arrays::FirstElement, true);
     EXPECT_EQ(reply.kind, KCRequestSupport::Reply::Kind::Error);
@@ -55,30 +66,29 @@ TEST(KCReplyParserTest, AReplyInflatingPastTheCapEndsAsTheBrokenReplyError) {
 }
 
 TEST(KCReplyParserTest, ArraysGiveTheirFirstElementToSingleCallsAndStayWholeForBatches) {
-    EXPECT_EQ(parse(R"([{"a":1},{"b":2}])").value, base::Json::read(R"({"a":1})").value);
-    EXPECT_EQ(parse("[]").status, ParseStatus::Parsed);
-    EXPECT_EQ(parse("[]").value, base::Value(base::Dictionary{}));
-    EXPECT_EQ(parse(R"([{"a":1},{"b":2}])", Arrays::Whole).value.size(), 2u);
-    EXPECT_EQ(parse(R"({"error_code":1})", Arrays::Whole).value["error_code"].asInt64(), 1);
+    EXPECT_EQ(valueOf(R"([{"a":1},{"b":2}])"), base::Json::read(R"({"a":1})").value);
+    EXPECT_EQ(valueOf("[]"), base::Value(base::Dictionary{}));
+    EXPECT_EQ(valueOf(R"([{"a":1},{"b":2}])", Arrays::Whole).size(), 2u);
+    EXPECT_EQ(valueOf(R"({"error_code":1})", Arrays::Whole)["error_code"].asInt64(), 1);
 }
 
 TEST(KCReplyParserTest, BrokenRepliesAreToldApart) {
     struct Case {
         std::string body;
-        ParseStatus status;
+        Failure failure;
     };
     const std::vector<Case> cases = {
-        {"", ParseStatus::Empty},
-        {"{\"user_name\":\"\xCD\xF5\xD0\xA1\"}", ParseStatus::NotUtf8},
-        {"<html><body>502 Bad Gateway</body></html>", ParseStatus::NotJson},
-        {"\"just a text\"", ParseStatus::NotJson},
-        {"[1,2", ParseStatus::NotJson},
-        {"{\"a\":1", ParseStatus::NotJson},
+        {"", Failure::Empty},
+        {"{\"user_name\":\"\xCD\xF5\xD0\xA1\"}", Failure::NotUtf8},
+        {"<html><body>502 Bad Gateway</body></html>", Failure::NotJson},
+        {"\"just a text\"", Failure::NotJson},
+        {"[1,2", Failure::NotJson},
+        {"{\"a\":1", Failure::NotJson},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        EXPECT_EQ(parse(c.body).status, c.status);
-        EXPECT_EQ(parse(c.body, Arrays::Whole).status, c.status);
+        EXPECT_EQ(failureOf(parse(c.body)), c.failure);
+        EXPECT_EQ(failureOf(parse(c.body, Arrays::Whole)), c.failure);
     }
 }
 

@@ -87,14 +87,14 @@ TEST(NSDataExtensionTest, BadStreamsInflateToNothing) {
 }
 
 TEST(NSDataExtensionTest, InflatingStopsAtTheLimit) {
-    using Status = NSDataExtension::InflateStatus;
+    using Failure = NSDataExtension::InflateFailure;
     // A reply of some 64 KB that inflates to one byte past the cap.
     const Bytes zeros(NSDataExtension::kMaxInflatedSize + 1, 0);
     const Bytes bomb = *NSDataExtension::gzipDeflate(zeros);
     ASSERT_LT(bomb.size(), 100'000u);
     const auto refused = NSDataExtension::gzipInflateChecked(bomb);
-    EXPECT_EQ(refused.status, Status::TooLarge);
-    EXPECT_TRUE(refused.bytes.empty());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), Failure::TooLarge);
     EXPECT_FALSE(NSDataExtension::gzipInflate(bomb).has_value());
     EXPECT_FALSE(NSDataExtension::zlibInflate(*NSDataExtension::zlibDeflate(zeros)).has_value());
 
@@ -102,17 +102,20 @@ TEST(NSDataExtensionTest, InflatingStopsAtTheLimit) {
     const Bytes gz = *NSDataExtension::gzipDeflate(text);
     const struct {
         size_t limit;
-        Status status;
-    } cases[] = {{text.size(), Status::Inflated},
-                 {text.size() - 1, Status::TooLarge},
-                 {1, Status::TooLarge},
-                 {0, Status::TooLarge}};
+        bool inflates; // else too large
+    } cases[] = {{text.size(), true}, {text.size() - 1, false}, {1, false}, {0, false}};
     for (const auto& c : cases) {
         const auto result = NSDataExtension::gzipInflateChecked(gz, c.limit);
-        EXPECT_EQ(result.status, c.status) << c.limit;
-        EXPECT_EQ(result.bytes, c.status == Status::Inflated ? text : Bytes{}) << c.limit;
+        ASSERT_EQ(result.has_value(), c.inflates) << c.limit;
+        if (c.inflates) {
+            EXPECT_EQ(*result, text) << c.limit;
+        } else {
+            EXPECT_EQ(result.error(), Failure::TooLarge) << c.limit;
+        }
     }
-    EXPECT_EQ(NSDataExtension::gzipInflateChecked(bytesOf("{}")).status, Status::Damaged);
+    const auto damaged = NSDataExtension::gzipInflateChecked(bytesOf("{}"));
+    ASSERT_FALSE(damaged);
+    EXPECT_EQ(damaged.error(), Failure::Damaged);
 }
 
 TEST(NSDataExtensionTest, AesKnownAnswers) {
