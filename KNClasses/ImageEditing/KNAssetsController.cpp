@@ -551,14 +551,14 @@ void KNAssetsController::takePhoto() {
     // The shot is kept in the library as taken, with its metadata, and edited as the photo the library made.
     const base::Dictionary metadata = ALAssetImage::metadata(ALAssetImage::assetWithData(*shot));
     const auto saved = device::PhotoLibrary::saveImageData(*shot, base::Value(metadata));
-    if (!saved.asset) {
+    if (!saved) {
         KNImageEditViewController::setNotifyWindowHidden(false);
-        showSimpleHUD(saved.error == device::PhotoLibrary::kDiskFullError ? "磁盘已满，请稍候重试。"
-                                                                          : "保存照片失败，请稍候重试。");
+        showSimpleHUD(saved.error() == device::PhotoLibrary::kDiskFullError ? "磁盘已满，请稍候重试。"
+                                                                            : "保存照片失败，请稍候重试。");
         return;
     }
     // The grid knows the photo as its group lists it.
-    chooseForEditing(device::PhotoLibrary::assetForURL(device::PhotoLibrary::url(*saved.asset)).value_or(*saved.asset));
+    chooseForEditing(device::PhotoLibrary::assetForURL(device::PhotoLibrary::url(*saved)).value_or(*saved));
 }
 
 void KNAssetsController::chooseForEditing(const device::PhotoAsset& asset) {

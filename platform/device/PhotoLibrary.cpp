@@ -330,7 +330,8 @@ std::optional<base::Bytes> PhotoLibrary::data(const PhotoAsset& asset) {
 }
 
 std::optional<PhotoAsset> PhotoLibrary::saveToSavedPhotosAlbum(const base::Bytes& png) {
-    return saveImageData(png).asset;
+    auto saved = saveImageData(png);
+    return saved ? std::optional(std::move(*saved)) : std::nullopt;
 }
 
 PhotoLibrary::SaveResult PhotoLibrary::saveImageData(const base::Bytes& picture) {
@@ -345,13 +346,13 @@ PhotoLibrary::SaveResult PhotoLibrary::saveImageData(const base::Bytes& picture)
     }
     const auto root = photoLibraryFolder("save");
     if (refused) {
-        return {std::nullopt, kAccessRefusedError};
+        return base::unexpected(kAccessRefusedError);
     }
     if (diskFull) {
-        return {std::nullopt, kDiskFullError};
+        return base::unexpected(kDiskFullError);
     }
     if (!root || extension == nullptr) {
-        return {std::nullopt, kWriteFailedError};
+        return base::unexpected(kWriteFailedError);
     }
     const std::filesystem::path folder = *root / std::string(kSavedPhotosAlbum);
     std::error_code error;
@@ -365,10 +366,10 @@ PhotoLibrary::SaveResult PhotoLibrary::saveImageData(const base::Bytes& picture)
     std::snprintf(name, sizeof name, "saved-%06zu.%s", count + 1, extension);
     const std::filesystem::path file = folder / name;
     if (error || !base::AtomicFile::write(file, picture)) {
-        return {std::nullopt, kWriteFailedError};
+        return base::unexpected(kWriteFailedError);
     }
     announceOutsideChange();
-    return {PhotoAsset{std::string(kSavedPhotosAlbum), name, file}, 0};
+    return PhotoAsset{std::string(kSavedPhotosAlbum), name, file};
 }
 
 PhotoLibrary::SaveResult PhotoLibrary::saveImageData(const base::Bytes& picture, const base::Value& metadata) {
@@ -389,7 +390,7 @@ PhotoLibrary::SaveResult PhotoLibrary::saveImage(const gfx::Image& image, const 
     properties.set(std::string(gfx::prop::kTIFFDictionary), std::move(tiff));
     const auto jpeg = gfx::ImageEncoder::jpeg(image, 0.9, base::Value(std::move(properties)));
     if (!jpeg) {
-        return {std::nullopt, kWriteFailedError};
+        return base::unexpected(kWriteFailedError);
     }
     return saveImageData(*jpeg);
 }

@@ -9,6 +9,7 @@
 //
 // Thread-safe.
 
+#include "platform/base/Expected.h"
 #include "platform/base/Value.h"
 #include "platform/device/StandInLog.h"
 #include "platform/gfx/Geometry.h"
@@ -123,10 +124,7 @@ public:
     static constexpr int kWriteFailedError = -3300;
     static constexpr int kDiskFullError = -3305;
     static constexpr int kAccessRefusedError = -3310;
-    struct SaveResult {
-        std::optional<PhotoAsset> asset;
-        int error = 0;
-    };
+    using SaveResult = base::Expected<PhotoAsset, int>;
     // Picture bytes (JPEG, PNG, GIF or WebP) kept as they are, as the newest photo of kSavedPhotosAlbum;
     // kAccessRefusedError without access, kDiskFullError while the disk is full, kWriteFailedError for bytes
     // that are no picture, without a folder or when the write fails. Logged ("save").

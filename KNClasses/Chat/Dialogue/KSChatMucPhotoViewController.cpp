@@ -572,7 +572,8 @@ void KSChatMucPhotoViewController::downloadPhoto() {
 }
 
 void KSChatMucPhotoViewController::saveBytes(const base::Bytes& bytes) {
-    imageDidFinishSaving(device::PhotoLibrary::saveImageData(bytes).error);
+    const auto saved = device::PhotoLibrary::saveImageData(bytes);
+    imageDidFinishSaving(saved ? 0 : saved.error());
 }
 
 void KSChatMucPhotoViewController::endSaving(std::string_view text) {

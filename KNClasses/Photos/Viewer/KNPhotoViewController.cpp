@@ -1680,10 +1680,11 @@ void KNPhotoViewController::downloadPhoto() {
         if (!bytes || bytes->empty()) {
             bytes = gfx::ImageEncoder::png(*image);
         }
-        const device::PhotoLibrary::SaveResult saved =
-            bytes ? device::PhotoLibrary::saveImageData(*bytes)
-                  : device::PhotoLibrary::SaveResult{std::nullopt, device::PhotoLibrary::kWriteFailedError};
-        viewer->imageDidFinishSaving(saved.error);
+        device::PhotoLibrary::SaveResult saved = base::unexpected(device::PhotoLibrary::kWriteFailedError);
+        if (bytes) {
+            saved = device::PhotoLibrary::saveImageData(*bytes);
+        }
+        viewer->imageDidFinishSaving(saved ? 0 : saved.error());
     });
     savePhoto_->loadPreviewImageAndNotify();
 }

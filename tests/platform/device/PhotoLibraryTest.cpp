@@ -104,11 +104,12 @@ TEST_F(PhotoLibraryTest, ASaveKeepsThePictureAsItCameOrSaysWhyNot) {
         device::PhotoLibrary::setAuthorized(c.allowed);
         device::PhotoLibrary::setDiskFull(c.diskFull);
         const auto saved = device::PhotoLibrary::saveImageData(c.bytes);
-        EXPECT_EQ(saved.error, c.error);
-        ASSERT_EQ(saved.asset.has_value(), c.name != nullptr);
+        ASSERT_EQ(saved.has_value(), c.name != nullptr);
         if (c.name) {
-            EXPECT_EQ(saved.asset->name, c.name);
-            EXPECT_EQ(device::PhotoLibrary::data(*saved.asset), c.bytes);
+            EXPECT_EQ(saved->name, c.name);
+            EXPECT_EQ(device::PhotoLibrary::data(*saved), c.bytes);
+        } else {
+            EXPECT_EQ(saved.error(), c.error);
         }
     }
     device::PhotoLibrary::setAuthorized(true);
@@ -241,8 +242,9 @@ TEST_F(PhotoGroupsTest, GroupsComeByTypeOnABackgroundQueueEndingWithNone) {
         const auto refused = enumerate(device::PhotoGroup::kAll);
         EXPECT_EQ(refused.error, refusal.error);
         EXPECT_TRUE(refused.groups.empty());
-        EXPECT_EQ(device::PhotoLibrary::saveImageData(photoJpeg(8, 8, "2026:01:01 00:00:00")).error,
-                  device::PhotoLibrary::kAccessRefusedError);
+        const auto saved = device::PhotoLibrary::saveImageData(photoJpeg(8, 8, "2026:01:01 00:00:00"));
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(), device::PhotoLibrary::kAccessRefusedError);
     }
 }
 
@@ -304,7 +306,7 @@ TEST_F(PhotoGroupsTest, ASaveBecomesTheNewestAssetAndIsAnnouncedOffTheCallingThr
         {std::string(gfx::prop::kGPSDictionary), base::Dictionary{{std::string(gfx::prop::kGPSLatitude), 31.2},
                                                                   {std::string(gfx::prop::kGPSLatitudeRef), "N"}}}});
     const auto saved = device::PhotoLibrary::saveImageData(photoJpeg(16, 16, "2026:04:01 09:00:00"), gps);
-    ASSERT_TRUE(saved.asset);
+    ASSERT_TRUE(saved);
     EXPECT_NE(heard->get_future().get(), std::this_thread::get_id());
 
     const auto roll = device::PhotoLibrary::groups(device::PhotoGroup::kSavedPhotos).at(0);
@@ -317,13 +319,13 @@ TEST_F(PhotoGroupsTest, ASaveBecomesTheNewestAssetAndIsAnnouncedOffTheCallingThr
     });
     ASSERT_TRUE(enumerated);
     const std::string newest = device::PhotoLibrary::url(*enumerated);
-    EXPECT_EQ(newest, device::PhotoLibrary::url(*saved.asset));
+    EXPECT_EQ(newest, device::PhotoLibrary::url(*saved));
     const auto found = device::PhotoLibrary::assetForURL(newest);
     ASSERT_TRUE(found);
     // The group's title differs from its folder, yet the photo is one photo whichever way it was reached.
-    EXPECT_EQ(*enumerated, *saved.asset);
-    EXPECT_EQ(*found, *saved.asset);
-    EXPECT_EQ(device::PhotoLibrary::assets(device::PhotoLibrary::kSavedPhotosAlbum).at(0), *saved.asset);
+    EXPECT_EQ(*enumerated, *saved);
+    EXPECT_EQ(*found, *saved);
+    EXPECT_EQ(device::PhotoLibrary::assets(device::PhotoLibrary::kSavedPhotosAlbum).at(0), *saved);
     EXPECT_EQ(
         device::PhotoLibrary::metadata(*found).find(gfx::prop::kGPSDictionary).find(gfx::prop::kGPSLatitude).asDouble(),
         31.2)
