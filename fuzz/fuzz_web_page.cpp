@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     for (const auto& pageScript : document.scripts()) {
-        context->evaluate(pageScript.text);
+        (void)context->evaluate(pageScript.text);
     }
-    context->evaluate(script);
+    (void)context->evaluate(script);
     context->dispatchEvent("load", true);
     checkLayout(document);
     return 0;

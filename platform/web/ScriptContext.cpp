@@ -452,18 +452,19 @@ void ScriptContext::endBudget() {
 }
 
 ScriptContext::Result ScriptContext::finish(int status) {
-    Result result;
-    result.ok = status == DUK_EXEC_SUCCESS;
-    if (!result.ok || !duk_is_null_or_undefined(ctx_, -1)) {
+    const bool ok = status == DUK_EXEC_SUCCESS;
+    std::string text;
+    if (!ok || !duk_is_null_or_undefined(ctx_, -1)) {
         duk_size_t length = 0;
-        const char* text = duk_safe_to_lstring(ctx_, -1, &length);
-        result.text.assign(text ? text : "", length);
+        const char* chars = duk_safe_to_lstring(ctx_, -1, &length);
+        text.assign(chars ? chars : "", length);
     }
     duk_pop(ctx_);
-    if (!result.ok) {
-        base::log(base::LogLevel::Warning, "page script failed: " + result.text);
+    if (!ok) {
+        base::log(base::LogLevel::Warning, "page script failed: " + text);
+        return base::unexpected(std::move(text));
     }
-    return result;
+    return text;
 }
 
 ScriptContext::Result ScriptContext::evaluate(std::string_view script, std::string_view source) {
@@ -494,7 +495,7 @@ ScriptContext::Result ScriptContext::callStashed(const char* name, const std::fu
 }
 
 void ScriptContext::dispatchEvent(std::string_view type, bool toWindow) {
-    callStashed(kDispatchKey, [&](duk_context* ctx) {
+    (void)callStashed(kDispatchKey, [&](duk_context* ctx) {
         pushText(ctx, type);
         duk_push_boolean(ctx, toWindow);
         return 2;
@@ -536,7 +537,7 @@ void ScriptContext::fireTimer(int64_t id) {
     } else {
         timers_.erase(found);
     }
-    callStashed(kFireKey, [id](duk_context* ctx) {
+    (void)callStashed(kFireKey, [id](duk_context* ctx) {
         duk_push_number(ctx, double(id));
         return 1;
     });

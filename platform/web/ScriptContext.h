@@ -10,6 +10,7 @@
 //
 // Made by the web view for each document; dropping it ends its timers. Main thread only.
 
+#include "platform/base/Expected.h"
 #include "platform/base/RunLoop.h"
 
 #include <chrono>
@@ -58,11 +59,9 @@ public:
     ScriptContext(const ScriptContext&) = delete;
     ScriptContext& operator=(const ScriptContext&) = delete;
 
-    struct Result {
-        bool ok = false;
-        // The completion value as text: empty for undefined and null, the error's text when not ok.
-        std::string text;
-    };
+    // The completion value as text (empty for undefined and null), or the error's text. A failure is logged
+    // already: callers that want no value may drop it.
+    using Result = base::Expected<std::string, std::string>;
     // Runs a script in the global scope; `source` names it in error messages.
     Result evaluate(std::string_view script, std::string_view source = "eval");
     // Sends an event of the type to `document` or, with toWindow, to `window` (listeners and the on-handler).

@@ -482,7 +482,7 @@ void WebView::runScripts(size_t next, uint64_t generation) {
                     const std::string text = base::text::toValidUtf8(
                         std::string_view(reinterpret_cast<const char*>(answer->data.data()), answer->data.size()));
                     if (self->page_->scripts) {
-                        self->page_->scripts->evaluate(text, source);
+                        (void)self->page_->scripts->evaluate(text, source);
                     }
                 } else {
                     base::log(base::LogLevel::Warning, "page script not loaded: " + source);
@@ -494,7 +494,7 @@ void WebView::runScripts(size_t next, uint64_t generation) {
             return;
         }
         if (page_->scripts) {
-            page_->scripts->evaluate(script.text, page_->url);
+            (void)page_->scripts->evaluate(script.text, page_->url);
         }
     }
     finishLoad(generation);
@@ -530,14 +530,13 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view scr
     if (!scripts) {
         return {};
     }
-    ScriptContext::Result result = scripts->evaluate(script);
-    return result.ok ? std::move(result.text) : std::string();
+    return scripts->evaluate(script).value_or(std::string());
 }
 
 void WebView::evaluateJavaScriptUrl(std::string_view url) {
     const std::string code = WebUrl::percentDecode(url.substr(url.find(':') + 1));
     if (auto scripts = page().scripts) {
-        scripts->evaluate(code, "javascript:");
+        (void)scripts->evaluate(code, "javascript:");
     }
 }
 
