@@ -47,7 +47,7 @@ void recordThroughClient(benchmark::State& state, int type) {
     for (auto _ : state) {
         Clocked clocked;
         auto recorder = AudioManager::defaultAudioRecorder();
-        recorder->recordWithURL(path, *AudioManager::defaultAudioSettingByType(type), nullptr);
+        (void)recorder->recordWithURL(path, *AudioManager::defaultAudioSettingByType(type));
         base::RunLoop::main().advanceBy(kSeconds);
         recorder->stop();
         base::RunLoop::resetMain();
@@ -151,7 +151,7 @@ const std::filesystem::path& spxFile() {
         Clocked clocked;
         media::Microphone::setSource(media::PcmAudio{8000, 1, audiotest::speechLike(kSeconds, 8000)});
         auto recorder = AudioManager::defaultAudioRecorder();
-        recorder->recordWithURL(dir / "play.spx", *AudioManager::defaultAudioSettingByType(1), nullptr);
+        (void)recorder->recordWithURL(dir / "play.spx", *AudioManager::defaultAudioSettingByType(1));
         base::RunLoop::main().advanceBy(kSeconds);
         recorder->stop();
         base::RunLoop::resetMain();
@@ -174,7 +174,7 @@ void BM_PlaySpx(benchmark::State& state) {
         auto finished = std::make_shared<Finished>();
         player->setDelegate(finished);
         player->prepareWithContentsOfURL(file);
-        player->playWithError(nullptr);
+        (void)player->playWithError();
         while (!finished->done && base::RunLoop::main().runOnce()) {
         }
     }

@@ -3,7 +3,6 @@
 #include "KNClasses/Audio/AudioQueuePlayer.h"
 #include "KNClasses/Audio/AudioQueueRecorder.h"
 #include "KNClasses/Audio/MP3AudioEncoder.h"
-#include "KNClasses/Audio/NSErrorAudio.h"
 #include "KNClasses/Audio/OggAudioDecoder.h"
 #include "KNClasses/Audio/OggAudioEncoder.h"
 
@@ -32,11 +31,11 @@ media::AudioSession& session() {
     return media::AudioSession::shared();
 }
 
-base::Value errorValue(const net::Error& error) {
+base::Value errorValue(const AudioError& error) {
     base::Value value;
-    value.set("domain", base::Value(error.domain()));
-    value.set("code", base::Value(error.code()));
-    value.set("message", base::Value(error.localizedDescription()));
+    value.set("domain", base::Value(error.domain));
+    value.set("code", base::Value(error.code));
+    value.set("message", base::Value(error.description()));
     return value;
 }
 
@@ -130,7 +129,7 @@ void AudioManager::setAudioStreamerPlayer(std::shared_ptr<AudioStreamer> streame
 
 // --- Notices
 
-base::Value AudioManager::infoFor(const AudioPlayObject& item, const net::Error* error) {
+base::Value AudioManager::infoFor(const AudioPlayObject& item, const AudioError* error) {
     // Every present value is included: a failure without a tag still carries its error.
     base::Value info;
     info.set("audioFilePath", base::Value(item.audioFilePath));
@@ -233,7 +232,7 @@ void AudioManager::play() {
         interrupteOthers_ = true;
     }
     if (audioPlayer_ && audioPlayer_->paused()) {
-        audioPlayer_->playWithError(nullptr);
+        (void)audioPlayer_->playWithError();
         noticeCurrent(&AudioManagerDelegate::replayAudioWithInfo, true);
         return;
     }
@@ -252,17 +251,17 @@ void AudioManager::play() {
             audioPlayList_.pop_front();
         }
         if (current_->voiceAudioPlayType == 1) {
-            net::Error error;
-            if (audioPlayer_ && audioPlayer_->prepareWithContentsOfURL(current_->audioFilePath) &&
-                audioPlayer_->playWithError(&error)) {
+            AudioResult<> played = base::unexpected(AudioError::player(1, AudioPlayer::kNoDecoderMessage));
+            if (audioPlayer_ && audioPlayer_->prepareWithContentsOfURL(current_->audioFilePath)) {
+                played = audioPlayer_->playWithError();
+            }
+            if (played) {
                 const base::Value info = infoFor(*current_);
                 setIdleTimerDisabled(true);
                 notify([&](AudioManagerDelegate& d) { d.audioStartPlayWithInfo(*this, info); });
                 return;
             }
-            if (error.domain().empty()) {
-                error = NSErrorAudio::errorWithDomain(NSErrorAudio::kPlayerDomain, 1, AudioPlayer::kNoDecoderMessage);
-            }
+            const AudioError& error = played.error();
             session().setCategory(media::SessionCategory::RecordAudio);
             session().setCategory(media::SessionCategory::PlayAndRecord);
             const base::Value info = infoFor(*current_, &error);
@@ -397,22 +396,23 @@ void AudioManager::startRecordThread(std::string path, int type) {
     if (!settings) {
         return; // nothing is recorded for an unknown type, and no error arises
     }
-    std::optional<net::Error> failure;
-    net::Error error;
-    if (audioRecorder_ && audioRecorder_->recordWithURL(std::filesystem::path(path), *settings, &error)) {
+    AudioResult<> recorded = base::unexpected(AudioError::recorder(1, AudioRecorder::kNoFileMessage));
+    if (audioRecorder_) {
+        recorded = audioRecorder_->recordWithURL(std::filesystem::path(path), *settings);
+    }
+    std::optional<AudioError> failure;
+    if (recorded) {
         base::mainQueue().async([] { ui::Application::shared().setIdleTimerDisabled(true); });
     } else {
         session().setCategory(media::SessionCategory::PlayAndRecord);
         session().setCategory(media::SessionCategory::RecordAudio);
-        failure = error.domain().empty()
-                      ? NSErrorAudio::errorWithDomain(NSErrorAudio::kRecorderDomain, 1, AudioRecorder::kNoFileMessage)
-                      : error;
+        failure = recorded.error();
     }
     base::mainQueue().async(
         base::bindWeak(this, [failure](AudioManager& self) { self.startRecordThreadFinished(failure); }));
 }
 
-void AudioManager::startRecordThreadFinished(std::optional<net::Error> error) {
+void AudioManager::startRecordThreadFinished(std::optional<AudioError> error) {
     if (recordState_ == 2) {
         recordState_ = 0;
         if (audioRecorder_) {
@@ -566,8 +566,7 @@ void AudioManager::applicationWillResignActive() {
     audioPlayList_.clear();
     if (recording()) {
         stopRecord();
-        const net::Error error =
-            NSErrorAudio::errorWithDomain(NSErrorAudio::kRecorderDomain, 0, kBackgroundInterruptionMessage);
+        const AudioError error = AudioError::recorder(0, kBackgroundInterruptionMessage);
         notify([&](AudioManagerDelegate& d) { d.recordAudioFailedWithError(*this, error); });
     }
     if (playing()) {
@@ -688,7 +687,7 @@ void AudioManager::playSystemSoundWithTag(int tag, bool mixShake) {
 
 // --- Players' reports
 
-void AudioManager::itemEnded(const std::optional<net::Error>& error) {
+void AudioManager::itemEnded(const std::optional<AudioError>& error) {
     if (current_) {
         const base::Value info = infoFor(*current_, error ? &*error : nullptr);
         current_.reset();
@@ -710,7 +709,7 @@ void AudioManager::audioPlayerDidFinishPlaying(AudioPlayer&) {
     itemEnded(std::nullopt);
 }
 
-void AudioManager::audioPlayerDidOccurError(AudioPlayer&, const net::Error& error) {
+void AudioManager::audioPlayerDidOccurError(AudioPlayer&, const AudioError& error) {
     itemEnded(error);
 }
 
@@ -743,7 +742,7 @@ void AudioManager::audioStreamPlayerDidFinishPlaying(AudioStreamer& streamer) {
     itemEnded(std::nullopt);
 }
 
-void AudioManager::audioStreamPlayerDidOccurError(AudioStreamer& streamer, const net::Error& error) {
+void AudioManager::audioStreamPlayerDidOccurError(AudioStreamer& streamer, const AudioError& error) {
     if (!isCurrentStreamer(streamer)) {
         return;
     }

@@ -1,7 +1,6 @@
 #include "KNClasses/Audio/AudioPlayer.h"
 
 #include "KNClasses/Audio/AudioFileNames.h"
-#include "KNClasses/Audio/NSErrorAudio.h"
 
 #include "platform/base/WeakCallback.h"
 #include "platform/media/FilePlayer.h"
@@ -32,13 +31,15 @@ bool AudioPlayer::prepareWithContentsOfURL(const std::filesystem::path& file) {
     return true;
 }
 
-bool AudioPlayer::playWithError(net::Error* error) {
+AudioResult<> AudioPlayer::playWithError() {
     if (paused_) {
-        bool resumed = false;
+        AudioResult<> resumed;
         if (systemPlayer_) {
-            resumed = systemPlayer_->play();
+            if (!systemPlayer_->play()) {
+                resumed = base::unexpected(noDecoder());
+            }
         } else {
-            resumed = onPlayWithError(error);
+            resumed = onPlayWithError();
         }
         // A resume that failed leaves the player paused, so stop() still cleans up.
         if (resumed) {
@@ -48,50 +49,43 @@ bool AudioPlayer::playWithError(net::Error* error) {
         return resumed;
     }
     if (!url_) {
-        return false;
+        return base::unexpected(noDecoder());
     }
     const std::string ext = AudioFileNames::extension(*url_);
     if (canProcessedBySystemPlayer(ext)) {
-        media::MediaError failure;
-        auto player = media::FilePlayer::create(*url_, &failure);
-        if (!player) {
-            if (error) {
-                *error = NSErrorAudio::errorWithDomain(failure.domain, failure.code, failure.message);
-            }
-            return false;
+        auto created = media::FilePlayer::create(*url_);
+        if (!created) {
+            const media::MediaError& failure = created.error();
+            return base::unexpected(AudioError{failure.domain, failure.code, failure.message});
         }
+        std::shared_ptr<media::FilePlayer> player = std::move(*created);
         player->setVolume(volume_);
         player->onFinish = base::bindWeak(this, [](AudioPlayer& self, bool) { self.systemPlayerFinished(); });
         if (!player->prepareToPlay() || !player->play()) {
-            return false;
+            return base::unexpected(noDecoder());
         }
         duration_ = player->duration();
         systemPlayer_ = std::move(player);
         playing_ = true;
         paused_ = false;
-        return true;
+        return {};
     }
     AudioDecoder* decoder = decoderCanProcessAudioFile(ext);
     if (!decoder) {
-        if (error) {
-            *error = NSErrorAudio::errorWithDomain(NSErrorAudio::kPlayerDomain, 1, kNoDecoderMessage);
-        }
-        return false;
+        return base::unexpected(noDecoder());
     }
     if (!decoder->setup()) {
-        if (error) {
-            *error = NSErrorAudio::errorWithDomain(NSErrorAudio::kPlayerDomain, 2, kDecoderSetupMessage);
-        }
-        return false;
+        return base::unexpected(AudioError::player(2, kDecoderSetupMessage));
     }
     currentDecoder_ = decoder;
-    if (onPlayWithError(error)) {
+    AudioResult<> started = onPlayWithError();
+    if (started) {
         playing_ = true;
-        return true;
+        return started;
     }
     decoder->finish();
     currentDecoder_ = nullptr;
-    return false;
+    return started;
 }
 
 void AudioPlayer::pause() {
@@ -165,7 +159,7 @@ void AudioPlayer::finishDecodedPlayback() {
     }
 }
 
-void AudioPlayer::reportError(const net::Error& error) {
+void AudioPlayer::reportError(const AudioError& error) {
     if (auto delegate = delegate_.lock()) {
         delegate->audioPlayerDidOccurError(*this, error);
     }

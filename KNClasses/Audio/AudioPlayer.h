@@ -7,7 +7,7 @@
 
 #include "KNClasses/Audio/AudioCoder.h"
 
-#include "platform/net/Error.h"
+#include "KNClasses/Audio/AudioError.h"
 
 #include <filesystem>
 #include <memory>
@@ -25,7 +25,7 @@ class AudioPlayerDelegate {
 public:
     virtual ~AudioPlayerDelegate() = default;
     virtual void audioPlayerDidFinishPlaying(AudioPlayer& player) { (void)player; }
-    virtual void audioPlayerDidOccurError(AudioPlayer& player, const net::Error& error) {
+    virtual void audioPlayerDidOccurError(AudioPlayer& player, const AudioError& error) {
         (void)player;
         (void)error;
     }
@@ -42,7 +42,8 @@ public:
     void registerAudioDecoder(std::unique_ptr<AudioDecoder> decoder);
     // Stops what plays; keeps the file when it exists. False (and no file kept) otherwise.
     bool prepareWithContentsOfURL(const std::filesystem::path& file);
-    bool playWithError(net::Error* error);
+    // Plays the prepared file, or resumes a paused one. A failure that names no other cause reads as no decoder.
+    AudioResult<> playWithError();
     void pause();
     void stop();
 
@@ -65,10 +66,7 @@ public:
     void setDelegate(std::weak_ptr<AudioPlayerDelegate> delegate) { delegate_ = std::move(delegate); }
 
 protected:
-    virtual bool onPlayWithError(net::Error* error) {
-        (void)error;
-        return false;
-    }
+    virtual AudioResult<> onPlayWithError() { return base::unexpected(noDecoder()); }
     virtual void onPause() {}
     virtual void onStop() {}
     virtual void onVolumeChanged() {}
@@ -76,7 +74,8 @@ protected:
     AudioDecoder* currentDecoder() const { return currentDecoder_; }
     // A decoded file played to its end (or could not go on): the decoder is finished and the delegate told.
     void finishDecodedPlayback();
-    void reportError(const net::Error& error);
+    void reportError(const AudioError& error);
+    static AudioError noDecoder() { return AudioError::player(1, kNoDecoderMessage); }
 
 private:
     void systemPlayerFinished();

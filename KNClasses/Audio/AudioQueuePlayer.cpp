@@ -1,7 +1,5 @@
 #include "KNClasses/Audio/AudioQueuePlayer.h"
 
-#include "KNClasses/Audio/NSErrorAudio.h"
-
 #include "platform/base/RunLoop.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/OutputQueue.h"
@@ -49,27 +47,20 @@ bool AudioQueuePlayer::setup() {
     return true;
 }
 
-bool AudioQueuePlayer::onPlayWithError(net::Error* error) {
+AudioResult<> AudioQueuePlayer::onPlayWithError() {
     if (paused() && queue_) {
-        const int status = queue_->start();
-        if (status != 0 && error) {
-            *error = NSErrorAudio::errorWithDomain(NSErrorAudio::kPlayerDomain, status, "恢复播放AudioQueue失败");
+        if (const int status = queue_->start(); status != 0) {
+            return base::unexpected(AudioError::player(status, "恢复播放AudioQueue失败"));
         }
-        return status == 0;
+        return {};
     }
     if (!setup()) {
-        if (error) {
-            *error = NSErrorAudio::errorWithDomain(NSErrorAudio::kPlayerDomain, 11, "初始化音频设置失败");
-        }
-        return false;
+        return base::unexpected(AudioError::player(11, "初始化音频设置失败"));
     }
     fileStream_ = std::ifstream(*url(), std::ios::binary);
     if (!fileStream_) {
         cleanUp();
-        if (error) {
-            *error = NSErrorAudio::errorWithDomain(NSErrorAudio::kPlayerDomain, 12, "The file could not be opened.");
-        }
-        return false;
+        return base::unexpected(AudioError::player(12, "The file could not be opened."));
     }
     anyFrame_ = false;
     draining_ = false;
@@ -87,20 +78,16 @@ bool AudioQueuePlayer::onPlayWithError(net::Error* error) {
                 self->endPlayback();
             }
         });
-        return true;
+        return {};
     }
     const int status = queue_->start();
     if (status == 0) {
-        return true;
+        return {};
     }
-    const net::Error failure =
-        NSErrorAudio::errorWithDomain(NSErrorAudio::kPlayerDomain, status, "执行AudioQueueStart失败");
+    AudioError failure = AudioError::player(status, "执行AudioQueueStart失败");
     if (media::AudioSession::shared().otherAudioIsPlaying()) {
         cleanUp();
-        if (error) {
-            *error = failure;
-        }
-        return false;
+        return base::unexpected(std::move(failure));
     }
     // Without other audio the start is reported as begun and its failure comes back later, as the queue's
     // start would from its own thread.
@@ -110,7 +97,7 @@ bool AudioQueuePlayer::onPlayWithError(net::Error* error) {
             self->reportError(failure);
         }
     });
-    return true;
+    return {};
 }
 
 void AudioQueuePlayer::fill(int buffer) {
@@ -157,8 +144,7 @@ void AudioQueuePlayer::endPlayback() {
     queue_->stop(true);
     cleanUp();
     if (!anyFrame_) {
-        const net::Error error =
-            NSErrorAudio::errorWithDomain(NSErrorAudio::kPlayerDomain, 2, AudioPlayer::kDecoderSetupMessage);
+        const AudioError error = AudioError::player(2, AudioPlayer::kDecoderSetupMessage);
         stop();
         reportError(error);
         return;

@@ -27,7 +27,7 @@ public:
     const media::OutputQueue* queue() const { return queue_.get(); }
 
 protected:
-    bool onPlayWithError(net::Error* error) override;
+    AudioResult<> onPlayWithError() override;
     void onPause() override;
     void onStop() override;
     void onVolumeChanged() override;

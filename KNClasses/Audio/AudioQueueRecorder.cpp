@@ -1,7 +1,5 @@
 #include "KNClasses/Audio/AudioQueueRecorder.h"
 
-#include "KNClasses/Audio/NSErrorAudio.h"
-
 #include "platform/media/AudioSession.h"
 #include "platform/media/InputQueue.h"
 
@@ -25,13 +23,10 @@ float AudioQueueRecorder::peakPower() const {
     return queue_ ? queue_->levels().peak : 0;
 }
 
-bool AudioQueueRecorder::onStartRecordWithSettings(const base::Value& settings, net::Error* error) {
-    auto fail = [error, this](int64_t code, std::string_view message) {
+AudioResult<> AudioQueueRecorder::onStartRecordWithSettings(const base::Value& settings) {
+    auto fail = [this](int64_t code, std::string_view message) -> AudioResult<> {
         cleanUp();
-        if (error) {
-            *error = NSErrorAudio::errorWithDomain(NSErrorAudio::kRecorderDomain, code, message);
-        }
-        return false;
+        return base::unexpected(AudioError::recorder(code, message));
     };
     recordedSamples_ = 0;
     const auto rate = static_cast<int>(AudioRecorderSettings::rate(settings));
@@ -63,7 +58,7 @@ bool AudioQueueRecorder::onStartRecordWithSettings(const base::Value& settings, 
             return fail(status, "AudioQueueStart执行失败");
         }
     }
-    return true;
+    return {};
 }
 
 void AudioQueueRecorder::onStopRecord() {

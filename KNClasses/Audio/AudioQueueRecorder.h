@@ -30,7 +30,7 @@ public:
     std::size_t bufferByteSize() const { return bufferByteSize_; }
 
 protected:
-    bool onStartRecordWithSettings(const base::Value& settings, net::Error* error) override;
+    AudioResult<> onStartRecordWithSettings(const base::Value& settings) override;
     void onStopRecord() override;
 
 private:

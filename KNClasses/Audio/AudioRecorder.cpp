@@ -1,7 +1,6 @@
 #include "KNClasses/Audio/AudioRecorder.h"
 
 #include "KNClasses/Audio/AudioFileNames.h"
-#include "KNClasses/Audio/NSErrorAudio.h"
 
 AudioRecorder::~AudioRecorder() = default;
 
@@ -17,13 +16,10 @@ void AudioRecorder::registeEncoder(std::unique_ptr<AudioEncoder> encoder) {
     encoders_.push_back(std::move(encoder));
 }
 
-bool AudioRecorder::recordWithURL(const std::optional<std::filesystem::path>& file, const base::Value& settings,
-                                  net::Error* error) {
-    auto fail = [error](int64_t code, std::string_view message) {
-        if (error) {
-            *error = NSErrorAudio::errorWithDomain(NSErrorAudio::kRecorderDomain, code, message);
-        }
-        return false;
+AudioResult<> AudioRecorder::recordWithURL(const std::optional<std::filesystem::path>& file,
+                                           const base::Value& settings) {
+    auto fail = [](int64_t code, std::string_view message) -> AudioResult<> {
+        return base::unexpected(AudioError::recorder(code, message));
     };
     if (!file || file->empty()) {
         return fail(1, kNoFileMessage);
@@ -48,14 +44,15 @@ bool AudioRecorder::recordWithURL(const std::optional<std::filesystem::path>& fi
     encoder->setRate(AudioRecorderSettings::rate(settings));
     encoder->setChannels(AudioRecorderSettings::channels(settings));
     encoder->setup();
-    if (onStartRecordWithSettings(settings_, error)) {
+    AudioResult<> started = onStartRecordWithSettings(settings_);
+    if (started) {
         recording_ = true;
-        return true;
+        return started;
     }
     encoder->finish();
     url_.reset();
     currentEncoder_ = nullptr;
-    return false;
+    return started;
 }
 
 void AudioRecorder::stop() {

@@ -4,9 +4,9 @@
 // to the file. Subclasses own the capture (AudioQueueRecorder, RemoteIORecorder).
 
 #include "KNClasses/Audio/AudioCoder.h"
+#include "KNClasses/Audio/AudioError.h"
 
 #include "platform/base/Value.h"
-#include "platform/net/Error.h"
 
 #include <filesystem>
 #include <memory>
@@ -22,8 +22,7 @@ public:
 
     // Ignored when null or when an encoder of the same format is registered.
     void registeEncoder(std::unique_ptr<AudioEncoder> encoder);
-    bool recordWithURL(const std::optional<std::filesystem::path>& file, const base::Value& settings,
-                       net::Error* error);
+    AudioResult<> recordWithURL(const std::optional<std::filesystem::path>& file, const base::Value& settings);
     void stop();
     void stopAndDelete();
 
@@ -38,7 +37,7 @@ public:
     const std::vector<std::unique_ptr<AudioEncoder>>& encoders() const { return encoders_; }
 
 protected:
-    virtual bool onStartRecordWithSettings(const base::Value& settings, net::Error* error) = 0;
+    virtual AudioResult<> onStartRecordWithSettings(const base::Value& settings) = 0;
     virtual void onStopRecord() = 0;
     AudioEncoder* currentEncoder() const { return currentEncoder_; }
 

@@ -2,7 +2,6 @@
 
 #include "KNClasses/Audio/AudioFileNames.h"
 #include "KNClasses/Audio/KVFileDataCache.h"
-#include "KNClasses/Audio/NSErrorAudio.h"
 
 #include "platform/base/Log.h"
 #include "platform/base/QueueIdle.h"
@@ -740,8 +739,7 @@ void AudioStreamer::failLocked(int32_t code) {
             delegate = self->delegate_.lock();
         }
         if (delegate) {
-            delegate->audioStreamPlayerDidOccurError(*self,
-                                                     net::Error(std::string(NSErrorAudio::kStreamerDomain), code));
+            delegate->audioStreamPlayerDidOccurError(*self, AudioError::streamer(code));
         }
     });
     postCleanUp();

@@ -10,8 +10,9 @@
 //
 // start, pause, stop and the queries: main thread.
 
+#include "KNClasses/Audio/AudioError.h"
+
 #include "platform/base/DispatchQueue.h"
-#include "platform/net/Error.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -45,7 +46,7 @@ public:
     virtual void audioStreamPlayerBuffingData(AudioStreamer& streamer) { (void)streamer; }
     virtual void audioStreamPlayerReallyPlaying(AudioStreamer& streamer) { (void)streamer; }
     virtual void audioStreamPlayerDidFinishPlaying(AudioStreamer& streamer) { (void)streamer; }
-    virtual void audioStreamPlayerDidOccurError(AudioStreamer& streamer, const net::Error& error) {
+    virtual void audioStreamPlayerDidOccurError(AudioStreamer& streamer, const AudioError& error) {
         (void)streamer;
         (void)error;
     }

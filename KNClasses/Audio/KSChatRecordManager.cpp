@@ -413,7 +413,7 @@ void KSChatRecordManager::showSpeakerHint() {
     });
 }
 
-void KSChatRecordManager::recordAudioFailedWithError(AudioManager&, const net::Error&) {
+void KSChatRecordManager::recordAudioFailedWithError(AudioManager&, const AudioError&) {
     cancelRecord();
 }
 

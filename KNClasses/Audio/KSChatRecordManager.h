@@ -95,7 +95,7 @@ public:
     bool levelTimerRunning() const { return recordUpdateTimer_.isValid(); }
 
     // AudioManagerDelegate
-    void recordAudioFailedWithError(AudioManager& manager, const net::Error& error) override;
+    void recordAudioFailedWithError(AudioManager& manager, const AudioError& error) override;
     void audioManagerBeginInterruption(AudioManager& manager) override;
 
 private:

@@ -20,19 +20,16 @@ std::string lowerExtension(const std::filesystem::path& file) {
     return ext;
 }
 
-void fail(MediaError* error, int code, std::string message) {
-    if (error) {
-        *error = MediaError{std::string(FilePlayer::kErrorDomain), code, std::move(message)};
-    }
+base::Unexpected<MediaError> fail(int code, std::string message) {
+    return base::unexpected(MediaError{std::string(FilePlayer::kErrorDomain), code, std::move(message)});
 }
 
 } // namespace
 
-std::shared_ptr<FilePlayer> FilePlayer::create(const std::filesystem::path& file, MediaError* error) {
+base::Expected<std::shared_ptr<FilePlayer>, MediaError> FilePlayer::create(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        fail(error, -43, "The file could not be opened.");
-        return nullptr;
+        return fail(-43, "The file could not be opened.");
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string ext = lowerExtension(file);
@@ -45,12 +42,10 @@ std::shared_ptr<FilePlayer> FilePlayer::create(const std::filesystem::path& file
     } else if (ext == ".mp3") {
         audio = Mp3::decode(bytes);
     } else {
-        fail(error, 1954115647, "The file type is not supported."); // 'typ?'
-        return nullptr;
+        return fail(1954115647, "The file type is not supported."); // 'typ?'
     }
     if (!audio || audio->samples.empty()) {
-        fail(error, 1685348671, "The file holds no audio the system can play."); // 'dta?'
-        return nullptr;
+        return fail(1685348671, "The file holds no audio the system can play."); // 'dta?'
     }
     std::shared_ptr<FilePlayer> player(new FilePlayer());
     player->audio_ = std::move(*audio);

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "platform/base/Expected.h"
 #include "platform/media/OutputQueue.h"
 #include "platform/media/Wav.h"
 
@@ -26,8 +27,8 @@ class FilePlayer : public std::enable_shared_from_this<FilePlayer> {
 public:
     static constexpr std::string_view kErrorDomain = "OSStatus";
 
-    // Nothing, with the reason in `error`, when the file cannot be played.
-    static std::shared_ptr<FilePlayer> create(const std::filesystem::path& file, MediaError* error = nullptr);
+    // The reason when the file cannot be played.
+    static base::Expected<std::shared_ptr<FilePlayer>, MediaError> create(const std::filesystem::path& file);
     ~FilePlayer();
 
     bool prepareToPlay();

@@ -613,7 +613,7 @@ void KNNRecordViewController::playAudioFailedWithInfo(AudioManager&, const base:
     previewStopAction();
 }
 
-void KNNRecordViewController::recordAudioFailedWithError(AudioManager&, const net::Error&) {
+void KNNRecordViewController::recordAudioFailedWithError(AudioManager&, const AudioError&) {
     recorderFailed_ = true;
     recordFinish();
 }

@@ -25,9 +25,9 @@ namespace {
 
 struct PlayerEvents : AudioPlayerDelegate {
     int finished = 0;
-    std::vector<net::Error> errors;
+    std::vector<AudioError> errors;
     void audioPlayerDidFinishPlaying(AudioPlayer&) override { ++finished; }
-    void audioPlayerDidOccurError(AudioPlayer&, const net::Error& error) override { errors.push_back(error); }
+    void audioPlayerDidOccurError(AudioPlayer&, const AudioError& error) override { errors.push_back(error); }
 };
 
 class AudioPlayerTest : public audiotest::AudioFixture {
@@ -59,10 +59,10 @@ TEST_F(AudioPlayerTest, ExtensionsPickThePlayer) {
         {"a.ogg", audiotest::spxBytes(0.5), false, 1}, // no decoder for the extension
     };
     for (const auto& c : cases) {
-        net::Error error;
         ASSERT_TRUE(player->prepareWithContentsOfURL(write(c.name, c.bytes))) << c.name;
-        EXPECT_EQ(player->playWithError(&error), c.plays) << c.name;
-        EXPECT_EQ(error.code(), c.code) << c.name;
+        const auto played = player->playWithError();
+        EXPECT_EQ(played.has_value(), c.plays) << c.name;
+        EXPECT_EQ(played ? 0 : played.error().code, c.code) << c.name;
         player->stop();
     }
     EXPECT_FALSE(player->prepareWithContentsOfURL(dir / "missing.spx"));
@@ -71,7 +71,7 @@ TEST_F(AudioPlayerTest, ExtensionsPickThePlayer) {
 
 TEST_F(AudioPlayerTest, SpeexPlaysToItsEndAtEightKilohertz) {
     ASSERT_TRUE(player->prepareWithContentsOfURL(write("v.spx", audiotest::spxBytes(1.0))));
-    ASSERT_TRUE(player->playWithError(nullptr));
+    ASSERT_TRUE(player->playWithError());
     advanceBy(0.5);
     EXPECT_TRUE(player->playing());
     EXPECT_GT(player->averagePower(), 0.0f);
@@ -130,7 +130,7 @@ TEST_F(AudioPlayerTest, AVoiceMessageIsHeardThroughTheDesktopsOutput) {
     std::filesystem::create_directories(dir / "played");
 
     ASSERT_TRUE(player->prepareWithContentsOfURL(write("v.spx", audiotest::spxBytes(1.0))));
-    ASSERT_TRUE(player->playWithError(nullptr));
+    ASSERT_TRUE(player->playWithError());
     advanceBy(1.1);
     EXPECT_EQ(events->finished, 1);
     player->stop();
@@ -153,19 +153,19 @@ TEST_F(AudioPlayerTest, AVoiceMessageIsHeardThroughTheDesktopsOutput) {
 
 TEST_F(AudioPlayerTest, PauseHoldsThePositionAndAFailedResumeSaysSo) {
     ASSERT_TRUE(player->prepareWithContentsOfURL(write("v.spx", audiotest::spxBytes(1.0))));
-    ASSERT_TRUE(player->playWithError(nullptr));
+    ASSERT_TRUE(player->playWithError());
     advanceBy(0.3);
     player->pause();
     advanceBy(5);
     EXPECT_EQ(events->finished, 0);
 
     media::OutputSink::failNextStarts(1);
-    net::Error error;
-    EXPECT_FALSE(player->playWithError(&error));
-    EXPECT_EQ(error.domain(), "AudioPlayer");
+    const auto resumed = player->playWithError();
+    ASSERT_FALSE(resumed);
+    EXPECT_EQ(resumed.error().domain, "AudioPlayer");
     EXPECT_TRUE(player->paused());
 
-    EXPECT_TRUE(player->playWithError(nullptr));
+    EXPECT_TRUE(player->playWithError());
     advanceBy(0.69);
     EXPECT_EQ(events->finished, 0);
     advanceBy(0.02);
@@ -177,17 +177,17 @@ TEST_F(AudioPlayerTest, DamagedSpeexFilesEndOrFail) {
     auto bytes = audiotest::spxBytes(1.0);
     bytes.resize(bytes.size() - 20);
     ASSERT_TRUE(player->prepareWithContentsOfURL(write("cut.spx", bytes)));
-    ASSERT_TRUE(player->playWithError(nullptr));
+    ASSERT_TRUE(player->playWithError());
     advanceBy(2);
     EXPECT_EQ(events->finished, 1);
     EXPECT_TRUE(events->errors.empty());
 
     // Not Ogg at all: an error, not an endless read.
     ASSERT_TRUE(player->prepareWithContentsOfURL(write("junk.spx", std::vector<uint8_t>(5000, 0x41))));
-    ASSERT_TRUE(player->playWithError(nullptr));
+    ASSERT_TRUE(player->playWithError());
     advanceBy(1);
     ASSERT_EQ(events->errors.size(), 1u);
-    EXPECT_EQ(events->errors[0].code(), 2);
+    EXPECT_EQ(events->errors[0].code, 2);
     EXPECT_FALSE(player->playing());
 }
 
@@ -205,24 +205,24 @@ TEST_F(AudioRecorderTest, EncoderAndBuffersFollowTheExtension) {
     };
     const Case cases[] = {{"r.spx", 1, 0, 1600}, {"r.mp3", 2, 0, 3200}, {"r.wav", 1, 3, 0}, {"r.SPX", 1, 3, 0}};
     for (const auto& c : cases) {
-        net::Error error;
         const auto path = dir / c.name;
-        const bool started = recorder->recordWithURL(path, *AudioManager::defaultAudioSettingByType(c.type), &error);
-        EXPECT_EQ(started, c.code == 0) << c.name;
+        const auto started = recorder->recordWithURL(path, *AudioManager::defaultAudioSettingByType(c.type));
+        EXPECT_EQ(started.has_value(), c.code == 0) << c.name;
         if (started) {
             EXPECT_EQ(static_cast<AudioQueueRecorder&>(*recorder).bufferByteSize(), c.bufferBytes) << c.name;
             recorder->stop();
         } else {
-            EXPECT_EQ(error.domain(), "AudioRecorder");
-            EXPECT_EQ(error.code(), c.code) << c.name;
+            EXPECT_EQ(started.error().domain, "AudioRecorder");
+            EXPECT_EQ(started.error().code, c.code) << c.name;
             EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
         }
     }
-    net::Error error;
-    EXPECT_FALSE(recorder->recordWithURL(std::nullopt, *AudioManager::defaultAudioSettingByType(1), &error));
-    EXPECT_EQ(error.code(), 1);
-    EXPECT_FALSE(recorder->recordWithURL(dir / "r.spx", base::Value(), &error));
-    EXPECT_EQ(error.code(), 2);
+    const auto noFile = recorder->recordWithURL(std::nullopt, *AudioManager::defaultAudioSettingByType(1));
+    ASSERT_FALSE(noFile);
+    EXPECT_EQ(noFile.error().code, 1);
+    const auto noSettings = recorder->recordWithURL(dir / "r.spx", base::Value());
+    ASSERT_FALSE(noSettings);
+    EXPECT_EQ(noSettings.error().code, 2);
 }
 
 TEST_F(AudioRecorderTest, RecordsTheMicrophoneAndFlushesMp3OnStop) {
@@ -230,7 +230,7 @@ TEST_F(AudioRecorderTest, RecordsTheMicrophoneAndFlushesMp3OnStop) {
     media::Microphone::setSource(voice);
 
     const auto spx = dir / "r.spx";
-    ASSERT_TRUE(recorder->recordWithURL(spx, *AudioManager::defaultAudioSettingByType(1), nullptr));
+    ASSERT_TRUE(recorder->recordWithURL(spx, *AudioManager::defaultAudioSettingByType(1)));
     advanceBy(1.0);
     EXPECT_DOUBLE_EQ(recorder->getRecordTime(), 1.0);
     EXPECT_GT(recorder->averagePower(), 0.0f);
@@ -241,7 +241,7 @@ TEST_F(AudioRecorderTest, RecordsTheMicrophoneAndFlushesMp3OnStop) {
     EXPECT_DOUBLE_EQ(media::estimatedDuration(spx).value_or(-1), 1.0);
 
     const auto mp3 = dir / "r.mp3";
-    ASSERT_TRUE(recorder->recordWithURL(mp3, *AudioManager::defaultAudioSettingByType(2), nullptr));
+    ASSERT_TRUE(recorder->recordWithURL(mp3, *AudioManager::defaultAudioSettingByType(2)));
     advanceBy(1.0);
     const auto mp3BeforeStop = std::filesystem::file_size(mp3);
     recorder->stop();

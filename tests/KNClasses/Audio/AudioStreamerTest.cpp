@@ -25,9 +25,9 @@ struct StreamEvents : AudioStreamPlayerDelegate {
     void audioStreamPlayerBuffingData(AudioStreamer&) override { note("buffering"); }
     void audioStreamPlayerReallyPlaying(AudioStreamer&) override { note("playing"); }
     void audioStreamPlayerDidFinishPlaying(AudioStreamer&) override { note("finished"); }
-    void audioStreamPlayerDidOccurError(AudioStreamer&, const net::Error& error) override {
-        EXPECT_EQ(error.domain(), "AudioStreamer");
-        errors.push_back(error.code());
+    void audioStreamPlayerDidOccurError(AudioStreamer&, const AudioError& error) override {
+        EXPECT_EQ(error.domain, "AudioStreamer");
+        errors.push_back(error.code);
         note("error");
     }
     void note(const std::string& what) {
