@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 bool KNImageEditViewController::isSuperRatioImage(gfx::Size size) {
     if (size.width <= 0 || size.height <= 0) {
@@ -131,22 +132,18 @@ void KNImageEditViewController::setNotifyWindowHidden(bool hidden) {
 // --- Photos and records
 
 void KNImageEditViewController::setAssetsArray(std::vector<base::Value> assets) {
-    std::lock_guard lock(assetsLock_);
     assetsArray_ = std::move(assets);
 }
 
 std::vector<base::Value> KNImageEditViewController::assetsArray() const {
-    std::lock_guard lock(assetsLock_);
     return assetsArray_;
 }
 
 void KNImageEditViewController::setSelectedAssetsArray(std::vector<base::Value> assets) {
-    std::lock_guard lock(assetsLock_);
     selectedAssetsArray_ = std::move(assets);
 }
 
 std::vector<base::Value> KNImageEditViewController::selectedAssetsArray() const {
-    std::lock_guard lock(assetsLock_);
     return selectedAssetsArray_;
 }
 
@@ -164,12 +161,10 @@ base::Dictionary KNImageEditViewController::filterEffectRecordDictionary() const
 }
 
 size_t KNImageEditViewController::numberOfPhotos() const {
-    std::lock_guard lock(assetsLock_);
     return assetsArray_.size();
 }
 
 std::optional<base::Value> KNImageEditViewController::assetOfPageIndex(uint32_t index) const {
-    std::lock_guard lock(assetsLock_);
     return index < assetsArray_.size() ? std::optional<base::Value>(assetsArray_[index]) : std::nullopt;
 }
 
@@ -369,7 +364,6 @@ std::shared_ptr<ui::Button> KNImageEditViewController::toolBarAdditionButton(con
 
 uint32_t KNImageEditViewController::pageOfAsset(const base::Value& asset) const {
     const std::string key = keyForFilterEffectRecordWithAsset(asset);
-    std::lock_guard lock(assetsLock_);
     for (size_t index = 0; index < assetsArray_.size(); ++index) {
         if (keyForFilterEffectRecordWithAsset(assetsArray_[index]) == key) {
             return uint32_t(index);
@@ -707,13 +701,13 @@ void KNImageEditViewController::loadingImageForKNZoomingScrollView(KNZoomingScro
         return;
     }
     const auto weak = weakSelf();
+    // The worker holds the record, never the screen: the screen goes on the main thread only.
     base::DispatchQueue::global().async([weak, record, index, asset = *asset] {
-        const auto self = weak.lock();
-        if (!self) {
+        if (weak.expired()) {
             return;
         }
         std::lock_guard lock(record->lock());
-        self->loadingFullScreenImage(record, index, asset);
+        loadingFullScreenImage(record, index, asset);
         base::mainQueue().async([weak, index, image = record->fullScreenImage] {
             if (const auto editor = weak.lock()) {
                 editor->showOnPage(index, image);
@@ -759,13 +753,14 @@ void KNImageEditViewController::loadingHDImageForKNZoomingScrollView(KNZoomingSc
     record->isLoadingHDImage = true;
     const auto weak = weakSelf();
     base::DispatchQueue::global().async([weak, record, index, asset = *asset] {
-        if (const auto self = weak.lock()) {
-            self->loadingHDImage(record, index, asset);
+        if (!weak.expired()) {
+            loadingHDImage(weak, record, index, asset);
         }
     });
 }
 
-void KNImageEditViewController::loadingHDImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
+void KNImageEditViewController::loadingHDImage(const std::weak_ptr<KNImageEditViewController>& weak,
+                                               const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
                                                const base::Value& asset) {
     gfx::ImagePtr shown;
     {
@@ -788,7 +783,6 @@ void KNImageEditViewController::loadingHDImage(const std::shared_ptr<KNFilterEff
         record->writeRecordFilterImageToDisk();
         record->isLoadingHDImage = false;
     }
-    const auto weak = weakSelf();
     base::mainQueue().async([weak, index, shown] {
         const auto editor = weak.lock();
         if (!editor) {
@@ -829,12 +823,9 @@ void KNImageEditViewController::deleteCurrentPage() {
     records_.erase(key);
     tempCacheRecords_.erase(key);
     recordValues_.erase(key);
-    {
-        std::lock_guard lock(assetsLock_);
-        const auto same = [&](const base::Value& other) { return keyForFilterEffectRecordWithAsset(other) == key; };
-        std::erase_if(selectedAssetsArray_, same);
-        std::erase_if(assetsArray_, same);
-    }
+    const auto same = [&](const base::Value& other) { return keyForFilterEffectRecordWithAsset(other) == key; };
+    std::erase_if(selectedAssetsArray_, same);
+    std::erase_if(assetsArray_, same);
     if (pageScrollView_) {
         pageScrollView_->removeAllSubviews();
     }
@@ -927,7 +918,7 @@ void KNImageEditViewController::rotateImageRight() {
                 page->setNeedsLayout();
             }
             composeWaterMark(*record, page ? page->renderWaterMarkOverlayView() : nullptr);
-            resetThumbnailOfRecord(*record, index);
+            resetThumbnailOfRecord(*record, assetOfPageIndex(index), *filter_);
         }
     }
     if (!haveOrigin) {
@@ -935,7 +926,7 @@ void KNImageEditViewController::rotateImageRight() {
         record->setFilterImage(nullptr);
         originImageLoadingNow(record, index);
         std::lock_guard lock(record->lock());
-        resetThumbnailOfRecord(*record, index);
+        resetThumbnailOfRecord(*record, assetOfPageIndex(index), *filter_);
     }
 }
 
@@ -1011,7 +1002,7 @@ base::Value KNImageEditViewController::buildReturnMediaInfo() {
         record->writeRecordFilterImageToDisk();
         if (record->filterThumbnailImageFilePath.empty() &&
             (record->imageOrientation != int32_t(gfx::ImageOrientation::Up) || record->filterEffectIndex != 0)) {
-            resetThumbnailOfRecord(*record, pageOfAsset(asset));
+            resetThumbnailOfRecord(*record, assetOfPageIndex(pageOfAsset(asset)), *filter_);
         }
         if (!record->filterAddedWaterMarkImageFilePath.empty()) {
             paths.push_back(base::Value(record->filterAddedWaterMarkImageFilePath));
@@ -1171,19 +1162,19 @@ void KNImageEditViewController::processSampleEffect() {
     }
     const uint64_t request = ++*previewRequest_;
     // The run holds what it draws with, not the editor, which may go meanwhile.
-    previewQueue_.async([weak = weakSelf(), sample, request, latest = previewRequest_, files = std::move(files),
-                         filter = filter_, lock = filterLock_] {
-        // A newer request replaces this one unless it already runs.
-        if (latest->load() == request) {
-            innerProcessSampleEffect(weak, sample, files, *filter, *lock);
-        }
-    });
+    previewQueue_.async(
+        [weak = weakSelf(), sample, request, latest = previewRequest_, files = std::move(files), filter = filter_] {
+            // A newer request replaces this one unless it already runs.
+            if (latest->load() == request) {
+                innerProcessSampleEffect(weak, sample, files, *filter);
+            }
+        });
 }
 
 void KNImageEditViewController::innerProcessSampleEffect(const std::weak_ptr<KNImageEditViewController>& weak,
                                                          const gfx::ImagePtr& sample,
                                                          const std::vector<std::filesystem::path>& files,
-                                                         KNFilter& filter, std::mutex& lock) {
+                                                         KNFilter& filter) {
     // The previews keep the sample's pixel size.
     const gfx::ImagePtr picture = gfx::Image::create(sample->bitmap(), 1.0);
     const bool render = std::any_of(files.begin(), files.end(), [](const std::filesystem::path& file) {
@@ -1196,7 +1187,7 @@ void KNImageEditViewController::innerProcessSampleEffect(const std::weak_ptr<KNI
     (void)base::FileManager::remove(files.front().parent_path());
     (void)base::FileManager::createDirectories(files.front().parent_path());
     for (size_t index = 0; index < files.size(); ++index) {
-        const gfx::ImagePtr rendered = filteredImageWith(filter, lock, picture, int32_t(index));
+        const gfx::ImagePtr rendered = filteredImageWith(filter, picture, int32_t(index));
         auto jpeg = rendered ? gfx::ImageEncoder::jpeg(*rendered, 1.0) : std::nullopt;
         if (!jpeg) {
             continue;
@@ -1257,17 +1248,17 @@ gfx::ImagePtr KNImageEditViewController::originImageLoadingNow(const std::shared
     if (const auto page = zoomingPageIndex(index)) {
         page->setIsNeedLoadingHDImage(false);
     }
-    loadingHDImage(record, index, *asset);
+    loadingHDImage(weakSelf(), record, index, *asset);
     return record->originImage();
 }
 
 gfx::ImagePtr KNImageEditViewController::filteredImage(const gfx::ImagePtr& image, int32_t effect) {
-    return filteredImageWith(*filter_, *filterLock_, image, effect);
+    return filteredImageWith(*filter_, image, effect);
 }
 
-gfx::ImagePtr KNImageEditViewController::filteredImageWith(KNFilter& filter, std::mutex& lock,
-                                                           const gfx::ImagePtr& image, int32_t effect) {
-    std::lock_guard hold(lock);
+gfx::ImagePtr KNImageEditViewController::filteredImageWith(KNFilter& filter, const gfx::ImagePtr& image,
+                                                           int32_t effect) {
+    // The filter draws one picture at a time under its own lock.
     if (!image || effect <= 0) {
         return image;
     }
@@ -1287,47 +1278,48 @@ void KNImageEditViewController::transformCurrentImageToFilterImage(int32_t effec
     const auto page = zoomingPageIndex(pageIndex);
     const gfx::ImagePtr overlay = page ? page->renderWaterMarkOverlayView() : nullptr;
     const auto weak = weakSelf();
-    base::DispatchQueue::global().async([weak, record, effect, pageIndex, overlay] {
-        const auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        gfx::ImagePtr result;
-        {
-            std::lock_guard lock(record->lock());
-            const gfx::ImagePtr origin = record->originImage();
-            if (origin) {
-                gfx::ImagePtr picture = gfx::Image::create(origin->bitmap(), 1.0);
-                const double tallest = maxHeightForGPUFilterProcess();
-                if (effect != 0 && picture->size().height > tallest) {
-                    picture = gfx::ImageOps::scaled(picture, tallest / picture->size().height);
-                }
-                result = self->filteredImage(picture, effect);
-                const auto turn = gfx::ImageOrientation(record->imageOrientation);
-                if (turn != gfx::ImageOrientation::Up) {
-                    result = UIImageWBImage::rotate(result, turn);
-                }
-                record->setFilterImage(result);
-                record->filterEffectIndex = effect;
-                composeWaterMark(*record, overlay);
-                self->resetThumbnailOfRecord(*record, pageIndex);
-                record->forceSyncWriteFilterImageToDisk();
-            }
-        }
-        base::mainQueue().async([weak, pageIndex, result] {
-            const auto editor = weak.lock();
-            if (!editor) {
+    // The worker takes copies of what it needs and never holds the screen.
+    base::DispatchQueue::global().async(
+        [weak, record, effect, pageIndex, overlay, filter = filter_, asset = assetOfPageIndex(pageIndex)] {
+            if (weak.expired()) {
                 return;
             }
-            if (const auto shown = editor->zoomingPageIndex(pageIndex); shown && result) {
-                auto fade = ui::TransitionAnimation::create(ui::TransitionType::Fade);
-                fade->setDuration(0.1);
-                shown->layer()->addAnimation(fade, "animation");
-                shown->setDisplayImage(result);
+            gfx::ImagePtr result;
+            {
+                std::lock_guard lock(record->lock());
+                const gfx::ImagePtr origin = record->originImage();
+                if (origin) {
+                    gfx::ImagePtr picture = gfx::Image::create(origin->bitmap(), 1.0);
+                    const double tallest = maxHeightForGPUFilterProcess();
+                    if (effect != 0 && picture->size().height > tallest) {
+                        picture = gfx::ImageOps::scaled(picture, tallest / picture->size().height);
+                    }
+                    result = filteredImageWith(*filter, picture, effect);
+                    const auto turn = gfx::ImageOrientation(record->imageOrientation);
+                    if (turn != gfx::ImageOrientation::Up) {
+                        result = UIImageWBImage::rotate(result, turn);
+                    }
+                    record->setFilterImage(result);
+                    record->filterEffectIndex = effect;
+                    composeWaterMark(*record, overlay);
+                    resetThumbnailOfRecord(*record, asset, *filter);
+                    record->forceSyncWriteFilterImageToDisk();
+                }
             }
-            editor->hideHudViewForView(*editor->view());
+            base::mainQueue().async([weak, pageIndex, result] {
+                const auto editor = weak.lock();
+                if (!editor) {
+                    return;
+                }
+                if (const auto shown = editor->zoomingPageIndex(pageIndex); shown && result) {
+                    auto fade = ui::TransitionAnimation::create(ui::TransitionType::Fade);
+                    fade->setDuration(0.1);
+                    shown->layer()->addAnimation(fade, "animation");
+                    shown->setDisplayImage(result);
+                }
+                editor->hideHudViewForView(*editor->view());
+            });
         });
-    });
 }
 
 void KNImageEditViewController::composeWaterMark(KNFilterEffectRecord& record, const gfx::ImagePtr& overlay) {
@@ -1352,12 +1344,12 @@ void KNImageEditViewController::recordWaterMarkOverlayImageToDisk(uint32_t pageI
 void KNImageEditViewController::resetFilterThumbnailImage(uint32_t pageIndex) {
     if (const auto record = effectRecordFromCachDictionaryAtPageIndex(pageIndex)) {
         std::lock_guard lock(record->lock());
-        resetThumbnailOfRecord(*record, pageIndex);
+        resetThumbnailOfRecord(*record, assetOfPageIndex(pageIndex), *filter_);
     }
 }
 
-void KNImageEditViewController::resetThumbnailOfRecord(KNFilterEffectRecord& record, uint32_t pageIndex) {
-    const auto asset = assetOfPageIndex(pageIndex);
+void KNImageEditViewController::resetThumbnailOfRecord(KNFilterEffectRecord& record,
+                                                       const std::optional<base::Value>& asset, KNFilter& filter) {
     const gfx::ImagePtr library = asset ? ALAssetImage::thumbnail(*asset) : nullptr;
     const gfx::Size side = library ? gfx::Size(library->pixelWidth(), library->pixelHeight())
                                    : gfx::Size(ALAssetImage::kThumbnailSide, ALAssetImage::kThumbnailSide);
@@ -1365,7 +1357,7 @@ void KNImageEditViewController::resetThumbnailOfRecord(KNFilterEffectRecord& rec
     if (const auto watermarked = record.filterAddedWaterMarkImage()) {
         thumbnail = gfx::ImageOps::centreCrop(watermarked, int(side.width), int(side.height));
     } else if (library) {
-        thumbnail = filteredImage(library, record.filterEffectIndex);
+        thumbnail = filteredImageWith(filter, library, record.filterEffectIndex);
         const auto turn = gfx::ImageOrientation(record.imageOrientation);
         if (turn != gfx::ImageOrientation::Up) {
             thumbnail = UIImageWBImage::rotate(thumbnail, turn);

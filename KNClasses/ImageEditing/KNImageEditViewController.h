@@ -41,7 +41,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -293,9 +292,12 @@ private:
     // The whole window, the status bar's strip too: a stack presented below the status bar leaves it out.
     void coverWindow();
     void uncoverWindow();
-    void loadingFullScreenImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
-                                const base::Value& asset);
-    void loadingHDImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index, const base::Value& asset);
+    // Any thread, under the record's lock: they touch nothing of the screen.
+    static void loadingFullScreenImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
+                                       const base::Value& asset);
+    static void loadingHDImage(const std::weak_ptr<KNImageEditViewController>& weak,
+                               const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
+                               const base::Value& asset);
     // The page of that index, when it still shows it.
     void showOnPage(uint32_t index, const gfx::ImagePtr& image);
     std::shared_ptr<ui::Button> toolBarAdditionButton(const std::string& title, const std::string& image,
@@ -307,19 +309,18 @@ private:
     void closeTagEditor();
     static void innerProcessSampleEffect(const std::weak_ptr<KNImageEditViewController>& weak,
                                          const gfx::ImagePtr& sample, const std::vector<std::filesystem::path>& files,
-                                         KNFilter& filter, std::mutex& lock);
-    static gfx::ImagePtr filteredImageWith(KNFilter& filter, std::mutex& lock, const gfx::ImagePtr& image,
-                                           int32_t effect);
+                                         KNFilter& filter);
+    static gfx::ImagePtr filteredImageWith(KNFilter& filter, const gfx::ImagePtr& image, int32_t effect);
     // The filtered picture with the watermark drawn over all of it, written at once; nothing without one.
     static void composeWaterMark(KNFilterEffectRecord& record, const gfx::ImagePtr& overlay);
-    // The caller holds the record's lock.
-    void resetThumbnailOfRecord(KNFilterEffectRecord& record, uint32_t pageIndex);
+    // The caller holds the record's lock; `asset` is the page's, read on the main thread.
+    static void resetThumbnailOfRecord(KNFilterEffectRecord& record, const std::optional<base::Value>& asset,
+                                       KNFilter& filter);
     uint32_t pageOfAsset(const base::Value& asset) const;
     // The sharp picture of the page, loaded at once when neither memory nor disk has it.
     gfx::ImagePtr originImageLoadingNow(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index);
 
     std::weak_ptr<KNImageEditViewControllerDelegate> delegate_;
-    mutable std::mutex assetsLock_;
     std::vector<base::Value> assetsArray_;
     std::vector<base::Value> selectedAssetsArray_;
     // Records arrived as values stay values until a page asks for them.
@@ -344,8 +345,6 @@ private:
     std::shared_ptr<KVAlertView> alertView_;
 
     std::shared_ptr<KNFilter> filter_ = std::make_shared<KNFilter>();
-    // Held by every rendering: the engine draws one picture at a time.
-    std::shared_ptr<std::mutex> filterLock_ = std::make_shared<std::mutex>();
     base::DispatchQueue previewQueue_ = base::DispatchQueue::createSerial("filterpreview");
     // A newer request makes the queued preview runs void.
     std::shared_ptr<std::atomic<uint64_t>> previewRequest_ = std::make_shared<std::atomic<uint64_t>>(0);

@@ -43,7 +43,6 @@ protected:
         navigation.reset();
         KNGroupCreationLocateManager::resetForTesting();
         KCLBSCacheManager::destory();
-        device::LocationManager::resetForTesting();
     }
     static void storeCache(std::optional<base::Date> stamp) {
         auto location = std::make_shared<KCLocationCache>();

@@ -343,7 +343,6 @@ TEST_F(KSChatMucDialogueViewControllerTest, DeletingAllMessagesOfTheConversation
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, APlaceAndARetriedTextGoThroughTheChatHost) {
-    device::LocationManager::resetForTesting();
     device::LocationManager::setAuthorizationStatus(device::AuthorizationStatus::Authorized);
     ASSERT_NO_FATAL_FAILURE(signIn());
     const auto screen = openLiNa();
