@@ -180,6 +180,27 @@ TEST_F(AlbumWaterScreenTest, WithoutAnAlbumNothingIsAskedAndTheAlbumIsEmpty) {
     EXPECT_EQ(screen->overlayView()->emptyText(), "当前相册无任何照片");
 }
 
+TEST_F(AlbumWaterScreenTest, ABrokenReplyToTheAlbumOrItsPhotosSaysSoAndShowsNoPhotos) {
+    const std::vector<server::Fault> faults{server::Fault::error(10, "系统繁忙"), server::Fault::TruncatedBody,
+                                            server::Fault::NonUtf8Body, server::Fault::EmptyBody,
+                                            server::Fault::body("[1, 2]")};
+    for (const char* method : {"photos/getAlbums", "photos/get"}) {
+        for (const server::Fault& fault : faults) {
+            SCOPED_TRACE(std::string(method) + " " + std::string(server::Fault::name(fault.kind)));
+            server.failNext(method, fault);
+            const auto screen = open(album(kWaterLina, kWaterSeasons));
+            waitForCall(method);
+            settle();
+            EXPECT_EQ(screen->photoCount(), 0u);
+            EXPECT_TRUE(screen->errorAlert() || (screen->overlayView() && screen->overlayView()->status() ==
+                                                                               KNOverlayView::kStatusError))
+                << "the failure shows";
+            KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+            settle();
+        }
+    }
+}
+
 TEST_F(AlbumWaterScreenTest, AnUploadIntoTheAlbumLoadsItAgainAndOneIntoAnotherDoesNot) {
     const auto screen = open(album(kWaterLina, kWaterSeasons));
     waitForCalls("photos/get", 2);
