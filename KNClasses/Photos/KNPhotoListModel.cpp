@@ -2,6 +2,7 @@
 
 #include "KNClasses/Photos/KNTempPhotoDataCahce.h"
 
+#include "KCCommon/KCError.h"
 #include "KCCommon/KCMainSendQueue.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 
@@ -128,6 +129,12 @@ void KNPhotoListModel::sendQueryToLoading() {
 
 void KNPhotoListModel::didFinishLoad(const base::Value& reply) {
     setIsLoadding(false);
+    const base::Value& list = reply["photo_list"];
+    if (!reply.isDictionary() || (!list.isNull() && !list.isArray())) {
+        // Neither kept nor stored: the page held stays and the failure shows.
+        didFailLoadWithError(KCError::brokenReplyError());
+        return;
+    }
     // Stored under the parameters it answered: an observer may ask for the next page before this returns.
     const base::Dictionary asked = query();
     KNPageModel::didFinishLoad(reply); // a refresh empties the list

@@ -347,7 +347,9 @@ void KNAlbumWaterViewController::requestAlbumInfo() {
     albumRequest_->setOnCompletion([weak, params](const base::Value& reply) {
         if (const auto screen = weak.lock()) {
             screen->requestAlbumInfoCompletion(reply);
-            KNTempPhotoDataCahce::saveCacheDataWithQuery(params, KNTempPhotoDataCahce::kAlbum, reply);
+            if (reply.isDictionary()) {
+                KNTempPhotoDataCahce::saveCacheDataWithQuery(params, KNTempPhotoDataCahce::kAlbum, reply);
+            }
         }
     });
     albumRequest_->setOnError([weak](const KCError& error) {
@@ -360,6 +362,7 @@ void KNAlbumWaterViewController::requestAlbumInfo() {
 
 void KNAlbumWaterViewController::requestAlbumInfoCompletion(const base::Value& reply) {
     if (!reply.isDictionary()) {
+        showErrorAlert(KCError::brokenReplyError());
         return;
     }
     albumInfo_ = KNAlbumItem::initWithDictionary(reply);

@@ -181,23 +181,30 @@ TEST_F(AlbumWaterScreenTest, WithoutAnAlbumNothingIsAskedAndTheAlbumIsEmpty) {
 }
 
 TEST_F(AlbumWaterScreenTest, ABrokenReplyToTheAlbumOrItsPhotosSaysSoAndShowsNoPhotos) {
-    const std::vector<server::Fault> faults{server::Fault::error(10, "系统繁忙"), server::Fault::TruncatedBody,
-                                            server::Fault::NonUtf8Body, server::Fault::EmptyBody,
-                                            server::Fault::body("[1, 2]")};
+    std::vector<std::pair<std::string, server::Fault>> cases;
     for (const char* method : {"photos/getAlbums", "photos/get"}) {
-        for (const server::Fault& fault : faults) {
-            SCOPED_TRACE(std::string(method) + " " + std::string(server::Fault::name(fault.kind)));
-            server.failNext(method, fault);
-            const auto screen = open(album(kWaterLina, kWaterSeasons));
-            waitForCall(method);
-            settle();
-            EXPECT_EQ(screen->photoCount(), 0u);
-            EXPECT_TRUE(screen->errorAlert() || (screen->overlayView() && screen->overlayView()->status() ==
-                                                                               KNOverlayView::kStatusError))
-                << "the failure shows";
-            KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
-            settle();
+        for (const server::Fault& fault : std::vector<server::Fault>{
+                 server::Fault::error(10, "系统繁忙"), server::Fault::TruncatedBody, server::Fault::NonUtf8Body,
+                 server::Fault::EmptyBody, server::Fault::body("[1, 2]")}) {
+            cases.emplace_back(method, fault);
         }
+    }
+    // A page whose list is of the wrong type is no empty page.
+    cases.emplace_back("photos/get", server::Fault::body(R"({"count": 3, "photo_list": "三张"})"));
+    for (const auto& [method, fault] : cases) {
+        SCOPED_TRACE(method + " " + std::string(server::Fault::name(fault.kind)) + " " + fault.bodyText);
+        const size_t before = callsOf(method);
+        server.failNext(method, fault);
+        const auto screen = open(album(kWaterLina, kWaterSeasons));
+        waitForCalls(method, before + 1);
+        ASSERT_TRUE(netvanetest::settleNetwork());
+        EXPECT_TRUE(runUntil([&] {
+            return screen->errorAlert() ||
+                   (screen->overlayView() && screen->overlayView()->status() == KNOverlayView::kStatusError);
+        })) << "the failure shows";
+        EXPECT_EQ(screen->photoCount(), 0u);
+        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        settle();
     }
 }
 
