@@ -84,8 +84,17 @@ void KSTextElement::decodeWithCoder(base::KeyedUnarchiver& coder) {
 
 void KSTextElement::setText(std::string text) {
     text_ = std::move(text);
-    const std::string linked = textAfterParsingPhoneNumbersInText(text_);
-    parsedText_ = KSAddZeroWidthSpacesAfterEmoji(KSChatEmoticons::get()->preParseEmotion(linked));
+    std::lock_guard lock(parsedLock_);
+    parsedText_.reset();
+}
+
+const std::string& KSTextElement::parsedText() const {
+    std::lock_guard lock(parsedLock_);
+    if (!parsedText_) {
+        const std::string linked = textAfterParsingPhoneNumbersInText(text_);
+        parsedText_ = KSAddZeroWidthSpacesAfterEmoji(KSChatEmoticons::get()->preParseEmotion(linked));
+    }
+    return *parsedText_;
 }
 
 std::string KSTextElement::textAfterParsingPhoneNumbersInText(std::string_view text) const {

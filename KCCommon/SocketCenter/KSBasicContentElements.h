@@ -5,10 +5,13 @@
 
 #include "KCCommon/SocketCenter/KSMessageContentElement.h"
 
+#include <mutex>
+#include <optional>
 #include <utility>
 
 class KSTextElement : public KSMessageContentElement {
 public:
+    using KSMessageContentElement::KSMessageContentElement;
     static constexpr std::string_view kUnsupportedText = "本版本不支持此消息类型";
 
     static KSElementPtr elementWithXMPPElement(const KSXMLNode& child);
@@ -21,19 +24,22 @@ public:
     void decodeWithCoder(base::KeyedUnarchiver& coder);
 
     const std::string& text() const { return text_; }
-    // Also computes the display form: telephone links, emoticon markup, emoji spacing.
     void setText(std::string text);
-    const std::string& parsedText() const { return parsedText_; }
+    // The display form: telephone links, emoticon markup, emoji spacing. Made when first asked for: a page of
+    // a conversation loads many more messages than it shows.
+    const std::string& parsedText() const;
     // Numbers that are not inside a web link become <a href="tel://..."> links.
     virtual std::string textAfterParsingPhoneNumbersInText(std::string_view text) const;
 
 private:
     std::string text_;
-    std::string parsedText_;
+    mutable std::mutex parsedLock_;
+    mutable std::optional<std::string> parsedText_;
 };
 
 class KSInfoElement : public KSTextElement {
 public:
+    using KSTextElement::KSTextElement;
     // Reads a notice child (info, error or alert): "richdesc", else "description", and "msgkey".
     static KSElementPtr elementWithXMPPElement(const KSXMLNode& child);
     KSElementPtr copyElement() const override;
@@ -53,6 +59,7 @@ private:
 
 class KSAudioElement : public KSMessageContentElement {
 public:
+    using KSMessageContentElement::KSMessageContentElement;
     static KSElementPtr elementWithXMPPElement(const KSXMLNode& child);
     std::shared_ptr<KSXMLNode> toXMPPElementNode() const override;
     KSElementPtr copyElement() const override;
@@ -85,6 +92,7 @@ private:
 
 class KSPhotoElement : public KSMessageContentElement {
 public:
+    using KSMessageContentElement::KSMessageContentElement;
     static KSElementPtr elementWithXMPPElement(const KSXMLNode& child);
     std::shared_ptr<KSXMLNode> toXMPPElementNode() const override;
     KSElementPtr copyElement() const override;
@@ -122,6 +130,7 @@ private:
 
 class KSGifEmotionElement : public KSMessageContentElement {
 public:
+    using KSMessageContentElement::KSMessageContentElement;
     static KSElementPtr elementWithXMPPElement(const KSXMLNode& child);
     std::shared_ptr<KSXMLNode> toXMPPElementNode() const override;
     KSElementPtr copyElement() const override;
@@ -146,6 +155,7 @@ private:
 
 class KSNameCardElement : public KSMessageContentElement {
 public:
+    using KSMessageContentElement::KSMessageContentElement;
     static KSElementPtr elementWithXMPPElement(const KSXMLNode& child);
     std::shared_ptr<KSXMLNode> toXMPPElementNode() const override;
     KSElementPtr copyElement() const override;

@@ -14,6 +14,12 @@
 class KSMessageContentElement : public KSChatMessage, public base::Archivable {
 public:
     KSMessageContentElement();
+    // Made to be read from an archive, which holds the element id: no id is generated only to be replaced
+    // (that was a fifth of loading a page of a conversation). Every element class takes this constructor.
+    struct Decoding {
+        explicit Decoding() = default;
+    };
+    explicit KSMessageContentElement(Decoding) {}
 
     // A new element of the same class with the source's message fields and element id, and the fields the
     // class copies.
@@ -67,7 +73,7 @@ private:
 template <class T> struct KSElementArchiveRegistration {
     explicit KSElementArchiveRegistration(std::string name)
         : registration(std::move(name), [](base::KeyedUnarchiver& coder) -> std::shared_ptr<base::Archivable> {
-              auto element = std::make_shared<T>();
+              auto element = std::make_shared<T>(KSMessageContentElement::Decoding());
               element->decodeWithCoder(coder);
               return element;
           }) {}

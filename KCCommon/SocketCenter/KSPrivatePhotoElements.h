@@ -9,6 +9,7 @@
 
 class KSPrivatePhotoElement : public KSPhotoElement {
 public:
+    using KSPhotoElement::KSPhotoElement;
     KSPrivatePhotoElement();
     ~KSPrivatePhotoElement() override;
 
@@ -49,6 +50,7 @@ private:
 
 class KSPrivatePhotoReadStateElement : public KSPrivatePhotoElement {
 public:
+    using KSPrivatePhotoElement::KSPrivatePhotoElement;
     static KSElementPtr elementWithXMPPElement(const KSXMLNode& child);
     std::shared_ptr<KSXMLNode> toXMPPElementNode() const override;
     KSElementPtr copyElement() const override;

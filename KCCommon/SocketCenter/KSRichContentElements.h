@@ -5,6 +5,7 @@
 
 class KSLocationElement : public KSMessageContentElement {
 public:
+    using KSMessageContentElement::KSMessageContentElement;
     static KSElementPtr elementWithXMPPElement(const KSXMLNode& child);
     std::shared_ptr<KSXMLNode> toXMPPElementNode() const override;
     KSElementPtr copyElement() const override;
@@ -23,6 +24,7 @@ public:
 // is_share; inside the client they have types of their own.
 class KSNewsFeedBaseElement : public KSMessageContentElement {
 public:
+    using KSMessageContentElement::KSMessageContentElement;
     static KSElementPtr elementWithXMPPElement(const KSXMLNode& child);
     std::shared_ptr<KSXMLNode> toXMPPElementNode() const override;
     KSElementPtr copyElement() const override;
@@ -53,6 +55,7 @@ protected:
 
 class KSNewsFeedStatusElement : public KSNewsFeedBaseElement {
 public:
+    using KSNewsFeedBaseElement::KSNewsFeedBaseElement;
     static KSElementPtr elementWithXMPPElement(const KSXMLNode& child);
     std::shared_ptr<KSXMLNode> toXMPPElementNode() const override;
     KSElementPtr copyElement() const override;
@@ -77,6 +80,7 @@ public:
 
 class KSGroupInvitationElement : public KSMessageContentElement {
 public:
+    using KSMessageContentElement::KSMessageContentElement;
     static KSElementPtr elementWithXMPPElement(const KSXMLNode& child);
     std::shared_ptr<KSXMLNode> toXMPPElementNode() const override;
     KSElementPtr copyElement() const override;

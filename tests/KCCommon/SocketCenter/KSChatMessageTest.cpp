@@ -11,6 +11,8 @@
 #include "core/Persistence/KSDatabase.h"
 #include "core/Persistence/KSResultSet.h"
 
+#include <set>
+
 namespace chattest {
 namespace {
 
@@ -244,6 +246,44 @@ TEST_F(Test, ElementsSurviveTheStoreAndCopies) {
 
     // A damaged archive gives no elements; the message itself is kept.
     EXPECT_TRUE(KSMessageContentElement::unarchiveElements(base::Bytes{1, 2, 3}).empty());
+}
+
+TEST_F(Test, EveryElementKindReadsBackWithItsOwnId) {
+    const KSElementList made = {
+        std::make_shared<KSTextElement>(),         std::make_shared<KSInfoElement>(),
+        std::make_shared<KSAudioElement>(),        std::make_shared<KSPhotoElement>(),
+        std::make_shared<KSGifEmotionElement>(),   std::make_shared<KSNameCardElement>(),
+        std::make_shared<KSPrivatePhotoElement>(), std::make_shared<KSPrivatePhotoReadStateElement>(),
+        std::make_shared<KSLocationElement>(),     std::make_shared<KSNewsFeedBaseElement>(),
+        std::make_shared<KSNewsFeedStatusElement>(), std::make_shared<KSGroupInvitationElement>(),
+    };
+    const KSElementList back =
+        KSMessageContentElement::unarchiveElements(KSMessageContentElement::archiveElements(made));
+    ASSERT_EQ(back.size(), made.size());
+    std::set<std::string> ids;
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i]->elementId().size(), 36u) << made[i]->archiveClassName();
+        ids.insert(made[i]->elementId());
+        EXPECT_EQ(back[i]->archiveClassName(), made[i]->archiveClassName());
+        EXPECT_EQ(back[i]->elementId(), made[i]->elementId()) << made[i]->archiveClassName();
+    }
+    EXPECT_EQ(ids.size(), made.size());
+}
+
+TEST_F(Test, ATextsDisplayFormFollowsItsText) {
+    auto text = std::make_shared<KSTextElement>();
+    text->setText("打 010-12345678 吧");
+    const auto back = KSMessageContentElement::unarchiveElements(KSMessageContentElement::archiveElements({text}));
+    ASSERT_EQ(back.size(), 1u);
+    const auto stored = std::dynamic_pointer_cast<KSTextElement>(back[0]);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->parsedText(), "打 <a href=\"tel://010-12345678\">010-12345678</a> 吧");
+    EXPECT_EQ(text->parsedText(), stored->parsedText());
+    // A new text after the display form was shown replaces it.
+    text->setText("12345");
+    EXPECT_EQ(text->parsedText(), "<a href=\"tel://12345\">12345</a>");
+    text->setText("你好");
+    EXPECT_EQ(text->parsedText(), "你好");
 }
 
 TEST_F(Test, StorePagesOrderByKeyThenLocalId) {
