@@ -3,16 +3,49 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <cstring>
 #include <random>
 
-std::string KLUUID::uuidString() {
-    std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        std::random_device device; // the system's entropy when OpenSSL has none to give
-        for (auto& byte : bytes) {
-            byte = static_cast<unsigned char>(device());
+#include <unistd.h>
+
+namespace {
+
+// Random bytes are fetched a few hundred at a time: one call to OpenSSL's generator costs about as much for
+// 16 bytes as for 512, and an id is made for every message element received. A forked child fetches its own,
+// so that it never hands out the ids its parent holds.
+struct RandomStore {
+    std::array<unsigned char, 512> bytes{};
+    size_t used = bytes.size();
+    pid_t owner = 0;
+
+    void take(unsigned char* out, size_t count) {
+        if (used + count > bytes.size() || owner != getpid()) {
+            refill();
         }
+        std::memcpy(out, bytes.data() + used, count);
+        // Bytes handed out are not kept.
+        std::memset(bytes.data() + used, 0, count);
+        used += count;
     }
+
+    void refill() {
+        if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+            std::random_device device; // the system's entropy when OpenSSL has none to give
+            for (auto& byte : bytes) {
+                byte = static_cast<unsigned char>(device());
+            }
+        }
+        used = 0;
+        owner = getpid();
+    }
+};
+
+} // namespace
+
+std::string KLUUID::uuidString() {
+    thread_local RandomStore store;
+    std::array<unsigned char, 16> bytes{};
+    store.take(bytes.data(), bytes.size());
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     static constexpr char digits[] = "0123456789ABCDEF";
