@@ -23,7 +23,9 @@
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Shell/Screens/KNOverlayView.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "server/api/AlbumPhotosApi.h"
@@ -142,9 +144,9 @@ protected:
         }
         EXPECT_EQ(server.log().forMethod("photos/sendFeed").size(), 1u);
     }
-    // The album's first cell tapped opens the viewer at "1/3", over whichever screen presents it.
+    // The album's first cell tapped opens the viewer at "1/<count>", over whichever screen presents it.
     void expectTheFirstCellOpensTheViewer(const std::shared_ptr<KNAlbumWaterViewController>& album,
-                                          const std::string& picture) {
+                                          const std::string& picture, const std::string& page = "1/3") {
         tapThrough(*album->cellAt(0));
         const auto main = KNNavigation::mainViewController();
         const auto content = main->activeContentViewController();
@@ -161,9 +163,53 @@ protected:
                 }
             }
             viewer = wrapper ? std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController()) : nullptr;
-            return viewer && viewer->pageLabel() && viewer->pageLabel()->text() == "1/3";
+            return viewer && viewer->pageLabel() && viewer->pageLabel()->text() == page;
         })) << (viewer && viewer->pageLabel() ? viewer->pageLabel()->text() : std::string("no viewer"));
         look(picture);
+    }
+    // The menu's head tapped: the own home.
+    std::shared_ptr<KNNUserHomeViewController> openOwnHome() {
+        answerAlerts();
+        const auto catalog = menu();
+        advanceBy(1);
+        std::shared_ptr<KNNUserHomeViewController> home;
+        if (!catalog->tableView()->tableHeaderView()) {
+            ADD_FAILURE() << "the menu has no head";
+            return nullptr;
+        }
+        tapThrough(*catalog->tableView()->tableHeaderView());
+        EXPECT_TRUE(within(20, [&] { return (home = ownHome()) && home->isOwnHome(); }))
+            << "the menu's head opens the own home";
+        advanceBy(2);
+        return home;
+    }
+    // The home's albums page, once it lists the album of that name.
+    void showAlbums(KNNUserHomeViewController& home, const std::string& album = "毕业旅行") {
+        const int32_t albums = home.extendItemIndexForID(KNNUserHomeViewController::kAlbumsPage);
+        ASSERT_GE(albums, 0);
+        answerAlerts();
+        home.navigationExtendViewControllerDidSelectIndex(*home.extendViewController(), uint32_t(albums));
+        ASSERT_TRUE(within(10, [&] { return textsOf(home.view()).find(album) != std::string::npos; }));
+        advanceBy(1);
+    }
+    // The album screen that a tap on the albums page's entry of that name pushes.
+    std::shared_ptr<KNAlbumWaterViewController> openAlbum(KNNUserHomeViewController& home, const std::string& name) {
+        const auto entry = viewWithText(home.view(), name);
+        if (!entry) {
+            ADD_FAILURE() << name << " is not on the albums page: " << textsOf(home.view());
+            return nullptr;
+        }
+        if (entry->convertRectTo(entry->bounds(), nullptr).maxY() > 568) {
+            ADD_FAILURE() << name << " is below the screen";
+            return nullptr;
+        }
+        tapThrough(*entry);
+        std::shared_ptr<KNAlbumWaterViewController> album;
+        EXPECT_TRUE(within(10, [&] {
+            album = std::dynamic_pointer_cast<KNAlbumWaterViewController>(content()->topViewController());
+            return album != nullptr;
+        })) << name;
+        return album;
     }
     std::shared_ptr<KNNUserHomeViewController> ownHome() {
         const auto main = KNNavigation::mainViewController();
@@ -366,24 +412,9 @@ TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicke
 TEST_F(PublishPhotosLaunchTest, TheOwnHomesPhotoEntrySendsThreePhotosThatItsAlbumsPageOpens) {
     threePhotoLibrary();
     ASSERT_NO_FATAL_FAILURE(signIn());
-    answerAlerts();
-    const auto catalog = menu();
-    advanceBy(1);
-    ASSERT_TRUE(catalog->tableView()->tableHeaderView());
-    tapThrough(*catalog->tableView()->tableHeaderView());
-    std::shared_ptr<KNNUserHomeViewController> home;
-    ASSERT_TRUE(within(20, [&] { return (home = ownHome()) && home->isOwnHome(); }))
-        << "the menu's head opens the own home";
-    advanceBy(2);
-    const auto showAlbums = [&] {
-        const int32_t albums = home->extendItemIndexForID(KNNUserHomeViewController::kAlbumsPage);
-        ASSERT_GE(albums, 0);
-        answerAlerts();
-        home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(), uint32_t(albums));
-        ASSERT_TRUE(within(10, [&] { return textsOf(home->view()).find("毕业旅行") != std::string::npos; }));
-        advanceBy(1);
-    };
-    ASSERT_NO_FATAL_FAILURE(showAlbums());
+    const auto home = openOwnHome();
+    ASSERT_TRUE(home);
+    ASSERT_NO_FATAL_FAILURE(showAlbums(*home));
     EXPECT_EQ(textsOf(home->view()).find("手机相册"), std::string::npos);
     // The albums page's camera button is its photo entry: the photo publisher, whose photo button opens the strip.
     ASSERT_FALSE(home->navBar()->extendButtons().empty());
@@ -411,20 +442,71 @@ TEST_F(PublishPhotosLaunchTest, TheOwnHomesPhotoEntrySendsThreePhotosThatItsAlbu
     ASSERT_GE(statuses, 0);
     home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(), uint32_t(statuses));
     advanceBy(1);
-    ASSERT_NO_FATAL_FAILURE(showAlbums());
-    const auto phoneAlbum = viewWithText(home->view(), "手机相册");
-    ASSERT_TRUE(phoneAlbum) << textsOf(home->view());
+    ASSERT_NO_FATAL_FAILURE(showAlbums(*home, "手机相册"));
     look("own_home_photos_albums");
-    tapThrough(*phoneAlbum);
-    std::shared_ptr<KNAlbumWaterViewController> album;
+    const auto album = openAlbum(*home, "手机相册");
+    ASSERT_TRUE(album);
     ASSERT_TRUE(within(10, [&] {
-        album = std::dynamic_pointer_cast<KNAlbumWaterViewController>(content()->topViewController());
-        return album && album->photoCount() == 3u && album->cellAt(0) && album->cellAt(0)->imageView()->image();
+        return album->photoCount() == 3u && album->cellAt(0) && album->cellAt(0)->imageView()->image();
     }));
     EXPECT_EQ(album->title(), "手机相册");
     advanceBy(1);
     look("own_home_photos_album");
     expectTheFirstCellOpensTheViewer(album, "own_home_photos_album_viewer");
+}
+
+// The own albums page holds an album kept by a password and an empty one: the empty one says it is empty, the
+// kept one asks for its password, asks again after a wrong one, and with the right one shows its photos, which
+// open in the viewer.
+TEST_F(PublishPhotosLaunchTest, TheOwnPasswordAlbumOpensWithItsPasswordAndTheEmptyAlbumSaysItIsEmpty) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto home = openOwnHome();
+    ASSERT_TRUE(home);
+    ASSERT_NO_FATAL_FAILURE(showAlbums(*home, "待整理"));
+    look("own_home_albums");
+
+    const auto empty = openAlbum(*home, "待整理");
+    ASSERT_TRUE(empty);
+    ASSERT_TRUE(within(10, [&] {
+        return empty->overlayView() && empty->overlayView()->status() == KNOverlayView::kStatusEmpty;
+    }));
+    EXPECT_EQ(empty->overlayView()->emptyText(), "当前相册无任何照片");
+    EXPECT_EQ(empty->photoCount(), 0u);
+    EXPECT_FALSE(empty->errorAlert());
+    advanceBy(1);
+    look("own_home_empty_album");
+    tapThrough(*empty->navBar()->backButton());
+    ASSERT_TRUE(within(5, [&] { return content()->topViewController() == home; }));
+    advanceBy(1);
+
+    const size_t pages = server.log().forMethod("photos/get").size();
+    const auto kept = openAlbum(*home, "家人");
+    ASSERT_TRUE(kept);
+    std::shared_ptr<KVPromptView> answered;
+    const auto submit = [&](const std::string& password) {
+        ASSERT_TRUE(within(10, [&] { return kept->passwordPrompt() && kept->passwordPrompt() != answered; }))
+            << "the album asks for its password";
+        answered = kept->passwordPrompt();
+        advanceBy(1);
+        ui::Keyboard::shared().typeText(password);
+        runUntilIdle();
+        EXPECT_EQ(kept->passwordPrompt()->textField()->text(), password);
+        const auto done = testsupport::buttonOnScreen("确定");
+        ASSERT_TRUE(done);
+        tapOn(*done);
+        advanceBy(1);
+    };
+    ASSERT_NO_FATAL_FAILURE(submit("4321"));
+    EXPECT_EQ(server.log().forMethod("photos/get").size(), pages) << "no photos before the album is opened";
+    ASSERT_NO_FATAL_FAILURE(submit("1234"));
+    ASSERT_TRUE(within(10, [&] {
+        return kept->photoCount() == 5u && kept->cellAt(0) && kept->cellAt(0)->imageView()->image();
+    }));
+    EXPECT_EQ(kept->title(), "家人");
+    EXPECT_EQ(server.log().forMethod("photos/get").back().params.value("password"), "1234");
+    advanceBy(1);
+    look("own_home_password_album");
+    expectTheFirstCellOpensTheViewer(kept, "own_home_password_album_viewer", "1/5");
 }
 
 } // namespace

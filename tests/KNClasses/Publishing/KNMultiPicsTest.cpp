@@ -526,19 +526,25 @@ TEST_F(MultiPicsPanelTest, TheAlbumRowListsTheMembersOwnAlbumsAndTakesTheOneTapp
     EXPECT_EQ(sent("photos/getAlbums", "page_size"), "1600");
     EXPECT_EQ(sent("photos/getAlbums", "all_album"), "1");
     EXPECT_EQ(list->title(), "相册选择");
-    ASSERT_EQ(list->albums().size(), 2u);
-    EXPECT_EQ(list->albums()[1].title, "毕业旅行");
-    EXPECT_EQ(list->albums()[1].size, 30);
+    // The head album is no album to upload into; the kept and the empty albums are.
+    ASSERT_EQ(list->albums().size(), 4u);
+    EXPECT_EQ(list->albums()[3].title, "毕业旅行");
+    EXPECT_EQ(list->albums()[3].size, 30);
     // The create row comes first, lower than the albums' rows.
     EXPECT_EQ(list->contentTableView()->rectForRowAtIndexPath(ui::IndexPath::forRow(0, 0)).height(), 52);
     EXPECT_EQ(list->contentTableView()->rectForRowAtIndexPath(ui::IndexPath::forRow(1, 0)).height(), 56);
     const auto cover = std::dynamic_pointer_cast<KNNetworkAlbumCell>(
-        list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 0)));
+        list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(4, 0)));
     ASSERT_TRUE(cover);
     EXPECT_EQ(cover->albumName()->text(), "毕业旅行");
     EXPECT_EQ(cover->photoNumLabel()->text(), " (30)");
     EXPECT_EQ(cover->photoNumLabel()->frame().x(), cover->albumName()->frame().maxX());
     EXPECT_TRUE(cover->secretImgView()->isHidden());
+    const auto kept = std::dynamic_pointer_cast<KNNetworkAlbumCell>(
+        list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0)));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->albumName()->text(), "家人");
+    EXPECT_FALSE(kept->secretImgView()->isHidden()) << "a kept album shows its lock";
     EXPECT_TRUE(runUntil([&] {
         advanceBy(0.1);
         return cover->albumCover()->image() && cover->albumCover()->image()->size().width == 160;
@@ -546,7 +552,7 @@ TEST_F(MultiPicsPanelTest, TheAlbumRowListsTheMembersOwnAlbumsAndTakesTheOneTapp
     settle();
     ui::Snapshot::writePng(ui::Snapshot::screen(), "album_chooser.png");
 
-    const auto row = list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(2, 0));
+    const auto row = list->contentTableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(4, 0));
     ASSERT_TRUE(row);
     tap(*row);
     advanceBy(1);
