@@ -802,10 +802,14 @@ SPECIAL.update({
     "watermark_I_love": ("wmframe", (320, 320)), "watermark_notice": ("wmglyph:clipboard-text", (100, 84)),
 })
 # The people-tag editor's bubbles, name field and friend rows: white names over a dark ground on any photo.
-SPECIAL.update({"quanren_background_editable": ("darkpanel", (40, 40)),
-                "quanren_background_noneditable": ("darkpanel", (40, 40)),
-                "quanren_text_view_bg": ("darkpanel", (40, 40)), "quanren_cell_background": ("darkpanel", (20, 32))})
-GLYPHS[:0] = [(r"^quanren_text_view_triangle$", "menu-up")]
+# A bubble points up at the tagged spot, which is its top centre; drawn at the size it is shown (80 x 45).
+SPECIAL.update({"quanren_background_editable": ("tagbubble", (80, 45)),
+                "quanren_background_noneditable": ("tagbubble", (80, 45)),
+                "quanren_text_view_bg": ("darkpanel", (40, 40)), "quanren_cell_background": ("darkpanel", (20, 32)),
+                # A movable bubble's delete mark: a red round cross at its corner, drawn 22 points inside its button.
+                "quanren_delete_button_background": ("redglyph:close-circle", (22, 22))})
+# The name field's pointer: as tall as the space above the field's text (12 points), in the field's own dark.
+SPECIAL["quanren_text_view_triangle"] = ("tagtriangle", (18, 12))
 # The cover editing panel: the effect strip's dark ground under its white titles.
 SPECIAL["ep_filter_bg"] = ("darkpanel", (20, 20))
 # the single-photo editor: the album bar and its list over the photo, and the head photo's crop square
@@ -1488,6 +1492,21 @@ def draw(key, night):
         p.stroke(WHITE, 2)
     elif kind == "darkpanel":
         p.box(0, 0, w, h, pal("dark", night), 0.82 * alpha)
+    elif kind == "tagtriangle":
+        p.cr.move_to(0, h)
+        p.cr.line_to(w / 2, 0)
+        p.cr.line_to(w, h)
+        p.cr.close_path()
+        p.fill(pal("dark", night), 0.82)
+    elif kind == "tagbubble":
+        # The bubble's view is 10 points wider than this picture: its centre, the tagged spot, is at 45 of 80.
+        tip, x = 6, w * 45 / 80
+        p.rounded(0.5, tip, w - 1, h - tip - 0.5, 5)
+        p.cr.move_to(x - tip, tip + 0.5)
+        p.cr.line_to(x, 0.5)
+        p.cr.line_to(x + tip, tip + 0.5)
+        p.cr.close_path()
+        p.fill(pal("dark", night), 0.82)
     elif kind == "wmweather":
         p.glyph(spec, w / 2, h / 2 + 1, h * 0.95, BLACK, 0.25)
         p.glyph(spec, w / 2, h / 2, h * 0.95, WHITE)

@@ -65,7 +65,7 @@ base::Value tagLinaPhoto() {
         {"caption", base::Value("湖边")},
         {"photo_tag_list",
          base::Value(base::Dictionary{{"count", base::Value(int64_t{1})},
-                                      {"tag_list", base::Value(base::Array{tagOf(kXiaoming, "王小明", 500, 400),
+                                      {"tag_list", base::Value(base::Array{tagOf(kXiaoming, "王小明", 250, 150),
                                                                            tagOf(0, "无名", 100, 100)})}})}});
 }
 
