@@ -808,6 +808,13 @@ SPECIAL.update({"quanren_background_editable": ("tagbubble", (80, 45)),
                 "quanren_text_view_bg": ("darkpanel", (40, 40)), "quanren_cell_background": ("darkpanel", (20, 32)),
                 # A movable bubble's delete mark: a red round cross at its corner, drawn 22 points inside its button.
                 "quanren_delete_button_background": ("redglyph:close-circle", (22, 22))})
+# The picture the image editor's filter strip shows each filter on: a small landscape with sky, sun, hills and
+# flowers, so that tones and colour shifts tell apart.
+SPECIAL["imagepicker_editor_thumbnail_original"] = ("sample", (70, 70))
+# The image editor's people-tag button on its black bar: a white person mark, in the brand colour once the page
+# has tags.
+SPECIAL.update({"quanren_entrance_bg": ("whiteglyph:account-box-outline", (26, 26)),
+                "quanren_entrance_bg_hl": ("brandglyph:account-box", (26, 26))})
 # The name field's pointer: as tall as the space above the field's text (12 points), in the field's own dark.
 SPECIAL["quanren_text_view_triangle"] = ("tagtriangle", (18, 12))
 # The cover editing panel: the effect strip's dark ground under its white titles.
@@ -855,6 +862,8 @@ IMAGE_KEYS += ["imagepicker_remind_setting_icon"]
 SPECIAL.update({"imagepicker_botbutton_confirm": ("roundglyph:check", (32, 32)),
                 "imagepicker_botbutton_back": ("roundglyph:chevron-left", (32, 32)),
                 "imagepicker_camera": ("whiteglyph:camera", (32, 32)),
+                # the image editor's turn button on its black bar: the page turns right
+                "imagepicker_botbutton_reverse": ("whiteglyph:rotate-right", (30, 30)),
                 "imagepicker_remind_setting_icon": ("tileglyph:settings", (88, 88)),
                 "imagepicker_remind_private_item_bg": ("tileglyph:lock", (88, 88)),
                 "imagepicker_remind_asset_item_bg": ("tileglyph:image-multiple", (88, 88)),
@@ -1634,6 +1643,20 @@ def draw(key, night):
     elif kind == "progress":
         p.rounded(0, 0, w, h, h / 2)
         p.fill(pal("brand", night) if pressed or "hl" in key else pal("line", night))
+    elif kind == "sample":
+        p.cr.rectangle(0, 0, w, h)
+        p.gradient(0, 0, 0, h * 0.65, [(0, (66, 133, 214), 1), (1, (196, 226, 248), 1)])
+        p.circle(w * 0.72, h * 0.28, w * 0.1)
+        p.fill((255, 214, 92))
+        p.cr.move_to(0, h * 0.62)
+        p.cr.curve_to(w * 0.3, h * 0.45, w * 0.55, h * 0.7, w, h * 0.55)
+        p.cr.line_to(w, h)
+        p.cr.line_to(0, h)
+        p.cr.close_path()
+        p.fill((72, 146, 84))
+        for i, colour in enumerate([(226, 72, 64), (250, 190, 60), (236, 112, 160), (226, 72, 64)]):
+            p.circle(w * (0.15 + 0.22 * i), h * (0.84 - 0.05 * (i % 2)), w * 0.045)
+            p.fill(colour)
     elif kind == "picture":
         # Empty states and guides: a soft disc with the subject's glyph.
         p.circle(w / 2, h / 2, min(w, h) / 2 - 2)
