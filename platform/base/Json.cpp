@@ -30,9 +30,11 @@ constexpr size_t kReusedParserLimit = 224 << 10;
 constexpr size_t kKeptParsers = 2;
 
 // Turns the parsed document into Values through the parser's public element interface, all of them in the
-// document's one block (Value::DocumentBuilder). Object fields are collected in reading order as light
-// references and sorted only when they are not in key order already, so that each value is built once, in
-// its final place, and every container gets its exact size at once.
+// document's one block (Value::DocumentBuilder). Object fields are collected in key order as light
+// references: an object whose keys are those of an object read before, in the same order, puts each field
+// straight in its known place; any other object's fields are collected in reading order and sorted only when
+// they are not in key order already. Either way each value is built once, in its final place, and every
+// container gets its exact size at once.
 class DomReader {
 public:
     explicit DomReader(Value::DocumentBuilder& builder) : builder_(builder) {}
@@ -78,9 +80,21 @@ private:
     struct Level {
         std::vector<Field> fields;
         std::vector<uint32_t> order; // indexes into fields
+        std::vector<Field> inOrder;  // the fields of an object of a known shape, in key order
     };
     // Orders that sorted earlier objects, two for each size class.
     static constexpr size_t kOrderSlots = 8;
+    // The keys of objects read before, in reading order, with the place of each in key order; replies
+    // repeat a few object shapes many times over. Two for each size class.
+    struct Shape {
+        std::vector<std::string> keys;
+        std::vector<uint32_t> places;
+    };
+    struct ShapePair {
+        std::array<Shape, 2> ways;
+        size_t newest = 0;
+    };
+    static constexpr size_t kShapePairs = 8;
 
     [[gnu::always_inline]] static uint64_t prefixOf(std::string_view key) {
         const size_t n = key.size();
@@ -127,6 +141,12 @@ private:
         if (depth_ == levels_.size())
             levels_.push_back(std::make_unique<Level>());
         Level& level = *levels_[depth_];
+        const size_t count = object.size();
+        ShapePair& shapes = shapes_[count % kShapePairs];
+        for (const Shape& shape : shapes.ways) {
+            if (count > 0 && shape.keys.size() == count && sameShape(object, shape, level, slot))
+                return;
+        }
         std::vector<Field>& fields = level.fields;
         fields.clear();
         bool ascending = true;
@@ -135,19 +155,63 @@ private:
             ascending = ascending && (fields.size() == 1 || less(fields[fields.size() - 2], fields.back()));
         }
         const Field* field = fields.data();
+        const uint32_t* order = nullptr;
+        size_t kept = fields.size();
         ++depth_;
         if (ascending) {
-            Dictionary& entries = builder_.dictionary(slot, fields.size());
-            for (size_t k = 0; k < fields.size(); ++k)
+            Dictionary& entries = builder_.dictionary(slot, kept);
+            for (size_t k = 0; k < kept; ++k)
                 value(field[k].value, builder_.entry(entries, field[k].key));
         } else {
-            const size_t kept = orderOf(fields, level.order);
-            const uint32_t* order = level.order.data();
+            kept = orderOf(fields, level.order);
+            order = level.order.data();
             Dictionary& entries = builder_.dictionary(slot, kept);
             for (size_t k = 0; k < kept; ++k)
                 value(field[order[k]].value, builder_.entry(entries, field[order[k]].key));
         }
         --depth_;
+        if (kept == fields.size() && kept < kSaturatedCount)
+            remember(shapes, fields, order);
+    }
+
+    // An object whose keys are a known shape's, in the same order, is read without sorting: its values are
+    // taken in key order at once. False, having built nothing, when a key differs.
+    bool sameShape(simdjson::dom::object object, const Shape& shape, Level& level, Value& slot) {
+        const size_t count = shape.keys.size();
+        level.inOrder.resize(count);
+        Field* inOrder = level.inOrder.data();
+        const std::string* key = shape.keys.data();
+        const uint32_t* place = shape.places.data();
+        for (const simdjson::dom::key_value_pair field : object) {
+            if (field.key != *key)
+                return false;
+            inOrder[*place].key = field.key;
+            inOrder[*place].value = field.value;
+            ++key;
+            ++place;
+        }
+        // The shape may change while the values are read (a nested object of the same size): only the
+        // fields are used from here on.
+        Dictionary& entries = builder_.dictionary(slot, count);
+        ++depth_;
+        for (size_t k = 0; k < count; ++k)
+            value(inOrder[k].value, builder_.entry(entries, inOrder[k].key));
+        --depth_;
+        return true;
+    }
+
+    // Keeps the keys of an object just read (each once), in reading order, with their places in key order.
+    void remember(ShapePair& shapes, const std::vector<Field>& fields, const uint32_t* order) {
+        const size_t way = 1 - shapes.newest;
+        shapes.newest = way;
+        Shape& shape = shapes.ways[way];
+        const size_t n = fields.size();
+        shape.keys.resize(n);
+        shape.places.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            shape.keys[k].assign(fields[k].key);
+            shape.places[order ? order[k] : k] = static_cast<uint32_t>(k);
+        }
     }
 
     // Fills `order` with the fields to keep, in key order, and gives their number. Replies repeat a few object
@@ -209,6 +273,7 @@ private:
     std::vector<std::unique_ptr<Level>> levels_; // stable addresses while deeper levels are added
     size_t depth_ = 0;
     std::array<std::vector<uint32_t>, kOrderSlots> orders_;
+    std::array<ShapePair, kShapePairs> shapes_;
 };
 
 simdjson::error_code prepare(simdjson::dom::parser& parser) {

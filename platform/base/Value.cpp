@@ -1,7 +1,9 @@
 #include "platform/base/Value.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -92,6 +94,75 @@ thread_local KeptBlocksCloser keptBlocksCloser;
     ::operator delete(block);
 }
 
+// The item vectors of arrays read from documents (Value::DocumentBuilder): a reply holds hundreds of small
+// arrays, whose malloc and free cost more than reading them. Each thread keeps the vectors it let go, empty
+// with their room (a power of two), up to a limit, and hands them to the next document's arrays.
+constexpr size_t kKeptItemClasses = 13; // room for up to 4096 items
+constexpr size_t kKeptItemBytesLimit = 256 << 10;
+
+struct KeptItems {
+    std::array<std::vector<Array>, kKeptItemClasses> byClass;
+    size_t bytes = 0;
+};
+// Trivially destructible, so that they stay usable while the thread's other objects are destroyed.
+constinit thread_local KeptItems* keptItems = nullptr;
+constinit thread_local bool keptItemsClosed = false;
+
+// Gives the kept vectors back when the thread ends; nothing is kept after that.
+struct KeptItemsCloser {
+    bool armed = false;
+    ~KeptItemsCloser() {
+        delete keptItems;
+        keptItems = nullptr;
+        keptItemsClosed = true;
+    }
+};
+thread_local KeptItemsCloser keptItemsCloser;
+
+// `count` null items, in room of a power of two.
+Array takeItems(size_t count) {
+    Array items;
+    if (count == 0)
+        return items;
+    const size_t sizeClass = std::bit_width(count - 1);
+    if (sizeClass < kKeptItemClasses) {
+        if (KeptItems* kept = keptItems; kept && !kept->byClass[sizeClass].empty()) {
+            items = std::move(kept->byClass[sizeClass].back());
+            kept->byClass[sizeClass].pop_back();
+            kept->bytes -= items.capacity() * sizeof(Value);
+        } else {
+            items.reserve(size_t(1) << sizeClass);
+        }
+    }
+    items.resize(count);
+    return items;
+}
+
+// Keeps the room of items that are all null; what is not kept is freed with the vector.
+void keepItems(Array& items) noexcept {
+    const size_t room = items.capacity();
+    if (room == 0 || !std::has_single_bit(room) || keptItemsClosed)
+        return;
+    const size_t sizeClass = std::countr_zero(room);
+    if (sizeClass >= kKeptItemClasses)
+        return;
+    if (!keptItems) {
+        keptItems = new (std::nothrow) KeptItems;
+        if (!keptItems)
+            return;
+        keptItemsCloser.armed = true; // constructs the closer, so that it runs at thread exit
+    }
+    if (keptItems->bytes + room * sizeof(Value) > kKeptItemBytesLimit)
+        return;
+    items.clear();
+    try {
+        keptItems->byClass[sizeClass].push_back(std::move(items));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    keptItems->bytes += room * sizeof(Value);
+}
+
 } // namespace
 
 // Shared storage. A node is owned by the Values that point at it, counted in `refs`; a Value changes a node
@@ -146,6 +217,7 @@ struct Value::ArrayNode : Node {
 
 struct Value::DictionaryNode : Node {
     explicit DictionaryNode(Dictionary&& d) noexcept : Node(Tag::Dictionary), entries(std::move(d)) {}
+    DictionaryNode() noexcept : Node(Tag::Dictionary) {}
     Dictionary entries;
 };
 
@@ -232,6 +304,7 @@ struct Value::Block {
         auto* array = static_cast<Array*>(items);
         for (Value& item : *array)
             item.setNull();
+        keepItems(*array);
         array->~Array();
     }
     static void destroyKey(void* key) noexcept { static_cast<std::string*>(key)->~basic_string(); }
@@ -524,17 +597,17 @@ void Value::DocumentBuilder::longString(Value& slot, std::string_view text) {
 }
 
 Value* Value::DocumentBuilder::array(Value& slot, size_t count) {
-    auto* node = block_->make<ArrayNode>(sizeof(ArrayNode), Array());
+    Block::Cleanup* cleanup = block_->newCleanup();
+    auto* node = block_->make<ArrayNode>(sizeof(ArrayNode), takeItems(count));
     slot.wide_.tag = Tag::Array;
     slot.wide_.node = node;
-    block_->addCleanup(block_->newCleanup(), &Block::dropItems, &node->items);
-    node->items.resize(count);
+    block_->addCleanup(cleanup, &Block::dropItems, &node->items);
     return node->items.data();
 }
 
 Dictionary& Value::DocumentBuilder::dictionary(Value& slot, size_t count) {
     static_assert(sizeof(DictionaryNode) % alignof(Dictionary::Entry) == 0);
-    auto* node = block_->make<DictionaryNode>(sizeof(DictionaryNode) + count * sizeof(Dictionary::Entry), Dictionary());
+    auto* node = block_->make<DictionaryNode>(sizeof(DictionaryNode) + count * sizeof(Dictionary::Entry));
     node->entries.entries_ = reinterpret_cast<Dictionary::Entry*>(node + 1);
     node->entries.capacity_ = count;
     slot.wide_.tag = Tag::Dictionary;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -176,27 +177,64 @@ TEST(Json, ClientInfoStyleObject) {
 }
 
 TEST(Json, ObjectsOfOneSizeWithDifferentKeysEachSortTheirOwn) {
-    // Keys from a small alphabet, so that objects share sizes, prefixes and repeated keys; each object must
-    // come out as a dictionary built from the same pairs would.
-    const std::string_view names[] = {"a", "ab", "abc", "b", "ba", "id", "idx", "\xE4\xB8\xAD", "z"};
+    // Keys from a small alphabet, so that objects share sizes, prefixes, repeated keys and whole key lists, and
+    // objects nest in objects of their own size; each object must come out as a dictionary built from the same
+    // pairs would.
+    const std::string_view names[] = {"a",
+                                      "ab",
+                                      "abc",
+                                      "b",
+                                      "ba",
+                                      "id",
+                                      "idx",
+                                      "\xE4\xB8\xAD",
+                                      "z",
+                                      "a_key_of_sixteen",
+                                      "fifteen_bytes_k",
+                                      "fifteen_bytes_l"};
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t bound) {
         seed = seed * 1103515245 + 12345;
         return (seed >> 16) % bound;
     };
-    std::string text = "[";
-    Array expected;
-    for (int object = 0; object < 300; ++object) {
-        const uint32_t size = 1 + next(4);
+    // A few key lists that come back often, at times with one key changed.
+    const std::vector<std::vector<uint32_t>> shapes = {{5, 0, 3}, {3, 0}, {0, 3}, {9, 10, 11}, {11, 10}, {2, 1, 0, 8}};
+    int number = 0;
+    std::function<Value(std::string&, int)> object = [&](std::string& text, int depth) {
+        std::vector<uint32_t> keys = shapes[next(shapes.size())];
+        if (next(3) == 0)
+            keys = std::vector<uint32_t>(1 + next(4), 0);
+        if (next(3) == 0)
+            keys[next(keys.size())] = next(std::size(names));
+        for (uint32_t& key : keys) {
+            if (key == 0 && next(2) == 0)
+                key = next(std::size(names));
+        }
         std::vector<Dictionary::Entry> entries;
-        text += object ? ",{" : "{";
-        for (uint32_t k = 0; k < size; ++k) {
-            const std::string key(names[next(std::size(names))]);
-            text += (k ? ",\"" : "\"") + key + "\":" + std::to_string(object * 10 + k);
-            entries.emplace_back(key, object * 10 + k);
+        text += "{";
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const std::string key(names[keys[k]]);
+            text += (k ? ",\"" : "\"") + key + "\":";
+            if (depth < 3 && next(3) == 0) {
+                entries.emplace_back(key, object(text, depth + 1));
+            } else if (depth < 3 && next(4) == 0) {
+                text += "[";
+                Value item = object(text, depth + 1);
+                text += "]";
+                entries.emplace_back(key, Array{std::move(item)});
+            } else {
+                text += std::to_string(++number);
+                entries.emplace_back(key, number);
+            }
         }
         text += "}";
-        expected.emplace_back(Dictionary::fromEntries(std::move(entries)));
+        return Value(Dictionary::fromEntries(std::move(entries)));
+    };
+    std::string text = "[";
+    Array expected;
+    for (int i = 0; i < 400; ++i) {
+        text += i ? "," : "";
+        expected.push_back(object(text, 0));
     }
     text += "]";
     const Value value = parsed(text);
@@ -223,6 +261,7 @@ TEST(Json, ReadObjectsCanBeChangedAndCopiedApart) {
 }
 
 TEST(Json, ValuesTakenFromAReadDocumentOutliveItAndChangeApart) {
+    Dictionary keys;
     Value text;
     Value items;
     Value holder;
@@ -232,8 +271,11 @@ TEST(Json, ValuesTakenFromAReadDocumentOutliveItAndChangeApart) {
         text = reply["a_key_longer_than_fifteen"]["text"];
         items = reply["items"];
         holder = reply["a_key_longer_than_fifteen"];
+        keys = reply.asDictionary();
     }
     EXPECT_EQ(text.asString(), "a text longer than fourteen bytes");
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(std::string_view(keys.begin()->first), "a_key_longer_than_fifteen");
     EXPECT_EQ(Json::write(holder), R"({"text":"a text longer than fourteen bytes"})");
 
     Value changed = items;
