@@ -186,6 +186,11 @@ base::Array AlbumPhotosApi::publishedAlbumPhotos(const ApiCall& call, int64_t al
         entry.set("img_large_height", int64_t{size ? size->second : 0});
         entry.set("caption", photo.fields.value("caption"));
         entry.set("comment_count", int64_t{0});
+        // Liked and commented like any photo of the world.
+        entry.set("like", base::Value(base::Dictionary{
+                              {"gid", base::Value("photo_" + std::to_string(photo.reply["pid"].asInt64().value_or(0)))},
+                              {"is_like", base::Value(int64_t{0})},
+                              {"like_count", base::Value(int64_t{0})}}));
         photos.push_back(std::move(entry));
     }
     return photos;

@@ -165,6 +165,8 @@ protected:
             viewer = wrapper ? std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController()) : nullptr;
             return viewer && viewer->pageLabel() && viewer->pageLabel()->text() == page;
         })) << (viewer && viewer->pageLabel() ? viewer->pageLabel()->text() : std::string("no viewer"));
+        // The photo can be liked from its bar, whichever album it is in.
+        ASSERT_TRUE(within(5, [&] { return viewer->miniPublisherView() && viewer->miniPublisherView()->commentToolBar(); }));
         look(picture);
     }
     // The menu's head tapped: the own home.
