@@ -673,7 +673,9 @@ TEST_F(AlbumWaterScreenTest, PullingPastTheEndTurnsToTheNextPageUntilTheLast) {
     constexpr int64_t kLake = 8200000000205;
     const auto screen = open(album(kWaterLina, kLake));
     waitForCall("photos/get");
-    ASSERT_TRUE(runUntil([&] { return screen->photoCount() >= 15u; }));
+    // Fifteen photos do not fill the grid: the page it then fetches on its own lands before the pulls.
+    ASSERT_NO_FATAL_FAILURE(waitForPhotos(*screen));
+    ASSERT_TRUE(netvanetest::settleNetwork());
     settle();
     const auto& flow = screen->flowView();
     const auto& footer = screen->nextPageFooterView();
