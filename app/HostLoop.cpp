@@ -205,6 +205,7 @@ void HostLoop::apply(const HostInput& input) {
 // has changed, except once in a while for a view that changed what it draws without asking to be drawn.
 void HostLoop::frame() {
     if (!awaitWindow()) {
+        runAfterFirstFrame();
         return; // headless: pictures only when asked for
     }
     const double now = base::Clock::currentMonotonic();
@@ -256,6 +257,20 @@ void HostLoop::render() {
             base::log(base::LogLevel::Info,
                       "host: first frame shown " + base::text::format("%.0f", *elapsed) + " ms after the start");
         }
+        runAfterFirstFrame();
+    }
+}
+
+void HostLoop::afterFirstFrame(std::function<void()> work) {
+    afterFirstFrame_.push_back(std::move(work));
+}
+
+void HostLoop::runAfterFirstFrame() {
+    // Taken out first: the work may add more.
+    auto waiting = std::move(afterFirstFrame_);
+    afterFirstFrame_.clear();
+    for (auto& work : waiting) {
+        work();
     }
 }
 

@@ -22,6 +22,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class HostLoop {
 public:
@@ -51,6 +52,10 @@ public:
     // One input from the window (or a test).
     void apply(const HostInput& input);
 
+    // Work that can wait until the window shows the first frame (at once without a window), on the main
+    // thread: until then every core the client has goes to that frame.
+    void afterFirstFrame(std::function<void()> work);
+
     // Frames sent to the window so far (frames whose pixels did not change are not sent).
     int framesPresented() const { return framesPresented_; }
 
@@ -62,6 +67,7 @@ private:
     void frame();
     void render();
     int finish();
+    void runAfterFirstFrame();
     // The window once it is open (nullptr when it could not be opened, or headless).
     WindowHost* awaitWindow();
 
@@ -75,6 +81,7 @@ private:
     std::uint64_t drawnChanges_ = 0; // Layer::changeCount() when the last frame was drawn
     std::shared_ptr<const gfx::Bitmap> lastFrameBitmap_;
     int framesPresented_ = 0;
+    std::vector<std::function<void()>> afterFirstFrame_;
     double runStart_ = 0;
     base::Timer frameTimer_;
     base::Timer quitTimer_;

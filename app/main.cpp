@@ -279,7 +279,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         delegate = std::move(*prepared);
-        cameraFrames = drawDemoCameraFrames();
+        // Drawing them took a core for a good while just as the first frame was being made.
+        host.afterFirstFrame([&cameraFrames] { cameraFrames = drawDemoCameraFrames(); });
 #else
         std::cerr << "kelvor: this build has no client to start\n";
         return 1;

@@ -223,22 +223,44 @@ std::optional<std::filesystem::path> PhotoLibrary::membersPicturesFolder() {
     if (home == nullptr || *home == '\0') {
         return std::nullopt;
     }
-    // xdg-user-dir answers the home folder itself when no pictures folder is set up.
-    if (FILE* answer = ::popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
-        std::string named;
-        char chunk[512];
-        while (std::fgets(chunk, sizeof chunk, answer)) {
-            named += chunk;
+    const std::filesystem::path homeFolder(home);
+    // The desktop's own file of named folders, read here rather than through its xdg-user-dir script: starting
+    // a shell for it was a good part of the time before the first frame. The file's lines are
+    // XDG_PICTURES_DIR="$HOME/..." or XDG_PICTURES_DIR="/..."; the last one counts, and without one the
+    // variable of that name does, as when the script reads the file into the shell.
+    std::optional<std::filesystem::path> named;
+    if (const char* variable = std::getenv("XDG_PICTURES_DIR"); variable != nullptr && *variable != '\0') {
+        named = std::filesystem::path(variable);
+    }
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path config = configHome != nullptr && *configHome != '\0'
+                                             ? std::filesystem::path(configHome)
+                                             : homeFolder / ".config";
+    std::ifstream file(config / "user-dirs.dirs");
+    for (std::string line; std::getline(file, line);) {
+        const std::string trimmed = base::text::trim(line);
+        std::string_view value = trimmed;
+        constexpr std::string_view kKey = "XDG_PICTURES_DIR=";
+        if (!value.starts_with(kKey)) {
+            continue;
         }
-        ::pclose(answer);
-        while (!named.empty() && (named.back() == '\n' || named.back() == '\r')) {
-            named.pop_back();
+        value.remove_prefix(kKey.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
         }
-        if (!named.empty() && std::filesystem::path(named) != std::filesystem::path(home)) {
-            return std::filesystem::path(named);
+        constexpr std::string_view kHome = "$HOME";
+        if (value.starts_with(kHome) && (value.size() == kHome.size() || value[kHome.size()] == '/')) {
+            value.remove_prefix(kHome.size());
+            named = value.empty() ? homeFolder : homeFolder / std::filesystem::path(value.substr(1));
+        } else if (value.starts_with('/')) {
+            named = std::filesystem::path(value);
         }
     }
-    return std::filesystem::path(home) / "Pictures";
+    // A pictures folder that is the home folder itself means none is set up.
+    if (named && !named->empty() && (*named / "").lexically_normal() != (homeFolder / "").lexically_normal()) {
+        return named;
+    }
+    return homeFolder / "Pictures";
 }
 
 void PhotoLibrary::setRoot(std::optional<std::filesystem::path> folder) {

@@ -189,4 +189,16 @@ TEST_F(DemoDrivenTest, QuitEndsTheRun) {
     EXPECT_EQ(host.run(), 0); // returns at once: the quit came first
 }
 
+// Without a window the first frame never comes: the work waiting for it runs on the loop's first pass, once.
+TEST_F(DemoDrivenTest, WorkWaitingForTheFirstFrameRunsOnceWithoutAWindow) {
+    int ran = 0;
+    host.afterFirstFrame([&] {
+        ++ran;
+        host.quit();
+    });
+    EXPECT_EQ(ran, 0) << "not before the loop runs";
+    EXPECT_EQ(host.run(), 0);
+    EXPECT_EQ(ran, 1);
+}
+
 } // namespace

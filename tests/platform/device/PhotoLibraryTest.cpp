@@ -357,4 +357,68 @@ TEST(PhotoLibraryFolderTest, TheVariableElseTheMembersPicturesFolder) {
     }
 }
 
+// The desktop's file of named folders as its own script reads it: the last line for pictures, "$HOME/..." or an
+// absolute path, else the variable, else ~/Pictures; the home folder itself means none is set up.
+TEST(PhotoLibraryFolderTest, TheDesktopsFileOfNamedFolders) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;     // user-dirs.dirs, when there is one
+        std::optional<std::string> variable; // XDG_PICTURES_DIR
+        bool configHomeSet;                  // else the file is read from ~/.config
+        std::string expected;                // below the home folder, unless absolute
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, std::nullopt, true, "Pictures"},
+        {"below home", "XDG_PICTURES_DIR=\"$HOME/图片\"\n", std::nullopt, true, "图片"},
+        {"absolute", "XDG_PICTURES_DIR=\"/srv/photos\"\n", std::nullopt, true, "/srv/photos"},
+        {"unquoted", "XDG_PICTURES_DIR=$HOME/Fotos\n", std::nullopt, true, "Fotos"},
+        {"comments, other folders, the last line counts",
+         "# XDG_PICTURES_DIR=\"$HOME/no\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/a\"\n"
+         "  XDG_PICTURES_DIR=\"$HOME/b\"\n",
+         std::nullopt, true, "b"},
+        {"the home folder itself", "XDG_PICTURES_DIR=\"$HOME/\"\n", std::nullopt, true, "Pictures"},
+        {"another variable's name is no home", "XDG_PICTURES_DIR=\"$HOMEWORK/x\"\n", std::nullopt, true, "Pictures"},
+        {"a relative path is not read", "XDG_PICTURES_DIR=\"photos\"\n", std::nullopt, true, "Pictures"},
+        {"the variable without a line", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", "/from/variable", true, "/from/variable"},
+        {"the file's line over the variable", "XDG_PICTURES_DIR=\"$HOME/c\"\n", "/from/variable", true, "c"},
+        {"~/.config without XDG_CONFIG_HOME", "XDG_PICTURES_DIR=\"$HOME/d\"\n", std::nullopt, false, "d"},
+    };
+    const auto keep = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    };
+    const auto oldHome = keep("HOME"), oldConfig = keep("XDG_CONFIG_HOME"), oldPictures = keep("XDG_PICTURES_DIR"),
+               oldLibrary = keep("KELVOR_PHOTO_LIBRARY");
+    unsetenv("KELVOR_PHOTO_LIBRARY");
+    for (const Case& c : cases) {
+        testsupport::TempDir home;
+        const auto config = c.configHomeSet ? home / "config" : home / ".config";
+        std::filesystem::create_directories(config);
+        if (c.file) {
+            std::ofstream(config / "user-dirs.dirs") << *c.file;
+        }
+        setenv("HOME", home.path().c_str(), 1);
+        if (c.configHomeSet) {
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+        restore("XDG_PICTURES_DIR", c.variable);
+        const std::filesystem::path expected =
+            c.expected.starts_with('/') ? std::filesystem::path(c.expected) : home / c.expected;
+        EXPECT_EQ(device::PhotoLibrary::membersPicturesFolder(), expected) << c.name;
+    }
+    restore("HOME", oldHome);
+    restore("XDG_CONFIG_HOME", oldConfig);
+    restore("XDG_PICTURES_DIR", oldPictures);
+    restore("KELVOR_PHOTO_LIBRARY", oldLibrary);
+}
+
 } // namespace
