@@ -372,7 +372,8 @@ public:
     // The author card; the member's own head opens the home page.
     void showProfilePopup(const KCUser& user);
     void turnToChatWithUserInfo(int64_t userId, const std::string& name);
-    const std::shared_ptr<KNChatExpandAlertView>& chatExpand() const { return chatExpand_; }
+    // The person's card while it shows (the dimming holds it); nothing once it closed.
+    std::shared_ptr<KNChatExpandAlertView> chatExpand() const { return chatExpand_.lock(); }
     const std::shared_ptr<KNMediaAdvertWebView>& advertWebView() const { return advertWebView_; }
 
     // The feed event of the item, recorded for the statistics.
@@ -464,7 +465,8 @@ private:
     ui::ButtonPtr nearbyGroupButton_;
     std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
     std::shared_ptr<KNNGetAdvertModel> getAdvertModel_;
-    std::shared_ptr<KNChatExpandAlertView> chatExpand_;
+    // Not held here: a closed card would keep its view and cover pictures until the next one.
+    std::weak_ptr<KNChatExpandAlertView> chatExpand_;
     std::shared_ptr<KNNFeedPhotoPopup> photoPopup_ = KNNFeedPhotoPopup::create();
     std::shared_ptr<KNNAdvertDataManger> advertDataManager_;
     std::optional<double> lastClickPublishTime_;

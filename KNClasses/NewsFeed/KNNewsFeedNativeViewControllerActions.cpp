@@ -208,19 +208,21 @@ void KNNewsFeedNativeViewController::showProfilePopup(const KCUser& user) {
         openUserHome(userId);
         return;
     }
-    chatExpand_ = KNChatExpandAlertView::initWithFeedItem(user);
+    const auto card = KNChatExpandAlertView::initWithFeedItem(user);
+    chatExpand_ = card;
     const std::string name = user.userName().value_or("");
-    chatExpand_->setChatExpandDone(
+    card->setChatExpandDone(
         base::bindWeak(this, [userId, name](KNNewsFeedNativeViewController& screen, int32_t choice) {
             if (choice == KNChatExpandAlertView::kChoiceChat) {
                 screen.turnToChatWithUserInfo(userId, name);
             } else if (choice == KNChatExpandAlertView::kChoiceHomePage) {
                 screen.openUserHome(userId);
-            } else if (choice == KNChatExpandAlertView::kChoiceClose && screen.chatExpand_) {
-                screen.chatExpand_->close();
+            } else if (const auto shown = screen.chatExpand_.lock();
+                       choice == KNChatExpandAlertView::kChoiceClose && shown) {
+                shown->close();
             }
         }));
-    chatExpand_->show();
+    card->show();
 }
 
 void KNNewsFeedNativeViewController::turnToChatWithUserInfo(int64_t userId, const std::string& name) {

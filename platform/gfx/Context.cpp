@@ -206,6 +206,17 @@ public:
         return made_;
     }
 
+    size_t bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+    void drop() {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+        bytes_ = 0;
+    }
+
 private:
     static constexpr size_t kKeptBytes = 4 << 20;
     struct Entry {
@@ -261,6 +272,17 @@ public:
         entries_.emplace(key, Entry{source, part, size, ++clock_});
         bytes_ += size;
         return part;
+    }
+
+    size_t bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+    void drop() {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+        bytes_ = 0;
     }
 
 private:
@@ -1092,6 +1114,15 @@ void Context::drawAxialShading(Point start, Point end, const std::function<Color
 
 uint64_t halvedCopiesMade() {
     return halvedBitmaps().made();
+}
+
+size_t keptCopyBytes() {
+    return halvedBitmaps().bytes() + cutParts().bytes();
+}
+
+void dropKeptCopies() {
+    halvedBitmaps().drop();
+    cutParts().drop();
 }
 
 // --- Images -----------------------------------------------------------------------------------------------------

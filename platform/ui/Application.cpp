@@ -9,6 +9,7 @@
 #include "platform/device/PushService.h"
 #include "platform/device/SystemIndicators.h"
 #include "platform/device/UrlOpener.h"
+#include "platform/gfx/HalvedCopies.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/AlertWindow.h"
@@ -161,6 +162,7 @@ void Application::receiveMemoryWarning() {
     }
     lifecycle().memoryWarning();
     gfx::Bitmap::dropSpareStores();
+    gfx::dropKeptCopies();
 }
 
 bool Application::receiveOpenURL(const std::string& url, const std::string& sourceApplication) {

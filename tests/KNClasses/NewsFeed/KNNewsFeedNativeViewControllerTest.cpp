@@ -553,7 +553,7 @@ TEST_F(KNNewsFeedNativeViewControllerTest, AnAuthorsHeadOpensTheirCardAndTheMemb
     input().tap(screen->chatExpand()->newsFeedChatExView()->homeButton()->convertPointTo(
         screen->chatExpand()->newsFeedChatExView()->homeButton()->bounds().center(), nullptr));
     advanceBy(1.0);
-    EXPECT_FALSE(screen->chatExpand()->contentView());
+    EXPECT_FALSE(screen->chatExpand()) << "the closed card is let go, with its view and cover pictures";
     auto home = std::dynamic_pointer_cast<HomeStandIn>(navigation->topViewController());
     ASSERT_TRUE(home);
     EXPECT_EQ(home->opened["fid"].asInt64(), 200000002);

@@ -3,6 +3,9 @@
 #include "platform/device/PushService.h"
 #include "platform/device/SystemIndicators.h"
 #include "platform/device/UrlOpener.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/HalvedCopies.h"
+#include "platform/gfx/Image.h"
 #include "platform/ui/BasicAnimation.h"
 #include "tests/platform/ui/UiFixture.h"
 
@@ -81,6 +84,33 @@ class ApplicationTest : public testsupport::UiTest {
 protected:
     std::shared_ptr<DelegateRecorder> delegate = std::make_shared<DelegateRecorder>();
 };
+
+// A memory warning lets go of the pixels kept only to be quicker: spare stores of frames gone, halved copies of
+// pictures drawn small, cut parts of stretchable ones. Drawing again makes them anew.
+TEST_F(ApplicationTest, AMemoryWarningDropsThePixelsKeptForSpeed) {
+    ASSERT_TRUE(app().launch(delegate));
+    auto picture = gfx::Image::create(gfx::Bitmap::create(480, 480, true), 1, gfx::ImageOrientation::Up);
+    auto stretchable = gfx::Image::create(gfx::Bitmap::create(40, 40, false), 1, gfx::ImageOrientation::Up)
+                           ->resizable(gfx::EdgeInsets{10, 10, 10, 10}, gfx::ResizingMode::Stretch);
+    const auto draw = [&] {
+        auto screen = gfx::Context::createImage(gfx::Size{320, 320}, true, 1);
+        screen->drawImage(*picture, gfx::Rect{{0, 0}, gfx::Size{60, 60}});
+        screen->drawImage(*stretchable, gfx::Rect{{100, 100}, gfx::Size{200, 80}});
+    };
+    draw();
+    gfx::Bitmap::create(640, 1136, true).reset(); // a frame's store, given back to the spares
+    ASSERT_GT(gfx::keptCopyBytes(), 0u);
+    ASSERT_GT(gfx::Bitmap::spareStoreBytes(), 0u);
+
+    app().receiveMemoryWarning();
+    EXPECT_EQ(gfx::keptCopyBytes(), 0u);
+    EXPECT_EQ(gfx::Bitmap::spareStoreBytes(), 0u);
+
+    const uint64_t made = gfx::halvedCopiesMade();
+    draw();
+    EXPECT_GT(gfx::halvedCopiesMade(), made);
+    EXPECT_GT(gfx::keptCopyBytes(), 0u);
+}
 
 TEST_F(ApplicationTest, LifeCycleReachesTheDelegateAndTheNoticesInOrder) {
     ASSERT_TRUE(app().launch(delegate));
