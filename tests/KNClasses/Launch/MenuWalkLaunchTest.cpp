@@ -1,10 +1,14 @@
 // A person's first walk through the main menu from a fresh device, on the stand-in as the program runs on it:
 // 王小明 signs in, opens each row of the menu and the own home from its head, then the settings and each of
 // their rows, and the own home's pages, and finds every screen titled, done loading and showing what the
-// stand-in serves; a switched setting holds when they sign out and in again.
+// stand-in serves; a switched setting holds when they sign out and in again. In the feed they scroll, share a
+// post, open it with its comments and publish a status with an emoticon; in a conversation they send a text with
+// an emoticon, a voice and a picture.
 
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
+#include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
+#include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
@@ -12,6 +16,15 @@
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Friends/Shared/KNHeadViewForFind.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/NewsFeed/KNNPublishView.h"
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedUserOperationView.h"
+#include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/Screens/KNSettingPages.h"
 #include "KNClasses/Settings/Screens/KNSettingViewController.h"
@@ -21,14 +34,19 @@
 #include "KNClasses/Shell/Main/KNMiniSetView.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
+#include "tests/KNClasses/Audio/AudioSignals.h"
 #include "tests/platform/ui/ViewSearch.h"
+#include "tests/support/TempDir.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 #include "server/TlsHosts.h"
 
+#include "platform/device/ImagePicker.h"
 #include "platform/device/LocationManager.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/InputQueue.h"
 #include "platform/net/TrustSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
@@ -342,6 +360,221 @@ TEST_F(MenuWalkLaunchTest, ASwitchedSettingHoldsAcrossSigningOutAndInAgain) {
     catalog->didSelectRowAtIndexPath(*catalog->tableView(), ui::IndexPath::forRow(0, 0));
     advanceBy(1);
     expectScreen("新鲜事", "李娜", "walk_feed_again");
+}
+
+TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPublishesAStatusWithAnEmoticon) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    // The first sign-in ends on the chat list; a drag on the feed's bar brings the feed back.
+    input.drag({15, 30}, {300, 30}, 0.3);
+    ASSERT_TRUE(within(5, [&] { return KNNavigation::mainViewController()->contentLeft() == 0; }));
+    const auto feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(
+        KNControllerFactory::keptController(KNNewsFeedNativeViewController::kRoute));
+    ASSERT_TRUE(feed);
+    ASSERT_TRUE(soon([&] { return feed->tableView()->visibleCells().size() > 2; }));
+    for (int drag = 0; drag < 4; ++drag) {
+        input.drag({160, 450}, {160, 150}, 1.0);
+        within(10, [&] { return !feed->tableView()->isDecelerating(); });
+        answerAlerts();
+        look("walk_feed_scroll_" + std::to_string(drag));
+    }
+    input.drag({160, 150}, {160, 450}, 0.6);
+    within(10, [&] { return !feed->tableView()->isDecelerating(); });
+    feed->tableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(0, 0), ui::TableViewScrollPosition::Top, false);
+    advanceBy(1);
+    std::function<std::shared_ptr<KNNNewsFeedUserOperationView>(const ui::ViewPtr&)> bar =
+        [&](const ui::ViewPtr& view) -> std::shared_ptr<KNNNewsFeedUserOperationView> {
+        if (auto found = std::dynamic_pointer_cast<KNNNewsFeedUserOperationView>(view)) {
+            return found;
+        }
+        for (const auto& subview : view->subviews()) {
+            if (auto found = bar(subview)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    std::shared_ptr<KNNNewsFeedCell> row;
+    std::shared_ptr<KNNNewsFeedUserOperationView> operations;
+    for (const auto& cell : feed->tableView()->visibleCells()) {
+        const auto shown = std::dynamic_pointer_cast<KNNNewsFeedCell>(cell);
+        const auto buttons = shown ? bar(shown) : nullptr;
+        if (buttons && buttons->shareButton() && !row) {
+            row = shown;
+            operations = buttons;
+        }
+    }
+    ASSERT_TRUE(row);
+    const auto publisherShown = [] {
+        const auto presented =
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        return presented ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
+                         : nullptr;
+    };
+    tapOn(*operations->shareButton());
+    std::shared_ptr<KNPublisherViewController> sharing;
+    ASSERT_TRUE(within(10, [&] { return (sharing = publisherShown()) != nullptr; }));
+    advanceBy(1);
+    ui::Keyboard::shared().typeText("推荐");
+    runUntilIdle();
+    look("walk_feed_share");
+    const size_t forwards = server.log().forMethod("status/forward").size();
+    tapOn(*sharing->accessoryBar()->rightButton());
+    ASSERT_TRUE(soon([&] { return server.log().forMethod("status/forward").size() > forwards; }));
+    EXPECT_TRUE(within(5, [&] { return publisherShown() == nullptr; })) << "the share screen closes";
+    advanceBy(1);
+
+    const auto index = feed->tableView()->indexPathForCell(*row);
+    ASSERT_TRUE(index);
+    feed->didSelectRowAtIndexPath(*feed->tableView(), *index);
+    ASSERT_TRUE(within(5, [&] { return content()->topViewController() != feed; }));
+    // The post shows the comments its row counted.
+    soon([&] { return shown().find("努力加载中") == std::string::npos; });
+    advanceBy(1);
+    EXPECT_EQ(shown().find("还没有任何评论"), std::string::npos) << shown();
+    advanceBy(1);
+    look("walk_feed_post");
+    content()->popToViewController(feed, false);
+    advanceBy(1);
+
+    for (const auto& button : feed->publishView()->buttons()) {
+        if (button->tag() == KNNPublishView::kStatusTag) {
+            tapOn(*button);
+        }
+    }
+    std::shared_ptr<KNPublisherViewController> publisher;
+    ASSERT_TRUE(within(10, [&] {
+        const auto presented =
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        publisher = presented ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
+                              : nullptr;
+        return publisher != nullptr;
+    }));
+    advanceBy(1);
+    ui::Keyboard::shared().typeText("在图书馆");
+    advanceBy(1);
+    const auto bottom = publisher->currentViewControl()->bottombar();
+    ASSERT_TRUE(bottom);
+    tapOn(*bottom->expressionButton());
+    advanceBy(1);
+    input.tap({30, 378});
+    advanceBy(1);
+    look("walk_publish_emoticons");
+    const size_t statuses = server.log().forMethod("status/set").size();
+    tapOn(*publisher->accessoryBar()->rightButton());
+    ASSERT_TRUE(soon([&] { return server.log().forMethod("status/set").size() > statuses; }));
+    const auto status = server.lastRequest("status/set");
+    ASSERT_TRUE(status);
+    // The emoticon goes as its code after the typed words.
+    const std::string content = status->params.value("status");
+    EXPECT_EQ(content.rfind("在图书馆(", 0), 0u) << content;
+    EXPECT_EQ(content.back(), ')') << content;
+}
+
+TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureAndTheGroupsTabLoads) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    media::AudioSession::shared().setRecordPermission(true);
+    media::Microphone::setSource(media::PcmAudio{8000, 1, audiotest::speechLike(100, 8000)});
+    const auto main = KNNavigation::mainViewController();
+    main->bringTalkListViewToFront();
+    advanceBy(1);
+    const auto chats =
+        std::dynamic_pointer_cast<KNInstantMessageViewController>(main->talkListController()->viewControllers().front());
+    ASSERT_TRUE(chats);
+    const auto& sessions = chats->sessionListController()->tableView();
+    std::shared_ptr<KSSessionListTableCell> lina;
+    ASSERT_TRUE(soon([&] {
+        sessions->layoutIfNeeded();
+        for (const auto& visible : sessions->visibleCells()) {
+            const auto cell = std::dynamic_pointer_cast<KSSessionListTableCell>(visible);
+            if (cell && textsOf(cell).find("李娜") != std::string::npos) {
+                lina = cell;
+            }
+        }
+        return lina != nullptr;
+    }));
+    tapOn(*lina);
+    std::shared_ptr<KSChatMucDialogueViewController> dialogue;
+    const auto opened = [&] {
+        for (const auto& navigation : {main->activeContentViewController(), main->talkListController()}) {
+            if (const auto shown = std::dynamic_pointer_cast<KSChatMucDialogueViewController>(
+                    navigation ? navigation->topViewController() : nullptr)) {
+                dialogue = shown;
+            }
+        }
+        return dialogue && dialogue->isViewLoaded();
+    };
+    ASSERT_TRUE(within(10, opened));
+    advanceBy(1);
+    look("walk_chat_lina");
+    const auto bar = dialogue->bottomToolBar();
+    tapOn(*bar->textView());
+    ui::Keyboard::shared().typeText("晚上见");
+    advanceBy(1);
+    tapOn(*bar->emotionButton());
+    advanceBy(1);
+    look("walk_chat_emoticons");
+    input.tap({30, 378});
+    advanceBy(1);
+    tapOn(*bar->emotionButton());
+    advanceBy(1);
+    ui::Keyboard::shared().pressReturn();
+    ASSERT_TRUE(runUntil([&] {
+        const auto sent = server.chatHost().messages();
+        return !sent.empty() && sent.back().text.find("晚上见(") != std::string::npos;
+    }));
+    advanceBy(1);
+    look("walk_chat_text_sent");
+
+    tapOn(*bar->inputButton());
+    advanceBy(1);
+    look("walk_chat_voice_mode");
+    const gfx::Point hold = bar->recordButton()->convertPointTo(bar->recordButton()->bounds().center(), nullptr);
+    input.down(hold);
+    advanceBy(3);
+    look("walk_chat_recording");
+    input.up(hold);
+    advanceBy(1);
+    EXPECT_TRUE(runUntil([&] {
+        advanceBy(0.1);
+        const auto sent = server.chatHost().messages();
+        return !sent.empty() && sent.back().text.find("<voice") != std::string::npos;
+    }));
+    advanceBy(1);
+    look("walk_chat_voice_sent");
+
+    tapOn(*bar->inputButton());
+    advanceBy(1);
+    tapOn(*bar->extensionButton());
+    advanceBy(1);
+    look("walk_chat_extension");
+    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
+    tapOn(*bar->albumButton());
+    advanceBy(1);
+    device::ImagePicker::setPickedFile(std::nullopt);
+    EXPECT_TRUE(runUntil([&] {
+        advanceBy(0.1);
+        const auto sent = server.chatHost().messages();
+        return !sent.empty() && sent.back().text.find("<img") != std::string::npos;
+    }));
+    advanceBy(1);
+    look("walk_chat_picture_sent");
+
+    main->talkListController()->popToRootViewControllerAnimated(false);
+    if (main->activeContentViewController()->viewControllers().size() > 1) {
+        main->activeContentViewController()->popToRootViewControllerAnimated(false);
+    }
+    main->bringTalkListViewToFront();
+    advanceBy(1);
+    chats->groupListButtonClicked();
+    advanceBy(1);
+    look("walk_chat_groups_tab");
+    input.tap({160, 300});
+    soon([&] { return textsOf(chats->view()).find("正在刷新") == std::string::npos; });
+    advanceBy(2);
+    look("walk_chat_groups_loaded");
+    EXPECT_NE(textsOf(chats->view()).find("北大校友群"), std::string::npos);
 }
 
 } // namespace
