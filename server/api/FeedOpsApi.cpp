@@ -231,20 +231,26 @@ base::Value readComments(const CommentStore& store, const CommentFamily& family,
     return reply;
 }
 
+// A comment of the caller's, as the lists give it back.
+base::Value newComment(CommentStore& store, ApiCall& call, const std::string& content) {
+    base::Value comment(base::Dictionary{{"id", base::Value(store.nextCommentId())},
+                                         {"user_id", base::Value(static_cast<int64_t>(call.viewer()))},
+                                         {"time", base::Value(nowMillis())},
+                                         {"content", base::Value(content)}});
+    if (const base::Value* member = call.state.world().member(call.viewer())) {
+        comment.set("user_name", (*member)["user_name"]);
+        comment.set("head_url", (*member)["head_url"]);
+    }
+    return comment;
+}
+
 base::Value writeComment(CommentStore& store, const CommentFamily& family, ApiCall& call, bool voice) {
     const auto object = commentObject(family, call);
     if (!object || (!voice && call.params.value("content").empty())) {
         return errorReply(ApiError::MissingParameter, "缺少参数");
     }
-    const int64_t id = store.nextCommentId();
-    base::Value comment(base::Dictionary{{"id", base::Value(id)},
-                                         {"user_id", base::Value(static_cast<int64_t>(call.viewer()))},
-                                         {"time", base::Value(nowMillis())},
-                                         {"content", base::Value(call.params.value("content"))}});
-    if (const base::Value* member = call.state.world().member(call.viewer())) {
-        comment.set("user_name", (*member)["user_name"]);
-        comment.set("head_url", (*member)["head_url"]);
-    }
+    base::Value comment = newComment(store, call, call.params.value("content"));
+    const int64_t id = comment["id"].asInt64().value_or(0);
     const std::string whisper = call.params.has("whisper") ? call.params.value("whisper") : call.params.value("type");
     comment.set("whisper", base::Value(whisper == "1"));
     if (voice) {
@@ -255,6 +261,28 @@ base::Value writeComment(CommentStore& store, const CommentFamily& family, ApiCa
     }
     store.add(*object, std::move(comment));
     return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}, {"id", base::Value(id)}});
+}
+
+// A forward names the status and its owner and carries the forwarder's words; with send_owner 1 the words are
+// also a comment on the status.
+base::Value forwardStatus(CommentStore& store, ApiCall& call) {
+    const auto status = call.id("forward_doing_id");
+    const auto owner = call.id("forward_owner_id");
+    if (!status || !owner) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 forward_doing_id 或 forward_owner_id");
+    }
+    const std::string words = call.params.value("status");
+    if (words.empty()) {
+        return errorReply(ApiError::MissingParameter, "缺少参数 status");
+    }
+    if (call.params.value("send_owner") == "1") {
+        base::Value comment = newComment(store, call, words);
+        comment.set("whisper", base::Value(false));
+        store.add("status|" + std::to_string(*status) + "|" + std::to_string(*owner), std::move(comment));
+    }
+    const uint64_t id = call.state.posts().nextId(PostStore::IdRange::Items);
+    return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})},
+                                        {"id", base::Value(static_cast<int64_t>(id))}});
 }
 
 // The location-based groups of the feed's world, each at a place given in whole degrees.
@@ -328,6 +356,8 @@ void FeedOpsApi::registerIn(ApiRouter& router) {
         reply.set("pci", *checkin);
         return reply;
     });
+    router.addPublishing("status/forward", ApiRouter::Access::Session,
+                         [comments](ApiCall& call) { return forwardStatus(*comments, call); });
     for (const auto& [method, family] : commentWrites()) {
         const bool voice = method == "status/createVoiceComment";
         router.addPublishing(method, ApiRouter::Access::Session, [comments, family = &family, voice](ApiCall& call) {

@@ -16,6 +16,7 @@
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Friends/Shared/KNHeadViewForFind.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
@@ -394,17 +395,23 @@ TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPub
         }
         return nullptr;
     };
-    std::shared_ptr<KNNNewsFeedCell> row;
-    std::shared_ptr<KNNNewsFeedUserOperationView> operations;
-    for (const auto& cell : feed->tableView()->visibleCells()) {
-        const auto shown = std::dynamic_pointer_cast<KNNNewsFeedCell>(cell);
-        const auto buttons = shown ? bar(shown) : nullptr;
-        if (buttons && buttons->shareButton() && !row) {
-            row = shown;
-            operations = buttons;
+    // 李娜's status at the top of the feed, its row found by its item: a row's cell serves another item once the
+    // table reloads.
+    constexpr int64_t kLinasStatus = 7100000000000;
+    const auto linasRow = [&]() -> std::optional<ui::IndexPath> {
+        for (const auto& path : feed->tableView()->indexPathsForVisibleRows()) {
+            const auto cell = std::dynamic_pointer_cast<KNNNewsFeedCell>(feed->tableView()->cellForRowAtIndexPath(path));
+            if (cell && cell->newsFeedItem() && cell->newsFeedItem()->feedSourceId() == kLinasStatus) {
+                return path;
+            }
         }
-    }
-    ASSERT_TRUE(row);
+        return std::nullopt;
+    };
+    const auto first = linasRow();
+    ASSERT_TRUE(first);
+    const auto row = std::dynamic_pointer_cast<KNNNewsFeedCell>(feed->tableView()->cellForRowAtIndexPath(*first));
+    const auto operations = bar(row);
+    ASSERT_TRUE(operations && operations->shareButton());
     const auto publisherShown = [] {
         const auto presented =
             std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
@@ -423,14 +430,27 @@ TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPub
     ASSERT_TRUE(soon([&] { return server.log().forMethod("status/forward").size() > forwards; }));
     EXPECT_TRUE(within(5, [&] { return publisherShown() == nullptr; })) << "the share screen closes";
     advanceBy(1);
+    // The forward names the status and its owner and is taken, so nothing waits in the send queue.
+    const auto forward = server.lastRequest("status/forward");
+    ASSERT_TRUE(forward);
+    EXPECT_EQ(forward->params.value("forward_doing_id"), std::to_string(kLinasStatus));
+    EXPECT_EQ(forward->params.value("forward_owner_id"), "200000002");
+    EXPECT_EQ(forward->params.value("status"), "推荐");
+    EXPECT_EQ(forward->errorCode, 0) << forward->reply;
 
-    const auto index = feed->tableView()->indexPathForCell(*row);
+    const auto index = linasRow();
     ASSERT_TRUE(index);
     feed->didSelectRowAtIndexPath(*feed->tableView(), *index);
     ASSERT_TRUE(within(5, [&] { return content()->topViewController() != feed; }));
-    // The post shows the comments its row counted.
-    soon([&] { return shown().find("努力加载中") == std::string::npos; });
+    // The post shows the two comments its row counted and the forward's words, which went to its owner too.
+    EXPECT_TRUE(soon([&] { return shown().find("3条评论") != std::string::npos; })) << shown();
     advanceBy(1);
+    const auto post = std::dynamic_pointer_cast<KNNCommentListController>(content()->topViewController());
+    ASSERT_TRUE(post && post->commentModel());
+    const auto comments = post->commentModel()->comments();
+    EXPECT_TRUE(std::any_of(comments.begin(), comments.end(), [](const auto& comment) {
+        return comment->user_name() == "王小明" && comment->content()->richText().find("推荐") != std::string::npos;
+    })) << comments.size();
     EXPECT_EQ(shown().find("还没有任何评论"), std::string::npos) << shown();
     advanceBy(1);
     look("walk_feed_post");
