@@ -374,7 +374,9 @@ STYLE_RULES = [
     (r"Line|Divider|cutline|Cutline|Separate|Separator|Border", "line"),
     (r"NavigationBar|navBar|NavigationBtn|PushLabel|PushUnread|FriendListSectionCount|DateCell|SendBtn|"
      r"acceptFriendBtn|ButtonLittleHightLight|OKButton|ChatButton|GoHome|PressTitle|AlbumPhotoCount", "white"),
-    (r"Failed|Limited|Error|_Like_Color", "warn"),
+    # The counter under the publisher is plain until the text runs over, when the bar itself turns it red.
+    (r"WordsLimited", "vice"),
+    (r"Failed|Error|_Like_Color", "warn"),
     (r"Successed", "ok"),
     (r"HightLight|Highlight|_hl$|PhotoQuality$", "accent"),
     (r"PersonName|UserName|FriendName|ShareTarget|Link|PublicPageName|LookForMore|ShareAndCommentBtn|"

@@ -4,6 +4,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Location/KNPoiList.h"
 #include "KNClasses/Shell/Main/KNRoute.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
@@ -18,21 +19,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The screen that opened the places list.
-class KNPoiListDelegate {
-public:
-    virtual ~KNPoiListDelegate() = default;
-    // The chosen place; null when the list was closed without one.
-    virtual void didSlectedPoiItem(const base::Value& place) = 0;
-};
-
-// What the places list lets its opener set.
-class KNPoiList {
-public:
-    virtual ~KNPoiList() = default;
-    virtual void setDelegate(std::weak_ptr<KNPoiListDelegate> delegate) = 0;
-};
 
 // Changes the signed-in member's head photo from anywhere (the feed's relation bar); the homes fill it in.
 // Without them it does nothing.
@@ -129,14 +115,9 @@ struct HomeRoutes {
     static constexpr KNRoute<MetrixCard> kMetrixCard{"KNMyMetrixCodeController"};
 
     // The place picker, made by its class and not placed; nothing while the places are not installed.
-    static constexpr std::string_view kPlaceListClass = "KNPoiListViewController";
+    static constexpr std::string_view kPlaceListClass = KNPoiList::kClassName;
     static std::shared_ptr<ui::ViewController> makePlaceList(std::weak_ptr<KNPoiListDelegate> delegate) {
-        const KNControllerClass* screenClass = KNControllerFactory::classNamed(kPlaceListClass);
-        auto screen = screenClass && screenClass->make ? screenClass->make() : nullptr;
-        if (const auto list = std::dynamic_pointer_cast<KNPoiList>(screen)) {
-            list->setDelegate(std::move(delegate));
-        }
-        return screen;
+        return KNPoiList::make(std::move(delegate));
     }
 
     static std::vector<std::string_view> names() {

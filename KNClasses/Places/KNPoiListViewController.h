@@ -56,7 +56,8 @@ public:
     // Around the point (millionths of a degree), with the caller's current place marked.
     void initWithLongitude(int64_t longitude, int64_t latitude);
     void initWithLongitude(int64_t longitude, int64_t latitude, std::string pid);
-    void setPid(std::string pid) { pid_ = std::move(pid); }
+    void setPid(std::string pid) override { pid_ = std::move(pid); }
+    void setCentre(int64_t longitude, int64_t latitude) override { initWithLongitude(longitude, latitude); }
     // Shown first (the watermark editor's city).
     void setFirstPoiItemDic(base::Dictionary place) { firstPoiItemDic_ = std::move(place); }
     void setDelegate(std::weak_ptr<KNPoiListDelegate> delegate) override { delegate_ = std::move(delegate); }

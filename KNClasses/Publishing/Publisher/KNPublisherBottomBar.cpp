@@ -68,11 +68,7 @@ void KNPublisherBottomBar::build() {
     addSubview(topLine_);
 
     infoBgView_ = std::make_shared<ui::View>(gfx::Rect(0, 0, w, kInfoRowHeight));
-    locationView_ = std::make_shared<ui::View>(gfx::Rect(0, 0, w - 110, kInfoRowHeight));
-    locationView_->setBackgroundColor(gfx::Color::clearColor());
-    locationLabel_ = ui::Label::create(gfx::Rect(10, 6, w - 120, 20));
-    locationLabel_->setBackgroundColor(gfx::Color::clearColor());
-    locationView_->addSubview(locationLabel_);
+    buildPlaceRow();
     infoBgView_->addSubview(locationView_);
     statisticsLable_ = ui::Label::create(gfx::Rect(w - 100, 6, 80, 20));
     statisticsLable_->setBackgroundColor(gfx::Color::clearColor());
@@ -123,6 +119,46 @@ void KNPublisherBottomBar::build() {
     (void)skin;
 }
 
+// The place row: a plate with the state icon and the name, the spinner over the icon while locating, and the
+// arrow that opens the place list. Name and arrow either open the list or, after a failure, locate again.
+void KNPublisherBottomBar::buildPlaceRow() {
+    const double w = gfx::Screen::size().width;
+    auto skin = KCResManager::getInstance();
+    std::weak_ptr<KNPublisherBottomBar> weak = std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this());
+    locationView_ = std::make_shared<ui::View>(gfx::Rect(9, 1, w - 100, 24));
+    locationView_->setBackgroundColor(gfx::Color::clearColor());
+    locationView_->setHidden(true);
+    placePlate_ = ui::ImageView::create(gfx::Rect(0, 0, 24, 25));
+    placePlate_->setTag(kPlacePlateTag);
+    placePlate_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("publish_location_bg"));
+    placePlate_->setUserInteractionEnabled(true);
+    placeIcon_ = ui::Button::create();
+    placeIcon_->setTag(kPlaceIconTag);
+    placeIcon_->setImage(skin->imageForKey("publish_haslocated"), ui::ControlStateNormal);
+    const auto icon = placeIcon_->currentImage();
+    placeIcon_->setFrame(gfx::Rect(0, 0, icon ? icon->size().width : 0, icon ? icon->size().height : 0));
+    placeName_ = ui::Button::create(gfx::Rect(8, 2, 80, 24));
+    placeName_->setTag(kPlaceNameTag);
+    placeName_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
+    placeSpinner_ = ui::ActivityIndicator::create(ui::ActivityIndicator::Style::Gray);
+    placeSpinner_->setTag(kPlaceSpinnerTag);
+    placeSpinner_->setFrame(gfx::Rect(12, 6, 15, 15));
+    placeArrow_ = ui::Button::create();
+    placeArrow_->setTag(kPlaceArrowTag);
+    placeArrow_->setImage(skin->imageForKey("publish_listarrow"), ui::ControlStateNormal);
+    const auto arrow = placeArrow_->currentImage();
+    placeArrow_->setFrame(gfx::Rect(0, 0, arrow ? arrow->size().width : 0, arrow ? arrow->size().height : 0));
+    for (const auto& button : {placeName_, placeArrow_}) {
+        button->addTarget(this, ui::ControlEventTouchUpInside,
+                          base::bindWeak(weak, [](KNPublisherBottomBar& self, ui::Control&) { self.placeTapped(); }));
+    }
+    placePlate_->addSubview(placeIcon_);
+    placePlate_->addSubview(placeName_);
+    locationView_->addSubview(placePlate_);
+    locationView_->addSubview(placeSpinner_);
+    locationView_->addSubview(placeArrow_);
+}
+
 void KNPublisherBottomBar::applySkin() {
     auto skin = KCResManager::getInstance();
     const auto barColour = skin->colorForKey("47aMiniPublisherBG").value_or(gfx::Color::white(0.96));
@@ -132,7 +168,7 @@ void KNPublisherBottomBar::applySkin() {
     topLine_->setBackgroundColor(infoColour);
     infoBgView_->setBackgroundColor(infoColour);
     buttonBackground_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("publish_bottom_bg"));
-    skin->setLabel(locationLabel_.get(), "47PublisherLBSSuccessed");
+    skin->setButton(placeName_.get(), placeFound_ ? "47PublisherLBSSuccessed" : "46PublisherLBSFailed", false);
     if (currentCount_ <= maxCount_) {
         skin->setLabel(statisticsLable_.get(), "43PublisherWordsLimited");
     }
@@ -526,15 +562,88 @@ void KNPublisherBottomBar::resetAllState() {
 
 void KNPublisherBottomBar::setLocationInfo(base::Dictionary info) {
     locationInfo_ = std::move(info);
-    locationLabel_->setText(std::string(locationInfo_.find("place_name").asString().value_or("")));
-    setNeedsLayout();
+    layoutLocationWithName(std::string(locationInfo_.find("place_name").asString().value_or("")), true);
+}
+
+std::string KNPublisherBottomBar::placeText() const {
+    return placeName_->titleForState(ui::ControlStateNormal).value_or("");
 }
 
 void KNPublisherBottomBar::layoutLocationWithName(const std::string& name, bool ok) {
-    locationLabel_->setText(NSStringEx::afterParseER(name));
-    KCResManager::getInstance()->setLabel(locationLabel_.get(),
-                                          ok ? "47PublisherLBSSuccessed" : "46PublisherLBSFailed");
+    placeFound_ = ok;
+    placeName_->setTitle(NSStringEx::afterParseER(name), ui::ControlStateNormal);
+    auto skin = KCResManager::getInstance();
+    skin->setButton(placeName_.get(), ok ? "47PublisherLBSSuccessed" : "46PublisherLBSFailed", false);
+    placeIcon_->setImage(skin->imageForKey(ok ? "publish_haslocated" : "publish_locat_fail"), ui::ControlStateNormal);
+    const double iconWidth = placeIcon_->currentImage() ? placeIcon_->currentImage()->size().width : 0;
+    const double arrowWidth = placeArrow_->frame().width();
+    const double textWidth = std::min(
+        std::ceil(gfx::TextMeasure::width(placeText(), placeName_->titleLabel()->font())), gfx::Screen::size().width - 125);
+    const gfx::Rect nameFrame = placeName_->frame();
+    placeName_->setFrame(gfx::Rect(iconWidth - 5, nameFrame.y(), textWidth + arrowWidth, nameFrame.height()));
+    const double nameEnd = placeName_->frame().maxX();
+    const gfx::Rect plate = placePlate_->frame();
+    placePlate_->setFrame(gfx::Rect(plate.x(), plate.y(), nameEnd, plate.height()));
+    const gfx::Rect arrowFrame = placeArrow_->frame();
+    placeArrow_->setFrame(gfx::Rect(nameEnd, arrowFrame.y(), arrowFrame.width(), arrowFrame.height()));
+    const gfx::Rect row = locationView_->frame();
+    locationView_->setFrame(gfx::Rect(row.x(), row.y(), placeArrow_->frame().maxX(), row.height()));
     setNeedsLayout();
+}
+
+void KNPublisherBottomBar::showLocating(bool locating) {
+    if (locating) {
+        placeSpinner_->startAnimating();
+    } else {
+        placeSpinner_->stopAnimating();
+    }
+    placeSpinner_->setHidden(!locating);
+    placeIcon_->setHidden(locating);
+}
+
+void KNPublisherBottomBar::placeTapped() {
+    if (placeFound_) {
+        locationButtonClick();
+    } else {
+        getPoiListFromCache();
+    }
+}
+
+void KNPublisherBottomBar::locationButtonClick() {
+    if (!isLocationSucess_) {
+        return;
+    }
+    const auto list = KNPoiList::make(std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this()));
+    const auto places = std::dynamic_pointer_cast<KNPoiList>(list);
+    const auto app = KSAppDelegate::shared();
+    if (!places || !app) {
+        return;
+    }
+    if (!photoLocation_.empty()) {
+        places->setCentre(photoLocation_.find("lon_gps").asInt64().value_or(0),
+                          photoLocation_.find("lat_gps").asInt64().value_or(0));
+    }
+    places->setPid(std::string(locationInfo_.find("place_id").asString().value_or("")));
+    app->presentModelViewController(list, 1);
+}
+
+void KNPublisherBottomBar::didSlectedPoiItem(const base::Value& place) {
+    if (place.isDictionary()) {
+        base::Dictionary picked = place.asDictionary();
+        const auto here = KCLBSCacheManager::sharedInstance()->locCache();
+        picked.set("gps_latitude", base::Value(here ? here->latitude().value_or(0) : int64_t{0}));
+        picked.set("gps_longitude", base::Value(here ? here->longitude().value_or(0) : int64_t{0}));
+        picked.set("d", base::Value(int64_t{0}));
+        addLocationInfo(std::move(picked));
+        // The list waits for its opener to close it.
+        if (const auto app = KSAppDelegate::shared()) {
+            app->dismissModelViewController(1);
+        }
+        hasSelectLocationPOI_ = true;
+    }
+    if (const auto delegate = delegate_.lock()) {
+        delegate->atFriendFinished(nullptr, true);
+    }
 }
 
 void KNPublisherBottomBar::addLocationInfo(base::Dictionary place) {
@@ -560,6 +669,7 @@ void KNPublisherBottomBar::getPoiListFromCache() {
         return;
     }
     layoutLocationWithName(std::string(kLocatingText), true);
+    showLocating(true);
     auto manager = KCLBSCacheManager::sharedInstance();
     manager->setDelegate(std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this()));
     manager->getLocCache();
@@ -590,10 +700,12 @@ void KNPublisherBottomBar::preLocateFinished(const KCLocationCache& location) {
         place.set("place_name", base::Value(cached->poiName()));
     }
     place.set("d", base::Value(int64_t{0}));
+    showLocating(false);
     addLocationInfo(std::move(place));
 }
 
 void KNPublisherBottomBar::preLocateFailed(const KCError& error) {
+    showLocating(false);
     layoutLocationWithName(std::string(kLocateFailedText), false);
     const bool quiet = std::exchange(quietLocating_, false);
     if (quiet) {
@@ -682,6 +794,7 @@ void KNPublisherBottomBar::setPhotoLocation(const base::Dictionary* location) {
                                    : kPhotoPlaceDistance;
     if (dist >= kPhotoPlaceDistance) {
         layoutLocationWithName(std::string(kLocatingText), true);
+        showLocating(true);
         getPhotoPoi();
         return;
     }
@@ -693,6 +806,7 @@ void KNPublisherBottomBar::setPhotoLocation(const base::Dictionary* location) {
     place.set("gps_latitude", base::Value(cached->latitude().value_or(0)));
     place.set("d", base::Value(int64_t{1}));
     place.set("place_name", base::Value(cached->poiName()));
+    showLocating(false);
     addLocationInfo(std::move(place));
 }
 
@@ -712,6 +826,7 @@ void KNPublisherBottomBar::getPhotoPoi() {
                             {"page_size", base::Value(int64_t{2})}};
     std::weak_ptr<KNPublisherBottomBar> weak = std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this());
     photoPoiRequest_->setOnCompletion(base::bindWeak(weak, [](KNPublisherBottomBar& bar, const base::Value& reply) {
+        bar.showLocating(false);
         const base::Value& info = reply.find("info");
         if (!info.isDictionary()) {
             bar.layoutLocationWithName(std::string(kLocateFailedText), false);
@@ -723,6 +838,7 @@ void KNPublisherBottomBar::getPhotoPoi() {
                                              {"place_name", info.find("poi_name")}});
     }));
     photoPoiRequest_->setOnError(base::bindWeak(weak, [](KNPublisherBottomBar& bar, const KCError&) {
+        bar.showLocating(false);
         bar.layoutLocationWithName(std::string(kLocateFailedText), false);
     }));
     photoPoiRequest_->sendQuery(params, "place/poiList");

@@ -9,6 +9,7 @@
 
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Location/KCLBSCacheManager.h"
+#include "KNClasses/Location/KNPoiList.h"
 #include "KNClasses/Publishing/Publisher/KNAtFriendViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/RichText/Emoticons/KNEmotionContentView.h"
@@ -18,7 +19,9 @@
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
@@ -51,6 +54,7 @@ public:
 
 class KNPublisherBottomBar : public KNView,
                              public KNAtFriendDelegate,
+                             public KNPoiListDelegate,
                              public KVAlertViewDelegate,
                              public KCLBSCacheManagerDelegate,
                              public KNEmotionInputHost {
@@ -188,7 +192,23 @@ public:
     void preLocateFailed(const KCError& error) override;
     // Only the location alert switches automatic location off.
     bool commonAlertViewDone(KVAlertView& alert) override;
-    const std::shared_ptr<ui::Label>& locationLabel() const { return locationLabel_; }
+    // The name the place row shows (a place, "正在定位..." or "定位失败").
+    std::string placeText() const;
+    const std::shared_ptr<ui::View>& locationView() const { return locationView_; }
+    const std::shared_ptr<ui::Button>& placeNameButton() const { return placeName_; }
+    const std::shared_ptr<ui::Button>& placeArrowButton() const { return placeArrow_; }
+    const std::shared_ptr<ui::ActivityIndicator>& placeSpinner() const { return placeSpinner_; }
+    // The place list around the photo's point or the position, the current place marked; only once a place was
+    // found.
+    void locationButtonClick();
+    // The place picked from the list replaces the found one (null: the list closed without a choice).
+    void didSlectedPoiItem(const base::Value& place) override;
+    bool hasSelectLocationPOI() const { return hasSelectLocationPOI_; }
+    static constexpr int kPlaceNameTag = 10001;
+    static constexpr int kPlaceArrowTag = 10002;
+    static constexpr int kPlacePlateTag = 10011;
+    static constexpr int kPlaceIconTag = 10012;
+    static constexpr int kPlaceSpinnerTag = 10013;
 
     // The bar and its button row in one colour, without the row's picture and top line (the comment bar's looks).
     void setBarColour(const gfx::Color& colour);
@@ -208,8 +228,12 @@ private:
     void photosPicked(const base::Value& photoExifInfo, const base::Value& mediaInfo);
     void placePhotoBadge();
     void openAtPicker();
+    void buildPlaceRow();
     // The place row's text: a name (ok) or a state.
     void layoutLocationWithName(const std::string& name, bool ok);
+    // The spinner in place of the icon while a place is looked for.
+    void showLocating(bool locating);
+    void placeTapped();
     std::shared_ptr<ui::Button> makeButton(int code, std::string_view image, std::string_view selected,
                                            bool selectedToo);
     void updateCounter();
@@ -224,7 +248,11 @@ private:
     std::shared_ptr<ui::View> infoBgView_;
     std::shared_ptr<ui::View> topLine_;
     std::shared_ptr<ui::View> locationView_;
-    std::shared_ptr<ui::Label> locationLabel_;
+    std::shared_ptr<ui::ImageView> placePlate_;
+    std::shared_ptr<ui::Button> placeIcon_;
+    std::shared_ptr<ui::Button> placeName_;
+    std::shared_ptr<ui::ActivityIndicator> placeSpinner_;
+    std::shared_ptr<ui::Button> placeArrow_;
     std::shared_ptr<ui::Label> statisticsLable_;
     std::shared_ptr<ui::View> buttonBgView_;
     std::shared_ptr<ui::ImageView> buttonBackground_;
@@ -257,6 +285,9 @@ private:
     bool isGoToAtFriends_ = false;
     bool hasForceEnableLocationButton_ = false;
     bool isLocationSucess_ = false;
+    // The row shows a place (true) or the failure, which a tap retries.
+    bool placeFound_ = true;
+    bool hasSelectLocationPOI_ = false;
     bool quietLocating_ = false;
     std::shared_ptr<KCBaseRequest> photoPoiRequest_;
 };

@@ -21,6 +21,7 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedUserOperationView.h"
+#include "KNClasses/Places/KNPoiListViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
@@ -44,6 +45,7 @@
 #include "core/Skin/KCResManager.h"
 #include "server/TlsHosts.h"
 
+#include "platform/base/Json.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/device/LocationManager.h"
 #include "platform/media/AudioSession.h"
@@ -489,6 +491,73 @@ TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPub
     const std::string content = status->params.value("status");
     EXPECT_EQ(content.rfind("在图书馆(", 0), 0u) << content;
     EXPECT_EQ(content.back(), ')') << content;
+}
+
+TEST_F(MenuWalkLaunchTest, AStatusCarriesThePlaceFoundOrAnotherPickedFromThePlaceList) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    input.drag({15, 30}, {300, 30}, 0.3);
+    ASSERT_TRUE(within(5, [&] { return KNNavigation::mainViewController()->contentLeft() == 0; }));
+    const auto feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(
+        KNControllerFactory::keptController(KNNewsFeedNativeViewController::kRoute));
+    ASSERT_TRUE(feed);
+    ASSERT_TRUE(soon([&] { return feed->tableView()->visibleCells().size() > 2; }));
+    answerAlerts();
+    advanceBy(1);
+    for (const auto& button : feed->publishView()->buttons()) {
+        if (button->tag() == KNNPublishView::kStatusTag) {
+            tapOn(*button);
+        }
+    }
+    std::shared_ptr<KNPublisherViewController> publisher;
+    ASSERT_TRUE(within(10, [&] {
+        const auto presented =
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        publisher = presented ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
+                              : nullptr;
+        return publisher != nullptr;
+    }));
+    const auto bottom = publisher->currentViewControl()->bottombar();
+    ASSERT_TRUE(bottom);
+    // A new status switches location on by itself; the place found is the one the row names and the one sent.
+    ASSERT_TRUE(soon([&] { return bottom->locationInfo().contains("place_name"); }));
+    advanceBy(1);
+    const std::string found(bottom->locationInfo().find("place_name").asString().value_or(""));
+    EXPECT_EQ(bottom->placeText(), found);
+    EXPECT_FALSE(bottom->locationView()->isHidden());
+    look("walk_publish_place");
+
+    // The name opens the place list; a place picked there replaces the found one.
+    tapOn(*bottom->placeNameButton());
+    std::shared_ptr<KNPoiListViewController> list;
+    const auto listShown = [] {
+        const auto presented = KSAppDelegate::shared()->currentModelViewContrller();
+        const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(presented);
+        return std::dynamic_pointer_cast<KNPoiListViewController>(
+            navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : presented);
+    };
+    ASSERT_TRUE(within(10, [&] { return (list = listShown()) != nullptr; }));
+    ASSERT_TRUE(soon([&] { return list->places().size() > 1; }));
+    advanceBy(1);
+    look("walk_publish_place_list");
+    const std::string picked(list->places()[1].find("poi_name").asString().value_or(""));
+    ASSERT_FALSE(picked.empty());
+    ASSERT_NE(picked, found);
+    list->didSelectRowAtIndexPath(*list->tableView(), ui::IndexPath::forRow(1, 0));
+    ASSERT_TRUE(within(5, [&] { return listShown() == nullptr; }));
+    advanceBy(1);
+    EXPECT_EQ(bottom->locationInfo().find("place_name").asString(), picked);
+    EXPECT_EQ(bottom->placeText(), picked);
+    EXPECT_TRUE(bottom->hasSelectLocationPOI());
+
+    ui::Keyboard::shared().typeText("这里不错");
+    advanceBy(1);
+    const size_t statuses = server.log().forMethod("status/set").size();
+    tapOn(*publisher->accessoryBar()->rightButton());
+    ASSERT_TRUE(soon([&] { return server.log().forMethod("status/set").size() > statuses; }));
+    const base::JsonResult place = base::Json::read(server.lastRequest("status/set")->params.value("place_data"));
+    ASSERT_TRUE(place) << server.lastRequest("status/set")->params.value("place_data");
+    EXPECT_EQ(place.value["place_name"].asString(), picked);
 }
 
 TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureAndTheGroupsTabLoads) {

@@ -129,13 +129,13 @@ TEST_F(LocationTest, OnlyTheLocationAlertSwitchesAutomaticLocationOff) {
     // Switched on by the setting with location off on the device: the row says so, no alert interrupts the
     // editor.
     EXPECT_TRUE(alertTitles().empty());
-    EXPECT_EQ(bar->locationLabel()->text(), "定位失败");
+    EXPECT_EQ(bar->placeText(), "定位失败");
     // Asked for by the member: location counts as off and the member is told.
     tap(*bar->locationButton());
     tap(*bar->locationButton());
     settle();
     ASSERT_EQ(alertTitles().size(), 1u);
-    EXPECT_EQ(bar->locationLabel()->text(), "定位失败");
+    EXPECT_EQ(bar->placeText(), "定位失败");
     pressAlertButton(1);
     EXPECT_FALSE(defaults.objectForKey(KNPublisherBottomBar::kPublishLocationStateKey).asBool().value_or(true));
 
@@ -177,7 +177,7 @@ TEST_F(LocationTest, WithNoFreshSavedPositionTheDevicesPositionAnswers) {
             EXPECT_TRUE(runUntil([&] { return bar->isLocationSucess(); }));
             settle();
         }
-        EXPECT_NE(bar->locationLabel()->text(), "定位失败") << "the editor claims a failure it did not have";
+        EXPECT_NE(bar->placeText(), "定位失败") << "the editor claims a failure it did not have";
         EXPECT_TRUE(alertTitles().empty());
         if (c.device) {
             const auto saved = KCLBSCacheManager::sharedInstance()->locCache();
@@ -185,7 +185,7 @@ TEST_F(LocationTest, WithNoFreshSavedPositionTheDevicesPositionAnswers) {
             EXPECT_EQ(saved->longitude(), 116305500);
             EXPECT_TRUE(bar->isLocationSucess());
         } else {
-            EXPECT_EQ(bar->locationLabel()->text(), c.row);
+            EXPECT_EQ(bar->placeText(), c.row);
         }
         tap(*bar->locationButton());
     }

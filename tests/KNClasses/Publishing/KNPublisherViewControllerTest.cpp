@@ -225,6 +225,11 @@ TEST_F(PublisherTest, TheStatusEditorIsDrawnInBothSkins) {
         const auto editor = publisher->currentViewControl();
         EXPECT_TRUE(editor->defaultInfo()->isHidden());
         EXPECT_EQ(editor->bottombar()->statisticsLable()->text(), "16/240");
+        // Under the maximum the counter is plain: red is kept for the overflow and a failed place.
+        const gfx::Color counter = editor->bottombar()->statisticsLable()->textColor();
+        EXPECT_FALSE(counter.r() > counter.g() + 0.2 && counter.r() > counter.b() + 0.2)
+            << counter.r() << "," << counter.g() << "," << counter.b();
+        EXPECT_EQ(editor->bottombar()->placeText(), "五道口购物中心");
         // The bar sits right above the keyboard.
         EXPECT_EQ(editor->bottombar()->convertRectTo(editor->bottombar()->bounds(), nullptr).maxY(),
                   gfx::Screen::size().height - 216);
