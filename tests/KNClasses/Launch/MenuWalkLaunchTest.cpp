@@ -14,6 +14,7 @@
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
+#include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Friends/Shared/KNHeadViewForFind.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
@@ -365,6 +366,54 @@ TEST_F(MenuWalkLaunchTest, ASwitchedSettingHoldsAcrossSigningOutAndInAgain) {
     expectScreen("新鲜事", "李娜", "walk_feed_again");
 }
 
+TEST_F(MenuWalkLaunchTest, EachPageOfAFriendsHomeShowsHerEntries) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    // 李娜 from the friend list of the menu.
+    const auto catalog = menu();
+    advanceBy(1);
+    catalog->didSelectRowAtIndexPath(*catalog->tableView(), ui::IndexPath::forRow(1, 0));
+    advanceBy(1);
+    expectScreen("全部好友(3)", "李娜", "walk_friends");
+    const auto friends = std::dynamic_pointer_cast<KNFriendsViewController>(content()->topViewController());
+    ASSERT_TRUE(friends);
+    std::shared_ptr<ui::TableViewCell> lina;
+    for (const auto& cell : friends->tableView()->visibleCells()) {
+        if (textsOf(cell).find("李娜") != std::string::npos) {
+            lina = cell;
+        }
+    }
+    ASSERT_TRUE(lina);
+    tapOn(*lina);
+    std::shared_ptr<KNNUserHomeViewController> home;
+    ASSERT_TRUE(within(20, [&] {
+        return (home = std::dynamic_pointer_cast<KNNUserHomeViewController>(content()->topViewController())) &&
+               home->userId() == 200000002;
+    }));
+    advanceBy(1);
+    look("walk_friend_home");
+    struct Page {
+        int32_t id;
+        std::string title;
+        std::string text;
+    };
+    using Home = KNNUserHomeViewController;
+    for (const Page& c : {Page{Home::kTimelinePage, "新鲜事", "觉得赞"}, Page{Home::kProfilePage, "资料", "基本资料"},
+                          Page{Home::kAlbumsPage, "相册", "相册"}, Page{Home::kBlogsPage, "日志", "日志"},
+                          Page{Home::kStatusesPage, "状态", "状态"}, Page{Home::kSharesPage, "分享", "分享"}}) {
+        const int32_t index = home->extendItemIndexForID(c.id);
+        if (index < 0) {
+            ADD_FAILURE() << "her home has no page " << c.title;
+            continue;
+        }
+        answerAlerts();
+        home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(),
+                                                           static_cast<uint32_t>(index));
+        expectScreen(c.title, c.text, "walk_friend_home_" + std::to_string(c.id));
+        EXPECT_EQ(shown().find("暂无"), std::string::npos) << c.title;
+    }
+}
+
 TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPublishesAStatusWithAnEmoticon) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     answerAlerts();
@@ -625,8 +674,8 @@ TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureA
     look("walk_chat_recording");
     input.up(hold);
     advanceBy(1);
-    EXPECT_TRUE(runUntil([&] {
-        advanceBy(0.1);
+    // The clock moves only once the chat's queues are dry, so a slow encode or upload meets no timeout.
+    EXPECT_TRUE(soon([&] {
         const auto sent = server.chatHost().messages();
         return !sent.empty() && sent.back().text.find("<voice") != std::string::npos;
     }));
