@@ -17,21 +17,21 @@ using Arrays = KCReplyParser::Arrays;
 
 // The result of one text, or nothing when it does not parse as the kind its first character announces.
 std::optional<base::Value> parseText(std::string_view text, Arrays arrays) {
-    base::JsonResult parsed = base::Json::read(text);
+    auto parsed = base::Json::read(text);
     if (text.starts_with("[")) {
-        if (!parsed || !parsed.value.isArray()) {
+        if (!parsed || !parsed->isArray()) {
             return std::nullopt;
         }
         if (arrays == Arrays::Whole) {
-            return std::move(parsed.value);
+            return std::move(*parsed);
         }
         // An empty array is a valid reply without a result.
-        return parsed.value.size() == 0 ? base::Value(base::Dictionary{}) : parsed.value[size_t{0}];
+        return parsed->size() == 0 ? base::Value(base::Dictionary{}) : (*parsed)[size_t{0}];
     }
-    if (!parsed || !parsed.value.isDictionary()) {
+    if (!parsed || !parsed->isDictionary()) {
         return std::nullopt;
     }
-    return std::move(parsed.value);
+    return std::move(*parsed);
 }
 
 } // namespace

@@ -46,14 +46,14 @@ base::Value firstElementOrDictionary(std::string_view json) {
     if (json.empty()) {
         return {};
     }
-    base::JsonResult parsed = base::Json::read(json);
-    if (!parsed.ok()) {
+    auto parsed = base::Json::read(json);
+    if (!parsed) {
         return {};
     }
     if (startsWith(json, '[')) {
-        return parsed.value.isArray() && parsed.value.size() > 0 ? base::Value(parsed.value[size_t{0}]) : base::Value();
+        return parsed->isArray() && parsed->size() > 0 ? base::Value((*parsed)[size_t{0}]) : base::Value();
     }
-    return parsed.value.isDictionary() ? std::move(parsed.value) : base::Value();
+    return parsed->isDictionary() ? std::move(*parsed) : base::Value();
 }
 
 // An array text as the whole array, any other text as a dictionary; null when the text gives neither.
@@ -61,12 +61,12 @@ base::Value arrayOrDictionary(std::string_view json) {
     if (json.empty()) {
         return {};
     }
-    base::JsonResult parsed = base::Json::read(json);
-    if (!parsed.ok()) {
+    auto parsed = base::Json::read(json);
+    if (!parsed) {
         return {};
     }
-    const bool wanted = startsWith(json, '[') ? parsed.value.isArray() : parsed.value.isDictionary();
-    return wanted ? std::move(parsed.value) : base::Value();
+    const bool wanted = startsWith(json, '[') ? parsed->isArray() : parsed->isDictionary();
+    return wanted ? std::move(*parsed) : base::Value();
 }
 
 bool isHexDigit(char16_t c) {

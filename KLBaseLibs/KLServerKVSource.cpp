@@ -41,13 +41,13 @@ std::optional<std::string> KLServerKVSource::messageForKey(std::string_view key)
     if (!value || value->empty()) {
         return std::nullopt;
     }
-    const base::JsonResult parsed = base::Json::read(*value);
-    if (!parsed || !parsed.value.isDictionary()) {
+    const auto parsed = base::Json::read(*value);
+    if (!parsed || !parsed->isDictionary()) {
         return std::nullopt;
     }
     // The entry's language key is formed with the client's language, always Chinese.
     for (std::string_view name : {"msg_cn", "msg"}) {
-        if (auto text = parsed.value[name].asString(); text && !text->empty()) {
+        if (auto text = (*parsed)[name].asString(); text && !text->empty()) {
             return std::string(*text);
         }
     }

@@ -237,14 +237,14 @@ int main(int argc, char** argv) {
     if (options.push) {
         // The push the member opened to start the client.
         const auto bytes = base::AtomicFile::read(*options.push);
-        const base::JsonResult payload =
-            bytes ? base::Json::read(std::span<const uint8_t>(*bytes)) : base::JsonResult{{}, "cannot read the file"};
-        if (!payload || !payload.value.isDictionary()) {
+        const auto payload =
+            bytes ? base::Json::read(std::span<const uint8_t>(*bytes)) : base::unexpected("cannot read the file");
+        if (!payload || !payload->isDictionary()) {
             std::cerr << "kelvor: --push " << options.push->string() << ": "
-                      << (payload ? std::string("not a JSON object") : payload.error) << "\n";
+                      << (payload ? std::string("not a JSON object") : payload.error()) << "\n";
             return 1;
         }
-        launchOptions.remoteNotification = payload.value;
+        launchOptions.remoteNotification = *payload;
     }
 
     std::shared_ptr<ui::ApplicationDelegate> delegate;

@@ -21,9 +21,10 @@ inline const std::unordered_map<char16_t, std::string>& barePinyinTable() {
     static const auto table = [] {
         std::unordered_map<char16_t, std::string> map;
         const auto bytes = base::AtomicFile::read(pinyinTablePath());
-        const auto json = base::Json::read(std::span<const uint8_t>(bytes.value_or(base::Bytes{})));
-        if (json.value.isDictionary()) {
-            for (const auto& [key, value] : json.value.asDictionary()) {
+        const base::Value json =
+            base::Json::read(std::span<const uint8_t>(bytes.value_or(base::Bytes{}))).value_or(base::Value());
+        if (json.isDictionary()) {
+            for (const auto& [key, value] : json.asDictionary()) {
                 const std::u16string unit = base::text::toUtf16(key);
                 if (unit.size() == 1 && value.asString()) {
                     map.emplace(unit[0], std::string(*value.asString()));

@@ -52,8 +52,8 @@ void runItems(benchmark::State& state, size_t count) {
     const std::string text = replyText(count);
     size_t items = 0;
     for (auto _ : state) {
-        const auto reply = base::Json::read(text);
-        items += KNNNewsFeedItemFactory::itemsWithFeeds(reply.value["feed_list"], kCellType).size();
+        const base::Value reply = base::Json::read(text).value_or(base::Value());
+        items += KNNNewsFeedItemFactory::itemsWithFeeds(reply["feed_list"], kCellType).size();
     }
     benchmark::DoNotOptimize(items);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));

@@ -54,10 +54,12 @@ const std::string& document() {
 void BM_ValueJsonRead(benchmark::State& state) {
     const std::string& text = document();
     for (auto _ : state) {
-        base::JsonResult result = base::Json::read(text);
-        if (!result.ok())
-            state.SkipWithError(result.error.c_str());
-        benchmark::DoNotOptimize(result.value);
+        auto result = base::Json::read(text);
+        if (!result) {
+            state.SkipWithError(result.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(*result);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["bytes"] = static_cast<double>(text.size());
@@ -79,7 +81,7 @@ void BM_SimdjsonDomParse(benchmark::State& state) {
 BENCHMARK(BM_SimdjsonDomParse);
 
 void BM_ValueJsonWrite(benchmark::State& state) {
-    const base::Value value = base::Json::read(document()).value;
+    const base::Value value = base::Json::read(document()).value_or(base::Value());
     for (auto _ : state) {
         std::string out = base::Json::write(value);
         benchmark::DoNotOptimize(out);

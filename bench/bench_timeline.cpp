@@ -70,7 +70,7 @@ void BM_TimelineRead(benchmark::State& state) {
     const std::string text = replyText();
     size_t entries = 0;
     for (auto _ : state) {
-        entries += base::Json::read(text).value["status_list"].size();
+        entries += base::Json::read(text).value_or(base::Value())["status_list"].size();
     }
     benchmark::DoNotOptimize(entries);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kEntries));
@@ -98,7 +98,7 @@ BENCHMARK(BM_TimelineReadBare)->Unit(benchmark::kMicrosecond);
 
 void BM_TimelineItems(benchmark::State& state) {
     prepare();
-    const base::Value reply = base::Json::read(replyText()).value;
+    const base::Value reply = base::Json::read(replyText()).value_or(base::Value());
     size_t items = 0;
     for (auto _ : state) {
         items += KNNUserHomeModel::itemsOfReply(kStatusesPage, reply, kOwner, "凯沃新闻", "", 0).size();
@@ -131,8 +131,8 @@ BareTexts bareTexts(const std::string& text, simdjson::dom::parser& parser) {
             texts.sources.emplace_back(source);
         }
     }
-    for (const auto& row : KNNUserHomeModel::itemsOfReply(kStatusesPage, base::Json::read(text).value, kOwner,
-                                                          "凯沃新闻", "", 0)) {
+    for (const auto& row : KNNUserHomeModel::itemsOfReply(kStatusesPage, base::Json::read(text).value_or(base::Value()),
+                                                          kOwner, "凯沃新闻", "", 0)) {
         const auto item = std::any_cast<KNNNewsFeedItemPtr>(row);
         texts.times.push_back(item && item->time() ? item->time()->time() : std::string());
     }

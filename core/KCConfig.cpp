@@ -58,12 +58,12 @@ base::Value hostsFile() {
         return base::Value();
     }
     const auto bytes = base::AtomicFile::read(file);
-    base::JsonResult parsed = bytes ? base::Json::read(std::span<const uint8_t>(*bytes)) : base::JsonResult{};
-    if (!bytes || !parsed) {
-        base::log(base::LogLevel::Warning, "hosts file unreadable: " + file.string());
+    auto parsed = bytes ? base::Json::read(std::span<const uint8_t>(*bytes)) : base::unexpected("cannot be read");
+    if (!parsed) {
+        base::log(base::LogLevel::Warning, "hosts file unreadable: " + file.string() + ": " + parsed.error());
         return base::Value();
     }
-    return std::move(parsed.value);
+    return std::move(*parsed);
 }
 
 std::string plainHttp(std::string_view host, std::string_view pathAndQuery = {}) {

@@ -90,13 +90,13 @@ std::shared_ptr<const Pinyin::Map> Pinyin::readTable() {
     if (!bytes) {
         return nullptr;
     }
-    const base::JsonResult json = base::Json::read(std::span<const uint8_t>(*bytes));
-    if (!json || !json.value.isDictionary()) {
+    const auto json = base::Json::read(std::span<const uint8_t>(*bytes));
+    if (!json || !json->isDictionary()) {
         base::log(base::LogLevel::Warning, "Pinyin: PinyinMap2.txt is no JSON object");
         return nullptr;
     }
     auto map = std::make_shared<Map>();
-    for (const auto& [key, value] : json.value.asDictionary()) {
+    for (const auto& [key, value] : json->asDictionary()) {
         const auto pinyin = value.asString();
         const std::u16string unit = base::text::toUtf16(key);
         if (!pinyin || pinyin->empty() || unit.size() != 1) {

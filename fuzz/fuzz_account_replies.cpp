@@ -10,7 +10,7 @@
 #include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value;
+    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value_or(base::Value());
     (void)KCClientRegisterRequest::isVerifyCodeSent(reply);
     (void)KCClientRegisterRequest::registerResult(reply);
     (void)KCClientRegisterRequest::registerMessage(reply);

@@ -8,15 +8,15 @@
 #include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const base::Value archived = base::Json::read(std::span<const uint8_t>(data, size)).value;
+    const base::Value archived = base::Json::read(std::span<const uint8_t>(data, size)).value_or(base::Value());
     const auto card = KNPersonCardObject::fromValue(archived);
     if (card.has_value() != archived.isDictionary())
         std::abort();
     if (!card)
         return 0;
     const auto upload = base::Json::read(card->JSONStringForUpload());
-    if (!upload || upload.value.find("last_name").asString() != card->lastName ||
-        upload.value.find("first_name").asString() != card->firstName)
+    if (!upload || upload->find("last_name").asString() != card->lastName ||
+        upload->find("first_name").asString() != card->firstName)
         std::abort();
     const auto again = KNPersonCardObject::fromValue(card->toValue());
     if (!again || !(*again == *card) || again->JSONStringForUpload() != card->JSONStringForUpload())

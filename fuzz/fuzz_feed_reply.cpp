@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)ready;
     const auto reply = base::Json::read(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!reply.ok())
+    if (!reply)
         return 0;
-    for (const auto& item : KNNNewsFeedItemFactory::itemsWithFeeds(reply.value["feed_list"], 2)) {
+    for (const auto& item : KNNNewsFeedItemFactory::itemsWithFeeds((*reply)["feed_list"], 2)) {
         check(item->type() >= 0);
         checkShown(item->userName());
         checkShown(item->headUrl());

@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MGFeedStyleElement::parseMarginAttribute(input);
 
     const auto json = base::Json::read(input);
-    if (json.ok()) {
-        MNewsFeedItem item(json.value);
-        check(!json.value.isDictionary() || item.userName().has_value());
-        item.toAttr(json.value);
+    if (json) {
+        MNewsFeedItem item(*json);
+        check(!json->isDictionary() || item.userName().has_value());
+        item.toAttr(*json);
     }
     return 0;
 }

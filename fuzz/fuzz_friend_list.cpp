@@ -10,7 +10,7 @@
 #include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value;
+    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value_or(base::Value());
     const base::Value& list = reply.find("friend_list");
     const base::Array entries = list.isArray() ? list.asArray() : base::Array();
     const base::Array persons = KNFriendsModel::preparePersons(entries, true);

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     using F = KNGroupNetworkCommon::ReplyForm;
     const auto form = static_cast<F>(data[0] % (static_cast<int>(F::JoinPermission) + 1));
-    const base::Value reply = base::Json::read(std::span<const uint8_t>(data + 1, size - 1)).value;
+    const base::Value reply = base::Json::read(std::span<const uint8_t>(data + 1, size - 1)).value_or(base::Value());
     const base::Value converted = KNGroupNetworkCommon::convertReply(form, reply);
     const base::Value& list = reply.find(form == F::MemberList ? "member_list" : "group_list");
     const size_t expected = list.isArray() ? list.size() : 0;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     static constexpr int32_t kPages[] = {204, 205, 206, 207, 403, 404, 405, 999};
     const int32_t page = kPages[data[0] % std::size(kPages)];
-    const base::Value reply = base::Json::read(std::span<const uint8_t>(data + 1, size - 1)).value;
+    const base::Value reply = base::Json::read(std::span<const uint8_t>(data + 1, size - 1)).value_or(base::Value());
     base::Array entries;
     const auto items = KNNUserHomeModel::itemsOfReply(page, reply, 200000001, "王小明", "", 0, &entries);
     if (entries.size() != items.size()) {

@@ -6,15 +6,15 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const base::JsonResult result = base::Json::read(std::string_view(reinterpret_cast<const char*>(data), size));
-    if (!result.ok()) {
-        if (result.error.empty() || !result.value.isNull())
+    const auto result = base::Json::read(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!result) {
+        if (result.error().empty())
             std::abort();
         return 0;
     }
-    const std::string written = base::Json::write(result.value);
-    const base::JsonResult again = base::Json::read(written);
-    if (!again.ok() || !(again.value == result.value))
+    const std::string written = base::Json::write(*result);
+    const auto again = base::Json::read(written);
+    if (!again || !(*again == *result))
         std::abort();
     return 0;
 }

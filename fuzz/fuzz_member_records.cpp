@@ -19,7 +19,7 @@ size_t elements(const base::Value& reply, std::string_view key) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value;
+    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value_or(base::Value());
     const KCUserInfo info(reply);
     const KCProfileInfo profile(reply);
     if (info.universityList().size() != elements(reply, "university_list") ||

@@ -81,7 +81,7 @@ void checkList(const base::Value& list) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     signIn();
     emptyStores();
-    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value;
+    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value_or(base::Value());
     const Lists before;
     file(reply);
     const Lists first;

@@ -25,7 +25,7 @@ size_t objectsIn(const base::Value& list) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value;
+    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value_or(base::Value());
 
     const auto mayKnow = KNRecommendFriendsModel::create();
     mayKnow->didFinishLoad(reply);

@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto model = KNPhotoListModel::create();
     for (int round = 0; round < 2; ++round) {
         const size_t before = model->count();
-        model->dealResult(reply.value);
-        check(model->count() == before + listed(reply.value));
+        model->dealResult(*reply);
+        check(model->count() == before + listed(*reply));
         check(model->minPageIndex() >= 1);
         check(model->maxPageIndex() >= model->minPageIndex());
         for (size_t i = 0; i < model->count(); ++i) {

@@ -73,7 +73,7 @@ void checkCarried(const std::string& url, const base::Value& payload) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const base::Value payload = base::Json::read(std::span<const uint8_t>(data, size)).value;
+    const base::Value payload = base::Json::read(std::span<const uint8_t>(data, size)).value_or(base::Value());
 
     const base::Value params = Router::urlParams(payload);
     check(params.isDictionary());

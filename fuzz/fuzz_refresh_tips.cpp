@@ -9,7 +9,7 @@
 #include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const base::Value parsed = base::Json::read(std::span<const uint8_t>(data, size)).value;
+    const base::Value parsed = base::Json::read(std::span<const uint8_t>(data, size)).value_or(base::Value());
     if (!parsed.isArray())
         return 0;
     for (const base::Value& entry : parsed.asArray()) {

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     protocol.setInfoLineWriter([](const std::string&, const std::string&, const std::string&) {});
     protocol.setSessionCheck([](const std::string&) { return false; });
     protocol.setOwnUserId([] { return std::optional<int64_t>(1); });
-    const base::Value stanza = base::Json::read(std::span<const uint8_t>(data, size)).value;
+    const base::Value stanza = base::Json::read(std::span<const uint8_t>(data, size)).value_or(base::Value());
     if (KNChatMucProtocol::isMucStanza(stanza)) {
         protocol.processMucStanza(stanza);
     }

@@ -8,7 +8,7 @@
 #include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value;
+    const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value_or(base::Value());
     const auto config = KNSplashManager::sortOriginalDic(reply);
     if (!config) {
         return 0;

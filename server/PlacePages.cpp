@@ -77,7 +77,7 @@ const std::vector<WorldPlace>& worldPlaceList() {
         for (const char* file : {"feed.json", "home.json"}) {
             const auto& files = World::builtInFiles();
             if (const auto it = files.find(file); it != files.end()) {
-                collectPlaces(base::Json::read(it->second).value, found);
+                collectPlaces(base::Json::read(it->second).value_or(base::Value()), found);
             }
         }
         return found;

@@ -22,8 +22,8 @@ ServerState::ServerState(World world, std::filesystem::path stateDir, bool start
             std::filesystem::remove_all(stateDir_ / "uploads", ignored);
         } else if (auto bytes = base::AtomicFile::read(file)) {
             auto read = base::Json::read(*bytes);
-            if (read && read.value.isDictionary()) {
-                saved_ = std::move(read.value);
+            if (read && read->isDictionary()) {
+                saved_ = std::move(*read);
                 written_.assign(bytes->begin(), bytes->end());
             } else {
                 base::log(base::LogLevel::Warning, "stand-in: unreadable state, starting empty: " + file.string());

@@ -90,7 +90,7 @@ ApiRouter apiMethods() {
 std::optional<base::Bytes> uploadedVoice(ServerState& state, std::string_view path) {
     for (const auto& upload : state.log().forMethod("talk/voiceUploadBin2")) {
         const auto answer = base::Json::read(upload.reply);
-        const auto url = answer ? answer.value["url"].asString() : std::nullopt;
+        const auto url = answer ? (*answer)["url"].asString() : std::nullopt;
         if (upload.errorCode == 0 && !upload.files.empty() && url && url->ends_with(path)) {
             const std::string& content = upload.files.front().content;
             return base::Bytes(content.begin(), content.end());

@@ -197,7 +197,7 @@ VoiceHost::lengthsInWorldFiles(const std::map<std::string, std::string>& files) 
     for (const auto& [name, text] : files) {
         (void)name;
         if (const auto parsed = base::Json::read(text)) {
-            voiceHostCollectLengths(parsed.value, lengths);
+            voiceHostCollectLengths(*parsed, lengths);
         }
     }
     return lengths;

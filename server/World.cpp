@@ -74,10 +74,10 @@ base::Expected<World, std::string> World::fromTexts(const std::map<std::string, 
             return base::unexpected(std::string("missing ") + name);
         }
         auto parsed = base::Json::read(it->second);
-        if (!parsed || !parsed.value.isDictionary()) {
-            return base::unexpected(std::string(name) + ": " + (parsed ? "not an object" : parsed.error));
+        if (!parsed || !parsed->isDictionary()) {
+            return base::unexpected(std::string(name) + ": " + (parsed ? "not an object" : parsed.error()));
         }
-        roots[name] = parsed.value;
+        roots[name] = *parsed;
     }
 
     World world;

@@ -657,7 +657,7 @@ base::Value NetvaneOperation::responseJSON() const {
     if (!data || data->empty()) {
         return base::Value();
     }
-    return base::Json::read(std::span<const uint8_t>(*data)).value;
+    return base::Json::read(std::span<const uint8_t>(*data)).value_or(base::Value());
 }
 
 gfx::ImagePtr NetvaneOperation::responseImage() const {

@@ -252,9 +252,9 @@ std::optional<base::Value> UIDeviceIdentifierAddition::externalIPInfo(std::optio
         return std::nullopt;
     }
     const net::HttpResponse verdict = net::CurlHandle::get("http://" + host + "/client_check_dns_json.php");
-    const base::JsonResult parsed = base::Json::read(std::span<const uint8_t>(verdict.body));
+    const auto parsed = base::Json::read(std::span<const uint8_t>(verdict.body));
     if (!parsed) {
         return std::nullopt;
     }
-    return parsed.value;
+    return *parsed;
 }

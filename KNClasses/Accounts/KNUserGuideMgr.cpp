@@ -86,22 +86,22 @@ void KNUserGuideMgr::reload() {
     if (!bytes) {
         return;
     }
-    const base::JsonResult json = base::Json::read(std::span<const uint8_t>(*bytes));
-    if (!json || !json.value.isDictionary()) {
+    const auto json = base::Json::read(std::span<const uint8_t>(*bytes));
+    if (!json || !json->isDictionary()) {
         return; // a damaged file is a guide that has not started
     }
-    state_ = static_cast<int32_t>(json.value[kStateKey].asInt64().value_or(0));
-    const int64_t date = json.value[kDateKey].asInt64().value_or(0);
+    state_ = static_cast<int32_t>((*json)[kStateKey].asInt64().value_or(0));
+    const int64_t date = (*json)[kDateKey].asInt64().value_or(0);
     date_ = date == 0 ? -1 : static_cast<int32_t>(date);
     for (const auto& [name, member] : kLists) {
-        const base::Value& ids = json.value[name];
+        const base::Value& ids = (*json)[name];
         for (size_t i = 0; ids.isArray() && i < ids.size(); ++i) {
             if (const auto id = ids[i].asInt64()) {
                 (held_.*member).push_back(*id);
             }
         }
     }
-    const base::Value& phones = json.value[kQuasiKey];
+    const base::Value& phones = (*json)[kQuasiKey];
     for (size_t i = 0; phones.isArray() && i < phones.size(); ++i) {
         // older files held the numbers as integers
         if (auto phone = KNUserGuideItem::phoneText(phones[i])) {

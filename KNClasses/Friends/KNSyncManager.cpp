@@ -42,7 +42,7 @@ base::Array readRecord(const std::filesystem::path& file) {
         return {};
     }
     const auto json = base::Json::read(std::span<const uint8_t>(*bytes));
-    return json && json.value.isArray() ? json.value.asArray() : base::Array();
+    return json && json->isArray() ? json->asArray() : base::Array();
 }
 
 } // namespace

@@ -123,7 +123,7 @@ void KCLBSCacheManager::dealPublisherDataResponse(const NetvaneOperation& post, 
     std::optional<int64_t> longitude;
     if (postData.contains("place_data")) {
         const auto placeText = postData.find("place_data").asString();
-        base::Value place = placeText ? base::Json::read(*placeText).value : base::Value();
+        base::Value place = placeText ? base::Json::read(*placeText).value_or(base::Value()) : base::Value();
         name = textOf(place["place_name"]);
         if (ownPosition) {
             latitude = numberOf(place["gps_latitude"]);

@@ -24,10 +24,10 @@ std::optional<base::Value> dictionaryFromJson(const std::string& text) {
         return std::nullopt;
     }
     auto result = base::Json::read(text);
-    if (!result.ok() || !result.value.isDictionary()) {
+    if (!result || !result->isDictionary()) {
         return std::nullopt;
     }
-    return std::move(result.value);
+    return std::move(*result);
 }
 
 } // namespace

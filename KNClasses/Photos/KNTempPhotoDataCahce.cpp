@@ -84,6 +84,6 @@ base::Value KNTempPhotoDataCahce::getCacheDataWithQuery(const base::Dictionary& 
     if (!bytes) {
         return {};
     }
-    base::Value reply = base::Json::read(*bytes).value;
+    base::Value reply = base::Json::read(*bytes).value_or(base::Value());
     return reply.isDictionary() ? std::move(reply) : base::Value();
 }

@@ -46,12 +46,13 @@ KCShakeReply KCShakePostRequest::decode(std::span<const uint8_t> body) {
     const std::span<const uint8_t> bytes = inflated && !inflated->empty() ? std::span<const uint8_t>(*inflated) : body;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     base::Value reply(base::Dictionary{});
-    const auto parsed = base::text::isValidUtf8(text) ? base::Json::read(text) : base::JsonResult{};
-    if (parsed && parsed.value.isDictionary()) {
-        reply = parsed.value;
-    } else if (const auto roman = base::Json::read(KLMacRoman::decode(body)); roman && roman.value.isDictionary()) {
+    const base::Value parsed =
+        base::text::isValidUtf8(text) ? base::Json::read(text).value_or(base::Value()) : base::Value();
+    if (parsed.isDictionary()) {
+        reply = parsed;
+    } else if (const auto roman = base::Json::read(KLMacRoman::decode(body)); roman && roman->isDictionary()) {
         // An older front end's single-byte text: its strings go back to the bytes the server sent.
-        reply = base::Value(KLUtility::convertAsacIItoUTF8(roman.value.asDictionary()));
+        reply = base::Value(KLUtility::convertAsacIItoUTF8(roman->asDictionary()));
     }
     if (reply.contains("error_code")) {
         return {reply, KCError::errorWithRestInfo(reply)};

@@ -71,12 +71,12 @@ const std::vector<std::string>& KNTesURLCache::hostWhiteListLocked() {
         return *hostWhiteList_;
     }
     const auto value = KLServerKVSource::valueForKey(kHostWhiteListKey);
-    const base::JsonResult parsed = value ? base::Json::read(*value) : base::JsonResult{};
-    if (!value || !parsed || !parsed.value.isArray()) {
+    const base::Value parsed = value ? base::Json::read(*value).value_or(base::Value()) : base::Value();
+    if (!parsed.isArray()) {
         return defalutHostWhiteList_;
     }
     std::vector<std::string> list;
-    for (const base::Value& entry : parsed.value.asArray()) {
+    for (const base::Value& entry : parsed.asArray()) {
         if (const auto text = entry.asString()) {
             list.emplace_back(*text);
         }

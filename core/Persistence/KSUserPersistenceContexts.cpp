@@ -17,7 +17,11 @@ std::string KSUserPersistenceContexts::databaseFileName(std::string_view service
         return {};
     }
     const auto table = base::Json::read(*bytes);
-    const auto name = table.value.find(serviceClassName).asString();
+    if (!table) {
+        base::log(base::LogLevel::Error, "SqliteConfig is no JSON: " + sqliteConfig_.string() + ": " + table.error());
+        return {};
+    }
+    const auto name = table->find(serviceClassName).asString();
     // A plain file name only: the table must not place a database outside the user's folder.
     const std::filesystem::path file(name ? std::string(*name) : std::string());
     if (file.empty() || file != file.filename() || file == "." || file == "..") {

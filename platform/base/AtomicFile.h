@@ -19,8 +19,10 @@ namespace base {
 class AtomicFile {
 public:
     // The folder must exist. `mode` is the file's permission bits (0600 for secrets).
-    static Expected<void, std::string> write(const std::filesystem::path& file, std::span<const uint8_t> data, mode_t mode = 0644);
-    static Expected<void, std::string> write(const std::filesystem::path& file, std::string_view data, mode_t mode = 0644);
+    static Expected<void, std::string> write(const std::filesystem::path& file, std::span<const uint8_t> data,
+                                             mode_t mode = 0644);
+    static Expected<void, std::string> write(const std::filesystem::path& file, std::string_view data,
+                                             mode_t mode = 0644);
     // The whole file, or nothing when it cannot be read.
     static std::optional<Bytes> read(const std::filesystem::path& file);
 };

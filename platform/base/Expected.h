@@ -54,6 +54,10 @@ public:
     template <class U> T value_or(U&& fallback) const& {
         return has_value() ? std::get<0>(state_) : static_cast<T>(std::forward<U>(fallback));
     }
+    // A temporary gives its value up rather than copying it (a read document can be large).
+    template <class U> T value_or(U&& fallback) && {
+        return has_value() ? std::move(std::get<0>(state_)) : static_cast<T>(std::forward<U>(fallback));
+    }
 
     // Only on a failure.
     const E& error() const& { return *failure(); }

@@ -365,7 +365,7 @@ std::string widenBigIntegers(std::string_view text) {
     return out;
 }
 
-JsonResult parse(simdjson::dom::parser& parser, std::string_view text) {
+Expected<Value, std::string> parse(simdjson::dom::parser& parser, std::string_view text) {
     simdjson::dom::element root;
     simdjson::error_code error = parser.parse(text.data(), text.size()).get(root);
     if (error == simdjson::NUMBER_ERROR) {
@@ -374,10 +374,10 @@ JsonResult parse(simdjson::dom::parser& parser, std::string_view text) {
             error = parser.parse(widened).get(root);
     }
     if (error)
-        return {Value(), simdjson::error_message(error)};
+        return unexpected(simdjson::error_message(error));
     Value::DocumentBuilder builder(text.size());
     DomReader(builder).value(root, builder.root());
-    return {builder.finish(), {}};
+    return builder.finish();
 }
 
 // Writing
@@ -541,32 +541,32 @@ void writeValue(const Value& value, std::string& out) {
 
 } // namespace
 
-JsonResult Json::read(std::string_view text) {
+Expected<Value, std::string> Json::read(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         text.remove_prefix(kByteOrderMark.size());
     // simdjson copies the text even when it is empty, and copying from a null pointer is undefined.
     if (text.empty())
-        return {Value(), "empty text"};
+        return unexpected("empty text");
     try {
         if (text.size() > kReusedParserLimit) {
             simdjson::dom::parser parser;
             if (auto error = prepare(parser))
-                return {Value(), simdjson::error_message(error)};
+                return unexpected(simdjson::error_message(error));
             return parse(parser, text);
         }
         auto& pool = ParserPool::shared();
         auto parser = pool.take();
         if (!parser)
-            return {Value(), "out of memory"};
-        JsonResult result = parse(*parser, text);
+            return unexpected("out of memory");
+        auto result = parse(*parser, text);
         pool.give(std::move(parser));
         return result;
     } catch (const std::bad_alloc&) {
-        return {Value(), "out of memory"};
+        return unexpected("out of memory");
     }
 }
 
-JsonResult Json::read(std::span<const uint8_t> bytes) {
+Expected<Value, std::string> Json::read(std::span<const uint8_t> bytes) {
     return read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // JSON text to base::Value and back. Reading is strict (RFC 8259, UTF-8) and never throws: anything that is
-// not one complete JSON text gives an error result. Not a streaming reader and not a pretty printer.
+// not one complete JSON text answers the reason instead of a value. Not a streaming reader and not a pretty printer.
 //
 // Reading: integers in the int64 range stay exact int64; larger integers (up to the uint64 range and beyond)
 // become doubles; a number with a fraction or exponent is a double. A leading UTF-8 byte order mark is
@@ -12,6 +12,7 @@
 // doubles in the shortest form that reads back to the same double; NaN and infinities are written as null.
 // Bytes are written as a Base64 string (standard alphabet, with padding).
 
+#include "platform/base/Expected.h"
 #include "platform/base/Value.h"
 
 #include <cstddef>
@@ -22,19 +23,14 @@
 
 namespace base {
 
-struct JsonResult {
-    Value value;       // null when reading failed
-    std::string error; // empty on success
-    bool ok() const noexcept { return error.empty(); }
-    explicit operator bool() const noexcept { return ok(); }
-};
-
 class Json {
 public:
     static constexpr size_t kMaxDepth = 512;
 
-    static JsonResult read(std::string_view text);
-    static JsonResult read(std::span<const uint8_t> bytes);
+    // The value, or why the text is not JSON (for the log). A caller that takes any failure as "nothing" says
+    // so with value_or(Value()).
+    static Expected<Value, std::string> read(std::string_view text);
+    static Expected<Value, std::string> read(std::span<const uint8_t> bytes);
 
     static std::string write(const Value& value);
     static void write(const Value& value, std::string& out);

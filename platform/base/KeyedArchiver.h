@@ -71,8 +71,10 @@ public:
     static Bytes archivedData(const Value& root);
     static Bytes archivedData(const Archivable& root) { return archivedData(encodedValue(root)); }
     // Writes the archive to the file atomically. The folder must exist.
-    static Expected<void, std::string> archiveRootObject(const Value& root, const std::filesystem::path& file, mode_t mode = 0644);
-    static Expected<void, std::string> archiveRootObject(const Archivable& root, const std::filesystem::path& file, mode_t mode = 0644) {
+    static Expected<void, std::string> archiveRootObject(const Value& root, const std::filesystem::path& file,
+                                                         mode_t mode = 0644);
+    static Expected<void, std::string> archiveRootObject(const Archivable& root, const std::filesystem::path& file,
+                                                         mode_t mode = 0644) {
         return archiveRootObject(encodedValue(root), file, mode);
     }
 

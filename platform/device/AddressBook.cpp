@@ -110,7 +110,10 @@ std::vector<AddressBookPerson> readPeople(const std::optional<std::filesystem::p
         return people;
     }
     const auto json = base::Json::read(std::span<const uint8_t>(*bytes));
-    const base::Value& list = json.value["people"];
+    if (!json) {
+        return people;
+    }
+    const base::Value& list = (*json)["people"];
     if (!list.isArray()) {
         return people;
     }

@@ -159,12 +159,12 @@ std::optional<DeviceProfile> DeviceProfile::load(const std::filesystem::path& fi
     }
     std::ostringstream contents;
     contents << in.rdbuf();
-    const base::JsonResult parsed = base::Json::read(contents.str());
+    const auto parsed = base::Json::read(contents.str());
     if (!parsed) {
-        base::log(base::LogLevel::Warning, "device profile: " + file.string() + ": " + parsed.error);
+        base::log(base::LogLevel::Warning, "device profile: " + file.string() + ": " + parsed.error());
         return std::nullopt;
     }
-    DeviceProfile profile = fromValue(parsed.value);
+    DeviceProfile profile = fromValue(*parsed);
     for (auto* path : {&profile.cameraFrames, &profile.accelerometerSamples}) {
         if (*path && (*path)->is_relative()) {
             *path = file.parent_path() / **path;

@@ -40,7 +40,7 @@ const std::vector<School>& schools() {
         // The file is built in; a broken one is a build mistake, not a run-time state.
         if (!root)
             std::abort();
-        for (const auto& record : root.value["schools"].asArray()) {
+        for (const auto& record : (*root)["schools"].asArray()) {
             School school;
             school.id = record["id"].asInt64().value_or(0);
             school.name = std::string(record["name"].asString().value_or(""));
@@ -283,8 +283,8 @@ base::Value nearBySchools(ApiCall& call) {
 // The university of a department query: JSON, or the dictionary's text form ("university_id = 1001;").
 std::optional<int64_t> departmentUniversity(const ApiCall& call) {
     const std::string text = call.params.value("university");
-    if (auto json = base::Json::read(text); json && json.value.isDictionary()) {
-        const base::Value& id = json.value["university_id"];
+    if (auto json = base::Json::read(text); json && json->isDictionary()) {
+        const base::Value& id = (*json)["university_id"];
         return id.asInt64() ? id.asInt64()
                             : std::optional<int64_t>(std::atoll(std::string(id.asString().value_or("")).c_str()));
     }
@@ -317,10 +317,10 @@ base::Value searchInfo(ApiCall& call) {
     if (call.params.value("type") != "4")
         return errorReply(ApiError::MissingParameter, "type 无效");
     auto query = base::Json::read(call.params.value("school"));
-    if (!query || !query.value.isDictionary())
+    if (!query || !query->isDictionary())
         return errorReply(ApiError::MissingParameter, "缺少参数 school");
-    const std::string name = std::string(query.value["school_name"].asString().value_or(""));
-    const base::Value& type = query.value["school_type"];
+    const std::string name = std::string((*query)["school_name"].asString().value_or(""));
+    const base::Value& type = (*query)["school_type"];
     // The group screens send the kind as a number.
     const std::string digits =
         type.isString() ? std::string(*type.asString()) : (type.isNull() ? std::string() : base::Json::write(type));

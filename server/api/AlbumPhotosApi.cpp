@@ -27,7 +27,7 @@ const base::Value& albumPhotosHomeWorld() {
     static base::NoDestructor<base::Value> world([] {
         const auto& files = World::builtInFiles();
         const auto it = files.find("home.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value;
+        return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
     }());
     return *world;
 }

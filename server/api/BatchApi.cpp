@@ -39,10 +39,10 @@ base::Value runInner(ApiCall& outer, InnerCall& inner) {
 
 base::Value runBatch(ApiCall& call) {
     auto feed = base::Json::read(call.params.value("method_feed"));
-    if (!feed || !feed.value.isArray())
+    if (!feed || !feed->isArray())
         return errorReply(ApiError::MissingParameter, "method_feed 不是 JSON 数组");
     base::Array results;
-    for (const auto& text : feed.value.asArray()) {
+    for (const auto& text : feed->asArray()) {
         InnerCall inner;
         inner.query = std::string(text.asString().value_or(""));
         inner.params = FormParams::parse(inner.query);

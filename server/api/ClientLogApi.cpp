@@ -17,16 +17,16 @@ base::Value loggedAccepted() {
 
 // data: [{"type":1,"num":1}]
 base::Value activeClient(ApiCall& call) {
-    const base::JsonResult data = base::Json::read(call.params.value("data"));
-    if (!data || !data.value.isArray() || data.value.size() == 0)
+    const auto data = base::Json::read(call.params.value("data"));
+    if (!data || !data->isArray() || data->size() == 0)
         return errorReply(ApiError::MissingParameter, "data 无效");
     return loggedAccepted();
 }
 
 // data: an object of action code to count.
 base::Value actionLog(ApiCall& call) {
-    const base::JsonResult data = base::Json::read(call.params.value("data"));
-    if (!data || !data.value.isDictionary())
+    const auto data = base::Json::read(call.params.value("data"));
+    if (!data || !data->isDictionary())
         return errorReply(ApiError::MissingParameter, "data 无效");
     return loggedAccepted();
 }
@@ -40,10 +40,10 @@ base::Value eventLog(ApiCall& call) {
 
 // data: an array of at most 50 usage records, each an object with its identifier.
 base::Value statisticLog(ApiCall& call) {
-    const base::JsonResult data = base::Json::read(call.params.value("data"));
-    if (!data || !data.value.isArray() || data.value.size() == 0 || data.value.size() > 50)
+    const auto data = base::Json::read(call.params.value("data"));
+    if (!data || !data->isArray() || data->size() == 0 || data->size() > 50)
         return errorReply(ApiError::MissingParameter, "data 无效");
-    for (const base::Value& record : data.value.asArray()) {
+    for (const base::Value& record : data->asArray()) {
         if (!record.isDictionary() || !record["identifier"].asString())
             return errorReply(ApiError::MissingParameter, "data 无效");
     }

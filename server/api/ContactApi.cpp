@@ -313,9 +313,9 @@ std::optional<base::Value> ContactApi::decodeUpload(std::string_view data) {
     if (!json)
         return std::nullopt;
     auto parsed = base::Json::read(*json);
-    if (!parsed || !parsed.value.isDictionary())
+    if (!parsed || !parsed->isDictionary())
         return std::nullopt;
-    return std::move(parsed.value);
+    return std::move(*parsed);
 }
 
 void ContactApi::registerIn(ApiRouter& router) {

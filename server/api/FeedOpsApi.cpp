@@ -179,11 +179,11 @@ private:
 };
 
 void CommentStore::seed(const std::string& text) {
-    const base::JsonResult parsed = base::Json::read(text);
+    const auto parsed = base::Json::read(text);
     if (!parsed) {
         return;
     }
-    for (const base::Value& entry : parsed.value["objects"].asArray()) {
+    for (const base::Value& entry : (*parsed)["objects"].asArray()) {
         const std::string object(entry["object"].asString().value_or(""));
         if (object.empty()) {
             continue;

@@ -34,7 +34,7 @@ base::Value focusFriends(ApiCall& call) {
 base::Value builtInJson(const char* name) {
     const auto& files = World::builtInFiles();
     const auto it = files.find(name);
-    return it == files.end() ? base::Value() : base::Json::read(it->second).value;
+    return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
 }
 
 const base::Value& peopleWorld() {

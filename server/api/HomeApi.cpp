@@ -36,7 +36,7 @@ const base::Value& homeWorld() {
     static base::NoDestructor<base::Value> world([] {
         const auto& files = World::builtInFiles();
         const auto it = files.find("home.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value;
+        return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
     }());
     return *world;
 }
@@ -429,9 +429,9 @@ std::optional<base::Value> profilePartValue(const ProfilePart& part, std::string
     if (text.size() > kMaxPartText)
         return std::nullopt;
     auto read = base::Json::read(text);
-    if (!read.value.isDictionary())
+    if (!read || !read->isDictionary())
         return std::nullopt;
-    return std::move(read.value);
+    return std::move(*read);
 }
 
 // "type" names the changed parts by their bits; each named part must come with its parameter.

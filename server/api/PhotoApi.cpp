@@ -88,10 +88,10 @@ base::Value addTags(ApiCall& call) {
         if (call.params.value(key).empty())
             return errorReply(ApiError::MissingParameter, std::string("缺少参数 ") + key);
     }
-    const base::JsonResult tags = base::Json::read(call.params.value("tag_list"));
-    if (!tags || !tags.value.isArray() || tags.value.size() == 0)
+    const auto tags = base::Json::read(call.params.value("tag_list"));
+    if (!tags || !tags->isArray() || tags->size() == 0)
         return errorReply(ApiError::MissingParameter, "参数 tag_list 有误");
-    for (const base::Value& tag : tags.value.asArray()) {
+    for (const base::Value& tag : tags->asArray()) {
         const auto within = [&tag](const char* key) {
             const auto place = tag.find(key).asInt64();
             return place && *place >= 0 && *place <= 1000;

@@ -27,7 +27,7 @@ const base::Value& placeWorld() {
     static base::NoDestructor<base::Value> world([] {
         const auto& files = World::builtInFiles();
         const auto it = files.find("places.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value;
+        return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
     }());
     return *world;
 }
@@ -160,7 +160,7 @@ const base::Value& nearbyWorld() {
     static base::NoDestructor<base::Value> world([] {
         const auto& files = World::builtInFiles();
         const auto it = files.find("nearby.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value;
+        return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
     }());
     return *world;
 }

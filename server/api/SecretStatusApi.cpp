@@ -16,7 +16,7 @@ namespace {
 std::optional<std::string> secretStatusContent(const ApiCall& call, const std::string& id) {
     for (const auto& entry : call.state.log().forMethod("secretstatus/store")) {
         const auto reply = base::Json::read(entry.reply);
-        if (reply && reply.value["resource_id"].asString().value_or("") == id) {
+        if (reply && (*reply)["resource_id"].asString().value_or("") == id) {
             return entry.params.value("content");
         }
     }

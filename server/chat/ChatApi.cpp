@@ -63,7 +63,7 @@ base::Value voiceUpload(ApiCall& call) {
 
 base::Value storeSecret(ApiCall& call) {
     const auto content = base::Json::read(call.params.value("content"));
-    if (!content || !content.value["originalsrc"].asString()) {
+    if (!content || !(*content)["originalsrc"].asString()) {
         return errorReply(ApiError::MissingParameter, "缺少参数 content");
     }
     base::Value reply;

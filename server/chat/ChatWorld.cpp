@@ -18,7 +18,7 @@ void seedChatWorld(ChatLedger& ledger, std::string_view imageUrl) {
     if (!parsed) {
         return;
     }
-    const auto& conversations = parsed.value["conversations"].asArray();
+    const auto& conversations = (*parsed)["conversations"].asArray();
     const double now = static_cast<double>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count());

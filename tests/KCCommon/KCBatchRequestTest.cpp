@@ -69,17 +69,17 @@ TEST_F(KCBatchRequestTest, TheMethodFeedIsAJsonArrayOfSignedQueriesInOrder) {
     const std::string feed = KCBatchRequest::methodFeed({inner("friends.accept"), inner("friends.getRequests")});
     auto parsed = base::Json::read(feed);
     ASSERT_TRUE(parsed) << feed;
-    ASSERT_EQ(parsed.value.size(), 2u);
+    ASSERT_EQ(parsed->size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
-        const std::string query(*parsed.value[i].asString());
+        const std::string query(*(*parsed)[i].asString());
         const size_t sig = query.rfind("&sig=");
         ASSERT_NE(sig, std::string::npos) << query;
         const std::string signature = query.substr(sig + 5);
         EXPECT_EQ(signature.size(), 32u) << query;
         EXPECT_EQ(signature.find_first_not_of("0123456789abcdef"), std::string::npos) << query;
     }
-    EXPECT_NE(parsed.value[size_t{0}].asString()->find("method=friends.accept"), std::string::npos);
-    EXPECT_NE(parsed.value[size_t{1}].asString()->find("method=friends.getRequests"), std::string::npos);
+    EXPECT_NE((*parsed)[size_t{0}].asString()->find("method=friends.accept"), std::string::npos);
+    EXPECT_NE((*parsed)[size_t{1}].asString()->find("method=friends.getRequests"), std::string::npos);
 }
 
 TEST_F(KCBatchRequestTest, BatchErrorsReachOnErrorEvenForSignInAgainCodesAndAreNotShown) {

@@ -23,8 +23,8 @@ constexpr const char* kNewNumber = "13912345678";
 
 base::Value json(std::string_view text) {
     auto read = base::Json::read(text);
-    EXPECT_TRUE(read.ok()) << text;
-    return read.value;
+    EXPECT_TRUE(read) << text;
+    return std::move(read).value_or(base::Value());
 }
 
 class KCClientRegisterRequestTest : public LoginFixture {

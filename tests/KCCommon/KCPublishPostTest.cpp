@@ -150,8 +150,8 @@ TEST_F(KCPublishPostTest, VoiceAloneIsAVoiceOnlyMultipartAndItsFileMovesOnline) 
     EXPECT_EQ(request.files[0].content, text(voice));
 
     const auto url = server.log().last("status/createVoice")->reply;
-    base::JsonResult reply = base::Json::read(url);
-    const std::string voiceUrl(reply.value["voice_url"].asString().value_or(""));
+    const base::Value reply = base::Json::read(url).value_or(base::Value());
+    const std::string voiceUrl(reply["voice_url"].asString().value_or(""));
     ASSERT_FALSE(voiceUrl.empty());
     EXPECT_EQ(voices->calls, (Strings{"map local://filekey//file4711 " + voiceUrl,
                                       "move local://filekey//file4711 1 " + voiceUrl + " 0"}));

@@ -66,7 +66,7 @@ TEST(KCReplyParserTest, AReplyInflatingPastTheCapEndsAsTheBrokenReplyError) {
 }
 
 TEST(KCReplyParserTest, ArraysGiveTheirFirstElementToSingleCallsAndStayWholeForBatches) {
-    EXPECT_EQ(valueOf(R"([{"a":1},{"b":2}])"), base::Json::read(R"({"a":1})").value);
+    EXPECT_EQ(valueOf(R"([{"a":1},{"b":2}])"), base::Json::read(R"({"a":1})").value_or(base::Value()));
     EXPECT_EQ(valueOf("[]"), base::Value(base::Dictionary{}));
     EXPECT_EQ(valueOf(R"([{"a":1},{"b":2}])", Arrays::Whole).size(), 2u);
     EXPECT_EQ(valueOf(R"({"error_code":1})", Arrays::Whole)["error_code"].asInt64(), 1);

@@ -31,8 +31,8 @@ public:
 
 base::Value json(std::string_view text) {
     auto read = base::Json::read(text);
-    EXPECT_TRUE(read.ok()) << text;
-    return read.value;
+    EXPECT_TRUE(read) << text;
+    return std::move(read).value_or(base::Value());
 }
 
 std::vector<std::string> texts(const base::Value& list) {

@@ -44,7 +44,7 @@ TEST_F(NetvaneEngineTest, GetAndFormPostReturnTheirBodiesInflated) {
     EXPECT_EQ(received->target, "/api/status/get");
     EXPECT_EQ(received->body, "a=b%20c&n=5");
     EXPECT_EQ(post->responseString(), received->reply);
-    EXPECT_EQ(post->responseJSON(), base::Json::read(received->reply).value);
+    EXPECT_EQ(post->responseJSON(), base::Json::read(received->reply).value_or(base::Value()));
     EXPECT_TRUE(post->responseJSON().isDictionary());
 }
 

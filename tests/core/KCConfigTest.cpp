@@ -45,9 +45,9 @@ protected:
     }
 
     static base::Value clientInfoOf(const KCConfig& config) {
-        const base::JsonResult parsed = base::Json::read(config.clientInfo());
-        EXPECT_TRUE(parsed.ok()) << config.clientInfo();
-        return parsed.value;
+        const auto parsed = base::Json::read(config.clientInfo());
+        EXPECT_TRUE(parsed) << config.clientInfo();
+        return std::move(parsed).value_or(base::Value());
     }
 
     testsupport::TempDir dir;

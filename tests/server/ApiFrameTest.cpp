@@ -116,7 +116,7 @@ TEST_F(ApiFrameTest, GzipWhenTheCallAsks) {
     EXPECT_EQ(static_cast<unsigned char>(gz.body[0]), 0x1f);
     EXPECT_EQ(static_cast<unsigned char>(gz.body[1]), 0x8b);
     EXPECT_EQ(gz.header("Content-Encoding"), "");
-    base::Value inflated = base::Json::read(gunzip(gz.body)).value;
+    base::Value inflated = base::Json::read(gunzip(gz.body)).value_or(base::Value());
     EXPECT_EQ(inflated["user_name"].asString(), "王小明");
 
     // Without gz, Accept-Encoding gets ordinary content coding, which curl undoes.
@@ -125,17 +125,17 @@ TEST_F(ApiFrameTest, GzipWhenTheCallAsks) {
     accept.decodeContent = true;
     HttpReply coded = call("profile/getInfo", params, session.secretKey, accept);
     EXPECT_EQ(coded.header("Content-Encoding"), "gzip");
-    EXPECT_EQ(base::Json::read(coded.body).value, inflated);
+    EXPECT_EQ(base::Json::read(coded.body).value_or(base::Value()), inflated);
 
     // Neither: plain JSON.
     HttpReply plain = call("profile/getInfo", params, session.secretKey);
-    EXPECT_EQ(base::Json::read(plain.body).value, inflated);
+    EXPECT_EQ(base::Json::read(plain.body).value_or(base::Value()), inflated);
 
     // Switched off, gz is ignored.
     server.setCompressReplies(false);
     params.set("gz", "compression");
     HttpReply off = call("profile/getInfo", params, session.secretKey);
-    EXPECT_EQ(base::Json::read(off.body).value, inflated);
+    EXPECT_EQ(base::Json::read(off.body).value_or(base::Value()), inflated);
 }
 
 TEST_F(ApiFrameTest, MultipartFieldsAreCheckedAndFilesKept) {

@@ -66,13 +66,13 @@ TEST_F(FaultSwitchTest, EachFaultAsTheClientSeesIt) {
          [](const HttpReply& r) {
              EXPECT_EQ(r.status, 200);
              EXPECT_TRUE(isUtf8(r.body));
-             EXPECT_FALSE(base::Json::read(r.body).ok());
+             EXPECT_FALSE(base::Json::read(r.body).has_value());
          }},
         {"truncated", Fault::TruncatedBody,
          [](const HttpReply& r) {
              EXPECT_EQ(r.code, CURLE_PARTIAL_FILE);
              EXPECT_FALSE(r.body.empty());
-             EXPECT_FALSE(base::Json::read(r.body).ok());
+             EXPECT_FALSE(base::Json::read(r.body).has_value());
          }},
         {"error code", Fault::error(10004),
          [](const HttpReply& r) {

@@ -29,7 +29,7 @@ base::Value jsonOf(const std::string& body) {
         body.size() >= 2 && static_cast<unsigned char>(body[0]) == 0x1f && static_cast<unsigned char>(body[1]) == 0x8b
             ? gunzip(body)
             : body;
-    return base::Json::read(text).value;
+    return base::Json::read(text).value_or(base::Value());
 }
 
 HttpReply StandInFixture::call(const std::string& method, server::FormParams params, const std::string& secret,

@@ -352,8 +352,8 @@ void KSChatDialoguePictures::getPrivateMessageResourceInfo(const std::shared_ptr
             const int64_t status = reply["status"].asInt64().value_or(0);
             if (status == 1) {
                 const auto content = base::Json::read(reply["content"].asString().value_or(""));
-                const auto seconds = content ? content.value["playtime"].asInt64() : std::nullopt;
-                const auto url = content ? content.value["originalsrc"].asString() : std::nullopt;
+                const auto seconds = content ? (*content)["playtime"].asInt64() : std::nullopt;
+                const auto url = content ? (*content)["originalsrc"].asString() : std::nullopt;
                 if (!seconds || !url || url->empty()) {
                     failed(KCError::brokenReplyError());
                     return;

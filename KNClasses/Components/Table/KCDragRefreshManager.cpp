@@ -29,10 +29,10 @@ void KCDragRefreshManager::parseContent() {
         return;
     }
     const auto parsed = base::Json::read(*text);
-    if (!parsed || !parsed.value.isArray()) {
+    if (!parsed || !parsed->isArray()) {
         return;
     }
-    for (const auto& entry : parsed.value.asArray()) {
+    for (const auto& entry : parsed->asArray()) {
         contentsArray_.push_back(std::make_shared<KCDragRefreshItem>(entry));
     }
 }

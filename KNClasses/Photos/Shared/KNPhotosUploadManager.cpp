@@ -183,11 +183,14 @@ std::vector<KNPhotoQueueItemPtr> KNPhotosUploadManager::readQueuesFromDisk() con
 std::vector<KNPhotoQueueItemPtr> KNPhotosUploadManager::readOldQueues(const std::filesystem::path& file) const {
     std::vector<KNPhotoQueueItemPtr> queues;
     const auto bytes = base::AtomicFile::read(file);
-    const auto parsed = bytes ? base::Json::read(*bytes) : base::JsonResult{};
-    if (!parsed.ok() || !parsed.value.isArray()) {
+    if (!bytes) {
         return queues;
     }
-    for (const base::Value& stored : parsed.value.asArray()) {
+    const auto parsed = base::Json::read(*bytes);
+    if (!parsed || !parsed->isArray()) {
+        return queues;
+    }
+    for (const base::Value& stored : parsed->asArray()) {
         const int64_t queueId = stored.find("queueId").asInt64().value_or(0);
         const base::Value& photos = stored.find("photos");
         if (queueId == 0 || !photos.isArray() || photos.size() == 0) {

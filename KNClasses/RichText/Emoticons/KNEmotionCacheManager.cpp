@@ -588,12 +588,11 @@ void KNEmotionCacheManager::getExtraEmotionWithEscapeCode(std::string_view code,
     operation->onCompletion(
         [weak, code = std::string(code), completion, error, fail](const std::shared_ptr<NetvaneOperation>& done) {
             const auto text = done->responseString();
-            const base::JsonResult read = text ? base::Json::read(*text) : base::JsonResult{};
-            if (!text || text->empty() || !read.ok() || !read.value.isDictionary()) {
+            const base::Value reply = text ? base::Json::read(*text).value_or(base::Value()) : base::Value();
+            if (!reply.isDictionary()) {
                 fail(kServiceFailedMessage, KCError::kBrokenReplyCode);
                 return;
             }
-            const base::Value& reply = read.value;
             if (reply.contains("errorcode")) {
                 fail(kUnknownCodeMessage, reply["error_code"].asInt64().value_or(0));
                 return;

@@ -121,12 +121,12 @@ std::optional<KNNavigationViewController::Items> KNNavigationViewController::ext
     if (!text) {
         return std::nullopt;
     }
-    const base::JsonResult menu = base::Json::read(*text);
+    const auto menu = base::Json::read(*text);
     if (!menu) {
         return std::nullopt;
     }
     Items items;
-    const base::Value& list = menu.value["items"];
+    const base::Value& list = (*menu)["items"];
     items.reserve(list.size());
     for (const base::Value& entry : list.asArray()) {
         items.push_back(KNNavigationExtendItem::itemWithDictionary(entry));

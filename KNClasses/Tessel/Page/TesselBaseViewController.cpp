@@ -258,21 +258,21 @@ void TesselBaseViewController::flushCommandQueue() {
 std::vector<TesInvokedURLCommand> TesselBaseViewController::commandsFromQueueText(std::string_view text,
                                                                                   size_t& count) {
     count = 0;
-    const base::JsonResult batch = base::Json::read(text);
-    if (!batch || !batch.value.isArray()) {
+    const auto batch = base::Json::read(text);
+    if (!batch || !batch->isArray()) {
         return {};
     }
-    count = batch.value.size();
+    count = batch->size();
     std::vector<TesInvokedURLCommand> commands;
-    for (const base::Value& element : batch.value.asArray()) {
+    for (const base::Value& element : batch->asArray()) {
         // Each element is the JSON text of one command; anything else is skipped.
         const auto json = element.asString();
         if (!json || !element.isString()) {
             continue;
         }
-        const base::JsonResult object = base::Json::read(*json);
-        if (object && object.value.isDictionary()) {
-            commands.push_back(TesInvokedURLCommand::commandFromObject(object.value));
+        const auto object = base::Json::read(*json);
+        if (object && object->isDictionary()) {
+            commands.push_back(TesInvokedURLCommand::commandFromObject(*object));
         }
     }
     return commands;

@@ -17,7 +17,7 @@ TEST(TypedGettersTest, ConversionTable) {
     const base::Value json = base::Json::read(R"({"s12": "12", "s-7x": " -7x", "sabc": "abc", "s2.75": "2.75",
         "i": 42, "big": 5000000000, "neg": -5000000000, "d": 3.9, "dneg": -3.9, "huge": 1e300, "t": true,
         "null": null, "arr": [1], "obj": {"a": 1}})")
-                                 .value;
+                                 .value_or(base::Value());
     struct Row {
         const char* key;
         int32_t asInt;

@@ -10,9 +10,9 @@
 namespace {
 
 base::Value parsed(const std::string& json) {
-    const base::JsonResult result = base::Json::read(json);
+    const auto result = base::Json::read(json);
     EXPECT_TRUE(result) << json;
-    return result.value;
+    return std::move(result).value_or(base::Value());
 }
 
 TEST(TesPluginResultTest, EncodesStatusMessageAndKeepCallback) {

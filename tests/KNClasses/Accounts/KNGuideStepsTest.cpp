@@ -41,7 +41,7 @@ protected:
         for (const char* entry :
              {R"({"user_id":200000001,"user_name":"王小明"})", R"({"user_id":200000003,"user_name":"赵敏"})",
               R"({"user_id":200000004,"user_name":"张伟"})"}) {
-            requests.push_back(base::Json::read(entry).value);
+            requests.push_back(base::Json::read(entry).value_or(base::Value()));
         }
         auto screen = KNFriendsRequestForGuideController::create(std::move(requests));
         stack = ui::NavigationController::create(screen);
@@ -91,7 +91,8 @@ TEST_F(GuideStepsTest, TheAddressBookStepIsRememberedAndSkipsToFoundPeopleOrPage
     EXPECT_TRUE(std::dynamic_pointer_cast<KNRmdPagesForGuideController>(stack->topViewController()));
 
     KNUserGuideMgr::getInstance().setWhoUploadMeResult(
-        base::Json::read(R"({"count":1,"friend_list":[{"user_id":200000003,"user_name":"张伟"}]})").value);
+        base::Json::read(R"({"count":1,"friend_list":[{"user_id":200000003,"user_name":"张伟"}]})")
+            .value_or(base::Value()));
     stack->popToRootViewControllerAnimated(false);
     screen->navBarRightBtnAction();
     const auto friends = std::dynamic_pointer_cast<KNRmdFriendsForGuideController>(stack->topViewController());
@@ -120,7 +121,7 @@ TEST_F(GuideStepsTest, RecommendedFriendsAreHeldByPhoneOrIdWithTheFocusMark) {
         for (const char* entry : {R"({"user_id":200000001,"user_name":"王小明"})",
                                   R"({"user_id":200000003,"user_name":"张伟","phone_number":"+8613800000000"})",
                                   R"({"user_name":"无名"})"}) {
-            people.push_back(base::Json::read(entry).value);
+            people.push_back(base::Json::read(entry).value_or(base::Value()));
         }
         auto screen = KNRmdFriendsForGuideController::create(std::move(people));
         stack = ui::NavigationController::create(screen);
@@ -148,7 +149,8 @@ TEST_F(GuideStepsTest, RecommendedFriendsAreHeldByPhoneOrIdWithTheFocusMark) {
 }
 
 TEST_F(GuideStepsTest, UnmarkingEveryoneClearsTheFocusMarkAndDisablesAdding) {
-    auto screen = KNRmdFriendsForGuideController::create({base::Json::read(R"({"user_id":200000001})").value});
+    auto screen =
+        KNRmdFriendsForGuideController::create({base::Json::read(R"({"user_id":200000001})").value_or(base::Value())});
     stack = ui::NavigationController::create(screen);
     window->setRootViewController(stack);
     runUntilIdle();
@@ -217,7 +219,8 @@ TEST_F(GuidePagesTest, AReloadReplacesTheRowsAndAFurtherPageAppendsItsOwn) {
     EXPECT_EQ(model->resultAry().size(), first) << "the first page again replaces the rows";
 
     model->setCurrentPageIdx(2);
-    model->didFinishLoad(base::Json::read(R"({"count":60,"page_list":[{"id":600100009,"page_name":"二页"}]})").value);
+    model->didFinishLoad(
+        base::Json::read(R"({"count":60,"page_list":[{"id":600100009,"page_name":"二页"}]})").value_or(base::Value()));
     EXPECT_EQ(model->resultAry().size(), first + 1);
     EXPECT_EQ(model->total(), 60);
 }

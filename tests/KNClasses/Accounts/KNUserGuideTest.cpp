@@ -19,7 +19,7 @@
 namespace userguidetest {
 
 base::Value json(std::string_view text) {
-    return base::Json::read(text).value;
+    return base::Json::read(text).value_or(base::Value());
 }
 
 TEST(KNUserGuideItemTest, RecordsReadTheirKeysAsTheListsSendThem) {

@@ -58,7 +58,7 @@ protected:
     }
     std::vector<server::ReceivedRequest> searches() { return server.log().forMethod("user/searchInfo"); }
     static base::Value schoolQuery(const server::ReceivedRequest& request) {
-        return base::Json::read(request.params.get("school").value_or("")).value;
+        return base::Json::read(request.params.get("school").value_or("")).value_or(base::Value());
     }
     // Whether a search for the text arrived after the first `from` searches.
     bool searchedSince(size_t from, const std::string& text) {

@@ -58,7 +58,7 @@ TEST(ContactCardTest, UploadTextOfATableOfCards) {
         KNPersonCardObject card = KNPersonCardObject::personCardWithABRecord(c.person, false);
         card.serialNumber = c.serial;
         EXPECT_EQ(card.JSONStringForUpload(), c.json);
-        EXPECT_TRUE(base::Json::read(card.JSONStringForUpload()).ok()) << c.json;
+        EXPECT_TRUE(base::Json::read(card.JSONStringForUpload()).has_value()) << c.json;
         EXPECT_TRUE(card.isNeedHeadUpdate);
     }
 }
@@ -76,7 +76,7 @@ TEST(ContactCardTest, IdentityIsTheFirstPhoneText) {
     // A server entry: no first name, the whole name as last and full name.
     const auto entry = base::Json::read(
         R"({"user_name":"李娜","phone_number":"13800000002","profile_url":"p","user_urls":{"head_url":"h","flex_url":"f"}})");
-    const auto fromServer = KNPersonCardObject::personCardWithDictionary(entry.value);
+    const auto fromServer = KNPersonCardObject::personCardWithDictionary(entry.value_or(base::Value()));
     EXPECT_EQ(fromServer.firstName, "");
     EXPECT_EQ(fromServer.fullName(), "李娜");
     EXPECT_EQ(fromServer.headURL, "h");

@@ -33,7 +33,7 @@
 namespace {
 
 std::shared_ptr<KNRecommendFriendsItem> mayKnow(std::string_view json) {
-    return KNRecommendFriendsItem::initWithDictionary(base::Json::read(json).value);
+    return KNRecommendFriendsItem::initWithDictionary(base::Json::read(json).value_or(base::Value()));
 }
 
 using RecommendFriendCellTest = liststest::ListsTest;
@@ -116,7 +116,7 @@ TEST_F(RecommendFriendCellTest, AddSendsOnceByIdOrPhoneAndNeverForNobody) {
         settle();
         const auto usage = server.lastRequest("phoneclient/statisticLog");
         ASSERT_TRUE(usage);
-        const base::Value records = base::Json::read(usage->params.value("data")).value;
+        const base::Value records = base::Json::read(usage->params.value("data")).value_or(base::Value());
         EXPECT_EQ(records[0]["identifier"].asString(), "addFriend");
         EXPECT_EQ(records[0]["extra1"].asString(), "5");
         // A second tap on a person already asked sends nothing more.

@@ -23,8 +23,8 @@ namespace {
 
 base::Value entryOf(std::string_view json) {
     auto result = base::Json::read(json);
-    EXPECT_TRUE(result.ok()) << json;
-    return std::move(result.value);
+    EXPECT_TRUE(result) << json;
+    return std::move(result).value_or(base::Value());
 }
 
 struct RecordCase {

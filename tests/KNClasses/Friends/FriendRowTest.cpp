@@ -34,7 +34,8 @@ public:
 };
 
 std::shared_ptr<KNFriendsTableItem> rowOf(std::string_view json) {
-    return KNFriendsTableItem::itemWithFriendItem(KCFriendItem::itemWithDicInfo(base::Json::read(json).value));
+    return KNFriendsTableItem::itemWithFriendItem(
+        KCFriendItem::itemWithDicInfo(base::Json::read(json).value_or(base::Value())));
 }
 
 using FriendRowTest = testsupport::ScreensTest;

@@ -244,11 +244,13 @@ TEST_F(FriendsListScreenTest, AnotherMembersListAsksStrangersToBeFriendsThroughT
         EXPECT_EQ(lastParams("friends/request").value("uid"), std::to_string(c.uid));
         ASSERT_TRUE(runUntil([&] {
             const auto usage = server.lastRequest("phoneclient/statisticLog");
-            return usage && base::Json::read(usage->params.value("data")).value[0]["expand"].asString() ==
-                                std::optional<std::string_view>(std::to_string(c.uid));
+            return usage &&
+                   base::Json::read(usage->params.value("data")).value_or(base::Value())[0]["expand"].asString() ==
+                       std::optional<std::string_view>(std::to_string(c.uid));
         })) << "the record goes up at once";
         const base::Value records =
-            base::Json::read(server.lastRequest("phoneclient/statisticLog")->params.value("data")).value;
+            base::Json::read(server.lastRequest("phoneclient/statisticLog")->params.value("data"))
+                .value_or(base::Value());
         EXPECT_EQ(records[0]["identifier"].asString(), "addFriend");
         EXPECT_EQ(records[0]["extra1"].asString(), "8");
     }

@@ -29,7 +29,8 @@
 namespace {
 
 std::shared_ptr<KNFriendsTableItem> onlineRowOf(std::string_view json) {
-    return KNFriendsTableItem::itemWithFriendItem(KCFriendItem::itemWithDicInfo(base::Json::read(json).value));
+    return KNFriendsTableItem::itemWithFriendItem(
+        KCFriendItem::itemWithDicInfo(base::Json::read(json).value_or(base::Value())));
 }
 
 using OnlineRowTest = testsupport::ScreensTest;

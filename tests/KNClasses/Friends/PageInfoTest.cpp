@@ -11,7 +11,7 @@
 namespace {
 
 base::Value json(const char* text) {
-    return base::Json::read(text).value;
+    return base::Json::read(text).value_or(base::Value());
 }
 
 TEST(PageInfoTest, TheHeadUnderUserUrlsWinsAndAnEmptyLinkStaysEmpty) {

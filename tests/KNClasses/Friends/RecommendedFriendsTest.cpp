@@ -17,7 +17,7 @@
 namespace {
 
 std::shared_ptr<KNRecommendFriendsItem> person(std::string_view json) {
-    return KNRecommendFriendsItem::initWithDictionary(base::Json::read(json).value);
+    return KNRecommendFriendsItem::initWithDictionary(base::Json::read(json).value_or(base::Value()));
 }
 
 TEST(RecommendFriendsItemTest, FieldsReadAsTheyCome) {

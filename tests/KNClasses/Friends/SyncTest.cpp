@@ -126,7 +126,8 @@ TEST_F(SyncTest, TheRecordKeepsEarlierSyncsAndRenamedContactsStayAlone) {
     EXPECT_EQ(sync(false)->updatedTotalNumber(), 1);
     const auto record = base::AtomicFile::read(KNSyncManager::updatedPersonsFilePath());
     ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(base::Json::read(std::span<const uint8_t>(*record)).value.size(), 2u) << "both syncs stay undoable";
+    EXPECT_EQ(base::Json::read(std::span<const uint8_t>(*record)).value_or(base::Value()).size(), 2u)
+        << "both syncs stay undoable";
 
     // 李娜's contact is renamed since: the undo leaves her alone and takes 陈静's link away.
     people = device::AddressBook::storedPeople();
@@ -153,7 +154,7 @@ TEST_F(SyncTest, ABookThatCannotBeWrittenFailsAndInsertsAddPeople) {
     device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
     KNPersonCardObject card = KNPersonCardObject::personCardWithDictionary(
         base::Json::read(R"({"user_name":"赵敏","phone_number":"13800000007","profile_url":"http://home/4294967397"})")
-            .value);
+            .value_or(base::Value()));
     ASSERT_TRUE(KNSyncManager::insertPersonCards({card, card}));
     const auto people = device::AddressBook::storedPeople();
     ASSERT_EQ(people.size(), 5u);

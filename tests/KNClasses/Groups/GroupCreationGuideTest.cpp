@@ -195,8 +195,9 @@ TEST_F(GroupCreationGuideTest, PersonalInformationSavesNameGenderAndSchoolThenTh
     }));
     std::vector<std::string> searched;
     for (size_t i = searchesBefore; i < calls("user/searchInfo").size(); ++i) {
-        const auto school = base::Json::read(calls("user/searchInfo")[i].params.value("school"));
-        searched.emplace_back(school.value["school_name"].asString().value_or(""));
+        const base::Value school =
+            base::Json::read(calls("user/searchInfo")[i].params.value("school")).value_or(base::Value());
+        searched.emplace_back(school["school_name"].asString().value_or(""));
     }
     EXPECT_EQ(searched, (std::vector<std::string>{"北", "北京"}));
     advanceBy(2);
@@ -217,8 +218,8 @@ TEST_F(GroupCreationGuideTest, PersonalInformationSavesNameGenderAndSchoolThenTh
     EXPECT_EQ(sent.at("update_gender"), "0");
     const auto general = base::Json::read(sent.at("update_school_general"));
     ASSERT_TRUE(general);
-    EXPECT_EQ(general.value["school_id"].asInt64(), int64_t{school.schoolId});
-    EXPECT_EQ(general.value["school_name"].asString(), school.schoolName);
+    EXPECT_EQ((*general)["school_id"].asInt64(), int64_t{school.schoolId});
+    EXPECT_EQ((*general)["school_name"].asString(), school.schoolName);
     const auto& record = *guide->groupCreationGuideItem();
     EXPECT_TRUE(record.hasTrueName && record.hasGender && record.hasSchool);
     runUntilIdle();
@@ -238,9 +239,10 @@ TEST_F(GroupCreationGuideTest, TheUpdateTypeNamesTheGenderOrTheSchoolAlone) {
         const auto user = KCMainUser::getInstance();
         const auto kept = user->userInfo();
         // A school on the member's record fills the locked school row.
-        user->setUserInfo(std::make_shared<KCUserInfo>(base::Json::read(
-            R"({"user_name":"王小明","university_list":[{"university_id":1001,"university_name":"北京大学"}]})")
-                                                         .value));
+        user->setUserInfo(std::make_shared<KCUserInfo>(
+            base::Json::read(
+                R"({"user_name":"王小明","university_list":[{"university_id":1001,"university_name":"北京大学"}]})")
+                .value_or(base::Value())));
         openGuide(item);
         guide->didSelectRowAtIndexPath(*guide->conditionTableView(), ui::IndexPath::forRow(0, 0));
         runUntilIdle();

@@ -124,7 +124,7 @@ TEST_F(GroupCreationTest, EachCallSendsItsFieldsAndTheReplyDecidesTheCallback) {
     }
     const auto university = base::Json::read(sentFields("user/updateInfo").at("save_university_info"));
     ASSERT_TRUE(university);
-    const auto& entry = university.value["university_list"].asArray().at(0);
+    const auto& entry = (*university)["university_list"].asArray().at(0);
     EXPECT_EQ(entry["university_id"].asInt64(), 1001);
     EXPECT_EQ(entry["university_name"].asString(), R"(北京"大学")");
     EXPECT_EQ(entry["department"].asString(), "信息\\科学");
@@ -227,8 +227,8 @@ TEST_F(GroupCreationTest, ANewerSchoolSearchReplacesTheRunningOneAndAnEmptyTextS
     // The cancelled search may still reach the stand-in, before or after the newer one.
     std::vector<std::string> searched;
     for (const auto& request : calls("user/searchInfo")) {
-        const auto school = base::Json::read(request.params.value("school"));
-        searched.emplace_back(school.value["school_name"].asString().value_or(""));
+        const base::Value school = base::Json::read(request.params.value("school")).value_or(base::Value());
+        searched.emplace_back(school["school_name"].asString().value_or(""));
     }
     EXPECT_NE(std::find(searched.begin(), searched.end(), "北京"), searched.end());
 }
@@ -491,7 +491,7 @@ TEST_F(FreshmanSchoolStepTest, TheFeedsStepSavesUniversityAndDepartmentAndOffers
     EXPECT_EQ(step->wentTo(), "offer");
     const auto saved = base::Json::read(sentFields("user/updateInfo").at("save_university_info"));
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved.value["university_list"].asArray().at(0)["department"].asString(), "信息科学技术学院");
+    EXPECT_EQ((*saved)["university_list"].asArray().at(0)["department"].asString(), "信息科学技术学院");
     runUntilIdle();
     const auto offer = std::dynamic_pointer_cast<KNJoinFreshmanGroupViewController>(top());
     ASSERT_TRUE(offer);
@@ -516,7 +516,7 @@ TEST_F(FreshmanSchoolStepTest, TheRegistrationsStepSavesNameAndSchoolThenRecomme
     EXPECT_EQ(sentFields("user/simpleFillInfo").at("name"), "新同学");
     const auto saved = base::Json::read(sentFields("user/updateInfo").at("save_university_info"));
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved.value["university_list"].asArray().at(0)["department"].asString(), "") << "no department chosen";
+    EXPECT_EQ((*saved)["university_list"].asArray().at(0)["department"].asString(), "") << "no department chosen";
     const auto sent = sentFields("lbsgroup/recommendFriendAndGroups");
     EXPECT_EQ(sent.at("lat_gps"), "0");
     EXPECT_EQ(sent.at("longitude"), "0");

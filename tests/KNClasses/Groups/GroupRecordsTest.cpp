@@ -17,7 +17,7 @@ using F = KNGroupNetworkCommon::ReplyForm;
 base::Value json(std::string_view text) {
     auto value = base::Json::read(text);
     EXPECT_TRUE(value) << text;
-    return value.value;
+    return std::move(value).value_or(base::Value());
 }
 
 TEST(GroupRecordsTest, AGroupFromAReplyReadsItsDefaultsOnlyForValuesThatAreNoNumber) {

@@ -130,7 +130,7 @@ size_t HomeScreenTest::callsOf(const std::string& method) {
 
 std::optional<base::Value> HomeScreenTest::sentJson(const std::string& method, const std::string& key) const {
     const auto text = sent(method, key);
-    return text ? std::optional<base::Value>(base::Json::read(*text).value) : std::nullopt;
+    return text ? std::optional<base::Value>(base::Json::read(*text).value_or(base::Value())) : std::nullopt;
 }
 
 std::string HomeScreenTest::hudText(KNBaseViewController& screen) {

@@ -12,9 +12,9 @@
 namespace {
 
 base::Value json(std::string_view text) {
-    const base::JsonResult read = base::Json::read(text);
+    const auto read = base::Json::read(text);
     EXPECT_TRUE(read) << text;
-    return read.value;
+    return std::move(read).value_or(base::Value());
 }
 
 TEST(KCMemberRecordsTest, UserDetailsTakeEverySectionUnderTheServersSpellings) {

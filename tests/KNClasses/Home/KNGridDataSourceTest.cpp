@@ -67,7 +67,7 @@ TEST_F(KNGridDataSourceTest, EntriesTakeTheirKeysWithFallbacks) {
         {"id":1,"title":"甲","main_img":"m.jpg","img":"i.jpg","size":12,"has_password":true},
         {"id":"2","title":3,"img":"i.jpg","size":"0","has_password":"1"},
         {}]})")
-                              .value);
+                              .value_or(base::Value()));
     ASSERT_EQ(albums->resultAry().size(), 3u) << "an entry missing its fields is still added";
     struct Expect {
         int64_t id;
@@ -92,7 +92,7 @@ TEST_F(KNGridDataSourceTest, EntriesTakeTheirKeysWithFallbacks) {
         {"user_id":5,"user_name":"甲","user_urls":{"head_url":"h.jpg","tiny_url":"t.jpg"},"user_head":"u.jpg","time":1500},
         {"user_id":"6","user_urls":{"tiny_url":"t.jpg"},"user_head":"u.jpg","time":1355196000123},
         {"user_head":"u.jpg"}]})")
-                                .value);
+                                .value_or(base::Value()));
     ASSERT_EQ(visitors->resultAry().size(), 3u);
     EXPECT_EQ(visitors->itemAtIndex(0)->headUrl, "h.jpg");
     EXPECT_EQ(visitors->itemAtIndex(1)->headUrl, "t.jpg");
@@ -141,7 +141,7 @@ TEST_F(KNGridDataSourceTest, RepliesAfterSignOutAreDropped) {
     ASSERT_EQ(listener->finished, 1);
     const size_t shown = albums->resultAry().size();
     KCMainUser::getInstance()->logout();
-    albums->didFinishLoad(base::Json::read(R"({"album_list":[{"id":9}]})").value);
+    albums->didFinishLoad(base::Json::read(R"({"album_list":[{"id":9}]})").value_or(base::Value()));
     albums->didFailLoadWithError(KCError());
     EXPECT_EQ(listener->finished, 1);
     EXPECT_EQ(listener->failed, 0);

@@ -74,9 +74,9 @@ TEST_F(KNHomeReviewStripsTest, NewestPhotosComeThreeAtMostAndEveryReplyReplacesT
 
     // Ids as text or numbers, pictures missing; a reply without its list adds nothing.
     const auto parsed = KNLatestPhotoDataSource::create();
-    parsed->dealResult(
-        base::Json::read(R"({"photo_list":[{"id":"12","user_id":7},{"id":5,"img_large":"l.jpg"}]})").value);
-    parsed->dealResult(base::Json::read(R"({"photo_list":{"id":1}})").value);
+    parsed->dealResult(base::Json::read(R"({"photo_list":[{"id":"12","user_id":7},{"id":5,"img_large":"l.jpg"}]})")
+                           .value_or(base::Value()));
+    parsed->dealResult(base::Json::read(R"({"photo_list":{"id":1}})").value_or(base::Value()));
     ASSERT_EQ(parsed->resultAry().size(), 2u);
     EXPECT_EQ(parsed->itemAtIndex(0)->photoId, 12);
     EXPECT_EQ(parsed->itemAtIndex(0)->userId, 7);

@@ -20,7 +20,7 @@ constexpr int64_t kProfileOwner = 200000001;
 constexpr int64_t kProfileStranger = 200000005;
 
 base::Value profileJson(std::string_view text) {
-    return base::Json::read(text).value;
+    return base::Json::read(text).value_or(base::Value());
 }
 
 std::shared_ptr<KNNProfileModel> profileModelOf(std::string_view reply, std::string_view summary = "{}") {

@@ -15,7 +15,7 @@ namespace {
 std::shared_ptr<KNNPublicPageProfileModel> pageProfileOf(std::string_view reply) {
     auto model = KNNPublicPageProfileModel::create();
     model->clearData();
-    model->dealResult(base::Json::read(reply).value);
+    model->dealResult(base::Json::read(reply).value_or(base::Value()));
     return model;
 }
 
@@ -30,7 +30,7 @@ TEST(KNNPublicPageProfileModelTest, ListsKeepOnlyRowsWithLabelAndText) {
     EXPECT_FALSE(model->isEmpty());
     // A later reply without a list leaves it as the load emptied it.
     model->clearData();
-    model->dealResult(base::Json::read(R"({"detail_info":[]})").value);
+    model->dealResult(base::Json::read(R"({"detail_info":[]})").value_or(base::Value()));
     EXPECT_TRUE(model->basicInfo()->empty());
     EXPECT_TRUE(model->isEmpty());
     for (const char* reply : {"{}", "[]", "null", R"({"base_info":[{"key":"简称","value":""}]})"}) {

@@ -128,7 +128,8 @@ TEST_F(KNNUserHomeModelTest, PagesDropTheirDuplicatesAndTheListStaysWithinItsBou
 
 TEST_F(KNNUserHomeModelTest, ListsGiveTheirKindsOfItems) {
     const base::Value blogs =
-        base::Json::read(R"({"blog_list":[{"id":1,"title":"游记","content":"第一天"},{}],"user_id":600100001})").value;
+        base::Json::read(R"({"blog_list":[{"id":1,"title":"游记","content":"第一天"},{}],"user_id":600100001})")
+            .value_or(base::Value());
     const auto pageBlogs = KNNUserHomeModel::itemsOfReply(403, blogs, 600100001, "凯沃网", "", 0);
     ASSERT_EQ(pageBlogs.size(), 1u) << "an empty entry gives no item";
     EXPECT_EQ(std::any_cast<KNNNewsFeedItemPtr>(pageBlogs[0])->type(), 2012);
@@ -143,7 +144,7 @@ TEST_F(KNNUserHomeModelTest, ListsGiveTheirKindsOfItems) {
     const base::Value shares = base::Json::read(R"({"item_list":[
         {"id":1,"type":3,"title":"不列出"},
         {"id":2,"type":107,"title":"冬天去哪儿看雪","user_id":200000001,"user_name":"王小明"}]})")
-                                   .value;
+                                   .value_or(base::Value());
     EXPECT_EQ(KNNUserHomeModel::itemsOfReply(206, shares, kXiaoming, "王小明", "", 0).size(), 1u);
     EXPECT_TRUE(KNNUserHomeModel::itemsOfReply(999, shares, kXiaoming, "王小明", "", 0).empty());
 }
@@ -168,7 +169,8 @@ TEST_F(KNNUserHomeModelTest, StatusesTakeTheirTypeFromOriginVoiceAndAuthor) {
         SCOPED_TRACE(fields + std::to_string(c.author));
         const std::string body = "{" + fields + R"("id":5,"content":"今天","comment_count":3,"user_name":"王小明",)" +
                                  R"("user_id":)" + std::to_string(c.author) + "}";
-        const auto item = KNNUserHomeStatusFeedItemClass::getNewsFeedWithData(base::Json::read(body).value, 0);
+        const auto item =
+            KNNUserHomeStatusFeedItemClass::getNewsFeedWithData(base::Json::read(body).value_or(base::Value()), 0);
         ASSERT_TRUE(item);
         EXPECT_EQ(item->type(), c.type);
         EXPECT_EQ(item->commentsCount(), 3);
@@ -177,7 +179,7 @@ TEST_F(KNNUserHomeModelTest, StatusesTakeTheirTypeFromOriginVoiceAndAuthor) {
         EXPECT_EQ(static_cast<bool>(item->originInfo()), c.type == 504 || c.type == 2109);
     }
     const auto both = KNNUserHomeStatusFeedItemClass::getNewsFeedWithData(
-        base::Json::read("{" + origin + "," + voice + R"(,"id":6,"user_id":200000001})").value, 0);
+        base::Json::read("{" + origin + "," + voice + R"(,"id":6,"user_id":200000001})").value_or(base::Value()), 0);
     ASSERT_TRUE(both && both->originInfo());
     EXPECT_EQ(both->type(), 580) << "a voice replaces the forward's code";
     const StatusOriginInfo& quoted = *both->originInfo();
@@ -206,7 +208,8 @@ TEST_F(KNNUserHomeModelTest, BlogsReadCountsCategoryAndVisibility) {
         }
         body += "}";
         SCOPED_TRACE(body);
-        const auto blog = KNNUserHomeBlogFeedItemClass::getNewsFeedWithData(base::Json::read(body).value, 0);
+        const auto blog =
+            KNNUserHomeBlogFeedItemClass::getNewsFeedWithData(base::Json::read(body).value_or(base::Value()), 0);
         ASSERT_TRUE(blog);
         EXPECT_EQ(blog->visible(), c.expected);
         EXPECT_EQ(blog->cate(), "旅行");
@@ -224,8 +227,10 @@ TEST_F(KNNUserHomeModelTest, PlayCountsReachEveryRowOfTheVoice) {
     EXPECT_FALSE(model->incPlayCountByFeedVoiceUrl("v.mp3", 1)) << "an empty list counts nothing";
     base::Value reply = statusReply(205, 1, 3, 3);
     base::Array list = reply["status_list"].asArray();
-    list[0].set("voice", base::Json::read(R"({"voice_url":"v.mp3","voice_id":9,"voice_count":2})").value);
-    list[2].set("voice", base::Json::read(R"({"voice_url":"v.mp3","voice_id":9,"voice_count":5})").value);
+    list[0].set("voice",
+                base::Json::read(R"({"voice_url":"v.mp3","voice_id":9,"voice_count":2})").value_or(base::Value()));
+    list[2].set("voice",
+                base::Json::read(R"({"voice_url":"v.mp3","voice_id":9,"voice_count":5})").value_or(base::Value()));
     reply.set("status_list", base::Value(std::move(list)));
     loadWith(*model, false, reply);
     ASSERT_EQ(model->resultAry().size(), 3u);

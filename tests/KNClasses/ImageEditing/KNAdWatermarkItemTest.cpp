@@ -24,13 +24,14 @@ TEST(KNAdWatermarkItemTest, EntriesGiveThePlaceTypeAndLastDay) {
         {R"({"location_key":-3,"endtime":"abcdefgh"})", 0, 0, 0},
     };
     for (const auto& c : cases) {
-        const auto item = KNAdWatermarkItem::initWithDictionary(base::Json::read(c.entry).value);
+        const auto item = KNAdWatermarkItem::initWithDictionary(base::Json::read(c.entry).value_or(base::Value()));
         EXPECT_EQ(item->index, c.index) << c.entry;
         EXPECT_EQ(item->type, c.type) << c.entry;
         EXPECT_EQ(item->validDate, c.validDate) << c.entry;
     }
     const auto named = KNAdWatermarkItem::initWithDictionary(
-        base::Json::read(R"({"pic_url":"http://img/a.png","page_id":600000001,"page_name":"凯沃美食"})").value);
+        base::Json::read(R"({"pic_url":"http://img/a.png","page_id":600000001,"page_name":"凯沃美食"})")
+            .value_or(base::Value()));
     EXPECT_EQ(named->imageUrl, "http://img/a.png");
     EXPECT_EQ(named->pageId, "600000001");
     EXPECT_EQ(named->pageName, "凯沃美食");
@@ -40,7 +41,7 @@ TEST(KNAdWatermarkItemTest, AnArchivedItemComesBackWithItsPicture) {
     const auto item = KNAdWatermarkItem::initWithDictionary(
         base::Json::read(
             R"({"location_key":3,"watermark_type":1,"pic_url":"http://img/s.png","endtime":"20300101","page_id":"7","page_name":"p"})")
-            .value);
+            .value_or(base::Value()));
     auto bitmap = gfx::Bitmap::create(6, 4, true);
     item->webImageManagerDidFinishWithImage(gfx::Image::create(bitmap));
     const auto data = base::KeyedArchiver::archivedData(*item);

@@ -111,7 +111,8 @@ TEST(WeatherItem, AReportFillsItsGapsWithClearWeatherAndASentence) {
     const std::set<std::string> sentences{"早起的viz有主人疼", "这张照片不错呀", "世界这么大，你猜我在哪",
                                           "生活这么灿烂，不微笑怎么办"};
     const KNWeatherItem full(
-        base::Json::read(R"({"city":"北京","temp":23,"weather":"3","shortwords":"好天","pm":"75"})").value);
+        base::Json::read(R"({"city":"北京","temp":23,"weather":"3","shortwords":"好天","pm":"75"})")
+            .value_or(base::Value()));
     EXPECT_EQ(full.cityName, "北京");
     EXPECT_EQ(full.temperatureString, "23");
     EXPECT_EQ(full.weatherType, 3);
@@ -121,12 +122,12 @@ TEST(WeatherItem, AReportFillsItsGapsWithClearWeatherAndASentence) {
     EXPECT_TRUE(full.isDataLegal());
 
     // No type is clear weather, not a tornado; an empty sentence is replaced; no temperature is not legal.
-    const KNWeatherItem sparse(base::Json::read(R"({"city":"北京","shortwords":""})").value);
+    const KNWeatherItem sparse(base::Json::read(R"({"city":"北京","shortwords":""})").value_or(base::Value()));
     EXPECT_EQ(sparse.weatherType, KNWeatherItem::kClearType);
     EXPECT_EQ(sparse.caption, "晴");
     EXPECT_TRUE(sentences.count(sparse.shortWords));
     EXPECT_FALSE(sparse.isDataLegal());
-    const KNWeatherItem odd(base::Json::read(R"({"weather":{"a":1},"temp":""})").value);
+    const KNWeatherItem odd(base::Json::read(R"({"weather":{"a":1},"temp":""})").value_or(base::Value()));
     EXPECT_EQ(odd.weatherType, KNWeatherItem::kClearType);
     EXPECT_TRUE(odd.isDataLegal()); // an empty temperature is still one
 

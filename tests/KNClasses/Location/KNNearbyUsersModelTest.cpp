@@ -88,7 +88,7 @@ TEST_F(KNNearbyUsersModelTest, TheFilterHoldsAndAFailureEmptiesTheList) {
     // Whatever the server sends, the rows keep to the filter; a missing gender counts as a woman.
     model->requestDidSucceed(base::Json::read(R"({"user_list":[{"id":1,"gender":1},{"id":2},{"id":3,"name":42}],
         "has_more":false})")
-                                 .value);
+                                 .value_or(base::Value()));
     EXPECT_EQ(model->userItems().back().userName, "42");
     EXPECT_EQ(model->userItems().back().userId, 3);
     EXPECT_FALSE(model->hasMore());

@@ -63,8 +63,8 @@ protected:
 
     static base::Value json(std::string_view text) {
         auto result = base::Json::read(text);
-        EXPECT_TRUE(result.ok()) << result.error << ": " << text;
-        return std::move(result.value);
+        EXPECT_TRUE(result) << result.error() << ": " << text;
+        return std::move(result).value_or(base::Value());
     }
     // A cell of the item's kind, filled at the screen's width.
     std::shared_ptr<KNNNewsFeedCell> fill(const KNNFeedItemPtr& item, int32_t cellType) {

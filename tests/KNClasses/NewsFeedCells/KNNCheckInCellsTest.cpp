@@ -24,8 +24,8 @@ namespace {
 
 base::Value KNNCheckInCellsTestJson(const std::string& text) {
     auto result = base::Json::read(text);
-    EXPECT_TRUE(result.ok()) << text;
-    return std::move(result.value);
+    EXPECT_TRUE(result) << text;
+    return std::move(result).value_or(base::Value());
 }
 
 class KNNCheckInBlockTest : public testsupport::FeedCellsTest {};

@@ -58,11 +58,11 @@ public:
 };
 
 std::shared_ptr<KNNSocialGraphicFeedItem> hotPhotosCard(std::string_view records, int32_t type = 1213) {
-    auto parsed = base::Json::read(records);
-    EXPECT_TRUE(parsed.ok());
+    const auto parsed = base::Json::read(records);
+    EXPECT_TRUE(parsed);
     auto card = std::make_shared<KNNSocialGraphicFeedItem>(type);
     card->setTitle("热门照片");
-    card->setNewsfeedrecords(parsed.value.asArray());
+    card->setNewsfeedrecords(parsed.value_or(base::Value()).asArray());
     return card;
 }
 
@@ -493,9 +493,10 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, GroupPagesReportJoinOpenAndChatWithT
         base::Json::read(R"([{"user_id": 7001, "user_name": "北大校友", "main_url": "http://img/group/7001.png",
                                         "explanation": "海淀区", "type": 0},
                                        {"user_id": 7002, "user_name": "跑步", "type": 1}])");
+    ASSERT_TRUE(parsed);
     auto card = std::make_shared<KNNSocialGraphicFeedItem>(1216);
     card->setTitle("推荐小组");
-    card->setNewsfeedrecords(parsed.value.asArray());
+    card->setNewsfeedrecords(parsed->asArray());
     auto cardScreen = std::make_shared<IntroduceFeedsCardScreen>();
     auto cell = KNNNewsFeedCell::cellWithObject(card, 2, *KNNNewsFeedCell::cellIdentifier(card));
     cell->setFrame({0, 100, 320, KNNNewsFeedCell::cellHeight(nullptr, card, 2)});
@@ -536,7 +537,7 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, GroupPagesReportJoinOpenAndChatWithT
     EXPECT_EQ(cardScreen->indexed.size(), 3u);
 
     // A record gone from the item reports nothing; past the records there is no card.
-    card->setNewsfeedrecords(base::Array{parsed.value.asArray()[0]});
+    card->setNewsfeedrecords(base::Array{parsed->asArray()[0]});
     lift(*second);
     EXPECT_EQ(cardScreen->indexed.size(), 3u);
     EXPECT_FALSE(KNNLBSGroupRecommendedView::initWithItem(card, 1));

@@ -38,9 +38,9 @@ protected:
           {"user_id": 200000001, "user_name": "王小明", "explain": "你自己"},
           {"user_id": 600000123, "user_name": "凯沃公益", "explain": "公共主页"}
         ])");
-        ASSERT_TRUE(parsed.ok());
+        ASSERT_TRUE(parsed);
         auto card = std::make_shared<KNNSocialGraphicFeedItem>(1209);
-        card->setNewsfeedrecords(parsed.value.asArray());
+        card->setNewsfeedrecords(parsed->asArray());
         screen = KNNIntroduceFriendsViewController::withCardItem(card);
         root = KNNavigationController::create(screen);
         window->setRootViewController(root);

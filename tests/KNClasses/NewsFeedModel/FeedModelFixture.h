@@ -15,8 +15,8 @@ class FeedModelTest : public RichTextTest {
 protected:
     static base::Value json(std::string_view text) {
         auto result = base::Json::read(text);
-        EXPECT_TRUE(result.ok()) << result.error << ": " << text;
-        return std::move(result.value);
+        EXPECT_TRUE(result) << result.error() << ": " << text;
+        return std::move(result).value_or(base::Value());
     }
 };
 

@@ -307,7 +307,8 @@ TEST_F(VoiceUploadTest, UploadedRecordingMovesToItsUrlAndIsMapped) {
     const auto request = server.log().last("status/createVoice");
     ASSERT_TRUE(request);
     ASSERT_EQ(request->errorCode, 0);
-    const std::string url(base::Json::read(request->reply).value["voice_url"].asString().value_or(""));
+    const std::string url(
+        base::Json::read(request->reply).value_or(base::Value())["voice_url"].asString().value_or(""));
     ASSERT_FALSE(url.empty());
     EXPECT_FALSE(files->isCacheFileExistByKey(localKey, 1));
     EXPECT_EQ(base::AtomicFile::read(files->cachePathForKey(url, 0)), recording);

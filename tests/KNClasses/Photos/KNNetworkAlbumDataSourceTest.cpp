@@ -49,14 +49,14 @@ TEST(NetworkAlbumDataSourceTest, RepliesBecomeTheAlbumsOfferedBelowTheCreateRow)
     auto recorder = std::make_shared<AlbumListRecorder>();
     source->setDelegate(recorder);
     // Each case follows the previous one: a reply that is no dictionary keeps what was listed.
-    source->requestDidSucceed(base::Json::read(cases[0].reply).value);
+    source->requestDidSucceed(base::Json::read(cases[0].reply).value_or(base::Value()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         recorder->calls.clear();
         if (std::string(c.what) == "no dictionary") {
-            source->requestDidSucceed(base::Json::read(cases[0].reply).value);
+            source->requestDidSucceed(base::Json::read(cases[0].reply).value_or(base::Value()));
         }
-        source->requestDidSucceed(base::Json::read(c.reply).value);
+        source->requestDidSucceed(base::Json::read(c.reply).value_or(base::Value()));
         EXPECT_EQ(albumTitles(*source), c.titles);
         EXPECT_FALSE(source->isRequesting());
         EXPECT_EQ(recorder->calls.back(), "finish");

@@ -91,7 +91,7 @@ TEST(PhotoItem, ReadsEveryFieldAndKeepsTheOptionalOnesApart) {
         "lbs_data": {"id": 3, "pname": "西湖", "longitude": 120155000, "latitude": "30274000"},
         "voice": {"voice_id": 8, "voice_url": "v.mp3"}
     })")
-                                  .value;
+                                  .value_or(base::Value());
     const KNPhotoItem item(photo);
     EXPECT_EQ(item.pid(), 9007199254740993); // all 64 bits
     EXPECT_EQ(item.userId(), 200000002);
@@ -140,7 +140,8 @@ TEST(PhotoListModel, AReplyPlacesItsPageByIndexUnlessTheAlbumIsOnePage) {
     EXPECT_FALSE(empty->photoItemForIndex(0));
     EXPECT_EQ(empty->maxPageIndex(), empty->minPageIndex());
     // Wrong types leave the list as it was.
-    empty->dealResult(base::Json::read(R"({"count": "x", "photo_list": {"id": 1}, "album_name": [1]})").value);
+    empty->dealResult(
+        base::Json::read(R"({"count": "x", "photo_list": {"id": 1}, "album_name": [1]})").value_or(base::Value()));
     EXPECT_EQ(empty->count(), 0u);
     EXPECT_EQ(empty->totalPage(), 0);
 }
@@ -262,7 +263,7 @@ TEST(AlbumItem, ReadsTypesPasswordsAndIdsAsTheServerSendsThem) {
         {R"({"has_password": null})", 0, false, 0},
     };
     for (const Case& c : cases) {
-        const KNAlbumItem album = KNAlbumItem::initWithDictionary(base::Json::read(c.json).value);
+        const KNAlbumItem album = KNAlbumItem::initWithDictionary(base::Json::read(c.json).value_or(base::Value()));
         EXPECT_EQ(album.albumType, c.type) << c.json;
         EXPECT_EQ(album.hasPassword, c.password) << c.json;
         EXPECT_EQ(album.aid, c.aid) << c.json;
@@ -271,7 +272,7 @@ TEST(AlbumItem, ReadsTypesPasswordsAndIdsAsTheServerSendsThem) {
         base::Json::read(
             R"({"id": 5, "comment_count": "4", "create_time": 1400000000, "description": "毕业", "main_img": "m.jpg",
             "large_img": "l.jpg", "location": "北京", "upload_time": "1400000100"})")
-            .value);
+            .value_or(base::Value()));
     EXPECT_EQ(full.commentCount, 4);
     EXPECT_EQ(full.createTime, 1400000000);
     EXPECT_EQ(full.uploadTime, 1400000100);

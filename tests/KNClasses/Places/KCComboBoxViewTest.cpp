@@ -17,7 +17,7 @@
 namespace {
 
 base::Value jsonOf(std::string_view text) {
-    return base::Json::read(text).value;
+    return base::Json::read(text).value_or(base::Value());
 }
 
 class Listener : public KCComboBoxListDelegate, public KNNNearBySelectedToolbarDelegate {

@@ -27,7 +27,7 @@
 namespace {
 
 base::Value pageJson(std::string_view text) {
-    return base::Json::read(text).value;
+    return base::Json::read(text).value_or(base::Value());
 }
 
 class KNLBSNearbyPageTest : public placestest::PlacesTest {

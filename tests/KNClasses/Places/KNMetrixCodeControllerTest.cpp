@@ -209,8 +209,8 @@ TEST_F(KNMetrixCodeTest, EachKindOfTextOpensItsScreenOrAsks) {
     EXPECT_EQ(OpenedGroup::opened["groupid"].asInt64(), 7001);
     const auto log = base::Json::read(std::string(OpenedGroup::opened["log_info"].asString().value_or("")));
     ASSERT_TRUE(log);
-    EXPECT_EQ(log.value["source"].asString(), "ggp-binary");
-    EXPECT_EQ(log.value["action"].asString(), "click");
+    EXPECT_EQ((*log)["source"].asString(), "ggp-binary");
+    EXPECT_EQ((*log)["action"].asString(), "click");
 
     decoded(link("kelvorwall/630000003/a/8899"));
     EXPECT_EQ(OpenedChat::opened["uid"].asString(), "630000003");

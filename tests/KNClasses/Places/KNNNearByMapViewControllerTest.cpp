@@ -20,7 +20,7 @@
 namespace {
 
 base::Value mapJson(std::string_view text) {
-    return base::Json::read(text).value;
+    return base::Json::read(text).value_or(base::Value());
 }
 
 class LayerTaps : public KNNNearByMapLayerViewDelegate {

@@ -254,7 +254,7 @@ TEST_F(TagEditorTest, ChosenFriendsAreTaggedOnceAndSentWithTheServerPhoto) {
     EXPECT_EQ(sent("photos/addTags", "owner_id"), std::to_string(kTagLina));
     EXPECT_EQ(sent("photos/addTags", "album_id"), "8200000000201");
     const auto sentTags = base::Json::read(sent("photos/addTags", "tag_list").value_or(""));
-    EXPECT_EQ(sentTags.value, base::Value(base::Array{tagOf(kTagLina, "李娜", 500, 500)}));
+    EXPECT_EQ(sentTags.value_or(base::Value()), base::Value(base::Array{tagOf(kTagLina, "李娜", 500, 500)}));
     ASSERT_EQ(finished->finished.size(), 1u);
     EXPECT_EQ(finished->finished[0].size(), 1u);
 }

@@ -135,7 +135,7 @@ TEST_F(ActionLogUploadTest, CountsLeaveOnlyWhenTheServerHasThem) {
     manager->addAnActionWithHtf("10135"); // counted while the upload runs
     waitForCalls("phoneclient/actionLog", 2);
     const auto sent = server.log().forMethod("phoneclient/actionLog").back();
-    EXPECT_EQ(base::Json::read(sent.params.value("data")).value,
+    EXPECT_EQ(base::Json::read(sent.params.value("data")).value_or(base::Value()),
               base::Value(base::Dictionary{{"10135", base::Value(2)}, {"10136", base::Value(1)}}));
     EXPECT_EQ(sent.params.value("session_key"), session.sessionKey);
     EXPECT_EQ(sent.params.value("version"), KCConfig::globalConfig()->version());

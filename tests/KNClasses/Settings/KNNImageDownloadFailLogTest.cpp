@@ -88,10 +88,10 @@ TEST_F(ImageFailLogTest, TheFifthFailureIsProbedAndSentOnceADayAndSixWaitAtMost)
     EXPECT_EQ(probes, 1);
     const auto sent = server.lastRequest("phoneclient/statisticLog");
     ASSERT_TRUE(sent);
-    const base::JsonResult data = base::Json::read(sent->params.value("data"));
-    ASSERT_TRUE(data && data.value.size() == 1) << sent->params.value("data");
-    EXPECT_EQ(data.value[0]["extra3"].asString(), "203.0.113.9");
-    EXPECT_EQ(data.value[0]["extra4"].asString(), "8.8.4.4");
+    const auto data = base::Json::read(sent->params.value("data"));
+    ASSERT_TRUE(data && data->size() == 1) << sent->params.value("data");
+    EXPECT_EQ((*data)[0]["extra3"].asString(), "203.0.113.9");
+    EXPECT_EQ((*data)[0]["extra4"].asString(), "8.8.4.4");
     EXPECT_EQ(waiting(), 0u);
     EXPECT_TRUE(Log::sharedInstance().logDic()[Log::kLastUploadKey].asDouble());
 

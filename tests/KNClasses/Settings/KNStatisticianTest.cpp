@@ -183,8 +183,8 @@ protected:
             if (request.method != "phoneclient/statisticLog")
                 continue;
             std::vector<std::string> batch;
-            const base::JsonResult data = base::Json::read(request.params.value("data"));
-            for (const auto& record : data.value.asArray())
+            const base::Value data = base::Json::read(request.params.value("data")).value_or(base::Value());
+            for (const auto& record : data.asArray())
                 batch.emplace_back(record["identifier"].asString().value_or(""));
             batches.push_back(std::move(batch));
         }

@@ -46,8 +46,8 @@ TEST_F(KCServerKVManagerTest, TheResourceHoldsTheErrorTextsOfTheCommonCodes) {
         ASSERT_TRUE(value);
         const auto entry = base::Json::read(*value);
         ASSERT_TRUE(entry);
-        EXPECT_FALSE(entry.value["msg_cn"].asString().value_or("").empty());
-        EXPECT_FALSE(entry.value["msg"].asString().value_or("").empty());
+        EXPECT_FALSE((*entry)["msg_cn"].asString().value_or("").empty());
+        EXPECT_FALSE((*entry)["msg"].asString().value_or("").empty());
     }
     EXPECT_FALSE(manager->valueForKey("99999"));
     EXPECT_FALSE(manager->valueForKey("path"));

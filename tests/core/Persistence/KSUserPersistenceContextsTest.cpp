@@ -77,9 +77,9 @@ TEST_F(KSUserPersistenceContextsTest, TheShippedTableNamesEveryPerUserService) {
     std::ifstream file(testsupport::sourcePath("resources/SqliteConfig.json"));
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const auto table = base::Json::read(text);
-    ASSERT_TRUE(table.ok()) << table.error;
+    ASSERT_TRUE(table) << table.error();
     for (const char* service : {"KSMessageService", "KSChatSessionService", "KNChatMucService", "KNChatPushService",
                                 "KNNNewsFeedPersistenceService"}) {
-        EXPECT_TRUE(table.value[service].isString()) << service;
+        EXPECT_TRUE((*table)[service].isString()) << service;
     }
 }

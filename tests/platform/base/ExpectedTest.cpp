@@ -55,6 +55,10 @@ TEST(ExpectedTest, SameTypeForValueAndErrorAndMoveOnlyValues) {
     base::Expected<std::unique_ptr<int>, std::string> owned = std::make_unique<int>(7);
     const std::unique_ptr<int> taken = std::move(owned).value();
     EXPECT_EQ(*taken, 7);
+    // A temporary's value_or moves: a move-only value comes out, and the fallback only on a failure.
+    using Owned = base::Expected<std::unique_ptr<int>, std::string>;
+    EXPECT_EQ(*Owned(std::make_unique<int>(8)).value_or(std::make_unique<int>(9)), 8);
+    EXPECT_EQ(*Owned(base::unexpected("gone")).value_or(std::make_unique<int>(9)), 9);
 }
 
 TEST(ExpectedTest, VoidSuccessOrFailure) {

@@ -17,9 +17,9 @@ using base::Value;
 namespace {
 
 Value parsed(std::string_view text) {
-    base::JsonResult result = Json::read(text);
-    EXPECT_TRUE(result.ok()) << text << ": " << result.error;
-    return result.value;
+    auto result = Json::read(text);
+    EXPECT_TRUE(result) << text << ": " << result.error();
+    return std::move(result).value_or(base::Value());
 }
 
 std::string nested(size_t depth) {
@@ -124,19 +124,18 @@ TEST(Json, InvalidInputsGiveAnError) {
         nested(600),
     };
     for (const std::string& text : cases) {
-        base::JsonResult result = Json::read(text);
-        EXPECT_FALSE(result.ok()) << "accepted: " << text.substr(0, 40);
-        EXPECT_FALSE(result.error.empty());
-        EXPECT_TRUE(result.value.isNull());
+        auto result = Json::read(text);
+        EXPECT_FALSE(result.has_value()) << "accepted: " << text.substr(0, 40);
+        EXPECT_FALSE(result.error().empty());
     }
     // An empty view without storage, as an empty reply body gives.
-    EXPECT_FALSE(Json::read(std::string_view()).ok());
-    EXPECT_FALSE(Json::read(std::span<const uint8_t>()).ok());
+    EXPECT_FALSE(Json::read(std::string_view()).has_value());
+    EXPECT_FALSE(Json::read(std::span<const uint8_t>()).has_value());
 }
 
 TEST(Json, NestingUpToTheLimitIsRead) {
-    EXPECT_TRUE(Json::read(nested(Json::kMaxDepth)).ok());
-    EXPECT_FALSE(Json::read(nested(Json::kMaxDepth + 1)).ok());
+    EXPECT_TRUE(Json::read(nested(Json::kMaxDepth)).has_value());
+    EXPECT_FALSE(Json::read(nested(Json::kMaxDepth + 1)).has_value());
 }
 
 TEST(Json, ByteOrderMarkAndDuplicateKeys) {
@@ -154,7 +153,7 @@ TEST(Json, WriterKeepsOutputValid) {
     EXPECT_EQ(Json::write(Value(std::nan(""))), "null");
     EXPECT_EQ(Json::write(Value(-INFINITY)), "null");
     EXPECT_EQ(Json::write(Array{0.5, -0.0, 1e-7, 3.0}), "[0.5,-0,1e-07,3]");
-    EXPECT_TRUE(Json::read(Json::write(Value("\x7F\xF4\x90\x80\x80"))).ok());
+    EXPECT_TRUE(Json::read(Json::write(Value("\x7F\xF4\x90\x80\x80"))).has_value());
 }
 
 TEST(Json, BytesAreWrittenAsBase64) {

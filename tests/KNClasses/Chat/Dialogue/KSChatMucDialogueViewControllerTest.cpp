@@ -1419,7 +1419,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsCheckedEditedAndSen
     ASSERT_TRUE(settleUntil([&] { return !server.log().forMethod("secretstatus/store").empty(); }));
     const auto content = base::Json::read(server.log().forMethod("secretstatus/store").back().params.value("content"));
     ASSERT_TRUE(content);
-    EXPECT_EQ(content.value["playtime"].asInt64(), 5);
+    EXPECT_EQ((*content)["playtime"].asInt64(), 5);
     ASSERT_TRUE(settleUntil([&] {
         const auto all = screen->dataSource()->getAllMessages();
         return !all.empty() && std::dynamic_pointer_cast<KSChatSecretMessage>(all.back()) &&

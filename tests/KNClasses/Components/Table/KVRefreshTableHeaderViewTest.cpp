@@ -97,14 +97,14 @@ TEST_F(KCDragRefreshManagerTest, AMissingListIsTriedAgainButAFilledOneIsKept) {
 }
 
 TEST_F(KCDragRefreshManagerTest, ATipIsChosenAmongTheEntrysTips) {
-    KCDragRefreshItem item(
-        base::Json::read(R"({"contents": [{"content": "a"}, {"content": "b"}, {"content": "c"}]})").value);
+    KCDragRefreshItem item(base::Json::read(R"({"contents": [{"content": "a"}, {"content": "b"}, {"content": "c"}]})")
+                               .value_or(base::Value()));
     for (int i = 0; i < 20; ++i) {
         const auto tip = item.randomTip();
         ASSERT_TRUE(tip);
         EXPECT_TRUE(*tip == "a" || *tip == "b" || *tip == "c") << *tip;
     }
-    EXPECT_FALSE(KCDragRefreshItem(base::Json::read(R"({"contents_cn": []})").value).randomTip());
+    EXPECT_FALSE(KCDragRefreshItem(base::Json::read(R"({"contents_cn": []})").value_or(base::Value())).randomTip());
 }
 
 // The owner of a header over a scroll view: forwards the scroll events and answers the header.

@@ -14,8 +14,8 @@ namespace {
 
 base::Value json(std::string_view text) {
     auto result = base::Json::read(text);
-    EXPECT_TRUE(result.ok()) << result.error << " in " << text;
-    return result.value;
+    EXPECT_TRUE(result) << result.error() << " in " << text;
+    return std::move(result).value_or(base::Value());
 }
 
 TEST(MNewsFeedItemTest, FillsEveryFieldKindAndEveryPartFromAFeedObject) {

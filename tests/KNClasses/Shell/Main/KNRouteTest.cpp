@@ -24,7 +24,7 @@ namespace maintest {
 namespace {
 
 base::Value json(std::string_view text) {
-    return base::Json::read(text).value;
+    return base::Json::read(text).value_or(base::Value());
 }
 
 struct ValueCase {
