@@ -2,7 +2,6 @@
 
 #include "server/World.h"
 
-#include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
 
 #include <algorithm>
@@ -13,11 +12,7 @@ namespace server {
 namespace {
 
 const base::Value& relationsWorld() {
-    static base::NoDestructor<base::Value> world([] {
-        const auto& files = World::builtInFiles();
-        const auto it = files.find("relations.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
-    }());
+    static base::NoDestructor<base::Value> world(World::builtInJson("relations.json"));
     return *world;
 }
 

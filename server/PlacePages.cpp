@@ -2,7 +2,6 @@
 
 #include "server/World.h"
 
-#include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/Value.h"
 
@@ -75,10 +74,7 @@ const std::vector<WorldPlace>& worldPlaceList() {
     static base::NoDestructor<std::vector<WorldPlace>> places([] {
         std::vector<WorldPlace> found;
         for (const char* file : {"feed.json", "home.json"}) {
-            const auto& files = World::builtInFiles();
-            if (const auto it = files.find(file); it != files.end()) {
-                collectPlaces(base::Json::read(it->second).value_or(base::Value()), found);
-            }
+            collectPlaces(World::builtInJson(file), found);
         }
         return found;
     }());

@@ -3,6 +3,8 @@
 #include "platform/base/Json.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +15,20 @@ const std::map<std::string, std::string>& World::builtInFiles() {
 #include "WorldFiles.inc"
     };
     return files;
+}
+
+base::Value World::builtInJson(std::string_view name) {
+    const auto& files = builtInFiles();
+    const auto it = files.find(std::string(name));
+    if (it == files.end()) {
+        return base::Value();
+    }
+    auto root = base::Json::read(it->second);
+    if (!root) {
+        std::fprintf(stderr, "stand-in: built-in %s: %s\n", it->first.c_str(), root.error().c_str());
+        std::abort();
+    }
+    return std::move(*root);
 }
 
 namespace {

@@ -44,6 +44,9 @@ public:
     static World builtIn();
     // server/world/*.json by file name, written into the build by server/CMakeLists.txt.
     static const std::map<std::string, std::string>& builtInFiles();
+    // One built-in JSON file's root; null when there is no such file. The tests read every built-in file, so a
+    // broken one is a build mistake: it stops the stand-in with the file's name and the reader's reason.
+    static base::Value builtInJson(std::string_view name);
     // The same files from a folder; the reason when one is missing or malformed.
     static base::Expected<World, std::string> load(const std::filesystem::path& folder);
     // From file name to file text ("members.json" → its JSON).

@@ -33,14 +33,8 @@ struct School {
 const std::vector<School>& schools() {
     static const std::vector<School> list = [] {
         std::vector<School> out;
-        auto it = World::builtInFiles().find("schools.json");
-        if (it == World::builtInFiles().end())
-            return out;
-        auto root = base::Json::read(it->second);
-        // The file is built in; a broken one is a build mistake, not a run-time state.
-        if (!root)
-            std::abort();
-        for (const auto& record : (*root)["schools"].asArray()) {
+        const base::Value root = World::builtInJson("schools.json");
+        for (const auto& record : root["schools"].asArray()) {
             School school;
             school.id = record["id"].asInt64().value_or(0);
             school.name = std::string(record["name"].asString().value_or(""));

@@ -6,7 +6,6 @@
 #include "server/ServerState.h"
 #include "server/World.h"
 
-#include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
 
@@ -24,11 +23,7 @@ int64_t albumPhotosNumber(const ApiCall& call, std::string_view key, int64_t fal
 }
 
 const base::Value& albumPhotosHomeWorld() {
-    static base::NoDestructor<base::Value> world([] {
-        const auto& files = World::builtInFiles();
-        const auto it = files.find("home.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
-    }());
+    static base::NoDestructor<base::Value> world(World::builtInJson("home.json"));
     return *world;
 }
 

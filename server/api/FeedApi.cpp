@@ -5,7 +5,6 @@
 #include "server/PictureMaker.h"
 #include "server/ServerState.h"
 
-#include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
 
@@ -338,11 +337,7 @@ const base::Value* FeedApi::worldObject(std::string_view list, std::string_view 
 }
 
 const base::Value& FeedApi::feedWorld() {
-    static base::NoDestructor<base::Value> world([] {
-        const auto& files = World::builtInFiles();
-        const auto it = files.find("feed.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
-    }());
+    static base::NoDestructor<base::Value> world(World::builtInJson("feed.json"));
     return *world;
 }
 

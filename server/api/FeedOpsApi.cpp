@@ -6,7 +6,6 @@
 #include "server/ServerState.h"
 #include "server/api/FeedApi.h"
 
-#include "platform/base/Json.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -142,12 +141,7 @@ std::optional<std::string> commentObject(const CommentFamily& family, const ApiC
 // "feed_comments.json" when it has one.
 class CommentStore {
 public:
-    CommentStore() {
-        const auto& files = World::builtInFiles();
-        if (const auto it = files.find("feed_comments.json"); it != files.end()) {
-            seed(it->second);
-        }
-    }
+    CommentStore() { seed(World::builtInJson("feed_comments.json")); }
 
     void add(const std::string& object, base::Value comment) {
         std::lock_guard lock(mutex_);
@@ -170,7 +164,7 @@ public:
     }
 
 private:
-    void seed(const std::string& text);
+    void seed(const base::Value& world);
 
     mutable std::mutex mutex_;
     std::map<std::string, std::vector<base::Value>> comments_;
@@ -178,12 +172,8 @@ private:
     int64_t lastId_ = 800000000;
 };
 
-void CommentStore::seed(const std::string& text) {
-    const auto parsed = base::Json::read(text);
-    if (!parsed) {
-        return;
-    }
-    for (const base::Value& entry : (*parsed)["objects"].asArray()) {
+void CommentStore::seed(const base::Value& world) {
+    for (const base::Value& entry : world["objects"].asArray()) {
         const std::string object(entry["object"].asString().value_or(""));
         if (object.empty()) {
             continue;

@@ -4,7 +4,6 @@
 #include "server/ServerState.h"
 #include "server/World.h"
 
-#include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
 
 namespace server {
@@ -12,11 +11,7 @@ namespace server {
 namespace {
 
 const base::Value& feedPagesWorld() {
-    static base::NoDestructor<base::Value> world([] {
-        const auto& files = World::builtInFiles();
-        const auto it = files.find("feed_pages.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
-    }());
+    static base::NoDestructor<base::Value> world(World::builtInJson("feed_pages.json"));
     return *world;
 }
 

@@ -3,7 +3,6 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 
-#include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
 
 #include <algorithm>
@@ -30,20 +29,13 @@ base::Value focusFriends(ApiCall& call) {
     return reply;
 }
 
-// A JSON file of the built-in world, read once.
-base::Value builtInJson(const char* name) {
-    const auto& files = World::builtInFiles();
-    const auto it = files.find(name);
-    return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
-}
-
 const base::Value& peopleWorld() {
-    static base::NoDestructor<base::Value> people(builtInJson("people.json"));
+    static base::NoDestructor<base::Value> people(World::builtInJson("people.json"));
     return *people;
 }
 
 const base::Value& nearbyPeopleWorld() {
-    static base::NoDestructor<base::Value> people(builtInJson("nearby.json"));
+    static base::NoDestructor<base::Value> people(World::builtInJson("nearby.json"));
     return *people;
 }
 

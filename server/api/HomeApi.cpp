@@ -33,11 +33,7 @@ int64_t number(const PublishedPost& post, std::string_view key) {
 
 // The home world: per member visitors, albums, blogs, shares and favourites.
 const base::Value& homeWorld() {
-    static base::NoDestructor<base::Value> world([] {
-        const auto& files = World::builtInFiles();
-        const auto it = files.find("home.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
-    }());
+    static base::NoDestructor<base::Value> world(World::builtInJson("home.json"));
     return *world;
 }
 

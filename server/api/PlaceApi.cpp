@@ -4,7 +4,6 @@
 #include "server/ServerState.h"
 #include "server/World.h"
 
-#include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
@@ -24,11 +23,7 @@ constexpr size_t kFirstPage = 20;
 constexpr int64_t kFarthestPlace = 5000;
 
 const base::Value& placeWorld() {
-    static base::NoDestructor<base::Value> world([] {
-        const auto& files = World::builtInFiles();
-        const auto it = files.find("places.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
-    }());
+    static base::NoDestructor<base::Value> world(World::builtInJson("places.json"));
     return *world;
 }
 
@@ -157,11 +152,7 @@ base::Value addPoi(ApiCall& call) {
 }
 
 const base::Value& nearbyWorld() {
-    static base::NoDestructor<base::Value> world([] {
-        const auto& files = World::builtInFiles();
-        const auto it = files.find("nearby.json");
-        return it == files.end() ? base::Value() : base::Json::read(it->second).value_or(base::Value());
-    }());
+    static base::NoDestructor<base::Value> world(World::builtInJson("nearby.json"));
     return *world;
 }
 

@@ -2,23 +2,13 @@
 
 #include "server/World.h"
 
-#include "platform/base/Json.h"
-
 #include <chrono>
 
 namespace server {
 
 void seedChatWorld(ChatLedger& ledger, std::string_view imageUrl) {
-    const auto& files = World::builtInFiles();
-    const auto file = files.find("chats.json");
-    if (file == files.end()) {
-        return;
-    }
-    const auto parsed = base::Json::read(file->second);
-    if (!parsed) {
-        return;
-    }
-    const auto& conversations = (*parsed)["conversations"].asArray();
+    const base::Value chats = World::builtInJson("chats.json");
+    const auto& conversations = chats["conversations"].asArray();
     const double now = static_cast<double>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count());

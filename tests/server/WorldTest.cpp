@@ -1,6 +1,7 @@
 // The world files: they load, hold together, and hold what other tests and helpers rely on.
 #include "server/World.h"
 
+#include "platform/base/Json.h"
 #include "server/ApiSignature.h"
 #include "tests/support/TempDir.h"
 
@@ -37,6 +38,18 @@ TEST(WorldTest, BuiltInWorldHoldsTogether) {
     EXPECT_EQ(world.accountByLogin("13800000001")->uid, 200000001u);
     EXPECT_EQ(world.status(3000000000201)->find("uid").asInt64(), 200000002);
     EXPECT_EQ(world.share(5000000060001)->find("uid").asInt64(), 600100001);
+}
+
+TEST(WorldTest, EveryBuiltInFileIsOneJsonObject) {
+    // The stand-in's parts read their own files and stop on a broken one, which would otherwise leave a part of
+    // the world (comments, chats, places) empty without a word.
+    ASSERT_FALSE(World::builtInFiles().empty());
+    for (const auto& [name, text] : World::builtInFiles()) {
+        const auto root = base::Json::read(text);
+        ASSERT_TRUE(root) << name << ": " << root.error();
+        EXPECT_TRUE(root->isDictionary()) << name;
+    }
+    EXPECT_TRUE(World::builtInJson("no_such_file.json").isNull());
 }
 
 TEST(WorldTest, PublicPagesByTheLow32Bits) {
