@@ -604,9 +604,9 @@ TEST_F(MenuWalkLaunchTest, AStatusCarriesThePlaceFoundOrAnotherPickedFromThePlac
     const size_t statuses = server.log().forMethod("status/set").size();
     tapOn(*publisher->accessoryBar()->rightButton());
     ASSERT_TRUE(soon([&] { return server.log().forMethod("status/set").size() > statuses; }));
-    const base::JsonResult place = base::Json::read(server.lastRequest("status/set")->params.value("place_data"));
+    const auto place = base::Json::read(server.lastRequest("status/set")->params.value("place_data"));
     ASSERT_TRUE(place) << server.lastRequest("status/set")->params.value("place_data");
-    EXPECT_EQ(place.value["place_name"].asString(), picked);
+    EXPECT_EQ((*place)["place_name"].asString(), picked);
 }
 
 TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureAndTheGroupsTabLoads) {
