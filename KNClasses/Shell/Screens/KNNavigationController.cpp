@@ -378,6 +378,14 @@ void KNNavigationController::removeMask() {
     }
 }
 
+bool KNNavigationController::shouldBegin(ui::GestureRecognizer& recognizer) {
+    if (&recognizer != panGesture_.get()) {
+        return true;
+    }
+    const gfx::Point moved = panGesture_->translationInView(view().get());
+    return std::abs(moved.x) > std::abs(moved.y);
+}
+
 bool KNNavigationController::shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) {
     if (&recognizer != panGesture_.get()) {
         return false;

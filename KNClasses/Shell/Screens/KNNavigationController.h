@@ -83,6 +83,8 @@ public:
     void handlePanGesture(ui::PanGestureRecognizer& recognizer, const ui::View* view);
     void afterPanGestureEnd();
     void tapMask();
+    // The side pan is horizontal: a mostly vertical drag is left to the scroll views under it.
+    bool shouldBegin(ui::GestureRecognizer& recognizer) override;
     bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
     void viewDidInside() override;
     void viewDidOutSide() override;

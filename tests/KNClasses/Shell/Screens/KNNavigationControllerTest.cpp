@@ -8,6 +8,7 @@
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "core/Skin/KCResManager.h"
+#include "platform/ui/ScrollView.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,17 @@ TEST_F(KNNavigationControllerTest, WhereAPanMayStart) {
     other->setPanGestureType(KNNavigationController::kPanGestureNone);
     input().drag({50, 400}, {250, 400});
     EXPECT_EQ(contentX(*other), 0);
+}
+
+TEST_F(KNNavigationControllerTest, AVerticalDragScrollsTheScreenAndLeavesTheContentInPlace) {
+    const auto navigation = stack(screenOf<Screen>());
+    const auto scroll = ui::ScrollView::create({0, 0, 320, 400});
+    scroll->setContentSize({320, 2000});
+    navigation->topViewController()->view()->addSubview(scroll);
+    input().drag({160, 350}, {150, 100}, 0.3, 10);
+    advanceBy(1);
+    EXPECT_EQ(contentX(*navigation), 0);
+    EXPECT_GT(scroll->contentOffset().y, 100);
 }
 
 TEST_F(KNNavigationControllerTest, TalkListStackNeverSlidesAndMovesAsideWhileDeeper) {
