@@ -325,7 +325,9 @@ void KNPublisherViewController::viewDidAppear(bool animated) {
         return;
     }
     if (editor_->bottombar()->photoButton()->isSelected() || publishType_ == kPhoto) {
+        // A photo publish opens on its photo strip, the photos handed in already on it.
         editor_->bottombar()->setPhotoButtonFocus(false);
+        editor_->bottombar()->btnChange(KNPublisherBottomBar::kPhoto);
         editor_->bottombar()->setHasForceEnableLocationButton(true);
         editor_->contentView()->resignFirstResponder();
     } else {

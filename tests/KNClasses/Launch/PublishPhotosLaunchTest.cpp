@@ -134,6 +134,14 @@ protected:
         });
         return publisher;
     }
+    // A photo publisher opens on its photo strip, not on the keyboard, with the photos handed to it.
+    void expectTheStripShows(KNPublisherViewController& publisher, size_t photos) {
+        const auto strip = publisher.currentViewControl()->bottombar()->multiPicsContainerView();
+        ASSERT_TRUE(within(5, [&] { return strip->superview() && !strip->isHidden(); }))
+            << "the photo publisher opens without its strip";
+        EXPECT_EQ(strip->multiSelectView()->itemArray().size(), photos);
+        EXPECT_TRUE(publisher.currentViewControl()->bottombar()->photoButton()->isSelected());
+    }
     // Sent: three photos, each once, then one feed call.
     void expectThreePhotosAndOneFeedCall() {
         ASSERT_TRUE(within(60, [&] { return !server.log().forMethod("photos/sendFeed").empty(); }));
@@ -384,6 +392,7 @@ TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicke
     const auto publisher = shownPublisher();
     ASSERT_TRUE(publisher) << "the picked photos open the photo publisher in the picker's place";
     advanceBy(1);
+    ASSERT_NO_FATAL_FAILURE(expectTheStripShows(*publisher, 3));
     look("publish_photos_own_picker_publisher");
     tapThrough(*publisher->accessoryBar()->rightButton());
     ASSERT_NO_FATAL_FAILURE(expectThreePhotosAndOneFeedCall());
@@ -425,10 +434,8 @@ TEST_F(PublishPhotosLaunchTest, TheOwnHomesPhotoEntrySendsThreePhotosThatItsAlbu
     ASSERT_TRUE(publisher);
     EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kPhoto);
     advanceBy(1);
-    auto& bar = *publisher->currentViewControl()->bottombar();
-    tapThrough(*bar.photoButton());
-    advanceBy(0.5);
-    const auto strip = bar.multiPicsContainerView();
+    ASSERT_NO_FATAL_FAILURE(expectTheStripShows(*publisher, 0));
+    const auto strip = publisher->currentViewControl()->bottombar()->multiPicsContainerView();
     tapThrough(*strip->multiSelectView()->finishSelectButton());
     ASSERT_NO_FATAL_FAILURE(pickThreeInTheOwnPicker("own_home_photos_picker"));
     ASSERT_TRUE(within(5, [&] { return !strip->isShowingAsssetOrEditController(); }));
