@@ -373,7 +373,9 @@ STYLE_RULES = [
     (r"BG|Bg|Background|Backgroud|bg_color|view_color", "page"),
     (r"Line|Divider|cutline|Cutline|Separate|Separator|Border", "line"),
     (r"NavigationBar|navBar|NavigationBtn|PushLabel|PushUnread|FriendListSectionCount|DateCell|SendBtn|"
-     r"acceptFriendBtn|ButtonLittleHightLight|OKButton|ChatButton|GoHome|PressTitle|AlbumPhotoCount", "white"),
+     r"acceptFriendBtn|ButtonLittleHightLight|OKButton|ChatButton|GoHome|PressTitle|AlbumPhotoCount|"
+     # on the dark band of an album cover and the dark pill over a feed row's last photo
+     r"UploadPhotoNumber", "white"),
     # The counter under the publisher is plain until the text runs over, when the bar itself turns it red.
     (r"WordsLimited", "vice"),
     (r"Failed|Error|_Like_Color", "warn"),
@@ -729,9 +731,10 @@ SPECIAL.update({
     "record_view_cancel_normal": ("recordglyph", (101, 101)), "record_view_cancel": ("recordglyph", (101, 101)),
 })
 
-# The photo count plate at the foot of a home's album cell: a dark plate with a white album mark.
-SPECIAL.update({"albumInfoLabel": ("darkpanel", (76, 23)), "albumIcon": ("whiteglyph:image-multiple", (12, 12)),
-                "album_label": ("darkpanel", (76, 23)), "album_icon": ("whiteglyph:image-multiple", (12, 12)),
+# The photo count tab of a home's album cell sits across the card's foot and hangs below it: a pill in the brand
+# colour with a white rim, so that it reads as a tab pinned on the card and not as a plate that slipped off.
+SPECIAL.update({"albumInfoLabel": ("albumtab", (76, 23)), "albumIcon": ("whiteglyph:image-multiple", (12, 12)),
+                "album_label": ("albumtab", (76, 23)), "album_icon": ("whiteglyph:image-multiple", (12, 12)),
                 "album_folder": ("panel", (20, 20))})
 
 # The more button of a feed row: a glyph, not a panel.
@@ -1466,6 +1469,11 @@ def draw(key, night):
                  "record_view_lock_normal": "lock-open-outline", "record_view_lock": "lock",
                  "record_view_cancel_normal": "close-circle-outline", "record_view_cancel": "close-circle"}
         p.glyph(glyph.get(base, "microphone"), w / 2, h / 2, w * 0.62, WHITE, 0.92)
+    elif kind == "albumtab":
+        p.rounded(0.5, 0.5, w - 1, h - 1, (h - 1) / 2)
+        p.fill(WHITE)
+        p.rounded(2, 2, w - 4, h - 4, (h - 4) / 2)
+        p.fill(pal("brand", night))
     elif kind == "countpill":
         # Filled as a pattern colour the size of its label: one pill, never tiled.
         p.rounded(0.5, 0.5, w - 1, h - 1, (h - 1) / 2)

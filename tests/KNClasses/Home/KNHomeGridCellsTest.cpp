@@ -89,10 +89,16 @@ TEST_F(KNHomeGridCellsTest, AlbumCellLaysOutOverItsFrameAndFollowsTheSkin) {
     EXPECT_DOUBLE_EQ(lock.x(), name.maxX() + 5);
     EXPECT_NEAR(name.x() - 10, 124 - lock.maxX(), 1.0);
 
+    // The name stands on the cover's dark band: in either skin it is light enough to read there.
+    const auto light = [](const gfx::Color& colour) {
+        return 0.2126 * colour.r() + 0.7152 * colour.g() + 0.0722 * colour.b() > 0.8;
+    };
+    EXPECT_TRUE(light(cell->name()->textColor()));
     changeSkin(2);
     EXPECT_EQ(cell->background()->image(), skin()->imageForKey("userhome_album_bg"));
     EXPECT_EQ(cell->name()->textColor(), skin()->colorForKey("_newsFeedUploadPhotoNumber"));
     EXPECT_EQ(cell->photosCount()->textColor(), skin()->colorForKey("_homePageAlbumPhotoCount"));
+    EXPECT_TRUE(light(cell->name()->textColor()));
     changeSkin(1);
 }
 

@@ -152,6 +152,38 @@ TEST_F(ChatPhotoBrowserTest, PagesAreKeptAroundTheShownOneAndTheLargePictureLoad
     EXPECT_EQ(browser->navBarView()->alpha(), 1);
 }
 
+// Prefetching takes the large picture on Wi-Fi; on mobile data the main one only when the page cache holds it
+// already, else the small one.
+TEST_F(ChatPhotoBrowserTest, PrefetchTakesTheLargePictureOnWiFiAndOnMobileDataTheCachedMainElseTheSmall) {
+    const KNPhotoItem photo(base::Value(base::Dictionary{
+        {"img_large", base::Value(picture(40, 1280, 960))},
+        {"img_main", base::Value(picture(40, 640, 480))},
+        {"img_head", base::Value(picture(40, 160, 120))},
+    }));
+    const auto cache = TesselURLCache::sharedURLCache();
+    struct Case {
+        net::NetworkStatus network;
+        bool mainCached;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {net::NetworkStatus::ReachableViaWiFi, false, picture(40, 1280, 960)},
+        {net::NetworkStatus::ReachableViaWiFi, true, picture(40, 1280, 960)},
+        {net::NetworkStatus::ReachableViaWWAN, false, picture(40, 160, 120)},
+        {net::NetworkStatus::ReachableViaWWAN, true, picture(40, 640, 480)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.network) << (c.mainCached ? " main cached" : ""));
+        net::Reachability::shared().setStatus(c.network);
+        if (c.mainCached) {
+            ASSERT_TRUE(cache->saveData(base::Bytes{1, 2, 3}, picture(40, 640, 480)));
+        } else {
+            cache->removeCacheForURLString(picture(40, 640, 480));
+        }
+        EXPECT_EQ(KSChatMucPhotoViewController::suitableImageURL(photo), c.expected);
+    }
+}
+
 TEST_F(ChatPhotoBrowserTest, OpenedPastTheEndItShowsTheFirstAndAPhoneStoredPictureShowsOffline) {
     net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
     const auto browser = open({element(storedFile.string()), element(std::nullopt)}, 5);
