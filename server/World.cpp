@@ -34,6 +34,8 @@ base::Value World::builtInJson(std::string_view name) {
 namespace {
 
 constexpr const char* kFileNames[] = {"apps.json", "accounts.json", "members.json", "statuses.json", "shares.json"};
+// Read when present: the people the recommendation and nearby lists offer.
+constexpr const char* kPeopleFileNames[] = {"people.json", "nearby.json"};
 
 std::optional<uint64_t> idOf(const base::Value& value) {
     auto id = value.asInt64();
@@ -58,6 +60,32 @@ base::Expected<void, std::string> readRecords(const base::Value& list, std::stri
     return {};
 }
 
+// A plain member record for one entry of people.json ("user_id", "network" a text) or nearby.json ("id", "name",
+// "headUrl", "school", "photo_list", the newest photos).
+std::optional<std::pair<uint64_t, base::Value>> listedPerson(const base::Value& entry) {
+    const bool nearby = entry.contains("id");
+    const auto id = idOf(entry[nearby ? "id" : "user_id"]);
+    const std::string name = textOf(entry[nearby ? "name" : "user_name"]);
+    if (!entry.isDictionary() || !id || name.empty()) {
+        return std::nullopt;
+    }
+    const base::Value& head = entry[nearby ? "headUrl" : "head_url"];
+    const std::string school = textOf(entry[nearby ? "school" : "network"]);
+    base::Value record(base::Dictionary{});
+    record.set("uid", *id);
+    record.set("user_name", name);
+    record.set("gender", entry["gender"].asInt64().value_or(0));
+    for (auto key : {"head_url", "main_url", "tiny_url"}) {
+        record.set(key, head);
+    }
+    record.set("network", school.empty() ? base::Value(base::Array{}) : base::Value(base::Array{base::Value(school)}));
+    if (entry["photo_list"].isArray() && !entry["photo_list"].asArray().empty()) {
+        record.set("new_photos", entry["photo_list"]);
+    }
+    record.set("friends", base::Value(base::Array{}));
+    return std::pair{*id, std::move(record)};
+}
+
 } // namespace
 
 World World::builtIn() {
@@ -78,6 +106,13 @@ base::Expected<World, std::string> World::load(const std::filesystem::path& fold
         std::ostringstream text;
         text << in.rdbuf();
         files[name] = text.str();
+    }
+    for (const char* name : kPeopleFileNames) {
+        if (std::ifstream in(folder / name, std::ios::binary); in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            files[name] = text.str();
+        }
     }
     return fromTexts(files);
 }
@@ -132,6 +167,26 @@ base::Expected<World, std::string> World::fromTexts(const std::map<std::string, 
         account.vipUrl = textOf(record["vip_url"]);
         world.accounts_.push_back(std::move(account));
     }
+
+    for (const char* name : kPeopleFileNames) {
+        const auto it = files.find(name);
+        if (it == files.end()) {
+            continue;
+        }
+        const auto root = base::Json::read(it->second);
+        if (!root || !root->isDictionary()) {
+            return base::unexpected(std::string(name) + ": " + (root ? "not an object" : root.error()));
+        }
+        for (const auto& entry : (*root)[std::string_view(name) == "people.json" ? "people" : "nearby_users"].asArray()) {
+            auto person = listedPerson(entry);
+            if (!person) {
+                return base::unexpected(std::string(name) + ": a person without an id or a name");
+            }
+            if (!world.members_.count(person->first)) {
+                world.listedPeople_.insert(std::move(*person));
+            }
+        }
+    }
     return world;
 }
 
@@ -143,8 +198,11 @@ const WorldApp* World::appByKey(std::string_view apiKey) const {
 }
 
 const base::Value* World::member(uint64_t uid) const {
-    auto it = members_.find(uid);
-    return it == members_.end() ? nullptr : &it->second;
+    if (auto it = members_.find(uid); it != members_.end()) {
+        return &it->second;
+    }
+    auto listed = listedPeople_.find(uid);
+    return listed == listedPeople_.end() ? nullptr : &listed->second;
 }
 
 std::vector<uint64_t> World::memberIds() const {

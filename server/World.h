@@ -57,8 +57,10 @@ public:
     // The application of the phone client (the first one listed).
     const WorldApp& clientApp() const { return apps_.front(); }
 
-    // A member's record (a dictionary), nothing for an unknown id.
+    // A member's record (a dictionary), nothing for an unknown id. People known only from the recommendation and
+    // nearby lists have a plain record too, so that their homes open.
     const base::Value* member(uint64_t uid) const;
+    // The members proper: the people of those lists are left out, since the lists offer them on their own.
     std::vector<uint64_t> memberIds() const;
     bool areFriends(uint64_t a, uint64_t b) const;
     std::vector<uint64_t> friendsOf(uint64_t uid) const;
@@ -81,6 +83,7 @@ private:
     std::vector<WorldApp> apps_;
     std::vector<WorldAccount> accounts_;
     std::map<uint64_t, base::Value> members_;
+    std::map<uint64_t, base::Value> listedPeople_;
     std::map<uint64_t, base::Value> statuses_;
     std::map<uint64_t, base::Value> shares_;
 };

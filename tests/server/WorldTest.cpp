@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -38,6 +39,31 @@ TEST(WorldTest, BuiltInWorldHoldsTogether) {
     EXPECT_EQ(world.accountByLogin("13800000001")->uid, 200000001u);
     EXPECT_EQ(world.status(3000000000201)->find("uid").asInt64(), 200000002);
     EXPECT_EQ(world.share(5000000060001)->find("uid").asInt64(), 600100001);
+}
+
+TEST(WorldTest, PeopleOfTheRecommendationAndNearbyListsHaveAHomeRecordButAreNoMembers) {
+    const World world = World::builtIn();
+    const auto ids = world.memberIds();
+    struct Case {
+        uint64_t id;
+        std::string name;
+        std::string school;
+        bool photos;
+    };
+    for (const Case& c : {Case{200000300, "王芳", "北京大学", false}, Case{200000401, "王娜", "清华大学", true},
+                          Case{200000400, "李伟", "北京大学", false}}) {
+        const base::Value* person = world.member(c.id);
+        ASSERT_TRUE(person) << c.id;
+        EXPECT_EQ((*person)["user_name"].asString(), c.name);
+        EXPECT_TRUE((*person)["head_url"].asString().value_or("").starts_with("{img}/head/")) << c.id;
+        EXPECT_EQ((*person)["network"][0].asString(), c.school);
+        EXPECT_EQ((*person)["new_photos"].isArray(), c.photos) << c.id;
+        EXPECT_TRUE(world.friendsOf(c.id).empty());
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), c.id), ids.end()) << c.id;
+    }
+    // A member listed nearby keeps her own record.
+    EXPECT_EQ((*world.member(4294967397))["friends"].asArray().size(), 2U);
+    EXPECT_FALSE(world.member(200000499));
 }
 
 TEST(WorldTest, EveryBuiltInFileIsOneJsonObject) {

@@ -1,9 +1,10 @@
 // A person's first walk through the main menu from a fresh device, on the stand-in as the program runs on it:
 // 王小明 signs in, opens each row of the menu and the own home from its head, then the settings and each of
 // their rows, and the own home's pages, and finds every screen titled, done loading and showing what the
-// stand-in serves; a switched setting holds when they sign out and in again. In the feed they scroll, share a
-// post, open it with its comments and publish a status with an emoticon; in a conversation they send a text with
-// an emoticon, a voice and a picture.
+// stand-in serves; a switched setting holds when they sign out and in again. They find the people nearby, open a
+// stranger's home from there and take their position back. In the feed they scroll, share a post, open it with
+// its comments and publish a status with an emoticon; in a conversation they send a text with an emoticon, a
+// voice and a picture.
 
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
@@ -22,6 +23,7 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedUserOperationView.h"
+#include "KNClasses/Places/KNNearbyUsersViewController.h"
 #include "KNClasses/Places/KNPoiListViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
@@ -412,6 +414,76 @@ TEST_F(MenuWalkLaunchTest, EachPageOfAFriendsHomeShowsHerEntries) {
         expectScreen(c.title, c.text, "walk_friend_home_" + std::to_string(c.id));
         EXPECT_EQ(shown().find("暂无"), std::string::npos) << c.title;
     }
+}
+
+TEST_F(MenuWalkLaunchTest, NearbyPeopleOpenAfterTheAgreementFilterByGenderOpenAHomeAndForgetThePosition) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    auto catalog = menu();
+    advanceBy(1);
+    catalog->didSelectRowAtIndexPath(*catalog->tableView(), ui::IndexPath::forRow(2, 0));
+    advanceBy(1);
+    auto find = std::dynamic_pointer_cast<KNFindPeopleViewController>(content()->topViewController());
+    ASSERT_TRUE(find);
+    const auto openNearby = [&] {
+        find->didSelectRowAtIndexPath(*find->tableView(), ui::IndexPath::forRow(KNFindPeopleViewController::kNearbyRow, 0));
+        advanceBy(1);
+    };
+
+    // The first time asks for the agreement to share the position.
+    openNearby();
+    const auto permission =
+        std::dynamic_pointer_cast<KNNearbyUsersPermissionViewController>(content()->topViewController());
+    ASSERT_TRUE(permission);
+    expectScreen("附近的人", "", "walk_nearby_permission");
+    tapOn(*permission->bottomView()->permissionButton());
+    std::shared_ptr<KNNearbyUsersViewController> nearby;
+    ASSERT_TRUE(within(5, [&] {
+        return (nearby = std::dynamic_pointer_cast<KNNearbyUsersViewController>(content()->topViewController())) !=
+               nullptr;
+    }));
+    expectScreen("附近的人（全部）", "北京大学", "walk_nearby_people");
+    ASSERT_GT(nearby->model()->userItems().size(), 1U);
+
+    // Only the women, then one of them opens her home.
+    nearby->reloadModelWithGender(KNNearbyUsersModel::kWomen);
+    advanceBy(1);
+    expectScreen("附近的人（女生）", "清华大学", "walk_nearby_women");
+    ASSERT_FALSE(nearby->model()->userItems().empty());
+    for (const auto& person : nearby->model()->userItems()) {
+        EXPECT_EQ(person.gender, 0) << person.userName;
+    }
+    const KNNearbyUserItem first = nearby->model()->userItems().front();
+    nearby->didSelectRowAtIndexPath(*nearby->tableView(), ui::IndexPath::forRow(0, 0));
+    std::shared_ptr<KNNUserHomeViewController> home;
+    ASSERT_TRUE(within(10, [&] {
+        return (home = std::dynamic_pointer_cast<KNNUserHomeViewController>(content()->topViewController())) != nullptr;
+    }));
+    EXPECT_EQ(home->userId(), first.userId);
+    // A stranger's home from the nearby list: her name, the greeting and her newest photos.
+    expectScreen("附近的人", first.userName, "walk_nearby_home");
+    EXPECT_NE(shown().find("最近照片"), std::string::npos) << shown();
+    content()->popToViewController(nearby, false);
+    advanceBy(1);
+
+    // Forgetting the position leaves the nearby screens, and the next visit asks again.
+    const size_t removals = server.log().forMethod("place/removeLocateInfo").size();
+    nearby->clickMoreButton();
+    advanceBy(1);
+    const auto forget = testsupport::buttonOnScreen("清除位置信息并退出");
+    ASSERT_TRUE(forget);
+    tapOn(*forget);
+    ASSERT_TRUE(soon([&] { return server.log().forMethod("place/removeLocateInfo").size() > removals; }));
+    ASSERT_TRUE(within(5, [&] { return content()->viewControllers().size() == 1; }));
+    EXPECT_FALSE(KNNearbyUsersPermissionViewController::isNearbyDetectionPermissive());
+    catalog = menu();
+    advanceBy(1);
+    catalog->didSelectRowAtIndexPath(*catalog->tableView(), ui::IndexPath::forRow(2, 0));
+    advanceBy(1);
+    find = std::dynamic_pointer_cast<KNFindPeopleViewController>(content()->topViewController());
+    ASSERT_TRUE(find);
+    openNearby();
+    EXPECT_TRUE(std::dynamic_pointer_cast<KNNearbyUsersPermissionViewController>(content()->topViewController()));
 }
 
 TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPublishesAStatusWithAnEmoticon) {
