@@ -918,12 +918,14 @@ for _key in ("bottombar_select_image", "bottombar_camera", "bottombar_private_ph
     SPECIAL[_key] = ("glyph", (40, 40))
 
 
-# The chat home's tab bar: a light strip per tab, the chosen one with a brand line along its top, and each tab's
-# icon grey or, chosen, in the brand colour.
+# The chat home's tab bar and the message centre's: a light strip per tab, the chosen one ("_hl") shaded with a
+# brand line along its top, and each chat tab's icon grey or, chosen, in the brand colour.
 IMAGE_KEYS += "chat friend tab_chat_btn_left tab_chat_btn_left_hl tab_chat_btn_right bottom_button_hl".split()
 SPECIAL.update({
     "tab_chat_btn_left": ("tabstrip", (20, 46)), "tab_chat_btn_right": ("tabstrip", (20, 46)),
     "tab_chat_btn_left_hl": ("tabstrip", (20, 46)), "bottom_button_hl": ("tabstrip", (20, 46)),
+    **{"message_tabbar_cell_" + side + state: ("tabstrip", (20, 30))
+       for side in ("left", "center", "right") for state in ("", "_hl")},
     "chat": ("hintglyph:message-text-outline", (20, 20)), "chatsel": ("brandglyph:message-text", (20, 20)),
     "friend": ("hintglyph:account-multiple-outline", (20, 20)), "friendsel": ("brandglyph:account-multiple", (20, 20)),
     "lbs_group_tab_icon": ("hintglyph:google-circles-communities", (20, 20)),
@@ -1398,7 +1400,7 @@ def draw(key, night):
         p.fill(WHITE)
         p.glyph(spec, w / 2, h / 2, min(w, h) * 0.9, pal("red", night))
     elif kind == "tabstrip":
-        chosen = base in ("tab_chat_btn_left_hl", "bottom_button_hl")
+        chosen = pressed
         p.box(0, 0, w, h, pal("selection" if chosen else "cell", night))
         p.box(0, 0, w, 0.5, pal("line", night))
         if chosen:

@@ -1,7 +1,9 @@
 // A new member's first minutes with the notices, as a person tries them from a fresh device: 王小明 signs in, the
 // main menu counts the notices, the message centre opens from it, a reply notice opens what it is about, a friend
-// request is accepted, a chat push opens that chat, and the menu's "系统设置" opens the settings.
+// request is accepted, a birthday opens that friend's home, a chat push opens that chat, and the menu's "系统设置"
+// opens the settings.
 
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
 #include "KNClasses/Notifications/KNMessageNotifyTableItemCell.h"
 #include "KNClasses/Notifications/KNMessageTabBar.h"
@@ -162,6 +164,37 @@ TEST_F(NoticesWalkLaunchTest, SignInReadTheNoticesAcceptAFriendOpenAChatPushAndT
         return false;
     }));
     look("walk_request_accepted");
+
+    // The birthdays tab lists the friends whose birthdays the start-up fetched; one opens that friend's home.
+    centre->messageTabBar()->messageTabBarSwitch(Centre::kBirthdays);
+    ASSERT_TRUE(within(5, [&] {
+        return centre->notifyModel()->type() == Centre::kBirthdays && centre->tableView()->numberOfRowsInSection(0) > 0;
+    }));
+    advanceBy(1);
+    look("walk_birthdays");
+    // The chosen tab is drawn unlike the others: its edge, beside the title, has another colour.
+    const auto edgeOf = [&](size_t tab) {
+        const auto& button = *centre->messageTabBar()->cells()[tab]->button();
+        const gfx::ImagePtr shot = ui::Snapshot::view(button, 2);
+        return shot ? shot->bitmap()->row(shot->pixelHeight() / 2)[4] : 0U;
+    };
+    EXPECT_NE(edgeOf(2), edgeOf(0));
+    EXPECT_EQ(edgeOf(1), edgeOf(0));
+    const std::string birthdays = textsOf(centre->view());
+    EXPECT_NE(birthdays.find("过生日，送上祝福吧！"), std::string::npos) << birthdays;
+    EXPECT_EQ(birthdays.find("当前无生日提醒"), std::string::npos) << birthdays;
+    const auto friendRow = row(*centre, 0, 0);
+    ASSERT_TRUE(friendRow);
+    const int64_t birthdayFriend = friendRow->itemData()->uid;
+    centre->didSelectRowAtIndexPath(*centre->tableView(), ui::IndexPath::forRow(0, 0));
+    std::shared_ptr<KNNUserHomeViewController> home;
+    ASSERT_TRUE(within(10, [&] {
+        home = std::dynamic_pointer_cast<KNNUserHomeViewController>(content()->topViewController());
+        return home != nullptr;
+    }));
+    EXPECT_EQ(home->userId(), birthdayFriend);
+    content()->popToViewController(centre, false);
+    advanceBy(1);
 
     // A push of 李娜's chat, opened from the background, brings the chat side forward at its session list.
     auto& application = ui::Application::shared();
