@@ -1,11 +1,14 @@
 #include "platform/device/ImagePicker.h"
 
+#include "platform/device/Camera.h"
 #include "platform/device/PhotoLibrary.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace device {
@@ -24,6 +27,52 @@ PickerState& pickerState() {
     static base::NoDestructor<PickerState> state;
     static const base::ResetRegistry::Registration reset("device::ImagePicker", [] { ImagePicker::reset(); });
     return *state;
+}
+
+// A still of the back camera at this moment, turned as the device is held: a JPEG with its EXIF orientation and
+// the camera's entries. Nothing on a phone without a camera or when the still fails.
+std::optional<base::Bytes> cameraStill() {
+    const auto camera = CaptureDevice::defaultVideoDevice();
+    if (!camera) {
+        return std::nullopt;
+    }
+    const auto session = CaptureSession::create();
+    session->setSessionPreset(CaptureSession::kPresetPhoto);
+    session->addInput(camera);
+    const auto still = StillImageOutput::create();
+    still->setOutputSettings(base::Value(base::Dictionary{
+        {std::string(StillImageOutput::kCodecKey), base::Value(StillImageOutput::kCodecJPEG)}}));
+    if (!session->canAddOutput(still)) {
+        return std::nullopt;
+    }
+    session->addOutput(still);
+    session->startRunning();
+    const auto connection = still->connectionWithMediaType(StillImageOutput::kMediaTypeVideo);
+    if (const auto held = videoOrientationFor(deviceOrientation()); connection && held) {
+        connection->setVideoOrientation(*held);
+    }
+    struct Shot {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool ended = false;
+        std::optional<base::Bytes> jpeg;
+    };
+    const auto shot = std::make_shared<Shot>();
+    still->captureStillImageAsynchronously(connection, [shot](std::optional<base::Bytes> jpeg, std::optional<std::string>) {
+        std::lock_guard lock(shot->mutex);
+        shot->jpeg = std::move(jpeg);
+        shot->ended = true;
+        shot->done.notify_all();
+    });
+    std::optional<base::Bytes> jpeg;
+    {
+        // The still is one encode on the session's queue; the bound only keeps a stuck queue from hanging the pick.
+        std::unique_lock lock(shot->mutex);
+        shot->done.wait_for(lock, std::chrono::seconds(10), [&shot] { return shot->ended; });
+        jpeg = std::move(shot->jpeg);
+    }
+    session->stopRunning();
+    return jpeg;
 }
 
 } // namespace
@@ -61,7 +110,11 @@ std::optional<base::Bytes> ImagePicker::pick(ImagePickerSource source) {
     if (file) {
         return base::AtomicFile::read(*file);
     }
-    // Without a chosen file, a library pick takes the newest photo of the library's first album, if any.
+    // Without a chosen file the camera takes a still, and a library pick takes the newest photo of the library's
+    // first album, if any.
+    if (source == ImagePickerSource::Camera) {
+        return cameraStill();
+    }
     if (source == ImagePickerSource::PhotoLibrary) {
         for (const auto& album : PhotoLibrary::albums()) {
             if (const auto photos = PhotoLibrary::assets(album); !photos.empty()) {

@@ -5,16 +5,19 @@
 
 #include "platform/device/Camera.h"
 #include "platform/device/Device.h"
+#include "platform/device/ImagePicker.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
+#include "platform/gfx/ImageSource.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -218,6 +221,46 @@ TEST_F(StillCameraTest, AStillIsTheFrameDueThenAsJpegCarryingTheOrientationTheDe
     const Still late = capture();
     EXPECT_FALSE(late.jpeg);
     EXPECT_EQ(late.error, "session not running");
+}
+
+// The picker's camera, without a chosen picture, takes a still as the device is held, with the camera's entries.
+TEST_F(StillCameraTest, ACameraPickIsAStillTurnedAsTheDeviceIsHeldWithItsMetadata) {
+    device::ImagePicker::reset();
+    EXPECT_FALSE(device::ImagePicker::pick(device::ImagePickerSource::Camera)) << "a phone without a camera";
+    writePicture(dir / "a.png", 800, 600, 60);
+    device::CaptureDevice::setFramesFolder(dir.path());
+    const struct {
+        device::DeviceOrientation held;
+        int exif;
+    } cases[] = {
+        {device::DeviceOrientation::Portrait, 6},
+        {device::DeviceOrientation::LandscapeLeft, 1},
+        {device::DeviceOrientation::PortraitUpsideDown, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.held));
+        device::setDeviceOrientation(c.held);
+        const auto jpeg = device::ImagePicker::pick(device::ImagePickerSource::Camera);
+        ASSERT_TRUE(jpeg);
+        const auto header = gfx::ImageDecoder::readHeader(*jpeg);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->format, gfx::ImageFormat::Jpeg);
+        EXPECT_EQ(header->exifOrientation, c.exif);
+        const auto source = gfx::ImageSource::create(*jpeg);
+        ASSERT_TRUE(source);
+        const base::Value metadata = source->propertiesAt(0);
+        EXPECT_EQ(metadata["{TIFF}"]["Make"].asString(), std::optional<std::string_view>("Stand-in"));
+        EXPECT_EQ(metadata["{Exif}"]["PixelXDimension"].asInt64(), std::optional<int64_t>(1280));
+        EXPECT_NEAR(centreRed(*jpeg), 60, 6);
+    }
+    const auto asked = device::ImagePicker::log().entries();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "pick camera"), 4);
+    EXPECT_FALSE(device::CaptureDevice::log().contains("still refused"));
+
+    // A chosen picture still wins over the camera.
+    device::ImagePicker::setPickedFile(dir / "a.png");
+    EXPECT_EQ(device::ImagePicker::pick(device::ImagePickerSource::Camera), base::AtomicFile::read(dir / "a.png"));
+    device::ImagePicker::reset();
 }
 
 TEST_F(StillCameraTest, WithoutTheJpegCodecOrAConnectionAStillIsRefused) {
