@@ -144,7 +144,10 @@ struct BridgePage {
         TesselSettings::shareInstance().setPluginSettings(base::Value(std::move(table)));
         page = std::make_shared<TesselBaseViewController>();
         (void)page->view();
-        page->webView()->loadHTMLString("<html><head><title>bench</title></head><body></body></html>", "");
+        // The page is one of the product's hosts: the bridge answers no other document.
+        const std::string address =
+            "http://" + TesselSettings::shareInstance().defaultHost().value_or("m.kelvor.com") + "/bench.html";
+        page->webView()->loadHTMLString("<html><head><title>bench</title></head><body></body></html>", address);
         base::RunLoop::main().runUntil([&] { return !page->webView()->isLoading(); }, 10);
         page->webView()->stringByEvaluatingJavaScriptFromString(bridgeScript());
     }
