@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -131,7 +132,8 @@ BENCHMARK(BM_FeedScrollScreens)->Unit(benchmark::kMillisecond);
 // drawn again with cairo and pango alone: the same bitmaps through the same transforms and filters, the same texts
 // shaped by a pango layout of the same font and size. The pictures are made cairo surfaces once, as a program keeps its
 // decoded pictures; the layouts live for one pass of the table (each row's texts shaped once a pass, as the client sets
-// each row once a pass).
+// each row once a pass). A layout is kept by its place in the table as well as its font and text: the rows repeat the
+// world's feeds, and a text met again in another row is shaped again, as the client's cell for that row does.
 struct BarePicture {
     std::shared_ptr<const gfx::Bitmap> bitmap;
     cairo_surface_t* surface = nullptr;
@@ -143,7 +145,7 @@ struct BarePicture {
 };
 
 struct BareText {
-    std::string key; // font and text: one layout a pass for each
+    std::string key; // font, text and place in the table: one layout a pass for each
     std::string text;
     PangoFontDescription* font = nullptr;
     double rgba[4] = {0, 0, 0, 1};
@@ -217,9 +219,12 @@ private:
 
 class BareScreens {
 public:
-    explicit BareScreens(const std::vector<std::vector<gfx::DrawRecording::Entry>>& recorded) {
+    // `tops`: how far down the table each recorded screen starts, in device pixels.
+    BareScreens(const std::vector<std::vector<gfx::DrawRecording::Entry>>& recorded, const std::vector<double>& tops) {
         GlyphTexts glyphTexts;
+        std::unordered_set<std::string> keys;
         for (const auto& entries : recorded) {
+            const double top = tops.at(screens_.size());
             auto& screen = screens_.emplace_back();
             for (const auto& entry : entries) {
                 if (const auto* picture = std::get_if<gfx::DrawnPicture>(&entry)) {
@@ -236,7 +241,12 @@ public:
                     BareText text;
                     text.text = glyphTexts.text(run->faceId, run->glyphs);
                     text.font = fontOf(run->family, run->size, run->bold);
-                    text.key = run->family + (run->bold ? "|b|" : "|r|") + std::to_string(run->size) + "|" + text.text;
+                    // A row cut by a screen's edge is drawn on both screens at the same place in the table.
+                    const long x = std::lround(run->toDevice.tx);
+                    const long y = std::lround(run->toDevice.ty + top);
+                    text.key = run->family + (run->bold ? "|b|" : "|r|") + std::to_string(run->size) + "|" +
+                               std::to_string(x) + "," + std::to_string(y) + "|" + text.text;
+                    keys.insert(text.key);
                     text.rgba[0] = run->color.r();
                     text.rgba[1] = run->color.g();
                     text.rgba[2] = run->color.b();
@@ -247,6 +257,7 @@ public:
                 }
             }
         }
+        layouts_ = keys.size();
         fontMap_ = pango_cairo_font_map_new();
         context_ = pango_font_map_create_context(fontMap_);
         // The client's text options: no hinting, outlines at their exact size, grey antialiasing.
@@ -274,6 +285,7 @@ public:
     size_t pictures() const { return pictures_; }
     size_t texts() const { return texts_; }
     size_t fills() const { return fills_; }
+    size_t layouts() const { return layouts_; }
 
     // One pass over every screen; what it draws, in pixels, for the checks outside the timed loop.
     void pass(int pixelWidth, int pixelHeight, const std::function<void(cairo_surface_t*)>& drawn = {}) {
@@ -374,6 +386,7 @@ private:
     size_t pictures_ = 0;
     size_t texts_ = 0;
     size_t fills_ = 0;
+    size_t layouts_ = 0;
 };
 
 void BM_FeedScrollScreensBare(benchmark::State& state) {
@@ -384,7 +397,9 @@ void BM_FeedScrollScreensBare(benchmark::State& state) {
     const char* pictures = std::getenv("KELVOR_BENCH_SCREENS");
     constexpr size_t kShownScreen = 2;
     std::vector<std::vector<gfx::DrawRecording::Entry>> recorded;
+    std::vector<double> tops;
     scrollScreens(*table, [&] {
+        tops.push_back(table->contentOffset().y * kScrollScale);
         gfx::DrawRecording recording;
         const auto image = ui::Snapshot::view(*table, kScrollScale);
         if (pictures && recorded.size() == kShownScreen) {
@@ -392,7 +407,7 @@ void BM_FeedScrollScreensBare(benchmark::State& state) {
         }
         recorded.push_back(recording.take());
     });
-    BareScreens bare(recorded);
+    BareScreens bare(recorded, tops);
     const int pixelWidth = static_cast<int>(std::ceil(kScrollScreenWidth * kScrollScale));
     const int pixelHeight = static_cast<int>(std::ceil(kScrollScreenHeight * kScrollScale));
     if (pictures) {
@@ -412,6 +427,7 @@ void BM_FeedScrollScreensBare(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(screens));
     state.counters["pictures_a_screen"] = double(bare.pictures()) / double(bare.screens());
     state.counters["texts_a_screen"] = double(bare.texts()) / double(bare.screens());
+    state.counters["layouts_a_pass"] = double(bare.layouts());
     state.counters["fills_a_screen"] = double(bare.fills()) / double(bare.screens());
 }
 BENCHMARK(BM_FeedScrollScreensBare)->Unit(benchmark::kMillisecond);
