@@ -1,19 +1,26 @@
-// Reply to feed items, the feed's hot path: the demo world's first page (15 feeds) and a mix of 200 feeds read
-// from JSON and built into items laid out for the news feed cell, beside simdjson parsing the same bytes and
-// the bare graphics layer wrapping the same texts (titles, descriptions, forwarded texts, comments, places,
-// footers) in the same width with the skin's status font. Both measure with the installed fonts.
+// Reply to feed items, the feed's hot path: the demo world's first page (15 feeds) and replies of 100, 1,000 and
+// 10,000 feeds read from JSON and built into items laid out for the news feed cell, beside simdjson parsing the same
+// bytes and the bare graphics layer laying out the same texts in the same widths and fonts: titles, descriptions,
+// forwarded texts, places, commenters' names and comments wrapped; the footer's time (formatted by ICU) and the
+// client's name measured on one line. Both measure with the installed fonts.
+#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
+#include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
+#include "KNClasses/NewsFeedModel/Parts/KNNTimeData.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "bench/BenchMain.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/base/Json.h"
+#include "platform/base/Text.h"
 #include "platform/gfx/TextMeasure.h"
 #include "server/api/FeedApi.h"
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
+#include <unicode/smpdtfmt.h>
 
 #include <cmath>
 #include <string>
@@ -59,37 +66,70 @@ void runItems(benchmark::State& state, size_t count) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * count));
 }
 
-// The texts an item lays out, read from simdjson's document.
-void collectTexts(simdjson::dom::element feed, std::vector<std::string_view>& texts) {
-    for (const char* key : {"title", "description"}) {
-        std::string_view text;
-        if (!feed[key].get(text) && !text.empty())
-            texts.push_back(text);
-    }
+gfx::Font skinFont(std::string_view key) {
+    return *KCResManager::getInstance()->fontForKey(key);
+}
+
+// What the bare side lays out, with the fonts the items use.
+struct BareFonts {
+    gfx::Font status = skinFont("_newsFeedSelfStatus");
+    gfx::Font place = skinFont(KNNNewsFeedPlace::kFontKey);
+    gfx::Font footer = skinFont(KNNTimeData::kFontKey);
+    gfx::Font comment = skinFont(KNNNewsFeedItemBase::kCommentFontKey);
+};
+
+double wrapped(std::string_view text, const gfx::Font& font, double width) {
+    return gfx::TextMeasure::size(text, font, {width, INFINITY}, gfx::LineBreakMode::CharWrap).height;
+}
+
+// The texts of one feed laid out as its item lays them out.
+double layOutFeed(simdjson::dom::element feed, const BareFonts& fonts, icu::SimpleDateFormat& format) {
+    constexpr double kWidth = 264;
+    double height = 0;
     std::string_view text;
+    for (const char* key : {"title", "description"}) {
+        if (!feed[key].get(text) && !text.empty())
+            height += wrapped(text, fonts.status, kWidth);
+    }
     if (!feed["status_forward"]["status"].get(text))
-        texts.push_back(text);
+        height += wrapped(text, fonts.status, kWidth);
     if (!feed["place"]["pname"].get(text))
-        texts.push_back(text);
-    if (!feed["origin_title"].get(text))
-        texts.push_back(text);
+        height += wrapped(text, fonts.place, kWidth);
+    // The footer: the time in words and the client's name past its two-character lead.
+    int64_t time = 0;
+    if (!feed["time"].get(time)) {
+        icu::UnicodeString words;
+        format.format(static_cast<UDate>(time / 1000 * 1000), words);
+        std::string utf8;
+        words.toUTF8String(utf8);
+        height += gfx::TextMeasure::sizeOfLine(utf8, fonts.footer).height;
+    }
+    if (!feed["origin_title"].get(text) && base::text::utf16Length(text) > 2)
+        height += wrapped(base::text::substringUtf16(text, 2), fonts.footer, kWidth);
     simdjson::dom::array comments;
     if (!feed["comment_list"].get(comments)) {
         for (auto comment : comments) {
+            if (!comment["user_name"].get(text))
+                height += wrapped(std::string(text) + ": ", fonts.comment, kWidth - 16);
             if (!comment["content"].get(text))
-                texts.push_back(text);
+                height += wrapped(text, fonts.comment, kWidth - 16);
         }
     }
+    return height;
 }
 
 void runBare(benchmark::State& state, size_t count) {
     prepare();
     const std::string text = replyText(count);
-    const gfx::Font font = *KCResManager::getInstance()->fontForKey("_newsFeedSelfStatus");
-    const double width = 264;
+    const BareFonts fonts;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8("MM月dd日 HH:mm"), icu::Locale("zh_CN"), status);
+    if (U_FAILURE(status)) {
+        state.SkipWithError("no date format");
+        return;
+    }
     simdjson::dom::parser parser;
     double height = 0;
-    std::vector<std::string_view> texts;
     for (auto _ : state) {
         simdjson::dom::element root;
         if (parser.parse(text.data(), text.size()).get(root)) {
@@ -100,11 +140,7 @@ void runBare(benchmark::State& state, size_t count) {
         if (root["feed_list"].get(feeds))
             break;
         for (auto feed : feeds) {
-            texts.clear();
-            collectTexts(feed, texts);
-            for (std::string_view t : texts) {
-                height += gfx::TextMeasure::size(t, font, {width, INFINITY}, gfx::LineBreakMode::CharWrap).height;
-            }
+            height += layOutFeed(feed, fonts, format);
         }
     }
     benchmark::DoNotOptimize(height);
@@ -121,15 +157,16 @@ void BM_FirstPageBare(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPageBare)->Unit(benchmark::kMillisecond);
 
-void BM_MixOf200ToItems(benchmark::State& state) {
-    runItems(state, 200);
+// Per row the same at every size: items_per_second is the figure to compare across the sizes.
+void BM_FeedReplyToItems(benchmark::State& state) {
+    runItems(state, static_cast<size_t>(state.range(0)));
 }
-BENCHMARK(BM_MixOf200ToItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeedReplyToItems)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_MixOf200Bare(benchmark::State& state) {
-    runBare(state, 200);
+void BM_FeedReplyBare(benchmark::State& state) {
+    runBare(state, static_cast<size_t>(state.range(0)));
 }
-BENCHMARK(BM_MixOf200Bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeedReplyBare)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
