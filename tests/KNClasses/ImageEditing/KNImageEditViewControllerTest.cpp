@@ -487,6 +487,32 @@ TEST_F(ImageEditorTest, TheTagButtonHandsThePictureToTheTagEditorAndTakesItsList
     EXPECT_FALSE(editor->waterMarkButton()->isSelected());
 }
 
+// A cropped photo's tags no longer sit where they were placed: at the end every cropped photo loses them,
+// whichever page shows, and the others keep theirs.
+TEST_F(ImageEditorTest, AtTheEndEveryCroppedPhotoLosesItsTagsWhicheverPageShows) {
+    const auto editor = open(photos, 0);
+    loaded();
+    const base::Array tags{base::Value(base::Dictionary{
+        {"target_id", int64_t{5}}, {"center_left_to_photo", int64_t{500}}, {"center_top_to_photo", int64_t{400}}})};
+    const auto shownPage = editor->effectRecordFromCachDictionaryAtPageIndex(0);
+    const auto croppedElsewhere = editor->effectRecordFromCachDictionaryAtPageIndex(2);
+    shownPage->tagList = tags;
+    croppedElsewhere->tagList = tags;
+    croppedElsewhere->isImageClipped = true;
+
+    editor->knImageToolBarClickRightButton(*editor->toolBar());
+    ASSERT_EQ(recorder->finished.size(), 1u);
+    const base::Value& info = recorder->finished[0];
+    EXPECT_TRUE(info["imageClipped"].asBool().value_or(false));
+    EXPECT_TRUE(croppedElsewhere->tagList.empty());
+    EXPECT_FALSE(croppedElsewhere->isImageClipped);
+    EXPECT_EQ(shownPage->tagList, tags);
+    // What goes back to the picker says the same.
+    const auto returned =
+        info["KNImagePickerControllerFilterEffectDic"][KNImageEditViewController::keyForFilterEffectRecordWithAsset(photos[2])];
+    EXPECT_TRUE(KNFilterEffectRecord::fromValue(returned).tagList.empty());
+}
+
 TEST_F(ImageEditorTest, LeavingTheAppShowsTheStatusBar) {
     open(photos, 0);
     EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());

@@ -98,4 +98,21 @@ TEST_F(HeadViewerTest, APictureByAddressLoadsItAndWithoutOneOnlyTheDefaultShows)
     EXPECT_EQ(callsOf("user/getInfo"), before);
 }
 
+// Closed, the viewer gives its view up on a memory warning; shown again, it has its picture and its bar back.
+TEST_F(HeadViewerTest, AViewDroppedOnAMemoryWarningIsBuiltAgainWhole) {
+    const auto viewer = show(KNHeadPhotoViewing::get()->headViewerForURL(std::nullopt, small()));
+    advanceBy(1);
+    viewer->backAction();
+    advanceBy(1);
+    viewer->didReceiveMemoryWarning();
+    ASSERT_FALSE(viewer->isViewLoaded());
+    EXPECT_FALSE(viewer->imageview());
+
+    const auto view = viewer->view();
+    ASSERT_TRUE(viewer->imageview() && viewer->narBarView() && viewer->titleLabel());
+    EXPECT_EQ(viewer->imageview()->superview(), view);
+    EXPECT_EQ(viewer->narBarView()->superview(), view);
+    EXPECT_EQ(viewer->titleLabel()->text(), KNUserHomeHeadViewController::kTitle);
+}
+
 } // namespace
