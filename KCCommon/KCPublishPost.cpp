@@ -202,8 +202,11 @@ void KCPublishPost::operationSucceeded() {
     }
     const std::optional<base::Bytes> body = responseData();
     static const base::Bytes kNoBody;
-    const bool readable = KCReplyParser::parse(body ? *body : kNoBody, KCReplyParser::Arrays::FirstElement).has_value();
+    const auto parsed = KCReplyParser::parse(body ? *body : kNoBody, KCReplyParser::Arrays::FirstElement);
+    const bool readable = parsed.has_value();
     const bool succeeded = readable && responseCode() == kSuccessCode;
+    // A photo's answer is a record: a list of numbers or a bare value says nothing of the photo.
+    const bool photoAnswered = readable && parsed->isDictionary();
     if (isPhoto_ && succeeded) {
         const base::Value aid = base::UserDefaults::standardUserDefaults().objectForKey(kPublishPhotoIdKey);
         base::NotificationCenter::defaultCenter().post(kUploadPhotoSuccessNotification,
@@ -227,7 +230,7 @@ void KCPublishPost::operationSucceeded() {
         }
     }
     if (state.isMultiPhotosPost()) {
-        if (!readable) {
+        if (!photoAnswered) {
             // Nothing says the photo arrived: it failed like a lost connection.
             manager->failedSendOnePhotoInQueue(state.queueId(), state.photoId(), KCError::brokenReplyError());
         } else if (!state.error().empty()) {

@@ -162,6 +162,29 @@ TEST_F(PhotosUploadManagerTest, AnErrorReplyFailsTheWholeQueueWithItsTitleAndARe
     EXPECT_EQ(photoIds(), (Ids{"0", "1", "2", "0", "1", "2", "3", "4"}));
 }
 
+// A reply that does not read as an answer is no proof the photo arrived: it stays queued, unsent, and nothing
+// is published.
+TEST_F(PhotosUploadManagerTest, ABrokenReplyToAnUploadLeavesThePhotoQueuedAndPublishesNothing) {
+    const std::vector<server::Fault> faults{server::Fault::TruncatedBody, server::Fault::NonUtf8Body,
+                                            server::Fault::EmptyBody, server::Fault::body("[1, 2]"),
+                                            server::Fault::body("7")};
+    for (const server::Fault& fault : faults) {
+        SCOPED_TRACE(std::string(server::Fault::name(fault.kind)) + " " + fault.bodyText);
+        const size_t before = callsOf("photos/uploadbin");
+        server.failNext("photos/uploadbin", fault);
+        const int64_t id = upload(photos(1));
+        waitFor("photos/uploadbin", before + 1);
+        settle();
+        EXPECT_EQ(callsOf("photos/uploadbin"), before + 1);
+        EXPECT_EQ(callsOf("photos/sendFeed"), 0u);
+        ASSERT_TRUE(queue(id)) << "the queue is kept";
+        EXPECT_EQ(queue(id)->sendSuccessCount(), 0);
+        EXPECT_NE(queue(id)->queueSendState(), KNPhotoQueueItem::kStateAllSent);
+        KNPhotosUploadManager::getInstance()->deleteQueueById(id);
+        settle();
+    }
+}
+
 TEST_F(PhotosUploadManagerTest, APhotoWhoseFileIsGoneFailsHereAndTheOthersGo) {
     const auto names = photos(3);
     std::filesystem::remove(KNImagePickerCachManager::cacheFolder() / names[1]);
