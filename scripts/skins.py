@@ -787,7 +787,9 @@ SPECIAL.update({"watermark_seal_clown": ("wmseal:搞怪", (95, 95)), "watermark_
 # ones on paper. Pictures the templates draw at half scale are twice the size they show at.
 SPECIAL.update({
     "watermark_04_bg": ("wmband", (20, 123.5)), "watermark_05_bg": ("wmband", (20, 125.5)),
-    "watermark_08_bg": ("wmpaper", (20, 118)), "watermark_09_mail_bg": ("wmpaper", (20, 105)),
+    # The letters' band carries white words with a strong shadow in one template and dark grey ones in two
+    # others: an envelope's mid tone, where both read.
+    "watermark_08_bg": ("wmpaper", (20, 118)), "watermark_09_mail_bg": ("wmenvelope", (20, 105)),
     "watermark_12_bg": ("wmtopband", (20, 168)),
     "watermark_02_location": ("wmpole", (44, 236)), "watermark_location": ("wmglyph:map-marker", (24, 24)), "watermark_05_cup": ("wmglyph:coffee", (120, 120)),
     "watermark_05_line": ("wmline", (240, 2)), "watermark_05_love": ("wmglyph:heart", (44, 40)),
@@ -1555,6 +1557,9 @@ def draw(key, night):
         p.box(0, 0, w, h, (80, 80, 80), 0.7)
     elif kind == "wmpaper":
         p.box(0, 0, w, h, (250, 246, 236), 0.92)
+        p.box(0, 0, w, 2, (200, 80, 70), 0.8)
+    elif kind == "wmenvelope":
+        p.box(0, 0, w, h, (206, 168, 128), 0.95)
         p.box(0, 0, w, 2, (200, 80, 70), 0.8)
     elif kind == "wmtopband":
         p.cr.rectangle(0, 0, w, h)
