@@ -142,6 +142,14 @@ TEST_F(WaterMarkPagerTest, WordsAndNumbersAreEditedOnTheSelectedPage) {
     EXPECT_FALSE(pager->numPickerView()->isHidden());
     EXPECT_EQ(pager->numPickerView()->selectedRowInComponent(0), 17);
     EXPECT_EQ(pager->numPickerView()->superview(), root);
+    // The numbers run from 1 to 99.
+    auto& numbers = *pager->numPickerView();
+    ASSERT_EQ(numbers.numberOfRowsInComponent(0), 99);
+    for (const auto& [row, text] : {std::pair{0, "1"}, std::pair{98, "99"}}) {
+        const auto label = std::dynamic_pointer_cast<ui::Label>(pager->viewForRow(numbers, row, 0, nullptr));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), text);
+    }
     pager->didSelectRow(*pager->numPickerView(), 6, 0);
     EXPECT_EQ(page->editNumber(), 7u);
 
