@@ -49,6 +49,7 @@ void TesselURLAction::resetForTesting() {
 }
 
 void TesselURLAction::setUrlString(std::string_view urlString) {
+    sequence_.check();
     urlString_.reset();
     if (urlString.empty()) {
         return;
@@ -81,6 +82,7 @@ void TesselURLAction::setUrlString(std::string_view urlString) {
 }
 
 void TesselURLAction::setPathString(std::optional<std::string_view> path) {
+    sequence_.check();
     pathString_ = std::string(path.value_or(""));
     if (isWebScheme(scheme_)) {
         pathParseResult_ = TesselURLMap::mappingResultWithURLHost(host_.value_or(""), *pathString_);
@@ -88,6 +90,7 @@ void TesselURLAction::setPathString(std::optional<std::string_view> path) {
 }
 
 void TesselURLAction::setQueryString(std::optional<std::string_view> queryString) {
+    sequence_.check();
     queryString_.reset();
     query_.reset();
     if (queryString && !queryString->empty()) {
@@ -97,6 +100,7 @@ void TesselURLAction::setQueryString(std::optional<std::string_view> queryString
 }
 
 void TesselURLAction::setQuery(std::optional<base::Dictionary> query) {
+    sequence_.check();
     queryString_.reset();
     query_.reset();
     if (query && !query->empty()) {
@@ -106,6 +110,7 @@ void TesselURLAction::setQuery(std::optional<base::Dictionary> query) {
 }
 
 void TesselURLAction::buildURLString() {
+    sequence_.check();
     if (!scheme_ || !host_ || !isWebScheme(scheme_)) {
         return;
     }
@@ -132,6 +137,7 @@ void TesselURLAction::buildURLString() {
 }
 
 std::shared_ptr<ui::ViewController> TesselURLAction::controller() {
+    sequence_.check();
     if (!pathParseResult_ || pathParseResult_->empty()) {
         return nullptr;
     }

@@ -7,6 +7,7 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
 
@@ -85,4 +86,5 @@ private:
     gfx::Rect sourceRect_;
     std::shared_ptr<ui::View> sourceView_;
     int transition_ = 2;
+    base::SequenceChecker sequence_;
 };

@@ -12,7 +12,8 @@
 //     delegates_.add(delegate);
 //     delegates_.notify([&](KNFooDelegate& d) { d.fooDidChange(*this); });
 //
-// Not for: one delegate (a weak_ptr member), notices by name across the program (NotificationCenter).
+// Not for: an object observed from several threads (base::ThreadSafeObserverList, in ThreadSafeObserverList.h),
+// one delegate (a weak_ptr member), notices by name across the program (NotificationCenter).
 
 #include "platform/base/SequenceChecker.h"
 

@@ -35,6 +35,7 @@ std::shared_ptr<LocationManager> LocationManager::create() {
 }
 
 std::optional<Location> LocationManager::location() const {
+    sequence_.check();
     return locationStandIn().lastFix;
 }
 
@@ -63,6 +64,7 @@ void LocationManager::setHeadingAvailable(bool available) {
 }
 
 void LocationManager::startUpdatingLocation() {
+    sequence_.check();
     updatingLocation_ = true;
     auto& standIn = locationStandIn();
     if (!standIn.devicePosition || !standIn.servicesEnabled) {

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "platform/base/Date.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -103,6 +104,7 @@ private:
     double distanceFilter_ = -1;
     double desiredAccuracy_ = 0;
     double headingFilter_ = 1;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace device

@@ -59,6 +59,7 @@ FilePlayer::~FilePlayer() {
 }
 
 bool FilePlayer::prepareToPlay() {
+    sequence_.check();
     if (queue_) {
         return true;
     }
@@ -77,6 +78,7 @@ bool FilePlayer::prepareToPlay() {
 }
 
 bool FilePlayer::play() {
+    sequence_.check();
     if (!prepareToPlay()) {
         return false;
     }
@@ -97,6 +99,7 @@ bool FilePlayer::play() {
 }
 
 void FilePlayer::pause() {
+    sequence_.check();
     if (queue_) {
         queue_->pause();
     }
@@ -104,6 +107,7 @@ void FilePlayer::pause() {
 }
 
 void FilePlayer::stop() {
+    sequence_.check();
     if (queue_) {
         queue_->stop(true);
         queue_->dispose();
@@ -116,10 +120,12 @@ void FilePlayer::stop() {
 }
 
 double FilePlayer::duration() const {
+    sequence_.check();
     return audio_.duration();
 }
 
 double FilePlayer::currentTime() const {
+    sequence_.check();
     double sampleTime = 0;
     if (queue_ && queue_->currentSampleTime(sampleTime) == 0) {
         return std::min(sampleTime / audio_.sampleRate, duration());
@@ -128,6 +134,7 @@ double FilePlayer::currentTime() const {
 }
 
 void FilePlayer::setVolume(float volume) {
+    sequence_.check();
     volume_ = std::clamp(volume, 0.0f, 1.0f);
     if (queue_) {
         queue_->setVolume(volume_);

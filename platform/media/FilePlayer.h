@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "platform/base/Expected.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/media/OutputQueue.h"
 #include "platform/media/Wav.h"
 
@@ -55,6 +56,7 @@ private:
     std::size_t inFlight_ = 0; // buffers queued
     bool playing_ = false;
     float volume_ = 1;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace media

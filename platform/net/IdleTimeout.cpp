@@ -17,6 +17,7 @@ void IdleTimeout::touch() {
 }
 
 void IdleTimeout::arm(double interval, std::function<void()> expired) {
+    sequence_.check();
     interval_ = interval;
     expired_ = std::move(expired);
     schedule();

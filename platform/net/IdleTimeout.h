@@ -12,6 +12,7 @@
 
 #include "platform/base/PassKey.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <atomic>
 #include <functional>
@@ -40,6 +41,8 @@ private:
     double interval_ = 0;
     std::function<void()> expired_;
     base::DelayedCall check_;
+    // Only arming is bound to the main thread; touch() and cancel() come from the transfer's threads too.
+    base::SequenceChecker sequence_;
 };
 
 } // namespace net

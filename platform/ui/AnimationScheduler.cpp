@@ -16,15 +16,18 @@ AnimationScheduler& AnimationScheduler::shared() {
 
 void AnimationScheduler::track(const std::weak_ptr<Layer>& layer, std::uint64_t id, double start, double end,
                                int framesPerSecond) {
+    sequence_.check();
     entries_.push_back({layer, id, start, end, std::max(framesPerSecond, 0), false});
     reschedule();
 }
 
 void AnimationScheduler::untrack(std::uint64_t id) {
+    sequence_.check();
     std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
 }
 
 std::optional<int> AnimationScheduler::framesPerSecondWhere(const std::function<bool(const Layer&)>& shows) const {
+    sequence_.check();
     std::optional<int> most;
     for (const Entry& e : entries_) {
         if (const auto layer = e.layer.lock(); layer && shows(*layer)) {
@@ -42,6 +45,7 @@ void AnimationScheduler::postStop(std::function<void()> callback) {
 }
 
 void AnimationScheduler::reset() {
+    sequence_.check();
     entries_.clear();
     call_.cancel();
 }

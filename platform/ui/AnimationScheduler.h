@@ -6,6 +6,7 @@
 // Internal to the UI layer. Main thread only.
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,7 @@ private:
     std::vector<Entry> entries_;
     base::DelayedCall call_;
     double callTime_ = 0;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

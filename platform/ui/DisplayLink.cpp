@@ -27,6 +27,7 @@ DisplayLink::DisplayLink(Callback callback) : callback_(std::move(callback)) {}
 DisplayLink::~DisplayLink() = default;
 
 void DisplayLink::addToRunLoop(base::RunLoop& loop, base::RunLoopMode mode) {
+    sequence_.check();
     if (!isValid()) {
         return;
     }
@@ -43,6 +44,7 @@ void DisplayLink::addToRunLoop(base::RunLoop& loop, base::RunLoopMode mode) {
 }
 
 void DisplayLink::removeFromRunLoop(base::RunLoop& loop, base::RunLoopMode mode) {
+    sequence_.check();
     if (loop_ != &loop || !mode_) {
         return;
     }
@@ -61,6 +63,7 @@ void DisplayLink::removeFromRunLoop(base::RunLoop& loop, base::RunLoopMode mode)
 }
 
 void DisplayLink::invalidate() {
+    sequence_.check();
     timer_.stop();
     loop_ = nullptr;
     mode_.reset();
@@ -68,6 +71,7 @@ void DisplayLink::invalidate() {
 }
 
 void DisplayLink::setPaused(bool paused) {
+    sequence_.check();
     if (paused_ == paused) {
         return;
     }
@@ -76,6 +80,7 @@ void DisplayLink::setPaused(bool paused) {
 }
 
 void DisplayLink::setFrameInterval(int interval) {
+    sequence_.check();
     interval = std::max(interval, 1);
     if (interval == frameInterval_) {
         return;

@@ -12,6 +12,7 @@
 // Main thread only (or the thread of the loop it is added to).
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 
 #include <functional>
@@ -66,6 +67,7 @@ private:
     int frameInterval_ = 1;
     double timestamp_ = 0;
     base::Timer timer_;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

@@ -42,6 +42,7 @@ PageLoader::~PageLoader() {
 }
 
 void PageLoader::cancel() {
+    sequence_.check();
     done_ = true;
     pending_.cancel();
     if (connection_) {

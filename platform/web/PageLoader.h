@@ -11,6 +11,7 @@
 
 #include "platform/base/PassKey.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/net/Error.h"
 #include "platform/net/UrlRequest.h"
 
@@ -61,6 +62,7 @@ private:
     std::shared_ptr<net::UrlConnection> connection_;
     base::DelayedCall pending_;
     bool done_ = false;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace web

@@ -468,6 +468,7 @@ ScriptContext::Result ScriptContext::finish(int status) {
 }
 
 ScriptContext::Result ScriptContext::evaluate(std::string_view script, std::string_view source) {
+    sequence_.check();
     // Keeps the heap alive should the script's page drop its context meanwhile.
     const auto keep = shared_from_this();
     beginBudget();
@@ -495,6 +496,7 @@ ScriptContext::Result ScriptContext::callStashed(const char* name, const std::fu
 }
 
 void ScriptContext::dispatchEvent(std::string_view type, bool toWindow) {
+    sequence_.check();
     (void)callStashed(kDispatchKey, [&](duk_context* ctx) {
         pushText(ctx, type);
         duk_push_boolean(ctx, toWindow);

@@ -12,6 +12,7 @@
 
 #include "platform/base/Expected.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <chrono>
 #include <cstddef>
@@ -99,6 +100,7 @@ private:
         bool repeats = false;
     };
     std::map<int64_t, PendingTimer> timers_;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace web

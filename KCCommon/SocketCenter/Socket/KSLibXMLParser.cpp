@@ -187,6 +187,7 @@ void KSLibXMLParser::freeContext() {
 }
 
 void KSLibXMLParser::resetXmlParser() {
+    sequence_.check();
     freeContext();
     createContext();
     stack_.clear();
@@ -204,6 +205,7 @@ void KSLibXMLParser::stackPop(const std::string& name) {
 }
 
 void KSLibXMLParser::parserData(std::string_view bytes) {
+    sequence_.check();
     auto* ctx = static_cast<xmlParserCtxtPtr>(context_);
     constexpr size_t kPiece = 1 << 20;
     while (ctx && !bytes.empty()) {

@@ -10,6 +10,7 @@
 //
 // Feed it from one queue only; the callbacks run inside parserData() on that queue.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <functional>
@@ -57,4 +58,5 @@ private:
     base::Value currentObj_{base::Dictionary()};
     std::vector<std::string> stack_;
     bool failed_ = false; // an error of this document was reported
+    base::SequenceChecker sequence_;
 };

@@ -5,6 +5,7 @@ XMPPIDTracker::~XMPPIDTracker() {
 }
 
 void XMPPIDTracker::addID(const std::string& id, XMPPBasicTrackingInfo::Block block, double timeout) {
+    sequence_.check();
     auto info = std::make_shared<XMPPBasicTrackingInfo>(std::move(block), timeout);
     info->elementID_ = id;
     dict_[id] = info;
@@ -30,6 +31,7 @@ void XMPPIDTracker::addID(const std::string& id, XMPPBasicTrackingInfo::Block bl
 }
 
 bool XMPPIDTracker::invokeForID(const std::string& id, const base::Value& object) {
+    sequence_.check();
     auto it = dict_.find(id);
     if (it == dict_.end()) {
         return false;
@@ -41,9 +43,11 @@ bool XMPPIDTracker::invokeForID(const std::string& id, const base::Value& object
 }
 
 void XMPPIDTracker::removeID(const std::string& id) {
+    sequence_.check();
     dict_.erase(id);
 }
 
 void XMPPIDTracker::removeAllIDs() {
+    sequence_.check();
     dict_.clear();
 }

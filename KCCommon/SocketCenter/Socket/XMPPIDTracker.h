@@ -3,6 +3,7 @@
 // once its time-out passes on base::Clock. Used from its queue only; its time-outs fire there too.
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <functional>
@@ -48,4 +49,5 @@ private:
     std::map<std::string, std::shared_ptr<XMPPBasicTrackingInfo>> dict_;
     // Lets a time-out that fires after the tracker has gone find nothing.
     std::shared_ptr<XMPPIDTracker*> self_ = std::make_shared<XMPPIDTracker*>(this);
+    base::SequenceChecker sequence_;
 };
