@@ -13,12 +13,14 @@ AudioPlayer::AudioPlayer() = default;
 AudioPlayer::~AudioPlayer() = default;
 
 void AudioPlayer::registerAudioDecoder(std::unique_ptr<AudioDecoder> decoder) {
+    sequence_.check();
     if (decoder) {
         decoders_.push_back(std::move(decoder));
     }
 }
 
 bool AudioPlayer::prepareWithContentsOfURL(const std::filesystem::path& file) {
+    sequence_.check();
     if (playing_ || paused_) {
         stop();
     }
@@ -32,6 +34,7 @@ bool AudioPlayer::prepareWithContentsOfURL(const std::filesystem::path& file) {
 }
 
 AudioResult<> AudioPlayer::playWithError() {
+    sequence_.check();
     if (paused_) {
         AudioResult<> resumed;
         if (systemPlayer_) {
@@ -89,6 +92,7 @@ AudioResult<> AudioPlayer::playWithError() {
 }
 
 void AudioPlayer::pause() {
+    sequence_.check();
     if (systemPlayer_) {
         systemPlayer_->pause();
     } else {
@@ -99,6 +103,7 @@ void AudioPlayer::pause() {
 }
 
 void AudioPlayer::stop() {
+    sequence_.check();
     if (systemPlayer_) {
         systemPlayer_->stop();
         systemPlayer_.reset();
@@ -115,6 +120,7 @@ void AudioPlayer::stop() {
 }
 
 void AudioPlayer::setVolume(float volume) {
+    sequence_.check();
     volume_ = std::clamp(volume, 0.0f, 1.0f);
     if (systemPlayer_) {
         systemPlayer_->setVolume(volume_);
@@ -124,10 +130,12 @@ void AudioPlayer::setVolume(float volume) {
 }
 
 double AudioPlayer::getPlayedTime() const {
+    sequence_.check();
     return systemPlayer_ ? systemPlayer_->currentTime() : 0;
 }
 
 double AudioPlayer::getPlayingTotalTimeLen() const {
+    sequence_.check();
     return systemPlayer_ ? systemPlayer_->duration() : 0;
 }
 
@@ -138,6 +146,7 @@ bool AudioPlayer::canProcessedBySystemPlayer(std::string_view extension) {
 }
 
 AudioDecoder* AudioPlayer::decoderCanProcessAudioFile(std::string_view extension) const {
+    sequence_.check();
     const std::string ext = AudioFileNames::lowercase(extension);
     for (const auto& decoder : decoders_) {
         if (decoder->format() == ext) {

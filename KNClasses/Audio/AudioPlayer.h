@@ -6,8 +6,9 @@
 // Main thread only. Not for: streams (AudioStreamer).
 
 #include "KNClasses/Audio/AudioCoder.h"
-
 #include "KNClasses/Audio/AudioError.h"
+
+#include "platform/base/SequenceChecker.h"
 
 #include <filesystem>
 #include <memory>
@@ -89,4 +90,5 @@ private:
     float volume_ = 1;
     std::optional<std::filesystem::path> url_;
     std::weak_ptr<AudioPlayerDelegate> delegate_;
+    base::SequenceChecker sequence_;
 };

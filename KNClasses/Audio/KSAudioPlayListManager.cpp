@@ -49,6 +49,7 @@ std::string KSAudioPlayListManager::pathForElement(const KSAudioElement& element
 }
 
 bool KSAudioPlayListManager::addToPlayList(const std::shared_ptr<KSAudioElement>& element) {
+    sequence_.check();
     if (!element) {
         return false;
     }
@@ -61,6 +62,7 @@ bool KSAudioPlayListManager::addToPlayList(const std::shared_ptr<KSAudioElement>
 }
 
 bool KSAudioPlayListManager::cacheAudioOfItem(const std::shared_ptr<KSAudioElement>& element) {
+    sequence_.check();
     const std::string path = pathForElement(*element);
     const auto downloads = KSAudioDownloadQueue::sharedInstance();
     if (downloads->downloadingMsg(element->elementId())) {
@@ -107,12 +109,14 @@ void KSAudioPlayListManager::audioDownloadNotification(const base::Value& object
 }
 
 void KSAudioPlayListManager::play() {
+    sequence_.check();
     if (prepareToPlay()) {
         AudioManager::sharedInstance()->play();
     }
 }
 
 bool KSAudioPlayListManager::prepareToPlay() {
+    sequence_.check();
     auto manager = AudioManager::sharedInstance();
     if (manager->playing() || manager->recording() || playList_.empty()) {
         return false;
@@ -126,6 +130,7 @@ bool KSAudioPlayListManager::prepareToPlay() {
 }
 
 void KSAudioPlayListManager::clearAll() {
+    sequence_.check();
     downloadObservers_.clear();
     playList_.clear();
     elements_.clear();
@@ -135,6 +140,7 @@ void KSAudioPlayListManager::clearAll() {
 }
 
 void KSAudioPlayListManager::removeItemsFromPlayList(const std::vector<std::shared_ptr<KSAudioElement>>& elements) {
+    sequence_.check();
     bool found = false;
     for (const auto& element : elements) {
         found = found || (playingElementId_ && element && element->elementId() == *playingElementId_);
@@ -168,6 +174,7 @@ void KSAudioPlayListManager::postEnd(const std::optional<std::string>& elementId
 }
 
 void KSAudioPlayListManager::audioStartPlayWithInfo(AudioManager&, const base::Value& info) {
+    sequence_.check();
     const auto elementId = info["userInfo"].asString();
     if (!elementId) {
         return;
@@ -178,10 +185,12 @@ void KSAudioPlayListManager::audioStartPlayWithInfo(AudioManager&, const base::V
 }
 
 void KSAudioPlayListManager::playAudioFinishedWithInfo(AudioManager&, const base::Value& info) {
+    sequence_.check();
     ended(info);
 }
 
 void KSAudioPlayListManager::playAudioFailedWithInfo(AudioManager&, const base::Value& info) {
+    sequence_.check();
     ended(info);
 }
 
@@ -203,6 +212,7 @@ void KSAudioPlayListManager::ended(const base::Value& info) {
 }
 
 void KSAudioPlayListManager::audioManagerBeginInterruption(AudioManager& manager) {
+    sequence_.check();
     if (!elements_.empty()) {
         manager.stopPlay();
     }

@@ -10,6 +10,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/PassKey.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <deque>
 #include <map>
@@ -70,4 +71,5 @@ private:
     bool removingPlaying_ = false;
     // One observation per element: a voice fetched in advance and then tapped is queued once.
     std::map<std::string, base::ObserverToken> downloadObservers_;
+    base::SequenceChecker sequence_;
 };

@@ -78,6 +78,7 @@ std::filesystem::path KSChatRecordManager::recordFilePath(int type) {
 // --- Touches
 
 void KSChatRecordManager::startRecordWithAudioType(int type) {
+    sequence_.check();
     forceStopped_ = false;
     interrupted_ = false;
     // Initial state of the overlay.
@@ -119,6 +120,7 @@ void KSChatRecordManager::startRecordWithAudioType(int type) {
 }
 
 void KSChatRecordManager::readyToCancelRecord() {
+    sequence_.check();
     recordVoiceView_->setContentImage("chat_audio_record_cancel");
     recordVoiceView_->voiceAnimationHide();
     recordVoiceView_->tipLabel()->setText(std::string(kReadyToCancelText));
@@ -128,6 +130,7 @@ void KSChatRecordManager::readyToCancelRecord() {
 }
 
 void KSChatRecordManager::restoreFromReadyCancel() {
+    sequence_.check();
     if (forceStopped_) {
         showTooLong();
     } else {
@@ -136,6 +139,7 @@ void KSChatRecordManager::restoreFromReadyCancel() {
 }
 
 void KSChatRecordManager::endRecordAnimationAction() {
+    sequence_.check();
     recordDelayTimer_.stop();
     isRecordDelay_ = false;
     std::weak_ptr<KSChatRecordManager> weak = weak_from_this();
@@ -150,6 +154,7 @@ void KSChatRecordManager::endRecordAnimationAction() {
 }
 
 void KSChatRecordManager::cancelRecord() {
+    sequence_.check();
     recordReported_ = false;
     dismissRecordView();
     forceStopped_ = false;
@@ -163,6 +168,7 @@ void KSChatRecordManager::cancelRecord() {
 }
 
 void KSChatRecordManager::completeRecord() {
+    sequence_.check();
     // A completion when no recording runs (the proximity sensor already completed it) is ignored, so the
     // release that follows does not report a second, failed completion.
     if (!recordUpdateTimer_.isValid() && !interrupted_ && !forceStopped_ && startTime_ > 0.1 &&
@@ -211,6 +217,7 @@ void KSChatRecordManager::completeRecord() {
 }
 
 int KSChatRecordManager::getRecordTotalTime() const {
+    sequence_.check();
     double seconds = measuredSeconds();
     if (seconds < 1) {
         seconds = 1;
@@ -414,10 +421,12 @@ void KSChatRecordManager::showSpeakerHint() {
 }
 
 void KSChatRecordManager::recordAudioFailedWithError(AudioManager&, const AudioError&) {
+    sequence_.check();
     cancelRecord();
 }
 
 void KSChatRecordManager::audioManagerBeginInterruption(AudioManager&) {
+    sequence_.check();
     stopRecorder();
     interrupted_ = true;
 }

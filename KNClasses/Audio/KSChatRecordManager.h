@@ -16,6 +16,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/ui/View.h"
 
@@ -133,4 +134,5 @@ private:
     std::shared_ptr<KNNRecordVoiceView> recordVoiceView_;
     std::shared_ptr<ui::View> hideView_;
     base::ObserverToken proximityObserver_;
+    base::SequenceChecker sequence_;
 };

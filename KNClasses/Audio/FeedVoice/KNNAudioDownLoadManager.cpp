@@ -38,6 +38,7 @@ KNNAudioDownLoadManager::~KNNAudioDownLoadManager() {
 
 void KNNAudioDownLoadManager::downloadAudioFile(const std::string& url, const std::string& savePath, int64_t ownerId,
                                                 int64_t userId, int64_t audioId, int type) {
+    sequence_.check();
     if (audioMap_.contains(url)) {
         return;
     }
@@ -60,10 +61,12 @@ void KNNAudioDownLoadManager::downloadAudioFile(const std::string& url, const st
 }
 
 bool KNNAudioDownLoadManager::isDownloadingAudioFile(std::string_view url) const {
+    sequence_.check();
     return audioMap_.contains(url);
 }
 
 void KNNAudioDownLoadManager::cancel(int64_t ownerId, const std::string& url) {
+    sequence_.check();
     audioMap_.erase(url);
     auto owner = std::find_if(ownerMap_.begin(), ownerMap_.end(), [&](const auto& e) { return e.first == ownerId; });
     if (owner == ownerMap_.end()) {
@@ -76,6 +79,7 @@ void KNNAudioDownLoadManager::cancel(int64_t ownerId, const std::string& url) {
 }
 
 void KNNAudioDownLoadManager::cancelAll() {
+    sequence_.check();
     audioMap_.clear();
     ownerMap_.clear();
 }

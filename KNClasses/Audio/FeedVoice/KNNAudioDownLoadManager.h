@@ -9,6 +9,7 @@
 
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -49,4 +50,5 @@ private:
     std::vector<std::pair<int64_t, std::vector<std::string>>> ownerMap_;
     int64_t priorityOwnerId_ = 0;
     std::shared_ptr<NetvaneEngine> engine_;
+    base::SequenceChecker sequence_;
 };

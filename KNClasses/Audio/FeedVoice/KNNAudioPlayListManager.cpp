@@ -53,6 +53,7 @@ base::Value KNNAudioPlayListManager::userInfoFor(const KNNAudioPlayObject& objec
 // --- The list
 
 void KNNAudioPlayListManager::addToPlayList(const std::shared_ptr<KNNAudioPlayObject>& object) {
+    sequence_.check();
     if (!object || object->url.empty() || getAudioPlayObjByKey(object->objKey, object->ownId)) {
         return;
     }
@@ -60,10 +61,12 @@ void KNNAudioPlayListManager::addToPlayList(const std::shared_ptr<KNNAudioPlayOb
 }
 
 void KNNAudioPlayListManager::removeFromAudioPlayListByObject(const KNNAudioPlayObject& object) {
+    sequence_.check();
     removeFromAudioPlayListByKey(object.objKey, object.ownId);
 }
 
 void KNNAudioPlayListManager::removeFromAudioPlayListByKey(const std::string& key, int64_t ownerId) {
+    sequence_.check();
     const auto listed = getAudioPlayObjByKey(key, ownerId);
     if (!listed) {
         return;
@@ -75,6 +78,7 @@ void KNNAudioPlayListManager::removeFromAudioPlayListByKey(const std::string& ke
 }
 
 void KNNAudioPlayListManager::removeAll() {
+    sequence_.check();
     const auto listed = audioPlayList_;
     for (const auto& object : listed) {
         removeFromAudioPlayListByObject(*object);
@@ -83,6 +87,7 @@ void KNNAudioPlayListManager::removeAll() {
 
 std::shared_ptr<KNNAudioPlayObject> KNNAudioPlayListManager::getAudioPlayObjByKey(const std::string& key,
                                                                                   int64_t ownerId) const {
+    sequence_.check();
     for (const auto& object : audioPlayList_) {
         if (object->objKey == key && object->ownId == ownerId) {
             return object;
@@ -92,12 +97,14 @@ std::shared_ptr<KNNAudioPlayObject> KNNAudioPlayListManager::getAudioPlayObjByKe
 }
 
 bool KNNAudioPlayListManager::isCurrenPlayObject(const KNNAudioPlayObject& object) const {
+    sequence_.check();
     return current_ && current_->sameVoice(object);
 }
 
 // --- Taps and playback
 
 void KNNAudioPlayListManager::HandlePlayObjectAction(const KNNAudioPlayObject& object) {
+    sequence_.check();
     const auto listed = getAudioPlayObjByKey(object.objKey, object.ownId);
     if (!listed) {
         return;
@@ -133,6 +140,7 @@ void KNNAudioPlayListManager::HandlePlayObjectAction(const KNNAudioPlayObject& o
 }
 
 void KNNAudioPlayListManager::play(const std::shared_ptr<KNNAudioPlayObject>& object) {
+    sequence_.check();
     auto engine = AudioManager::sharedInstance();
     if (engine->playing()) {
         engine->stopPlay(); // the tap only stops the other audio
@@ -173,6 +181,7 @@ void KNNAudioPlayListManager::play(const std::shared_ptr<KNNAudioPlayObject>& ob
 }
 
 void KNNAudioPlayListManager::stop() {
+    sequence_.check();
     if (!current_) {
         return;
     }
@@ -207,6 +216,7 @@ void KNNAudioPlayListManager::startWaiting() {
 }
 
 void KNNAudioPlayListManager::pause() {
+    sequence_.check();
     if (current_) {
         AudioManager::sharedInstance()->pasusePlay();
         closeTimer();
@@ -214,6 +224,7 @@ void KNNAudioPlayListManager::pause() {
 }
 
 void KNNAudioPlayListManager::resume() {
+    sequence_.check();
     if (current_) {
         AudioManager::sharedInstance()->play();
         startTimer();
@@ -221,6 +232,7 @@ void KNNAudioPlayListManager::resume() {
 }
 
 void KNNAudioPlayListManager::stopAll() {
+    sequence_.check();
     waiting_.reset();
     if (current_ && getAudioPlayObjByKey(current_->objKey, current_->ownId) && active(current_->audioState)) {
         stop();
@@ -228,12 +240,14 @@ void KNNAudioPlayListManager::stopAll() {
 }
 
 void KNNAudioPlayListManager::stopSpecial(const std::string& key, int64_t ownerId) {
+    sequence_.check();
     if (current_ && current_->objKey == key && current_->ownId == ownerId && active(current_->audioState)) {
         stop();
     }
 }
 
 void KNNAudioPlayListManager::stopSpecialByOwnerId(int64_t ownerId) {
+    sequence_.check();
     waiting_.reset();
     if (current_ && current_->ownId == ownerId && active(current_->audioState)) {
         stop();
@@ -241,23 +255,27 @@ void KNNAudioPlayListManager::stopSpecialByOwnerId(int64_t ownerId) {
 }
 
 void KNNAudioPlayListManager::setReadTag(const std::string& key, int64_t ownerId, bool value) {
+    sequence_.check();
     if (auto object = getAudioPlayObjByKey(key, ownerId)) {
         object->readTag = value ? 1 : 0;
     }
 }
 
 bool KNNAudioPlayListManager::getReadTag(const std::string& key, int64_t ownerId) const {
+    sequence_.check();
     const auto object = getAudioPlayObjByKey(key, ownerId);
     return object && object->readTag == 1;
 }
 
 void KNNAudioPlayListManager::setPlayObjectRealTotalTime(const std::string& key, int64_t ownerId, double time) {
+    sequence_.check();
     if (auto object = getAudioPlayObjByKey(key, ownerId)) {
         object->realTotalTime = time;
     }
 }
 
 void KNNAudioPlayListManager::setPlayObjectPlayerTime(const std::string& key, int64_t ownerId, double time) {
+    sequence_.check();
     if (auto object = getAudioPlayObjByKey(key, ownerId)) {
         object->playTime = time;
     }
@@ -266,6 +284,7 @@ void KNNAudioPlayListManager::setPlayObjectPlayerTime(const std::string& key, in
 // --- Clock
 
 void KNNAudioPlayListManager::startTimer() {
+    sequence_.check();
     closeTimer();
     std::weak_ptr<KNNAudioPlayListManager> weak = weak_from_this();
     timer_.start(kTimeInterval, true, base::bindWeak(weak, [](KNNAudioPlayListManager& self) { self.timeRefresh(); }),
@@ -273,10 +292,12 @@ void KNNAudioPlayListManager::startTimer() {
 }
 
 void KNNAudioPlayListManager::closeTimer() {
+    sequence_.check();
     timer_.stop();
 }
 
 void KNNAudioPlayListManager::timeRefresh() {
+    sequence_.check();
     auto engine = AudioManager::sharedInstance();
     if (!engine->playing() || !current_) {
         return;
@@ -314,6 +335,7 @@ void KNNAudioPlayListManager::postBeginDownloading() {
 }
 
 void KNNAudioPlayListManager::audioStartPlayWithInfo(AudioManager&, const base::Value& info) {
+    sequence_.check();
     if (!mine(info)) {
         return;
     }
@@ -327,12 +349,14 @@ void KNNAudioPlayListManager::audioStartPlayWithInfo(AudioManager&, const base::
 }
 
 void KNNAudioPlayListManager::audioPlayBuffingData(AudioManager&, const base::Value& info) {
+    sequence_.check();
     if (mine(info)) {
         setCurrentState(KNNAudioPlayObject::Loading);
     }
 }
 
 void KNNAudioPlayListManager::audioPlaySuccess(AudioManager&, const base::Value& info) {
+    sequence_.check();
     if (!mine(info) || !bCheckFirstPlay_ || !bFirstPlay_) {
         return;
     }
@@ -342,6 +366,7 @@ void KNNAudioPlayListManager::audioPlaySuccess(AudioManager&, const base::Value&
 }
 
 void KNNAudioPlayListManager::playAudioPauseWithInfo(AudioManager&, const base::Value& info) {
+    sequence_.check();
     if (mine(info)) {
         setCurrentState(KNNAudioPlayObject::Paused);
     }
@@ -357,12 +382,14 @@ void KNNAudioPlayListManager::ended() {
 }
 
 void KNNAudioPlayListManager::playAudioFinishedWithInfo(AudioManager&, const base::Value& info) {
+    sequence_.check();
     if (mine(info)) {
         ended();
     }
 }
 
 void KNNAudioPlayListManager::playAudioFailedWithInfo(AudioManager& engine, const base::Value& info) {
+    sequence_.check();
     if (mine(info)) {
         ended();
     }
@@ -374,6 +401,7 @@ void KNNAudioPlayListManager::playAudioFailedWithInfo(AudioManager& engine, cons
 }
 
 void KNNAudioPlayListManager::audioManagerBeginInterruption(AudioManager&) {
+    sequence_.check();
     if (current_ && current_->audioState == KNNAudioPlayObject::Playing) {
         stop();
     }

@@ -11,6 +11,7 @@
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayObject.h"
 
 #include "platform/base/PassKey.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 
 #include <memory>
@@ -85,4 +86,5 @@ private:
     base::Timer timer_;
     bool bCheckFirstPlay_ = false;
     bool bFirstPlay_ = true;
+    base::SequenceChecker sequence_;
 };

@@ -72,6 +72,7 @@ std::shared_ptr<KNNAudioPlayObject> KNNAudioPlayObject::objectWithObject(const K
 }
 
 int KNNAudioPlayObject::getRemainderTime() const {
+    sequence_.check();
     if (playTime > 0) {
         const double length = realTotalTime > 0 ? realTotalTime : totalTime;
         const double left = length - playTime;
@@ -83,12 +84,14 @@ int KNNAudioPlayObject::getRemainderTime() const {
 }
 
 void KNNAudioPlayObject::notifyStateChanged(int state) {
+    sequence_.check();
     if (auto d = delegate.lock()) {
         d->audioPlayObjStateChanged(*this, state);
     }
 }
 
 void KNNAudioPlayObject::notifyPlayTimeChanged(double remaining) {
+    sequence_.check();
     if (auto d = delegate.lock()) {
         d->audioPlayObjPlayTimeChanged(*this, remaining);
     }

@@ -5,6 +5,8 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,4 +64,7 @@ public:
     int sourceType = 0;
     std::weak_ptr<AudioPlayObjDelegate> delegate;
     std::weak_ptr<KNNNewsFeedItemBase> item;
+
+private:
+    base::SequenceChecker sequence_;
 };

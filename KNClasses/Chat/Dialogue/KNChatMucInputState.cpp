@@ -13,6 +13,7 @@ void KNChatMucInputStateManager::resetForTesting() {
 
 std::shared_ptr<KNChatMucSessionInputState>
 KNChatMucInputStateManager::inputStateForSessionId(std::string_view sessionId) const {
+    sequence_.check();
     for (const auto& state : states_) {
         if (state->targetId() == sessionId) {
             return state;
@@ -23,6 +24,7 @@ KNChatMucInputStateManager::inputStateForSessionId(std::string_view sessionId) c
 
 void KNChatMucInputStateManager::saveInputStateForSessionId(std::string_view sessionId, uint32_t inputType,
                                                             std::string text) {
+    sequence_.check();
     auto state = inputStateForSessionId(sessionId);
     if (!state) {
         state = std::make_shared<KNChatMucSessionInputState>(std::string(sessionId));

@@ -4,6 +4,8 @@
 //
 // Main thread.
 
+#include "platform/base/SequenceChecker.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,4 +47,5 @@ public:
 
 private:
     std::vector<std::shared_ptr<KNChatMucSessionInputState>> states_;
+    base::SequenceChecker sequence_;
 };

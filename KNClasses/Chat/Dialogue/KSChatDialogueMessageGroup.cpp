@@ -20,6 +20,7 @@ bool KSChatDialogueMessageGroup::precedes(const KSChatMessage& a, const KSChatMe
 }
 
 std::optional<size_t> KSChatDialogueMessageGroup::indexOfItem(const KSTableObject& item) const {
+    sequence_.check();
     if (dateItem_ && dateItem_.get() == &item) {
         return 0;
     }
@@ -32,6 +33,7 @@ std::optional<size_t> KSChatDialogueMessageGroup::indexOfItem(const KSTableObjec
 }
 
 KSChatMessageRowPtr KSChatDialogueMessageGroup::rowOfMessage(const KSChatMessage& message) const {
+    sequence_.check();
     for (const auto& row : tableItems_) {
         if (row->message().get() == &message) {
             return row;
@@ -41,6 +43,7 @@ KSChatMessageRowPtr KSChatDialogueMessageGroup::rowOfMessage(const KSChatMessage
 }
 
 void KSChatDialogueMessageGroup::sortTableItems() {
+    sequence_.check();
     // Stable, so messages equal in key and id keep their arrival order.
     std::stable_sort(tableItems_.begin(), tableItems_.end(),
                      [](const KSChatMessageRowPtr& a, const KSChatMessageRowPtr& b) {
@@ -60,6 +63,7 @@ void KSChatDialogueMessageGroup::takeDateFromFirst() {
 void KSChatDialogueMessageGroup::addTableItem(
     const KSChatMessageRowPtr& row, const std::function<void(const KVChatDialogueDateItemPtr&)>& dateItemAdded,
     const std::function<void(const KSChatMessageRowPtr&)>& success) {
+    sequence_.check();
     if (!row || !row->message()) {
         return;
     }
@@ -80,6 +84,7 @@ void KSChatDialogueMessageGroup::addTableItem(
 void KSChatDialogueMessageGroup::deleteTableItem(const KSChatMessageRowPtr& row,
                                                  const std::function<void(const KSChatMessageRowPtr&)>& success,
                                                  const std::function<void()>& groupBecomesEmpty) {
+    sequence_.check();
     const auto found = std::find(tableItems_.begin(), tableItems_.end(), row);
     if (found == tableItems_.end()) {
         return;

@@ -6,6 +6,8 @@
 //
 // Main thread.
 
+#include "platform/base/SequenceChecker.h"
+
 #include "KNClasses/Chat/Dialogue/KVChatDialogueDateItem.h"
 #include "KNClasses/Components/Table/KSTableObject.h"
 
@@ -68,6 +70,7 @@ private:
     std::string msgKey_;
     KVChatDialogueDateItemPtr dateItem_;
     double timeStamp_ = 0;
+    base::SequenceChecker sequence_;
 };
 
 using KSChatDialogueMessageGroupPtr = std::shared_ptr<KSChatDialogueMessageGroup>;

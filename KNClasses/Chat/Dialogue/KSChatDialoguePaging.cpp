@@ -8,10 +8,12 @@
 #include "KCCommon/SocketCenter/KSChatController.h"
 
 double KSChatDialoguePaging::loadMoreCellHeight() const {
+    sequence_.check();
     return KVChatMoreTableItemCell::kRowHeight;
 }
 
 void KSChatDialoguePaging::triggerPullToRefresh() {
+    sequence_.check();
     const auto& dataSource = host_.dataSource();
     const auto& table = host_.tableView();
     const auto& loadMore = dataSource->loadMoreItem();
@@ -54,10 +56,12 @@ void KSChatDialoguePaging::receivedHistoryTableItems(const Messages& messages) {
 }
 
 void KSChatDialoguePaging::receivedHistoryMessages(const Messages& messages) {
+    sequence_.check();
     receivedHistoryTableItems(filter_(messages));
 }
 
 void KSChatDialoguePaging::endPullToRefresh(bool animated) {
+    sequence_.check();
     const auto table = host_.tableView();
     const auto& dataSource = host_.dataSource();
     if (!table || !dataSource || table->contentInset().top != loadMoreCellHeight()) {
@@ -79,10 +83,12 @@ void KSChatDialoguePaging::endPullToRefresh(bool animated) {
 }
 
 void KSChatDialoguePaging::willBeginDragging(ui::ScrollView& scrollView) {
+    sequence_.check();
     tableViewContentOffset_ = scrollView.contentOffset();
 }
 
 void KSChatDialoguePaging::willBeginDecelerating(ui::ScrollView& scrollView) {
+    sequence_.check();
     if ((scrollView.isTracking() || scrollView.isDragging()) &&
         scrollView.contentOffset().y < tableViewContentOffset_.y) {
         gfx::EdgeInsets inset = scrollView.contentInset();
@@ -97,6 +103,7 @@ void KSChatDialoguePaging::willBeginDecelerating(ui::ScrollView& scrollView) {
 }
 
 void KSChatDialoguePaging::didEndDecelerating(ui::ScrollView& scrollView) {
+    sequence_.check();
     const auto& dataSource = host_.dataSource();
     if (scrollView.isDragging() || scrollView.contentOffset().y >= tableViewContentOffset_.y || !dataSource) {
         return;

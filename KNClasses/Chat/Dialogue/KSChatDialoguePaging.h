@@ -4,6 +4,8 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
+
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHost.h"
 
 #include "platform/ui/ScrollView.h"
@@ -40,4 +42,5 @@ private:
     Filter filter_;
     Lister list_;
     gfx::Point tableViewContentOffset_;
+    base::SequenceChecker sequence_;
 };

@@ -35,24 +35,29 @@ void KCPlaySounds::playWhenSoundOn(uint32_t soundId) {
 }
 
 void KCPlaySounds::playMessageSounds() {
+    sequence_.check();
     playWhenSoundOn(soundFileObject_);
 }
 
 void KCPlaySounds::playChatingSounds() {
+    sequence_.check();
     playWhenSoundOn(chatingSound_);
 }
 
 void KCPlaySounds::playChatAudioSounds() {
+    sequence_.check();
     playWhenSoundOn(chatAudioSound_);
 }
 
 void KCPlaySounds::playVibrate() {
+    sequence_.check();
     if (KNSettingManager::vibrationValue()) {
         media::SystemSound::play(media::SystemSound::kVibrate);
     }
 }
 
 void KCPlaySounds::playMessageSoundsAndVibrate() {
+    sequence_.check();
     playMessageSounds();
     playVibrate();
 }

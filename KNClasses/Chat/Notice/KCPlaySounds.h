@@ -3,6 +3,8 @@
 // settings are read at every play, so a change takes effect on the next sound. A missing sound file plays
 // nothing. Main thread only.
 
+#include "platform/base/SequenceChecker.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -28,4 +30,5 @@ private:
     uint32_t soundFileObject_ = 0;
     uint32_t chatingSound_ = 0;
     uint32_t chatAudioSound_ = 0;
+    base::SequenceChecker sequence_;
 };

@@ -27,11 +27,13 @@ KSGifPlayer::PlayList::iterator KSGifPlayer::findEntry(PlayList& list, const KSG
 }
 
 void KSGifPlayer::playGifWithFile(const std::string& path, const std::shared_ptr<KSGifPlayerDelegate>& delegate) {
+    sequence_.check();
     playGifWithFile(path, true, delegate);
 }
 
 void KSGifPlayer::playGifWithFile(const std::string& path, bool cache,
                                   const std::shared_ptr<KSGifPlayerDelegate>& delegate) {
+    sequence_.check();
     if (!delegate)
         return;
     if (isPausedForDelegate(delegate.get())) {
@@ -81,6 +83,7 @@ void KSGifPlayer::decodingFailed(const std::string& path, const KSGifImagePtr& i
 }
 
 void KSGifPlayer::pausePlayForDelegate(const KSGifPlayerDelegate* delegate) {
+    sequence_.check();
     const auto it = findEntry(playList_, delegate);
     if (it == playList_.end())
         return;
@@ -89,6 +92,7 @@ void KSGifPlayer::pausePlayForDelegate(const KSGifPlayerDelegate* delegate) {
 }
 
 void KSGifPlayer::resumePlayForDelegate(const KSGifPlayerDelegate* delegate) {
+    sequence_.check();
     const auto it = findEntry(pausedList_, delegate);
     if (it == pausedList_.end())
         return;
@@ -97,6 +101,7 @@ void KSGifPlayer::resumePlayForDelegate(const KSGifPlayerDelegate* delegate) {
 }
 
 void KSGifPlayer::stopPlayForDelegate(const KSGifPlayerDelegate* delegate) {
+    sequence_.check();
     if (const auto it = findEntry(playList_, delegate); it != playList_.end()) {
         playList_.erase(it);
         return;
@@ -106,22 +111,26 @@ void KSGifPlayer::stopPlayForDelegate(const KSGifPlayerDelegate* delegate) {
 }
 
 bool KSGifPlayer::isPausedForDelegate(const KSGifPlayerDelegate* delegate) const {
+    sequence_.check();
     return std::any_of(pausedList_.begin(), pausedList_.end(),
                        [delegate](const EntryPtr& e) { return e->identity == delegate; });
 }
 
 void KSGifPlayer::stopPlayAll() {
+    sequence_.check();
     stopPlayTimer();
     playList_.clear();
     pausedList_.clear();
 }
 
 KSGifImagePtr KSGifPlayer::cachedImageForFile(const std::string& path) const {
+    sequence_.check();
     const auto it = cacheMap_.find(path);
     return it == cacheMap_.end() ? nullptr : it->second;
 }
 
 void KSGifPlayer::cacheImageWithFile(const std::string& path, KSGifImagePtr image) {
+    sequence_.check();
     if (const auto it = cacheMap_.find(path); it != cacheMap_.end()) {
         it->second = std::move(image);
         std::erase(cacheOrder_, path);
@@ -137,6 +146,7 @@ void KSGifPlayer::cacheImageWithFile(const std::string& path, KSGifImagePtr imag
 }
 
 void KSGifPlayer::addToPlayListWith(const std::shared_ptr<KSGifPlayerDelegate>& delegate, KSGifImagePtr image) {
+    sequence_.check();
     auto entry = std::make_shared<PlayEntry>();
     entry->delegate = delegate;
     entry->identity = delegate.get();
@@ -145,6 +155,7 @@ void KSGifPlayer::addToPlayListWith(const std::shared_ptr<KSGifPlayerDelegate>& 
 }
 
 void KSGifPlayer::activePlayTimer() {
+    sequence_.check();
     if (playTimer_.isValid())
         return;
     playTimer_.start(
@@ -152,6 +163,7 @@ void KSGifPlayer::activePlayTimer() {
 }
 
 void KSGifPlayer::stopPlayTimer() {
+    sequence_.check();
     playTimer_.stop();
 }
 
@@ -160,6 +172,7 @@ bool KSGifPlayer::isPlaying(const EntryPtr& entry) const {
 }
 
 void KSGifPlayer::updatePlay() {
+    sequence_.check();
     if (!playTimer_.isValid())
         return;
     // Monotonic time: a change of the calendar must not freeze or rush the frames.

@@ -11,6 +11,7 @@
 // Clients are not retained: a client that has gone is dropped at the next tick. Main thread only.
 
 #include "KNClasses/Components/Gif/KSGifImage.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 
 #include <map>
@@ -82,4 +83,5 @@ private:
     PlayList pausedList_;
     std::map<std::string, KSGifImagePtr> cacheMap_;
     std::vector<std::string> cacheOrder_; // oldest first
+    base::SequenceChecker sequence_;
 };
