@@ -12,6 +12,7 @@ KNLikeObjectsMemoryManager& KNLikeObjectsMemoryManager::sharedInstance() {
 }
 
 void KNLikeObjectsMemoryManager::addLikeObjectByDic(const base::Value& dataDic) {
+    sequence_.check();
     if (!dataDic.isDictionary() || !dataDic.contains("gid")) {
         return;
     }
@@ -20,6 +21,7 @@ void KNLikeObjectsMemoryManager::addLikeObjectByDic(const base::Value& dataDic) 
 }
 
 void KNLikeObjectsMemoryManager::addLikeObject(const std::shared_ptr<KNLikeObject>& likeObject, std::string_view gid) {
+    sequence_.check();
     if (!likeObject || gid.empty()) {
         return;
     }
@@ -27,12 +29,14 @@ void KNLikeObjectsMemoryManager::addLikeObject(const std::shared_ptr<KNLikeObjec
 }
 
 void KNLikeObjectsMemoryManager::removeLikeObjectForGid(std::string_view gid) {
+    sequence_.check();
     if (const auto it = likeObjectsDic_.find(gid); it != likeObjectsDic_.end()) {
         likeObjectsDic_.erase(it);
     }
 }
 
 std::shared_ptr<KNLikeObject> KNLikeObjectsMemoryManager::likeObjectForGid(std::string_view gid) const {
+    sequence_.check();
     const auto it = likeObjectsDic_.find(gid);
     return it == likeObjectsDic_.end() ? nullptr : it->second;
 }

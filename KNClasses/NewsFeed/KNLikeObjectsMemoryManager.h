@@ -5,6 +5,8 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
+
 #include "KNClasses/NewsFeed/KNLikeObject.h"
 
 #include <functional>
@@ -27,6 +29,7 @@ public:
 
 private:
     std::map<std::string, std::shared_ptr<KNLikeObject>, std::less<>> likeObjectsDic_;
+    base::SequenceChecker sequence_;
 };
 
 class KNLikeObjectObserver : public KSKeyValueObserver, public std::enable_shared_from_this<KNLikeObjectObserver> {

@@ -81,6 +81,7 @@ base::Dictionary KNNewsFeedComments::publishParams(const KNNNewsFeedItemBase& it
 
 void KNNewsFeedComments::openBar(const KNNFeedItemPtr& data, const gfx::Rect& frame,
                                  std::weak_ptr<KNMiniPublisherDelegate> listener) {
+    sequence_.check();
     if (!nativePlugIn_) {
         nativePlugIn_ = std::make_shared<KNNativePlugIn>(screen_.sharedFromThis());
         nativePlugIn_->setOtherDelegate(std::move(listener));
@@ -107,6 +108,7 @@ void KNNewsFeedComments::openBar(const KNNFeedItemPtr& data, const gfx::Rect& fr
 }
 
 bool KNNewsFeedComments::atFriendFinished(const base::Array& friends, bool dismissed) {
+    sequence_.check();
     if (dismissed) {
         atFriendsInfo_ = friends;
     }
@@ -114,6 +116,7 @@ bool KNNewsFeedComments::atFriendFinished(const base::Array& friends, bool dismi
 }
 
 void KNNewsFeedComments::sent(const base::Dictionary& info, const base::Dictionary& userInfo) {
+    sequence_.check();
     KNNFeedLeaving::recordSentComment(screen_, statisticalParams_, atFriendsInfo_);
     const int64_t feedId = userInfo.find("cell_feed_id").asInt64().value_or(0);
     const auto feeds = screen_.feedModel();
@@ -142,6 +145,7 @@ void KNNewsFeedComments::sent(const base::Dictionary& info, const base::Dictiona
 }
 
 void KNNewsFeedComments::pullDownFinished() {
+    sequence_.check();
     screen_.setPublishViewScrollEnabled(true);
     if (isTableViewNeedUpdate_) {
         isTableViewNeedUpdate_ = false;

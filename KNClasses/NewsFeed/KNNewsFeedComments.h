@@ -9,6 +9,7 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/Tessel/Page/KNNativePlugIn.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
 
@@ -41,4 +42,5 @@ private:
     base::Dictionary statisticalParams_;
     base::Array atFriendsInfo_;
     bool isTableViewNeedUpdate_ = false;
+    base::SequenceChecker sequence_;
 };

@@ -21,6 +21,7 @@ std::string KNNewsFeedItemOps::blockResultText(const base::Value& reply) {
 }
 
 void KNNewsFeedItemOps::likeItem(const KNNFeedItemPtr& item, bool like) {
+    sequence_.check();
     const std::string owner = std::to_string(item->userId());
     if (like && item->is_like() == 0) {
         item->setLike_count(item->like_count() + 1);
@@ -36,6 +37,7 @@ void KNNewsFeedItemOps::likeItem(const KNNFeedItemPtr& item, bool like) {
 }
 
 void KNNewsFeedItemOps::deleteItem(const KNNFeedItemPtr& item) {
+    sequence_.check();
     KNNewsFeedNativeViewController::recordFeedEvent("delete", *item);
     // Hides the feed for the member on the server too.
     std::make_shared<KNNNewsFeedReadPost>()->requestWithId(base::Value(item->feedId()), item->type(),
@@ -62,6 +64,7 @@ void KNNewsFeedItemOps::deleteItem(const KNNFeedItemPtr& item) {
 }
 
 void KNNewsFeedItemOps::addFocusFriend(const KNNFeedItemPtr& item) {
+    sequence_.check();
     auto request = KCBaseRequest::create();
     request->setAutoShowError(false);
     const std::string name = item->userName();
@@ -78,6 +81,7 @@ void KNNewsFeedItemOps::addFocusFriend(const KNNFeedItemPtr& item) {
 }
 
 void KNNewsFeedItemOps::blockFriend(const KNNFeedItemPtr& item) {
+    sequence_.check();
     const int64_t uid = item->userId();
     auto alert = KVAlertView::alertViewWith(
         "确定屏蔽 " + item->userName() + " 的新鲜事吗？", std::string("提示：可在设置里取消屏蔽。"), "取消", nullptr,

@@ -8,6 +8,7 @@
 #include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <memory>
@@ -32,4 +33,5 @@ public:
 
 private:
     KNNewsFeedNativeViewController& screen_;
+    base::SequenceChecker sequence_;
 };

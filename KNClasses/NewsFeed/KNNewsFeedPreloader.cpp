@@ -15,6 +15,7 @@ constexpr size_t kNewsFeedPreloadCellsKept = 12;
 } // namespace
 
 void KNNewsFeedPreloader::preloadNewsFeedImages(bool alsoVisible) {
+    sequence_.check();
     const auto table = screen_.tableView();
     const auto feeds = screen_.feedModel();
     if (!table || !feeds) {
@@ -72,6 +73,7 @@ void KNNewsFeedPreloader::preloadRow(int64_t row) {
 }
 
 void KNNewsFeedPreloader::reset() {
+    sequence_.check();
     preloadedFeeds_.clear();
     preloadCells_.clear();
 }

@@ -4,6 +4,8 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
+
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
 
 #include <cstdint>
@@ -29,4 +31,5 @@ private:
     // The unseen cells that preload rows' pictures: a picture load ends with its view, so they live until
     // later preloads take their place.
     std::deque<std::shared_ptr<KNNNewsFeedCell>> preloadCells_;
+    base::SequenceChecker sequence_;
 };

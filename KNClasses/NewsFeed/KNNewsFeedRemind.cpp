@@ -20,6 +20,7 @@
 #include <cstdio>
 
 void KNNewsFeedRemind::onGetNewsFeedNotification(const base::Notification& notification) {
+    sequence_.check();
     const auto object = notification.objectAs<const base::Value>();
     const int64_t kind = object ? object->asInt64().value_or(0) : 0;
     if (kind == 11) {
@@ -39,6 +40,7 @@ void KNNewsFeedRemind::onGetNewsFeedNotification(const base::Notification& notif
 }
 
 void KNNewsFeedRemind::handelNewsFeedRemind(int64_t count) {
+    sequence_.check();
     base::NotificationCenter::defaultCenter().post(kMainCatalogTipNumNotification,
                                                    std::make_shared<ui::IndexPath>(ui::IndexPath::forRow(0, 0)),
                                                    base::Value(base::Dictionary{{"tipNum", base::Value(count)}}));
@@ -49,6 +51,7 @@ void KNNewsFeedRemind::handelNewsFeedRemind(int64_t count) {
 }
 
 void KNNewsFeedRemind::newsFeedRemind(bool on) {
+    sequence_.check();
     if (!screen_.refreshBtn() || (on && !screen_.isFreshButtonAniEnd())) {
         return;
     }
@@ -60,6 +63,7 @@ void KNNewsFeedRemind::newsFeedRemind(bool on) {
 }
 
 void KNNewsFeedRemind::startRemindAnimation() {
+    sequence_.check();
     if (!screen_.remindAnimationImageView()) {
         return;
     }
@@ -79,6 +83,7 @@ void KNNewsFeedRemind::startRemindAnimation() {
 }
 
 void KNNewsFeedRemind::stopRemindAnimation() {
+    sequence_.check();
     if (screen_.remindAnimationImageView()) {
         screen_.remindAnimationImageView()->layer()->removeAllAnimations();
         screen_.remindAnimationImageView()->setHidden(true);
@@ -86,6 +91,7 @@ void KNNewsFeedRemind::stopRemindAnimation() {
 }
 
 void KNNewsFeedRemind::handleSpecialFeedRemind() {
+    sequence_.check();
     if (const auto item = screen_.extendItemForID(KNNewsFeedNativeViewController::kSpecialFocus)) {
         item->badgeNumber = 1;
         if (screen_.extendViewController() && screen_.extendViewController()->tableView()) {
@@ -108,6 +114,7 @@ std::optional<std::string> barKey() {
 } // namespace
 
 std::optional<base::Array> KNNewsFeedRemind::newsFeedBarData() const {
+    sequence_.check();
     const auto key = barKey();
     if (!key) {
         return std::nullopt;
@@ -120,18 +127,21 @@ std::optional<base::Array> KNNewsFeedRemind::newsFeedBarData() const {
 }
 
 void KNNewsFeedRemind::setNewsFeedBarData(const base::Array& data) {
+    sequence_.check();
     if (const auto key = barKey()) {
         base::UserDefaults::standardUserDefaults().setObject(base::Value(data), *key);
     }
 }
 
 void KNNewsFeedRemind::clearNewsFeedBarData() {
+    sequence_.check();
     if (const auto key = barKey()) {
         base::UserDefaults::standardUserDefaults().removeObjectForKey(*key);
     }
 }
 
 void KNNewsFeedRemind::newsFeedNotifyReset(bool hide) {
+    sequence_.check();
     if (hide) {
         hideNewsFeedNotificationBar();
     } else if (notificationButton_) {
@@ -148,6 +158,7 @@ void KNNewsFeedRemind::newsFeedNotifyReset(bool hide) {
 }
 
 void KNNewsFeedRemind::onHighLightedRefreshButton() {
+    sequence_.check();
     const auto stored = newsFeedBarData();
     if (stored && !stored->empty()) {
         hasNewsFeedRemind_ = true;
@@ -156,6 +167,7 @@ void KNNewsFeedRemind::onHighLightedRefreshButton() {
 }
 
 void KNNewsFeedRemind::makeNotificationButton(std::weak_ptr<KNNewsFeedNotificationBtnDelegate> listener) {
+    sequence_.check();
     notificationButton_ = KNNewsFeedNotificationBtn::create({4, 49, 312, 32});
     notificationButton_->setAlpha(0);
     auto skin = KCResManager::getInstance();
@@ -170,6 +182,7 @@ void KNNewsFeedRemind::makeNotificationButton(std::weak_ptr<KNNewsFeedNotificati
 }
 
 void KNNewsFeedRemind::hideNewsFeedNotificationBar() {
+    sequence_.check();
     if (notificationButton_) {
         const std::weak_ptr<KNNewsFeedNotificationBtn> bar = notificationButton_;
         ui::View::animate(0.5, [bar] {
@@ -188,6 +201,7 @@ void KNNewsFeedRemind::hideNewsFeedNotificationBar() {
 }
 
 void KNNewsFeedRemind::onNewsFeedNotificationTimeOut() {
+    sequence_.check();
     if (!notificationButton_) {
         return;
     }
@@ -210,11 +224,13 @@ void KNNewsFeedRemind::onNewsFeedNotificationTimeOut() {
 }
 
 void KNNewsFeedRemind::onClickNotifyBtn() {
+    sequence_.check();
     screen_.changePage(KNNewsFeedNativeViewController::kAllFeeds, true);
     newsFeedNotifyReset(false);
 }
 
 void KNNewsFeedRemind::takeIn() {
+    sequence_.check();
     if (!hasNewsFeedRemind_) {
         return;
     }
@@ -229,6 +245,7 @@ void KNNewsFeedRemind::takeIn() {
 }
 
 void KNNewsFeedRemind::enableNotificationButton() {
+    sequence_.check();
     if (notificationButton_) {
         notificationButton_->setBFunctionEnabled(true);
     }

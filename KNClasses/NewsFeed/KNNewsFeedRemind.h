@@ -9,6 +9,7 @@
 #include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/base/Value.h"
 
@@ -57,4 +58,5 @@ private:
     bool hasNewsFeedRemind_ = false;
     std::shared_ptr<KNNewsFeedNotificationBtn> notificationButton_;
     base::Timer notificationTimeOut_;
+    base::SequenceChecker sequence_;
 };

@@ -5,6 +5,7 @@
 #include "platform/base/WeakCallback.h"
 
 void KNNAdvertDataManger::loadAdvertWithItem(const std::shared_ptr<KNNAdvertFeedItem>& item, bool isTop) {
+    sequence_.check();
     if (!item) {
         return;
     }

@@ -4,6 +4,8 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
+
 #include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
 
 #include "platform/net/Error.h"
@@ -38,4 +40,5 @@ private:
     std::shared_ptr<KNNAdvertFeedItem> bottomAdvertItem_;
     std::shared_ptr<KNNAdvertFeedItem> topAdvertItem_;
     std::weak_ptr<KNNAdvertDataManagerDelegate> delegate_;
+    base::SequenceChecker sequence_;
 };

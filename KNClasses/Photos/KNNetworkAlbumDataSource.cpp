@@ -9,6 +9,7 @@ std::shared_ptr<KNNetworkAlbumDataSource> KNNetworkAlbumDataSource::create() {
 }
 
 const KNAlbumItem* KNNetworkAlbumDataSource::itemForRowAtIndexPath(int row) const {
+    sequence_.check();
     if (row < 1 || static_cast<size_t>(row) > albums_.size()) {
         return nullptr;
     }
@@ -16,6 +17,7 @@ const KNAlbumItem* KNNetworkAlbumDataSource::itemForRowAtIndexPath(int row) cons
 }
 
 void KNNetworkAlbumDataSource::loadAlbumsFromNetwork() {
+    sequence_.check();
     const auto main = KCMainUser::getInstance();
     if (isRequesting_ || main->sessionKey().empty()) {
         return;
@@ -42,6 +44,7 @@ void KNNetworkAlbumDataSource::loadAlbumsFromNetwork() {
 }
 
 void KNNetworkAlbumDataSource::requestDidSucceed(const base::Value& reply) {
+    sequence_.check();
     if (reply.isDictionary()) {
         albums_.clear();
         const base::Value& list = reply.find("album_list");
@@ -67,6 +70,7 @@ KCError KNNetworkAlbumDataSource::loadFailedError() {
 }
 
 void KNNetworkAlbumDataSource::requestDidError() {
+    sequence_.check();
     isRequesting_ = false;
     if (const auto delegate = delegate_.lock()) {
         delegate->dataLoadError(loadFailedError());

@@ -10,6 +10,7 @@
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -56,4 +57,5 @@ private:
     std::vector<KNAlbumItem> albums_;
     bool isRequesting_ = false;
     std::shared_ptr<KCBaseRequest> request_;
+    base::SequenceChecker sequence_;
 };

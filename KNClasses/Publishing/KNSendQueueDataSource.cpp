@@ -22,6 +22,7 @@ int64_t sendTimeOf(const KNSendQueueDataSource::Item& item) {
 } // namespace
 
 void KNSendQueueDataSource::refresh() {
+    sequence_.check();
     std::vector<Item> rows;
     for (auto& state : KCMainSendQueue::sharedMainQueue()->listAllPostOperations()) {
         rows.emplace_back(std::move(state));
@@ -35,10 +36,12 @@ void KNSendQueueDataSource::refresh() {
 }
 
 int KNSendQueueDataSource::numberOfRowsInSection(int) const {
+    sequence_.check();
     return static_cast<int>(states_.size());
 }
 
 KNSendQueueDataSource::Item KNSendQueueDataSource::itemForRowAtIndexPath(const ui::IndexPath& indexPath) const {
+    sequence_.check();
     const int row = indexPath.row;
     if (row < 0 || static_cast<size_t>(row) >= states_.size()) {
         return {};
@@ -47,6 +50,7 @@ KNSendQueueDataSource::Item KNSendQueueDataSource::itemForRowAtIndexPath(const u
 }
 
 void KNSendQueueDataSource::deleteItemAtIndexPath(const ui::IndexPath& indexPath) {
+    sequence_.check();
     const int row = indexPath.row;
     if (row >= 0 && static_cast<size_t>(row) < states_.size()) {
         states_.erase(states_.begin() + row);
@@ -54,6 +58,7 @@ void KNSendQueueDataSource::deleteItemAtIndexPath(const ui::IndexPath& indexPath
 }
 
 double KNSendQueueDataSource::heightForRowAtIndexPath(const ui::IndexPath& indexPath) const {
+    sequence_.check();
     const Item item = itemForRowAtIndexPath(indexPath);
     if (std::holds_alternative<std::monostate>(item)) {
         return 0;

@@ -4,6 +4,8 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
+
 #include "KCCommon/KCPostState.h"
 #include "KNClasses/Photos/Shared/KNPhotoQueueItem.h"
 
@@ -30,4 +32,5 @@ public:
 
 private:
     std::vector<Item> states_;
+    base::SequenceChecker sequence_;
 };

@@ -13,6 +13,7 @@ std::shared_ptr<KNNHomeReviewStrips> KNNHomeReviewStrips::create(double width,
 }
 
 void KNNHomeReviewStrips::loadWithUid(int64_t uid) {
+    sequence_.check();
     photos_ = KNLatestPhotoDataSource::create();
     photos_->addDelegate(shared_from_this());
     photos_->loadWithUid(uid);
@@ -22,6 +23,7 @@ void KNNHomeReviewStrips::loadWithUid(int64_t uid) {
 }
 
 void KNNHomeReviewStrips::modelDidFinishLoad(KNModel&) {
+    sequence_.check();
     rebuild();
 }
 

@@ -5,6 +5,8 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
+
 #include "KNClasses/Home/UserHome/KNLatestPhotoDataSource.h"
 #include "KNClasses/Home/UserHome/KNNVisitorDataSource.h"
 #include "KNClasses/Home/UserHome/KNNVisitorReview.h"
@@ -42,4 +44,5 @@ private:
     std::shared_ptr<KNLatestPhotoDataSource> photos_;
     std::shared_ptr<KNNVisitorDataSource> visitors_;
     ui::ViewPtr header_;
+    base::SequenceChecker sequence_;
 };

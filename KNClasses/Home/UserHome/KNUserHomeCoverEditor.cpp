@@ -56,6 +56,7 @@ KNUserHomeCoverEditor::~KNUserHomeCoverEditor() {
 // --- Reading
 
 void KNUserHomeCoverEditor::getCoverURL(int64_t uid, bool ownHome) {
+    sequence_.check();
     if (coverInfoRequest_) {
         coverInfoRequest_->cancelRequest();
     }
@@ -82,6 +83,7 @@ void KNUserHomeCoverEditor::getCoverURL(int64_t uid, bool ownHome) {
 }
 
 void KNUserHomeCoverEditor::showStoredCover() {
+    sequence_.check();
     const base::Value stored = base::UserDefaults::standardUserDefaults().objectForKey(wire_.defaultsKey);
     if (stored.isDictionary() && stored.size() > 0) {
         updataCoverInfo(stored);
@@ -89,6 +91,7 @@ void KNUserHomeCoverEditor::showStoredCover() {
 }
 
 void KNUserHomeCoverEditor::updataCoverInfo(const base::Value& info) {
+    sequence_.check();
     shown_->setSpecial(static_cast<int32_t>(info.find("special").asInt64().value_or(0)));
     shown_->setCoverstate(1);
     std::string url(info.find("img_xlarge").asString().value_or(""));
@@ -115,6 +118,7 @@ void KNUserHomeCoverEditor::updataCoverInfo(const base::Value& info) {
 // --- Sheet
 
 void KNUserHomeCoverEditor::editCover() {
+    sequence_.check();
     if (isCoverChange_) {
         return;
     }
@@ -144,6 +148,7 @@ void KNUserHomeCoverEditor::pickWithSource(int32_t source, std::string_view acti
 }
 
 void KNUserHomeCoverEditor::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value&) {
+    sequence_.check();
     photoHelper_.reset();
     if (!image) {
         return;
@@ -253,6 +258,7 @@ void KNUserHomeCoverEditor::makeMovingCover(const gfx::Rect& frame) {
 }
 
 void KNUserHomeCoverEditor::beginMove() {
+    sequence_.check();
     // Moving without choosing keeps the cover's own effect.
     lastSelectedIdx_ = shown_->special();
     emitterType_ = shown_->special();
@@ -271,6 +277,7 @@ void KNUserHomeCoverEditor::beginMove() {
 }
 
 void KNUserHomeCoverEditor::changeEmitter(int position) {
+    sequence_.check();
     if (!changeCoverPosition_) {
         return;
     }
@@ -282,6 +289,7 @@ void KNUserHomeCoverEditor::changeEmitter(int position) {
 }
 
 void KNUserHomeCoverEditor::usePhotoAsCover() {
+    sequence_.check();
     if (!changeCoverPosition_ || !changeCoverPosition_->image()) {
         return;
     }
@@ -336,6 +344,7 @@ void KNUserHomeCoverEditor::upLoadCover(const CGCoverScale& scale) {
 }
 
 void KNUserHomeCoverEditor::cancelCoverPhoto(bool used) {
+    sequence_.check();
     if (!used) {
         // The shown cover draws its old crop again.
         shown_->setCoverstate(1);

@@ -12,6 +12,7 @@
 
 #include "KCCommon/KCBaseRequest.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
@@ -92,7 +93,6 @@ private:
     void upLoadCover(const CGCoverScale& scale);
 
 protected:
-
     std::shared_ptr<KVUICover> shown_;
     std::weak_ptr<ui::View> host_;
     Wire wire_;
@@ -109,4 +109,7 @@ protected:
     int32_t lastSelectedIdx_ = 0;
     int photoStation_ = 0;
     bool isCoverChange_ = false;
+
+private:
+    base::SequenceChecker sequence_;
 };

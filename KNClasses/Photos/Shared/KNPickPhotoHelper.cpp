@@ -43,6 +43,7 @@ void KNPickPhotoHelper::setNoticeWindowsHidden(bool hidden) {
 }
 
 std::shared_ptr<ui::ViewController> KNPickPhotoHelper::editPhotoController() {
+    sequence_.check();
     if (!editor_) {
         editor_ = KNEditPhotoEditing::make();
         if (const auto editing = std::dynamic_pointer_cast<KNEditPhotoEditing>(editor_)) {
@@ -58,6 +59,7 @@ std::shared_ptr<ui::ViewController> KNPickPhotoHelper::editPhotoController() {
 }
 
 void KNPickPhotoHelper::pickPhotoWithSoureType(int32_t sourceType) {
+    sequence_.check();
     knPickPopUps(13);
     if (sourceType == kSourceCamera) {
         KNActionLogManager::getInstance()->addAnActionWithHtf("10334");
@@ -125,7 +127,8 @@ void KNPickPhotoHelper::answer(std::optional<base::Bytes> bytes) {
 }
 
 void KNPickPhotoHelper::imagePickerControllerDidFinishPickingMediaWithInfo(const gfx::ImagePtr& image,
-                                                                          const base::Value& info) {
+                                                                           const base::Value& info) {
+    sequence_.check();
     photoInfoDic_ = base::Dictionary();
     if (info.find(kMediaMetadata).isDictionary()) {
         for (const auto& [key, value] : info.find(kMediaMetadata).asDictionary()) {
@@ -196,6 +199,7 @@ void KNPickPhotoHelper::dismissPicker(bool animated) {
 }
 
 void KNPickPhotoHelper::editPhotoFinished(const gfx::ImagePtr& image, const base::Dictionary& photoInfoDic) {
+    sequence_.check();
     for (const auto& [key, value] : photoInfoDic) {
         if (value.isNull()) {
             photoInfoDic_.erase(key);
@@ -211,6 +215,7 @@ void KNPickPhotoHelper::editPhotoFinished(const gfx::ImagePtr& image, const base
 }
 
 void KNPickPhotoHelper::imagePickerControllerDidCancel() {
+    sequence_.check();
     dismissPicker(true);
     setNoticeWindowsHidden(false);
     knPickPopUps(12);

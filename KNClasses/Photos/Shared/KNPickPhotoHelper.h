@@ -10,6 +10,7 @@
 
 #include "KNClasses/Photos/Shared/KNEditPhotoEditing.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -78,4 +79,5 @@ private:
     base::Dictionary photoInfoDic_;
     // The picked photo's bytes as the picker gave them, for the library copy of a camera photo.
     base::Bytes pickedBytes_;
+    base::SequenceChecker sequence_;
 };

@@ -61,10 +61,12 @@ KNEmojeDownLoad::~KNEmojeDownLoad() {
 }
 
 bool KNEmojeDownLoad::isRunning() const {
+    sequence_.check();
     return connection_ && connection_->state() == net::UrlConnection::State::Running;
 }
 
 void KNEmojeDownLoad::start() {
+    sequence_.check();
     if (url_.empty()) {
         fail(net::Error(std::string(kNoURLDomain), kNoURLCode));
         return;
@@ -147,6 +149,7 @@ void KNEmojeDownLoad::closeFile() {
 }
 
 void KNEmojeDownLoad::cancel() {
+    sequence_.check();
     if (connection_) {
         connection_->cancel();
     }
@@ -155,6 +158,7 @@ void KNEmojeDownLoad::cancel() {
 }
 
 void KNEmojeDownLoad::stopAndClear() {
+    sequence_.check();
     stop();
     std::error_code error;
     if (!destinationPath_.empty()) {

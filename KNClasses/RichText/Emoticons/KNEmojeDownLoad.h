@@ -15,6 +15,8 @@
 //
 // Main thread only: the transfer's events come on the main run loop.
 
+#include "platform/base/SequenceChecker.h"
+
 #include "KNClasses/RichText/Emoticons/KNEmotion.h"
 
 #include "platform/net/Error.h"
@@ -120,4 +122,5 @@ private:
     std::shared_ptr<net::UrlConnection> connection_;
     uint64_t offset_ = 0;
     std::optional<KNEmotion> emotion_;
+    base::SequenceChecker sequence_;
 };
