@@ -52,12 +52,14 @@ std::optional<std::string_view> KNRegisterGuideManager::routeForStep(int64_t ste
 }
 
 void KNRegisterGuideManager::continueRegGuide() {
+    sequence_.check();
     isGuiding_ = true;
     push(kLoginGuide, base::Value(), false);
     push(signedIn() ? kNameStep : kPhoneStep, base::Value(), false);
 }
 
 void KNRegisterGuideManager::continueRegGuideWithParams(const base::Value& params) {
+    sequence_.check();
     isGuiding_ = true;
     if (const auto route = routeForStep(KNSettingManager::userRegisterStep(), signedIn())) {
         push(*route, params, true);
@@ -65,6 +67,7 @@ void KNRegisterGuideManager::continueRegGuideWithParams(const base::Value& param
 }
 
 void KNRegisterGuideManager::enterMainViewController() {
+    sequence_.check();
     if (!signedIn()) {
         return;
     }
@@ -74,6 +77,7 @@ void KNRegisterGuideManager::enterMainViewController() {
 }
 
 void KNRegisterGuideManager::finishRegGuide() {
+    sequence_.check();
     auto user = KCMainUser::getInstance();
     user->setCheckIsNewUser(false);
     user->persist();

@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -57,4 +58,5 @@ private:
     KNRegisterGuideManager& operator=(const KNRegisterGuideManager&) = delete;
 
     bool isGuiding_ = false;
+    base::SequenceChecker sequence_;
 };

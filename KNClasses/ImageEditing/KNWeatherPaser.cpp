@@ -41,6 +41,7 @@ std::shared_ptr<KNWeatherItem> KNWeatherPaser::cachedItem(std::optional<double>*
 }
 
 bool KNWeatherPaser::parseCachWeather() {
+    sequence_.check();
     std::optional<double> age;
     const auto cached = cachedItem(&age);
     if (!age) {
@@ -62,11 +63,13 @@ bool KNWeatherPaser::parseCachWeather() {
 }
 
 void KNWeatherPaser::startAsyncParse() {
+    sequence_.check();
     weatherItemsArray_.clear();
     queryWeather();
 }
 
 void KNWeatherPaser::queryWeather() {
+    sequence_.check();
     if (latitude.isNull() || longitude.isNull()) {
         if (const auto delegate = delegate_.lock()) {
             delegate->weatherParseFaild(*this, std::nullopt);

@@ -5,6 +5,8 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
+
 #include "KNClasses/ImageEditing/KNWeatherItem.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -72,4 +74,5 @@ private:
     std::weak_ptr<KNWeatherPaserDelegate> delegate_;
     std::vector<std::shared_ptr<KNWeatherItem>> weatherItemsArray_;
     std::shared_ptr<KCBaseRequest> request_;
+    base::SequenceChecker sequence_;
 };

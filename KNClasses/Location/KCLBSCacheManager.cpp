@@ -90,6 +90,7 @@ void KCLBSCacheManager::destory() {
 
 void KCLBSCacheManager::dealPublisherDataResponse(const NetvaneOperation& post, const base::Dictionary& postData,
                                                   bool isPostPhoto, bool havePhotoLoc) {
+    sequence_.check();
     const auto body = post.responseData();
     if (!body || body->empty()) {
         return; // queued, not yet answered
@@ -161,21 +162,25 @@ void KCLBSCacheManager::dealPublisherDataResponse(const NetvaneOperation& post, 
 }
 
 void KCLBSCacheManager::saveCurrentLocationPOICache(std::shared_ptr<KCCurrentLocationPOICache> cache) {
+    sequence_.check();
     curLocPOICache_ = cache ? std::move(cache) : std::make_shared<KCCurrentLocationPOICache>();
     KCDataPersistenceAssistant::saveCurrentLocationPOICache(base::KeyedArchiver::encodedValue(*curLocPOICache_));
 }
 
 void KCLBSCacheManager::savePhotoLocationPOICache(std::shared_ptr<KCPhotoLocationPOICache> cache) {
+    sequence_.check();
     photoLocPOICache_ = cache ? std::move(cache) : std::make_shared<KCPhotoLocationPOICache>();
     KCDataPersistenceAssistant::savePhotoLocationPOICache(base::KeyedArchiver::encodedValue(*photoLocPOICache_));
 }
 
 void KCLBSCacheManager::saveLocationCache(std::shared_ptr<KCLocationCache> cache) {
+    sequence_.check();
     locCache_ = cache ? std::move(cache) : std::make_shared<KCLocationCache>();
     KCDataPersistenceAssistant::saveLocationCache(base::KeyedArchiver::encodedValue(*locCache_));
 }
 
 void KCLBSCacheManager::dealPOIPageDataResponse(const base::Dictionary& page) {
+    sequence_.check();
     auto place = std::make_shared<KCCurrentLocationPOICache>();
     place->setPid(textOf(page.find("pid")));
     place->setPoiName(textOf(page.find("poi_name")));
@@ -209,6 +214,7 @@ KCError errorOf(int64_t code) {
 } // namespace
 
 void KCLBSCacheManager::getLocCache() {
+    sequence_.check();
     const auto age = cacheAge();
     // Whole seconds toward zero; a stamp in the future counts by its distance too.
     const bool fresh = age && std::abs(std::trunc(*age)) < kFreshSeconds;
@@ -232,6 +238,7 @@ void KCLBSCacheManager::getLocCache() {
 }
 
 void KCLBSCacheManager::updateLocation(bool force) {
+    sequence_.check();
     if (offline()) {
         preLocateFailedAfter(errorOf(kOfflineCode));
         return;
@@ -249,6 +256,7 @@ void KCLBSCacheManager::updateLocation(bool force) {
 }
 
 void KCLBSCacheManager::setKeepLocOpening(bool keep) {
+    sequence_.check();
     locManager_->setKeepOpening(keep);
     if (!keep) {
         locManager_->stopUpdateLocation();
@@ -276,6 +284,7 @@ void KCLBSCacheManager::preLocateFailedAfter(const KCError& error) {
 
 void KCLBSCacheManager::KCLocMgrNewLocation(const std::optional<device::Location>& location,
                                             const std::optional<KCError>& error) {
+    sequence_.check();
     if (!location) {
         preLocateFailedAfter(error ? *error : errorOf(kNoPositionCode));
         return;
@@ -291,6 +300,7 @@ void KCLBSCacheManager::KCLocMgrNewLocation(const std::optional<device::Location
 }
 
 void KCLBSCacheManager::preLocateReplied(const base::Value& reply) {
+    sequence_.check();
     if (!reply.isDictionary() || !reply.contains("poi_list") || !reply.contains("lon_gps") ||
         !reply.contains("lat_gps") || !reply["poi_list"].isArray() || !numberOf(reply["lon_gps"]) ||
         !numberOf(reply["lat_gps"])) {
@@ -323,6 +333,7 @@ void KCLBSCacheManager::tellFailed(const KCError& error) {
 }
 
 void KCLBSCacheManager::updateLocCache(const base::Value& reply) {
+    sequence_.check();
     if (const auto longitude = numberOf(reply["lon_gps"])) {
         locCache_->setLongitude(*longitude);
     }

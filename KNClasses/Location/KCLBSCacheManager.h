@@ -21,6 +21,7 @@
 #include "KNClasses/Location/KCPreLocate.h"
 
 #include "platform/base/PassKey.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -123,4 +124,5 @@ private:
     void tellFinished();
     void tellFailed(const KCError& error);
     void postNearbyTip(const base::Value& count);
+    base::SequenceChecker sequence_;
 };

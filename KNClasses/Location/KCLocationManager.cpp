@@ -32,6 +32,7 @@ KCLocationManager::~KCLocationManager() {
 }
 
 void KCLocationManager::startUpdateLocation() {
+    sequence_.check();
     if (keepOpening_) {
         currentLoc_ = locationManager_->location();
         if (currentLoc_) {
@@ -46,14 +47,17 @@ void KCLocationManager::startUpdateLocation() {
 }
 
 void KCLocationManager::stopUpdateLocation() {
+    sequence_.check();
     locationManager_->stopUpdatingLocation();
 }
 
 void KCLocationManager::setLocationBest() {
+    sequence_.check();
     locationManager_->setDesiredAccuracy(kBestAccuracy);
 }
 
 void KCLocationManager::startLocTimer() {
+    sequence_.check();
     if (timer_.isValid()) {
         return;
     }
@@ -66,10 +70,12 @@ void KCLocationManager::startLocTimer() {
 }
 
 void KCLocationManager::cancelLocTimer() {
+    sequence_.check();
     timer_.stop();
 }
 
 void KCLocationManager::sendLocation() {
+    sequence_.check();
     cancelLocTimer();
     // The window's report carries 40011 even beside a fix: receivers look at the fix first.
     const auto keep = shared_from_this();
@@ -80,6 +86,7 @@ void KCLocationManager::sendLocation() {
 }
 
 void KCLocationManager::didUpdateToLocation(device::LocationManager&, const device::Location& location) {
+    sequence_.check();
     const double age = location.timestamp.timeIntervalSince(base::Date::now());
     if (age + kOldestFixSeconds < 0) {
         return;
@@ -90,6 +97,7 @@ void KCLocationManager::didUpdateToLocation(device::LocationManager&, const devi
 }
 
 void KCLocationManager::didFailWithError(device::LocationManager&, const device::LocationError& error) {
+    sequence_.check();
     const auto keep = shared_from_this();
     report(std::nullopt, KCError::errorWithCode(error.code == device::LocationError::kDenied ? kDeniedCode : kNoFixCode,
                                                 std::nullopt));

@@ -9,6 +9,7 @@
 
 #include "KCCommon/KCError.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/device/LocationManager.h"
 
@@ -79,4 +80,5 @@ private:
     bool keepOpening_ = false;
     base::Timer timer_;
     float timeout_ = kDefaultTimeout;
+    base::SequenceChecker sequence_;
 };

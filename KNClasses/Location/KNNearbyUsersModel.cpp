@@ -71,6 +71,7 @@ KNNearbyUsersModel::~KNNearbyUsersModel() {
 }
 
 void KNNearbyUsersModel::setUsersGender(int32_t gender) {
+    sequence_.check();
     usersGender_ = gender;
     userItems_.clear();
     hasMore_ = true;
@@ -78,6 +79,7 @@ void KNNearbyUsersModel::setUsersGender(int32_t gender) {
 }
 
 void KNNearbyUsersModel::loadMore() {
+    sequence_.check();
     if (!hasMore_) {
         if (const auto delegate = delegate_.lock()) {
             delegate->nearbyUsersModelDidFinishLoad(*this);
@@ -111,6 +113,7 @@ void KNNearbyUsersModel::loadMore() {
 }
 
 void KNNearbyUsersModel::requestDidSucceed(const base::Value& reply) {
+    sequence_.check();
     for (const base::Value& entry : reply.find("user_list").asArray()) {
         if (!entry.isDictionary()) {
             continue;
@@ -133,6 +136,7 @@ void KNNearbyUsersModel::requestDidSucceed(const base::Value& reply) {
 }
 
 void KNNearbyUsersModel::requestDidError(const KCError& error) {
+    sequence_.check();
     userItems_.clear();
     isRequesting_ = false;
     if (const auto delegate = delegate_.lock()) {

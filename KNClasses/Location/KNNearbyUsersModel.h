@@ -8,6 +8,7 @@
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -96,4 +97,5 @@ private:
     int32_t currentPageIndex_ = 0;
     std::shared_ptr<KCBaseRequest> request_;
     std::weak_ptr<KNNearbyUsersModelDelegate> delegate_;
+    base::SequenceChecker sequence_;
 };

@@ -7,6 +7,7 @@
 #include "platform/base/Log.h"
 
 void KNDeviceTokenModel::loadWithDeviceToken(const std::string& token) {
+    sequence_.check();
     base::log(base::LogLevel::Debug, "push/addToken send tryCount = " + std::to_string(retryCount_));
     if (retryCount_ >= kMaxTries) {
         base::log(base::LogLevel::Warning, "push/addToken send Failed " + token);

@@ -5,6 +5,8 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,4 +21,5 @@ public:
 
 private:
     int32_t retryCount_ = 0;
+    base::SequenceChecker sequence_;
 };

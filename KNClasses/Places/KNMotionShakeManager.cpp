@@ -8,6 +8,7 @@
 #include <cmath>
 
 void KNMotionShakeManager::start() {
+    sequence_.check();
     if (!motionManager_) {
         motionManager_ = device::MotionManager::create();
     }
@@ -26,12 +27,14 @@ void KNMotionShakeManager::start() {
 }
 
 void KNMotionShakeManager::stop() {
+    sequence_.check();
     if (motionManager_) {
         motionManager_->stopAccelerometerUpdates();
     }
 }
 
 void KNMotionShakeManager::checkShack(const device::Acceleration& acceleration) {
+    sequence_.check();
     const bool shaken = std::fabs(acceleration.x) > kThreshold || std::fabs(acceleration.y) > kThreshold ||
                         std::fabs(acceleration.z) > kThreshold;
     if (const auto delegate = shakeDelegate_.lock(); shaken && delegate) {

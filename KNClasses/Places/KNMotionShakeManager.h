@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/device/MotionManager.h"
 
@@ -41,6 +42,7 @@ private:
     std::shared_ptr<device::MotionManager> motionManager_;
     std::weak_ptr<KNMotionShakeDelegate> shakeDelegate_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    base::SequenceChecker sequence_;
 };
 
 struct KNMotionShakeData {

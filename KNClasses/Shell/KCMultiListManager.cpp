@@ -9,6 +9,7 @@
 #include "platform/base/WeakCallback.h"
 
 void KCMultiListManager::update(std::shared_ptr<KCMultiListRequest> request) {
+    sequence_.check();
     if (!request) {
         request = KCMultiListRequest::create();
     }

@@ -13,6 +13,7 @@
 
 #include "KCCommon/KCError.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
@@ -49,4 +50,5 @@ public:
 
 private:
     std::weak_ptr<KCMultiListManagerDelegate> delegate_;
+    base::SequenceChecker sequence_;
 };

@@ -64,6 +64,7 @@ size_t KNGroupLocationWait::waitingCountForTesting() {
 }
 
 void KNGroupLogicManagerBasic::getUserLocation(LocationBlock block) {
+    sequence_.check();
     KNGroupLocationWait::wait([this, block = std::move(block)](const KCLocationCache* location, const KCError*) {
         if (!location || !location->latitude() || !location->longitude()) {
             if (block) {

@@ -6,6 +6,7 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <functional>
@@ -61,4 +62,5 @@ public:
 
 private:
     std::optional<UserLocation> userLocation_;
+    base::SequenceChecker sequence_;
 };

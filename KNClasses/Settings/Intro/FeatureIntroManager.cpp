@@ -74,16 +74,19 @@ FeatureIntroManager::FeatureIntroManager() {
 }
 
 const FeatureIntroManager::Item* FeatureIntroManager::getItemForKey(std::string_view key) const {
+    sequence_.check();
     const auto found = resDict_.find(key);
     return found == resDict_.end() ? nullptr : &found->second;
 }
 
 bool FeatureIntroManager::ifShowFeatureIntroWithKey(std::string_view key) const {
+    sequence_.check();
     const Item* item = getItemForKey(key);
     return item && showedNumOf(*item) < 1;
 }
 
 void FeatureIntroManager::showFeatureIntroWithKey(std::string_view key) {
+    sequence_.check();
     const Item* item = getItemForKey(key);
     if (!KCMainUser::getInstance()->checkLoginInfo() || !item || showedNumOf(*item) >= 1) {
         return;
@@ -101,6 +104,7 @@ void FeatureIntroManager::showFeatureIntroWithKey(std::string_view key) {
 }
 
 std::shared_ptr<KVFeatureIntroView> FeatureIntroManager::getFeatureIntroWithKey(std::string_view key) {
+    sequence_.check();
     const Item* item = getItemForKey(key);
     const auto* picture = item ? std::get_if<std::shared_ptr<FeatureIntroItem>>(item) : nullptr;
     if (!KCMainUser::getInstance()->checkLoginInfo() || !picture) {
@@ -112,6 +116,7 @@ std::shared_ptr<KVFeatureIntroView> FeatureIntroManager::getFeatureIntroWithKey(
 }
 
 void FeatureIntroManager::resetFeatureItemShowedNum() {
+    sequence_.check();
     for (const auto& [key, item] : resDict_) {
         if (key != kWatchAddressBookAlert) {
             resetShowedNumOf(item, 0);
@@ -120,12 +125,14 @@ void FeatureIntroManager::resetFeatureItemShowedNum() {
 }
 
 void FeatureIntroManager::resetFeatureItemShowedNumWithKey(std::string_view key, int64_t showedNum) {
+    sequence_.check();
     if (const Item* item = getItemForKey(key)) {
         resetShowedNumOf(*item, showedNum);
     }
 }
 
 void FeatureIntroManager::showUploadIncreasedABPersonsAlert() {
+    sequence_.check();
     switch (device::AddressBook::authorizationStatus()) {
     case device::AddressBookAuthorization::NotDetermined:
         device::AddressBook::requestAccess([](bool granted) {

@@ -6,6 +6,8 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
+
 #include "KNClasses/Settings/Intro/FeatureIntroItem.h"
 #include "KNClasses/Settings/Intro/KVFeatureIntroView.h"
 
@@ -55,4 +57,5 @@ public:
 
 private:
     std::map<std::string, Item, std::less<>> resDict_;
+    base::SequenceChecker sequence_;
 };

@@ -31,10 +31,12 @@ KNModel::~KNModel() {
 }
 
 void KNModel::sessionKeyChanged() {
+    sequence_.check();
     query_.set("session_key", currentSessionKey());
 }
 
 void KNModel::load(bool more) {
+    sequence_.check();
     if (method_.empty()) {
         return;
     }
@@ -51,6 +53,7 @@ void KNModel::load(bool more) {
 }
 
 void KNModel::sendQuery(const base::Dictionary& params, std::string_view method) {
+    sequence_.check();
     request_->cancelRequest();
     const std::weak_ptr<KNModel> weak = weak_from_this();
     request_->setOnCompletion(
@@ -61,6 +64,7 @@ void KNModel::sendQuery(const base::Dictionary& params, std::string_view method)
 }
 
 KNModel::Rows KNModel::getCurrentPageAry() {
+    sequence_.check();
     const int64_t rows = static_cast<int64_t>(resultAry_.size());
     const int64_t start = static_cast<int64_t>(pageSize_) * (currentPageIdx_ - 1);
     if (start < 0 || rows < start) {
@@ -82,6 +86,7 @@ KNModel::Rows KNModel::getCurrentPageAry() {
 }
 
 void KNModel::didStartLoad() {
+    sequence_.check();
     if (isLoadding_) {
         return;
     }
@@ -90,33 +95,41 @@ void KNModel::didStartLoad() {
 }
 
 void KNModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     isLoadding_ = false;
     result_ = reply;
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidFinishLoad(*this); });
 }
 
 void KNModel::didFailLoadWithError(const KCError& error) {
+    sequence_.check();
     isLoadding_ = false;
     tellDelegates([this, &error](KNModelDelegate& delegate) { delegate.modelDidFailLoadWithError(*this, error); });
 }
 
 void KNModel::didCancelLoad() {
+    sequence_.check();
     isLoadding_ = false;
     request_->cancelRequest();
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidCancelLoad(*this); });
 }
 
-void KNModel::search(const std::optional<std::string>&) {}
+void KNModel::search(const std::optional<std::string>&) {
+    sequence_.check();
+}
 
 void KNModel::addDelegate(const std::shared_ptr<KNModelDelegate>& delegate) {
+    sequence_.check();
     delegates_.add(delegate);
 }
 
 void KNModel::removeDelegate(const KNModelDelegate* delegate) {
+    sequence_.check();
     delegates_.remove(delegate);
 }
 
 std::vector<std::shared_ptr<KNModelDelegate>> KNModel::delegates() const {
+    sequence_.check();
     return delegates_.observers();
 }
 

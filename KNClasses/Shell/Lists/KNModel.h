@@ -20,6 +20,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ObserverList.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <any>
@@ -122,4 +123,5 @@ private:
     bool isSearch_ = false;
     std::vector<std::shared_ptr<KNNRequestIdenData>> requestIdetifierArray_;
     base::ObserverToken loginObservation_;
+    base::SequenceChecker sequence_;
 };

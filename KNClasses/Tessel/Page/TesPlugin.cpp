@@ -39,10 +39,12 @@ void TesPlugin::registerCommand(std::string name, Command command) {
 }
 
 bool TesPlugin::respondsToCommand(std::string_view methodName) const {
+    sequence_.check();
     return commands_.find(methodName) != commands_.end();
 }
 
 bool TesPlugin::invoke(std::string_view methodName, base::Array& arguments, base::Dictionary& options) {
+    sequence_.check();
     const auto found = commands_.find(methodName);
     if (found == commands_.end()) {
         return false;
@@ -54,6 +56,7 @@ bool TesPlugin::invoke(std::string_view methodName, base::Array& arguments, base
 }
 
 bool TesPlugin::verifyArguments(const base::Array& arguments, size_t expectedCount, bool hasCallbackId) {
+    sequence_.check();
     if (arguments.size() >= expectedCount) {
         return true;
     }
@@ -67,6 +70,7 @@ bool TesPlugin::verifyArguments(const base::Array& arguments, size_t expectedCou
 }
 
 std::optional<std::string> TesPlugin::writeJavascript(std::string_view script) {
+    sequence_.check();
     const auto page = controller();
     // A foreign document that replaced the product's page hears nothing of its commands.
     if (!page || !page->webView() || !page->documentMayUseBridge()) {
@@ -76,10 +80,12 @@ std::optional<std::string> TesPlugin::writeJavascript(std::string_view script) {
 }
 
 std::optional<std::string> TesPlugin::success(const TesPluginResult& result, std::string_view callbackId) {
+    sequence_.check();
     return writeJavascript("setTimeout(function() { " + result.toSuccessCallbackString(callbackId) + "; }, 0);");
 }
 
 std::optional<std::string> TesPlugin::error(const TesPluginResult& result, std::string_view callbackId) {
+    sequence_.check();
     return writeJavascript("setTimeout(function() { " + result.toErrorCallbackString(callbackId) + "; }, 0);");
 }
 

@@ -10,6 +10,7 @@
 
 #include "KLBaseLibs/Tessel/TesPluginResult.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <functional>
@@ -71,6 +72,7 @@ private:
     std::weak_ptr<TesselBaseViewController> controller_;
     std::optional<base::Value> settings_;
     std::map<std::string, Command, std::less<>> commands_;
+    base::SequenceChecker sequence_;
 };
 
 // The smallest plug-in: accepts the page's console messages and drops them.
