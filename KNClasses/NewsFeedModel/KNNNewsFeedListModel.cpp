@@ -220,16 +220,13 @@ void KNNNewsFeedListModel::parseOffMain(base::Value feeds, std::function<void(KN
     const std::weak_ptr<KNModel> weak = weak_from_this();
     const int32_t cellType = cellType_;
     const int64_t member = signedInUserId();
-    base::DispatchQueue::global().async([weak, cellType, member, feeds = std::move(feeds), done = std::move(done),
-                                         beforeReturn = std::move(beforeReturn), lock = parseMutex_]() mutable {
+    parseQueue_.async([weak, cellType, member, feeds = std::move(feeds), done = std::move(done),
+                       beforeReturn = std::move(beforeReturn)]() mutable {
         Items items;
         // Signed out before the parse: nothing to parse, but the model still hears that the load is over.
         const bool signedIn = memberFeedStore() != nullptr;
         if (signedIn) {
-            {
-                std::lock_guard guard(*lock);
-                items = KNNNewsFeedItemFactory::itemsWithFeeds(feeds, cellType);
-            }
+            items = KNNNewsFeedItemFactory::itemsWithFeeds(feeds, cellType);
             if (beforeReturn) {
                 beforeReturn();
             }

@@ -1,9 +1,10 @@
 #pragma once
 // One feed list of a screen, loaded page by page with "feed/get" and switched among the nine list types
 // (100 whole feed, 101 special focus, 102 statuses, 103 photos, 104 places, 105 shares, 106 blogs, 107 a
-// shorter whole feed, 108 the whole feed again). Replies and cached pages are parsed into items on the global
-// queue; the rows change only on the main thread, and a new first page waits (needSetResultAry) while the
-// screen's table measures its rows. The first pages of the main and recommended feeds go to the feed cache.
+// shorter whole feed, 108 the whole feed again). Replies and cached pages are parsed into items on the model's
+// own serial queue, in the order they came; the rows change only on the main thread, and a new first page
+// waits (needSetResultAry) while the screen's table measures its rows. The first pages of the main and
+// recommended feeds go to the feed cache.
 //
 // A list switch during a load drops the reply in flight and asks for the first page of the new list; a
 // sign-out while a page is parsed leaves the rows as they were. The list keeps about 200 rows at most.
@@ -16,9 +17,10 @@
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
 #include "KNClasses/Shell/Lists/KNPageModel.h"
 
+#include "platform/base/DispatchQueue.h"
+
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,7 +112,7 @@ private:
     // Puts preLoadArray into the rows between detaching and attaching the table; false when the screen was
     // measuring and the first page waits.
     bool showPreloaded(bool isLoadMore, bool holdWhileRowsShown);
-    // Parses on the global queue and hands the items to `done` on the main thread, while a member is signed
+    // Parses on the model's parse queue and hands the items to `done` on the main thread, while a member is signed
     // in and the model lives.
     void parseOffMain(base::Value feeds, std::function<void(KNNNewsFeedListModel&, Items)> done,
                       std::function<void()> beforeReturn = {});
@@ -129,6 +131,6 @@ private:
     Items preLoadArray_;
     // The member whose load is in flight: a reply for anyone else is dropped.
     int64_t loadUserId_ = 0;
-    // One parse at a time per model.
-    std::shared_ptr<std::mutex> parseMutex_ = std::make_shared<std::mutex>();
+    // The model's parses, one at a time and in the order the pages came.
+    base::DispatchQueue parseQueue_ = base::DispatchQueue::createSerial("feedlistparse");
 };

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
-#include <mutex>
 #include <set>
 
 namespace {
@@ -246,17 +245,13 @@ void KNNUserHomeModel::didFinishLoad(const base::Value& reply) {
     // Items measure with skin fonts on the worker; the skin manager itself is made on the main thread.
     KCResManager::getInstance();
     const std::weak_ptr<KNModel> weak = weak_from_this();
-    base::DispatchQueue::global().async([weak, reply, pageId = pageId_, userId = userId_, userName = userName_,
-                                         headUrl = headUrl_, cellType = 0, lock = parseMutex_] {
+    parseQueue_.async([weak, reply, pageId = pageId_, userId = userId_, userName = userName_, headUrl = headUrl_,
+                       cellType = 0] {
         if (!timelineSignedIn()) {
             return;
         }
-        Rows items;
         base::Array entries;
-        {
-            std::lock_guard guard(*lock);
-            items = itemsOfReply(pageId, reply, userId, userName, headUrl, cellType, &entries);
-        }
+        Rows items = itemsOfReply(pageId, reply, userId, userName, headUrl, cellType, &entries);
         base::mainQueue().async([weak, reply, items = std::move(items), entries = std::move(entries)]() mutable {
             if (const auto model = std::static_pointer_cast<KNNUserHomeModel>(weak.lock())) {
                 model->mergeParsed(reply, std::move(items), std::move(entries));

@@ -5,23 +5,23 @@
 // shows (a status as a status feed, a blog as a blog feed, shares of the listed kinds as they come), owned by
 // the list's owner; the reply's entries stay readable beside the items.
 //
-// A reply is parsed on a worker and merged on the main thread. A reply for a load the screen did not ask for
-// waits for the screen's next "more"; a reply for another sub-page, or one that a re-target or a refresh
-// during the load made stale, is dropped and the current sub-page loaded again. The list stays within the
-// long-list bound, and a next page drops the items the list shows already.
+// A reply is parsed on the model's own serial queue and merged on the main thread. A reply for a load the
+// screen did not ask for waits for the screen's next "more"; a reply for another sub-page, or one that a
+// re-target or a refresh during the load made stale, is dropped and the current sub-page loaded again. The
+// list stays within the long-list bound, and a next page drops the items the list shows already.
 //
-// Main thread only (the parse runs on a worker over copies).
+// Main thread only (the parse works on copies).
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/Shell/Lists/KNPageModel.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,8 +107,8 @@ private:
     base::Array preLoadEntries_;
     // The reply entry behind each item shown.
     std::map<const KNNNewsFeedItemBase*, base::Value> entryOfItem_;
-    // One parse at a time per model.
-    std::shared_ptr<std::mutex> parseMutex_ = std::make_shared<std::mutex>();
+    // The model's parses, one at a time and in the order the replies came.
+    base::DispatchQueue parseQueue_ = base::DispatchQueue::createSerial("homeparse");
     std::string userName_;
     std::string headUrl_;
     base::Array entries_;

@@ -6,7 +6,7 @@
 #include "KLBaseLibs/KVKeyChain.h"
 #include "KNClasses/Shell/KSAppContext.h"
 #include "core/KCConfig.h"
-#include "platform/base/DispatchQueue.h"
+#include "platform/base/QueueIdle.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Keychain.h"
 #include "platform/base/UserDefaults.h"
@@ -23,8 +23,9 @@ FeedListTest::FeedListTest() {
 }
 
 FeedListTest::~FeedListTest() {
-    // Parses still running would measure with a skin that the fixture below takes away.
-    base::DispatchQueue::global().drain();
+    // Parses still running (each model parses on a serial queue of its own) would measure with a skin that the
+    // fixture below takes away.
+    EXPECT_TRUE(base::waitUntilQueuesIdleForTesting(60));
     NetvaneEngine::cancelAllRequest();
     server.stop();
     EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());

@@ -6,10 +6,10 @@
 #include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
 #include "server/api/FeedApi.h"
 #include "tests/KNClasses/NewsFeedModel/FeedListFixture.h"
+#include "tests/support/Settle.h"
 
 #include <gtest/gtest.h>
 
@@ -137,8 +137,7 @@ TEST_F(KNNNewsFeedListModelTest, CachedRowsComeFirstAndASwitchDropsAStaleRead) {
     // A read for list 100 that lands after the switch to 102 shows nothing.
     model->getCellArrayFormCacheData(*cached, false);
     model->reset(102);
-    base::DispatchQueue::global().drain();
-    runUntilIdle();
+    ASSERT_TRUE(testsupport::settleThreads());
     EXPECT_EQ(model->rowCount(), 0u);
     EXPECT_EQ(screen->fromCache, 1);
 
@@ -230,8 +229,7 @@ TEST_F(KNNNewsFeedListModelTest, ASignOutWhileAPageIsParsedLeavesNothingBehind) 
     base::Value page = server::FeedApi::feedWorld()["feeds"];
     model->getCellArrayFormCacheData(page.asArray(), false);
     signOut();
-    base::DispatchQueue::global().drain();
-    runUntilIdle();
+    ASSERT_TRUE(testsupport::settleThreads());
     EXPECT_EQ(model->rowCount(), 0u);
     EXPECT_EQ(screen->fromCache, 0);
     signIn(kXiaoming);
