@@ -804,7 +804,8 @@ SPECIAL.update({
     "watermark_09_mail_icon": ("wmroundglyph:email-outline", (110, 110)),
     "watermark_11_box": ("wmroundglyph:gift", (110, 110)),
     "watermark_12_moon": ("wmglyph:weather-night", (80, 80)), "watermark_12_night": ("wmglyph:city", (220, 120)),
-    "watermark_13_cake": ("wmglyph:cake-variant", (340, 200)), "watermark_22_camera": ("wmglyph:camera", (110, 110)),
+    # the cake stands at the left of its picture: the age counter sits on the right, 93 points in
+    "watermark_13_cake": ("wmcake:cake-variant", (340, 200)), "watermark_22_camera": ("wmglyph:camera", (110, 110)),
     "watermark_love": ("wmglyph:heart", (81.5, 75)), "watermark_night2": ("wmglyph:weather-night", (78, 58)),
     "watermark_I_love": ("wmframe", (320, 320)), "watermark_notice": ("wmglyph:clipboard-text", (100, 84)),
 })
@@ -1549,6 +1550,9 @@ def draw(key, night):
         if kind == "wmglyph":
             p.glyph(spec, w / 2, h / 2 + 1, min(w, h), BLACK, 0.3)
         p.glyph(spec, w / 2, h / 2, min(w, h), grey)
+    elif kind == "wmcake":
+        p.glyph(spec, h / 2, h / 2 + 1, h, BLACK, 0.3)
+        p.glyph(spec, h / 2, h / 2, h, WHITE)
     elif kind == "wmroundglyph":
         p.circle(w / 2, h / 2, min(w, h) / 2 - 1)
         p.fill(pal("red", night), 0.9)
