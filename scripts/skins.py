@@ -740,8 +740,10 @@ SPECIAL.update({"albumInfoLabel": ("albumtab", (76, 23)), "albumIcon": ("whitegl
 # The more button of a feed row: a glyph, not a panel.
 SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))
 
-# The arrow at the end of a settings row (an own chat background, a school): a chevron, not a button.
-GLYPHS[:0] = [(r"^btn_arrow", "chevron-right")]
+# The arrow at the end of a settings row (an own chat background, a school, the settings screen's and the photo
+# publisher's rows in place of the disclosure mark): a chevron, not a button nor a gear.
+GLYPHS[:0] = [(r"^btn_arrow|^system_setting_icon$", "chevron-right")]
+SPECIAL["system_setting_icon"] = ("glyph", (20, 20))
 SPECIAL["btn_arrow"] = ("glyph", (20, 20))
 SPECIAL["btn_arrow_select"] = ("glyph", (20, 20))
 # the frame behind a hot photo's thumbnail on the recommendation card
