@@ -537,6 +537,15 @@ void ChatHost::answerQuery(Connection& c, const std::string& element) {
         c.write(*room);
         return;
     }
+    std::optional<std::string> block;
+    {
+        std::lock_guard lock(mutex_);
+        block = ChatHostReplies::strangerBlock(refusingStrangers_, c.uid, element);
+    }
+    if (block) {
+        c.write(*block);
+        return;
+    }
     if (const auto reply = ChatHostReplies::answer(ledger_, c.uid, element)) {
         c.write(*reply);
     }

@@ -163,6 +163,8 @@ private:
     std::function<void()> observer_;
     std::function<void()> messageKept_;
     ChatLedger ledger_;
+    // Members who refuse strangers' messages (the chat settings' switch), guarded by mutex_.
+    std::map<uint64_t, bool> refusingStrangers_;
     std::atomic<bool> refuseMessages_{false};
     std::atomic<int> dropAtMessage_{0};
     std::atomic<bool> dropAfterStoring_{false};

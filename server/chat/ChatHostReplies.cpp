@@ -42,14 +42,27 @@ std::string reply(std::string_view id, std::string_view ns, std::string_view ite
 
 } // namespace
 
+std::optional<std::string> ChatHostReplies::strangerBlock(std::map<uint64_t, bool>& refusing, uint64_t uid,
+                                                         std::string_view iq) {
+    const auto ns = replyAttribute(iq, "xmlns").value_or("");
+    if (!ns.ends_with("/blockstranger")) {
+        return std::nullopt;
+    }
+    if (replyAttribute(iq, "type") == std::optional<std::string>("set")) {
+        const size_t value = iq.find("<blockvalue>");
+        refusing[uid] = value != std::string_view::npos && iq.substr(value + 12, 1) == "1";
+    }
+    const auto kept = refusing.find(uid);
+    const bool refuses = kept != refusing.end() && kept->second;
+    return "<iq id='" + replyAttribute(iq, "id").value_or("") + "' type='result'><query xmlns='" + ns +
+           "'><blockvalue>" + (refuses ? "1" : "0") + "</blockvalue></query></iq>";
+}
+
 std::optional<std::string> ChatHostReplies::answer(const ChatLedger& ledger, uint64_t uid, std::string_view iq) {
     const auto id = replyAttribute(iq, "id").value_or("");
     const auto ns = replyAttribute(iq, "xmlns").value_or("");
     if (ns.ends_with("/public/command")) {
         return "<iq id='" + id + "' type='result'/>";
-    }
-    if (ns.ends_with("/blockstranger")) {
-        return "<iq id='" + id + "' type='result'><query xmlns='" + ns + "'><blockvalue>0</blockvalue></query></iq>";
     }
     const bool room = ns.find(std::string("//") + std::string(kGroup)) != std::string::npos;
     const bool ours = room || ns.find(std::string("//") + std::string(kQueryHost)) != std::string::npos;

@@ -28,8 +28,11 @@
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
+#include "KNClasses/Shell/KCStartup.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
+#include "KNClasses/Settings/KCSetUndisturbedRequest.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Settings/Screens/KNSettingPages.h"
 #include "KNClasses/Settings/Screens/KNSettingViewController.h"
@@ -44,6 +47,8 @@
 #include "tests/support/TempDir.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KCCommon/KCUserSession.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 #include "server/TlsHosts.h"
@@ -51,10 +56,12 @@
 #include "platform/base/Json.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/device/LocationManager.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/InputQueue.h"
 #include "platform/net/TrustSettings.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Switch.h"
@@ -94,6 +101,7 @@ protected:
         device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
     }
     void TearDown() override {
+        device::UrlOpener::reset();
         device::LocationManager::setDevicePosition(std::nullopt);
         TesselSettings& pages = TesselSettings::shareInstance();
         pages.setHostArray(savedHosts_);
@@ -191,7 +199,7 @@ TEST_F(MenuWalkLaunchTest, EachMenuRowAndTheOwnHomeOpenATitledScreenThatFinishes
     expectScreen("状态", "最近来访", "walk_own_home");
 }
 
-TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreen) {
+TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreenOrDoesItsWork) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     answerAlerts();
     const auto catalog = menu();
@@ -229,6 +237,121 @@ TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreen) {
         content()->popToViewController(settings, false);
         advanceBy(1);
     }
+
+    // The new features come up over everything, page by page, and leave the settings where they were.
+    settings->didSelectRowAtIndexPath(*settings->settingTableView(), ui::IndexPath::forRow(1, 7));
+    std::shared_ptr<KNFeaturesViewController> features;
+    ASSERT_TRUE(within(5, [&] {
+        features = std::dynamic_pointer_cast<KNFeaturesViewController>(
+            KNNavigation::appRootNavController()->presentedViewController());
+        return features != nullptr;
+    }));
+    advanceBy(1);
+    look("walk_settings_7_1");
+    for (int page = 1; page < KNFeaturesViewController::kPageCount; ++page) {
+        input.drag({280, 300}, {40, 300}, 0.2);
+        advanceBy(1);
+    }
+    tapOn(*features->startButton());
+    ASSERT_TRUE(within(5, [] { return !KNNavigation::appRootNavController()->presentedViewController(); }));
+    EXPECT_EQ(content()->topViewController(), settings);
+    // Rating hands the store's review page to the store application of the phone.
+    device::UrlOpener::registerScheme("kelvorstore");
+    settings->didSelectRowAtIndexPath(*settings->settingTableView(), ui::IndexPath::forRow(3, 7));
+    advanceBy(1);
+    const auto opened = device::UrlOpener::opened();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_TRUE(opened.back().starts_with(KCStartup::kStoreReviewURL)) << opened.back();
+
+    const auto rowOnScreen = [&](int section, int row) {
+        settings->settingTableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(row, section),
+                                                             ui::TableViewScrollPosition::Middle, false);
+        advanceBy(0.5);
+    };
+    // Quiet hours switched on show their time row with the stored hours; the hours turned on its picker and
+    // confirmed are the ones shown and sent.
+    rowOnScreen(4, 0);
+    ASSERT_TRUE(settings->antiDisturbSwitch());
+    ASSERT_FALSE(settings->antiDisturbSwitch()->isOn());
+    const size_t quietBefore = server.log().forMethod("push/setUndisturbed").size();
+    tapOn(*settings->antiDisturbSwitch());
+    advanceBy(1);
+    ASSERT_EQ(settings->settingList()[4].size(), 2U);
+    EXPECT_TRUE(soon([&] { return server.log().forMethod("push/setUndisturbed").size() > quietBefore; }));
+    rowOnScreen(4, 1);
+    ASSERT_TRUE(settings->valueLabel());
+    EXPECT_EQ(settings->valueLabel()->text(), "23:00-09:00");
+    settings->didSelectRowAtIndexPath(*settings->settingTableView(), ui::IndexPath::forRow(1, 4));
+    advanceBy(1);
+    look("walk_settings_quiet_hours");
+    const auto& picker = *settings->timeSettingPicker();
+    const gfx::Point wheel = picker.convertPointTo({80, picker.bounds().height() / 2}, nullptr);
+    input.drag(wheel, {wheel.x, wheel.y + 90}, 0.4);
+    advanceBy(2);
+    const std::string begin = settings->antiDisturbBeginHour();
+    const std::string end = settings->antiDisturbEndHour();
+    EXPECT_NE(begin, "23:00");
+    const auto done = testsupport::buttonOnScreen("完成");
+    ASSERT_TRUE(done);
+    tapOn(*done);
+    ASSERT_TRUE(soon([&] {
+        const auto sent = server.lastRequest("push/setUndisturbed");
+        return sent && sent->params.value("start_time") == KCSetUndisturbedRequest::serverHour(begin) &&
+               sent->params.value("end_time") == KCSetUndisturbedRequest::serverHour(end);
+    })) << begin << "-" << end;
+    EXPECT_EQ(settings->valueLabel()->text(), begin + "-" + end);
+
+    // Clearing the caches and the chat records, each confirmed, says what went; the conversations are gone.
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    ASSERT_TRUE(sessions);
+    ASSERT_TRUE(soon([&] { return !sessions->sessions().empty(); }));
+    struct Clearing {
+        int row;
+        std::string question;
+        std::string said;
+    };
+    for (const Clearing& c : {Clearing{0, "您确定要清除缓存?", "清除本地缓存"},
+                              Clearing{1, "您确定要清除所有聊天记录?", "成功清除了所有聊天记录"}}) {
+        rowOnScreen(8, c.row);
+        settings->didSelectRowAtIndexPath(*settings->settingTableView(), ui::IndexPath::forRow(c.row, 8));
+        advanceBy(1);
+        EXPECT_TRUE(testsupport::labelOnScreen(c.question)) << c.question;
+        const auto confirm = testsupport::buttonOnScreen(std::string(KVAlertView::kDoneTitle));
+        ASSERT_TRUE(confirm) << c.question;
+        tapOn(*confirm);
+        EXPECT_TRUE(soon([&] { return textsOf(settings->view()).find(c.said) != std::string::npos; }))
+            << textsOf(settings->view());
+        advanceBy(0.5);
+        look("walk_settings_8_" + std::to_string(c.row));
+        EXPECT_FALSE(testsupport::labelOnScreen(c.question)) << "the question stays after the answer";
+        advanceBy(2);
+    }
+    EXPECT_TRUE(sessions->sessions().empty());
+
+    // Refusing strangers' messages is kept by the chat server: the switch is on again in the settings opened anew.
+    rowOnScreen(3, 0);
+    ASSERT_TRUE(settings->forbidStrangerSwitch());
+    ASSERT_FALSE(settings->forbidStrangerSwitch()->isOn());
+    tapOn(*settings->forbidStrangerSwitch());
+    advanceBy(1);
+    EXPECT_TRUE(soon([&] { return !ui::HUD::HUDForView(*settings->view()); }));
+    EXPECT_TRUE(settings->forbidStrangerSwitch()->isOn());
+    EXPECT_EQ(textsOf(settings->view()).find("网络不给力"), std::string::npos);
+    auto again = menu();
+    advanceBy(1);
+    again->didSelectRowAtIndexPath(*again->tableView(), ui::IndexPath::forRow(0, 0));
+    advanceBy(1);
+    again = menu();
+    advanceBy(1);
+    again->enterSet(*again->miniSetView());
+    std::shared_ptr<KNSettingViewController> reopened;
+    ASSERT_TRUE(within(5, [&] {
+        reopened = std::dynamic_pointer_cast<KNSettingViewController>(content()->topViewController());
+        return reopened && reopened != settings;
+    }));
+    reopened->settingTableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(0, 3), ui::TableViewScrollPosition::Middle,
+                                                         false);
+    EXPECT_TRUE(soon([&] { return reopened->forbidStrangerSwitch() && reopened->forbidStrangerSwitch()->isOn(); }));
 }
 
 TEST_F(MenuWalkLaunchTest, EachPageOfTheOwnHomeShowsTheMembersEntries) {
