@@ -1,10 +1,10 @@
 // A person's first walk through the main menu from a fresh device, on the stand-in as the program runs on it:
-// 王小明 signs in, opens each row of the menu and the own home from its head, then the settings and each of
-// their rows, and the own home's pages, and finds every screen titled, done loading and showing what the
-// stand-in serves; a switched setting holds when they sign out and in again. They find the people nearby, open a
-// stranger's home from there and take their position back. In the feed they scroll, share a post, open it with
-// its comments and publish a status with an emoticon; in a conversation they send a text with an emoticon, a
-// voice and a picture.
+// 王小明 signs in, opens each row of the menu (and the first link of its web pages) and the own home from its
+// head, then the settings and each of their rows, and the own home's pages, and finds every screen titled, done
+// loading and showing what the stand-in serves; a switched setting holds when they sign out and in again. They
+// find the people nearby, open a stranger's home from there and take their position back. In the feed they
+// scroll, share a post, open it with its comments and publish a status with an emoticon; in a conversation they
+// send a text with an emoticon, a voice and a picture.
 
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
@@ -124,6 +124,17 @@ protected:
             return {};
         }
         return textsOf(screen->view()) + pagesOf(screen->view());
+    }
+    static std::shared_ptr<web::WebView> pageOf(const ui::ViewPtr& view) {
+        if (auto page = std::dynamic_pointer_cast<web::WebView>(view)) {
+            return page;
+        }
+        for (const auto& subview : view->subviews()) {
+            if (auto page = pageOf(subview)) {
+                return page;
+            }
+        }
+        return nullptr;
     }
     static std::string pagesOf(const ui::ViewPtr& view) {
         if (const auto page = std::dynamic_pointer_cast<web::WebView>(view)) {
@@ -352,6 +363,57 @@ TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreenOrDoesItsWork) {
     reopened->settingTableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(0, 3), ui::TableViewScrollPosition::Middle,
                                                          false);
     EXPECT_TRUE(soon([&] { return reopened->forbidStrangerSwitch() && reopened->forbidStrangerSwitch()->isOn(); }));
+}
+
+// The first link of the web page that the menu's web rows open leads to a titled page that loads.
+TEST_F(MenuWalkLaunchTest, TheFirstLinkOfEachMenuWebPageOpensItsEntry) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    struct Row {
+        int row;
+        std::string title;
+        std::string text;
+        std::string entryTitle;
+        std::string entryText;
+    };
+    for (const Row& c : {Row{3, "附近", "五道口烤鸭店", "附近", "烤鸭套餐八折"},
+                         Row{4, "公共主页", "凯沃新闻", "新鲜事", "【早间新闻】"},
+                         Row{5, "热门分享", "毕业季最美照片合集", "日志", "四年一晃而过"},
+                         Row{6, "应用与游戏", "凯沃游戏", "凯沃游戏", "欢乐斗地主"}}) {
+        const auto catalog = menu();
+        advanceBy(1);
+        catalog->didSelectRowAtIndexPath(*catalog->tableView(), ui::IndexPath::forRow(c.row, 0));
+        advanceBy(1);
+        expectScreen(c.title, c.text, "walk_web_" + std::to_string(c.row));
+        const auto screen = content()->topViewController();
+        const auto page = pageOf(screen->view());
+        ASSERT_TRUE(page) << c.title;
+        // The first link a person sees, from the top down.
+        page->layoutIfNeeded();
+        std::optional<gfx::Point> link;
+        for (int y = 8; y < page->bounds().height() && !link; y += 4) {
+            for (const int x : {24, 80, 160}) {
+                const std::string at = std::to_string(x) + ", " + std::to_string(y);
+                if (page->stringByEvaluatingJavaScriptFromString("document.elementFromPoint(" + at + ").tagName") ==
+                    "A") {
+                    link = gfx::Point{static_cast<double>(x), static_cast<double>(y)};
+                    break;
+                }
+            }
+        }
+        ASSERT_TRUE(link) << c.title << ":\n" << page->pageText();
+        const std::string before = page->pageText();
+        input.tap(page->convertPointTo(*link, nullptr));
+        ASSERT_TRUE(soon([&] {
+            const auto now = content()->topViewController();
+            const auto shownPage = now ? pageOf(now->view()) : nullptr;
+            return now != screen || (shownPage && !shownPage->isLoading() && shownPage->pageText() != before);
+        })) << c.title;
+        const std::string name = "walk_web_" + std::to_string(c.row) + "_entry";
+        expectScreen(c.entryTitle, c.entryText, name);
+        content()->popToRootViewControllerAnimated(false);
+        advanceBy(1);
+    }
 }
 
 TEST_F(MenuWalkLaunchTest, EachPageOfTheOwnHomeShowsTheMembersEntries) {
