@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     for (const auto& [id, entry] : *config) {
-        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos || !entry.isDictionary()) {
+        if (id.empty() || std::string_view(id).find_first_not_of("0123456789") != std::string::npos ||
+            !entry.isDictionary()) {
             std::abort();
         }
     }

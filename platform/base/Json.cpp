@@ -30,11 +30,11 @@ constexpr size_t kReusedParserLimit = 224 << 10;
 constexpr size_t kKeptParsers = 2;
 
 // Turns the parsed document into Values through the parser's public element interface, all of them in the
-// document's one block (Value::DocumentBuilder). Object fields are collected in key order as light
-// references: an object whose keys are those of an object read before, in the same order, puts each field
-// straight in its known place; any other object's fields are collected in reading order and sorted only when
-// they are not in key order already. Either way each value is built once, in its final place, and every
-// container gets its exact size at once.
+// document's one block (Value::DocumentBuilder). An object whose keys are those of an object read before, in
+// the same order, is read in one pass, each value written straight to its sorted place; any other object's
+// fields are collected in reading order as light references and sorted only when they are not in key order
+// already. Either way each value is built once, in its final place, and every container gets its exact size
+// at once.
 class DomReader {
 public:
     explicit DomReader(Value::DocumentBuilder& builder) : builder_(builder) {}
@@ -80,21 +80,22 @@ private:
     struct Level {
         std::vector<Field> fields;
         std::vector<uint32_t> order; // indexes into fields
-        std::vector<Field> inOrder;  // the fields of an object of a known shape, in key order
     };
     // Orders that sorted earlier objects, two for each size class.
     static constexpr size_t kOrderSlots = 8;
     // The keys of objects read before, in reading order, with the place of each in key order; replies
     // repeat a few object shapes many times over. Two for each size class.
     struct Shape {
-        std::vector<std::string> keys;
+        std::vector<DictionaryKey> keys;
         std::vector<uint32_t> places;
+        uint32_t readers = 0; // objects being read with it: a nested object must not replace it
     };
     struct ShapePair {
         std::array<Shape, 2> ways;
         size_t newest = 0;
     };
     static constexpr size_t kShapePairs = 8;
+    static constexpr size_t kShortKey = 15;
 
     [[gnu::always_inline]] static uint64_t prefixOf(std::string_view key) {
         const size_t n = key.size();
@@ -138,26 +139,28 @@ private:
     }
 
     [[gnu::noinline]] void object(simdjson::dom::object object, Value& slot) {
+        const size_t count = object.size();
+        ShapePair& shapes = shapes_[count % kShapePairs];
+        for (Shape& shape : shapes.ways) {
+            if (shape.keys.size() == count && count > 0 && sameShape(object, shape, slot))
+                return;
+        }
         if (depth_ == levels_.size())
             levels_.push_back(std::make_unique<Level>());
         Level& level = *levels_[depth_];
-        const size_t count = object.size();
-        ShapePair& shapes = shapes_[count % kShapePairs];
-        for (const Shape& shape : shapes.ways) {
-            if (count > 0 && shape.keys.size() == count && sameShape(object, shape, level, slot))
-                return;
-        }
         std::vector<Field>& fields = level.fields;
         fields.clear();
         bool ascending = true;
+        bool shortKeys = true;
         for (const simdjson::dom::key_value_pair field : object) {
             fields.push_back({field.key, prefixOf(field.key), field.value});
+            shortKeys = shortKeys && field.key.size() <= kShortKey;
             ascending = ascending && (fields.size() == 1 || less(fields[fields.size() - 2], fields.back()));
         }
         const Field* field = fields.data();
+        ++depth_;
         const uint32_t* order = nullptr;
         size_t kept = fields.size();
-        ++depth_;
         if (ascending) {
             Dictionary& entries = builder_.dictionary(slot, kept);
             for (size_t k = 0; k < kept; ++k)
@@ -170,48 +173,72 @@ private:
                 value(field[order[k]].value, builder_.entry(entries, field[order[k]].key));
         }
         --depth_;
-        if (kept == fields.size() && kept < kSaturatedCount)
+        if (shortKeys && kept == fields.size() && kept < kSaturatedCount)
             remember(shapes, fields, order);
     }
 
-    // An object whose keys are a known shape's, in the same order, is read without sorting: its values are
-    // taken in key order at once. False, having built nothing, when a key differs.
-    bool sameShape(simdjson::dom::object object, const Shape& shape, Level& level, Value& slot) {
-        const size_t count = shape.keys.size();
-        level.inOrder.resize(count);
-        Field* inOrder = level.inOrder.data();
-        const std::string* key = shape.keys.data();
+    // An object whose keys are a known shape's, in the same order: each value goes straight to its sorted
+    // place. False, leaving the slot null, as soon as a key differs.
+    bool sameShape(simdjson::dom::object object, Shape& shape, Value& slot) {
+        Dictionary& entries = builder_.dictionary(slot, shape.keys.size());
+        const DictionaryKey* key = shape.keys.data();
         const uint32_t* place = shape.places.data();
+        ++shape.readers;
         for (const simdjson::dom::key_value_pair field : object) {
-            if (field.key != *key)
+            if (!sameKey(field.key, *key)) {
+                --shape.readers;
+                builder_.abandon(slot);
                 return false;
-            inOrder[*place].key = field.key;
-            inOrder[*place].value = field.value;
+            }
+            value(field.value, builder_.entryAt(entries, *place, *key));
             ++key;
             ++place;
         }
-        // The shape may change while the values are read (a nested object of the same size): only the
-        // fields are used from here on.
-        Dictionary& entries = builder_.dictionary(slot, count);
-        ++depth_;
-        for (size_t k = 0; k < count; ++k)
-            value(inOrder[k].value, builder_.entry(entries, inOrder[k].key));
-        --depth_;
+        --shape.readers;
+        builder_.filled(entries);
         return true;
     }
 
-    // Keeps the keys of an object just read (each once), in reading order, with their places in key order.
+    // Keeps the keys of an object just read (short and each once), in reading order, with their sorted places.
     void remember(ShapePair& shapes, const std::vector<Field>& fields, const uint32_t* order) {
-        const size_t way = 1 - shapes.newest;
-        shapes.newest = way;
+        size_t way = 1 - shapes.newest;
+        if (shapes.ways[way].readers > 0)
+            way = shapes.newest;
         Shape& shape = shapes.ways[way];
+        if (shape.readers > 0)
+            return;
+        shapes.newest = way;
         const size_t n = fields.size();
-        shape.keys.resize(n);
+        shape.keys.clear();
         shape.places.resize(n);
         for (size_t k = 0; k < n; ++k) {
-            shape.keys[k].assign(fields[k].key);
+            shape.keys.emplace_back(fields[k].key);
             shape.places[order ? order[k] : k] = static_cast<uint32_t>(k);
         }
+    }
+
+    [[gnu::always_inline]] static bool sameKey(std::string_view text, const DictionaryKey& key) {
+        const size_t n = text.size();
+        if (n != key.size())
+            return false;
+        const char* a = text.data();
+        const char* b = key.data();
+        auto equal = [](const char* x, const char* y, auto word) {
+            decltype(word) u;
+            decltype(word) v;
+            std::memcpy(&u, x, sizeof u);
+            std::memcpy(&v, y, sizeof v);
+            return u == v;
+        };
+        if (n >= 8)
+            return equal(a, b, uint64_t()) && equal(a + n - 8, b + n - 8, uint64_t());
+        if (n >= 4)
+            return equal(a, b, uint32_t()) && equal(a + n - 4, b + n - 4, uint32_t());
+        for (size_t k = 0; k < n; ++k) {
+            if (a[k] != b[k])
+                return false;
+        }
+        return true;
     }
 
     // Fills `order` with the fields to keep, in key order, and gives their number. Replies repeat a few object

@@ -307,7 +307,6 @@ struct Value::Block {
         keepItems(*array);
         array->~Array();
     }
-    static void destroyKey(void* key) noexcept { static_cast<std::string*>(key)->~basic_string(); }
 
     void release() noexcept {
         // A sole owner has no one to race with, and spares the read-modify-write.
@@ -615,11 +614,11 @@ Dictionary& Value::DocumentBuilder::dictionary(Value& slot, size_t count) {
     return node->entries;
 }
 
-Value& Value::DocumentBuilder::longKeyEntry(Dictionary& dictionary, std::string_view key) {
-    Block::Cleanup* cleanup = block_->newCleanup(); // first: once the key is made, nothing may fail
-    Value& value = dictionary.appendSorted(key, Value());
-    block_->addCleanup(cleanup, &Block::destroyKey, &dictionary.entries_[dictionary.size_ - 1].first);
-    return value;
+void Value::DocumentBuilder::longKey(DictionaryKey& key, std::string_view text) {
+    auto* copy = static_cast<char*>(block_->allocate(text.size() + 1));
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    key.setBorrowed(copy, text.size());
 }
 
 Value Value::DocumentBuilder::finish() {
@@ -639,7 +638,7 @@ Array& Value::mutableArray() {
     return detach<ArrayNode>().items;
 }
 
-void Value::set(std::string key, Value value) {
+void Value::set(DictionaryKey key, Value value) {
     mutableDictionary().set(std::move(key), std::move(value));
 }
 
@@ -685,6 +684,22 @@ bool operator==(const Value& a, const Value& b) noexcept {
         return a.asDictionary() == b.asDictionary();
     }
     return false;
+}
+
+// DictionaryKey
+
+void DictionaryKey::setLong(std::string_view text) {
+    auto* copy = static_cast<char*>(allocateBlock(text.size() + 1));
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    long_.text = copy;
+    long_.size = static_cast<uint32_t>(text.size());
+    long_.tag = kOwned;
+}
+
+void DictionaryKey::releaseLong() noexcept {
+    freeBlock(const_cast<char*>(long_.text), long_.size + 1);
+    setInline({});
 }
 
 // Dictionary
@@ -777,7 +792,7 @@ Dictionary Dictionary::fromSortedEntries(std::vector<Entry> entries) {
 
 size_t Dictionary::lowerBound(std::string_view key) const noexcept {
     return std::lower_bound(begin(), end(), key,
-                            [](const Entry& entry, std::string_view k) { return std::string_view(entry.first) < k; }) -
+                            [](const Entry& entry, std::string_view k) { return entry.first.view() < k; }) -
            begin();
 }
 
@@ -812,7 +827,7 @@ void Dictionary::reserve(size_t count) {
         grow(count);
 }
 
-void Dictionary::set(std::string key, Value value) {
+void Dictionary::set(DictionaryKey key, Value value) {
     // Keys often arrive in order: check the end before searching.
     const size_t at = size_ == 0 || entries_[size_ - 1].first < key ? size_ : lowerBound(key);
     if (at < size_ && entries_[at].first == key) {
@@ -844,7 +859,7 @@ void Dictionary::clear() noexcept {
     for (Entry* entry = entries_ + size_; entry != entries_;) {
         --entry;
         entry->second.~Value();
-        entry->first.~basic_string();
+        entry->first.~DictionaryKey();
     }
     size_ = 0;
 }

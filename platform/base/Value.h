@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,7 @@ using Bytes = std::vector<uint8_t>;
 
 class Value;
 class Dictionary;
+class DictionaryKey;
 using Array = std::vector<Value>;
 
 class Value {
@@ -61,6 +63,7 @@ public:
             setLong(text);
     }
     Value(const std::string& text) : Value(std::string_view(text)) {}
+    Value(const DictionaryKey& key);
     Value(Bytes bytes);
     Value(Array array);
     Value(Dictionary dictionary);
@@ -130,7 +133,7 @@ public:
 
     // Changes. The value becomes a dictionary (or array) first when it is not one; shared storage is copied
     // before the change, so other copies keep their contents.
-    void set(std::string key, Value value);
+    void set(DictionaryKey key, Value value);
     bool erase(std::string_view key);
     void append(Value value);
     Dictionary& mutableDictionary();
@@ -211,11 +214,148 @@ private:
     template <class N> N& detach();
 };
 
+// A dictionary key, 16 bytes: up to 15 bytes of text kept inline, a longer text in a heap block of its own or
+// in the block of the document it was read from (such a key is never moved: those dictionaries are not
+// changed, and a copy of one owns its text). Reads as a std::string_view; always NUL-terminated.
+class DictionaryKey {
+public:
+    DictionaryKey() noexcept { setInline({}); }
+    DictionaryKey(std::string_view text) {
+        if (text.size() <= kInline)
+            setInline(text);
+        else
+            setLong(text);
+    }
+    DictionaryKey(const char* text) : DictionaryKey(std::string_view(text)) {}
+    DictionaryKey(const std::string& text) : DictionaryKey(std::string_view(text)) {}
+    DictionaryKey(const DictionaryKey& other) {
+        if (other.isInline())
+            std::memcpy(static_cast<void*>(this), &other, sizeof(DictionaryKey));
+        else
+            setLong(other.view());
+    }
+    DictionaryKey(DictionaryKey&& other) noexcept {
+        std::memcpy(static_cast<void*>(this), &other, sizeof(DictionaryKey));
+        other.setInline({});
+    }
+    DictionaryKey& operator=(const DictionaryKey& other) {
+        if (this != &other)
+            *this = DictionaryKey(other);
+        return *this;
+    }
+    DictionaryKey& operator=(DictionaryKey&& other) noexcept {
+        if (this != &other) {
+            release();
+            std::memcpy(static_cast<void*>(this), &other, sizeof(DictionaryKey));
+            other.setInline({});
+        }
+        return *this;
+    }
+    ~DictionaryKey() { release(); }
+
+    std::string_view view() const noexcept {
+        return isInline() ? std::string_view(inline_.text, kInline - inline_.tag)
+                          : std::string_view(long_.text, long_.size);
+    }
+    operator std::string_view() const noexcept { return view(); }
+    // Callers that keep or pass on a key as a std::string take it as one.
+    operator std::string() const { return std::string(view()); }
+    const char* c_str() const noexcept { return isInline() ? inline_.text : long_.text; }
+    const char* data() const noexcept { return c_str(); }
+    size_t size() const noexcept { return isInline() ? kInline - inline_.tag : long_.size; }
+    bool empty() const noexcept { return size() == 0; }
+
+    // Joined to text as a std::string is.
+    template <class Text>
+    requires(std::is_convertible_v<const Text&, std::string_view> &&
+             !std::is_same_v<Text, DictionaryKey>) friend std::string
+    operator+(const DictionaryKey& a, const Text& b) {
+        std::string joined(a.view());
+        joined += std::string_view(b);
+        return joined;
+    }
+    template <class Text>
+    requires(std::is_convertible_v<const Text&, std::string_view> &&
+             !std::is_same_v<Text, DictionaryKey>) friend std::string
+    operator+(const Text& a, const DictionaryKey& b) {
+        std::string joined{std::string_view(a)};
+        joined += b.view();
+        return joined;
+    }
+    friend std::string operator+(const DictionaryKey& a, const DictionaryKey& b) { return a + b.view(); }
+    friend bool operator==(const DictionaryKey& a, const DictionaryKey& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const DictionaryKey& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const DictionaryKey& a, const char* b) noexcept { return a.view() == b; }
+    friend bool operator==(const DictionaryKey& a, const std::string& b) noexcept { return a.view() == b; }
+    friend std::strong_ordering operator<=>(const DictionaryKey& a, const DictionaryKey& b) noexcept {
+        return a.view() <=> b.view();
+    }
+    friend std::strong_ordering operator<=>(const DictionaryKey& a, std::string_view b) noexcept {
+        return a.view() <=> b;
+    }
+    friend std::strong_ordering operator<=>(const DictionaryKey& a, const char* b) noexcept { return a.view() <=> b; }
+    friend std::strong_ordering operator<=>(const DictionaryKey& a, const std::string& b) noexcept {
+        return a.view() <=> b;
+    }
+
+private:
+    friend class Dictionary;
+    friend class Value::DocumentBuilder;
+    static constexpr size_t kInline = 15;
+    static constexpr uint8_t kOwned = 0x80;
+    static constexpr uint8_t kBorrowed = 0x81;
+    struct Inline {
+        char text[kInline];
+        uint8_t tag; // kInline - size: 0 for a full key, so that it ends the text too
+    };
+    struct Long {
+        const char* text;
+        uint32_t size;
+        uint8_t padding[3];
+        uint8_t tag;
+    };
+    union {
+        Inline inline_;
+        Long long_;
+    };
+    bool isInline() const noexcept { return inline_.tag <= kInline; }
+    void setInline(std::string_view text) noexcept {
+        std::memset(inline_.text, 0, sizeof inline_);
+        const size_t n = text.size();
+        const char* from = text.data();
+        if (n >= 8) {
+            std::memcpy(inline_.text, from, 8);
+            std::memcpy(inline_.text + n - 8, from + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(inline_.text, from, 4);
+            std::memcpy(inline_.text + n - 4, from + n - 4, 4);
+        } else if (n > 0) {
+            inline_.text[0] = from[0];
+            inline_.text[n / 2] = from[n / 2];
+            inline_.text[n - 1] = from[n - 1];
+        }
+        inline_.tag = static_cast<uint8_t>(kInline - n);
+    }
+    void setLong(std::string_view text);
+    // A text that lives as long as this key (in a document's block): nothing to free.
+    void setBorrowed(const char* text, size_t size) noexcept {
+        long_.text = text;
+        long_.size = static_cast<uint32_t>(size);
+        long_.tag = kBorrowed;
+    }
+    void release() noexcept {
+        if (inline_.tag == kOwned) [[unlikely]]
+            releaseLong();
+    }
+    void releaseLong() noexcept;
+};
+
 // Sorted string keys to values; iterates in key order. Built from entries in any order (a later duplicate
 // key wins), looked up by binary search.
 class Dictionary {
 public:
-    using Entry = std::pair<std::string, Value>;
+    using Key = DictionaryKey;
+    using Entry = std::pair<Key, Value>;
     using const_iterator = const Entry*;
 
     Dictionary() noexcept = default;
@@ -241,17 +381,7 @@ public:
     const Value& find(std::string_view key) const noexcept;
     bool contains(std::string_view key) const noexcept;
     // Adds or replaces.
-    void set(std::string key, Value value);
-    // Adds an entry whose key sorts after every key present, as a reader of sorted keys has them; spares the
-    // search. Debug builds check the order. Gives the added value.
-    Value& appendSorted(std::string_view key, Value value) {
-        assert(size_ == 0 || std::string_view(entries_[size_ - 1].first) < key);
-        if (size_ == capacity_)
-            growForOne();
-        ::new (entries_ + size_)
-            Entry(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(value)));
-        return entries_[size_++].second;
-    }
+    void set(DictionaryKey key, Value value);
     bool erase(std::string_view key);
     void clear() noexcept;
     void reserve(size_t count);
@@ -271,6 +401,8 @@ private:
     size_t size_ = 0;
     size_t capacity_ = 0;
 };
+
+inline Value::Value(const DictionaryKey& key) : Value(key.view()) {}
 
 template <std::integral T>
 requires(!std::same_as<T, bool>) Value::Value(T number)
@@ -313,19 +445,34 @@ public:
     // A dictionary of room for `count` entries, filled with entry() in strictly ascending key order.
     Dictionary& dictionary(Value& slot, size_t count);
     Value& entry(Dictionary& dictionary, std::string_view key) {
-        if (key.size() > kInlineKey) [[unlikely]]
-            return longKeyEntry(dictionary, key);
-        return dictionary.appendSorted(key, Value());
+        Dictionary::Entry* at = dictionary.entries_ + dictionary.size_++;
+        assert(dictionary.size_ <= dictionary.capacity_);
+        if (key.size() <= DictionaryKey::kInline) [[likely]]
+            ::new (&at->first) DictionaryKey(key);
+        else
+            longKey(at->first, key);
+        ::new (&at->second) Value();
+        return at->second;
     }
+    // A reader that knows where each key sorts writes the entries of a dictionary of `count` in any order:
+    // each index once, with a key kept inline; then filled().
+    Value& entryAt(Dictionary& dictionary, size_t index, const DictionaryKey& key) noexcept {
+        assert(key.isInline() && index < dictionary.capacity_);
+        Dictionary::Entry* at = dictionary.entries_ + index;
+        std::memcpy(static_cast<void*>(&at->first), &key, sizeof(DictionaryKey));
+        ::new (&at->second) Value();
+        return at->second;
+    }
+    void filled(Dictionary& dictionary) noexcept { dictionary.size_ = dictionary.capacity_; }
+    // Leaves a value begun in `slot` unfinished: the slot is null again, what was built stays in the block.
+    void abandon(Value& slot) noexcept { slot.setNull(); }
     // The tree, which now holds the block; the builder is spent.
     Value finish();
 
 private:
-    // The longest key std::string keeps without a heap block of its own (15 in libstdc++, more elsewhere).
-    static constexpr size_t kInlineKey = 15;
     void longString(Value& slot, std::string_view text);
-    // An entry whose key has a heap block of its own, destroyed with the block.
-    Value& longKeyEntry(Dictionary& dictionary, std::string_view key);
+    // A long key's text, copied into the block.
+    void longKey(DictionaryKey& key, std::string_view text);
 
     Block* block_;
     Value root_;

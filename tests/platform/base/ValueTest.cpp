@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using base::Array;
 using base::Bytes;
@@ -157,6 +158,35 @@ TEST(Value, DictionaryIsSortedAndLaterDuplicateWins) {
     EXPECT_EQ(big.size(), 50u);
     EXPECT_EQ(big.find("k7").asInt64(), 7); // the later of 57 and 7
     EXPECT_TRUE(std::is_sorted(big.begin(), big.end(), [](auto& x, auto& y) { return x.first < y.first; }));
+}
+
+TEST(Value, KeysOfEveryLengthKeepTheirBytesAndOrder) {
+    // Around the length kept inline (15), with bytes a C string would stop at and bytes above 0x7F.
+    std::vector<std::string> keys = {"", std::string(1, '\0'), std::string("a\0b", 3), "\xE4\xB8\xAD", "\x7F"};
+    for (size_t n : {1, 7, 8, 14, 15, 16, 17, 40}) {
+        keys.push_back(std::string(n, 'k'));
+        keys.push_back(std::string(n - 1, 'k') + "\xFF");
+    }
+    std::map<std::string, int64_t> model;
+    Dictionary d;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        d.set(keys[i], static_cast<int64_t>(i));
+        model[keys[i]] = static_cast<int64_t>(i);
+    }
+    const Dictionary copy = d;
+    Dictionary moved = std::move(d);
+    for (const Dictionary* dictionary : {&copy, &std::as_const(moved)}) {
+        ASSERT_EQ(dictionary->size(), model.size());
+        auto expected = model.begin();
+        for (const auto& [key, value] : *dictionary) {
+            EXPECT_EQ(std::string_view(key), expected->first);
+            EXPECT_EQ(key.size(), expected->first.size());
+            EXPECT_EQ(key.c_str()[key.size()], '\0');
+            EXPECT_EQ(value.asInt64(), expected->second);
+            EXPECT_EQ(dictionary->find(expected->first).asInt64(), expected->second);
+            ++expected;
+        }
+    }
 }
 
 TEST(Value, Equality) {
