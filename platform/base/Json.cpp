@@ -80,6 +80,7 @@ private:
     struct Level {
         std::vector<Field> fields;
         std::vector<uint32_t> order; // indexes into fields
+        std::vector<Value*> built;   // values read before an object's keys turned out to differ from a shape's
     };
     // Orders that sorted earlier objects, two for each size class.
     static constexpr size_t kOrderSlots = 8;
@@ -140,14 +141,16 @@ private:
 
     [[gnu::noinline]] void object(simdjson::dom::object object, Value& slot) {
         const size_t count = object.size();
-        ShapePair& shapes = shapes_[count % kShapePairs];
-        for (Shape& shape : shapes.ways) {
-            if (shape.keys.size() == count && count > 0 && sameShape(object, shape, slot))
-                return;
-        }
         if (depth_ == levels_.size())
             levels_.push_back(std::make_unique<Level>());
         Level& level = *levels_[depth_];
+        ShapePair& shapes = shapes_[count % kShapePairs];
+        // Values read with a shape whose keys turned out to differ later on, in reading order: level.built.
+        size_t built = 0;
+        for (Shape& shape : shapes.ways) {
+            if (shape.keys.size() == count && count > 0 && sameShape(object, shape, slot, level, built))
+                return;
+        }
         std::vector<Field>& fields = level.fields;
         fields.clear();
         bool ascending = true;
@@ -161,16 +164,22 @@ private:
         ++depth_;
         const uint32_t* order = nullptr;
         size_t kept = fields.size();
+        auto take = [&](size_t k, Value& to) {
+            if (k < built)
+                builder_.relocate(*level.built[k], to);
+            else
+                value(field[k].value, to);
+        };
         if (ascending) {
             Dictionary& entries = builder_.dictionary(slot, kept);
             for (size_t k = 0; k < kept; ++k)
-                value(field[k].value, builder_.entry(entries, field[k].key));
+                take(k, builder_.entry(entries, field[k].key));
         } else {
             kept = orderOf(fields, level.order);
             order = level.order.data();
             Dictionary& entries = builder_.dictionary(slot, kept);
             for (size_t k = 0; k < kept; ++k)
-                value(field[order[k]].value, builder_.entry(entries, field[order[k]].key));
+                take(order[k], builder_.entry(entries, field[order[k]].key));
         }
         --depth_;
         if (shortKeys && kept == fields.size() && kept < kSaturatedCount)
@@ -178,22 +187,38 @@ private:
     }
 
     // An object whose keys are a known shape's, in the same order: each value goes straight to its sorted
-    // place. False, leaving the slot null, as soon as a key differs.
-    bool sameShape(simdjson::dom::object object, Shape& shape, Value& slot) {
-        Dictionary& entries = builder_.dictionary(slot, shape.keys.size());
+    // place. The first `built` values were read already (level.built), with another shape whose keys begin
+    // as the object's do. False when a key differs, leaving the slot null; the values read so far stay in
+    // the document and level.built and `built` say where, so that none is read twice.
+    bool sameShape(simdjson::dom::object object, Shape& shape, Value& slot, Level& level, size_t& built) {
         const DictionaryKey* key = shape.keys.data();
+        auto field = object.begin();
+        for (size_t k = 0; k < built; ++k, ++field) {
+            if (!sameKey((*field).key, key[k]))
+                return false;
+        }
+        Dictionary& entries = builder_.dictionary(slot, shape.keys.size());
         const uint32_t* place = shape.places.data();
+        for (size_t k = 0; k < built; ++k)
+            builder_.relocate(*level.built[k], builder_.entryAt(entries, place[k], key[k]));
         ++shape.readers;
-        for (const simdjson::dom::key_value_pair field : object) {
-            if (!sameKey(field.key, *key)) {
+        ++depth_;
+        size_t k = built;
+        for (const auto end = object.end(); field != end; ++field, ++k) {
+            const simdjson::dom::key_value_pair pair = *field;
+            if (!sameKey(pair.key, key[k])) [[unlikely]] {
+                level.built.resize(k);
+                for (size_t j = 0; j < k; ++j)
+                    level.built[j] = &builder_.placed(entries, place[j]);
+                built = k;
+                --depth_;
                 --shape.readers;
                 builder_.abandon(slot);
                 return false;
             }
-            value(field.value, builder_.entryAt(entries, *place, *key));
-            ++key;
-            ++place;
+            value(pair.value, builder_.entryAt(entries, place[k], key[k]));
         }
+        --depth_;
         --shape.readers;
         builder_.filled(entries);
         return true;

@@ -464,6 +464,13 @@ public:
         return at->second;
     }
     void filled(Dictionary& dictionary) noexcept { dictionary.size_ = dictionary.capacity_; }
+    // The value written at `index` by entryAt().
+    Value& placed(Dictionary& dictionary, size_t index) noexcept { return dictionary.entries_[index].second; }
+    // Moves a value built in this document to another of its slots, which is null; `from` is never read again.
+    void relocate(Value& from, Value& to) noexcept {
+        std::memcpy(static_cast<void*>(&to), &from, sizeof(Value));
+        from.setNull();
+    }
     // Leaves a value begun in `slot` unfinished: the slot is null again, what was built stays in the block.
     void abandon(Value& slot) noexcept { slot.setNull(); }
     // The tree, which now holds the block; the builder is spent.

@@ -115,7 +115,7 @@ TEST_F(KCPhotosUploadTest, EveryFormGoesToItsMethodWithItsFields) {
         const auto request = sent(c.method);
         EXPECT_EQ(fieldNames(request), c.fields);
         for (const auto& [key, value] : c.values) {
-            EXPECT_EQ(request.params.value(key), value.asString().value_or("")) << key;
+            EXPECT_EQ(request.params.value(key), value.asString().value_or("")) << std::string_view(key);
         }
         EXPECT_EQ(request.signature, server::SignatureCheck::Valid);
         ASSERT_EQ(request.files.size(), 1u);

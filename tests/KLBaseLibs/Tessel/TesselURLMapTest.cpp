@@ -60,7 +60,7 @@ TEST_F(TesselURLMapTest, FewestParametersWinAndCaptureThePathsSegments) {
         }
         EXPECT_EQ(result->find("controllerName").asString(), c.controller) << c.path;
         for (const auto& [key, value] : c.captures) {
-            EXPECT_EQ(result->find(key), value) << c.path << " " << key;
+            EXPECT_EQ(result->find(key), value) << c.path << " " << std::string_view(key);
         }
         EXPECT_TRUE(result->contains("pathTemplate"));
     }

@@ -559,7 +559,7 @@ TEST_F(ShippedSkinTest, BothSkinsStyleEveryKeyWithValidEntries) {
     ASSERT_EQ(light.size(), night.size());
     size_t differing = 0;
     for (const auto& [key, entry] : light.asDictionary()) {
-        SCOPED_TRACE(key);
+        SCOPED_TRACE(std::string_view(key));
         ASSERT_TRUE(night.contains(key));
         for (const base::Value* e : {&entry, &night.find(key)}) {
             EXPECT_TRUE(KCResManager::colorFromText(*e->find("rgb").asString()));

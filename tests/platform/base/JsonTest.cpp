@@ -246,6 +246,47 @@ TEST(Json, ObjectsOfOneSizeWithDifferentKeysEachSortTheirOwn) {
               R"([{"a":2,"b":1},{"b":4},{"a":6,"b":7}])");
 }
 
+TEST(Json, ObjectsThatBeginLikeAKnownKeyListAreReadOnce) {
+    // Each level begins with the keys of an object read before and ends with another key, the value that
+    // differs coming after the nested object: a reader that read a level again on finding the difference
+    // would double its work at every level.
+    auto chain = [](std::string_view primer, std::string_view last, int depth) {
+        std::string text = "[" + std::string(primer) + ",";
+        for (int i = 0; i < depth; ++i)
+            text += R"({"a":)";
+        text += "0";
+        for (int i = 0; i < depth; ++i)
+            text += "," + std::string(last) + "}";
+        return text + "]";
+    };
+    const struct {
+        std::string_view primer; // objects that set up known key lists
+        std::string_view last;   // each level's last field
+        std::string_view level;  // each level as written back
+    } cases[] = {
+        {R"({"a":0,"b":0})", R"("c":1)", R"({"a":%,"c":1})"},
+        // Two known lists of the same size; the second begins like the first.
+        {R"({"a":0,"b":0},{"a":0,"c":0})", R"("c":1)", R"({"a":%,"c":1})"},
+        {R"({"a":0,"c":0},{"a":0,"b":0})", R"("d":1)", R"({"a":%,"d":1})"},
+        // The key read first comes again: the later value wins over the nested object read with it.
+        {R"({"a":0,"b":0})", R"("a":2)", R"({"a":2})"},
+        // Keys that sort before the first one, at several sizes.
+        {R"({"a":0,"z":0,"y":0})", R"("z":1,"x":3)", R"({"a":%,"x":3,"z":1})"},
+    };
+    constexpr int kDepth = 300;
+    for (const auto& c : cases) {
+        const std::string text = chain(c.primer, c.last, kDepth);
+        std::string expected = "%";
+        for (int i = 0; i < kDepth && expected.find('%') != std::string::npos; ++i)
+            expected.replace(expected.find('%'), 1, c.level);
+        if (expected.find('%') != std::string::npos)
+            expected.replace(expected.find('%'), 1, "0");
+        const Value value = parsed(text);
+        ASSERT_TRUE(value.isArray()) << c.primer << " " << c.last;
+        EXPECT_EQ(Json::write(value.asArray().back()), expected) << c.primer << " " << c.last;
+    }
+}
+
 TEST(Json, ReadObjectsCanBeChangedAndCopiedApart) {
     Value reply = parsed(R"({"user":{"name":"某某某某某某","id":1},"list":[{"b":1,"a":2}]})");
     const Value kept = reply;
