@@ -229,7 +229,7 @@ TEST_F(KCPublishPostTest, MultiPhotoCarriesItsMetadataAndTellsTheManager) {
                 continue;
             }
             for (const auto& [key, value] : values.asDictionary()) {
-                EXPECT_EQ(properties[dictionary][key], value) << dictionary << " " << key;
+                EXPECT_EQ(properties[dictionary][key], value) << std::string_view(dictionary) << " " << std::string_view(key);
             }
         }
         // The pixels are the ones that were encoded.

@@ -84,10 +84,10 @@ TEST_F(KNBaseCommentViewControllerTest, TheTargetComesFromTheAddress) {
         const auto page = KNBaseViewController::make<KNPublishCommentViewController>(host.url(c.path));
         const base::Dictionary& options = page->miniPublisherOptions();
         for (const auto& [key, value] : c.expected) {
-            EXPECT_EQ(options.find(key), value) << c.path << " " << key;
+            EXPECT_EQ(options.find(key), value) << c.path << " " << std::string_view(key);
         }
         for (const std::string& key : c.absent) {
-            EXPECT_TRUE(options.find(key).isNull()) << c.path << " " << key;
+            EXPECT_TRUE(options.find(key).isNull()) << c.path << " " << std::string_view(key);
         }
     }
     // A member's head photo has neither button; other items have both.

@@ -80,11 +80,11 @@ TEST_F(KNBlogViewControllerTest, TheAddressNamesTheCommentTargetAndTheSharedItem
         ASSERT_TRUE(page) << c.path;
         const base::Dictionary comment = page->blogCommentOptions();
         for (const auto& [key, value] : c.comment) {
-            EXPECT_EQ(comment.find(key), value) << c.path << " comment " << key;
+            EXPECT_EQ(comment.find(key), value) << c.path << " comment " << std::string_view(key);
         }
         const base::Dictionary share = page->shareInformation();
         for (const auto& [key, value] : c.share) {
-            EXPECT_EQ(share.find(key), value) << c.path << " share " << key;
+            EXPECT_EQ(share.find(key), value) << c.path << " share " << std::string_view(key);
         }
     }
 }
