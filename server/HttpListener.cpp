@@ -181,6 +181,10 @@ bool HttpListener::start(const std::string& host, int port) {
     };
     server->set_payload_max_length(64 * 1024 * 1024);
     server->set_keep_alive_max_count(keepAlive_ ? 100 : 1);
+    // cpp-httplib wakes the worker of an idle kept-alive connection every 11 ms until this runs out: over a test
+    // suite those wake-ups cost a tenth of the CPU time of the tests that talk to the stand-in. A client that
+    // finds the connection closed opens another one.
+    server->set_keep_alive_timeout(1);
     // A loaded machine (a sanitizer build on two busy cores) can take seconds over a TLS handshake or a request
     // head; the default five seconds then close a client's connection in the middle of a test.
     server->set_read_timeout(30, 0);
