@@ -10,8 +10,26 @@ if(CLIENT_BENCH)
     find_package(benchmark REQUIRED)
 endif()
 
+# An imported target PkgConfig::PC_<name> (alias dep::<name>) of the modules' flags. pkg_check_modules would run
+# pkg-config some twenty times per library, a third of a fresh configure; three runs give the same flags.
 function(client_pkg name)
-    pkg_check_modules(PC_${name} REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})
+    foreach(query cflags-only-I cflags-only-other libs)
+        execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --print-errors --${query} ${ARGN}
+                        OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE failed
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(failed)
+            message(FATAL_ERROR "Missing ${ARGN} (see scripts/debian-packages.txt): ${err}")
+        endif()
+        separate_arguments(out UNIX_COMMAND "${out}")
+        string(MAKE_C_IDENTIFIER ${query} var)
+        set(${var} ${out})
+    endforeach()
+    list(TRANSFORM cflags_only_I REPLACE "^-I" "")
+    add_library(PkgConfig::PC_${name} INTERFACE IMPORTED GLOBAL)
+    set_target_properties(PkgConfig::PC_${name} PROPERTIES
+        INTERFACE_INCLUDE_DIRECTORIES "${cflags_only_I}"
+        INTERFACE_COMPILE_OPTIONS "${cflags_only_other}"
+        INTERFACE_LINK_LIBRARIES "${libs}")
     add_library(dep::${name} ALIAS PkgConfig::PC_${name})
 endfunction()
 
