@@ -246,11 +246,16 @@ void Typesetter::finishRun(TextRun run, const std::vector<bool>& graphemes) {
 }
 
 const std::vector<bool>& Typesetter::breakBefore() const {
-    std::call_once(breaks_->once, [this] {
-        const auto& s = text_.string();
-        breaks_->before = s.empty() ? std::vector<bool>(1, false) : boundaries(breakIterators().line.get(), s);
-    });
-    return breaks_->before;
+    Breaks& breaks = *breaks_;
+    if (!breaks.found.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(breaks.finding);
+        if (!breaks.found.load(std::memory_order_relaxed)) {
+            const auto& s = text_.string();
+            breaks.before = s.empty() ? std::vector<bool>(1, false) : boundaries(breakIterators().line.get(), s);
+            breaks.found.store(true, std::memory_order_release);
+        }
+    }
+    return breaks.before;
 }
 
 size_t Typesetter::clusterAt(size_t index) const {

@@ -16,6 +16,7 @@
 #include "platform/gfx/AttributedString.h"
 #include "platform/gfx/TextLine.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -66,7 +67,9 @@ private:
     std::vector<TextRun> runs_;
     std::vector<ClusterRef> clusters_;
     struct Breaks {
-        std::once_flag once;
+        // Not std::call_once: its first call makes a system call (a futex wake) for every typesetter.
+        std::atomic<bool> found{false};
+        std::mutex finding;
         std::vector<bool> before; // a word-wrap opportunity before each UTF-16 index
     };
     std::shared_ptr<Breaks> breaks_ = std::make_shared<Breaks>();

@@ -5,6 +5,7 @@
 #include "platform/gfx/TextMeasure.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -39,6 +40,10 @@ struct Label::Layout {
     // The last sizeThatFits() answer by the width it measured in: a button asks it of its title twice on every
     // layout, and a cell's layout asks again what its last one asked.
     std::optional<std::pair<double, gfx::Size>> fits;
+    // The lines that answer was measured from (uncoloured), until a draw takes them: a label sized to fit and
+    // then drawn is shaped once.
+    std::vector<gfx::TextLine> fitsLines;
+    size_t fitsLength = 0; // of the text measured, in UTF-16 units
 };
 
 Label::~Label() = default;
@@ -134,16 +139,59 @@ gfx::Rect Label::textRectForBounds(const gfx::Rect& bounds, size_t numberOfLines
     return {bounds.origin, size};
 }
 
+namespace {
+
+// Whether the lines measured in `measuredWidth` (unbounded in height) are the lines that laying the same text out
+// in `size` with the same font makes: the same width, or one unbounded line that holds the whole text and fits in
+// the new width; and room in the height (and in the line count) for all of them. The break rule only looks at the
+// width, so these make the same breaks and the same last line.
+bool measuredLinesServe(const std::vector<gfx::TextLine>& lines, double measuredWidth, size_t textLength,
+                        const gfx::Font& font, gfx::Size size, size_t maxLines) {
+    constexpr double kEpsilon = 1e-6; // as the text measure rounds line counts and break widths
+    const double lineHeight = font.lineHeight();
+    if (lines.empty() || !(size.width > 0) || !(size.height > 0) || !(lineHeight > 0)) {
+        return false;
+    }
+    double rows = std::max(1.0, std::floor(size.height / lineHeight + kEpsilon));
+    if (maxLines > 0) {
+        rows = std::min(rows, double(maxLines));
+    }
+    if (rows < double(lines.size())) {
+        return false;
+    }
+    if (measuredWidth == size.width) {
+        return true;
+    }
+    const gfx::TextLine& line = lines.front();
+    return measuredWidth == kUnlimited && lines.size() == 1 && line.range().location == 0 &&
+           line.range().length == textLength && line.visibleWidth() + kEpsilon <= size.width;
+}
+
+} // namespace
+
 const Label::Layout& Label::layoutFor(gfx::Size size) {
     if (layout_ && layout_->size == size) {
         return *layout_;
     }
-    auto layout = std::make_unique<Layout>(Layout{size, shrunkFont(*this, size.width), {}, {}, {}, {}});
+    auto layout = std::make_unique<Layout>(Layout{size, shrunkFont(*this, size.width), {}, {}, {}, {}, {}, 0});
+    std::vector<gfx::TextLine> measured;
+    size_t measuredLength = 0;
     if (layout_) {
         layout->fits = layout_->fits;
+        measured = std::move(layout_->fitsLines);
+        measuredLength = layout_->fitsLength;
     }
-    layout->lines =
-        gfx::TextDrawing::linesInRect(text_, size, layout->font, lineBreakMode_, currentTextColor(), numberOfLines_);
+    if (layout->fits && layout->font == font_ &&
+        measuredLinesServe(measured, layout->fits->first, measuredLength, font_, size, numberOfLines_)) {
+        const gfx::Color color = currentTextColor();
+        layout->lines.reserve(measured.size());
+        for (const gfx::TextLine& line : measured) {
+            layout->lines.push_back(line.recoloured(color));
+        }
+    } else {
+        layout->lines = gfx::TextDrawing::linesInRect(text_, size, layout->font, lineBreakMode_, currentTextColor(),
+                                                      numberOfLines_);
+    }
     layout->measured = gfx::TextMeasure::sizeOf(layout->lines, layout->font, size.width);
     if (shadowColor_) {
         layout->shadowLines.reserve(layout->lines.size());
@@ -184,12 +232,19 @@ gfx::Size Label::sizeThatFits(gfx::Size size) const {
     if (layout && layout->fits && layout->fits->first == width) {
         return layout->fits->second;
     }
-    const gfx::Size fits = gfx::TextMeasure::size(text_, font_, {width, kUnlimited}, lineBreakMode_, numberOfLines_);
+    gfx::TextAttributes attributes;
+    attributes.font = font_;
+    const gfx::AttributedString measured = gfx::AttributedString::fromUtf8(text_, attributes);
+    std::vector<gfx::TextLine> lines =
+        gfx::TextMeasure::lines(measured, font_, {width, kUnlimited}, lineBreakMode_, numberOfLines_);
+    const gfx::Size fits = gfx::TextMeasure::sizeOf(lines, font_, width);
     if (!layout) {
         constexpr double kNone = std::numeric_limits<double>::quiet_NaN(); // equals no size
-        layout = std::make_unique<Layout>(Layout{{kNone, kNone}, font_, {}, {}, {}, {}});
+        layout = std::make_unique<Layout>(Layout{{kNone, kNone}, font_, {}, {}, {}, {}, {}, 0});
     }
     layout->fits = std::pair{width, fits};
+    layout->fitsLines = std::move(lines);
+    layout->fitsLength = measured.length();
     return fits;
 }
 
