@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace {
 
@@ -503,7 +504,8 @@ gfx::ImagePtr KCResManager::imageForKey(std::string_view key) {
     {
         std::lock_guard lock(mutex_);
         if (const auto found = imageCache_.find(key); found != imageCache_.end()) {
-            return found->second;
+            found->second.used = ++imageUses_;
+            return found->second.image;
         }
         bundle = skinInfoBundle_;
     }
@@ -513,9 +515,42 @@ gfx::ImagePtr KCResManager::imageForKey(std::string_view key) {
     }
     if (image && image->byteCount() <= kKeptImageBytes) {
         std::lock_guard lock(mutex_);
-        imageCache_.insert_or_assign(std::string(key), image);
+        auto [entry, added] = imageCache_.try_emplace(std::string(key));
+        if (!added) {
+            imageCacheBytes_ -= entry->second.image->byteCount();
+        }
+        entry->second = {image, ++imageUses_};
+        imageCacheBytes_ += image->byteCount();
+        trimImageCache();
     }
     return image;
+}
+
+void KCResManager::trimImageCache() {
+    if (imageCacheBytes_ <= kImageCacheBytes) {
+        return;
+    }
+    // A picture a view still shows (itself, or stretched or cut from its pixels) would only be read a second
+    // time if it went: those stay.
+    std::vector<std::map<std::string, CachedImage, std::less<>>::iterator> unheld;
+    for (auto it = imageCache_.begin(); it != imageCache_.end(); ++it) {
+        if (it->second.image.use_count() == 1 && it->second.image->bitmap().use_count() == 1) {
+            unheld.push_back(it);
+        }
+    }
+    std::sort(unheld.begin(), unheld.end(), [](const auto& a, const auto& b) { return a->second.used < b->second.used; });
+    for (const auto& it : unheld) {
+        if (imageCacheBytes_ <= kImageCacheBytes) {
+            break;
+        }
+        imageCacheBytes_ -= it->second.image->byteCount();
+        imageCache_.erase(it);
+    }
+}
+
+size_t KCResManager::imageCacheBytes() const {
+    std::lock_guard lock(mutex_);
+    return imageCacheBytes_;
 }
 
 gfx::ImagePtr KCResManager::imageForKey(std::string_view key, int32_t) {
@@ -555,6 +590,7 @@ std::vector<std::string> KCResManager::stringArrayForKey(std::string_view key) c
 void KCResManager::clearImageCache() {
     std::lock_guard lock(mutex_);
     imageCache_.clear();
+    imageCacheBytes_ = 0;
 }
 
 void KCResManager::clearEmotionCache() {

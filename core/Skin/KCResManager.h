@@ -143,6 +143,7 @@ public:
 
     // The image of the key: cached, else "<key>.png" from the skin's folder, else from the application bundle;
     // a found image is cached for the current skin. Nothing for an empty key or when neither has the file.
+    // Past kImageCacheBytes, the pictures that no view holds any more go, the longest unused first.
     gfx::ImagePtr imageForKey(std::string_view key);
     gfx::ImagePtr imageForKey(std::string_view key, int32_t type);
     // An emoticon picture by file path, cached; nothing when the file does not decode.
@@ -152,6 +153,9 @@ public:
     std::vector<std::string> stringArrayForKey(std::string_view key) const;
     void clearImageCache();
     void clearEmotionCache();
+    // Bytes of pixels the skin's image cache holds.
+    size_t imageCacheBytes() const;
+    static constexpr size_t kImageCacheBytes = 3 << 20;
     // Loads the publisher's images into the cache ahead of use.
     void preLoadSomeImages();
 
@@ -181,7 +185,15 @@ private:
     int32_t skinType_ = kSkinTypeLight;
     base::Value colorAndFontInfoDic_;
     std::optional<std::filesystem::path> skinInfoBundle_;
-    std::map<std::string, gfx::ImagePtr, std::less<>> imageCache_;
+    struct CachedImage {
+        gfx::ImagePtr image;
+        uint64_t used = 0; // imageUses_ when last asked for
+    };
+    // Under mutex_: past the bound, lets go of the pictures held by the cache alone, the longest unused first.
+    void trimImageCache();
+    std::map<std::string, CachedImage, std::less<>> imageCache_;
+    size_t imageCacheBytes_ = 0;
+    uint64_t imageUses_ = 0;
     std::map<std::string, gfx::ImagePtr, std::less<>> emotionCache_;
     base::Value animationDic_;
 

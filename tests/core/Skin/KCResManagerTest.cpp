@@ -264,6 +264,33 @@ TEST_F(SkinFixture, LargePicturesAreNotKeptAndAMemoryWarningEmptiesTheCache) {
     EXPECT_EQ(pixelOf(skin->imageForKey("icon")), kRed);
 }
 
+// Past its bound the cache lets go of the pictures no view holds, the longest unused first; one a view holds
+// stays, since dropping it would only read it a second time.
+TEST_F(SkinFixture, PastItsBoundTheCacheLetsGoOfUnheldPicturesLongestUnusedFirst) {
+    constexpr int kSide = 240; // 230,400 bytes of pixels each: thirteen fit the bound, fourteen do not
+    for (int i = 0; i < 16; ++i) {
+        writePng(dir / "skintype_light.bundle" / ("p" + std::to_string(i) + ".png"), kSide, kRed);
+    }
+    const auto skin = manager();
+    std::vector<std::weak_ptr<const gfx::Image>> asked;
+    const gfx::ImagePtr held = skin->imageForKey("p0");
+    asked.emplace_back(held);
+    for (int i = 1; i < 13; ++i) {
+        asked.emplace_back(skin->imageForKey("p" + std::to_string(i)));
+    }
+    EXPECT_EQ(skin->imageCacheBytes(), size_t(13) * kSide * kSide * 4);
+    (void)skin->imageForKey("p1"); // used again: no longer the longest unused
+    for (int i = 13; i < 16; ++i) {
+        asked.emplace_back(skin->imageForKey("p" + std::to_string(i)));
+    }
+    EXPECT_LE(skin->imageCacheBytes(), KCResManager::kImageCacheBytes);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(asked[size_t(i)].expired(), i >= 2 && i <= 4) << "p" << i;
+    }
+    EXPECT_EQ(skin->imageForKey("p0"), held);
+    EXPECT_EQ(pixelOf(skin->imageForKey("p2")), kRed) << "read again when asked again";
+}
+
 TEST_F(SkinFixture, DoubleSizeFilesArePreferredOnARetinaScreen) {
     writePng(dir / "skintype_light.bundle" / "sharp.png", 4, kRed);
     writePng(dir / "skintype_light.bundle" / "sharp@2x.png", 8, kBlue);
