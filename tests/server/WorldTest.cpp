@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -64,6 +67,43 @@ TEST(WorldTest, PeopleOfTheRecommendationAndNearbyListsHaveAHomeRecordButAreNoMe
     // A member listed nearby keeps her own record.
     EXPECT_EQ((*world.member(4294967397))["friends"].asArray().size(), 2U);
     EXPECT_FALSE(world.member(200000499));
+}
+
+// Every record of a person (one with a head picture) across the files gives the same id the same name: lists that
+// drew on different files would otherwise show one person under two names.
+TEST(WorldTest, OnePersonHasOneNameInEveryFile) {
+    std::map<int64_t, std::map<std::string, std::string>> names; // id -> name -> a file naming them so
+    std::function<void(const base::Value&, const std::string&)> collect = [&](const base::Value& node,
+                                                                               const std::string& file) {
+        if (node.isArray()) {
+            for (const base::Value& item : node.asArray()) {
+                collect(item, file);
+            }
+            return;
+        }
+        if (!node.isDictionary()) {
+            return;
+        }
+        const bool person = node.contains("head_url") || node.contains("headUrl") || node.contains("tinyurl");
+        std::optional<int64_t> id;
+        for (const char* key : {"uid", "user_id", "id"}) {
+            id = id ? id : node[key].asInt64();
+        }
+        const auto name = node.contains("user_name") ? node["user_name"].asString() : node["name"].asString();
+        if (person && id && name) {
+            names[*id].emplace(std::string(*name), file);
+        }
+        for (const auto& [key, value] : node.asDictionary()) {
+            collect(value, file);
+        }
+    };
+    for (const auto& [file, text] : World::builtInFiles()) {
+        collect(base::Json::read(text).value_or(base::Value()), file);
+    }
+    ASSERT_GT(names.size(), 50U);
+    for (const auto& [id, seen] : names) {
+        EXPECT_EQ(seen.size(), 1U) << id << ": " << ::testing::PrintToString(seen);
+    }
 }
 
 TEST(WorldTest, EveryBuiltInFileIsOneJsonObject) {

@@ -191,6 +191,11 @@ void KNTesViewController::stopLoading() {
     isLoading_ = false;
     if (needDragRefresh_ && refreshTableHeaderView_) {
         refreshTableHeaderView_->kvRefreshScrollViewDataSourceDidFinishedLoading(webScrollView().get());
+        return;
+    }
+    // goTopRefresh pulled the page down to show a refresh header; without one, nothing would put it back.
+    if (const auto scroll = webScrollView(); scroll && scroll->contentOffset().y < -scroll->contentInset().top) {
+        scroll->setContentOffset({scroll->contentOffset().x, -scroll->contentInset().top}, true);
     }
 }
 

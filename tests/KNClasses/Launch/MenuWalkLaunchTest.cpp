@@ -411,6 +411,10 @@ TEST_F(MenuWalkLaunchTest, TheFirstLinkOfEachMenuWebPageOpensItsEntry) {
         })) << c.title;
         const std::string name = "walk_web_" + std::to_string(c.row) + "_entry";
         expectScreen(c.entryTitle, c.entryText, name);
+        // An entry that is a page shows its text from the top, with no empty band left above it.
+        if (const auto entry = pageOf(content()->topViewController()->view())) {
+            EXPECT_EQ(entry->scrollView()->contentOffset().y, -entry->scrollView()->contentInset().top) << c.title;
+        }
         content()->popToRootViewControllerAnimated(false);
         advanceBy(1);
     }

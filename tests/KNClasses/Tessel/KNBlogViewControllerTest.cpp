@@ -103,6 +103,8 @@ TEST_F(KNBlogViewControllerTest, TheOwnersPageHasTheDockedBarAndDelete) {
     ASSERT_TRUE(plugin->miniPublisher());
     EXPECT_TRUE(plugin->isKindOfBottomMiniPublisherController());
     advanceBy(1);
+    // The load scrolled the page down to show a refresh header this page does not have: it is back at its top.
+    EXPECT_EQ(page->webScrollView()->contentOffset().y, 0);
     writePicture(*window, "hybrid_blog_page");
 
     page->showMore();
