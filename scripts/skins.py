@@ -779,7 +779,7 @@ SPECIAL["bl_minipub_commentbar_button_bg"] = ("darkbutton", (40, 27))
 SPECIAL["watermark_layout1_line"] = ("wmline", (180, 1))
 SPECIAL["watermark_layoutc_line"] = ("wmline", (2, 58))
 SPECIAL["watermark_layout2_bg"] = ("wmcard", (96, 266))
-SPECIAL["watermark_layout4_bg"] = ("wmcard", (176, 96))
+SPECIAL["watermark_layout4_bg"] = ("wmcard", (176, 104))
 SPECIAL["watermark_layout5_bg"] = ("wmcard", (236, 92))
 # The seals the member drags over a photo, the stamp's seal and the band the stamp's words stand on.
 SPECIAL.update({"watermark_seal_clown": ("wmseal:搞怪", (95, 95)), "watermark_seal_eat": ("wmseal:吃货", (95, 95)),
@@ -843,6 +843,9 @@ SPECIAL.update({"notify_bottom_view_bg": ("darkpanel", (20, 35)), "notify_bottom
                 "notify_bottom_view_delete_hl": ("whiteglyph:close", (20, 20))})
 # The photo picker's title bar is black: its cancel button is a white close mark.
 SPECIAL["titlebar_cancel"] = ("whiteglyph:close", (44, 44))
+# The lock beside a whispered comment (on a white row) and a protected album's name (on the cover's dark band): a
+# white lock on a grey disc reads on both.
+SPECIAL["lock_icon"] = ("discglyph:lock", (12, 12))
 # The feed's author card: a white card with a close mark, and its two buttons in the brand colour.
 GLYPHS[:0] = [(r"^newsfeed_popup_close$", "close")]
 SPECIAL.update({"newsfeed_popup_close": ("glyph", (22, 22))})
@@ -1388,6 +1391,10 @@ def draw(key, night):
         p.cr.rectangle(0, 0, w, h)
         p.fill(BLACK, 0.45)
         p.text("点击上传头像", w / 2, h / 2 + 4.5, 13, WHITE)
+    elif kind == "discglyph":
+        p.circle(w / 2, h / 2, w / 2 - 0.25)
+        p.fill(pal("icon", night))
+        p.glyph(spec, w / 2, h / 2, w * 0.62, WHITE)
     elif kind == "roundglyph":
         p.circle(w / 2, h / 2, w / 2 - 1.5)
         p.fill(shade(pal("brand", night), 0.86 if pressed else 1.0))

@@ -58,6 +58,8 @@ base::Value albumPhotosDrawn(int64_t albumId, int64_t owner, const std::string& 
     photo.set("img_large_height", int64_t{480});
     photo.set("caption", albumName + " " + std::to_string(index + 1));
     photo.set("comment_count", int64_t{0});
+    // Friends have looked at the album's photos a while.
+    photo.set("view_count", 12 + index * 3);
     photo.set("like", base::Value(base::Dictionary{{"gid", base::Value("photo_" + id)},
                                                    {"is_like", base::Value(int64_t{0})},
                                                    {"like_count", base::Value(int64_t{0})}}));

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -99,6 +101,31 @@ TEST_F(KNHomeGridCellsTest, AlbumCellLaysOutOverItsFrameAndFollowsTheSkin) {
     EXPECT_EQ(cell->name()->textColor(), skin()->colorForKey("_newsFeedUploadPhotoNumber"));
     EXPECT_EQ(cell->photosCount()->textColor(), skin()->colorForKey("_homePageAlbumPhotoCount"));
     EXPECT_TRUE(light(cell->name()->textColor()));
+    changeSkin(1);
+
+    // The lock stands on the same band (60 % black, over a white cover at the lightest) and, beside whispered
+    // comments, on the rows of the skin (white, or nearly black at night): some part of it stands out from either.
+    const auto standsOut = [](const gfx::Image& icon, double background) {
+        const gfx::Bitmap& pixels = *icon.bitmap();
+        double most = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) {
+                const uint32_t p = pixels.pixel(x, y);
+                const double alpha = (p >> 24) / 255.0;
+                const auto over = [&](int shift) { return ((p >> shift) & 0xff) / 255.0 + (1 - alpha) * background; };
+                const double shown = 0.2126 * over(16) + 0.7152 * over(8) + 0.0722 * over(0);
+                most = std::max(most, std::abs(shown - background));
+            }
+        }
+        return most;
+    };
+    for (const auto& [skinType, row] : {std::pair{1, 1.0}, std::pair{2, 0.15}}) {
+        changeSkin(skinType);
+        const auto lock = skin()->imageForKey("lock_icon");
+        ASSERT_NE(lock, nullptr);
+        EXPECT_GT(standsOut(*lock, 0.4), 0.4) << "on the band, skin " << skinType;
+        EXPECT_GT(standsOut(*lock, row), 0.4) << "on a row, skin " << skinType;
+    }
     changeSkin(1);
 }
 

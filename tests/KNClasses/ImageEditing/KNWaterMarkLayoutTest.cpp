@@ -182,6 +182,10 @@ TEST_F(WaterMarkLayoutTest, LayoutsDAndEPlaceTheirCards) {
     EXPECT_EQ(d->dateLabel()->frame().origin, gfx::Point(94, F::bottom(*d->weatherTypeLabel()) + 7));
     EXPECT_DOUBLE_EQ(F::bottom(*d->locationLabel()), cardD.height - 18);
     EXPECT_TRUE(d->needShowLocationInfo());
+    // The card is tall enough for its lines to stand apart.
+    EXPECT_GE(F::top(*d->temperatureLabel()), F::bottom(*d->weatherTypeImageView()));
+    EXPECT_GE(F::top(*d->locationLabel()), F::bottom(*d->dateLabel()) + 2);
+    EXPECT_LE(F::right(*d->dateLabel()), cardD.width);
 
     const auto e = page<KNWaterMarkLayoutEView>();
     setWeather(*e, weather());

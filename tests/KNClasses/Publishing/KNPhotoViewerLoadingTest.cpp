@@ -106,7 +106,7 @@ TEST_F(PhotoViewerLoadingTest, OpenedAtThe17thPhotoItLoadsTheAlbumAroundItAndKee
     EXPECT_EQ(viewer->currentPhotoItem()->pid(), seventeenth);
     EXPECT_EQ(viewer->pageLabel()->text(), "17/40");
     EXPECT_EQ(viewer->photoDescTextView()->text(), "西湖 17");
-    EXPECT_EQ(viewer->viewCountLabel()->text(), "0次浏览");
+    EXPECT_EQ(viewer->viewCountLabel()->text(), "60次浏览") << "the photo's own count";
     EXPECT_TRUE(viewer->longPressGesture()->isEnabled());
     EXPECT_EQ(viewer->miniPublisherView()->query().find("pid").asInt64(), seventeenth);
     ASSERT_TRUE(viewer->miniPublisherView()->commentToolBar());
