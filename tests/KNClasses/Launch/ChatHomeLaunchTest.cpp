@@ -192,7 +192,11 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsGroupsByKeywordOnTheGroupTabAndEnter
     input.tap(gfx::Point(160, 300));
     ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
 
-    // A new device knows no position; the keyword search needs none.
+    // A new device knows no position, and the tab says so rather than that the server is busy; the keyword
+    // search needs none.
+    EXPECT_TRUE(within(5, [&] {
+        return textsOf(home->groupListController()->view()).find("暂时无法确定你的位置") != std::string::npos;
+    })) << textsOf(home->groupListController()->view());
     tapOn(*home->findFriendsBar()->searchField());
     ui::Keyboard::shared().typeText("北大");
     ui::Keyboard::shared().pressReturn();
@@ -216,8 +220,9 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsGroupsByKeywordOnTheGroupTabAndEnter
     }));
     EXPECT_EQ(page->headSectionView()->aGroupNameLabel()->text(), "北大校友群");
     EXPECT_EQ(page->groupMemberView()->countLabel()->text(), "41/50");
-    look("chat_home_launch_group_page");
+    // The picture once the page has slid in.
     within(0.5, [] { return false; });
+    look("chat_home_launch_group_page");
     tapOn(*page->navBar()->extendButtons().front());
     ASSERT_TRUE(within(5, [&] {
         return KNControllerFactory::isKindOfClass(talk->topViewController().get(), "KSChatMucDialogueViewController");

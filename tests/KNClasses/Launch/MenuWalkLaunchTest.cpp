@@ -652,6 +652,19 @@ TEST_F(MenuWalkLaunchTest, NearbyPeopleOpenAfterTheAgreementFilterByGenderOpenAH
     // A stranger's home from the nearby list: her name, the greeting and her newest photos.
     expectScreen("附近的人", first.userName, "walk_nearby_home");
     EXPECT_NE(shown().find("最近照片"), std::string::npos) << shown();
+    // She is asked to be a friend with the button under her name; the request goes out through the send queue.
+    const size_t requests = server.log().forMethod("friends/request").size();
+    const auto add = testsupport::buttonOnScreen("加为好友");
+    ASSERT_TRUE(add) << shown();
+    tapOn(*add);
+    ASSERT_TRUE(soon([&] { return server.log().forMethod("friends/request").size() > requests; }));
+    const auto request = server.lastRequest("friends/request");
+    EXPECT_EQ(request->params.value("uid"), std::to_string(first.userId));
+    EXPECT_EQ(request->params.value("user_name"), first.userName);
+    EXPECT_EQ(request->errorCode, 0) << request->reply;
+    advanceBy(1);
+    look("walk_nearby_request_sent");
+    EXPECT_EQ(content()->topViewController(), home);
     content()->popToViewController(nearby, false);
     advanceBy(1);
 

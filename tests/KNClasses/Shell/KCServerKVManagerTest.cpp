@@ -39,8 +39,9 @@ protected:
 
 TEST_F(KCServerKVManagerTest, TheResourceHoldsTheErrorTextsOfTheCommonCodes) {
     EXPECT_EQ(manager, KCServerKVManager::shareManager());
+    // With the client's own codes: network trouble, location services off, no position found.
     for (const char* code : {"4", "452", "10000", "10001", "10002", "10006", "20002", "20003", "20100", "20110",
-                             "20400", "20401", "25001", "26001", "26002", "40002", "40010"}) {
+                             "20400", "20401", "25001", "26001", "26002", "40002", "40010", "40011"}) {
         SCOPED_TRACE(code);
         const auto value = manager->valueForKey(code);
         ASSERT_TRUE(value);
