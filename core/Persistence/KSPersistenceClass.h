@@ -25,7 +25,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -58,12 +60,18 @@ enum class KSPropertyStorage { Stored, Transient };
 struct KSPropertyDeclaration {
     using Getter = std::function<base::Value(const KSPersistenceObject&)>;
     using Setter = std::function<void(KSPersistenceObject&, const base::Value&)>;
+    // A TEXT or a BLOB column read straight from the row, without a Value in between: only a string property
+    // takes text and only a bytes property takes a blob, so each has the one it takes.
+    using TextSetter = std::function<void(KSPersistenceObject&, std::string_view)>;
+    using BytesSetter = std::function<void(KSPersistenceObject&, std::span<const uint8_t>)>;
 
     std::string name;
     KSPropertyType type = KSPropertyType::Object;
     std::string typeName; // the C++ type, for logs
     Getter getter;
     Setter setter;
+    TextSetter textSetter;
+    BytesSetter bytesSetter;
     bool readOnly = false;
     bool transient = false;
 };
@@ -169,6 +177,15 @@ public:
                     (static_cast<T&>(object).*setter)(std::move(*converted));
                 }
             };
+            if constexpr (std::is_same_v<V, std::string>) {
+                declaration.textSetter = [setter](KSPersistenceObject& object, std::string_view text) {
+                    (static_cast<T&>(object).*setter)(std::string(text));
+                };
+            } else if constexpr (std::is_same_v<V, base::Bytes>) {
+                declaration.bytesSetter = [setter](KSPersistenceObject& object, std::span<const uint8_t> bytes) {
+                    (static_cast<T&>(object).*setter)(base::Bytes(bytes.begin(), bytes.end()));
+                };
+            }
         }
         return *this;
     }
@@ -199,6 +216,15 @@ public:
                     static_cast<T&>(object).*member = std::move(*converted);
                 }
             };
+            if constexpr (std::is_same_v<V, std::string>) {
+                declaration.textSetter = [member](KSPersistenceObject& object, std::string_view text) {
+                    (static_cast<T&>(object).*member).assign(text);
+                };
+            } else if constexpr (std::is_same_v<V, base::Bytes>) {
+                declaration.bytesSetter = [member](KSPersistenceObject& object, std::span<const uint8_t> bytes) {
+                    (static_cast<T&>(object).*member).assign(bytes.begin(), bytes.end());
+                };
+            }
         }
         return *this;
     }

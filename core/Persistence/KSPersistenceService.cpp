@@ -31,9 +31,30 @@ public:
         }
     }
 
+    // Text and blob columns go straight from the row into the properties that take them; every other value
+    // as a Value, which converts it or leaves the property as made.
     std::shared_ptr<KSPersistenceObject> make(const KSResultSet& rows) const {
         auto object = property_.persistenceClass().create();
         for (const auto& [pair, index] : columns_) {
+            const KSPropertyDeclaration& declaration = pair->property();
+            switch (rows.kindForColumnIndex(index)) {
+            case KSResultSet::ColumnKind::Null:
+                continue;
+            case KSResultSet::ColumnKind::Text:
+                if (declaration.textSetter) {
+                    declaration.textSetter(*object, rows.textForColumnIndex(index));
+                    continue;
+                }
+                break;
+            case KSResultSet::ColumnKind::Blob:
+                if (declaration.bytesSetter) {
+                    declaration.bytesSetter(*object, rows.bytesForColumnIndex(index));
+                    continue;
+                }
+                break;
+            default:
+                break;
+            }
             setIfPresent(*object, *pair, rows.objectForColumnIndex(index));
         }
         return object;

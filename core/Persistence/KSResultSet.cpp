@@ -100,6 +100,42 @@ base::Value KSResultSet::objectForColumnIndex(int index) const {
     }
 }
 
+KSResultSet::ColumnKind KSResultSet::kindForColumnIndex(int index) const {
+    if (!validColumn(index)) {
+        return ColumnKind::Null;
+    }
+    switch (sqlite3_column_type(statement_.get(), index)) {
+    case SQLITE_INTEGER:
+        return ColumnKind::Integer;
+    case SQLITE_FLOAT:
+        return ColumnKind::Real;
+    case SQLITE_TEXT:
+        return ColumnKind::Text;
+    case SQLITE_BLOB:
+        return ColumnKind::Blob;
+    default:
+        return ColumnKind::Null;
+    }
+}
+
+std::string_view KSResultSet::textForColumnIndex(int index) const {
+    if (!validColumn(index)) {
+        return {};
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), index));
+    const int size = sqlite3_column_bytes(statement_.get(), index);
+    return text != nullptr ? std::string_view(text, static_cast<size_t>(size)) : std::string_view();
+}
+
+std::span<const uint8_t> KSResultSet::bytesForColumnIndex(int index) const {
+    if (!validColumn(index)) {
+        return {};
+    }
+    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement_.get(), index));
+    const int size = sqlite3_column_bytes(statement_.get(), index);
+    return data != nullptr ? std::span<const uint8_t>(data, static_cast<size_t>(size)) : std::span<const uint8_t>();
+}
+
 base::Value KSResultSet::resultDictionary() const {
     if (!onRow_) {
         return {};

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,13 @@ public:
     std::optional<std::string> stringForColumnIndex(int index) const;
     // NULL gives a null value, INTEGER an int64, REAL a double, TEXT a string and BLOB bytes.
     base::Value objectForColumnIndex(int index) const;
+    // The storage type of a column of the current row; Null as well without a row or such a column. Asked first,
+    // it leaves the column as stored, so that textForColumnIndex and bytesForColumnIndex read it uncopied.
+    enum class ColumnKind { Null, Integer, Real, Text, Blob };
+    ColumnKind kindForColumnIndex(int index) const;
+    // A TEXT or BLOB column's bytes, valid until the next row; empty for any other column.
+    std::string_view textForColumnIndex(int index) const;
+    std::span<const uint8_t> bytesForColumnIndex(int index) const;
     // The current row as a dictionary keyed by the lower-case column names.
     base::Value resultDictionary() const;
 

@@ -157,6 +157,27 @@ TEST_F(KSPersistenceServiceTest, EveryStoredTypeReadsBackAsWritten) {
     EXPECT_EQ(stored->data, record.data);
 }
 
+// Text and blobs are read straight into string and bytes properties; a column holding another type than its
+// property's (written by another version or by hand) must still leave the property as it was made.
+TEST_F(KSPersistenceServiceTest, AColumnHoldingAnotherTypeLeavesItsPropertyAsMade) {
+    context->registerClass(AllTypes::recordClass());
+    exec("INSERT INTO k_s_all_types (pk, number, real, text, data) VALUES (7, 'not a number', x'0102', x'03', "
+         "'text in the blob column, longer than a short string')");
+    exec("INSERT INTO k_s_all_types (pk, text, data) VALUES (8, 'a text longer than a short string', x'')");
+
+    const auto mixed = service->findObjectByPk<AllTypes>(7);
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_EQ(mixed->number, 0);
+    EXPECT_EQ(mixed->real, 0);
+    EXPECT_EQ(mixed->text, "");
+    EXPECT_TRUE(mixed->data.empty());
+
+    const auto matching = service->findObjectsByClass<AllTypes>("where pk = ?", {base::Value(8)});
+    ASSERT_EQ(matching.size(), 1u);
+    EXPECT_EQ(matching[0]->text, "a text longer than a short string");
+    EXPECT_TRUE(matching[0]->data.empty());
+}
+
 TEST_F(KSPersistenceServiceTest, NullColumnsLeaveThePropertiesAtTheirInitialValues) {
     exec("INSERT INTO k_n_chat_push_item (pk) VALUES (50)");
     const auto item = service->findObjectByPk<PushItem>(50);
