@@ -5,10 +5,17 @@
 
 #include "platform/base/NoDestructor.h"
 
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace server {
@@ -39,18 +46,60 @@ const base::Value& nearbyPeopleWorld() {
     return *people;
 }
 
-// Members, the demo member's further friends and the people only a search finds, whose name holds the text or
-// whose id is the text; 10 a page (page from 1), with the total.
+// A name in lower-case pinyin without tones or spaces ("李娜" -> "lina"); empty when it cannot be spelled.
+std::string pinyinOf(std::string_view name) {
+    static base::NoDestructor<std::mutex> lock;
+    static base::NoDestructor<std::unique_ptr<icu::Transliterator>> spelling([] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Han-Latin/Names; Latin-ASCII; Lower", UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }());
+    if (!*spelling) {
+        return {};
+    }
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    {
+        std::lock_guard guard(*lock);
+        (*spelling)->transliterate(text);
+    }
+    std::string spelled;
+    text.toUTF8String(spelled);
+    std::erase(spelled, ' ');
+    return spelled;
+}
+
+// A query in latin letters, lower-cased and without blanks, as a pinyin search; empty for any other text.
+std::string pinyinQuery(std::string_view text) {
+    std::string query;
+    for (const char c : text) {
+        if (c == ' ') {
+            continue;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            return {};
+        }
+        query.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return query;
+}
+
+// Members, the demo member's further friends and the people only a search finds, whose name holds the text, whose
+// name's pinyin holds it (latin letters) or whose id is the text; 10 a page (page from 1), with the total.
 base::Value search(ApiCall& call) {
     const std::string text = call.params.value("name");
     if (text.empty()) {
         return errorReply(ApiError::MissingParameter, "缺少参数 name");
     }
+    const std::string spelled = pinyinQuery(text);
     std::vector<base::Value> found;
     std::set<int64_t> listed;
     const auto consider = [&](base::Value row, int64_t id) {
         const std::string name(row["user_name"].asString().value_or(""));
-        if (listed.contains(id) || (name.find(text) == std::string::npos && std::to_string(id) != text)) {
+        const bool named = name.find(text) != std::string::npos ||
+                           (!spelled.empty() && pinyinOf(name).find(spelled) != std::string::npos);
+        if (listed.contains(id) || (!named && std::to_string(id) != text)) {
             return;
         }
         listed.insert(id);

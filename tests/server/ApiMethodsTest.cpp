@@ -104,6 +104,22 @@ TEST_F(ApiMethodsTest, MembersAsTheViewerSeesThem) {
     EXPECT_EQ(json(callAs(session, "user/getInfo", {{"uid", "123"}}))["error_code"].asInt64(), 20000);
 }
 
+// The people search matches a part of the name, the name's pinyin in any case and with blanks, or the whole id.
+TEST_F(ApiMethodsTest, PeopleSearchMatchesNamesTheirPinyinAndIds) {
+    server::Session session = server.signIn(kXiaoming);
+    struct Case {
+        std::string text;
+        std::string first; // the first name found, empty for none
+    };
+    for (const Case& c : {Case{"李", "李娜"}, Case{"lina", "李娜"}, Case{"Li Na", "李娜"}, Case{"200000002", "李娜"},
+                          Case{"2000000", ""}, Case{"zzq", ""}, Case{"li1", ""}}) {
+        const base::Value found =
+            json(callAs(session, "friends/search", {{"name", c.text}, {"page", "1"}, {"page_size", "10"}}));
+        ASSERT_TRUE(found["friends"].isArray()) << c.text;
+        EXPECT_EQ(found["friends"][0]["user_name"].asString().value_or(""), c.first) << c.text;
+    }
+}
+
 TEST_F(ApiMethodsTest, SharesAndStatusesByIdAndOwner) {
     server::Session session = server.signIn(kLina);
 

@@ -14,7 +14,9 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
+#include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
+#include "KNClasses/Friends/KNFriendsOnlineTableViewCell.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Friends/Shared/KNHeadViewForFind.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
@@ -605,7 +607,7 @@ TEST_F(MenuWalkLaunchTest, EachPageOfAFriendsHomeShowsHerEntries) {
     }
 }
 
-TEST_F(MenuWalkLaunchTest, NearbyPeopleOpenAfterTheAgreementFilterByGenderOpenAHomeAndForgetThePosition) {
+TEST_F(MenuWalkLaunchTest, FindPeopleSearchesByPinyinAndIdAndNearbyPeopleAreFilteredVisitedAskedAndForgotten) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     answerAlerts();
     auto catalog = menu();
@@ -614,6 +616,36 @@ TEST_F(MenuWalkLaunchTest, NearbyPeopleOpenAfterTheAgreementFilterByGenderOpenAH
     advanceBy(1);
     auto find = std::dynamic_pointer_cast<KNFindPeopleViewController>(content()->topViewController());
     ASSERT_TRUE(find);
+
+    // The hub's search finds people by the pinyin of their names, and again in place by id; a found friend opens
+    // her home.
+    tapOn(*find->searchBar()->searchField());
+    ui::Keyboard::shared().typeText("wang");
+    ui::Keyboard::shared().pressReturn();
+    std::shared_ptr<KNFindPeopleSearchViewController> search;
+    ASSERT_TRUE(within(5, [&] {
+        return (search = std::dynamic_pointer_cast<KNFindPeopleSearchViewController>(content()->topViewController())) !=
+               nullptr;
+    }));
+    expectScreen("搜索结果", "王芳", "walk_find_people_by_pinyin");
+    tapOn(*search->searchBar()->searchField());
+    search->searchBar()->setText("");
+    ui::Keyboard::shared().typeText("200000002");
+    ui::Keyboard::shared().pressReturn();
+    ASSERT_TRUE(soon([&] { return shown().find("王芳") == std::string::npos; })) << shown();
+    expectScreen("搜索结果", "李娜", "walk_find_people_by_id");
+    const auto found = std::dynamic_pointer_cast<KNFriendsOnlineTableViewCell>(
+        search->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->nameLabel()->text(), "李娜");
+    tapOn(*found);
+    ASSERT_TRUE(within(10, [&] {
+        const auto hers = std::dynamic_pointer_cast<KNNUserHomeViewController>(content()->topViewController());
+        return hers && hers->userId() == 200000002;
+    }));
+    content()->popToViewController(find, false);
+    advanceBy(1);
+
     const auto openNearby = [&] {
         find->didSelectRowAtIndexPath(*find->tableView(), ui::IndexPath::forRow(KNFindPeopleViewController::kNearbyRow, 0));
         advanceBy(1);
