@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +68,17 @@ std::optional<double> millisecondsSinceProcessStart() {
     }
     const double started = std::strtod(field.c_str(), nullptr) / static_cast<double>(ticksPerSecond);
     return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started) * 1000.0;
+}
+
+// CPU time of the whole process (every thread, user and system) so far. On a loaded machine the wall time says
+// little by itself.
+double processCpuMilliseconds() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) {
+        return 0;
+    }
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 } // namespace
@@ -255,7 +267,8 @@ void HostLoop::render() {
     if (++framesPresented_ == 1) {
         if (const auto elapsed = millisecondsSinceProcessStart()) {
             base::log(base::LogLevel::Info,
-                      "host: first frame shown " + base::text::format("%.0f", *elapsed) + " ms after the start");
+                      "host: first frame shown " + base::text::format("%.0f", *elapsed) + " ms after the start (CPU " +
+                          base::text::format("%.0f", processCpuMilliseconds()) + " ms)");
         }
         runAfterFirstFrame();
     }
