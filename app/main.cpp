@@ -29,7 +29,6 @@
 #include "platform/device/PushService.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/gfx/Screen.h"
-#include "platform/gfx/TextMeasure.h"
 #include "platform/net/TrustSettings.h"
 #include "platform/ui/Application.h"
 
@@ -84,53 +83,32 @@ bool wantsStandIn() {
     return true;
 }
 
-struct StartedStandIn {
-    std::unique_ptr<server::StandInServer> server;
-    bool tls = false; // its TLS hosts listen and their authority is written
-};
-
-// Starts the stand-in servers, on a thread of their own: building its world and its TLS authority took a good
-// part of the time before the first frame, which the main thread spends meanwhile on the window and the fonts.
-// What members do is kept in the data folder, so a person who quits and starts again is still signed in.
-std::future<StartedStandIn> startStandIn(bool startClean) {
+// Starts the stand-in servers in two steps. Their ports listen at once, so that the client is pointed at them
+// before it starts; their world, a good part of the time before the first frame, is built by serveStandIn()
+// once that frame is shown, and whatever the client asks meanwhile waits for it. What members do is kept in
+// the data folder, so a person who quits and starts again is still signed in.
+base::Expected<std::unique_ptr<server::StandInServer>, std::string> listenStandIn(bool startClean) {
+    const std::filesystem::path stateDir = base::FileLocations::shared().root() / "stand-in";
     server::StandInOptions standInOptions;
-    standInOptions.stateDir = base::FileLocations::shared().root() / "stand-in";
+    standInOptions.stateDir = stateDir;
     standInOptions.startClean = startClean;
     standInOptions.insideClient = true;
     standInOptions.crowdedFriends = true;
     standInOptions.dailyAdverts = true;
-    return std::async(std::launch::async, [standInOptions = std::move(standInOptions)]() mutable {
-        base::nameCurrentThread("stand-in start");
-        StartedStandIn started;
-        const std::filesystem::path stateDir = standInOptions.stateDir;
-        started.server = std::make_unique<server::StandInServer>(std::move(standInOptions));
-        if (!started.server->start()) {
-            started.server.reset();
-            return started;
-        }
-        std::error_code madeFolder;
-        std::filesystem::create_directories(stateDir, madeFolder);
-        started.tls = started.server->tls().start() &&
-                      started.server->tls().authority().writeCaFile(stateDir / "stand-in-ca.pem");
-        return started;
-    });
-}
-
-// Points the client's hosts at the started stand-in. On the main thread: the environment is not changed while
-// another thread may read it.
-base::Expected<void, std::string> useStandIn(std::future<StartedStandIn> starting,
-                                             std::unique_ptr<server::StandInServer>& standIn) {
-    StartedStandIn started = starting.get();
-    standIn = std::move(started.server);
-    if (!standIn) {
+    auto standIn = std::make_unique<server::StandInServer>(std::move(standInOptions));
+    if (!standIn->listen()) {
         return base::unexpected("cannot start the stand-in servers on 127.0.0.1");
     }
+    // On the main thread: the environment is not changed while another thread may read it.
     for (const auto& [name, value] : standIn->clientEnvironment()) {
         setenv(name.c_str(), value.c_str(), 1);
     }
     // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
-    const std::filesystem::path stateDir = base::FileLocations::shared().root() / "stand-in";
-    if (started.tls && net::TrustSettings::setExtraCaFile(stateDir / "stand-in-ca.pem")) {
+    std::error_code madeFolder;
+    std::filesystem::create_directories(stateDir, madeFolder);
+    const std::filesystem::path caFile = stateDir / "stand-in-ca.pem";
+    if (standIn->tls().bind() && standIn->tls().authority().writeCaFile(caFile) &&
+        net::TrustSettings::setExtraCaFile(caFile)) {
         const std::string tlsWeb = "127.0.0.1:" + std::to_string(standIn->tls().port(server::TlsHosts::Host::Web));
         setenv("KELVOR_LOGIN_HOST", tlsWeb.c_str(), 1);
         setenv("KELVOR_OAUTH_HOST", tlsWeb.c_str(), 1);
@@ -151,7 +129,17 @@ base::Expected<void, std::string> useStandIn(std::future<StartedStandIn> startin
         [](uint64_t, const base::Value& payload) { device::PushService::deliver(payload); });
     std::cerr << "kelvor: talking to the stand-in servers at " << standIn->apiUrl() << " (chat on port "
               << standIn->port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
-    return {};
+    return standIn;
+}
+
+// Builds the stand-in's world on a thread of its own and answers what waited.
+std::future<void> serveStandIn(server::StandInServer& standIn) {
+    return std::async(std::launch::async, [&standIn] {
+        base::nameCurrentThread("stand-in start");
+        if (!standIn.serve()) {
+            base::log(base::LogLevel::Error, "kelvor: the stand-in servers stopped as they began to answer");
+        }
+    });
 }
 #endif
 
@@ -250,10 +238,16 @@ int main(int argc, char** argv) {
     std::shared_ptr<ui::ApplicationDelegate> delegate;
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
     std::unique_ptr<server::StandInServer> standIn;
-    std::future<StartedStandIn> startingStandIn;
     if (startClient && wantsStandIn()) {
-        startingStandIn = startStandIn(options.cleanStandIn);
+        auto listening = listenStandIn(options.cleanStandIn);
+        if (!listening) {
+            std::cerr << "kelvor: " << listening.error() << "\n";
+            return 1;
+        }
+        standIn = std::move(*listening);
     }
+    // Waited for before the stand-in goes.
+    std::future<void> servingStandIn;
 #endif
     HostLoop host(options);
     takeSignals(quitSignals, host.quitFromAnyThread());
@@ -261,13 +255,8 @@ int main(int argc, char** argv) {
     std::future<void> cameraFrames;
     if (startClient) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
-        if (startingStandIn.valid()) {
-            // The faces of the first screen load while the stand-in starts.
-            (void)gfx::TextMeasure::sizeOfLine("凯沃网 Kelvor 0123", gfx::Font::systemFont(15));
-            if (const auto used = useStandIn(std::move(startingStandIn), standIn); !used) {
-                std::cerr << "kelvor: " << used.error() << "\n";
-                return 1;
-            }
+        if (standIn) {
+            host.afterFirstFrame([&servingStandIn, &standIn] { servingStandIn = serveStandIn(*standIn); });
         }
         // The phone this client runs as stands on the campus the stand-in's world is built around.
         device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});

@@ -74,6 +74,10 @@ ChatHost::~ChatHost() {
 }
 
 bool ChatHost::start(const std::string& host, int port) {
+    return bind(host, port) && serve();
+}
+
+bool ChatHost::bind(const std::string& host, int port) {
     stop();
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) {
@@ -94,7 +98,16 @@ bool ChatHost::start(const std::string& host, int port) {
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
-    running_ = true;
+    return true;
+}
+
+bool ChatHost::serve() {
+    if (listenFd_ < 0) {
+        return false;
+    }
+    if (running_.exchange(true)) {
+        return true;
+    }
     acceptThread_ = std::thread([this] {
         base::nameCurrentThread("si:chat");
         acceptLoop();
@@ -104,6 +117,11 @@ bool ChatHost::start(const std::string& host, int port) {
 
 void ChatHost::stop() {
     if (!running_.exchange(false)) {
+        if (listenFd_ >= 0) { // bound, never served
+            ::close(listenFd_);
+            ::close(wakeFd_);
+            listenFd_ = wakeFd_ = -1;
+        }
         return;
     }
     const uint64_t one = 1;

@@ -68,6 +68,9 @@ public:
 
     // port 0: a free port. False when it cannot be bound.
     bool start(const std::string& host, int port);
+    // start() in two steps: bind() listens, and connections wait in the port's queue until serve() takes them.
+    bool bind(const std::string& host, int port);
+    bool serve();
     void stop();
     int port() const;
     bool listening() const;

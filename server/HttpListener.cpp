@@ -165,10 +165,59 @@ void HttpListener::setWorkers(size_t threads, bool keepAlive) {
     keepAlive_ = keepAlive;
 }
 
+void HttpListener::Gate::wait() {
+    std::unique_lock lock(mutex_);
+    ++held_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    --held_;
+}
+
+void HttpListener::Gate::open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+}
+
+bool HttpListener::Gate::waitForHeld(size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return held_ >= count; });
+}
+
 bool HttpListener::start(const std::string& host, int port) {
     std::lock_guard lock(mutex_);
-    if (running_)
-        return true;
+    return running_ || listen(host, port, true);
+}
+
+bool HttpListener::bind(const std::string& host, int port) {
+    std::lock_guard lock(mutex_);
+    return running_ || listen(host, port, false);
+}
+
+bool HttpListener::serve() {
+    std::lock_guard lock(mutex_);
+    if (!running_)
+        return false;
+    if (running_->gate) {
+        // The workers read the routes only once the gate lets them through.
+        routes_(*running_->server);
+        running_->gate->open();
+        running_->gate.reset();
+    }
+    return true;
+}
+
+bool HttpListener::waitForHeldRequests(size_t count, std::chrono::milliseconds timeout) const {
+    std::shared_ptr<Gate> gate;
+    {
+        std::lock_guard lock(mutex_);
+        if (running_)
+            gate = running_->gate;
+    }
+    return gate && gate->waitForHeld(count, timeout);
+}
+
+bool HttpListener::listen(const std::string& host, int port, bool withRoutes) {
     auto server = factory_ ? factory_() : std::make_unique<httplib::Server>();
     if (!server) {
         base::log(base::LogLevel::Error, "stand-in " + name_ + ": no server to listen with");
@@ -192,7 +241,16 @@ bool HttpListener::start(const std::string& host, int port) {
     // The head and the body of a reply are separate writes: without this, Nagle's algorithm holds the body
     // back until the client's delayed acknowledgement, some 40 ms per reply.
     server->set_tcp_nodelay(true);
-    routes_(*server);
+    std::shared_ptr<Gate> gate;
+    if (withRoutes) {
+        routes_(*server);
+    } else {
+        gate = std::make_shared<Gate>();
+        server->set_pre_routing_handler([gate](const httplib::Request&, httplib::Response&) {
+            gate->wait();
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
 
     int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
     if (bound <= 0) {
@@ -210,7 +268,7 @@ bool HttpListener::start(const std::string& host, int port) {
     // stop() is lost on a server whose loop has not begun, so start() waits for the loop (microseconds).
     while (!raw->is_running() && !ended->load())
         std::this_thread::yield();
-    running_ = Running{std::move(server), std::move(thread)};
+    running_ = Running{std::move(server), std::move(thread), std::move(gate)};
     host_ = host;
     port_ = bound;
     return true;
@@ -220,6 +278,10 @@ void HttpListener::closePort() {
     if (!running_)
         return;
     running_->server->stop();
+    if (running_->gate) {
+        // Requests that waited for routes end with none, so that the workers can be joined.
+        running_->gate->open();
+    }
     // Idle keep-alive connections would hold their threads for seconds, and a pooled connection would still
     // reach a closed port: close them all.
     shutdownServerSockets(port_, std::nullopt);

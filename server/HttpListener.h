@@ -2,13 +2,16 @@
 // One listening HTTP port of the stand-in on 127.0.0.1, served by cpp-httplib on its own threads. start()
 // returns once the port listens; stop() closes it and every open connection and joins all threads, so a test
 // can start and stop servers freely. pause() and resume() close and reopen the same port, which is how the
-// stand-in refuses connections.
+// stand-in refuses connections. start() is bind() and serve(): between them the port takes connections and
+// reads their requests, but each request waits to be answered until the routes are in place.
 //
 // Not for: what the routes answer (the services that fill the routes do that).
 
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +40,13 @@ public:
 
     // port 0: a free port, chosen by the system. False when the port cannot be bound.
     bool start(const std::string& host, int port);
+    // Listens on the port without routes: requests that arrive wait for serve(). False when the port cannot be
+    // bound.
+    bool bind(const std::string& host, int port);
+    // Puts the routes in place on the bound port and answers what waited; false when nothing is bound.
+    bool serve();
+    // Whether `count` requests wait for serve() within the time.
+    bool waitForHeldRequests(size_t count, std::chrono::milliseconds timeout) const;
     // Waits for the listener's threads: a stalled request must have been released (FaultSwitch::setStopping).
     void stop();
 
@@ -57,10 +67,26 @@ public:
     static void dropConnection(const httplib::Request& request);
 
 private:
+    // Holds requests until the routes are in place.
+    class Gate {
+    public:
+        void wait();
+        void open();
+        bool waitForHeld(size_t count, std::chrono::milliseconds timeout);
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        bool open_ = false;
+        size_t held_ = 0;
+    };
     struct Running {
         std::unique_ptr<httplib::Server> server;
         std::thread thread;
+        std::shared_ptr<Gate> gate; // null once the routes are in place
     };
+    // With mutex_ held.
+    bool listen(const std::string& host, int port, bool withRoutes);
     // Stops listening and closes the open connections, without waiting for the threads (a request may be
     // stalled in one of them). With mutex_ held.
     void closePort();

@@ -111,27 +111,63 @@ StandInServer::StandInServer(StandInOptions options)
     : host_(options.host), apiPort_(options.apiPort), failoverPort_(options.failoverPort),
       imagePort_(options.imagePort), chatPort_(options.chatPort), webPort_(options.webPort),
       emoticonPort_(options.emoticonPort), shakePort_(options.shakePort),
-      state_(std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn(),
-                                           std::move(options.stateDir), options.startClean)),
-      apiFrame_(std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods())),
-      failoverFrame_(std::make_unique<ApiFrame>(Endpoint::Failover, *state_, failoverMethods())),
-      imageHost_(std::make_unique<ImageHost>(state_->log())), voiceHost_(std::make_unique<VoiceHost>()),
-      api_(std::make_unique<HttpListener>(
-          "api", [frame = apiFrame_.get()](httplib::Server& server) { frame->install(server); })),
+      // The routes are put in place once the world is built: listen() binds the ports before that.
+      api_(std::make_unique<HttpListener>("api", [this](httplib::Server& server) {
+          build();
+          apiFrame_->install(server);
+      })),
       failover_(std::make_unique<HttpListener>(
-          "failover", [frame = failoverFrame_.get()](httplib::Server& server) { frame->install(server); }, 4)),
-      image_(std::make_unique<HttpListener>(
-          "image",
-          [host = imageHost_.get(), voices = voiceHost_.get()](httplib::Server& server) {
-              voices->install(server); // before the pictures, which answer every other path
-              host->install(server);
-          })),
-      chat_(std::make_unique<ChatHost>(
-          [state = state_.get()](uint64_t uid) { return state->sessions().secretsOf(uid); })),
-      webHost_(std::make_unique<WebHost>(state_->world())),
+          "failover", [this](httplib::Server& server) {
+              build();
+              failoverFrame_->install(server);
+          }, 4)),
+      image_(std::make_unique<HttpListener>("image",
+                                            [this](httplib::Server& server) {
+                                                build();
+                                                // before the pictures, which answer every other path
+                                                voiceHost_->install(server);
+                                                imageHost_->install(server);
+                                            })),
+      chat_(std::make_unique<ChatHost>([this](uint64_t uid) { return state().sessions().secretsOf(uid); })),
       web_(std::make_unique<HttpListener>("web",
-                                          [host = webHost_.get()](httplib::Server& server) { host->install(server); })),
-      insideClient_(options.insideClient) {
+                                          [this](httplib::Server& server) {
+                                              build();
+                                              webHost_->install(server);
+                                          })),
+      insideClient_(options.insideClient), options_(std::move(options)) {
+    emoticon_ =
+        std::make_unique<HttpListener>("emoticon", EmoticonApi::codeServiceRoutes([this] { return imageUrl(); }), 4);
+    shake_ = std::make_unique<HttpListener>(
+        "shake", [this](httplib::Server& server) {
+            build();
+            shakeHost_->install(server);
+        }, 4);
+    if (insideClient_) {
+        for (HttpListener* listener :
+             {api_.get(), failover_.get(), image_.get(), web_.get(), emoticon_.get(), shake_.get()}) {
+            listener->setWorkers(kWorkersInsideClient, false);
+        }
+    }
+}
+
+void StandInServer::build() const {
+    std::call_once(built_, [self = const_cast<StandInServer*>(this)] { self->buildWorld(); });
+}
+
+ServerState& StandInServer::state() const {
+    build();
+    return *state_;
+}
+
+void StandInServer::buildWorld() {
+    StandInOptions options = std::move(options_);
+    state_ = std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn(),
+                                           std::move(options.stateDir), options.startClean);
+    apiFrame_ = std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods());
+    failoverFrame_ = std::make_unique<ApiFrame>(Endpoint::Failover, *state_, failoverMethods());
+    imageHost_ = std::make_unique<ImageHost>(state_->log());
+    voiceHost_ = std::make_unique<VoiceHost>();
+    webHost_ = std::make_unique<WebHost>(state_->world());
     webHost_->setMobileBinding([state = state_.get()](uint64_t uid) {
         std::lock_guard lock(state->members().mutex);
         state->members().boundMobiles.insert(uid);
@@ -154,19 +190,9 @@ StandInServer::StandInServer(StandInOptions options)
     chat_->setMessageKept([state = state_.get()] { state->persist(); });
     state_->setCrowdedFriends(options.crowdedFriends);
     state_->setDailyAdverts(options.dailyAdverts);
-    emoticon_ =
-        std::make_unique<HttpListener>("emoticon", EmoticonApi::codeServiceRoutes([this] { return imageUrl(); }), 4);
     shakeHost_ =
         std::make_unique<ShakeHost>(state_->world(), state_->log(),
                                     [state = state_.get()](std::string_view text) { return state->expandHosts(text); });
-    shake_ = std::make_unique<HttpListener>(
-        "shake", [host = shakeHost_.get()](httplib::Server& server) { host->install(server); }, 4);
-    if (insideClient_) {
-        for (HttpListener* listener :
-             {api_.get(), failover_.get(), image_.get(), web_.get(), emoticon_.get(), shake_.get()}) {
-            listener->setWorkers(kWorkersInsideClient, false);
-        }
-    }
     voiceHost_->setKnownLengths(VoiceHost::lengthsInWorldFiles(World::builtInFiles()));
     imageHost_->setUploaded([state = state_.get()](std::string_view path) { return state->uploads().find(path); });
     voiceHost_->setUploadedVoices(
@@ -184,30 +210,46 @@ StandInServer::~StandInServer() {
 }
 
 bool StandInServer::start() {
-    state_->faults().setStopping(false);
-    imageHost_->setStopping(false);
-    voiceHost_->setStopping(false);
-    shakeHost_->setStopping(false);
-    if (!shake_->start(host_, shakePort_) || !api_->start(host_, apiPort_) || !failover_->start(host_, failoverPort_) ||
-        !image_->start(host_, imagePort_) || !chat_->start(host_, chatPort_) || !web_->start(host_, webPort_) ||
-        !emoticon_->start(host_, emoticonPort_)) {
+    return listen() && serve();
+}
+
+bool StandInServer::listen() {
+    if (!shake_->bind(host_, shakePort_) || !api_->bind(host_, apiPort_) || !failover_->bind(host_, failoverPort_) ||
+        !image_->bind(host_, imagePort_) || !chat_->bind(host_, chatPort_) || !web_->bind(host_, webPort_) ||
+        !emoticon_->bind(host_, emoticonPort_)) {
         stop();
         return false;
     }
+    return true;
+}
+
+bool StandInServer::serve() {
+    ServerState& served = state();
+    served.faults().setStopping(false);
+    imageHost_->setStopping(false);
+    voiceHost_->setStopping(false);
+    shakeHost_->setStopping(false);
     // The world's "{web}" links (blog and share addresses, static files) stay on the API listener.
     std::string apiBase = baseUrl(Endpoint::Api);
-    state_->setHosts(apiBase, imageUrl(), apiBase);
+    served.setHosts(apiBase, imageUrl(), apiBase);
     chat_->seedWorld(imageUrl());
+    if (!shake_->serve() || !api_->serve() || !failover_->serve() || !image_->serve() || !chat_->serve() ||
+        !web_->serve() || !emoticon_->serve() || (tls_ && tls_->listening() && !tls_->serve())) {
+        stop();
+        return false;
+    }
     running_ = true;
     return true;
 }
 
 void StandInServer::stop() {
     // Stalled requests end first, so that the listeners' threads can be joined.
-    state_->faults().setStopping(true);
-    imageHost_->setStopping(true);
-    voiceHost_->setStopping(true);
-    shakeHost_->setStopping(true);
+    if (state_) {
+        state_->faults().setStopping(true);
+        imageHost_->setStopping(true);
+        voiceHost_->setStopping(true);
+        shakeHost_->setStopping(true);
+    }
     shake_->stop();
     api_->stop();
     failover_->stop();
@@ -264,6 +306,7 @@ std::string StandInServer::shakeUrl() const {
 }
 
 ShakeHost& StandInServer::shakeHost() {
+    build();
     return *shakeHost_;
 }
 
@@ -301,55 +344,55 @@ std::string StandInServer::imageUrl() const {
 }
 
 const World& StandInServer::world() const {
-    return state_->world();
+    return state().world();
 }
 
 Session StandInServer::signIn(uint64_t uid) {
-    Session session = state_->sessions().open(uid);
-    state_->persist();
+    Session session = state().sessions().open(uid);
+    state().persist();
     return session;
 }
 
 bool StandInServer::signOut(std::string_view sessionKey) {
-    const bool closed = state_->sessions().close(sessionKey);
-    state_->persist();
+    const bool closed = state().sessions().close(sessionKey);
+    state().persist();
     return closed;
 }
 
 PostStore& StandInServer::posts() {
-    return state_->posts();
+    return state().posts();
 }
 
 SessionStore& StandInServer::sessions() {
-    return state_->sessions();
+    return state().sessions();
 }
 
 FaultSwitch& StandInServer::faults() {
-    return state_->faults();
+    return state().faults();
 }
 
 void StandInServer::failNext(std::string_view method, Fault fault, int times) {
-    state_->faults().failNext(method, std::move(fault), times);
+    state().faults().failNext(method, std::move(fault), times);
 }
 
 void StandInServer::failAlways(std::string_view method, Fault fault) {
-    state_->faults().failAlways(method, std::move(fault));
+    state().faults().failAlways(method, std::move(fault));
 }
 
 void StandInServer::failNextRequests(Fault fault, int times) {
-    state_->faults().failNextRequests(std::move(fault), times);
+    state().faults().failNextRequests(std::move(fault), times);
 }
 
 void StandInServer::clearFaults() {
-    state_->faults().clear();
+    state().faults().clear();
 }
 
 void StandInServer::releaseStalled() {
-    state_->faults().releaseStalled();
+    state().faults().releaseStalled();
 }
 
 bool StandInServer::waitForStalled(size_t count, std::chrono::milliseconds timeout) {
-    return state_->faults().waitForStalled(count, timeout);
+    return state().faults().waitForStalled(count, timeout);
 }
 
 void StandInServer::refuseConnections(Endpoint endpoint) {
@@ -365,6 +408,7 @@ ChatHost& StandInServer::chatHost() {
 }
 
 WebHost& StandInServer::webHost() {
+    build();
     return *webHost_;
 }
 
@@ -379,43 +423,49 @@ TlsHosts& StandInServer::tls() {
 }
 
 ImageHost& StandInServer::imageHost() {
+    build();
     return *imageHost_;
 }
 
 VoiceHost& StandInServer::voiceHost() {
+    build();
     return *voiceHost_;
 }
 
 RequestLog& StandInServer::log() {
-    return state_->log();
+    return state().log();
 }
 
 std::vector<ReceivedRequest> StandInServer::requests() const {
-    return state_->log().all();
+    return state().log().all();
 }
 
 std::optional<ReceivedRequest> StandInServer::lastRequest(std::string_view method) const {
-    return state_->log().last(method);
+    return state().log().last(method);
 }
 
 bool StandInServer::waitForRequests(uint64_t count, std::chrono::milliseconds timeout) {
-    return state_->log().waitForReceived(count, timeout);
+    return state().log().waitForReceived(count, timeout);
+}
+
+bool StandInServer::waitForHeldRequests(Endpoint endpoint, size_t count, std::chrono::milliseconds timeout) const {
+    return listener(endpoint).waitForHeldRequests(count, timeout);
 }
 
 void StandInServer::setCrowdedFriends(bool crowded) {
-    state_->setCrowdedFriends(crowded);
+    state().setCrowdedFriends(crowded);
 }
 
 void StandInServer::setDailyAdverts(bool on) {
-    state_->setDailyAdverts(on);
+    state().setDailyAdverts(on);
 }
 
 void StandInServer::setCompressReplies(bool compress) {
-    state_->setCompressReplies(compress);
+    state().setCompressReplies(compress);
 }
 
 void StandInServer::setMcsUrls(std::vector<std::string> urls) {
-    state_->setMcsUrls(std::move(urls));
+    state().setMcsUrls(std::move(urls));
 }
 
 } // namespace server

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,11 @@ public:
 
     // Returns once every listener listens; false (and nothing listening) when a port cannot be bound.
     bool start();
+    // start() in two steps. listen() binds every port and returns at once: the ports, addresses and
+    // clientEnvironment() are known from then on, and whatever arrives waits. serve() builds the world, when
+    // nothing has needed it yet, and answers what waited.
+    bool listen();
+    bool serve();
     void stop();
     // Between start() and stop(), whether or not a listener refuses connections for a while.
     bool running() const;
@@ -130,7 +136,8 @@ public:
     WebHost& webHost();
     // The shake service's switches and partner.
     ShakeHost& shakeHost();
-    // HTTPS listeners of the web and image hosts, made on first use and started by their start().
+    // HTTPS listeners of the web and image hosts, made on first use and started by their start(); bound by their
+    // bind() before serve(), they answer from serve() on.
     TlsHosts& tls();
 
     // What arrived.
@@ -138,6 +145,9 @@ public:
     std::vector<ReceivedRequest> requests() const;
     std::optional<ReceivedRequest> lastRequest(std::string_view method = {}) const;
     bool waitForRequests(uint64_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Between listen() and serve(): whether `count` requests wait at the listener.
+    bool waitForHeldRequests(Endpoint endpoint, size_t count,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     // Settings.
     void setCompressReplies(bool compress);
@@ -148,6 +158,10 @@ public:
 
 private:
     HttpListener& listener(Endpoint endpoint) const;
+    // The world and the services that read it are built on first need, once.
+    void build() const;
+    void buildWorld();
+    ServerState& state() const;
 
     const std::string host_;
     const int apiPort_;
@@ -174,6 +188,8 @@ private:
     std::unique_ptr<HttpListener> shake_;
     std::atomic<bool> running_ = false;
     const bool insideClient_;
+    StandInOptions options_; // until the world is built
+    mutable std::once_flag built_;
 };
 
 } // namespace server

@@ -32,6 +32,18 @@ bool TlsHosts::start() {
     return true;
 }
 
+bool TlsHosts::bind() {
+    if (!web_->bind(host_, 0) || !image_->bind(host_, 0) || !imageOtherName_->bind(host_, 0)) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+bool TlsHosts::serve() {
+    return web_->serve() && image_->serve() && imageOtherName_->serve();
+}
+
 void TlsHosts::stop() {
     web_->stop();
     image_->stop();

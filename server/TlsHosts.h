@@ -34,6 +34,9 @@ public:
 
     // Makes the authority (once) and listens on free ports; false, with nothing listening, on failure.
     bool start();
+    // start() in two steps, as HttpListener's: requests wait between them.
+    bool bind();
+    bool serve();
     void stop();
     // Before start(): see HttpListener::setWorkers.
     void setWorkers(size_t threads, bool keepAlive);

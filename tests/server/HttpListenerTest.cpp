@@ -1,5 +1,6 @@
 // A listener's workers are made as requests come: an idle listener holds only its listening thread, and up to
-// its limit of requests are served at the same time.
+// its limit of requests are served at the same time. A listener bound before its routes are in place holds what
+// arrives until then.
 #include "server/HttpListener.h"
 #include "tests/server/HttpClient.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace servertest {
@@ -59,6 +61,47 @@ TEST(HttpListener, AnIdleListenerHoldsOneThreadAndServesUpToItsLimitAtOnce) {
     for (auto& reply : replies)
         EXPECT_EQ(reply.get().body, "ok");
     listener.stop();
+}
+
+server::HttpListener::Routes answering(std::string body) {
+    return [body](httplib::Server& s) {
+        s.Get("/early", [body](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "text/plain");
+        });
+    };
+}
+
+TEST(HttpListener, ARequestThatArrivesBeforeTheRoutesWaitsForThemAndIsAnswered) {
+    server::HttpListener listener("held", answering("from the routes"), 2);
+    ASSERT_TRUE(listener.bind("127.0.0.1", 0));
+    ASSERT_GT(listener.port(), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/early";
+    auto reply = std::async(std::launch::async, [url] { return HttpClient().get(url); });
+    ASSERT_TRUE(listener.waitForHeldRequests(1, std::chrono::seconds(30)));
+
+    ASSERT_TRUE(listener.serve());
+    const HttpReply answered = reply.get();
+    EXPECT_EQ(answered.status, 200);
+    EXPECT_EQ(answered.body, "from the routes");
+    // Later requests find the routes at once.
+    EXPECT_EQ(HttpClient().get(url).body, "from the routes");
+    listener.stop();
+}
+
+TEST(HttpListener, StoppedBeforeItsRoutesItEndsTheRequestsThatWaited) {
+    server::HttpListener listener("held", answering("never"), 2);
+    ASSERT_TRUE(listener.bind("127.0.0.1", 0));
+    const int port = listener.port();
+    auto reply = std::async(std::launch::async,
+                            [port] { return HttpClient().get("http://127.0.0.1:" + std::to_string(port) + "/early"); });
+    ASSERT_TRUE(listener.waitForHeldRequests(1, std::chrono::seconds(30)));
+
+    listener.stop(); // returns: the waiting worker was let go and joined
+    EXPECT_NE(reply.get().body, "never");
+    EXPECT_FALSE(listener.serve());
+    // The port is free again.
+    server::HttpListener again("again", answering("again"), 2);
+    EXPECT_TRUE(again.start("127.0.0.1", port));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 
 namespace {
@@ -36,6 +37,20 @@ TlsHostsReply tlsHostsGet(const std::string& url, const std::string& caPem) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     curl_easy_cleanup(curl);
     return reply;
+}
+
+TEST(TlsHostsTest, HostsBoundBeforeTheStandInServesAnswerOnceItDoes) {
+    server::StandInServer standIn;
+    ASSERT_TRUE(standIn.listen());
+    auto& tls = standIn.tls();
+    ASSERT_TRUE(tls.bind());
+    const std::string url = tls.baseUrl(server::TlsHosts::Host::Web) + "/oauth/login_success.html";
+    auto page = std::async(std::launch::async, [url, ca = tls.authority().caPem()] { return tlsHostsGet(url, ca); });
+
+    ASSERT_TRUE(standIn.serve());
+    const TlsHostsReply answered = page.get();
+    EXPECT_EQ(answered.code, CURLE_OK);
+    EXPECT_EQ(answered.status, 200);
 }
 
 TEST(TlsHostsTest, WebAndImageHostsAnswerOverTlsAndTheOtherNameIsRefused) {
