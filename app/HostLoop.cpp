@@ -9,7 +9,6 @@
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/Layer.h"
 #include "platform/ui/Snapshot.h"
 
 #include <cstdlib>
@@ -152,7 +151,7 @@ int HostLoop::run() {
     }
     auto& loop = base::RunLoop::main();
     while (!quit_) {
-        loop.runUntil(
+        loop.runUntilWoken(
             [this] {
                 if (!quit_) {
                     frame();
@@ -213,44 +212,12 @@ void HostLoop::apply(const HostInput& input) {
     }
 }
 
-// Draws now, or sets the timer for the moment the next frame is due. Nothing is drawn while nothing that shows
-// has changed, except once in a while for a view that changed what it draws without asking to be drawn.
 void HostLoop::frame() {
     if (!awaitWindow()) {
         runAfterFirstFrame();
         return; // headless: pictures only when asked for
     }
-    const double now = base::Clock::currentMonotonic();
-    const auto animationRate = ui::Application::shared().runningAnimationFramesPerSecond();
-    const bool animating = animationRate.has_value();
-    const bool changed = ui::Layer::changeCount() != drawnChanges_;
-    if (lastFrame_ >= 0 && !animating && !changed && now - lastFrame_ < kUnchangedFrameInterval) {
-        return;
-    }
-    // A change drawn at once; while only slow animations run, a frame as often as they ask for.
-    const double interval = animationFrameInterval(changed ? std::optional<int>(0) : animationRate);
-    if (lastFrame_ >= 0 && now - lastFrame_ < interval) {
-        if (!frameTimer_.isValid()) {
-            frameTimer_.start(
-                lastFrame_ + interval - now, false, [] {}, base::RunLoopMode::Common);
-        }
-        return;
-    }
-    render();
-    lastFrame_ = now;
-    drawnChanges_ = ui::Layer::changeCount(); // layout done while drawing counts as drawn
-    if (animating) {
-        // Only wakes the loop; the predicate draws.
-        frameTimer_.start(
-            animationFrameInterval(animationRate), false, [] {}, base::RunLoopMode::Common);
-    }
-}
-
-double HostLoop::animationFrameInterval(std::optional<int> framesPerSecond) {
-    if (!framesPerSecond || *framesPerSecond <= 0 || 1.0 / *framesPerSecond < kFrameInterval) {
-        return kFrameInterval;
-    }
-    return 1.0 / *framesPerSecond;
+    pacer_.look(ui::Application::shared().runningAnimationFramesPerSecond());
 }
 
 void HostLoop::render() {
@@ -315,7 +282,7 @@ int HostLoop::finish() {
                                             base::text::format("%.2f", seconds) + " s");
     }
     ui::Application::shared().terminate();
-    frameTimer_.stop();
+    pacer_.stop();
     quitTimer_.stop();
     window_.reset();
     return status;

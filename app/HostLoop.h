@@ -4,13 +4,13 @@
 // the window when its pixels changed), and ends the run (quit-after, the window closed, a signal) with the
 // snapshot and screenshot the options ask for.
 //
-// Frames: the run loop has no hook for "about to wait", so the loop is run through runUntil, whose predicate
-// is asked after every round of work and every wake-up: that is where frames are drawn, when a layer changed
-// or an animation on screen runs. While nothing happens, nothing is drawn and the thread sleeps; a timer wakes
-// it for the next frame while animations run.
+// Frames: the run loop has no hook for "about to wait", so the loop is run through runUntilWoken, whose
+// predicate is asked after every round of work and every wake-up: that is where FramePacer decides to draw.
+// While nothing happens, nothing is drawn and the thread sleeps until a post or a timer.
 //
 // Main thread only.
 
+#include "app/FramePacer.h"
 #include "app/HostOptions.h"
 #include "app/InputMapper.h"
 #include "app/WindowHost.h"
@@ -26,10 +26,6 @@
 
 class HostLoop {
 public:
-    static constexpr double kFrameInterval = 1.0 / 60;
-    // While the layers report no change, a wake-up draws a frame only this long after the last one.
-    static constexpr double kUnchangedFrameInterval = 1.0;
-
     explicit HostLoop(HostOptions options);
     ~HostLoop();
     HostLoop(const HostLoop&) = delete;
@@ -59,10 +55,6 @@ public:
     // Frames sent to the window so far (frames whose pixels did not change are not sent).
     int framesPresented() const { return framesPresented_; }
 
-    // Seconds between frames for animations that ask for `framesPerSecond` (0 or nothing: the full rate),
-    // never less than kFrameInterval.
-    static double animationFrameInterval(std::optional<int> framesPerSecond);
-
 private:
     void frame();
     void render();
@@ -77,12 +69,10 @@ private:
     // Lets posted input find this loop only while it lives.
     std::shared_ptr<HostLoop*> self_;
     bool quit_ = false;
-    double lastFrame_ = -1;
-    std::uint64_t drawnChanges_ = 0; // Layer::changeCount() when the last frame was drawn
     std::shared_ptr<const gfx::Bitmap> lastFrameBitmap_;
     int framesPresented_ = 0;
     std::vector<std::function<void()>> afterFirstFrame_;
     double runStart_ = 0;
-    base::Timer frameTimer_;
+    FramePacer pacer_{[this] { render(); }};
     base::Timer quitTimer_;
 };

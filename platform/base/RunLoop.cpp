@@ -94,9 +94,11 @@ struct RunLoop::Core {
 
     // Waits until there may be something to do: work is ready, a stop was asked, something changed, the next
     // timer is due on a real clock, or the real-time limit passed.
-    void waitForWork(std::optional<std::chrono::steady_clock::time_point> limit) {
+    // `since`: a count of changes taken earlier; a change after it (a wake-up already given) ends the wait.
+    void waitForWork(std::optional<std::chrono::steady_clock::time_point> limit,
+                     std::optional<std::uint64_t> since = std::nullopt) {
         std::unique_lock lock(mutex);
-        if (stopRequested || hasPostedLocked()) {
+        if (stopRequested || hasPostedLocked() || (since && changes != *since)) {
             return;
         }
         auto until = limit;
@@ -327,6 +329,29 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double realTimeLi
         // than at the limit.
         core_->waitForWork(std::min(limit, std::chrono::steady_clock::now() + recheck));
         recheck = std::min<std::chrono::steady_clock::duration>(recheck * 2, kLastRecheck);
+    }
+}
+
+bool RunLoop::runUntilWoken(const std::function<bool()>& predicate, double realTimeLimit) {
+    requireOwner(*this, "RunLoop::runUntilWoken off the loop's thread");
+    const auto limit = std::chrono::steady_clock::now() + toSteady(std::max(realTimeLimit, 0.0));
+    while (true) {
+        // Taken before the predicate looks, so that a wake-up given while it looks is not slept through.
+        std::uint64_t seen = 0;
+        {
+            std::lock_guard lock(core_->mutex);
+            seen = core_->changes;
+        }
+        if (predicate()) {
+            return true;
+        }
+        if (runUntilIdle() > 0) {
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= limit) {
+            return predicate();
+        }
+        core_->waitForWork(limit, seen);
     }
 }
 

@@ -70,6 +70,9 @@ public:
     // on a real clock, wakeUp()) between rounds and looking again within 64 ms for work of other
     // threads that neither posts nor wakes. Returns false when `realTimeLimit` seconds of real time pass first.
     bool runUntil(const std::function<bool()>& predicate, double realTimeLimit = 5.0);
+    // runUntil() for a predicate that only this loop's work and wake-ups change (a program's main loop): it
+    // never looks again on its own, so a loop with nothing to do sleeps until a post, a timer or wakeUp().
+    bool runUntilWoken(const std::function<bool()>& predicate, double realTimeLimit);
     // Moves the current clock, which must be a ManualClock, forward by `seconds`, stopping at every timer and
     // delayed call of the current mode due in between, in time order, and running the loop at each. A
     // repeating 30 s timer fires three times in advanceBy(95). Delayed tasks of background queues that come

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +80,37 @@ TEST_F(RunLoopTest, RunUntilGivesUpAfterTheRealTimeLimit) {
     loop().performAfterDelay(1, [&] { fired = true; }); // manual time does not pass by itself
     EXPECT_FALSE(runUntil([&] { return fired; }, 0.02));
     EXPECT_FALSE(fired);
+}
+
+// A program's main loop sleeps while nothing happens: the predicate is asked again only after work or a
+// wake-up, and a wake-up given while it is being asked is not slept through.
+TEST_F(RunLoopTest, RunUntilWokenLooksOnlyAfterWorkOrAWakeUp) {
+    int asked = 0;
+    EXPECT_FALSE(loop().runUntilWoken([&] { return ++asked < 0; }, 0.2));
+    EXPECT_LE(asked, 3) << "before the wait and at its end, not every few milliseconds between";
+
+    std::atomic<bool> posted{false};
+    std::thread poster([&] { loop().post([&] { posted = true; }); });
+    EXPECT_TRUE(loop().runUntilWoken([&] { return posted.load(); }, 60));
+    poster.join();
+
+    // The flag and the wake-up come from the predicate's first look: after it read the flag, before the wait.
+    std::atomic<bool> flag{false};
+    bool first = true;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(loop().runUntilWoken(
+        [&] {
+            if (std::exchange(first, false)) {
+                std::thread([&] {
+                    flag = true;
+                    loop().wakeUp();
+                }).join();
+                return false;
+            }
+            return flag.load();
+        },
+        60));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(RunLoopTest, AdvanceByFiresTimersAndDelayedCallsInTimeOrderAtTheirOwnTime) {
