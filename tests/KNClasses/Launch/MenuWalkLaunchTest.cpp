@@ -19,6 +19,7 @@
 #include "KNClasses/Friends/KNFriendsOnlineTableViewCell.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Friends/Shared/KNHeadViewForFind.h"
+#include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
@@ -250,6 +251,42 @@ TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreenOrDoesItsWork) {
         content()->popToViewController(settings, false);
         advanceBy(1);
     }
+
+    // The network's own page is followed from its button, is still followed when opened again, and is left from
+    // its more sheet.
+    const auto openPage = [&] {
+        settings->didSelectRowAtIndexPath(*settings->settingTableView(), ui::IndexPath::forRow(0, 7));
+        std::shared_ptr<KNNPublicPageHomeViewController> page;
+        within(10, [&] {
+            page = std::dynamic_pointer_cast<KNNPublicPageHomeViewController>(content()->topViewController());
+            return page != nullptr;
+        });
+        EXPECT_TRUE(soon([&] { return shown().find("留言") != std::string::npos; })) << shown();
+        advanceBy(1);
+        return page;
+    };
+    auto page = openPage();
+    ASSERT_TRUE(page && page->followButton());
+    ASSERT_FALSE(page->isFan());
+    tapOn(*page->followButton());
+    ASSERT_TRUE(soon([&] { return page->isFan(); }));
+    EXPECT_EQ(server.lastRequest("page/becomeFan")->params.value("page_id"), std::to_string(page->pageId()));
+    content()->popToViewController(settings, false);
+    advanceBy(1);
+    page = openPage();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isFan());
+    look("walk_settings_page_followed");
+    page->morebtnClick();
+    advanceBy(1);
+    const auto leave = testsupport::buttonOnScreen("取消关注");
+    ASSERT_TRUE(leave);
+    tapOn(*leave);
+    ASSERT_TRUE(soon([&] { return !page->isFan(); }));
+    EXPECT_EQ(server.lastRequest("page/quitFans")->params.value("page_id"), std::to_string(page->pageId()));
+    EXPECT_EQ(page->moreTitles(), std::vector<std::string>{"关注"});
+    content()->popToViewController(settings, false);
+    advanceBy(1);
 
     // The new features come up over everything, page by page, and leave the settings where they were.
     settings->didSelectRowAtIndexPath(*settings->settingTableView(), ui::IndexPath::forRow(1, 7));
