@@ -846,6 +846,10 @@ SPECIAL["titlebar_cancel"] = ("whiteglyph:close", (44, 44))
 # The lock beside a whispered comment (on a white row) and a protected album's name (on the cover's dark band): a
 # white lock on a grey disc reads on both.
 SPECIAL["lock_icon"] = ("discglyph:lock", (12, 12))
+# The home's start-chat band shows this button at the picture's own size, so it is as wide as its title needs; the
+# relation buttons stretch its middle.
+SPECIAL["addFriend_btn_bg"] = ("button", (200, 43))
+SPECIAL["addFriend_btn_bg_hl"] = ("button", (200, 43))
 # The feed's author card: a white card with a close mark, and its two buttons in the brand colour.
 GLYPHS[:0] = [(r"^newsfeed_popup_close$", "close")]
 SPECIAL.update({"newsfeed_popup_close": ("glyph", (22, 22))})

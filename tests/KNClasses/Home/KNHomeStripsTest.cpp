@@ -7,6 +7,8 @@
 
 #include "core/Skin/KCResManager.h"
 
+#include "platform/gfx/TextMeasure.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +43,10 @@ TEST_F(KNHomeStripsTest, ChatBandCentresItsButtonAndRunsTheBlock) {
     band->setStartChatBlock([&chats] { ++chats; });
     band->startChatButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(chats, 1);
+    // The button takes its picture's size, which leaves room for the whole title.
+    const auto& title = *band->startChatButton()->titleLabel();
+    EXPECT_LE(gfx::TextMeasure::sizeOfLine("开始聊天吧~", title.font()).width + 20,
+              band->startChatButton()->frame().width());
 
     const gfx::Size picture = skin()->imageForKey("addFriend_btn_bg")->size();
     for (const double width : {320.0, picture.width - 40}) {
