@@ -201,6 +201,36 @@ TEST(ImageTest, LargePixelStoresAreReusedClearedAndDropped) {
     EXPECT_EQ(Bitmap::spareStoreBytes(), 0u);
 }
 
+// Stores of a screen and more are mappings of their own, on huge-page boundaries; every size keeps its pixels
+// through a copy, a reuse and a drop, and a store too big to keep as a spare goes back at once.
+TEST(ImageTest, StoresOnBothSidesOfTheMappedSizeKeepTheirPixels) {
+    Bitmap::dropSpareStores();
+    const struct {
+        int width;
+        int height;
+    } sizes[] = {{512, 1023}, {512, 1024}, {512, 1025}, {640, 1136}, {4000, 2200}};
+    for (const auto& size : sizes) {
+        const size_t count = size_t(size.width) * size_t(size.height);
+        auto bitmap = Bitmap::create(size.width, size.height);
+        ASSERT_TRUE(bitmap) << size.width << "x" << size.height;
+        if (count * 4 >= size_t(2) << 20) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(bitmap->pixels()) % (uintptr_t(2) << 20), 0u) << size.width;
+        }
+        for (size_t i = 0; i < count; ++i)
+            bitmap->pixels()[i] = uint32_t(i * 2654435761u) | 0xff000000u;
+        const auto copy = Bitmap::copyOf(*bitmap);
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(std::equal(bitmap->pixels(), bitmap->pixels() + count, copy->pixels())) << size.width;
+        bitmap.reset();
+        const auto reused = Bitmap::create(size.width, size.height);
+        ASSERT_TRUE(reused);
+        EXPECT_EQ(std::count(reused->pixels(), reused->pixels() + count, 0u), std::ptrdiff_t(count)) << size.width;
+    }
+    EXPECT_LE(Bitmap::spareStoreBytes(), size_t(32) << 20);
+    Bitmap::dropSpareStores();
+    EXPECT_EQ(Bitmap::spareStoreBytes(), 0u);
+}
+
 // takeImage hands the drawn pixels over without a copy; the context draws nothing more into them.
 TEST(ImageTest, ATakenImageKeepsItsPixels) {
     for (const bool opaque : {false, true}) {
