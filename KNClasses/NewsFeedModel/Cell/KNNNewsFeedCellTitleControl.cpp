@@ -1,9 +1,9 @@
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCellTitleControl.h"
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHeadUrlRequest.h"
 #include "KNClasses/RichText/KNNCustomRichText.h"
 
-#include "KCCommon/KCMainUser.h"
 #include "core/Picwell/PWImageCache.h"
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
@@ -106,23 +106,20 @@ void KNNNewsFeedCellTitleControl::initHeadView() {
         }
     } else {
         headView_->setImage(placeholder());
-        headUrlRequest_ = KCBaseRequest::create();
-        headUrlRequest_->setAutoShowError(false);
+        // Rows of the same member, and a row scrolled back into view, share one question to the server.
         std::weak_ptr<KNNNewsFeedItemBase> weakItem = newsFeedItem_;
-        headUrlRequest_->setOnCompletion(
-            base::bindWeak(this, [weakItem](KNNNewsFeedCellTitleControl& self, const base::Value& reply) {
+        KNNUserHeadUrlRequest::headUrlOfUser(
+            newsFeedItem_->userId(), base::bindWeak(this, [weakItem](KNNNewsFeedCellTitleControl& self,
+                                                                      const std::string& url) {
                 const auto item = weakItem.lock();
-                const std::string url(reply["head_url"].asString().value_or(""));
-                if (!item || item != self.newsFeedItem_ || url.empty()) {
+                if (!item || url.empty()) {
                     return;
                 }
                 item->setHeadUrl(url);
-                self.headView_->setNewsFeedHeadImageWithResetURL(url, {}, placeholder());
+                if (item == self.newsFeedItem_) {
+                    self.headView_->setNewsFeedHeadImageWithResetURL(url, {}, placeholder());
+                }
             }));
-        headUrlRequest_->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
-                                                    {"uid", base::Value(newsFeedItem_->userId())},
-                                                    {"type", base::Value(int64_t{2048})}},
-                                   "user/getInfo");
     }
     addSubview(headView_);
 }

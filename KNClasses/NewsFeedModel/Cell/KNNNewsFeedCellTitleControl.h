@@ -14,8 +14,6 @@
 #include "KNClasses/RichText/KNNCustomRichLabel.h"
 #include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
 
-#include "KCCommon/KCBaseRequest.h"
-
 #include "platform/ui/View.h"
 
 #include <cstdint>
@@ -106,5 +104,4 @@ private:
     std::shared_ptr<KNNTimeLabel> timeLabel_;
     int32_t newsFeedCellType_ = 2;
     ui::ImageViewPtr vipIcon_;
-    std::shared_ptr<KCBaseRequest> headUrlRequest_;
 };
