@@ -3,6 +3,8 @@
 // interleaving, which statistic to read) once, in its own file, so that running it bare or through
 // `./run bench` measures the same way; flags given on the command line come after those settings and win.
 
+#include "platform/base/DispatchQueue.h"
+
 #include <benchmark/benchmark.h>
 
 #include <initializer_list>
@@ -28,6 +30,9 @@ inline int runBenchmarks(int argc, char** argv, std::initializer_list<const char
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Work the benchmarks left on the worker queues (JSON reads, pictures) ends before main returns: the
+    // statics it uses are destroyed after that.
+    base::DispatchQueue::resetForTesting();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "KNClasses/RichText/KNNElementAt.h"
 #include "KNClasses/RichText/KNNElementEmotion.h"
 #include "KNClasses/RichText/KNNElementText.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
 
 #include <array>
@@ -39,8 +40,8 @@ struct InnerPatterns {
 };
 
 const InnerPatterns& inner() {
-    static const InnerPatterns patterns;
-    return patterns;
+    static base::NoDestructor<const InnerPatterns> patterns;
+    return *patterns;
 }
 
 std::optional<std::string> firstMatch(const base::Regex& regex, std::string_view text) {
@@ -270,14 +271,14 @@ std::optional<KNNElementArray> KNNCustomTextParser::parseText(std::string_view t
         return std::nullopt;
     }
     // Only the three low bits of the mask count: one expression for each of the eight masks.
-    static const std::array<std::optional<base::Regex>, 8> expressions = [] {
+    static base::NoDestructor<const std::array<std::optional<base::Regex>, 8>> expressions([] {
         std::array<std::optional<base::Regex>, 8> all;
         for (int mask = 0; mask < 8; ++mask) {
             all[static_cast<size_t>(mask)] = regularExpressionForType(mask);
         }
         return all;
-    }();
-    const auto& regex = expressions[static_cast<size_t>(params.type & 7)];
+    }());
+    const auto& regex = (*expressions)[static_cast<size_t>(params.type & 7)];
     if (!regex) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "core/Picwell/PicwellViewAsker.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
 
 #include <unordered_map>
 
@@ -13,8 +14,8 @@ struct Registered {
 
 // By address; the weak reference tells a live view from a new one at a freed address.
 std::unordered_map<const ui::View*, Registered>& registry() {
-    static std::unordered_map<const ui::View*, Registered> askers;
-    return askers;
+    static base::NoDestructor<std::unordered_map<const ui::View*, Registered>> askers;
+    return *askers;
 }
 
 void dropGoneViews() {
