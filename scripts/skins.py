@@ -753,6 +753,9 @@ SPECIAL["news_feed_type_update_head"] = ("glyph", (24, 24))
 # Mounts, not heads: the tile behind each member's head in a group's picture, and the frame round the head photo
 # of the group profile step.
 SPECIAL["room_headerView_background"] = ("headframe", (30, 30))
+# The mount of the people rows' heads: its picture lies 11 points left of and 8 above the 35-point head and
+# reaches past the row, so only a thin edge round the head is drawn and the row shows through the rest.
+SPECIAL["head_bg"] = ("headmount", (51, 51))
 SPECIAL["group_complete_info_header_frame"] = ("photoframe", (106, 106))
 # The sync's progress bar: the track round it, the brand-coloured fill under the moving stripes, and the mask laid
 # over the bar that rounds its ends in the track's colour.
@@ -1327,6 +1330,14 @@ def draw(key, night):
         p.fill(BLACK, 0.18)
         p.rounded(2, 2, w - 4, h - 4, 7)
         p.fill(WHITE, 0.95)
+    elif kind == "headmount":
+        x, y, side = 11 * w / 51, 8 * h / 51, 35 * w / 51
+        p.rounded(x - 1.5, y - 1, side + 3, side + 3, 3)
+        p.fill(BLACK, 0.12)
+        p.rounded(x - 2, y - 2, side + 4, side + 4, 3)
+        p.colour(WHITE)
+        p.cr.fill_preserve()
+        p.stroke(pal("line", night), 1)
     elif kind == "head" or kind == "appicon":
         p.rounded(0, 0, w, h, max(3, w * 0.08))
         p.fill(pal("photo", night), alpha)

@@ -68,6 +68,28 @@ protected:
         screen.view()->layoutIfNeeded();
         ui::Snapshot::writePng(ui::Snapshot::view(*screen.view()), std::filesystem::current_path() / name);
     }
+    // Around the head the row keeps its own colour: each point beside the head matches the row's ground at
+    // the same height, between the name and the button.
+    static void expectHeadOnTheRow(KNNavigationTableViewController& screen) {
+        screen.view()->layoutIfNeeded();
+        ASSERT_FALSE(screen.tableView()->visibleCells().empty());
+        const auto row = std::dynamic_pointer_cast<KNRelationPersonCell>(screen.tableView()->visibleCells().front());
+        ASSERT_NE(row, nullptr);
+        const KNRelationPersonCell& cell = *row;
+        ASSERT_EQ(cell.bounds().height(), KNRelationPersonCell::kRowHeight);
+        const auto picture = ui::Snapshot::view(cell, 1);
+        ASSERT_NE(picture, nullptr);
+        const auto pixel = [&](int x, int y) { return picture->bitmap()->pixel(x, y); };
+        const gfx::Rect head = cell.headImageView()->frame();
+        const int middle = static_cast<int>(head.y() + head.height() / 2);
+        const int right = static_cast<int>(head.x() + head.width());
+        struct Beside {
+            int x, y;
+        };
+        for (const Beside at : {Beside{3, middle}, Beside{right + 4, middle}, Beside{27, 1}, Beside{27, 46}}) {
+            EXPECT_EQ(pixel(at.x, at.y), pixel(220, at.y)) << "at " << at.x << "," << at.y;
+        }
+    }
     template <class Cell> std::shared_ptr<Cell> cellAt(KNNavigationTableViewController& screen, int row) {
         auto cell = std::dynamic_pointer_cast<Cell>(
             screen.cellForRowAtIndexPath(*screen.tableView(), ui::IndexPath::forRow(row, 0)));
@@ -91,6 +113,7 @@ TEST_F(PeopleListsTest, HiddenFeedFriendsPageByOffsetAndShowAgain) {
     const auto more = screen->cellForRowAtIndexPath(*screen->tableView(), ui::IndexPath::forRow(20, 0));
     ASSERT_EQ(more, screen->loadMoreCell());
     picture(*screen, "hidden_feed_friends.png");
+    expectHeadOnTheRow(*screen);
 
     screen->didSelectRowAtIndexPath(*screen->tableView(), ui::IndexPath::forRow(20, 0));
     EXPECT_FALSE(more->isUserInteractionEnabled()) << "the row shows its spinner";
@@ -184,6 +207,7 @@ TEST_F(PeopleListsTest, TheBlacklistPagesByTwentyAndRemovesPeople) {
     EXPECT_EQ(first->params.value("page"), "1");
     EXPECT_EQ(first->params.value("page_size"), "20");
     picture(*screen, "blacklist.png");
+    expectHeadOnTheRow(*screen);
 
     screen->didSelectRowAtIndexPath(*screen->tableView(), ui::IndexPath::forRow(20, 0));
     ASSERT_TRUE(runUntil([&] { return screen->model()->resultAry().size() == 25; }));
