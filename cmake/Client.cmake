@@ -6,9 +6,11 @@ set(CLIENT_ROOT ${PROJECT_SOURCE_DIR})
 # every library and test program compiles in batches of sources (unity build) on top of one precompiled header
 # that the libraries share, and another that the test programs share.
 option(CLIENT_UNITY "Compile libraries and test programs in batches of sources" ON)
-# Not a cache entry, so that every build folder batches alike: a name clash between two sources of one batch
-# shows in every tree at once. Each batch of 16 parsed the same headers again for a sixth of its time.
-set(CLIENT_UNITY_BATCH_SIZE 32)
+# Not a cache entry, so that every build folder batches alike: a name clash between two sources of one target
+# shows in every tree at once. 0: each target is one batch. A second batch of a target parses the same headers
+# again, a fifth of the target's compile (test_KNLaunch 59 -> 46 s, KNUserHome 55 -> 43 s with batches of 32);
+# the price is that editing one source recompiles its whole target.
+set(CLIENT_UNITY_BATCH_SIZE 0)
 option(CLIENT_PCH "Share precompiled standard headers between libraries and between test programs" ON)
 
 set(CLIENT_PCH_HEADERS

@@ -9,8 +9,8 @@ namespace ui {
 
 namespace {
 
-constexpr double kSideMargin = 5;
-constexpr double kButtonHeight = 30;
+constexpr double kBarSideMargin = 5;
+constexpr double kBarButtonHeight = 30;
 constexpr double kMaxButtonWidth = 100;
 
 std::string systemTitle(BarButtonItem::SystemItem item) {
@@ -168,24 +168,24 @@ void NavigationBar::syncParts() {
 void NavigationBar::layoutSubviews() {
     syncParts();
     const gfx::Rect b = bounds();
-    double leftEdge = kSideMargin;
-    double rightEdge = b.width() - kSideMargin;
+    double leftEdge = kBarSideMargin;
+    double rightEdge = b.width() - kBarSideMargin;
     const auto place = [&](const ViewPtr& view, bool onLeft) {
         if (!view) {
             return;
         }
         gfx::Size size = view->bounds().size;
         if (std::dynamic_pointer_cast<Button>(view) && view != titleView_) {
-            const gfx::Size fitted = view->sizeThatFits({kMaxButtonWidth, kButtonHeight});
-            size = {std::clamp(std::ceil(fitted.width) + 16, 44.0, kMaxButtonWidth), kButtonHeight};
+            const gfx::Size fitted = view->sizeThatFits({kMaxButtonWidth, kBarButtonHeight});
+            size = {std::clamp(std::ceil(fitted.width) + 16, 44.0, kMaxButtonWidth), kBarButtonHeight};
         }
         const double y = std::floor((b.height() - size.height) / 2);
         if (onLeft) {
             view->setFrame({leftEdge, y, size.width, size.height});
-            leftEdge += size.width + kSideMargin;
+            leftEdge += size.width + kBarSideMargin;
         } else {
             view->setFrame({rightEdge - size.width, y, size.width, size.height});
-            rightEdge -= size.width + kSideMargin;
+            rightEdge -= size.width + kBarSideMargin;
         }
     };
     place(left_.view, true);

@@ -16,7 +16,7 @@ namespace ui {
 
 namespace {
 
-double now() {
+double wheelNow() {
     return base::Clock::currentMonotonic();
 }
 
@@ -443,7 +443,7 @@ void PickerView::settle(Wheel& w, int row, double duration, bool notify) {
     w.target = row;
     w.from = w.offset;
     w.to = row * w.rowHeight;
-    w.start = now();
+    w.start = wheelNow();
     w.duration = duration;
     w.notify = notify;
     w.moving = true;
@@ -455,7 +455,7 @@ void PickerView::settle(Wheel& w, int row, double duration, bool notify) {
 
 void PickerView::step() {
     auto keepAlive = weak_from_this().lock();
-    const double t = now();
+    const double t = wheelNow();
     std::vector<std::pair<int, int>> selections;
     for (const auto& w : wheels_) {
         if (!w->moving) {
@@ -534,7 +534,7 @@ void PickerView::touchesBegan(const TouchSet& touches, const Event& event) {
     drag_->component = component;
     drag_->startY = p.y;
     drag_->startOffset = w->offset;
-    drag_->samples.push_back({now(), p.y});
+    drag_->samples.push_back({wheelNow(), p.y});
 }
 
 void PickerView::touchesMoved(const TouchSet& touches, const Event& event) {
@@ -560,7 +560,7 @@ void PickerView::touchesMoved(const TouchSet& touches, const Event& event) {
         offset = w->maxOffset() + (offset - w->maxOffset()) * kRubberBand;
     }
     w->setOffset(offset);
-    const double t = now();
+    const double t = wheelNow();
     drag_->samples.push_back({t, y});
     std::erase_if(drag_->samples, [t](const Drag::Sample& s) { return t - s.time > kVelocityWindow; });
 }
@@ -584,7 +584,7 @@ void PickerView::touchesEnded(const TouchSet& touches, const Event& event) {
         return;
     }
     double velocity = 0; // of the finger, points per second
-    const double t = now();
+    const double t = wheelNow();
     std::erase_if(drag->samples, [t](const Drag::Sample& s) { return t - s.time > kVelocityWindow; });
     if (drag->samples.size() >= 2 && drag->samples.back().time > drag->samples.front().time) {
         velocity = (drag->samples.back().y - drag->samples.front().y) /

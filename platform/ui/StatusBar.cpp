@@ -12,7 +12,7 @@ namespace ui {
 
 namespace {
 
-base::Value rectValue(const gfx::Rect& r) {
+base::Value frameValue(const gfx::Rect& r) {
     return base::Dictionary{{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}};
 }
 
@@ -96,7 +96,7 @@ gfx::Rect StatusBar::presentationFrame() const {
 
 void StatusBar::postFrameNotice(std::string_view name, const gfx::Rect& frame) const {
     base::NotificationCenter::defaultCenter().post(base::Notification(
-        std::string(name), base::Dictionary{{std::string(kApplicationStatusBarFrameUserInfoKey), rectValue(frame)}}));
+        std::string(name), base::Dictionary{{std::string(kApplicationStatusBarFrameUserInfoKey), frameValue(frame)}}));
 }
 
 void StatusBar::finishMotion() {

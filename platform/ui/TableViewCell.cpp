@@ -14,7 +14,7 @@ namespace ui {
 
 namespace {
 
-constexpr double kMargin = 10;
+constexpr double kCellMargin = 10;
 constexpr double kValue2TitleWidth = 67;
 constexpr double kValue2DetailLeft = 83;
 
@@ -537,16 +537,16 @@ void TableViewCell::layoutSubviews() {
 }
 
 void TableViewCell::layoutTextParts(const gfx::Rect& area) {
-    double x = kMargin;
+    double x = kCellMargin;
     if (imageView_ && imageView_->image()) {
         gfx::Size s = imageView_->sizeThatFits(area.size);
         s.height = std::min(s.height, area.height());
-        imageView_->setFrame({kMargin, std::round((area.height() - s.height) / 2), s.width, s.height});
-        x = imageView_->frame().maxX() + kMargin;
+        imageView_->setFrame({kCellMargin, std::round((area.height() - s.height) / 2), s.width, s.height});
+        x = imageView_->frame().maxX() + kCellMargin;
     } else if (imageView_) {
         imageView_->setFrame({});
     }
-    const double width = std::max(0.0, area.width() - x - kMargin);
+    const double width = std::max(0.0, area.width() - x - kCellMargin);
     const auto lineHeight = [](const LabelPtr& label) { return std::ceil(label->font().lineHeight()); };
     switch (style_) {
     case TableViewCellStyle::Default:
@@ -573,18 +573,18 @@ void TableViewCell::layoutTextParts(const gfx::Rect& area) {
             textLabel_->setFrame({x, 0, textWidth, area.height()});
         }
         if (detailTextLabel_) {
-            const double dx = x + textWidth + kMargin;
-            detailTextLabel_->setFrame({dx, 0, std::max(0.0, area.width() - kMargin - dx), area.height()});
+            const double dx = x + textWidth + kCellMargin;
+            detailTextLabel_->setFrame({dx, 0, std::max(0.0, area.width() - kCellMargin - dx), area.height()});
         }
         break;
     }
     case TableViewCellStyle::Value2:
         if (textLabel_) {
-            textLabel_->setFrame({kMargin, 0, kValue2TitleWidth, area.height()});
+            textLabel_->setFrame({kCellMargin, 0, kValue2TitleWidth, area.height()});
         }
         if (detailTextLabel_) {
             detailTextLabel_->setFrame(
-                {kValue2DetailLeft, 0, std::max(0.0, area.width() - kMargin - kValue2DetailLeft), area.height()});
+                {kValue2DetailLeft, 0, std::max(0.0, area.width() - kCellMargin - kValue2DetailLeft), area.height()});
         }
         break;
     }

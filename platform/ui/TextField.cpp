@@ -15,7 +15,7 @@ namespace ui {
 namespace {
 
 constexpr std::string_view kSecureDot = "\u25CF";
-constexpr double kSmallestShrunkSize = 1;
+constexpr double kSmallestFieldFontSize = 1;
 constexpr double kClearButtonMargin = 5;
 
 gfx::Color caretColor() {
@@ -114,7 +114,7 @@ gfx::Font TextField::fontForDrawing() const {
         return font_;
     }
     const double width = currentTextRect().width();
-    const double minimum = minimumFontSize_ > 0 ? minimumFontSize_ : kSmallestShrunkSize;
+    const double minimum = minimumFontSize_ > 0 ? minimumFontSize_ : kSmallestFieldFontSize;
     if (width <= 0 || minimum >= font_.pointSize()) {
         return font_;
     }

@@ -34,7 +34,7 @@ AddedNotices& added() {
 // Notices are dated from here on, a minute apart (milliseconds).
 constexpr int64_t kFirstNoticeTime = 1765000000000;
 
-int64_t idOf(const base::Value& entry) {
+int64_t noticeIdOf(const base::Value& entry) {
     const base::Value& id = entry["id"];
     if (id.isArray()) {
         int64_t newest = 0;
@@ -127,10 +127,10 @@ base::Value newsList(ApiCall& call) {
         if (!subTypes.empty() && !subTypes.contains(like ? 635 : type)) {
             continue;
         }
-        if (idOf(entry) <= startId || timeOf(entry) <= startTime) {
+        if (noticeIdOf(entry) <= startId || timeOf(entry) <= startTime) {
             continue;
         }
-        if (removed.ids.contains(idOf(entry)) || removed.sources.contains(sourceText(entry["source_id"]))) {
+        if (removed.ids.contains(noticeIdOf(entry)) || removed.sources.contains(sourceText(entry["source_id"]))) {
             continue;
         }
         list.push_back(call.state.expandHosts(entry));

@@ -118,7 +118,7 @@ base::Value createAlbum(ApiCall& call) {
     return reply;
 }
 
-base::Value resultOne() {
+base::Value photoResultOne() {
     base::Value reply;
     reply.set("result", int64_t{1});
     return reply;
@@ -137,21 +137,21 @@ std::optional<base::Value> missingIds(const ApiCall& call, std::initializer_list
 base::Value deletePhoto(ApiCall& call) {
     if (auto missing = missingIds(call, {"pid"}))
         return *missing;
-    return resultOne();
+    return photoResultOne();
 }
 
 // The photos seen in one visit of the viewer, from the first to the last.
 base::Value incViewCount(ApiCall& call) {
     if (auto missing = missingIds(call, {"uid", "aid", "start_pid", "end_pid"}))
         return *missing;
-    return resultOne();
+    return photoResultOne();
 }
 
 // The friends' photos count of the main menu goes back to none.
 base::Value resetUnreadFriendsPhotoCount(ApiCall& call) {
     if (auto missing = missingIds(call, {"uid"}))
         return *missing;
-    return resultOne();
+    return photoResultOne();
 }
 
 base::Value sendFeed(ApiCall&) {
