@@ -68,6 +68,12 @@ public:
     // The pending contacts, read on the serial queue.
     std::vector<KNPersonCardObject> changedPersonsInAddressBook() const;
     bool isChangeTimerRunning() const { return changeTimer_.isValid(); }
+    // Returns once the watcher thread has run what was posted to it before (tests).
+    void waitForWatcherThread() {
+        if (thread_.isStarted()) {
+            thread_.performAndWait([] {});
+        }
+    }
 
     // The snapshot as stored; nothing when there is none.
     static std::optional<std::vector<KNPersonCardObject>> readSnapshot();

@@ -44,10 +44,11 @@ protected:
         device::AddressBook::writePeople(book);
         device::AddressBook::simulateExternalChange();
     }
-    // Lets the watcher thread, the main loop and the serial queue settle without moving the clock.
+    // Lets the watcher thread, the main loop and the serial queue settle without moving the clock. The watcher
+    // thread is waited for, not given a moment: on a loaded machine a change could reach it after the clock moved.
     void settleAll(const std::shared_ptr<KNAddressBookSharedService>& service) {
         for (int i = 0; i < 3; ++i) {
-            runUntil([] { return false; }, 0.05);
+            service->waitForWatcherThread();
             service->serialQueue().drain();
             settle();
         }
