@@ -3,6 +3,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Context.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,8 @@ namespace {
 
 // A stalled loop must not release seconds of particles in one burst.
 constexpr double kLongestStep = 0.25;
+// Refreshes between two looks of a layer out of sight: once a second.
+constexpr int kOutOfSightFrameInterval = 60;
 
 double clamp01(double v) {
     return std::clamp(v, 0.0, 1.0);
@@ -29,6 +33,7 @@ std::shared_ptr<KVEmitterLayer> KVEmitterLayer::create() {
     layer->link_ = ui::DisplayLink::create(
         base::bindWeak(weak, [](KVEmitterLayer& self, ui::DisplayLink& link) { self.tick(link); }));
     layer->link_->addToRunLoop(base::RunLoop::main(), base::RunLoopMode::Common);
+    layer->updateLink();
     return layer;
 }
 
@@ -44,6 +49,7 @@ void KVEmitterLayer::setEmitterCells(std::vector<KVEmitterCell> cells) {
     cells_ = std::move(cells);
     owed_.assign(cells_.size(), 0.0);
     std::erase_if(particles_, [&](const Particle& p) { return p.cell >= cells_.size(); });
+    updateLink();
 }
 
 bool KVEmitterLayer::setValueForKeyPath(std::string_view keyPath, double value) {
@@ -70,6 +76,7 @@ bool KVEmitterLayer::setValueForKeyPath(std::string_view keyPath, double value) 
     for (const auto& [fieldName, member] : fields) {
         if (fieldName == field) {
             (*cell).*member = value;
+            updateLink();
             return true;
         }
     }
@@ -173,12 +180,44 @@ void KVEmitterLayer::step(double seconds) {
         }
     }
     setNeedsDisplay();
+    updateLink();
 }
 
 void KVEmitterLayer::tick(ui::DisplayLink& link) {
+    if (!isShown()) {
+        link.setFrameInterval(kOutOfSightFrameInterval);
+        lastTick_ = 0;
+        return;
+    }
+    link.setFrameInterval(1);
     const double now = link.timestamp();
     step(lastTick_ > 0 ? now - lastTick_ : link.duration());
     lastTick_ = now;
+}
+
+void KVEmitterLayer::updateLink() {
+    if (!link_) {
+        return;
+    }
+    const bool idle = particles_.empty() && std::none_of(cells_.begin(), cells_.end(), [](const KVEmitterCell& cell) {
+                          return cell.birthRate > 0;
+                      });
+    if (idle != link_->isPaused()) {
+        lastTick_ = 0;
+        link_->setPaused(idle);
+    }
+}
+
+bool KVEmitterLayer::isShown() const {
+    const ui::Layer* top = this;
+    for (std::shared_ptr<ui::Layer> up; !top->isHidden(); top = up.get()) {
+        if (!(up = top->superlayer())) {
+            const auto windows = ui::Application::shared().windows();
+            return std::any_of(windows.begin(), windows.end(),
+                               [top](const std::shared_ptr<ui::Window>& window) { return window->layer().get() == top; });
+        }
+    }
+    return false;
 }
 
 void KVEmitterLayer::drawInContext(gfx::Context& context) {

@@ -87,6 +87,9 @@ public:
     bool setValueForKeyPath(std::string_view keyPath, double value);
 
     const std::vector<Particle>& particles() const { return particles_; }
+    // Whether the display link runs at the screen's rate: not while nothing lives or is born, nor while the
+    // layer is out of sight (then it looks once a second, the particles stopped where they were).
+    bool isTicking() const { return link_ && !link_->isPaused() && link_->frameInterval() == 1; }
     // Moves the simulation on by `seconds`: ages, moves and drops particles, then gives birth.
     void step(double seconds);
 
@@ -94,6 +97,9 @@ public:
 
 private:
     void tick(ui::DisplayLink& link);
+    void updateLink();
+    // In a window's layer tree with no hidden layer on the way.
+    bool isShown() const;
     void emit(size_t cellIndex);
     gfx::Point birthPoint();
     double spread(double range); // uniform in [-range, range]

@@ -256,6 +256,39 @@ TEST_F(KVUICoverTest, FireRisesFromTheBottomAndDiesYoung) {
     EXPECT_EQ(cover->subviews().size(), 2u) << "picture and indicator";
 }
 
+// The effect's display link runs at the screen's rate only while something lives or is born and the layer can
+// show; out of sight the particles stay where they were.
+TEST_F(KVUICoverTest, AnEffectTicksOnlyWhileItHasParticlesAndCanShow) {
+    EXPECT_FALSE(KVEmitterLayer::create()->isTicking()) << "no cells";
+    cover->setSpecial(4);
+    cover->startEmmitter();
+    auto fire = std::dynamic_pointer_cast<KVEmitterLayer>(cover->emmitter()->layer()->sublayers().at(0));
+    ASSERT_TRUE(fire);
+    EXPECT_TRUE(fire->isTicking());
+    advanceBy(0.5);
+    ASSERT_FALSE(fire->particles().empty());
+
+    cover->setHidden(true);
+    advanceBy(0.1);
+    EXPECT_FALSE(fire->isTicking());
+    const auto frozen = fire->particles();
+    advanceBy(5);
+    ASSERT_EQ(fire->particles().size(), frozen.size());
+    EXPECT_EQ(fire->particles().front().position.y, frozen.front().position.y);
+    cover->setHidden(false);
+    advanceBy(1.1);
+    EXPECT_TRUE(fire->isTicking()) << "seen again within a second";
+
+    ASSERT_TRUE(fire->setValueForKeyPath("emitterCells.fire.birthRate", 0));
+    advanceBy(10);
+    EXPECT_TRUE(fire->particles().empty());
+    EXPECT_FALSE(fire->isTicking()) << "nothing lives and nothing is born";
+    ASSERT_TRUE(fire->setValueForKeyPath("emitterCells.fire.birthRate", 100));
+    EXPECT_TRUE(fire->isTicking());
+    advanceBy(0.2);
+    EXPECT_FALSE(fire->particles().empty());
+}
+
 TEST_F(KVUICoverTest, EveryEffectEmitsFromItsPlace) {
     const struct {
         int32_t type;
