@@ -3,6 +3,7 @@
 
 #include "platform/base/Json.h"
 #include "server/ApiSignature.h"
+#include "server/FriendRelations.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,18 @@ TEST(WorldTest, BuiltInWorldHoldsTogether) {
         }
     }
     EXPECT_EQ(pages, 1);
+    // A member blocks strangers: nobody on a blocklist is the member's friend, in the world or among its extras.
+    server::FriendRelations relations;
+    for (uint64_t id : world.memberIds()) {
+        const auto& extras = server::FriendRelations::extraFriends(id);
+        for (const base::Value& row : relations.rowsOf(server::FriendRelations::PersonList::Blocklist, id)) {
+            const auto blocked = row["uid"].asInt64().value_or(0);
+            EXPECT_FALSE(world.areFriends(id, static_cast<uint64_t>(blocked))) << id << " blocks " << blocked;
+            EXPECT_TRUE(std::none_of(extras.begin(), extras.end(), [&](const base::Value& extra) {
+                return extra["user_id"].asInt64() == blocked;
+            })) << id << " blocks " << blocked;
+        }
+    }
     for (const auto& account : world.accounts()) {
         EXPECT_FALSE(World::isPage(account.uid));
         EXPECT_EQ(world.accountByLogin(account.logins.front()), &account);

@@ -1,7 +1,7 @@
 // The settings' people lists against the stand-in: the hidden-feed friends by offset with their load-more row,
 // showing a friend's feeds again (pending, refused, the last one), a refused page; the blacklist by page of 20,
-// removing a person, a failed removal, the empty list; and the homes a head opens. The world's 赵敏 has an id
-// beyond 32 bits and is on both lists.
+// removing a person, a failed removal, the empty list; and the homes a head opens. The world's 赵敏 (a friend
+// whose feeds are hidden) and 韩冬 (blocked) have ids beyond 32 bits.
 
 #include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/KNBlackListViewController.h"
@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int64_t kZhaoMin = 4294967397;
+constexpr int64_t kHanDong = 4294967500;
 
 // Stands for the homes a head opens: the parameters it was opened with.
 class ListsHomeScreen : public KNNavigationViewController, public KNNavigationViewControllerDelegate {
@@ -216,18 +217,18 @@ TEST_F(PeopleListsTest, TheBlacklistPagesByTwentyAndRemovesPeople) {
     EXPECT_EQ(rows(*screen), 25);
     EXPECT_FALSE(screen->loadMoreEnable()) << "the last page ends loading at the bottom";
 
-    auto zhao = cellAt<KNBlackListViewCell>(*screen, 3);
-    ASSERT_EQ(zhao->userId(), kZhaoMin);
+    auto han = cellAt<KNBlackListViewCell>(*screen, 3);
+    ASSERT_EQ(han->userId(), kHanDong);
     server.failNext("friends/delFromBlocklist", server::Fault::error(20000, "稍后再试"));
-    zhao->actionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    han->actionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_TRUE(runUntil([&] { return messageShown(*screen->view(), "移除失败"); }));
     EXPECT_EQ(screen->model()->resultAry().size(), 25u);
 
-    zhao->actionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    han->actionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_TRUE(runUntil([&] { return screen->model()->resultAry().size() == 24; }));
     EXPECT_TRUE(messageShown(*screen->view(), "移除成功"));
-    EXPECT_EQ(server.lastRequest("friends/delFromBlocklist")->params.value("uids"), "4294967397");
-    EXPECT_NE(cellAt<KNBlackListViewCell>(*screen, 3)->userId(), kZhaoMin);
+    EXPECT_EQ(server.lastRequest("friends/delFromBlocklist")->params.value("uids"), "4294967500");
+    EXPECT_NE(cellAt<KNBlackListViewCell>(*screen, 3)->userId(), kHanDong);
 
     // The head of a page id opens the page's home, a member's the member's.
     KNControllerFactory::registerClass(KNControllerClass::of<ListsHomeScreen>("ListsHomeScreen"));
