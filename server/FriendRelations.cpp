@@ -118,12 +118,25 @@ void FriendRelations::addRow(PersonList list, uint64_t viewer, base::Value row) 
     }
 }
 
+namespace {
+
+base::Array::iterator rowOf(base::Array& rows, uint64_t id) {
+    return std::find_if(rows.begin(), rows.end(),
+                        [id](const base::Value& row) { return row["uid"].asInt64() == static_cast<int64_t>(id); });
+}
+
+} // namespace
+
+bool FriendRelations::holdsRow(PersonList list, uint64_t viewer, uint64_t id) {
+    std::lock_guard lock(mutex_);
+    base::Array& rows = seededRows(list, viewer);
+    return rowOf(rows, id) != rows.end();
+}
+
 bool FriendRelations::removeRow(PersonList list, uint64_t viewer, uint64_t id) {
     std::lock_guard lock(mutex_);
     base::Array& rows = seededRows(list, viewer);
-    const auto found = std::find_if(rows.begin(), rows.end(), [id](const base::Value& row) {
-        return row["uid"].asInt64() == static_cast<int64_t>(id);
-    });
+    const auto found = rowOf(rows, id);
     if (found == rows.end()) {
         return false;
     }

@@ -37,6 +37,7 @@ public:
     void addRow(PersonList list, uint64_t viewer, base::Value row);
     // False when the id was not on the list.
     bool removeRow(PersonList list, uint64_t viewer, uint64_t id);
+    bool holdsRow(PersonList list, uint64_t viewer, uint64_t id);
 
 private:
     std::vector<uint64_t>& seeded(uint64_t viewer);

@@ -1,6 +1,7 @@
 #include "server/api/UserApi.h"
 
 #include "server/ApiError.h"
+#include "server/FriendRelations.h"
 #include "server/ServerState.h"
 
 #include <algorithm>
@@ -93,8 +94,10 @@ base::Value profileInfo(ApiCall& call) {
     reply.set("friend_count", friends.size());
     reply.set("share_friend_count", uid == viewer ? 0 : common);
     reply.set("is_friend", world.areFriends(viewer, uid) ? 1 : 0);
-    reply.set("is_focus_friend", 0);
-    reply.set("in_block_list", 0);
+    // The home's menu offers what these say, so they follow the viewer's lists.
+    FriendRelations& relations = call.state.relations();
+    reply.set("is_focus_friend", relations.isFocus(viewer, uid) ? 1 : 0);
+    reply.set("in_block_list", relations.holdsRow(FriendRelations::PersonList::Blocklist, viewer, uid) ? 1 : 0);
     reply.set("has_request", 0);
     reply.set("has_right", 1);
     base::Value urls;

@@ -1,6 +1,7 @@
 #pragma once
 // "user/getInfo" (a member's details) and "profile/getInfo" (a member's summary as the viewer sees it: friend
-// flags, counts, friends in common). Both answer every part whatever the type mask asks for.
+// flags, the viewer's special focus and blocklist as they stand, counts, friends in common). Both answer every part
+// whatever the type mask asks for.
 
 #include "server/ApiRouter.h"
 

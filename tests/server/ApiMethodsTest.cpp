@@ -104,6 +104,29 @@ TEST_F(ApiMethodsTest, MembersAsTheViewerSeesThem) {
     EXPECT_EQ(json(callAs(session, "user/getInfo", {{"uid", "123"}}))["error_code"].asInt64(), 20000);
 }
 
+// A profile's focus and blocklist flags are the viewer's lists as they stand, seeded and changed.
+TEST_F(ApiMethodsTest, AProfileFlagsTheViewersFocusAndBlocklist) {
+    server::Session session = server.signIn(kXiaoming);
+    const auto flags = [&](const std::string& uid) {
+        const base::Value profile = json(callAs(session, "profile/getInfo", {{"uid", uid}}));
+        return std::pair{profile["is_focus_friend"].asInt64(), profile["in_block_list"].asInt64()};
+    };
+    EXPECT_EQ(flags("4294967397"), std::pair(std::optional<int64_t>(1), std::optional<int64_t>(0)));
+    EXPECT_EQ(flags("200000002"), std::pair(std::optional<int64_t>(0), std::optional<int64_t>(0)));
+
+    ASSERT_EQ(json(callAs(session, "friends/addToBlocklist", {{"uids", "200000002"}}))["result"].asInt64(), 1);
+    ASSERT_EQ(json(callAs(session, "friends/addFocusFriend", {{"uid", "200000002"}}))["result"].asInt64(), 1);
+    EXPECT_EQ(flags("200000002"), std::pair(std::optional<int64_t>(1), std::optional<int64_t>(1)));
+    // Another member's lists are their own.
+    server::Session lina = server.signIn(200000002);
+    EXPECT_EQ(json(callAs(lina, "profile/getInfo", {{"uid", "200000001"}}))["in_block_list"].asInt64(), 0);
+
+    ASSERT_EQ(json(callAs(session, "friends/delFromBlocklist", {{"uids", "200000002"}}))["result"].asInt64(), 1);
+    ASSERT_EQ(json(callAs(session, "friends/delFocusFriend", {{"uid", "4294967397"}}))["result"].asInt64(), 1);
+    EXPECT_EQ(flags("200000002"), std::pair(std::optional<int64_t>(1), std::optional<int64_t>(0)));
+    EXPECT_EQ(flags("4294967397"), std::pair(std::optional<int64_t>(0), std::optional<int64_t>(0)));
+}
+
 // The people search matches a part of the name, the name's pinyin in any case and with blanks, or the whole id.
 TEST_F(ApiMethodsTest, PeopleSearchMatchesNamesTheirPinyinAndIds) {
     server::Session session = server.signIn(kXiaoming);

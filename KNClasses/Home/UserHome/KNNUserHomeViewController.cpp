@@ -30,6 +30,7 @@
 #include "platform/gfx/Screen.h"
 
 #include <algorithm>
+#include <optional>
 
 KNNUserHomeViewController::KNNUserHomeViewController() = default;
 
@@ -527,8 +528,13 @@ void KNNUserHomeViewController::changeRelation(Action action) {
             return;
         }
         MoreList& list = home.moreList_;
-        const bool hadBlock = std::any_of(list.begin(), list.end(),
-                                          [](const auto& entry) { return entry.second == Action::AddToBlockList; });
+        // A focus change keeps the block entry as it was, whichever way it points: dropping "移出黑名单" would
+        // leave a blocked friend's home without a way to unblock.
+        const auto blockEntry = std::find_if(list.begin(), list.end(), [](const auto& entry) {
+            return entry.second == Action::AddToBlockList || entry.second == Action::RemoveFromBlockList;
+        });
+        const std::optional<MoreList::value_type> block =
+            blockEntry == list.end() ? std::nullopt : std::optional(*blockEntry);
         switch (action) {
         case Action::RemoveFriend:
             home.isFriend_ = false;
@@ -539,8 +545,8 @@ void KNNUserHomeViewController::changeRelation(Action action) {
             list = {action == Action::AddFocus ? std::pair{std::string("取消特别关注"), Action::RemoveFocus}
                                                : std::pair{std::string("加为特别关注"), Action::AddFocus},
                     {"解除好友关系", Action::RemoveFriend}};
-            if (hadBlock) {
-                list.push_back({"加入黑名单", Action::AddToBlockList});
+            if (block) {
+                list.push_back(*block);
             }
             break;
         case Action::AddToBlockList:

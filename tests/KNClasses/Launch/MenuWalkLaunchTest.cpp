@@ -75,6 +75,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class MenuWalkLaunchTest : public launchtest::SignedInLaunchTest {
@@ -607,19 +609,22 @@ TEST_F(MenuWalkLaunchTest, EachPageOfAFriendsHomeShowsHerEntries) {
     expectScreen("全部好友(3)", "李娜", "walk_friends");
     const auto friends = std::dynamic_pointer_cast<KNFriendsViewController>(content()->topViewController());
     ASSERT_TRUE(friends);
-    std::shared_ptr<ui::TableViewCell> lina;
-    for (const auto& cell : friends->tableView()->visibleCells()) {
-        if (textsOf(cell).find("李娜") != std::string::npos) {
-            lina = cell;
-        }
-    }
-    ASSERT_TRUE(lina);
-    tapOn(*lina);
     std::shared_ptr<KNNUserHomeViewController> home;
-    ASSERT_TRUE(within(20, [&] {
-        return (home = std::dynamic_pointer_cast<KNNUserHomeViewController>(content()->topViewController())) &&
-               home->userId() == 200000002;
-    }));
+    const auto openLina = [&] {
+        std::shared_ptr<ui::TableViewCell> lina;
+        for (const auto& cell : friends->tableView()->visibleCells()) {
+            if (textsOf(cell).find("李娜") != std::string::npos) {
+                lina = cell;
+            }
+        }
+        ASSERT_TRUE(lina);
+        tapOn(*lina);
+        ASSERT_TRUE(within(20, [&] {
+            return (home = std::dynamic_pointer_cast<KNNUserHomeViewController>(content()->topViewController())) &&
+                   home->userId() == 200000002;
+        }));
+    };
+    ASSERT_NO_FATAL_FAILURE(openLina());
     advanceBy(1);
     look("walk_friend_home");
     struct Page {
@@ -642,6 +647,51 @@ TEST_F(MenuWalkLaunchTest, EachPageOfAFriendsHomeShowsHerEntries) {
         expectScreen(c.title, c.text, "walk_friend_home_" + std::to_string(c.id));
         EXPECT_EQ(shown().find("暂无"), std::string::npos) << c.title;
     }
+
+    // Her special focus and her place on the blacklist, set from the more sheet, are what the sheet offers to
+    // undo when her home is opened again; taken back, the sheet offers them again.
+    const auto menuOffers = [&](const std::vector<std::string>& entries) {
+        return std::all_of(entries.begin(), entries.end(), [&](const std::string& entry) {
+            return std::any_of(home->moreList().begin(), home->moreList().end(),
+                               [&](const auto& item) { return item.first == entry; });
+        });
+    };
+    const auto moreTexts = [&] {
+        std::string texts;
+        for (const auto& [title, action] : home->moreList()) {
+            texts += title + " ";
+        }
+        return texts;
+    };
+    const auto choose = [&](const std::string& entry, const std::string& undo) {
+        home->morebtnClick();
+        advanceBy(1);
+        const auto button = testsupport::buttonOnScreen(entry);
+        ASSERT_TRUE(button) << entry << " not offered: " << moreTexts();
+        tapOn(*button);
+        ASSERT_TRUE(soon([&] { return menuOffers({undo}); })) << entry << ": " << moreTexts();
+        advanceBy(3);
+    };
+    const auto reopen = [&](const std::vector<std::string>& offered, const std::string& name) {
+        content()->popToViewController(friends, false);
+        advanceBy(1);
+        ASSERT_NO_FATAL_FAILURE(openLina());
+        EXPECT_TRUE(soon([&] { return menuOffers(offered); })) << name << ": " << moreTexts();
+        home->morebtnClick();
+        advanceBy(1);
+        look(name);
+        const auto cancel = testsupport::buttonOnScreen("取消");
+        ASSERT_TRUE(cancel);
+        tapOn(*cancel);
+        advanceBy(1);
+    };
+    ASSERT_NO_FATAL_FAILURE(choose("加为特别关注", "取消特别关注"));
+    ASSERT_NO_FATAL_FAILURE(choose("加入黑名单", "移出黑名单"));
+    EXPECT_EQ(server.lastRequest("friends/addToBlocklist")->params.value("uids"), "200000002");
+    ASSERT_NO_FATAL_FAILURE(reopen({"取消特别关注", "移出黑名单"}, "walk_friend_home_blocked"));
+    ASSERT_NO_FATAL_FAILURE(choose("取消特别关注", "加为特别关注"));
+    ASSERT_NO_FATAL_FAILURE(choose("移出黑名单", "加入黑名单"));
+    ASSERT_NO_FATAL_FAILURE(reopen({"加为特别关注", "加入黑名单"}, "walk_friend_home_unblocked"));
 }
 
 TEST_F(MenuWalkLaunchTest, FindPeopleSearchesByPinyinAndIdAndNearbyPeopleAreFilteredVisitedAskedAndForgotten) {
