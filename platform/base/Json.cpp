@@ -84,10 +84,18 @@ private:
     };
     // Orders that sorted earlier objects, two for each size class.
     static constexpr size_t kOrderSlots = 8;
+    // A short key's bytes as two words, which overlap for keys under 16 bytes: compared with a key's text
+    // without looking at its length three times.
+    struct KeyWords {
+        uint64_t first;
+        uint64_t last;
+        uint64_t size;
+    };
     // The keys of objects read before, in reading order, with the place of each in key order; replies
     // repeat a few object shapes many times over. Two for each size class.
     struct Shape {
         std::vector<DictionaryKey> keys;
+        std::vector<KeyWords> words;
         std::vector<uint32_t> places;
         uint32_t readers = 0; // objects being read with it: a nested object must not replace it
     };
@@ -192,9 +200,10 @@ private:
     // the document and level.built and `built` say where, so that none is read twice.
     bool sameShape(simdjson::dom::object object, Shape& shape, Value& slot, Level& level, size_t& built) {
         const DictionaryKey* key = shape.keys.data();
+        const KeyWords* words = shape.words.data();
         auto field = object.begin();
         for (size_t k = 0; k < built; ++k, ++field) {
-            if (!sameKey((*field).key, key[k]))
+            if (!sameKey((*field).key, words[k]))
                 return false;
         }
         Dictionary& entries = builder_.dictionary(slot, shape.keys.size());
@@ -206,7 +215,7 @@ private:
         size_t k = built;
         for (const auto end = object.end(); field != end; ++field, ++k) {
             const simdjson::dom::key_value_pair pair = *field;
-            if (!sameKey(pair.key, key[k])) [[unlikely]] {
+            if (!sameKey(pair.key, words[k])) [[unlikely]] {
                 level.built.resize(k);
                 for (size_t j = 0; j < k; ++j)
                     level.built[j] = &builder_.placed(entries, place[j]);
@@ -235,35 +244,42 @@ private:
         shapes.newest = way;
         const size_t n = fields.size();
         shape.keys.clear();
+        shape.words.clear();
         shape.places.resize(n);
         for (size_t k = 0; k < n; ++k) {
             shape.keys.emplace_back(fields[k].key);
+            shape.words.push_back(wordsOf(fields[k].key));
             shape.places[order ? order[k] : k] = static_cast<uint32_t>(k);
         }
     }
 
-    [[gnu::always_inline]] static bool sameKey(std::string_view text, const DictionaryKey& key) {
+    // Of a key of at most 16 bytes; of two keys of one length, equal words mean equal bytes.
+    [[gnu::always_inline]] static KeyWords wordsOf(std::string_view text) {
         const size_t n = text.size();
-        if (n != key.size())
-            return false;
         const char* a = text.data();
-        const char* b = key.data();
-        auto equal = [](const char* x, const char* y, auto word) {
-            decltype(word) u;
-            decltype(word) v;
-            std::memcpy(&u, x, sizeof u);
-            std::memcpy(&v, y, sizeof v);
-            return u == v;
-        };
-        if (n >= 8)
-            return equal(a, b, uint64_t()) && equal(a + n - 8, b + n - 8, uint64_t());
-        if (n >= 4)
-            return equal(a, b, uint32_t()) && equal(a + n - 4, b + n - 4, uint32_t());
-        for (size_t k = 0; k < n; ++k) {
-            if (a[k] != b[k])
-                return false;
+        KeyWords words{0, 0, n};
+        if (n >= 8) {
+            std::memcpy(&words.first, a, 8);
+            std::memcpy(&words.last, a + n - 8, 8);
+        } else if (n >= 4) {
+            uint32_t first;
+            uint32_t last;
+            std::memcpy(&first, a, 4);
+            std::memcpy(&last, a + n - 4, 4);
+            words.first = first;
+            words.last = last;
+        } else if (n > 0) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(a);
+            words.first = bytes[0] | uint64_t(bytes[n / 2]) << 8 | uint64_t(bytes[n - 1]) << 16;
         }
-        return true;
+        return words;
+    }
+
+    [[gnu::always_inline]] static bool sameKey(std::string_view text, const KeyWords& key) {
+        if (text.size() != key.size)
+            return false;
+        const KeyWords words = wordsOf(text);
+        return words.first == key.first && words.last == key.last;
     }
 
     // Fills `order` with the fields to keep, in key order, and gives their number. Replies repeat a few object

@@ -1,5 +1,7 @@
 #include "platform/base/Value.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -7,6 +9,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <tuple>
 #include <type_traits>
@@ -228,11 +231,13 @@ struct Value::DictionaryNode : Node {
 struct Value::Block {
     struct Piece {
         Piece* next;
+        size_t size;
     };
-    struct Cleanup {
-        Cleanup* next;
-        void (*run)(void*);
-        void* target;
+    // The arrays of the block, listed in runs so that letting them go chases no pointer from one to the next.
+    struct ArrayRun {
+        static constexpr size_t kCount = 31;
+        ArrayRun* next;
+        Array* items[kCount];
     };
     // Pieces after the first; a value larger than a quarter of one gets a piece of its own.
     static constexpr size_t kPiece = 64 << 10;
@@ -241,12 +246,13 @@ struct Value::Block {
     Piece* pieces = nullptr;
     char* cursor = nullptr;
     char* end = nullptr;
-    Cleanup* cleanups = nullptr;
+    ArrayRun* arrays = nullptr;
+    size_t arraysInRun = ArrayRun::kCount; // the newest run is full: the next array starts one
 
     // The first piece follows the text's length: about three bytes of values for each byte of JSON.
     static Block* make(size_t sizeHint) {
         const size_t size = std::clamp<size_t>(sizeHint * 3, 1024, kPiece);
-        auto* piece = static_cast<Piece*>(::operator new(size));
+        Piece* piece = takePiece(size);
         piece->next = nullptr;
         auto* block = ::new (piece + 1) Block();
         block->pieces = piece;
@@ -270,7 +276,7 @@ struct Value::Block {
     void* allocateInNewPiece(size_t bytes) {
         const bool alone = bytes > kPiece / 4;
         const size_t size = alone ? sizeof(Piece) + bytes : kPiece;
-        auto* piece = static_cast<Piece*>(::operator new(size));
+        Piece* piece = takePiece(size);
         piece->next = pieces;
         pieces = piece;
         char* at = reinterpret_cast<char*>(piece + 1);
@@ -291,31 +297,90 @@ struct Value::Block {
         return node;
     }
 
-    Cleanup* newCleanup() { return ::new (allocate(sizeof(Cleanup))) Cleanup{}; }
-    void addCleanup(Cleanup* cleanup, void (*run)(void*), void* target) noexcept {
-        cleanup->run = run;
-        cleanup->target = target;
-        cleanup->next = cleanups;
-        cleanups = cleanup;
+    // Room to list one more array; then listArray() cannot fail.
+    void roomForArray() {
+        if (arraysInRun < ArrayRun::kCount) [[likely]]
+            return;
+        auto* run = static_cast<ArrayRun*>(allocate(sizeof(ArrayRun)));
+        run->next = arrays;
+        arrays = run;
+        arraysInRun = 0;
     }
+    void listArray(Array* items) noexcept { arrays->items[arraysInRun++] = items; }
 
-    // An array's items refer into the block without owning it: they are let go, not released.
-    static void dropItems(void* items) noexcept {
-        auto* array = static_cast<Array*>(items);
-        for (Value& item : *array)
-            item.setNull();
+    // An array's items refer into the block without owning it: they are let go, not released. A null value
+    // is all zero bytes.
+    static void dropItems(Array* array) noexcept {
+        static_assert(static_cast<uint8_t>(Tag::Null) == 0);
+        if (!array->empty())
+            std::memset(static_cast<void*>(array->data()), 0, array->size() * sizeof(Value));
         keepItems(*array);
         array->~Array();
+    }
+
+    void dropArrays() noexcept {
+        size_t count = arraysInRun;
+        for (ArrayRun* run = arrays; run; run = run->next, count = ArrayRun::kCount) {
+            for (size_t k = 0; k < count; ++k)
+                dropItems(run->items[k]);
+        }
     }
 
     void release() noexcept {
         // A sole owner has no one to race with, and spares the read-modify-write.
         if (refs.load(std::memory_order_acquire) != 1 && refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        for (Cleanup* cleanup = cleanups; cleanup; cleanup = cleanup->next)
-            cleanup->run(cleanup->target);
-        // The header lives in the first piece, freed last.
-        for (Piece* piece = pieces; piece;) {
+        dropArrays();
+        // The header lives in the first piece, given back last.
+        givePieces(pieces);
+    }
+
+    // Whole pieces are kept for the next documents, whichever thread reads them: a reply's tree is taken and
+    // given back in a few pieces, which malloc would otherwise hand back to the system at the top of the heap
+    // after each reply and fault in again for the next.
+    static constexpr size_t kKeptPieces = 8;
+    struct KeptPieces {
+        std::mutex mutex;
+        Piece* pieces[kKeptPieces];
+        size_t count = 0;
+    };
+    static KeptPieces& kept() noexcept {
+        static NoDestructor<KeptPieces> pieces;
+        return *pieces;
+    }
+
+    static Piece* takePiece(size_t size) {
+        if (size == kPiece) {
+            KeptPieces& pool = kept();
+            std::lock_guard lock(pool.mutex);
+            if (pool.count > 0) {
+                Piece* piece = pool.pieces[--pool.count];
+                ASAN_UNPOISON_MEMORY_REGION(piece, sizeof(Piece));
+                ASAN_UNPOISON_MEMORY_REGION(piece, piece->size);
+                return piece;
+            }
+        }
+        auto* piece = static_cast<Piece*>(::operator new(size));
+        piece->size = size;
+        return piece;
+    }
+
+    static void givePieces(Piece* piece) noexcept {
+        if (piece->next || piece->size == kPiece) {
+            KeptPieces& pool = kept();
+            std::lock_guard lock(pool.mutex);
+            while (piece && pool.count < kKeptPieces) {
+                Piece* next = piece->next;
+                if (piece->size == kPiece) {
+                    pool.pieces[pool.count++] = piece;
+                    ASAN_POISON_MEMORY_REGION(piece, piece->size);
+                } else {
+                    ::operator delete(piece);
+                }
+                piece = next;
+            }
+        }
+        while (piece) {
             Piece* next = piece->next;
             ::operator delete(piece);
             piece = next;
@@ -596,11 +661,11 @@ void Value::DocumentBuilder::longString(Value& slot, std::string_view text) {
 }
 
 Value* Value::DocumentBuilder::array(Value& slot, size_t count) {
-    Block::Cleanup* cleanup = block_->newCleanup();
+    block_->roomForArray();
     auto* node = block_->make<ArrayNode>(sizeof(ArrayNode), takeItems(count));
     slot.wide_.tag = Tag::Array;
     slot.wide_.node = node;
-    block_->addCleanup(cleanup, &Block::dropItems, &node->items);
+    block_->listArray(&node->items);
     return node->items.data();
 }
 

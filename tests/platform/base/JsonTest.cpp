@@ -305,6 +305,7 @@ TEST(Json, ValuesTakenFromAReadDocumentOutliveItAndChangeApart) {
     Value text;
     Value items;
     Value holder;
+    Array list;
     {
         const Value reply = parsed(R"({"a_key_longer_than_fifteen":{"text":"a text longer than fourteen bytes"},)"
                                    R"("items":[1,"短",{"k":"another string of some length"}],"n":1})");
@@ -312,7 +313,12 @@ TEST(Json, ValuesTakenFromAReadDocumentOutliveItAndChangeApart) {
         items = reply["items"];
         holder = reply["a_key_longer_than_fifteen"];
         keys = reply.asDictionary();
+        list = reply["items"].asArray();
     }
+    // A copied list owns its items: it grows after the document is gone.
+    list.push_back(Value(5));
+    list.erase(list.begin());
+    EXPECT_EQ(Json::write(Value(list)), R"(["短",{"k":"another string of some length"},5])");
     EXPECT_EQ(text.asString(), "a text longer than fourteen bytes");
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_EQ(std::string_view(keys.begin()->first), "a_key_longer_than_fifteen");
@@ -345,4 +351,34 @@ TEST(Json, ValuesTakenFromAReadDocumentOutliveItAndChangeApart) {
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(seen.load(), 4000);
+}
+
+TEST(Json, RepliesOfManyPiecesAreReadAgainAfterAnotherThreadDropsThem) {
+    // Large enough for several pieces of memory, with a list too long to share a piece; the pieces one reply
+    // gives back serve the next, on whichever thread.
+    std::string text = R"({"ids":[)";
+    for (int i = 0; i < 5000; ++i)
+        text += (i ? "," : "") + std::to_string(i * 7);
+    text += R"(],"items":[)";
+    for (int i = 0; i < 3000; ++i)
+        text += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"text":"item number )" + std::to_string(i) +
+                R"( with some more words","tags":["a",")" + std::string(20 + i % 7, 't') + R"("]})";
+    text += "]}";
+    // A short text whose values outgrow its first, small piece goes first.
+    std::string pairs = "[[0,0]";
+    for (int i = 1; i < 300; ++i)
+        pairs += ",[" + std::to_string(i) + ",0]";
+    pairs += "]";
+    EXPECT_EQ(parsed(pairs)[299][0].asInt64(), 299);
+    const std::string expected = Json::write(parsed(text));
+    Value first = parsed(text);
+    ASSERT_EQ(first["ids"].size(), 5000u);
+    EXPECT_EQ(first["ids"][4999].asInt64(), 4999 * 7);
+    EXPECT_EQ(first["items"][2999]["tags"][1].asString(), std::string(20 + 2999 % 7, 't'));
+    std::thread([dropped = std::move(first)]() mutable { dropped = Value(); }).join();
+    Value second;
+    std::thread([&] { second = parsed(text); }).join();
+    const Value third = parsed(text);
+    EXPECT_EQ(Json::write(second), expected);
+    EXPECT_EQ(third, second);
 }
