@@ -1,6 +1,7 @@
 #pragma once
 // A loopback host whose replies are far larger than any the client takes, made as they are sent so that the
-// host itself holds almost nothing: "/plain/<n>" streams n bytes without announcing a length,
+// host itself holds almost nothing: "/plain/<n>" streams n bytes without announcing a length (the body ends as
+// the connection closes: the listener compresses a chunked reply of a text type, seconds of CPU a gigabyte),
 // "/announced/<n>" announces and streams n bytes, "/gzip/<n>" streams a gzip body that inflates to n zero
 // bytes (a few KB per MB). sent() counts the body bytes that left the host, so a test sees how soon the
 // client gave up.
@@ -95,13 +96,12 @@ private:
 
     void routes(httplib::Server& server) {
         server.Get(R"(/plain/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
-            response.set_chunked_content_provider("text/html",
-                                                  [this, size = sizeOf(request)](size_t, httplib::DataSink& sink) {
-                                                      if (stream(size, sink)) {
-                                                          sink.done();
-                                                      }
-                                                      return true;
-                                                  });
+            response.set_content_provider("text/html", [this, size = sizeOf(request)](size_t, httplib::DataSink& sink) {
+                if (stream(size, sink)) {
+                    sink.done();
+                }
+                return true;
+            });
         });
         server.Get(R"(/announced/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
             const uint64_t size = sizeOf(request);
@@ -112,13 +112,13 @@ private:
         });
         server.Get(R"(/gzip/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
             response.set_header("Content-Encoding", "gzip");
-            response.set_chunked_content_provider("application/json",
-                                                  [this, size = sizeOf(request)](size_t, httplib::DataSink& sink) {
-                                                      if (bomb(size, sink)) {
-                                                          sink.done();
-                                                      }
-                                                      return true;
-                                                  });
+            response.set_content_provider("application/json",
+                                          [this, size = sizeOf(request)](size_t, httplib::DataSink& sink) {
+                                              if (bomb(size, sink)) {
+                                                  sink.done();
+                                              }
+                                              return true;
+                                          });
         });
     }
 
