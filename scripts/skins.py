@@ -853,6 +853,9 @@ SPECIAL["lock_icon"] = ("discglyph:lock", (12, 12))
 # relation buttons stretch its middle.
 SPECIAL["addFriend_btn_bg"] = ("button", (200, 43))
 SPECIAL["addFriend_btn_bg_hl"] = ("button", (200, 43))
+# The voice recorder shows its record button's picture unstretched at the button's size.
+SPECIAL["voice_record_record_btn_bg"] = ("button", (250, 42))
+SPECIAL["voice_record_record_btn_bg_hl"] = ("button", (250, 42))
 # The feed's author card: a white card with a close mark, and its two buttons in the brand colour.
 GLYPHS[:0] = [(r"^newsfeed_popup_close$", "close")]
 SPECIAL.update({"newsfeed_popup_close": ("glyph", (22, 22))})

@@ -96,8 +96,8 @@ base::Array publishedPhotos(const ApiCall& call, const std::vector<PublishedPost
     return photos;
 }
 
-// What the viewer and the viewer's friends published here, newest first: statuses (502) and multi-photo
-// publishes once their closing call came (701).
+// What the viewer and the viewer's friends published here, newest first: statuses (502), voice statuses (504)
+// and multi-photo publishes once their closing call came (701).
 std::vector<base::Value> publishedFeeds(const ApiCall& call) {
     const World& world = call.state.world();
     const std::vector<uint64_t> friends = world.friendsOf(call.viewer());
@@ -111,6 +111,17 @@ std::vector<base::Value> publishedFeeds(const ApiCall& call) {
         if (post.method == "status/set") {
             base::Value feed = publishedEntry(call, post, id, 502);
             feed.set("title", post.fields.value("status"));
+            feeds.push_back(std::move(feed));
+        } else if (post.method == "status/createVoice") {
+            base::Value feed = publishedEntry(call, post, id, 504);
+            feed.set("title", post.fields.value("content"));
+            base::Value voice;
+            voice.set("voice_id", post.reply["voice_id"]);
+            voice.set("voice_url", post.reply["voice_url"]);
+            for (const char* key : {"voice_length", "voice_size", "voice_rate"})
+                voice.set(key, base::text::longLongValue(post.fields.value(key)));
+            voice.set("voice_count", int64_t{0});
+            feed.set("voice", std::move(voice));
             feeds.push_back(std::move(feed));
         } else if (post.method == "photos/sendFeed") {
             base::Value feed = publishedEntry(call, post, id, 701);

@@ -138,6 +138,8 @@ void KNNNewsFeedCellTitleControl::initTitleControl() {
         gfx::TextMeasure::size(newsFeedItem_->userName(), gfx::Font::boldSystemFont(16), {maxWidth, kNameHeight}).width;
     const gfx::Rect frame(showsHead() ? 46.0 : 11.0, 6.0, nameWidth, kNameHeight);
     if (titleCtl_) {
+        // A reused header drops the last item's action words ("说了一段话"); the cell adds the new item's own.
+        titleCtl_->desLabel()->removeFromSuperview();
         titleCtl_->setFrame(frame);
         titleCtl_->setTitleMaxWidth(static_cast<int32_t>(maxWidth));
     } else {

@@ -30,7 +30,9 @@ KNPublishReportViewController::KNPublishReportViewController(const base::Value& 
         currentPrgam().set("gps_longitude", longitude);
         place = currentPrgam();
     }
-    bottombar()->setLocationInfo(std::move(place));
+    // The opener's place is attached as a picked one: the place row shows it from the start.
+    bottombar()->addLocationInfo(std::move(place));
+    bottombar()->setHasSelectLocationPOI(true);
 }
 
 void KNPublishReportViewController::viewDidLoad() {

@@ -204,6 +204,7 @@ public:
     // The place picked from the list replaces the found one (null: the list closed without a choice).
     void didSlectedPoiItem(const base::Value& place) override;
     bool hasSelectLocationPOI() const { return hasSelectLocationPOI_; }
+    void setHasSelectLocationPOI(bool chosen) { hasSelectLocationPOI_ = chosen; }
     static constexpr int kPlaceNameTag = 10001;
     static constexpr int kPlaceArrowTag = 10002;
     static constexpr int kPlacePlateTag = 10011;

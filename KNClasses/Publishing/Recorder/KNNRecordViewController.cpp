@@ -97,6 +97,8 @@ void KNNRecordViewController::loadView() {
 
     accessoryBar_ = KNPublisherAccessoryBar::create({0, 0, w, 44});
     accessoryBar_->setTitle("录语音");
+    // The bar's send picture is a plain button face: without a title it has no size and could not be tapped.
+    accessoryBar_->rightButton()->setTitle("发布", ui::ControlStateNormal);
     accessoryBar_->setPublisherBarDelegate(std::static_pointer_cast<KNPublisherAccessoryBarDelegate>(self()));
     accessoryBar_->backButton()->setExclusiveTouch(true);
     accessoryBar_->rightButton()->setExclusiveTouch(true);
@@ -686,7 +688,8 @@ void KNNRecordViewController::turnToAtFriendsPage() {
     enableButtons(false);
     previewStopAction();
     auto picker = KNBaseViewController::make<KNAtFriendViewController>();
-    picker->initWithOwnerId(0);
+    // No owner: the member's own friends and recent mentions, not the friends shared with member 0.
+    picker->initWithOwnerId(std::nullopt);
     picker->setAtFrienddelete(std::static_pointer_cast<KNAtFriendDelegate>(self()));
     if (const auto delegate = KSAppDelegate::shared()) {
         delegate->presentModelViewController(picker, kRecordSlideAnimation);

@@ -3,11 +3,13 @@
 // head, then the settings and each of their rows, and the own home's pages, and finds every screen titled, done
 // loading and showing what the stand-in serves; a switched setting holds when they sign out and in again. They
 // find the people nearby, open a stranger's home from there and take their position back. In the feed they
-// scroll, share a post, open it with its comments and publish a status with an emoticon; in a conversation they
-// send a text with an emoticon, a voice and a picture.
+// scroll, share a post, open it with its comments and publish a status with an emoticon, a voice status that
+// mentions a friend and a check-in at a picked place; in a conversation they send a text with an emoticon, a voice
+// and a picture.
 
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
+#include "KNClasses/Audio/AudioManager.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
@@ -28,7 +30,9 @@
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedUserOperationView.h"
 #include "KNClasses/Places/KNNearbyUsersViewController.h"
 #include "KNClasses/Places/KNPoiListViewController.h"
+#include "KNClasses/Publishing/Publisher/KNAtFriendViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
+#include "KNClasses/Publishing/Recorder/KNNRecordViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Shell/KCStartup.h"
@@ -166,6 +170,13 @@ protected:
         for (const std::string fault : {"失败", "网络不给力", "请稍后再试"}) {
             EXPECT_EQ(texts.find(fault), std::string::npos) << name << " says " << fault << ":\n" << texts;
         }
+    }
+
+    // The screen the application delegate's modal stack shows, out of its navigation controller when it has one.
+    static std::shared_ptr<ui::ViewController> modalScreen() {
+        const auto presented = KSAppDelegate::shared()->currentModelViewContrller();
+        const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(presented);
+        return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : presented;
     }
 
 private:
@@ -1106,6 +1117,168 @@ TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureA
     advanceBy(2);
     look("walk_chat_groups_loaded");
     EXPECT_NE(textsOf(chats->view()).find("北大校友群"), std::string::npos);
+}
+
+TEST_F(MenuWalkLaunchTest, AVoiceStatusMentioningAFriendIsPublishedFromTheFeedAndComesBackIntoIt) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    media::AudioSession::shared().setRecordPermission(true);
+    media::Microphone::setSource(media::PcmAudio{8000, 1, audiotest::speechLike(100, 8000)});
+    input.drag({15, 30}, {300, 30}, 0.3);
+    ASSERT_TRUE(within(5, [&] { return KNNavigation::mainViewController()->contentLeft() == 0; }));
+    const auto feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(
+        KNControllerFactory::keptController(KNNewsFeedNativeViewController::kRoute));
+    ASSERT_TRUE(feed);
+    ASSERT_TRUE(soon([&] { return feed->tableView()->visibleCells().size() > 2; }));
+    answerAlerts();
+    advanceBy(1);
+    for (const auto& button : feed->publishView()->buttons()) {
+        if (button->tag() == KNNPublishView::kSpeakTag) {
+            tapOn(*button);
+        }
+    }
+    std::shared_ptr<KNNRecordViewController> recorder;
+    ASSERT_TRUE(within(10, [&] {
+        return (recorder = std::dynamic_pointer_cast<KNNRecordViewController>(modalScreen())) != nullptr;
+    }));
+    advanceBy(1);
+    // The record button's picture is shown at the button's size, not stretched out of shape.
+    const auto face = recorder->recordBtn()->currentBackgroundImage();
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->size(), recorder->recordBtn()->bounds().size);
+
+    // Four seconds held, counted from the moment the recorder runs.
+    const gfx::Point hold = recorder->recordBtn()->convertPointTo(recorder->recordBtn()->bounds().center(), nullptr);
+    input.down(hold);
+    ASSERT_TRUE(soon([] { return AudioManager::sharedInstance()->recordState() == 3; }));
+    for (int tick = 0; tick < 40; ++tick) {
+        advanceBy(0.1);
+        settle();
+    }
+    look("walk_voice_recording");
+    input.up(hold);
+    ASSERT_TRUE(soon([&] { return recorder->state() == 3; }));
+    EXPECT_GE(recorder->totalTime(), 3.0);
+    advanceBy(1);
+    look("walk_voice_kept");
+
+    // The @ button offers the member's own friends: the recent mentions' tab among three.
+    tapOn(*recorder->atButton());
+    std::shared_ptr<KNAtFriendViewController> picker;
+    ASSERT_TRUE(within(10, [&] {
+        return (picker = std::dynamic_pointer_cast<KNAtFriendViewController>(modalScreen())) != nullptr;
+    }));
+    ASSERT_TRUE(soon([&] { return textsOf(picker->view()).find("李娜") != std::string::npos; }))
+        << textsOf(picker->view());
+    advanceBy(1);
+    look("walk_voice_mention");
+    EXPECT_NE(textsOf(picker->view()).find("常用"), std::string::npos) << textsOf(picker->view());
+    std::optional<ui::IndexPath> lina;
+    for (const auto& path : picker->tableView()->indexPathsForVisibleRows()) {
+        if (const auto cell = picker->tableView()->cellForRowAtIndexPath(path);
+            cell && textsOf(cell).find("李娜") != std::string::npos) {
+            lina = path;
+        }
+    }
+    ASSERT_TRUE(lina);
+    picker->didSelectRowAtIndexPath(*picker->tableView(), *lina);
+    tapOn(*picker->accessoryBar()->rightButton());
+    ASSERT_TRUE(within(5, [&] { return modalScreen() == recorder; }));
+    advanceBy(1);
+    EXPECT_EQ(recorder->atButton()->currentTitle().value_or(""), "@了1人");
+
+    // The bar's send button is there to be tapped; the voice goes out with the mention and the screen closes.
+    const size_t voices = server.log().forMethod("status/createVoice").size();
+    tapOn(*recorder->accessoryBar()->rightButton());
+    ASSERT_TRUE(soon([&] { return server.log().forMethod("status/createVoice").size() > voices; }));
+    const auto sent = server.lastRequest("status/createVoice");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->errorCode, 0) << sent->reply;
+    EXPECT_EQ(sent->params.value("content"), "@李娜(200000002)");
+    EXPECT_GE(std::stoi(sent->params.value("voice_length")), 3);
+    EXPECT_TRUE(within(5, [] { return modalScreen() == nullptr; }));
+
+    // A pull on the feed brings the voice status back as the member's newest row.
+    const int64_t voiceStatus = sent->reply.empty() ? 0 : base::Json::read(sent->reply)->find("id").asInt64().value_or(0);
+    ASSERT_NE(voiceStatus, 0);
+    const auto voiceRow = [&]() -> std::shared_ptr<KNNNewsFeedCell> {
+        for (const auto& visible : feed->tableView()->visibleCells()) {
+            const auto cell = std::dynamic_pointer_cast<KNNNewsFeedCell>(visible);
+            if (cell && cell->newsFeedItem() && cell->newsFeedItem()->feedSourceId() == voiceStatus) {
+                return cell;
+            }
+        }
+        return nullptr;
+    };
+    std::shared_ptr<KNNNewsFeedCell> row;
+    for (int pull = 0; pull < 3 && !row; ++pull) {
+        feed->tableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(0, 0), ui::TableViewScrollPosition::Top, false);
+        advanceBy(1);
+        input.drag({160, 150}, {160, 450}, 0.6);
+        soon([&] { return (row = voiceRow()) != nullptr; });
+    }
+    advanceBy(1);
+    look("walk_voice_in_feed");
+    ASSERT_TRUE(row);
+    EXPECT_NE(textsOf(row).find("王小明"), std::string::npos) << textsOf(row);
+    // A voice status: the row that plays it, "说了一段话".
+    EXPECT_EQ(row->newsFeedItem()->type(), 580);
+    EXPECT_NE(textsOf(row).find("说了一段话"), std::string::npos) << textsOf(row);
+    // The rows that took over cells of voice statuses say only what their own items say.
+    for (const auto& visible : feed->tableView()->visibleCells()) {
+        const auto cell = std::dynamic_pointer_cast<KNNNewsFeedCell>(visible);
+        if (cell && cell->newsFeedItem() && cell->newsFeedItem()->type() == 503) {
+            EXPECT_EQ(textsOf(cell).find("说了一段话"), std::string::npos) << textsOf(cell);
+        }
+    }
+}
+
+TEST_F(MenuWalkLaunchTest, ACheckInFromTheFeedShowsThePickedPlaceAndChecksInThere) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    input.drag({15, 30}, {300, 30}, 0.3);
+    ASSERT_TRUE(within(5, [&] { return KNNavigation::mainViewController()->contentLeft() == 0; }));
+    const auto feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(
+        KNControllerFactory::keptController(KNNewsFeedNativeViewController::kRoute));
+    ASSERT_TRUE(feed);
+    ASSERT_TRUE(soon([&] { return feed->tableView()->visibleCells().size() > 2; }));
+    answerAlerts();
+    advanceBy(1);
+    for (const auto& button : feed->publishView()->buttons()) {
+        if (button->tag() == KNNPublishView::kCheckInTag) {
+            tapOn(*button);
+        }
+    }
+    std::shared_ptr<KNPoiListViewController> list;
+    ASSERT_TRUE(within(10, [&] { return (list = std::dynamic_pointer_cast<KNPoiListViewController>(modalScreen())) != nullptr; }));
+    ASSERT_TRUE(soon([&] { return list->places().size() > 1; }));
+    const std::string picked(list->places()[1].find("poi_name").asString().value_or(""));
+    const std::string pid(list->places()[1].find("pid").asString().value_or(""));
+    ASSERT_FALSE(picked.empty());
+    ASSERT_FALSE(pid.empty());
+    list->didSelectRowAtIndexPath(*list->tableView(), ui::IndexPath::forRow(1, 0));
+    std::shared_ptr<KNPublisherViewController> publisher;
+    ASSERT_TRUE(within(10, [&] { return (publisher = std::dynamic_pointer_cast<KNPublisherViewController>(modalScreen())) != nullptr; }));
+    advanceBy(1);
+    look("walk_checkin_editor");
+    // The editor opens with the picked place in its place row, before anything is typed.
+    const auto bottom = publisher->currentViewControl()->bottombar();
+    ASSERT_TRUE(bottom);
+    EXPECT_FALSE(bottom->locationView()->isHidden());
+    EXPECT_EQ(bottom->placeText(), picked);
+    EXPECT_TRUE(bottom->hasSelectLocationPOI());
+
+    ui::Keyboard::shared().typeText("打卡");
+    advanceBy(1);
+    const size_t checkIns = server.log().forMethod("place/checkin").size();
+    tapOn(*publisher->accessoryBar()->rightButton());
+    ASSERT_TRUE(soon([&] { return server.log().forMethod("place/checkin").size() > checkIns; }));
+    const auto checkIn = server.lastRequest("place/checkin");
+    ASSERT_TRUE(checkIn);
+    EXPECT_EQ(checkIn->errorCode, 0) << checkIn->reply;
+    EXPECT_EQ(checkIn->params.value("poi_name"), picked);
+    EXPECT_EQ(checkIn->params.value("status"), "打卡");
+    EXPECT_EQ(checkIn->params.value("pid"), pid);
 }
 
 } // namespace
