@@ -320,8 +320,9 @@ void KSChatController::sendMessage(const KSChatMessagePtr& message) {
     }
     messageQueue_.async(base::bindWeak(this, [message](KSChatController& self) {
         self.observeMessage(message->objectId());
-        self.tell([&](auto& d) { d.chatControllerDidStartToSendMessage(message); });
+        // Written before the screens get the message: they read it on the main thread.
         message->transferSendElementToChildNodeFiled();
+        self.tell([&](auto& d) { d.chatControllerDidStartToSendMessage(message); });
         // Stored in state 1 before the hand-over: a client stopped now finds it at the next start.
         if (const auto store = KCUserSession::service<KSMessageService>()) {
             store->insertOneRecordIntoGlobalChatHistory(*message);

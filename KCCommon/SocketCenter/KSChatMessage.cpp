@@ -153,7 +153,7 @@ void KSChatMessage::initWithChatMessage(const KSChatMessage& other) {
     toDomain_ = other.toDomain_;
     messageType_ = other.messageType_;
     timeStamp_ = other.timeStamp_;
-    retryCount_ = other.retryCount_;
+    retryCount_ = other.retryCount_.load();
     childNodeName_ = other.childNodeName_;
     childNodeType_ = other.childNodeType_;
     childNodeLocalId_ = other.childNodeLocalId_;
@@ -169,7 +169,7 @@ void KSChatMessage::initWithChatMessage(const KSChatMessage& other) {
     telType_ = other.telType_;
     setReadStatus(other.readStatus());
     setUnreadMessageCount(other.unreadMessageCount());
-    messageState_ = other.messageState_;
+    messageState_ = other.messageState_.load();
     setIsDeleted(other.isDeleted());
     headUrl_ = other.headUrl_;
     auxChatType_ = other.auxChatType_;
@@ -216,7 +216,7 @@ KSElementPtr KSChatMessage::lastElement() const {
 
 std::string KSChatMessage::description() const {
     char tail[160];
-    std::snprintf(tail, sizeof tail, ",telType=%u,messageState=%u,objectId=%" PRId64, telType_, messageState_,
+    std::snprintf(tail, sizeof tail, ",telType=%u,messageState=%u,objectId=%" PRId64, telType_, messageState_.load(),
                   static_cast<int64_t>(objectId()));
     return "fromUserId=" + fromUserId_ + ",targetUserId=" + targetUserId_ + ",message=" + summary() +
            ",timeStamp=" + std::to_string(timeStamp_) + ",richBodyType=" + std::string(richBodyType().value_or("")) +
@@ -237,10 +237,10 @@ void KSChatMessage::copyHeaderInto(KSChatMessage& element) const {
     element.targetUserName_ = targetUserName_;
     element.telType_ = telType_;
     element.setReadStatus(readStatus());
-    element.retryCount_ = retryCount_;
+    element.retryCount_ = retryCount_.load();
     element.setUnreadMessageCount(unreadMessageCount());
     element.fromDomain_ = fromDomain_;
     element.toDomain_ = toDomain_;
-    element.messageState_ = messageState_;
+    element.messageState_ = messageState_.load();
     element.setIsDeleted(isDeleted());
 }

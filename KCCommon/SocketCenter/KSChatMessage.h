@@ -139,7 +139,7 @@ public:
     void setAuxChatType(std::optional<std::string> value) { auxChatType_ = std::move(value); }
     double timeStamp() const { return timeStamp_; }
     void setTimeStamp(double value) { timeStamp_ = value; }
-    uint32_t messageState() const { return messageState_; }
+    uint32_t messageState() const { return messageState_.load(); }
     void setMessageState(uint32_t value);
     void setMessageState(KSMessageState value) { setMessageState(static_cast<uint32_t>(value)); }
     int32_t readStatus() const { return readStatus_.load(); }
@@ -148,7 +148,7 @@ public:
     void setIsSend(bool value) { isSend_ = value; }
     bool isDeleted() const { return isDeleted_.load(); }
     void setIsDeleted(bool value) { isDeleted_ = value; }
-    int32_t retryCount() const { return retryCount_; }
+    int32_t retryCount() const { return retryCount_.load(); }
     void setRetryCount(int32_t value) { retryCount_ = value; }
     uint32_t unreadMessageCount() const { return unreadMessageCount_.load(); }
     void setUnreadMessageCount(uint32_t value) { unreadMessageCount_ = value; }
@@ -180,11 +180,12 @@ private:
     std::string messageType_;
     std::optional<std::string> auxChatType_;
     double timeStamp_ = 0;
-    uint32_t messageState_ = 0;
+    // Set by the out queue while the screen that shows the message reads it.
+    std::atomic<uint32_t> messageState_{0};
     std::atomic<int32_t> readStatus_{0};
     std::atomic<bool> isSend_{false};
     std::atomic<bool> isDeleted_{false};
-    int32_t retryCount_ = 0;
+    std::atomic<int32_t> retryCount_{0};
     std::atomic<uint32_t> unreadMessageCount_{0};
     std::optional<std::string> headUrl_;
     std::string childNodeName_, childNodeType_, childNodeLocalId_, childNodeString_;

@@ -44,19 +44,20 @@ KSChatSessionService::~KSChatSessionService() {
 }
 
 void KSChatSessionService::start() {
-    {
-        std::lock_guard lock(listMutex_);
-        sessions_ = findObjectsByClass<KSChatSession>("ORDER BY time_stamp DESC");
-    }
-    for (const auto& session : sessions()) {
+    auto loaded = findObjectsByClass<KSChatSession>("ORDER BY time_stamp DESC");
+    for (const auto& session : loaded) {
         if (session->uploadStatus == 0) {
             continue;
         }
         // What was being sent when the client stopped shows as failed until its outcome arrives.
         if (session->uploadStatus == 2) {
-            observeUploadStatus(session, session->messageId);
+            observeUploadStatus(session->targetUserId, session->messageId);
         }
         session->uploadStatus = 1;
+    }
+    {
+        std::lock_guard lock(listMutex_);
+        sessions_ = std::move(loaded);
     }
     auto& center = base::NotificationCenter::defaultCenter();
     const std::weak_ptr<KSChatSessionService> weak = weak_from_this();
@@ -163,7 +164,7 @@ size_t KSChatSessionService::sortIndexOfSession(const KSChatSession& session) co
     std::lock_guard lock(listMutex_);
     bool seen = false;
     for (size_t i = 0; i < sessions_.size(); ++i) {
-        if (sessions_[i].get() == &session) {
+        if (sessions_[i]->targetUserId == session.targetUserId) {
             seen = true;
             continue;
         }
@@ -219,6 +220,20 @@ void KSChatSessionService::updateSessionWithChatMessage(const KSChatMessagePtr& 
     onQueue(base::bindWeak(this, [message, isNew](KSChatSessionService& self) { self.applyMessage(message, isNew); }));
 }
 
+KSChatSessionPtr KSChatSessionService::replaceListed(const std::string& targetUserId,
+                                                     const std::function<void(KSChatSession&)>& change) {
+    std::lock_guard lock(listMutex_);
+    for (auto& listed : sessions_) {
+        if (listed->targetUserId == targetUserId) {
+            auto changed = std::make_shared<KSChatSession>(*listed);
+            change(*changed);
+            listed = changed;
+            return changed;
+        }
+    }
+    return nullptr;
+}
+
 void KSChatSessionService::applyMessage(const KSChatMessagePtr& message, bool isNew) {
     if (message->targetUserId().empty()) {
         return;
@@ -226,10 +241,16 @@ void KSChatSessionService::applyMessage(const KSChatMessagePtr& message, bool is
     auto session = getSessionByTargetUserId(message->targetUserId());
     const bool created = !session;
     if (session) {
-        if (std::dynamic_pointer_cast<KSChatInfoMessage>(message)) {
-            session->timeStamp = message->timeStamp() > 0 ? message->timeStamp() : base::Clock::currentNow();
-        } else {
-            session->resetWithMessage(*message);
+        const bool info = std::dynamic_pointer_cast<KSChatInfoMessage>(message) != nullptr;
+        session = replaceListed(message->targetUserId(), [&](KSChatSession& s) {
+            if (info) {
+                s.timeStamp = message->timeStamp() > 0 ? message->timeStamp() : base::Clock::currentNow();
+            } else {
+                s.resetWithMessage(*message);
+            }
+        });
+        if (!session) {
+            return; // deleted meanwhile
         }
     } else {
         session = std::make_shared<KSChatSession>();
@@ -259,47 +280,58 @@ void KSChatSessionService::placeSession(const KSChatSessionPtr& session, bool is
     std::lock_guard lock(listMutex_);
     if (isNew) {
         const size_t index = sortIndexOfSession(*session);
-        sessions_.insert(sessions_.begin() + static_cast<std::ptrdiff_t>(index), session);
+        // Stored before it is listed: its key is written while nobody else holds it.
         saveOrUpdateObject(*session);
+        sessions_.insert(sessions_.begin() + static_cast<std::ptrdiff_t>(index), session);
         if (newSessionBlock) {
             newSessionBlock(session, index);
         }
         return;
     }
-    const auto current = std::find(sessions_.begin(), sessions_.end(), session);
+    const auto current = std::find_if(sessions_.begin(), sessions_.end(), [&session](const KSChatSessionPtr& listed) {
+        return listed->targetUserId == session->targetUserId;
+    });
     if (current == sessions_.end()) {
         return;
     }
     const size_t from = static_cast<size_t>(current - sessions_.begin());
     const size_t to = sortIndexOfSession(*session);
     if (from != to && to < sessions_.size()) {
+        // The listed one: a change from another thread may have replaced the object this call was given.
+        auto listed = *current;
         sessions_.erase(current);
-        sessions_.insert(sessions_.begin() + static_cast<std::ptrdiff_t>(to), session);
+        sessions_.insert(sessions_.begin() + static_cast<std::ptrdiff_t>(to), std::move(listed));
         if (moveSessionBlock) {
             moveSessionBlock(from, to);
         }
     }
 }
 
-void KSChatSessionService::unreadStep(const KSChatSessionPtr& session, bool isNew) {
-    updateSession(session, [this, isNew, session](KSChatSession& s) {
+void KSChatSessionService::unreadStep(const KSChatSessionPtr& given, bool isNew) {
+    const bool open = currentChatTargetId() == given->targetUserId;
+    int32_t change = 0;
+    const auto session = updateSession(given, [isNew, open, &change](KSChatSession& s) {
         if (!s.fromSelf && isNew) {
             const int32_t old = s.unreadCount;
             if (s.telegraphType & 4) {
                 ++s.privateMessageCount;
             }
-            s.unreadCount = currentChatTargetId() == s.targetUserId ? s.privateMessageCount : s.unreadCount + 1;
-            if (s.unreadCount != old) {
-                addTotalUnreadMessageCount(s.unreadCount - old, session);
-            }
+            s.unreadCount = open ? s.privateMessageCount : s.unreadCount + 1;
+            change = s.unreadCount - old;
         }
     });
+    if (!session) {
+        return;
+    }
+    if (change != 0) {
+        addTotalUnreadMessageCount(change, session);
+    }
     cancelUploadObservation(session->targetUserId);
     if (!session->fromSelf) {
         return;
     }
     // Observed first, then the stored state read: an outcome that came before the observer is not missed.
-    observeUploadStatus(session, session->messageId);
+    observeUploadStatus(session->targetUserId, session->messageId);
     if (KSChatMessageOutQueue::sharedInstance().containsMessage(session->messageId)) {
         return;
     }
@@ -317,44 +349,52 @@ void KSChatSessionService::unreadStep(const KSChatSessionPtr& session, bool isNe
 }
 
 void KSChatSessionService::updateSessionWithChatMessageWhenMsgKeyChanged(const KSChatMessage& message) {
-    auto session = getSessionByTargetUserId(message.targetUserId());
     const int64_t key = sessionKeyOf(message.msgKey());
-    if (session && (session->maxMsgKey == 0 || (session->maxMsgKey > 0 && session->maxMsgKey < key))) {
-        session->resetWithMessage(message);
-    }
+    replaceListed(message.targetUserId(), [&](KSChatSession& s) {
+        if (s.maxMsgKey == 0 || (s.maxMsgKey > 0 && s.maxMsgKey < key)) {
+            s.resetWithMessage(message);
+        }
+    });
 }
 
-void KSChatSessionService::updateSession(const KSChatSessionPtr& session,
-                                         const std::function<void(KSChatSession&)>& block) {
+KSChatSessionPtr KSChatSessionService::updateSession(const KSChatSessionPtr& session,
+                                                     const std::function<void(KSChatSession&)>& block) {
     if (!session) {
-        return;
+        return nullptr;
     }
-    block(*session);
-    saveSessionIntoDb(session);
     std::lock_guard lock(listMutex_);
-    if (const auto index = indexOfSessions(*session); index && sessionUpdatedBlock) {
-        sessionUpdatedBlock(session, *index);
+    auto changed = replaceListed(session->targetUserId, block);
+    if (!changed) {
+        return nullptr;
     }
+    saveSessionIntoDb(changed->targetUserId);
+    if (const auto index = indexOfSessions(*changed); index && sessionUpdatedBlock) {
+        sessionUpdatedBlock(changed, *index);
+    }
+    return changed;
 }
 
-void KSChatSessionService::saveSessionIntoDb(const KSChatSessionPtr& session) {
-    // A copy: the list's object may change while the write waits its turn.
-    auto copy = std::make_shared<KSChatSession>(*session);
+void KSChatSessionService::saveSessionIntoDb(const std::string& targetUserId) {
     {
         // Checked and queued under the list lock, which a deletion takes to remove the session and its waiting
         // row: a deleted conversation's object, still held somewhere, writes nothing back.
         std::lock_guard listLock(listMutex_);
-        if (std::find(sessions_.begin(), sessions_.end(), session) == sessions_.end()) {
+        const auto listed = std::find_if(sessions_.begin(), sessions_.end(), [&targetUserId](const auto& session) {
+            return session->targetUserId == targetUserId;
+        });
+        if (listed == sessions_.end()) {
             return;
         }
+        // A copy of the latest state: the write gives the copy its key.
+        auto copy = std::make_shared<KSChatSession>(**listed);
         std::lock_guard lock(writesMutex_);
-        for (auto& [listed, waiting] : pendingWrites_) {
-            if (listed == session) {
+        for (auto& waiting : pendingWrites_) {
+            if (waiting->targetUserId == targetUserId) {
                 waiting = std::move(copy);
                 return;
             }
         }
-        pendingWrites_.emplace_back(session, std::move(copy));
+        pendingWrites_.push_back(std::move(copy));
         if (pendingWrites_.size() > 1) {
             return; // the write already queued takes this row too
         }
@@ -365,20 +405,20 @@ void KSChatSessionService::saveSessionIntoDb(const KSChatSessionPtr& session) {
 // The messages themselves are stored one transaction each before their sessions change: a crash while rows
 // wait here leaves every message stored and only the list's summary behind, as a crash before a write did.
 void KSChatSessionService::writePendingSessions() {
-    std::vector<std::pair<KSChatSessionPtr, std::shared_ptr<KSChatSession>>> batch;
+    std::vector<std::shared_ptr<KSChatSession>> copies;
     {
         std::lock_guard lock(writesMutex_);
-        batch.swap(pendingWrites_);
+        copies.swap(pendingWrites_);
     }
-    std::vector<std::shared_ptr<KSChatSession>> copies;
-    copies.reserve(batch.size());
-    for (const auto& [session, copy] : batch) {
-        copies.push_back(copy);
+    for (const auto& copy : copies) {
+        if (const auto key = rowKeys_.find(copy->targetUserId); copy->pk() < 1 && key != rowKeys_.end()) {
+            copy->setPk(key->second);
+        }
     }
     saveOrUpdateObjects(copies);
-    for (const auto& [session, copy] : batch) {
-        if (session->pk() < 1) {
-            session->setPk(copy->pk());
+    for (const auto& copy : copies) {
+        if (copy->pk() > 0) {
+            rowKeys_[copy->targetUserId] = copy->pk();
         }
     }
 }
@@ -387,11 +427,14 @@ void KSChatSessionService::clearUnreadCountOfSession(const KSChatSessionPtr& ses
     if (!session || session->unreadCount == 0) {
         return;
     }
-    updateSession(session, [this, session](KSChatSession& s) {
-        const int32_t old = s.unreadCount;
-        s.unreadCount = s.privateMessageCount;
-        addTotalUnreadMessageCount(s.unreadCount - old, session);
-    });
+    int32_t change = 0;
+    if (const auto changed = updateSession(session, [&change](KSChatSession& s) {
+            const int32_t old = s.unreadCount;
+            s.unreadCount = s.privateMessageCount;
+            change = s.unreadCount - old;
+        })) {
+        addTotalUnreadMessageCount(change, changed);
+    }
 }
 
 void KSChatSessionService::addTotalUnreadMessageCount(int change, const KSChatSessionPtr& session) {
@@ -412,22 +455,24 @@ void KSChatSessionService::postRedDot() {
     });
 }
 
-void KSChatSessionService::observeUploadStatus(const KSChatSessionPtr& session, uint64_t messageId) {
-    const std::weak_ptr<KSChatSession> weakSession = session;
+void KSChatSessionService::observeUploadStatus(const std::string& targetUserId, uint64_t messageId) {
     auto token = base::NotificationCenter::defaultCenter().addObserver(
         KSChatMessageSendStatusUpdateNotificationName(messageId),
-        [weak = weak_from_this(), weakSession](const base::Notification& n) {
+        [weak = weak_from_this(), targetUserId, messageId](const base::Notification& n) {
             auto self = weak.lock();
-            auto session = weakSession.lock();
             const auto status = n.objectAs<KSSendStatusNotice>();
-            if (!self || !session || !status) {
+            if (!self || !status) {
+                return;
+            }
+            const auto session = self->getSessionByTargetUserId(targetUserId);
+            if (!session || session->messageId != messageId) {
                 return;
             }
             self->updateSession(session, [&](KSChatSession& s) { s.uploadStatus = status->state == 3 ? 0 : 1; });
-            self->cancelUploadObservation(session->targetUserId);
+            self->cancelUploadObservation(targetUserId);
         });
     std::lock_guard lock(stateMutex_);
-    uploadObservers_[session->targetUserId] = std::move(token);
+    uploadObservers_[targetUserId] = std::move(token);
 }
 
 void KSChatSessionService::cancelUploadObservation(const std::string& targetId) {
@@ -461,34 +506,44 @@ void KSChatSessionService::newLatestMessages(const base::Notification& notificat
                 ++received;
             }
         }
-        auto session = self.getSessionByTargetUserId(notice->query->uidorroomid);
+        const std::string& target = notice->query->uidorroomid;
+        auto session = self.getSessionByTargetUserId(target);
         if (!session && latest) {
             self.applyMessage(latest, false);
-            session = self.getSessionByTargetUserId(notice->query->uidorroomid);
-            if (session) {
+            std::optional<KSChatMessageSyncCache> cached;
+            {
                 std::lock_guard lock(self.stateMutex_);
-                if (const auto cached = self.keyCache_.find(session->targetUserId); cached != self.keyCache_.end()) {
-                    session->snMaxMsgKey = sessionKeyOf(cached->second.snMaxMsgKey);
-                    session->snUnreadCount = sessionKeyOf(cached->second.snCount);
+                if (const auto found = self.keyCache_.find(target); found != self.keyCache_.end()) {
+                    cached = found->second;
                 }
-                session->unreadCountStatus = true;
             }
+            session = self.replaceListed(target, [&cached](KSChatSession& s) {
+                if (cached) {
+                    s.snMaxMsgKey = sessionKeyOf(cached->snMaxMsgKey);
+                    s.snUnreadCount = sessionKeyOf(cached->snCount);
+                }
+                s.unreadCountStatus = true;
+            });
         }
         bool tookServerCount = false;
         if (session && !notice->mergeSuccess) {
             const uint32_t from = notice->query->queryLatestMsgsFrom;
-            if (from == 1) {
-                const int32_t old = session->unreadCount;
-                session->unreadCount = static_cast<int32_t>(session->snUnreadCount);
-                if (old != session->unreadCount) {
-                    self.addTotalUnreadMessageCount(session->unreadCount - old, session);
+            tookServerCount = from == 1;
+            int32_t change = 0;
+            session = self.replaceListed(target, [&](KSChatSession& s) {
+                if (from == 1) {
+                    const int32_t old = s.unreadCount;
+                    s.unreadCount = static_cast<int32_t>(s.snUnreadCount);
+                    change = s.unreadCount - old;
+                } else if (from == 2 || from == 4 || from == 8) {
+                    s.unreadCountStatus = true;
                 }
-                tookServerCount = true;
-            } else if (from == 2 || from == 4 || from == 8) {
-                session->unreadCountStatus = true;
-            }
-            if (notice->localMsgKeyZero) {
-                session->unreadCountStatus = true;
+                if (notice->localMsgKeyZero) {
+                    s.unreadCountStatus = true;
+                }
+            });
+            if (session && change != 0) {
+                self.addTotalUnreadMessageCount(change, session);
             }
         }
         if (!latest) {
@@ -498,9 +553,11 @@ void KSChatSessionService::newLatestMessages(const base::Notification& notificat
         if (tel != 0 && (tel & (1 | 2 | 4 | 128)) == 0) {
             return;
         }
-        if (session && !tookServerCount && received > 0 && self.currentChatTargetId() != session->targetUserId) {
-            session->unreadCount += received;
-            self.addTotalUnreadMessageCount(received, session);
+        if (session && !tookServerCount && received > 0 && self.currentChatTargetId() != target) {
+            session = self.replaceListed(target, [received](KSChatSession& s) { s.unreadCount += received; });
+            if (session) {
+                self.addTotalUnreadMessageCount(received, session);
+            }
         }
         self.applyMessage(latest, false);
     }));
@@ -511,6 +568,7 @@ void KSChatSessionService::deleteSession(const KSChatSessionPtr& session) {
         return;
     }
     std::optional<size_t> index;
+    KSChatSessionPtr listed;
     SessionDeletedBlock deleted;
     {
         std::lock_guard lock(listMutex_);
@@ -518,29 +576,32 @@ void KSChatSessionService::deleteSession(const KSChatSessionPtr& session) {
         if (!index) {
             return;
         }
+        // The listed one: the object given may be an earlier state of the conversation.
+        listed = sessions_[*index];
         sessions_.erase(sessions_.begin() + static_cast<std::ptrdiff_t>(*index));
         deleted = sessionDeletedBlock;
-        dropWaitingWrites([&session](const KSChatSessionPtr& waiting) { return waiting == session; });
+        dropWaitingWrites([&listed](const std::string& waiting) { return waiting == listed->targetUserId; });
     }
-    cancelUploadObservation(session->targetUserId);
+    cancelUploadObservation(listed->targetUserId);
     postRedDot();
     if (deleted) {
         deleted(*index);
     }
     // On the write queue, after a batch already being written: the row goes last.
     writeQueue_.sync([&] {
-        if (session->pk() > 0) {
-            deleteObject(*session);
+        rowKeys_.erase(listed->targetUserId);
+        if (listed->pk() > 0) {
+            deleteObjectByPk(listed->pk(), KSChatSession::recordClass());
         } else {
             deleteObjectsByByClass(KSChatSession::recordClass(), " where target_user_id = ?",
-                                   {base::Value(session->targetUserId)});
+                                   {base::Value(listed->targetUserId)});
         }
     });
 }
 
-void KSChatSessionService::dropWaitingWrites(const std::function<bool(const KSChatSessionPtr&)>& which) {
+void KSChatSessionService::dropWaitingWrites(const std::function<bool(const std::string& targetUserId)>& which) {
     std::lock_guard lock(writesMutex_);
-    std::erase_if(pendingWrites_, [&which](const auto& waiting) { return which(waiting.first); });
+    std::erase_if(pendingWrites_, [&which](const auto& waiting) { return which(waiting->targetUserId); });
 }
 
 void KSChatSessionService::deleteSessionWithTargetUserId(std::string_view targetUserId) {
@@ -565,7 +626,7 @@ void KSChatSessionService::deleteAllSessions() {
         total_ = 0;
         sessions_.clear();
         cleaned = sessionsCleanedBlock;
-        dropWaitingWrites([](const KSChatSessionPtr&) { return true; });
+        dropWaitingWrites([](const std::string&) { return true; });
     }
     {
         std::lock_guard lock(stateMutex_);
@@ -578,7 +639,10 @@ void KSChatSessionService::deleteAllSessions() {
         cleaned();
     }
     // On the write queue, after a batch already being written: the rows go last.
-    writeQueue_.sync([this] { deleteAllObject(KSChatSession::recordClass()); });
+    writeQueue_.sync([this] {
+        rowKeys_.clear();
+        deleteAllObject(KSChatSession::recordClass());
+    });
 }
 
 // --- Keys
@@ -600,9 +664,7 @@ int64_t KSChatSessionService::maxMsgKeyOfTargetUserId(const std::string& targetU
 }
 
 void KSChatSessionService::updateMaxMsgKey(int64_t key, const std::string& targetUserId) {
-    if (auto session = getSessionByTargetUserId(targetUserId)) {
-        session->maxMsgKey = key;
-    }
+    replaceListed(targetUserId, [&](KSChatSession& s) { s.maxMsgKey = key; });
     std::lock_guard lock(stateMutex_);
     cacheFor(targetUserId).localMaxMsgKey = std::to_string(key);
 }
@@ -620,9 +682,7 @@ int64_t KSChatSessionService::maxPendingMsgKeyOfTargetUserId(const std::string& 
 }
 
 void KSChatSessionService::updateMaxPendingMsgKey(int64_t key, const std::string& targetUserId) {
-    if (auto session = getSessionByTargetUserId(targetUserId)) {
-        session->maxPendingMsgKey = key;
-    }
+    replaceListed(targetUserId, [&](KSChatSession& s) { s.maxPendingMsgKey = key; });
     std::lock_guard lock(stateMutex_);
     cacheFor(targetUserId).maxPendingMsgKey = std::to_string(key);
 }
@@ -640,22 +700,20 @@ std::string KSChatSessionService::typeOfTargetUserId(const std::string& targetUs
 }
 
 void KSChatSessionService::updateTypeOfTargetUserId(const std::string& type, const std::string& targetUserId) {
-    if (auto session = getSessionByTargetUserId(targetUserId)) {
-        session->messageTypeString = type;
-    }
+    replaceListed(targetUserId, [&](KSChatSession& s) { s.messageTypeString = type; });
     std::lock_guard lock(stateMutex_);
     cacheFor(targetUserId).messageType = type;
 }
 
 void KSChatSessionService::updateQueryLatestMsgkey(const std::string& targetUserId, int64_t key) {
-    if (auto session = getSessionByTargetUserId(targetUserId)) {
-        if (session->queryLatestMsgKey == key) {
-            ++session->queryLatestMsgKeyCount;
+    replaceListed(targetUserId, [key](KSChatSession& s) {
+        if (s.queryLatestMsgKey == key) {
+            ++s.queryLatestMsgKeyCount;
         } else {
-            session->queryLatestMsgKey = key;
-            session->queryLatestMsgKeyCount = 1;
+            s.queryLatestMsgKey = key;
+            s.queryLatestMsgKeyCount = 1;
         }
-    }
+    });
 }
 
 // --- Counters
@@ -677,53 +735,67 @@ void KSChatSessionService::updateSessionWithSNObject(const KNSnObject& counter) 
             }
         }
     }
-    updateSession(session, [&](KSChatSession& s) {
+    int32_t change = 0;
+    const auto changed = updateSession(session, [&](KSChatSession& s) {
+        const int32_t old = s.unreadCount;
         if (s.unreadCountStatus) {
             if (counter.unReadCount >= 16) {
-                const int32_t old = s.unreadCount;
                 s.unreadCount = static_cast<int32_t>(counter.unReadCount);
-                if (old != s.unreadCount) {
-                    addTotalUnreadMessageCount(s.unreadCount - old, session);
-                }
             }
             s.unreadCountStatus = false;
         }
         if (counter.unReadCount == 0) {
-            const int32_t old = s.unreadCount;
             s.unreadCount = 0;
-            if (old != 0) {
-                addTotalUnreadMessageCount(-old, session);
-            }
-            base::mainQueue().async([target = s.targetUserId] {
-                KCDataPersistenceAssistant::getInstance()->removeRedDotValue(target, KCRedDotStore::kRedDotChat);
-                KSChatNotices::get()->clearNotifyView(target);
-            });
         }
+        change = s.unreadCount - old;
     });
+    if (!changed) {
+        return;
+    }
+    if (change != 0) {
+        addTotalUnreadMessageCount(change, changed);
+    }
+    if (counter.unReadCount == 0) {
+        base::mainQueue().async([target = changed->targetUserId] {
+            KCDataPersistenceAssistant::getInstance()->removeRedDotValue(target, KCRedDotStore::kRedDotChat);
+            KSChatNotices::get()->clearNotifyView(target);
+        });
+    }
 }
 
 void KSChatSessionService::updateSessionWithPresenceSnSys(const KSPresenceSnSys& presence) {
     onQueue(base::bindWeak(this, [presence](KSChatSessionService& self) {
-        auto session = self.getSessionByTargetUserId(KSChatSession::kSystemTargetId);
-        const bool created = !session;
-        if (!session) {
-            session = std::make_shared<KSChatSession>();
-        }
+        const std::string target(KSChatSession::kSystemTargetId);
         KSChatLBSGroupPresenceMessage message;
         message.setUserId(std::to_string(KCMainUser::getInstance()->userId().value_or(0)));
-        message.setTargetUserId(std::string(KSChatSession::kSystemTargetId));
+        message.setTargetUserId(target);
         message.setTargetUserName(presence.fname);
         message.setTimeStamp(std::strtod(presence.time.c_str(), nullptr) / 1000.0);
-        session->resetWithMessage(message);
-        session->messageContent = presence.text;
+        const auto describe = [&](KSChatSession& s) {
+            s.resetWithMessage(message);
+            s.messageContent = presence.text;
+        };
+        auto session = self.getSessionByTargetUserId(target);
+        const bool created = !session;
+        if (created) {
+            session = std::make_shared<KSChatSession>();
+            describe(*session);
+        } else if (!(session = self.replaceListed(target, describe))) {
+            return; // deleted meanwhile
+        }
         self.placeSession(session, created);
-        self.updateSession(session, [&](KSChatSession& s) {
-            if (KCDataPersistenceAssistant::isNewSystemMsg(presence.msgid)) {
-                KCDataPersistenceAssistant::addMsgKey(presence.msgid);
+        const bool fresh = KCDataPersistenceAssistant::isNewSystemMsg(presence.msgid);
+        if (fresh) {
+            KCDataPersistenceAssistant::addMsgKey(presence.msgid);
+        }
+        session = self.updateSession(session, [fresh](KSChatSession& s) {
+            if (fresh) {
                 ++s.unreadCount;
-                self.addTotalUnreadMessageCount(1, session);
             }
         });
+        if (session && fresh) {
+            self.addTotalUnreadMessageCount(1, session);
+        }
     }));
 }
 
@@ -794,10 +866,12 @@ void KSChatSessionService::updateSessionForRoom(const base::Value& result) {
     if (!session || !session->isTargetGroup()) {
         return;
     }
-    if (const auto name = result["roomName"].asString(); name && !name->empty()) {
-        session->targetUserName = std::string(*name);
-    }
-    updateSession(session, [](KSChatSession&) {});
+    const auto name = result["roomName"].asString();
+    updateSession(session, [name = std::string(name.value_or(""))](KSChatSession& s) {
+        if (!name.empty()) {
+            s.targetUserName = name;
+        }
+    });
 }
 
 void KSChatSessionService::enterDialog(const std::string& targetId, bool isMuc) {

@@ -5,6 +5,9 @@
 // the blocks, called on the service's queue ("KSChatSessionServiceQueue") or on the changing thread with the
 // list lock held; it moves to the main thread itself.
 //
+// A listed session is never changed in place: each change puts a changed copy in its place, so a session
+// handed out (to a block, by sessions() or a look-up) may be read on any thread and stays as it was.
+//
 // It also keeps what the message sync knows of each conversation's keys (KSChatMessageSyncCache), the
 // server's counters, the system notice session ("99999999") and the discussion groups' names.
 
@@ -63,7 +66,9 @@ public:
     // The main entry: the message's conversation takes it, as far as its kind allows.
     void updateSessionWithChatMessage(const KSChatMessagePtr& message, bool isNew);
     void updateSessionWithChatMessageWhenMsgKeyChanged(const KSChatMessage& message);
-    void updateSession(const KSChatSessionPtr& session, const std::function<void(KSChatSession&)>& block);
+    // Changes the listed session of the same conversation, stores it and reports it; the changed session, or
+    // nothing when the conversation is no longer listed. `block` runs with the list locked: fields only.
+    KSChatSessionPtr updateSession(const KSChatSessionPtr& session, const std::function<void(KSChatSession&)>& block);
     void clearUnreadCountOfSession(const KSChatSessionPtr& session);
     void addTotalUnreadMessageCount(int change, const KSChatSessionPtr& session);
 
@@ -114,10 +119,12 @@ public:
 private:
     void onQueue(std::function<void()> work);
     void applyMessage(const KSChatMessagePtr& message, bool isNew);
+    // Puts a changed copy of the conversation's listed session in its place; nothing when it is not listed.
+    KSChatSessionPtr replaceListed(const std::string& targetUserId, const std::function<void(KSChatSession&)>& change);
     void unreadStep(const KSChatSessionPtr& session, bool isNew);
     void placeSession(const KSChatSessionPtr& session, bool isNew);
     void newLatestMessages(const base::Notification& notification);
-    void observeUploadStatus(const KSChatSessionPtr& session, uint64_t messageId);
+    void observeUploadStatus(const std::string& targetUserId, uint64_t messageId);
     void cancelUploadObservation(const std::string& targetId);
     enum class RoomLookup : size_t { Members = 0, Name = 1 };
     // Attempts of one lookup when the room service times out or answers error code 0.
@@ -126,10 +133,10 @@ private:
     void sendRoomLookup(RoomLookup lookup, const std::string& roomId);
     void roomLookupAnswered(RoomLookup lookup, const base::Value& result);
     void updateSessionForRoom(const base::Value& result);
-    void saveSessionIntoDb(const KSChatSessionPtr& session);
+    void saveSessionIntoDb(const std::string& targetUserId);
     void writePendingSessions();
-    // Forgets the waiting rows of the sessions `which` picks. Called with the list lock held.
-    void dropWaitingWrites(const std::function<bool(const KSChatSessionPtr&)>& which);
+    // Forgets the waiting rows of the conversations `which` picks. Called with the list lock held.
+    void dropWaitingWrites(const std::function<bool(const std::string& targetUserId)>& which);
     bool isPushOn(const KSChatSession& session) const;
     KSChatMessageSyncCache& cacheFor(const std::string& targetUserId);
     void postRedDot();
@@ -139,7 +146,9 @@ private:
     // Rows waiting for the write queue, the latest copy of each session: a burst of messages updates a row
     // once, all waiting rows in one transaction, instead of one disk sync per message.
     std::mutex writesMutex_;
-    std::vector<std::pair<KSChatSessionPtr, std::shared_ptr<KSChatSession>>> pendingWrites_;
+    std::vector<std::shared_ptr<KSChatSession>> pendingWrites_;
+    // Write queue only: the row key each conversation's first write got, for copies made before it was known.
+    std::map<std::string, int32_t> rowKeys_;
     mutable std::recursive_mutex listMutex_;
     std::vector<KSChatSessionPtr> sessions_;
     uint64_t total_ = 0;

@@ -140,8 +140,10 @@ void KSChatMucDialogueViewController::initWithDictionary(const base::Value& para
     }
 
     const auto sessions = KCUserSession::service<KSChatSessionService>();
-    currentSession_ = sessions ? sessions->getSessionByTargetUserId(targetUserID_) : nullptr;
-    if (!currentSession_) {
+    // A copy of its own: the screen marks it, and the listed one is the service's to replace.
+    if (const auto listed = sessions ? sessions->getSessionByTargetUserId(targetUserID_) : nullptr) {
+        currentSession_ = std::make_shared<KSChatSession>(*listed);
+    } else {
         currentSession_ = std::make_shared<KSChatSession>();
         currentSession_->targetUserId = targetUserID_;
         currentSession_->targetUserName = targetUserName_;

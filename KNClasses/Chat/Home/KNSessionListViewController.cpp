@@ -194,12 +194,11 @@ void KNSessionListViewController::sessionUpdated(const KSChatSessionPtr& session
             }
             reloadRow(static_cast<size_t>(pending));
         }
-        updateIndex_ = static_cast<int>(index);
-        updateSession_ = session;
     }
+    // The row's latest state: each update hands a new session, the earlier ones stay as they were.
+    updateIndex_ = static_cast<int>(index);
+    updateSession_ = session;
     if (isValid_) {
-        updateIndex_ = static_cast<int>(index);
-        updateSession_ = session;
         return;
     }
     isValid_ = true;

@@ -2,6 +2,7 @@
 
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 
@@ -11,6 +12,7 @@
 #include <future>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace chattest {
@@ -121,9 +123,54 @@ TEST_F(SessionServiceTest, KindsDecideWhatASessionTakes) {
     EXPECT_DOUBLE_EQ(session->timeStamp, 150);
     EXPECT_EQ(session->unreadCount, 1);
     add(text("1", 200, "看过了", std::make_shared<KSChatReadSecretMessage>()));
-    EXPECT_DOUBLE_EQ(session->timeStamp, 150);
+    EXPECT_DOUBLE_EQ(service->getSessionByTargetUserId("1")->timeStamp, 150);
     add(text("9", 300, "?", std::make_shared<KSChatReadSecretMessage>()));
     EXPECT_FALSE(service->getSessionByTargetUserId("9"));
+}
+
+// The list screen reads the sessions it was handed on the main thread while the service's queue and the sync
+// change the conversation: a session once handed out never changes under its reader, and the next look-up
+// gives the change.
+TEST_F(SessionServiceTest, ASessionHandedOutStaysAsItWasWhileItsConversationChanges) {
+    const std::pair<const char*, std::function<void(KSChatSessionService&)>> changes[] = {
+        {"message", [this](KSChatSessionService&) { add(text("1", 200, "后来的话")); }},
+        {"unread cleared", [](KSChatSessionService& s) { s.setCurrentChatTargetId(std::string("1")); }},
+        {"key", [](KSChatSessionService& s) { s.updateMaxMsgKey(77, "1"); }},
+        {"counter",
+         [](KSChatSessionService& s) {
+             KNSnObject counter;
+             counter.targetId = "1";
+             s.updateSessionWithSNObject(counter);
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        service = makeService();
+        service->deleteAllSessions();
+        add(text("1", 100, "先前的话"));
+        const KSChatSessionPtr held = service->getSessionByTargetUserId("1");
+        const KSChatSession before = *held;
+        std::vector<KSChatSessionPtr> reported;
+        service->sessionUpdatedBlock = [&reported](const KSChatSessionPtr& s, size_t) { reported.push_back(s); };
+
+        change(*service);
+        service->drain();
+        service->sessionUpdatedBlock = nullptr;
+
+        EXPECT_EQ(held->messageContent, "先前的话");
+        EXPECT_EQ(held->unreadCount, before.unreadCount);
+        EXPECT_EQ(held->maxMsgKey, before.maxMsgKey);
+        EXPECT_EQ(held->unreadCountStatus, before.unreadCountStatus);
+        EXPECT_DOUBLE_EQ(held->timeStamp, before.timeStamp);
+        const auto now = service->getSessionByTargetUserId("1");
+        ASSERT_TRUE(now);
+        EXPECT_NE(now, held);
+        EXPECT_NE(std::tie(now->messageContent, now->unreadCount, now->maxMsgKey, now->unreadCountStatus),
+                  std::tie(before.messageContent, before.unreadCount, before.maxMsgKey, before.unreadCountStatus));
+        for (const auto& s : reported) {
+            EXPECT_NE(s, held) << "a block was handed the object that readers hold";
+        }
+    }
 }
 
 TEST_F(SessionServiceTest, QuickUpdatesEndInTheLastState) {
