@@ -313,18 +313,18 @@ void Application::deliverTouchEvent(const TouchSet& changed) {
 std::optional<int> Application::runningAnimationFramesPerSecond() const {
     // Only what can show: a spinner left turning in a hidden view or on a screen taken off the window would
     // otherwise keep the host drawing frames that never change.
-    const auto shown = windows();
-    return AnimationScheduler::shared().framesPerSecondWhere([&shown](const Layer& layer) {
-        const Layer* top = &layer;
-        for (std::shared_ptr<Layer> up; !top->isHidden(); top = up.get()) {
-            if (!(up = top->superlayer())) {
-                return std::any_of(shown.begin(), shown.end(), [top](const std::shared_ptr<Window>& window) {
-                    return window->layer().get() == top;
-                });
-            }
+    return AnimationScheduler::shared().framesPerSecondWhere([this](const Layer& layer) { return canShow(layer); });
+}
+
+bool Application::canShow(const Layer& layer) const {
+    const Layer* top = &layer;
+    for (std::shared_ptr<Layer> up; !top->isHidden(); top = up.get()) {
+        if (!(up = top->superlayer())) {
+            return std::any_of(windows_.begin(), windows_.end(),
+                               [top](const Window* window) { return !window->isHidden() && window->layer().get() == top; });
         }
-        return false;
-    });
+    }
+    return false;
 }
 
 void Application::cancelAllTouches() {

@@ -35,6 +35,7 @@
 namespace ui {
 
 class Event;
+class Layer;
 class Responder;
 class View;
 class Window;
@@ -109,6 +110,9 @@ public:
     // The frames a second those animations need (0: the display's full rate; see
     // Animation::preferredFramesPerSecond), nothing when none runs.
     std::optional<int> runningAnimationFramesPerSecond() const;
+    // Whether the layer can show: in the layer tree of a visible window, no hidden layer on the way up. What
+    // animates a layer that cannot show need not run.
+    bool canShow(const Layer& layer) const;
 
     // Test fixtures: forgets the delegate, windows, touches, first responder, background tasks and settings.
     void resetForTesting();

@@ -1,5 +1,6 @@
 #include "KNClasses/Components/Gif/KNGifImageView.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 namespace {
 // A stall never moves the animation on by more than this.
 constexpr double kLongestStep = 1.0;
+// Refreshes between two looks of a view that cannot show: once a second.
+constexpr int kOutOfSightFrameInterval = 60;
 } // namespace
 
 std::shared_ptr<KNGifImageView> KNGifImageView::create(const gfx::Rect& frame) {
@@ -124,6 +127,13 @@ void KNGifImageView::didMoveToWindow() {
 }
 
 void KNGifImageView::changeKeyframe(ui::DisplayLink& link) {
+    // Under a hidden view the frames would change nothing on the screen: the animation waits where it is.
+    if (!ui::Application::shared().canShow(*layer())) {
+        link.setFrameInterval(kOutOfSightFrameInterval);
+        previousTimeStamp_ = 0;
+        return;
+    }
+    link.setFrameInterval(1);
     const double t = link.timestamp();
     if (previousTimeStamp_ == 0)
         previousTimeStamp_ = t;

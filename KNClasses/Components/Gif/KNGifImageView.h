@@ -2,7 +2,8 @@
 // An image view that plays a KNGifImage on the screen's refresh (a display link), each frame for its own
 // duration, as many passes as the image's loop count asks (0: without end). Any other picture is shown still,
 // as the plain image view shows it. The view plays while it has an animated image of two or more frames and is
-// in a window; leaving the window stops it, coming back starts it again.
+// in a window; leaving the window stops it, coming back starts it again. Under a hidden view it waits on the
+// frame it shows, looking once a second whether it can show again.
 //
 // Time is kept by the link's timestamps: a stall (the application hung, the loop was in another mode) moves
 // the animation on by at most one second of frames. At the end of the last pass the last frame drawn stays.

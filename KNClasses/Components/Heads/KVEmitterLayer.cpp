@@ -4,7 +4,6 @@
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Context.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,7 +183,7 @@ void KVEmitterLayer::step(double seconds) {
 }
 
 void KVEmitterLayer::tick(ui::DisplayLink& link) {
-    if (!isShown()) {
+    if (!ui::Application::shared().canShow(*this)) {
         link.setFrameInterval(kOutOfSightFrameInterval);
         lastTick_ = 0;
         return;
@@ -206,18 +205,6 @@ void KVEmitterLayer::updateLink() {
         lastTick_ = 0;
         link_->setPaused(idle);
     }
-}
-
-bool KVEmitterLayer::isShown() const {
-    const ui::Layer* top = this;
-    for (std::shared_ptr<ui::Layer> up; !top->isHidden(); top = up.get()) {
-        if (!(up = top->superlayer())) {
-            const auto windows = ui::Application::shared().windows();
-            return std::any_of(windows.begin(), windows.end(),
-                               [top](const std::shared_ptr<ui::Window>& window) { return window->layer().get() == top; });
-        }
-    }
-    return false;
 }
 
 void KVEmitterLayer::drawInContext(gfx::Context& context) {

@@ -98,8 +98,6 @@ public:
 private:
     void tick(ui::DisplayLink& link);
     void updateLink();
-    // In a window's layer tree with no hidden layer on the way.
-    bool isShown() const;
     void emit(size_t cellIndex);
     gfx::Point birthPoint();
     double spread(double range); // uniform in [-range, range]

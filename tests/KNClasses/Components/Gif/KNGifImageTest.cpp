@@ -106,10 +106,20 @@ protected:
         for (int i = 0; i < n; ++i)
             advanceBy(1.0 / ui::DisplayLink::kRefreshRate);
     }
+    // A view on a shown window: only there can the animation show.
+    std::shared_ptr<KNGifImageView> shownView() {
+        if (!window_)
+            window_ = showKeyWindow();
+        auto view = KNGifImageView::create({0, 0, 4, 4});
+        window_->addSubview(view);
+        return view;
+    }
+
+    std::shared_ptr<ui::Window> window_;
 };
 
 TEST_F(KNGifImageViewTest, LoopCountTwoPlaysTwiceAndStopsOnTheLastFrame) {
-    auto view = KNGifImageView::create({0, 0, 4, 4});
+    auto view = shownView();
     view->setImage(KNGifImage::imageWithData(strip(3, 10, 2)));
     ASSERT_TRUE(view->isAnimating());
     EXPECT_EQ(shownPixel(*view), opaque(0xFF0000));
@@ -131,7 +141,7 @@ TEST_F(KNGifImageViewTest, LoopCountTwoPlaysTwiceAndStopsOnTheLastFrame) {
 }
 
 TEST_F(KNGifImageViewTest, FramesChangeWhenTheirDurationHasRunOut) {
-    auto view = KNGifImageView::create({0, 0, 4, 4});
+    auto view = shownView();
     view->setImage(KNGifImage::imageWithData(strip(3, 10, 0)));
     frames(6); // 1/60 s of time base, then 5/60 s < 0.1 s
     EXPECT_EQ(view->currentFrameIndex(), 0u);
@@ -148,7 +158,7 @@ TEST_F(KNGifImageViewTest, FramesChangeWhenTheirDurationHasRunOut) {
 
 TEST_F(KNGifImageViewTest, AStallMovesTheAnimationOnByAtMostOneSecond) {
     // Four frames of 0.3 s: one second of catching up is three frames, three seconds would be ten.
-    auto view = KNGifImageView::create({0, 0, 4, 4});
+    auto view = shownView();
     view->setImage(KNGifImage::imageWithData(strip(4, 30, 0)));
     frames(1);
     ASSERT_EQ(view->currentFrameIndex(), 0u);
@@ -179,7 +189,7 @@ TEST_F(KNGifImageViewTest, StillPicturesAndSingleFramesPlayNothing) {
 }
 
 TEST_F(KNGifImageViewTest, HighlightingIsIgnoredWhilePlaying) {
-    auto view = KNGifImageView::create({0, 0, 4, 4});
+    auto view = shownView();
     view->setHighlightedImage(KNGifImage::imageWithData(pngBytes(4, 4, 0xFF000000))->plainImage());
     view->setImage(KNGifImage::imageWithData(strip(3, 10, 0)));
     view->setHighlighted(true);
@@ -187,6 +197,34 @@ TEST_F(KNGifImageViewTest, HighlightingIsIgnoredWhilePlaying) {
     EXPECT_EQ(shownPixel(*view), opaque(0xFF0000));
     frames(8);
     EXPECT_EQ(shownPixel(*view), opaque(0x00FF00));
+}
+
+// Under a hidden view the frames would change nothing on the screen: the animation waits on its frame, looking
+// once a second whether it can show, and goes on from there.
+TEST_F(KNGifImageViewTest, UnderAHiddenViewTheAnimationWaitsAndLooksOnceASecond) {
+    auto window = showKeyWindow();
+    auto holder = ui::View::create({0, 0, 10, 10});
+    window->addSubview(holder);
+    auto view = KNGifImageView::create({0, 0, 4, 4});
+    holder->addSubview(view);
+    view->setImage(KNGifImage::imageWithData(strip(3, 10, 0)));
+    frames(8);
+    ASSERT_EQ(view->currentFrameIndex(), 1u);
+
+    holder->setHidden(true);
+    frames(1);
+    ASSERT_TRUE(view->displayLink());
+    EXPECT_EQ(view->displayLink()->frameInterval(), 60);
+    advanceBy(5);
+    EXPECT_EQ(view->currentFrameIndex(), 1u);
+    EXPECT_EQ(shownPixel(*view), opaque(0x00FF00));
+
+    holder->setHidden(false);
+    advanceBy(1);
+    EXPECT_EQ(view->displayLink()->frameInterval(), 1) << "seen again within a second";
+    const size_t shown = view->currentFrameIndex();
+    frames(7);
+    EXPECT_NE(view->currentFrameIndex(), shown);
 }
 
 TEST_F(KNGifImageViewTest, TheWindowStartsAndStopsPlayingAndTheModeMovesTheLink) {
