@@ -24,6 +24,7 @@
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatMessage.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "core/KCConfig.h"
 
@@ -163,28 +164,32 @@ TEST_F(GroupChatPeer, DISABLED_LiNaFindsTheGroupReadsAndAnswers) {
         }
         return std::nullopt;
     };
-    // The invitation brings the row first; the message follows. Both wait on the other client and the host's
-    // threads alone: the clock stands still meanwhile, however long the other client takes.
+    // The invitation brings the group's session first; the message and the group's name follow. They wait on the
+    // other client and the host's threads alone: the clock stands still meanwhile, however long the other client
+    // takes.
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    ASSERT_TRUE(sessions);
     ASSERT_TRUE(runUntil(
         [&] {
-            const auto row = groupRow();
-            return row &&
-                   list->sessionDataSource()->itemAtIndex(*row)->messageContent().find(kQuestion) != std::string::npos;
+            const auto all = sessions->sessions();
+            return std::any_of(all.begin(), all.end(), [](const KSChatSessionPtr& session) {
+                return session->isTargetGroup() && session->messageContent.find(kQuestion) != std::string::npos &&
+                       session->targetUserName == kGroupName;
+            });
         },
         90))
-        << "the group's message reaches 李娜's session list";
-    // The name may be asked of the host after the message; the row shows it once it is known. Both come over
-    // the chat's and the host's threads alone: the clock stands still.
-    EXPECT_TRUE(runUntil([&] {
+        << "the group's message and name reach 李娜's sessions";
+    // The list shows a row's changes once its merge delay has run on the clock; a new row shows the message
+    // first and its count right after, as the service fills the row in two steps.
+    ASSERT_TRUE(withinChat(10, [&] {
         const auto row = groupRow();
-        return row && list->sessionDataSource()->itemAtIndex(*row)->userName() == kGroupName;
-    })) << list->sessionDataSource()->itemAtIndex(*groupRow())->userName();
-    // A new row shows the message first and its count right after, as the service fills the row in two steps
-    // (the second on the clock).
-    EXPECT_TRUE(withinChat(10, [&] {
-        const auto row = groupRow();
-        return row && list->sessionDataSource()->itemAtIndex(*row)->unreadMessageCount() == 1u;
-    })) << list->sessionDataSource()->itemAtIndex(*groupRow())->unreadMessageCount();
+        if (!row) {
+            return false;
+        }
+        const auto item = list->sessionDataSource()->itemAtIndex(*row);
+        return item->messageContent().find(kQuestion) != std::string::npos && item->userName() == kGroupName &&
+               item->unreadMessageCount() == 1u;
+    })) << "the group's row: " << (groupRow() ? list->sessionDataSource()->itemAtIndex(*groupRow())->userName() : "none");
     const size_t row = *groupRow();
     const auto& table = list->tableView();
     const auto path = ui::IndexPath::forRow(static_cast<int>(row), 0);
@@ -243,10 +248,22 @@ protected:
         for (const auto& [name, value] : shared.clientEnvironment()) {
             setenv((std::string(kPeerPrefix) + name).c_str(), value.c_str(), 1);
         }
+        // The peer runs its one test whichever shard of the program this process is: a shard's variables
+        // would leave it nothing to run.
+        std::vector<std::pair<std::string, std::string>> shard;
+        for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"}) {
+            if (const char* value = std::getenv(name)) {
+                shard.emplace_back(name, value);
+                unsetenv(name);
+            }
+        }
         auto peer = std::make_unique<servertest::ChildProcess>(
             std::filesystem::read_symlink("/proc/self/exe").string(),
             std::vector<std::string>{"--gtest_also_run_disabled_tests",
                                      "--gtest_filter=GroupChatPeer.DISABLED_LiNaFindsTheGroupReadsAndAnswers"});
+        for (const auto& [name, value] : shard) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
         for (const auto& [name, value] : shared.clientEnvironment()) {
             unsetenv((std::string(kPeerPrefix) + name).c_str());
         }
