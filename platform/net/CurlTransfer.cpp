@@ -21,6 +21,7 @@ struct CurlTransfer::Callbacks {
     static size_t header(char* data, size_t size, size_t count, void* userdata) {
         auto* transfer = static_cast<CurlTransfer*>(userdata);
         const size_t length = size * count;
+        transfer->tookBytes_ = true;
         transfer->bytesMoved();
         std::string_view line(data, length);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
@@ -71,6 +72,7 @@ struct CurlTransfer::Callbacks {
         if (transfer->stopRequested()) {
             return CURL_WRITEFUNC_ERROR;
         }
+        transfer->tookBytes_ = true;
         transfer->bytesMoved();
         // Counted as decoded: a small compressed body may inflate without end.
         transfer->bodyBytes_ += static_cast<int64_t>(length);
@@ -95,9 +97,14 @@ struct CurlTransfer::Callbacks {
         }
         if (downloadNow != transfer->lastDown_) {
             transfer->lastDown_ = downloadNow;
-            transfer->bytesMoved();
+            // Received bytes that reached no callback yet (a compressed body's) move the transfer on; those
+            // the callbacks took did so when they came, and a report of them now would stamp them late.
+            if (!transfer->tookBytes_) {
+                transfer->bytesMoved();
+            }
             transfer->progressed(false, downloadNow, downloadTotal);
         }
+        transfer->tookBytes_ = false;
         return 0;
     }
 };

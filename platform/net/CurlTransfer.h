@@ -97,6 +97,8 @@ private:
     UrlResponse head_;
     int64_t lastUp_ = -1;
     int64_t lastDown_ = -1;
+    // Bytes the header or body callbacks took since the last progress report: they were counted as they came.
+    bool tookBytes_ = false;
     int64_t maxBodyBytes_ = 0;
     bool expectsBody_ = true; // not a HEAD request
     int64_t bodyBytes_ = 0;
