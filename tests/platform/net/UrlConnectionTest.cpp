@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -212,11 +217,20 @@ TEST_F(UrlConnectionTest, TransportFailuresCarryUrlErrorCodes) {
         std::string url;
         net::URLErrorCode code;
     };
-    // A port that listened a moment ago and no longer does.
-    const std::string refused = [] {
-        GatedServer gone;
-        return gone.url("/hello");
-    }();
+    // A port held bound without listening: nobody answers there, and no other program can take it meanwhile (a
+    // port let go could be another test's server by the time the connection is made).
+    struct HeldPort {
+        int fd;
+        ~HeldPort() { ::close(fd); }
+    } const held{::socket(AF_INET, SOCK_STREAM, 0)};
+    ASSERT_GE(held.fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(held.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(held.fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/hello";
     for (const Case& test : {Case{server.url("/truncated"), net::URLErrorCode::NetworkConnectionLost},
                              Case{refused, net::URLErrorCode::CannotConnectToHost},
                              Case{"notascheme://x", net::URLErrorCode::UnsupportedURL}}) {
