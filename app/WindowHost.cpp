@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/ThreadName.h"
+#include "platform/media/SdlLibrary.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,8 +13,13 @@ namespace {
 // Milliseconds to wait for the display to map a new window.
 constexpr Uint32 kMapTimeoutMs = 3000;
 
+// Only once run() found the library.
+const media::SdlLibrary& sdl() {
+    return *media::SdlLibrary::get();
+}
+
 void logSdlError(const char* what) {
-    base::log(base::LogLevel::Warning, std::string("window: ") + what + ": " + SDL_GetError());
+    base::log(base::LogLevel::Warning, std::string("window: ") + what + ": " + sdl().GetError());
 }
 
 } // namespace
@@ -42,34 +48,39 @@ WindowHost::~WindowHost() {
     if (thread_.joinable()) {
         SDL_Event close{};
         close.type = closeEvent_;
-        SDL_PushEvent(&close);
+        sdl().PushEvent(&close);
         thread_.join();
     }
 }
 
 void WindowHost::run(std::promise<bool> opened) {
     base::nameCurrentThread("window");
+    // SDL is opened here, beside the launch, and only by a run that shows a window.
+    if (!media::SdlLibrary::get()) {
+        opened.set_value(false); // the library says why
+        return;
+    }
     // The program takes SIGINT and SIGTERM itself; SDL's handlers would only queue a quit that waits for the
     // next window event.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The frame is a finished bitmap copied to the window: the X server's shared memory does that. SDL would
     // otherwise bring up OpenGL for the copy, which on a machine without a GPU is a software renderer of some
     // 17 threads and 100 MiB of mapped code. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdl().Init(SDL_INIT_VIDEO) != 0) {
         logSdlError("no video");
         opened.set_value(false);
         return;
     }
     window_ =
-        SDL_CreateWindow("凯沃网", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, SDL_WINDOW_SHOWN);
-    const Uint32 first = SDL_RegisterEvents(5);
+        sdl().CreateWindow("凯沃网", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, SDL_WINDOW_SHOWN);
+    const Uint32 first = sdl().RegisterEvents(5);
     if (!window_ || first == Uint32(-1)) {
         logSdlError("no window");
         if (window_) {
-            SDL_DestroyWindow(window_);
+            sdl().DestroyWindow(window_);
         }
-        SDL_Quit();
+        sdl().Quit();
         opened.set_value(false);
         return;
     }
@@ -78,11 +89,11 @@ void WindowHost::run(std::promise<bool> opened) {
     closeEvent_ = first + 2;
     clipboardReadEvent_ = first + 3;
     clipboardWriteEvent_ = first + 4;
-    SDL_StartTextInput();
+    sdl().StartTextInput();
     // The window takes input once the display has mapped it; until then clicks land on what lies below.
-    const Uint32 giveUp = SDL_GetTicks() + kMapTimeoutMs;
+    const Uint32 giveUp = sdl().GetTicks() + kMapTimeoutMs;
     SDL_Event event;
-    while (SDL_GetTicks() < giveUp && SDL_WaitEventTimeout(&event, int(giveUp - SDL_GetTicks())) == 1) {
+    while (sdl().GetTicks() < giveUp && sdl().WaitEventTimeout(&event, int(giveUp - sdl().GetTicks())) == 1) {
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
             break;
         }
@@ -90,7 +101,7 @@ void WindowHost::run(std::promise<bool> opened) {
     opened.set_value(true);
 
     InputMapper mapper(scale_);
-    while (SDL_WaitEvent(&event)) {
+    while (sdl().WaitEvent(&event)) {
         if (event.type == closeEvent_) {
             break;
         }
@@ -108,11 +119,11 @@ void WindowHost::run(std::promise<bool> opened) {
         }
         if (event.type == clipboardReadEvent_) {
             std::optional<std::string> text;
-            if (SDL_HasClipboardText()) {
-                char* raw = SDL_GetClipboardText();
+            if (sdl().HasClipboardText()) {
+                char* raw = sdl().GetClipboardText();
                 if (raw) {
                     text = std::string(raw);
-                    SDL_free(raw);
+                    sdl().free(raw);
                 }
             }
             std::lock_guard lock(mutex_);
@@ -128,7 +139,7 @@ void WindowHost::run(std::promise<bool> opened) {
                 std::lock_guard lock(mutex_);
                 text = std::exchange(clipboardWrite_, std::nullopt);
             }
-            if (text && SDL_SetClipboardText(text->c_str()) != 0) {
+            if (text && sdl().SetClipboardText(text->c_str()) != 0) {
                 logSdlError("clipboard");
             }
             continue;
@@ -151,7 +162,7 @@ void WindowHost::run(std::promise<bool> opened) {
             clipboardRead_ = nullptr;
         }
     }
-    SDL_DestroyWindow(window_);
+    sdl().DestroyWindow(window_);
     window_ = nullptr;
     // No SDL_Quit: it unloads the display libraries SDL opened, and the caches those keep to the end of the
     // process could then no longer be told apart from leaks of our own.
@@ -164,7 +175,7 @@ void WindowHost::present(std::shared_ptr<const gfx::Bitmap> frame) {
     }
     SDL_Event event{};
     event.type = frameEvent_;
-    SDL_PushEvent(&event);
+    sdl().PushEvent(&event);
 }
 
 // Copies the latest frame into the window's surface (SDL converts to the display's format).
@@ -177,26 +188,26 @@ void WindowHost::showLatest() {
         }
         frame = shown_;
     }
-    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    SDL_Surface* target = sdl().GetWindowSurface(window_);
     if (!frame || !target) {
         return;
     }
     // SDL only reads the pixels here; the frame stays immutable.
     SDL_Surface* source =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame->pixels()), frame->width(), frame->height(), 32,
-                                           int(frame->bytesPerRow()), SDL_PIXELFORMAT_ARGB8888);
+        sdl().CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame->pixels()), frame->width(), frame->height(),
+                                             32, int(frame->bytesPerRow()), SDL_PIXELFORMAT_ARGB8888);
     if (!source) {
         logSdlError("frame");
         return;
     }
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    sdl().SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
     if (frame->width() == target->w && frame->height() == target->h) {
-        SDL_BlitSurface(source, nullptr, target, nullptr);
+        sdl().BlitSurface(source, nullptr, target, nullptr);
     } else {
-        SDL_BlitScaled(source, nullptr, target, nullptr);
+        sdl().BlitScaled(source, nullptr, target, nullptr);
     }
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window_);
+    sdl().FreeSurface(source);
+    sdl().UpdateWindowSurface(window_);
 }
 
 gfx::ImagePtr WindowHost::readPixels() {
@@ -211,7 +222,7 @@ gfx::ImagePtr WindowHost::readPixels() {
     }
     SDL_Event event{};
     event.type = readEvent_;
-    if (SDL_PushEvent(&event) != 1) {
+    if (sdl().PushEvent(&event) != 1) {
         std::lock_guard lock(mutex_);
         read_ = nullptr;
         return nullptr;
@@ -231,7 +242,7 @@ std::optional<std::string> WindowHost::clipboardText() {
     }
     SDL_Event event{};
     event.type = clipboardReadEvent_;
-    if (SDL_PushEvent(&event) != 1) {
+    if (sdl().PushEvent(&event) != 1) {
         std::lock_guard lock(mutex_);
         clipboardRead_ = nullptr;
         return std::nullopt;
@@ -246,23 +257,23 @@ void WindowHost::setClipboardText(std::string text) {
     }
     SDL_Event event{};
     event.type = clipboardWriteEvent_;
-    SDL_PushEvent(&event);
+    sdl().PushEvent(&event);
 }
 
 // The window surface as opaque 0xAARRGGBB pixels.
 gfx::ImagePtr WindowHost::capture() const {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = sdl().GetWindowSurface(window_);
     if (!surface) {
         return nullptr;
     }
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* argb = sdl().ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) {
         logSdlError("read back");
         return nullptr;
     }
     auto bitmap = gfx::Bitmap::create(argb->w, argb->h, true);
     if (bitmap) {
-        SDL_LockSurface(argb);
+        sdl().LockSurface(argb);
         for (int y = 0; y < argb->h; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
                                                                 size_t(y) * size_t(argb->pitch));
@@ -271,8 +282,8 @@ gfx::ImagePtr WindowHost::capture() const {
                 out[x] = row[x] | 0xFF000000u;
             }
         }
-        SDL_UnlockSurface(argb);
+        sdl().UnlockSurface(argb);
     }
-    SDL_FreeSurface(argb);
+    sdl().FreeSurface(argb);
     return bitmap ? gfx::Image::create(bitmap) : nullptr;
 }

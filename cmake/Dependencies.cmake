@@ -61,6 +61,19 @@ client_pkg(sdl2 sdl2)
 # Debian builds cpp-httplib as a library; its flags (OpenSSL, zlib, brotli) change the layout of its types.
 client_pkg(httplib cpp-httplib)
 
+# Opened at run time by their first user (base::SharedLibrary) instead of linked: many libraries come with each,
+# which the loader would map before main. The client compiles against their headers alone.
+foreach(name curl sdl2)
+    add_library(PkgConfig::PC_${name}_headers INTERFACE IMPORTED GLOBAL)
+    foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_OPTIONS)
+        get_target_property(value PkgConfig::PC_${name} ${property})
+        if(value)
+            set_target_properties(PkgConfig::PC_${name}_headers PROPERTIES ${property} "${value}")
+        endif()
+    endforeach()
+    add_library(dep::${name}_headers ALIAS PkgConfig::PC_${name}_headers)
+endforeach()
+
 # Header-only library.
 add_library(dep::asio INTERFACE IMPORTED GLOBAL)
 target_compile_definitions(dep::asio INTERFACE ASIO_STANDALONE)

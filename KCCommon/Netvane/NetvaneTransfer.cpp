@@ -4,9 +4,8 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/NetworkThread.h"
-
-#include <curl/curl.h>
 
 #include <istream>
 #include <iterator>
@@ -54,11 +53,11 @@ public:
     }
 
 private:
-    bool stopRequested() const override {
-        return aborted.load(std::memory_order_acquire) || transfer_->isAborted();
-    }
+    bool stopRequested() const override { return aborted.load(std::memory_order_acquire) || transfer_->isAborted(); }
     void bytesMoved() override { transfer_->idle_->touch(); }
-    void bodyReceived(std::span<const uint8_t> chunk) override { body_.insert(body_.end(), chunk.begin(), chunk.end()); }
+    void bodyReceived(std::span<const uint8_t> chunk) override {
+        body_.insert(body_.end(), chunk.begin(), chunk.end());
+    }
     void progressed(bool upload, int64_t now, int64_t total) override {
         if (total <= 0) {
             return;
@@ -147,20 +146,22 @@ void NetvaneTransfer::send(NetvaneRequest request, bool bodyReadable) {
     auto exchange = std::make_shared<Exchange>(shared_from_this(), std::move(request), startPosition);
     if (!exchange->handle.valid()) {
         Outcome outcome;
-        outcome.error = net::Error::urlError(net::URLErrorCode::Unknown, exchange->request().url, "No HTTP handle.");
+        outcome.error = net::Error::urlError(net::URLErrorCode::Unknown, exchange->request().url,
+                                             net::CurlTransfer::describeResult(CURLE_FAILED_INIT));
         finish(std::move(outcome));
         return;
     }
     // Redirects keep the method, headers and body of the request.
     exchange->configure(exchange->handle, exchange->request(), {.acceptCompressed = true, .keepPostOnRedirect = true});
     CURL* curl = exchange->handle.raw();
+    const auto setopt = net::CurlLibrary::get()->easy_setopt; // there, as the handle is
     if (snapshot_.username && snapshot_.password) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
-        curl_easy_setopt(curl, CURLOPT_USERNAME, snapshot_.username->c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, snapshot_.password->c_str());
+        setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+        setopt(curl, CURLOPT_USERNAME, snapshot_.username->c_str());
+        setopt(curl, CURLOPT_PASSWORD, snapshot_.password->c_str());
     }
     if (snapshot_.clientCertificate && !snapshot_.clientCertificate->empty()) {
-        curl_easy_setopt(curl, CURLOPT_SSLCERT, snapshot_.clientCertificate->c_str());
+        setopt(curl, CURLOPT_SSLCERT, snapshot_.clientCertificate->c_str());
     }
     {
         std::lock_guard lock(exchangeMutex_);
@@ -186,7 +187,8 @@ void NetvaneTransfer::abort() {
     }
 }
 
-void NetvaneTransfer::scheduleProgress(bool upload, double progress) {    (upload ? uploadProgress_ : downloadProgress_).store(progress, std::memory_order_release);
+void NetvaneTransfer::scheduleProgress(bool upload, double progress) {
+    (upload ? uploadProgress_ : downloadProgress_).store(progress, std::memory_order_release);
     std::atomic<bool>& pending = upload ? uploadPending_ : downloadPending_;
     if (pending.exchange(true, std::memory_order_acq_rel)) {
         return; // the post in flight will carry the latest value

@@ -1,8 +1,7 @@
 #include "platform/media/SdlAudioDevice.h"
 
 #include "platform/base/Log.h"
-
-#include <SDL.h>
+#include "platform/media/SdlLibrary.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,14 +19,19 @@ namespace {
 // give way so a stalled device or reader cannot grow it.
 constexpr std::size_t kMaxQueuedSamples = 1 << 16;
 
+// Only once open() found the library.
+const SdlLibrary& sdl() {
+    return *SdlLibrary::get();
+}
+
 // SDL's audio subsystem, held by each open stream and microphone. While it is up, SDL lists the sound cards
 // every few seconds on a thread of its own, so a client that plays nothing keeps it down.
 class AudioSubsystem {
 public:
-    AudioSubsystem() : up_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+    AudioSubsystem() : up_(sdl().InitSubSystem(SDL_INIT_AUDIO) == 0) {}
     ~AudioSubsystem() {
         if (up_) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl().QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
     AudioSubsystem(const AudioSubsystem&) = delete;
@@ -48,10 +52,10 @@ SDL_AudioDeviceID openDevice(bool capture, int sampleRate, Uint16 samples, SDL_A
     want.callback = callback;
     want.userdata = userdata;
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, capture ? 1 : 0, &want, &have, 0);
+    const SDL_AudioDeviceID id = sdl().OpenAudioDevice(nullptr, capture ? 1 : 0, &want, &have, 0);
     if (id == 0) {
         base::log(base::LogLevel::Warning,
-                  std::string(capture ? "audio: no microphone: " : "audio: no output stream: ") + SDL_GetError());
+                  std::string(capture ? "audio: no microphone: " : "audio: no output stream: ") + sdl().GetError());
     }
     return id;
 }
@@ -70,7 +74,7 @@ public:
 
     ~SdlAudioStream() override {
         if (id_ != 0) {
-            SDL_CloseAudioDevice(id_);
+            sdl().CloseAudioDevice(id_);
         }
     }
 
@@ -86,7 +90,7 @@ public:
         // Outside our lock: SDL takes its device lock here and holds it while fill() takes ours.
         if (!started_) {
             started_ = true;
-            SDL_PauseAudioDevice(id_, 0);
+            sdl().PauseAudioDevice(id_, 0);
         }
     }
 
@@ -98,7 +102,7 @@ public:
 
     void setPaused(bool paused) override {
         started_ = !paused;
-        SDL_PauseAudioDevice(id_, paused ? 1 : 0);
+        sdl().PauseAudioDevice(id_, paused ? 1 : 0);
     }
 
     bool drain(double seconds) override {
@@ -139,13 +143,13 @@ public:
         if (capture->id_ == 0) {
             return nullptr;
         }
-        SDL_PauseAudioDevice(capture->id_, 0);
+        sdl().PauseAudioDevice(capture->id_, 0);
         return capture;
     }
 
     ~SdlAudioCapture() override {
         if (id_ != 0) {
-            SDL_CloseAudioDevice(id_); // waits for the audio thread to leave take()
+            sdl().CloseAudioDevice(id_); // waits for the audio thread to leave take()
         }
     }
 
@@ -185,18 +189,22 @@ private:
 } // namespace
 
 std::shared_ptr<SdlAudioDevice> SdlAudioDevice::open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        base::log(base::LogLevel::Info, std::string("audio: no desktop output: ") + SDL_GetError());
+    if (!SdlLibrary::get()) {
+        base::log(base::LogLevel::Info, "audio: no desktop output: " + SdlLibrary::failure());
         return nullptr;
     }
-    const char* driver = SDL_GetCurrentAudioDriver();
+    if (sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        base::log(base::LogLevel::Info, std::string("audio: no desktop output: ") + sdl().GetError());
+        return nullptr;
+    }
+    const char* driver = sdl().GetCurrentAudioDriver();
     if (driver == nullptr || std::strcmp(driver, "dummy") == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl().QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     base::log(base::LogLevel::Info, std::string("audio: playing through ") + driver);
     // Up again with the first stream.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl().QuitSubSystem(SDL_INIT_AUDIO);
     return std::make_shared<SdlAudioDevice>();
 }
 

@@ -3,8 +3,8 @@
 #include "platform/base/Clock.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
+#include "platform/net/CurlLibrary.h"
 
-#include <curl/curl.h>
 #include <libpsl.h>
 
 #include <algorithm>
@@ -23,16 +23,17 @@ std::string lowercase(std::string_view text) {
     return lower;
 }
 
+// libcurl's URL parser, the same that reads the URLs of the transfers. Only made when the library is there.
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { CurlLibrary::get()->url_cleanup(url); }
 };
 struct CurlTextDeleter {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { CurlLibrary::get()->free(text); }
 };
 
-std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
+std::optional<std::string> urlPart(const CurlLibrary& curl, CURLU* url, CURLUPart part) {
     char* raw = nullptr;
-    if (curl_url_get(url, part, &raw, 0) != CURLUE_OK || raw == nullptr) {
+    if (curl.url_get(url, part, &raw, 0) != CURLUE_OK || raw == nullptr) {
         return std::nullopt;
     }
     std::unique_ptr<char, CurlTextDeleter> owned(raw);
@@ -46,16 +47,20 @@ struct HostAndPath {
 };
 
 std::optional<HostAndPath> hostAndPath(std::string_view text) {
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK) {
+    const CurlLibrary* curl = CurlLibrary::get();
+    if (!curl) {
         return std::nullopt;
     }
-    auto host = urlPart(url.get(), CURLUPART_HOST);
+    std::unique_ptr<CURLU, UrlDeleter> url(curl->url());
+    if (!url || curl->url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    auto host = urlPart(*curl, url.get(), CURLUPART_HOST);
     if (!host || host->empty()) {
         return std::nullopt;
     }
-    return HostAndPath{lowercase(*host), urlPart(url.get(), CURLUPART_PATH).value_or("/"),
-                       lowercase(urlPart(url.get(), CURLUPART_SCHEME).value_or("")) == "https"};
+    return HostAndPath{lowercase(*host), urlPart(*curl, url.get(), CURLUPART_PATH).value_or("/"),
+                       lowercase(urlPart(*curl, url.get(), CURLUPART_SCHEME).value_or("")) == "https"};
 }
 
 bool isIpAddress(std::string_view host) {
@@ -120,10 +125,11 @@ void CookieStore::dropExpiredLocked() const {
 }
 
 std::optional<double> CookieStore::parseCookieDate(std::string_view text) {
-    if (text.empty() || text.size() > 64) {
+    const CurlLibrary* curl = CurlLibrary::get();
+    if (text.empty() || text.size() > 64 || !curl) {
         return std::nullopt;
     }
-    const time_t when = curl_getdate(std::string(text).c_str(), nullptr);
+    const time_t when = curl->getdate(std::string(text).c_str(), nullptr);
     if (when == -1) {
         return std::nullopt;
     }

@@ -14,6 +14,8 @@ typedef void CURL;
 
 namespace net {
 
+struct CurlLibrary;
+
 class CurlHandle {
 public:
     CurlHandle();
@@ -25,7 +27,8 @@ public:
     CURL* raw() const { return handle_; }
 
     // Runs the transfer set on the handle, on the calling thread: the libcurl result code (0, CURLE_OK, when
-    // the exchange completed, whatever its HTTP status). Without a handle, CURLE_FAILED_INIT.
+    // the exchange completed, whatever its HTTP status). Without a handle (or without libcurl),
+    // CURLE_FAILED_INIT.
     int perform();
 
     // A plain GET that follows redirects; the whole exchange within the time-out (real time: the caller
@@ -33,6 +36,7 @@ public:
     static HttpResponse get(std::string_view url, double timeoutSeconds = 50.0);
 
 private:
+    const CurlLibrary* curl_;
     CURL* handle_ = nullptr;
 };
 

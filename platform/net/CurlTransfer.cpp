@@ -3,14 +3,14 @@
 #include "platform/base/Text.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/CurlHandle.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/TrustSettings.h"
-
-#include <curl/curl.h>
 
 namespace net {
 
 void CurlTransfer::SlistDeleter::operator()(curl_slist* list) const {
-    curl_slist_free_all(list);
+    // A list was made, so the library is there.
+    CurlLibrary::get()->slist_free_all(list);
 }
 
 struct CurlTransfer::Callbacks {
@@ -33,13 +33,13 @@ struct CurlTransfer::Callbacks {
         }
         if (line.empty()) {
             long status = 0;
-            curl_easy_getinfo(transfer->curl_, CURLINFO_RESPONSE_CODE, &status);
+            transfer->library_->easy_getinfo(transfer->curl_, CURLINFO_RESPONSE_CODE, &status);
             const bool interim = status >= 100 && status < 200;
             const bool followed = status >= 300 && status < 400 && transfer->head_.header("Location");
             if (!interim && !followed) {
                 // A plain body announced past the cap is refused before a byte of it comes.
                 curl_off_t announced = -1;
-                curl_easy_getinfo(transfer->curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+                transfer->library_->easy_getinfo(transfer->curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
                 const auto coding = transfer->head_.header("Content-Encoding");
                 if (transfer->expectsBody_ && announced > transfer->maxBodyBytes_ &&
                     (!coding || base::text::equalsIgnoringCase(*coding, "identity"))) {
@@ -57,7 +57,7 @@ struct CurlTransfer::Callbacks {
             if (base::text::equalsIgnoringCase(transfer->head_.headers.back().first, "Set-Cookie")) {
                 // Kept for the host of the response that set it (a redirect may have moved on).
                 char* current = nullptr;
-                curl_easy_getinfo(transfer->curl_, CURLINFO_EFFECTIVE_URL, &current);
+                transfer->library_->easy_getinfo(transfer->curl_, CURLINFO_EFFECTIVE_URL, &current);
                 if (current) {
                     CookieStore::shared().setCookieFromHeader(transfer->head_.headers.back().second, current);
                 }
@@ -127,46 +127,47 @@ void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request, Opti
     if (!curl_) {
         return;
     }
+    library_ = CurlLibrary::get();
+    const auto setopt = library_->easy_setopt;
     CURL* curl = curl_;
-    curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    library_->easy_reset(curl);
+    setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    setopt(curl, CURLOPT_URL, request.url.c_str());
+    setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     if (options.keepPostOnRedirect) {
-        curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+        setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
     }
     if (options.acceptCompressed) {
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     }
     // No library time-outs: the owner's own, on base::Clock, ends a stalled transfer.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 0L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 0L);
+    setopt(curl, CURLOPT_TIMEOUT_MS, 0L);
+    setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     // A cached authority store would outlive a change of the extra authorities.
-    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Callbacks::sslContext);
+    setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Callbacks::sslContext);
 
     const std::string& method = request.httpMethod;
     if (method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        setopt(curl, CURLOPT_NOBODY, 1L);
     } else if (method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        setopt(curl, CURLOPT_POST, 1L);
     } else if (method != "GET") {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     if (method != "GET" && method != "HEAD" && (request.body || method == "POST")) {
         // Never a null pointer: libcurl would read the body from the standard input instead.
         static const char kEmpty[] = "";
         const bool hasBytes = request.body && !request.body->empty();
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(hasBytes ? request.body->size() : 0));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
-                         hasBytes ? static_cast<const void*>(request.body->data()) : static_cast<const void*>(kEmpty));
+        setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hasBytes ? request.body->size() : 0));
+        setopt(curl, CURLOPT_POSTFIELDS,
+               hasBytes ? static_cast<const void*>(request.body->data()) : static_cast<const void*>(kEmpty));
     }
 
     auto append = [this](const std::string& line) {
-        if (curl_slist* next = curl_slist_append(headerList_.get(), line.c_str())) {
+        if (curl_slist* next = library_->slist_append(headerList_.get(), line.c_str())) {
             (void)headerList_.release();
             headerList_.reset(next);
         }
@@ -174,7 +175,7 @@ void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request, Opti
     bool ownCookies = false;
     for (const auto& [name, value] : request.headers) {
         append(name + ": " + value);
-        ownCookies = ownCookies || (name.size() == 6 && curl_strnequal(name.c_str(), "Cookie", 6));
+        ownCookies = ownCookies || base::text::equalsIgnoringCase(name, "Cookie");
     }
     // A header, not CURLOPT_COOKIE: libcurl keeps a Cookie header from the hosts a redirect leads to.
     if (const std::string cookies = CookieStore::shared().cookieHeaderForURL(request.url);
@@ -183,15 +184,15 @@ void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request, Opti
     }
     // Large bodies would otherwise wait for "100 Continue" on a real-time timer.
     append("Expect:");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList_.get());
+    setopt(curl, CURLOPT_HTTPHEADER, headerList_.get());
 
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Callbacks::header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Callbacks::body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Callbacks::progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    setopt(curl, CURLOPT_HEADERFUNCTION, &Callbacks::header);
+    setopt(curl, CURLOPT_HEADERDATA, this);
+    setopt(curl, CURLOPT_WRITEFUNCTION, &Callbacks::body);
+    setopt(curl, CURLOPT_WRITEDATA, this);
+    setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    setopt(curl, CURLOPT_XFERINFOFUNCTION, &Callbacks::progress);
+    setopt(curl, CURLOPT_XFERINFODATA, this);
 }
 
 void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request) {
@@ -203,20 +204,27 @@ UrlResponse CurlTransfer::responseHead() const {
     if (!curl_) {
         return head;
     }
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &head.status);
+    library_->easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &head.status);
     char* effectiveUrl = nullptr;
-    curl_easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
+    library_->easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
     if (effectiveUrl) {
         head.url = effectiveUrl;
     }
     curl_off_t length = -1;
-    curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    library_->easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     head.expectedContentLength = length >= 0 ? static_cast<int64_t>(length) : -1;
     return head;
 }
 
 Error CurlTransfer::errorForResult(int curlCode, std::string_view url) {
-    return Error::urlError(errorCodeForResult(curlCode), url, curl_easy_strerror(static_cast<CURLcode>(curlCode)));
+    return Error::urlError(errorCodeForResult(curlCode), url, describeResult(curlCode));
+}
+
+std::string CurlTransfer::describeResult(int curlCode) {
+    if (const CurlLibrary* curl = CurlLibrary::get()) {
+        return curl->easy_strerror(static_cast<CURLcode>(curlCode));
+    }
+    return "No HTTP: " + CurlLibrary::failure();
 }
 
 Error CurlTransfer::errorForTransfer(int curlCode, std::string_view url) const {

@@ -37,6 +37,7 @@ struct curl_slist;
 namespace net {
 
 class CurlHandle;
+struct CurlLibrary;
 
 class CurlTransfer {
 public:
@@ -64,6 +65,8 @@ public:
 
     // The URL-loading error of a failed libcurl result (a CURLcode) for the URL.
     static Error errorForResult(int curlCode, std::string_view url);
+    // libcurl's words for a result; without libcurl, why it could not be opened.
+    static std::string describeResult(int curlCode);
     // The same for this transfer: DataLengthExceedsMaximum when its body passed the request's cap.
     Error errorForTransfer(int curlCode, std::string_view url) const;
     // The body passed (or announced more than) the request's maxBodyBytes; the transfer stopped there.
@@ -91,6 +94,7 @@ private:
         void operator()(curl_slist* list) const;
     };
 
+    const CurlLibrary* library_ = nullptr;
     CURL* curl_ = nullptr;
     std::unique_ptr<curl_slist, SlistDeleter> headerList_;
     // The URL asked for and the fields of the head being read (cleared when a new response begins).

@@ -2,9 +2,9 @@
 
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ThreadName.h"
+#include "platform/net/CurlLibrary.h"
 
-#include <curl/curl.h>
-
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -25,8 +25,11 @@ struct NetworkThread::State {
         bool add = true;
     };
 
-    CURLM* multi = curl_multi_init();
+    // Both null without libcurl: then every transfer fails at once (refuseAll).
+    const CurlLibrary* const curl = CurlLibrary::get();
+    CURLM* const multi = curl ? curl->multi_init() : nullptr;
     std::mutex mutex;
+    std::condition_variable woken; // refuseAll's; a multi handle's poll wakes by itself
     std::vector<Command> commands;
     std::unordered_map<CURL*, TransferPtr> active; // the thread's own
 
@@ -35,10 +38,34 @@ struct NetworkThread::State {
             std::lock_guard lock(mutex);
             commands.push_back({std::move(transfer), add});
         }
-        curl_multi_wakeup(multi);
+        if (multi) {
+            curl->multi_wakeup(multi);
+        } else {
+            woken.notify_one();
+        }
+    }
+
+    // Without libcurl every transfer fails at once.
+    void refuseAll() {
+        for (;;) {
+            std::vector<Command> taken;
+            {
+                std::unique_lock lock(mutex);
+                woken.wait(lock, [this] { return !commands.empty(); });
+                taken.swap(commands);
+            }
+            for (auto& command : taken) {
+                if (command.add) {
+                    command.transfer->done(CURLE_FAILED_INIT);
+                }
+            }
+        }
     }
 
     void run() {
+        if (!multi) {
+            refuseAll();
+        }
         for (;;) {
             std::vector<Command> taken;
             {
@@ -50,22 +77,22 @@ struct NetworkThread::State {
                 CURL* easy = transfer.handle.raw();
                 if (command.add) {
                     if (transfer.aborted.load(std::memory_order_acquire) || easy == nullptr ||
-                        curl_multi_add_handle(multi, easy) != CURLM_OK) {
+                        curl->multi_add_handle(multi, easy) != CURLM_OK) {
                         transfer.done(easy == nullptr ? CURLE_FAILED_INIT : CURLE_ABORTED_BY_CALLBACK);
                     } else {
                         active[easy] = std::move(command.transfer);
                     }
                 } else if (auto found = active.find(easy); found != active.end() && found->second == command.transfer) {
-                    curl_multi_remove_handle(multi, easy);
+                    curl->multi_remove_handle(multi, easy);
                     TransferPtr removed = std::move(found->second);
                     active.erase(found);
                     removed->done(CURLE_ABORTED_BY_CALLBACK);
                 }
             }
             int running = 0;
-            curl_multi_perform(multi, &running);
+            curl->multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* message = curl->multi_info_read(multi, &left)) {
                 if (message->msg != CURLMSG_DONE) {
                     continue;
                 }
@@ -73,7 +100,7 @@ struct NetworkThread::State {
                 CURL* easy = message->easy_handle;
                 const CURLcode result = message->data.result;
                 auto found = active.find(easy);
-                curl_multi_remove_handle(multi, easy);
+                curl->multi_remove_handle(multi, easy);
                 if (found != active.end()) {
                     TransferPtr transfer = std::move(found->second);
                     active.erase(found);
@@ -82,7 +109,7 @@ struct NetworkThread::State {
             }
             // Without transfers nothing is due until a command wakes the poll; with some, curl's own timers
             // shorten the wait.
-            curl_multi_poll(multi, nullptr, 0, active.empty() ? kIdleWaitMs : 1000, nullptr);
+            curl->multi_poll(multi, nullptr, 0, active.empty() ? kIdleWaitMs : 1000, nullptr);
         }
     }
 };

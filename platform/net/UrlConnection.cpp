@@ -5,7 +5,7 @@
 #include "platform/net/IdleTimeout.h"
 #include "platform/net/NetworkThread.h"
 
-#include <curl/curl.h>
+#include <curl/curl.h> // result codes only; the library is CurlLibrary
 
 #include <atomic>
 #include <chrono>
@@ -180,7 +180,8 @@ void UrlConnection::start(base::RunLoopMode mode) {
     if (!transfer_->handle.valid()) {
         Event event;
         event.kind = Event::Kind::Failure;
-        event.error = Error::urlError(URLErrorCode::Unknown, request_.url, "No HTTP handle.");
+        event.error =
+            Error::urlError(URLErrorCode::Unknown, request_.url, CurlTransfer::describeResult(CURLE_FAILED_INIT));
         transfer_->push(std::move(event));
         return;
     }

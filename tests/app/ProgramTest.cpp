@@ -104,6 +104,41 @@ TEST(ProgramTest, WithoutADisplayThereIsNoWindowToReadBack) {
     EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
 }
 
+// The libraries the loader mapped while `argv` ran, from its own account (LD_DEBUG) on standard error.
+std::string loadedLibraries(const std::vector<std::string>& argv) {
+    apptest::Program program;
+    EXPECT_TRUE(program.start(argv, {"LD_DEBUG=files"}));
+    EXPECT_EQ(program.finish(), 0) << program.errors();
+    return program.errors();
+}
+
+// SDL comes with the window and libcurl with the first HTTP transfer, not with the program: the loader maps them
+// only for a run that uses them.
+TEST(ProgramTest, TheWindowAndHttpLibrariesOpenOnlyWhenUsed) {
+    testsupport::TempDir dir;
+    const std::string sdl = "file=libSDL2-2.0.so.0 ";
+    const std::string curl = "file=libcurl.so.4 ";
+    const std::string demo = loadedLibraries({KELVOR_PATH, "--headless", "--quit-after", "0.3"});
+    EXPECT_NE(demo.find("file=libcairo.so.2 "), std::string::npos) << "no account of the loader: " << demo;
+    EXPECT_EQ(demo.find(sdl), std::string::npos);
+    EXPECT_EQ(demo.find(curl), std::string::npos);
+
+    // The client talks to the stand-in over HTTP, still without a window.
+    const std::string client = loadedLibraries(
+        {KELVOR_PATH, "--client", "--headless", "--quit-after", "1", "--data-dir", (dir / "data").string()});
+    EXPECT_EQ(client.find(sdl), std::string::npos);
+    EXPECT_NE(client.find(curl), std::string::npos);
+
+    const std::string xvfbRun = apptest::findOnPath("xvfb-run");
+    if (xvfbRun.empty()) {
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb), so the window is not tested here";
+    }
+    const std::string windowed =
+        loadedLibraries({xvfbRun, "-a", "-s", "-screen 0 800x800x24", KELVOR_PATH, "--quit-after", "0.3"});
+    EXPECT_NE(windowed.find("host: window of "), std::string::npos) << windowed;
+    EXPECT_NE(windowed.find(sdl), std::string::npos);
+}
+
 TEST(ProgramTest, RefusesBadOptions) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--scale", "9"}, {"--quit-after", "soon"}, {"--snapshot"}, {"--fullscreen"}}) {

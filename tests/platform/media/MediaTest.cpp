@@ -6,12 +6,12 @@
 #include "platform/media/Mp3.h"
 #include "platform/media/OutputQueue.h"
 #include "platform/media/SdlAudioDevice.h"
+#include "platform/media/SdlLibrary.h"
 #include "platform/media/Wav.h"
 
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -180,7 +180,7 @@ TEST(SdlAudioDeviceTest, TheDiskDriverGetsThePlayedSamples) {
     } unset;
     const auto device = media::SdlAudioDevice::open();
     ASSERT_TRUE(device) << "SDL's disk audio driver did not open";
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "up before anything plays";
+    EXPECT_EQ(media::SdlLibrary::get()->WasInit(SDL_INIT_AUDIO), 0u) << "up before anything plays";
     std::vector<int16_t> voice(4000);
     for (size_t i = 0; i < voice.size(); ++i) {
         voice[i] = static_cast<int16_t>(8000 * std::sin(double(i) * 0.05) + (i % 7));
@@ -188,12 +188,12 @@ TEST(SdlAudioDeviceTest, TheDiskDriverGetsThePlayedSamples) {
     {
         auto stream = device->openStream(16000);
         ASSERT_TRUE(stream);
-        EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        EXPECT_NE(media::SdlLibrary::get()->WasInit(SDL_INIT_AUDIO), 0u);
         stream->write(voice);
         // Real time: the driver takes a buffer every 64 ms; the bound only guards a stalled device.
         ASSERT_TRUE(stream->drain(30));
     }
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "still up with no stream open";
+    EXPECT_EQ(media::SdlLibrary::get()->WasInit(SDL_INIT_AUDIO), 0u) << "still up with no stream open";
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     std::vector<int16_t> samples(bytes.size() / 2);
