@@ -63,6 +63,9 @@ void WindowClipboard::setText(const std::string& text) {
 void install(WindowHost& window) {
     device::UrlOpener::setSystemOpener([](const std::string& url) { launchOpener(url); });
     ui::Pasteboard::general().setSystemClipboard(std::make_shared<WindowClipboard>(window));
+}
+
+void installSound() {
     // Sounds and voices through the desktop's output, where SDL finds one.
     media::OutputSink::setDevice(media::SdlAudioDevice::open());
 }

@@ -30,8 +30,12 @@ private:
     WindowHost& window_;
 };
 
-// Installs both for the window; uninstall() before the window closes.
+// Installs the browser and the clipboard for the window; uninstall() (which takes the sound too) before the
+// window closes.
 void install(WindowHost& window);
 void uninstall();
+// The desktop's audio output. Apart: SDL looks for a sound server and reads the sound cards' settings first,
+// some milliseconds that the first frame need not wait for.
+void installSound();
 
 } // namespace desktop

@@ -136,8 +136,10 @@ WindowHost* HostLoop::awaitWindow() {
         base::log(base::LogLevel::Warning, "host: no window could be opened; running headless");
         return nullptr;
     }
-    // With a window comes the desktop: its browser for web links and its clipboard.
+    // With a window comes the desktop: its browser for web links and its clipboard, and, once the first frame
+    // shows, its sound.
     desktop::install(*window_);
+    afterFirstFrame([] { desktop::installSound(); });
     base::log(base::LogLevel::Info, "host: window of " + std::to_string(window_->pixelWidth()) + " x " +
                                         std::to_string(window_->pixelHeight()) + " pixels");
     return window_.get();
