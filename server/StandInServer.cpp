@@ -49,7 +49,8 @@ namespace {
 // Workers of each listener when the stand-in runs inside the client: one person's requests, each answered at once.
 constexpr size_t kWorkersInsideClient = 3;
 
-ApiRouter apiMethods() {
+// The API's methods; `groups` learns where the location-group methods keep their groups.
+ApiRouter apiMethods(GroupApi::MembershipsOf& groups) {
     ApiRouter router;
     LoginApi::registerIn(router);
     AccountsApi::registerIn(router);
@@ -73,7 +74,7 @@ ApiRouter apiMethods() {
     PlaceApi::registerIn(router);
     FriendRelationsApi::registerIn(router);
     SecretStatusApi::registerIn(router);
-    GroupApi::registerIn(router);
+    groups = GroupApi::registerIn(router);
     ListApi::registerIn(router);
     ContactApi::registerIn(router);
     FeedOpsApi::registerIn(router);
@@ -163,7 +164,8 @@ void StandInServer::buildWorld() {
     StandInOptions options = std::move(options_);
     state_ = std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn(),
                                            std::move(options.stateDir), options.startClean);
-    apiFrame_ = std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods());
+    GroupApi::MembershipsOf groups;
+    apiFrame_ = std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods(groups));
     failoverFrame_ = std::make_unique<ApiFrame>(Endpoint::Failover, *state_, failoverMethods());
     imageHost_ = std::make_unique<ImageHost>(state_->log());
     voiceHost_ = std::make_unique<VoiceHost>();
@@ -197,6 +199,13 @@ void StandInServer::buildWorld() {
     imageHost_->setUploaded([state = state_.get()](std::string_view path) { return state->uploads().find(path); });
     voiceHost_->setUploadedVoices(
         [state = state_.get()](std::string_view path) { return uploadedVoice(*state, path); });
+    chat_->mucRooms().setLocationGroups([state = state_.get(), groups](uint64_t uid) {
+        std::vector<MucRooms::LocationGroup> rooms;
+        for (const GroupApi::Membership& group : groups(uid)) {
+            rooms.push_back({std::to_string(group.id), group.name, state->expandHosts(std::string_view(group.headPath))});
+        }
+        return rooms;
+    });
     chat_->mucRooms().setDirectory([state = state_.get()](uint64_t uid) {
         const base::Value* member = state->world().member(uid);
         return member ? MucRooms::Person{std::string(member->find("user_name").asString().value_or("")),

@@ -353,14 +353,16 @@ base::Value groupApiMemberEntry(const ApiCall& call, const GroupApiMember& membe
     return entry;
 }
 
+std::string groupApiHeadPath(const GroupApiGroup& group) {
+    return group.headPath.empty() ? "{img}/group/" + std::to_string(group.id) + ".png" : group.headPath;
+}
+
 base::Value groupApiEntry(const ApiCall& call, const GroupApiGroup& group, std::optional<double> distance) {
     base::Value entry;
     entry.set("group_id", group.id);
     entry.set("group_number", std::to_string(group.id + 100000));
     entry.set("group_name", group.name);
-    const std::string head =
-        group.headPath.empty() ? "{img}/group/" + std::to_string(group.id) + ".png" : group.headPath;
-    entry.set("group_img_url", call.state.expandHosts(std::string_view(head)));
+    entry.set("group_img_url", call.state.expandHosts(std::string_view(groupApiHeadPath(group))));
     entry.set("group_members_count", group.members);
     entry.set("max_member_count", group.capacity);
     entry.set("show_type", group.showType);
@@ -1026,7 +1028,7 @@ base::Value bindMobile(GroupApiStore& store, ApiCall& call) {
 
 } // namespace
 
-void GroupApi::registerIn(ApiRouter& router) {
+GroupApi::MembershipsOf GroupApi::registerIn(ApiRouter& router) {
     auto store = std::make_shared<GroupApiStore>();
     using Handler = base::Value (*)(GroupApiStore&, ApiCall&);
     const auto add = [&router, store](std::string_view method, Handler handler) {
@@ -1098,6 +1100,17 @@ void GroupApi::registerIn(ApiRouter& router) {
         return otherRemove ? otherRemove(call) : base::Value(base::Dictionary{{"result", base::Value(1)}});
     });
     router.add("lbsgroup/placePoiList4Group", ApiRouter::Access::Session, placesForGroup);
+    return [store](uint64_t uid) {
+        return store->with([uid](std::vector<GroupApiGroup>& groups) {
+            std::vector<Membership> memberships;
+            for (const auto& group : groups) {
+                if (!group.dismissed && group.member(uid)) {
+                    memberships.push_back({group.id, group.name, groupApiHeadPath(group)});
+                }
+            }
+            return memberships;
+        });
+    };
 }
 
 } // namespace server

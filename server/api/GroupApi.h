@@ -14,10 +14,23 @@
 
 #include "server/ApiRouter.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace server {
 
 struct GroupApi {
-    static void registerIn(ApiRouter& router);
+    // A group the member belongs to, for the chat host's room list; its head with the hosts unexpanded.
+    struct Membership {
+        int64_t id = 0;
+        std::string name;
+        std::string headPath;
+    };
+    using MembershipsOf = std::function<std::vector<Membership>(uint64_t uid)>;
+
+    // The member's groups as the methods registered here keep them.
+    static MembershipsOf registerIn(ApiRouter& router);
 };
 
 } // namespace server

@@ -107,6 +107,11 @@ void MucRooms::setDirectory(Directory directory) {
     directory_ = std::move(directory);
 }
 
+void MucRooms::setLocationGroups(LocationGroups groups) {
+    std::lock_guard lock(mutex_);
+    locationGroups_ = std::move(groups);
+}
+
 MucRooms::Person MucRooms::person(uint64_t uid) const {
     return directory_ ? directory_(uid) : Person{};
 }
@@ -211,8 +216,25 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
     {
         std::lock_guard lock(mutex_);
         const Person self = person(uid);
+        // The member's location groups: asked for with type 100 (the plain list asks "1,100"), and a
+        // configuration query on one says it is one.
+        std::vector<LocationGroup> groups;
+        if (locationGroups_) {
+            groups = locationGroups_(uid);
+        }
+        const auto groupEntry = [&groups](const std::optional<std::string>& roomId) -> const LocationGroup* {
+            const auto found = std::find_if(groups.begin(), groups.end(),
+                                            [&roomId](const LocationGroup& group) { return group.id == roomId; });
+            return found == groups.end() ? nullptr : &*found;
+        };
         if (suffix == "/grouplist") {
             std::string items;
+            if (query->attribute("type").value_or("").find("100") != std::string::npos) {
+                for (const LocationGroup& group : groups) {
+                    items += "<item id='" + group.id + "' name='" + mucEscaped(group.name) +
+                             "' type='100' relationtype='0' headUrl='" + mucEscaped(group.headUrl) + "'/>";
+                }
+            }
             for (const auto& [key, room] : rooms_) {
                 if (std::find(room.members.begin(), room.members.end(), uid) == room.members.end()) {
                     continue;
@@ -267,6 +289,14 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
             const bool member =
                 found != rooms_.end() && std::find(found->second.members.begin(), found->second.members.end(), uid) !=
                                              found->second.members.end();
+            if (!member && suffix == "/config" && type == "get") {
+                if (const LocationGroup* group = groupEntry(roomId)) {
+                    return mucResult(id, mucJid(group->id), suffix,
+                                     "<name>" + mucEscaped(group->name) + "</name><relationtype>0</relationtype>"
+                                     "<type>100</type><id>" + group->id + "</id><headUrl>" +
+                                         mucEscaped(group->headUrl) + "</headUrl>");
+                }
+            }
             if (!member) {
                 return mucError(id, roomId, suffix, "404", "讨论组不存在或你已不在该讨论组");
             }

@@ -42,7 +42,16 @@ public:
         std::map<uint64_t, int> relation; // 1: saved to the member's contacts
     };
 
+    // A location group the member belongs to, which the room list names beside the discussion groups.
+    struct LocationGroup {
+        std::string id;
+        std::string name;
+        std::string headUrl;
+    };
+    using LocationGroups = std::function<std::vector<LocationGroup>(uint64_t uid)>;
+
     void setDirectory(Directory directory);
+    void setLocationGroups(LocationGroups groups);
     // The reply to a room query of the member, after pushing what the others see; nothing for another iq.
     std::optional<std::string> answer(uint64_t uid, std::string_view iq, const Push& push);
 
@@ -61,6 +70,7 @@ private:
 
     mutable std::mutex mutex_;
     Directory directory_;
+    LocationGroups locationGroups_;
     std::map<std::string, Room> rooms_;
     uint64_t nextId_ = kFirstRoomId;
 };

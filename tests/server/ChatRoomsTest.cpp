@@ -59,6 +59,37 @@ TEST(ChatRoomsTest, AGroupsMessagesReachItsMembersBothWaysAndAfterARestart) {
     EXPECT_NE(again->find("重启以后"), std::string::npos);
 }
 
+// The room list names the member's location groups beside the discussion groups when asked for type 100, and a
+// configuration query on one of them says it is one; a group the member is not in stays unknown.
+TEST(ChatRoomsTest, TheRoomListAndConfigurationKnowTheMembersLocationGroups) {
+    server::StandInServer server;
+    ASSERT_TRUE(server.start());
+    ChatWire wire(server.port(server::Endpoint::Chat));
+    ASSERT_TRUE(wire.logIn(server.signIn(kXiaoming)));
+    ASSERT_TRUE(wire.send("<iq id='1' type='get'> <query xmlns='http://muc.talk.kelvor.com/grouplist' type='1,100'/> "
+                          "</iq>"));
+    const auto listed = wire.readUntil("</iq>");
+    ASSERT_TRUE(listed);
+    EXPECT_NE(listed->find("id='7001' name='北大校友群' type='100'"), std::string::npos) << *listed;
+    EXPECT_NE(listed->find("headUrl='http://"), std::string::npos) << *listed;
+    EXPECT_EQ(listed->find("id='7004'"), std::string::npos) << "中关村创业群 is not his: " << *listed;
+
+    ASSERT_TRUE(wire.send("<iq id='2' type='get'> <query xmlns='http://muc.talk.kelvor.com/grouplist' type='1' "
+                          "relationtype='1' /> </iq>"));
+    const auto saved = wire.readUntil("</iq>");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->find("type='100'"), std::string::npos) << "the saved discussion groups only: " << *saved;
+
+    for (const auto& [room, known] : {std::pair{"7001", true}, std::pair{"7004", false}}) {
+        ASSERT_TRUE(wire.send(std::string("<iq id='3' to='") + room +
+                              "@muc.talk.kelvor.com' type='get'><query xmlns='http://muc.talk.kelvor.com/config'/></iq>"));
+        const auto config = wire.readUntil("</iq>");
+        ASSERT_TRUE(config);
+        EXPECT_EQ(config->find("<type>100</type>") != std::string::npos, known) << room << ": " << *config;
+        EXPECT_EQ(config->find("type='error'") != std::string::npos, !known) << room << ": " << *config;
+    }
+}
+
 // A client whose stream is not XML loses its connection; one that starts over gets a new stream.
 TEST(ChatRoomsTest, AStreamThatIsNoXmlIsClosedAndANewHeaderStartsOver) {
     server::StandInServer server;

@@ -5,7 +5,7 @@
 // find the people nearby, open a stranger's home from there and take their position back. In the feed they
 // scroll, share a post, open it with its comments and publish a status with an emoticon, a voice status that
 // mentions a friend and a check-in at a picked place; in a conversation they send a text with an emoticon, a voice
-// and a picture.
+// and a picture, and in a group's chat a text and a picture before its gear opens the group's page.
 
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
@@ -21,6 +21,8 @@
 #include "KNClasses/Friends/KNFriendsOnlineTableViewCell.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Friends/Shared/KNHeadViewForFind.h"
+#include "KNClasses/Groups/KNGroupMainProfileViewController.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
@@ -1279,6 +1281,97 @@ TEST_F(MenuWalkLaunchTest, ACheckInFromTheFeedShowsThePickedPlaceAndChecksInTher
     EXPECT_EQ(checkIn->params.value("poi_name"), picked);
     EXPECT_EQ(checkIn->params.value("status"), "打卡");
     EXPECT_EQ(checkIn->params.value("pid"), pid);
+}
+
+// The row of the group of that name under the view; none when no row shows it.
+std::shared_ptr<KNLBSGroupItemCell> groupRowNamed(const ui::ViewPtr& view, const std::string& name) {
+    if (const auto cell = std::dynamic_pointer_cast<KNLBSGroupItemCell>(view);
+        cell && cell->groupNameLabel()->text() == name) {
+        return cell;
+    }
+    for (const auto& subview : view->subviews()) {
+        if (auto found = groupRowNamed(subview, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(MenuWalkLaunchTest, AGroupsChatTakesTextWithAnEmoticonAndAPictureAndItsGearOpensTheGroupsPage) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    const auto main = KNNavigation::mainViewController();
+    main->bringTalkListViewToFront();
+    advanceBy(1);
+    const auto chats =
+        std::dynamic_pointer_cast<KNInstantMessageViewController>(main->talkListController()->viewControllers().front());
+    ASSERT_TRUE(chats);
+    chats->groupListButtonClicked();
+    advanceBy(1);
+    // The tab's introduction goes with a tap.
+    input.tap({160, 300});
+    std::shared_ptr<KNLBSGroupItemCell> row;
+    ASSERT_TRUE(soon([&] { return (row = groupRowNamed(chats->view(), "北大校友群")) != nullptr; }));
+    advanceBy(1);
+    tapOn(*row);
+    const auto& talk = main->talkListController();
+    std::shared_ptr<KNGroupMainProfileViewController> page;
+    ASSERT_TRUE(soon([&] {
+        page = std::dynamic_pointer_cast<KNGroupMainProfileViewController>(talk->topViewController());
+        return page && page->isViewLoaded() && page->navBar() && !page->navBar()->extendButtons().empty();
+    }));
+    advanceBy(1);
+    tapOn(*page->navBar()->extendButtons().front());
+    std::shared_ptr<KSChatMucDialogueViewController> dialogue;
+    ASSERT_TRUE(soon([&] {
+        return (dialogue = std::dynamic_pointer_cast<KSChatMucDialogueViewController>(talk->topViewController())) !=
+               nullptr;
+    }));
+    advanceBy(1);
+
+    const auto bar = dialogue->bottomToolBar();
+    tapOn(*bar->textView());
+    ui::Keyboard::shared().typeText("大家好");
+    advanceBy(1);
+    tapOn(*bar->emotionButton());
+    advanceBy(1);
+    input.tap({30, 378});
+    advanceBy(1);
+    tapOn(*bar->emotionButton());
+    advanceBy(1);
+    ui::Keyboard::shared().pressReturn();
+    const auto lastSent = [&](std::string_view part) {
+        const auto sent = server.chatHost().messages();
+        return !sent.empty() && sent.back().text.find(part) != std::string::npos &&
+               sent.back().text.find("to='7001@muc.talk.kelvor.com'") != std::string::npos;
+    };
+    EXPECT_TRUE(soon([&] { return lastSent("大家好("); }));
+    tapOn(*bar->extensionButton());
+    advanceBy(1);
+    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
+    tapOn(*bar->albumButton());
+    advanceBy(1);
+    device::ImagePicker::setPickedFile(std::nullopt);
+    EXPECT_TRUE(soon([&] { return lastSent("<img"); }));
+    advanceBy(1);
+    look("walk_group_chat");
+
+    // The chat's gear is live once the host has named the group a location group; it opens the group's page.
+    std::shared_ptr<ui::Button> gear;
+    for (const auto& button : dialogue->navBar()->extendButtons()) {
+        if (!button->isHidden()) {
+            gear = button;
+        }
+    }
+    ASSERT_TRUE(gear);
+    EXPECT_TRUE(soon([&] { return gear->isEnabled(); }));
+    tapOn(*gear);
+    EXPECT_TRUE(soon([&] {
+        const auto shown = std::dynamic_pointer_cast<KNGroupMainProfileViewController>(talk->topViewController());
+        return shown && shown != page;
+    }));
+    advanceBy(1);
+    look("walk_group_chat_gear");
 }
 
 } // namespace
