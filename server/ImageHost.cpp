@@ -257,8 +257,8 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
         if (auto found = pictures_.find(key); found != pictures_.end())
             return found->second;
     }
-    // Members' head photos look like portraits, their photos and groups' pictures like landscapes; every other picture
-    // keeps the pattern that shows a wrong row.
+    // Members' head photos look like portraits; their photos, albums' covers, groups', pages' and shops' pictures
+    // like landscapes; every other picture keeps the pattern that shows a wrong row.
     const uint32_t seed = PictureMaker::seedOf(path);
     const auto under = [&path](std::string_view folder) { return path.starts_with(folder); };
     const IconLook* icon = iconFor(path);
@@ -274,7 +274,7 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
                  : icon ? PictureMaker::makeIcon(*kind, width, height, icon->glyph, icon->background, icon->colour)
                  : under("/head/") ? PictureMaker::makePortrait(*kind, width, height, seed)
                  : under("/feed/") || under("/photo/") || under("/ads/") || under("/hot/") || under("/share/") ||
-                         under("/group/")
+                         under("/group/") || under("/album/") || under("/page/") || under("/nearby/")
                      ? PictureMaker::makeScene(*kind, width, height, seed)
                      : PictureMaker::make(*kind, width, height, seed);
     if (!bytes)

@@ -90,7 +90,11 @@ base::Value eachEntry(base::Value reply, std::string_view key, const std::functi
 base::Value visitors(ApiCall& call) {
     return eachEntry(homeList(call, "visitors", "visitor_list", 50), "visitor_list", [](base::Value& visitor) {
         visitor.set("user_id", visitor["uid"]);
-        visitor.set("user_urls", base::Value(base::Dictionary{{"head_url", visitor["head_url"]}}));
+        // Visitor lists carry the members' small square heads.
+        std::string head(visitor["head_url"].asString().value_or(""));
+        if (!head.empty())
+            head += "?w=50&h=50";
+        visitor.set("user_urls", base::Value(base::Dictionary{{"head_url", base::Value(head)}}));
         visitor.erase("uid");
         visitor.erase("head_url");
     });
@@ -260,16 +264,17 @@ base::Value statuses(ApiCall& call) {
 }
 
 // The member's cover with its crop and effect: the latest "photos/editCover" of the member, else the world's. A
-// member without a cover has empty addresses and no photo.
+// member without a cover of their own gets the network's default picture with photo id 0, as the network does.
 base::Value cover(ApiCall& call) {
     const auto uid = call.id("uid");
     if (!uid)
         return errorReply(ApiError::MissingParameter, "缺少参数 uid");
     const base::Value* member = call.state.world().member(*uid);
     const base::Value& photo = member ? (*member)["cover_photo"] : base::Value::null();
+    constexpr std::string_view kDefaultCover = "{img}/photo/cover_default.jpg";
     base::Value reply;
-    reply.set("img_xlarge", photo["img_origin"].asString().value_or(""));
-    reply.set("img_large", photo["img_large"].asString().value_or(""));
+    reply.set("img_xlarge", photo["img_origin"].asString().value_or(kDefaultCover));
+    reply.set("img_large", photo["img_large"].asString().value_or(kDefaultCover));
     reply.set("photo_id", photo["photo_id"].asInt64().value_or(0));
     reply.set("x_scale", 0.046875);
     reply.set("y_scale", 0.5);

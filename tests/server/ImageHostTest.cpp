@@ -87,8 +87,10 @@ TEST_F(ImageHostTest, HeadPhotosShowAFigureOnTheMembersOwnColour) {
     }
     EXPECT_NE(first->pixel(5, 5), second->pixel(5, 5)) << "each member has a colour of their own";
 
-    // Posted photos are landscapes: a sky above darker hills.
-    for (const std::string target : {"/feed/1.jpg?w=120&h=90", "/photo/2.jpg?w=120&h=90", "/feed/3.jpg?w=120&h=90"}) {
+    // Posted photos, albums' covers, pages' heads and shops' pictures are landscapes: a sky above darker hills.
+    for (const std::string target : {"/feed/1.jpg?w=120&h=90", "/photo/2.jpg?w=120&h=90", "/feed/3.jpg?w=120&h=90",
+                                     "/album/4.jpg?w=120&h=90", "/page/600100001_head.jpg?w=120&h=90",
+                                     "/nearby/offer_9001.jpg?w=120&h=90"}) {
         const auto photo = decode(target);
         ASSERT_TRUE(photo);
         EXPECT_GT(brightness(photo->pixel(60, 4)), brightness(photo->pixel(60, 86)) + 60) << target;

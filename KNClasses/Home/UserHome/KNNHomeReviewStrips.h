@@ -20,7 +20,9 @@
 
 class KNNHomeReviewStrips : public KNModelDelegate, public std::enable_shared_from_this<KNNHomeReviewStrips> {
 public:
-    static constexpr double kAlbumStripHeight = 95;
+    // Each row of cells runs past its grid's stated height (title 27, photos at 17 + 56 in a 68-point grid):
+    // a strip is as high as its row ends, and 6 more, as under the visitors (27 + 6 + 60).
+    static constexpr double kAlbumStripHeight = 27 + 17 + 56 + 6;
     static constexpr double kVisitorStripHeight = 99;
 
     // `changed` hears of each new header (none while both sources are empty).

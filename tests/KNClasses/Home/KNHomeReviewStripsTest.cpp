@@ -160,6 +160,13 @@ TEST_F(KNHomeReviewStripsTest, TheOwnHomeShowsTheStripsAndMoreOpensTheRecentVisi
     ASSERT_GT(own, 0u);
     EXPECT_EQ(visitors->visitors()->cellCount(), std::min<size_t>(own, 6));
     EXPECT_EQ(visitors->title()->text(), "最近来访");
+    // Each strip holds its cells whole: the visitors do not cover the foot of the photos.
+    for (const auto& [strip, grid] : {std::pair<ui::ViewPtr, std::shared_ptr<KNGridView>>{photos, photos->photos()},
+                                      {visitors, visitors->visitors()}}) {
+        for (const auto& cell : grid->cells()) {
+            EXPECT_LE(grid->frame().y() + cell->frame().maxY(), strip->frame().height());
+        }
+    }
     look("home_own_review_strips");
 
     // A visitor of the strip opens the visitor's home.

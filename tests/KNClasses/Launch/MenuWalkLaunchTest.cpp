@@ -25,6 +25,7 @@
 #include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNNVisitorReview.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
@@ -226,6 +227,27 @@ TEST_F(MenuWalkLaunchTest, EachMenuRowAndTheOwnHomeOpenATitledScreenThatFinishes
     catalog->headViewDidTapAction();
     advanceBy(1);
     expectScreen("状态", "最近来访", "walk_own_home");
+    // The visitor strip shows each head unscaled in the middle of its square: a small square head, so that the
+    // whole face shows rather than a zoomed cut of a large picture.
+    std::vector<std::shared_ptr<KNNVisitorReviewCell>> visitors;
+    std::function<void(const ui::ViewPtr&)> collect = [&](const ui::ViewPtr& view) {
+        if (const auto cell = std::dynamic_pointer_cast<KNNVisitorReviewCell>(view)) {
+            visitors.push_back(cell);
+        }
+        for (const auto& subview : view->subviews()) {
+            collect(subview);
+        }
+    };
+    collect(content()->topViewController()->view());
+    ASSERT_EQ(visitors.size(), 3u);
+    ASSERT_TRUE(soon([&] {
+        return std::all_of(visitors.begin(), visitors.end(), [](const auto& cell) { return cell->head()->image(); });
+    }));
+    for (const auto& cell : visitors) {
+        const gfx::Size size = cell->head()->image()->size();
+        EXPECT_EQ(size.width, size.height) << cell->name()->text();
+        EXPECT_LE(size.width, 2 * KNNVisitorReviewCell::kHeadSide) << cell->name()->text();
+    }
 }
 
 TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreenOrDoesItsWork) {
@@ -638,6 +660,8 @@ TEST_F(MenuWalkLaunchTest, EachPageOfAFriendsHomeShowsHerEntries) {
         }));
     };
     ASSERT_NO_FATAL_FAILURE(openLina());
+    // She has no cover of her own: her home shows the network's default picture, not the skin's bare pattern.
+    EXPECT_TRUE(soon([&] { return home->userCoverView()->image() != nullptr; }));
     advanceBy(1);
     look("walk_friend_home");
     struct Page {
