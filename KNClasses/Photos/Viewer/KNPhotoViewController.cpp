@@ -632,7 +632,8 @@ void KNPhotoViewController::asycLoadLargeCachedImageAtIndex(size_t index, bool f
     }
     const std::weak_ptr<KNScrollImageView> weakPage = page;
     const int tag = page->tag();
-    base::DispatchQueue::global().async([cache, url = *url, weakPage, tag] {
+    const std::weak_ptr<const gfx::Image> shown = page->image();
+    base::DispatchQueue::global().async([cache, url = *url, weakPage, tag, shown] {
         const auto bytes = cache->getCachedDataByURLString(url);
         if (!bytes) {
             return;
@@ -641,10 +642,14 @@ void KNPhotoViewController::asycLoadLargeCachedImageAtIndex(size_t index, bool f
         if (!gif) {
             return;
         }
-        base::mainQueue().async([weakPage, tag, gif = std::move(gif)] {
+        base::mainQueue().async([weakPage, tag, shown, gif = std::move(gif)] {
             const auto page = weakPage.lock();
             // The view may have gone to another page while the picture decoded.
             if (!page || page->tag() != tag) {
+                return;
+            }
+            // A picture that came meanwhile (the large download) is newer than the cache's copy.
+            if (page->image() != shown.lock()) {
                 return;
             }
             page->setGifImage(gif);

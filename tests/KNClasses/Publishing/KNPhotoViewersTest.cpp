@@ -19,14 +19,18 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Snapshot.h"
 
 #include "platform/ui/TapGestureRecognizer.h"
+#include "tests/support/Settle.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace {
 
@@ -491,6 +495,35 @@ TEST_F(PhotoViewersTest, AnAlbumOpensItsPhotosInTheViewerWhichCommentsOnTheShown
     settle();
     EXPECT_FALSE(bar->isMiniPublishShow());
     EXPECT_EQ(bar->frame().y(), viewer->view()->bounds().height() - 44) << "back at its tool bar";
+}
+
+// The page first shows the album's copy of the photo and asks for the large picture; the copy is decoded again on
+// a worker for its animation. With the workers busy that decode ends after the large picture came, and the page
+// keeps the large one.
+TEST_F(PhotoViewersTest, TheLargePictureStaysWhenTheCachedCopyDecodesAfterIt) {
+    const auto album = openAlbum(kLina, kSeasonsAlbum);
+    ASSERT_TRUE(runUntil([&] {
+        const auto cell = album->cellAt(3);
+        return cell && cell->imageView()->image() && cell->imageView()->image()->size().width == 320;
+    }));
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    // One for each worker the global queue can have: the decode queues behind them.
+    for (int worker = 0; worker < 8; ++worker) {
+        base::DispatchQueue::global().async([released] { released.wait(); });
+    }
+    tap(*album->cellAt(3));
+    settle();
+    const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(album->modalViewController());
+    const auto viewer = wrapper ? std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController()) : nullptr;
+    const bool large = viewer && runUntil([&] {
+        const auto page = viewer->pageView(3);
+        return page && page->image() && page->image()->size().width == 640;
+    });
+    release.set_value();
+    ASSERT_TRUE(large);
+    ASSERT_TRUE(testsupport::settleThreads());
+    EXPECT_EQ(viewer->pageView(3)->image()->size().width, 640);
 }
 
 TEST_F(PhotoViewersTest, APicturesListOpensThePlainViewerByName) {
