@@ -1,6 +1,7 @@
 // Main of every test program. The sanitizer settings live here so that a test binary run by hand behaves as
 // it does under CTest.
 #include "tests/support/ClientReset.h"
+#include "tests/support/LeakCheck.h"
 
 #include <gmock/gmock.h>
 
@@ -11,7 +12,6 @@
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define CLIENT_TEST_LEAK_CHECK 1
-#include <sanitizer/lsan_interface.h>
 #endif
 #endif
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     // Workers (picture caches, HTTP, the chat socket) may still be inside a library when main returns, and the
     // library's own statics (simdjson's, for one) are destroyed under them at exit. Check for leaks now, then
     // leave without running static destructors; a leak still fails the run.
-    __lsan_do_leak_check();
+    testsupport::checkLeaksAtExit();
     std::fflush(nullptr);
     std::_Exit(status);
 #else
