@@ -215,7 +215,7 @@ void HostLoop::apply(const HostInput& input) {
 }
 
 void HostLoop::frame() {
-    if (!awaitWindow()) {
+    if (!opening_.valid() && !window_) {
         runAfterFirstFrame();
         return; // headless: pictures only when asked for
     }
@@ -223,8 +223,13 @@ void HostLoop::frame() {
 }
 
 void HostLoop::render() {
+    // The first frame is drawn while the display may still be mapping the window.
     const gfx::ImagePtr image = ui::Snapshot::screen(options_.scale);
-    if (!image || !window_) {
+    if (!awaitWindow()) {
+        runAfterFirstFrame(); // no window after all: headless from now on
+        return;
+    }
+    if (!image) {
         return;
     }
     const auto& bitmap = image->bitmap();

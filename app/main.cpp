@@ -83,12 +83,19 @@ bool wantsStandIn() {
     return true;
 }
 
+// The file the client trusts the stand-in's TLS hosts through.
+std::filesystem::path standInCaFile() {
+    return base::FileLocations::shared().root() / "stand-in" / "stand-in-ca.pem";
+}
+
 // Starts the stand-in servers in two steps. Their ports listen at once, so that the client is pointed at them
-// before it starts; their world, a good part of the time before the first frame, is built by serveStandIn()
-// once that frame is shown, and whatever the client asks meanwhile waits for it. What members do is kept in
-// the data folder, so a person who quits and starts again is still signed in.
-base::Expected<std::unique_ptr<server::StandInServer>, std::string> listenStandIn(bool startClean) {
-    const std::filesystem::path stateDir = base::FileLocations::shared().root() / "stand-in";
+// before it starts; their world and the TLS hosts' keys, a good part of the time before the first frame, are
+// made by serveStandIn() once that frame is shown, and whatever the client asks meanwhile waits for them (a TLS
+// exchange for `caFile`). What members do is kept in the data folder, so a person who quits and starts again is
+// still signed in.
+base::Expected<std::unique_ptr<server::StandInServer>, std::string>
+listenStandIn(bool startClean, std::shared_future<std::filesystem::path> caFile) {
+    const std::filesystem::path stateDir = standInCaFile().parent_path();
     server::StandInOptions standInOptions;
     standInOptions.stateDir = stateDir;
     standInOptions.startClean = startClean;
@@ -103,18 +110,23 @@ base::Expected<std::unique_ptr<server::StandInServer>, std::string> listenStandI
     for (const auto& [name, value] : standIn->clientEnvironment()) {
         setenv(name.c_str(), value.c_str(), 1);
     }
-    // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
     std::error_code madeFolder;
     std::filesystem::create_directories(stateDir, madeFolder);
-    const std::filesystem::path caFile = stateDir / "stand-in-ca.pem";
-    if (standIn->tls().bind() && standIn->tls().authority().writeCaFile(caFile) &&
-        net::TrustSettings::setExtraCaFile(caFile)) {
+    // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
+    if (standIn->tls().bind()) {
+        net::TrustSettings::setExtraCaFile(std::move(caFile));
         const std::string tlsWeb = "127.0.0.1:" + std::to_string(standIn->tls().port(server::TlsHosts::Host::Web));
         setenv("KELVOR_LOGIN_HOST", tlsWeb.c_str(), 1);
         setenv("KELVOR_OAUTH_HOST", tlsWeb.c_str(), 1);
     } else {
         std::cerr << "kelvor: the stand-in's TLS hosts did not start; the web sign-in pages are unreachable\n";
     }
+    return standIn;
+}
+
+// What of the phone the stand-in stands for: its address book and its pushes.
+void connectStandIn(server::StandInServer& standIn) {
+    const std::filesystem::path stateDir = standInCaFile().parent_path();
     // The phone's address book: the file KELVOR_ADDRESS_BOOK names, else the world's, copied once into the state.
     if (!device::AddressBook::file()) {
         std::error_code missing;
@@ -125,17 +137,21 @@ base::Expected<std::unique_ptr<server::StandInServer>, std::string> listenStandI
         device::AddressBook::setFile(book);
     }
     // The stand-in's pushes reach this phone as the push service would bring them.
-    standIn->chatHost().pushQueue().setDelivery(
+    standIn.chatHost().pushQueue().setDelivery(
         [](uint64_t, const base::Value& payload) { device::PushService::deliver(payload); });
-    std::cerr << "kelvor: talking to the stand-in servers at " << standIn->apiUrl() << " (chat on port "
-              << standIn->port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
-    return standIn;
+    std::cerr << "kelvor: talking to the stand-in servers at " << standIn.apiUrl() << " (chat on port "
+              << standIn.port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
 }
 
-// Builds the stand-in's world on a thread of its own and answers what waited.
-std::future<void> serveStandIn(server::StandInServer& standIn) {
-    return std::async(std::launch::async, [&standIn] {
+// Makes the TLS authority and writes its file (what a TLS exchange waits for), then builds the stand-in's world
+// and answers what waited, on a thread of its own.
+std::future<void> serveStandIn(server::StandInServer& standIn, std::promise<std::filesystem::path>& caFile) {
+    return std::async(std::launch::async, [&standIn, &caFile] {
         base::nameCurrentThread("stand-in start");
+        const std::filesystem::path file = standInCaFile();
+        caFile.set_value(standIn.tls().listening() && standIn.tls().authority().writeCaFile(file)
+                             ? file
+                             : std::filesystem::path());
         if (!standIn.serve()) {
             base::log(base::LogLevel::Error, "kelvor: the stand-in servers stopped as they began to answer");
         }
@@ -237,9 +253,11 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<ui::ApplicationDelegate> delegate;
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
+    // Kept until the stand-in goes: a TLS exchange may wait for it.
+    std::promise<std::filesystem::path> standInCa;
     std::unique_ptr<server::StandInServer> standIn;
     if (startClient && wantsStandIn()) {
-        auto listening = listenStandIn(options.cleanStandIn);
+        auto listening = listenStandIn(options.cleanStandIn, standInCa.get_future().share());
         if (!listening) {
             std::cerr << "kelvor: " << listening.error() << "\n";
             return 1;
@@ -249,6 +267,8 @@ int main(int argc, char** argv) {
     // Waited for before the stand-in goes.
     std::future<void> servingStandIn;
 #endif
+    // As early as the environment allows (the stand-in's addresses are in it, and the window's thread reads it):
+    // mapping the window takes as long as the launch.
     HostLoop host(options);
     takeSignals(quitSignals, host.quitFromAnyThread());
     host.openWindow();
@@ -256,7 +276,10 @@ int main(int argc, char** argv) {
     if (startClient) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
         if (standIn) {
-            host.afterFirstFrame([&servingStandIn, &standIn] { servingStandIn = serveStandIn(*standIn); });
+            connectStandIn(*standIn);
+            host.afterFirstFrame([&servingStandIn, &standIn, &standInCa] {
+                servingStandIn = serveStandIn(*standIn, standInCa);
+            });
         }
         // The phone this client runs as stands on the campus the stand-in's world is built around.
         device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
@@ -270,6 +293,7 @@ int main(int argc, char** argv) {
         delegate = std::move(*prepared);
         // Drawing them took a core for a good while just as the first frame was being made.
         host.afterFirstFrame([&cameraFrames] { cameraFrames = drawDemoCameraFrames(); });
+        host.afterFirstFrame([] { KSAppLaunch::afterFirstFrame(); });
 #else
         std::cerr << "kelvor: this build has no client to start\n";
         return 1;

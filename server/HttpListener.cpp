@@ -265,10 +265,8 @@ bool HttpListener::listen(const std::string& host, int port, bool withRoutes) {
         raw->listen_after_bind();
         ended->store(true);
     });
-    // stop() is lost on a server whose loop has not begun, so start() waits for the loop (microseconds).
-    while (!raw->is_running() && !ended->load())
-        std::this_thread::yield();
-    running_ = Running{std::move(server), std::move(thread), std::move(gate)};
+    // The port listens already: connections wait in its backlog until the loop takes them.
+    running_ = Running{std::move(server), std::move(thread), std::move(gate), std::move(ended)};
     host_ = host;
     port_ = bound;
     return true;
@@ -277,6 +275,9 @@ bool HttpListener::listen(const std::string& host, int port, bool withRoutes) {
 void HttpListener::closePort() {
     if (!running_)
         return;
+    // stop() is lost on a server whose loop has not begun; by now it has, bar a thread not yet scheduled.
+    while (!running_->server->is_running() && !running_->ended->load())
+        std::this_thread::yield();
     running_->server->stop();
     if (running_->gate) {
         // Requests that waited for routes end with none, so that the workers can be joined.

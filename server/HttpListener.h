@@ -84,6 +84,7 @@ private:
         std::unique_ptr<httplib::Server> server;
         std::thread thread;
         std::shared_ptr<Gate> gate; // null once the routes are in place
+        std::shared_ptr<std::atomic<bool>> ended; // the loop returned (or never ran)
     };
     // With mutex_ held.
     bool listen(const std::string& host, int port, bool withRoutes);

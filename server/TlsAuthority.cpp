@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -57,6 +58,34 @@ std::shared_ptr<X509> tlsAuthorityNewCertificate(EVP_PKEY* key, const std::strin
                                reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
     return certificate;
 }
+
+// An HTTPS server that takes its certificate at each handshake rather than when it is made.
+class TlsAuthorityServer final : public httplib::SSLServer {
+public:
+    explicit TlsAuthorityServer(std::function<TlsAuthority::Identity()> identity)
+        : httplib::SSLServer([this](SSL_CTX& context) { return setUp(context, this); }),
+          identity_(std::move(identity)) {}
+
+private:
+    // Runs inside the base's constructor, so it only keeps the address: identity_ is read at handshakes.
+    static bool setUp(SSL_CTX& context, TlsAuthorityServer* self) {
+        // As httplib's own servers are set up.
+        SSL_CTX_set_options(&context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+        SSL_CTX_set_min_proto_version(&context, TLS1_1_VERSION);
+        SSL_CTX_set_cert_cb(&context, &TlsAuthorityServer::presentIdentity, self);
+        return true;
+    }
+
+    static int presentIdentity(SSL* connection, void* self) {
+        const TlsAuthority::Identity identity = static_cast<TlsAuthorityServer*>(self)->identity_();
+        return identity && SSL_use_certificate(connection, identity.certificate.get()) == 1 &&
+                       SSL_use_PrivateKey(connection, identity.key.get()) == 1
+                   ? 1
+                   : 0;
+    }
+
+    const std::function<TlsAuthority::Identity()> identity_;
+};
 
 } // namespace
 
@@ -144,12 +173,15 @@ bool TlsAuthority::writeCaFile(const std::filesystem::path& file) const {
 }
 
 HttpListener::ServerFactory TlsAuthority::serverFactory(Identity identity) {
+    if (!identity) {
+        return [] { return nullptr; };
+    }
+    return serverFactory(std::function<Identity()>([identity = std::move(identity)] { return identity; }));
+}
+
+HttpListener::ServerFactory TlsAuthority::serverFactory(std::function<Identity()> identity) {
     return [identity = std::move(identity)]() -> std::unique_ptr<httplib::Server> {
-        if (!identity) {
-            return nullptr;
-        }
-        // The server's context takes its own references to both.
-        auto server = std::make_unique<httplib::SSLServer>(identity.certificate.get(), identity.key.get());
+        auto server = std::make_unique<TlsAuthorityServer>(identity);
         if (!server->is_valid()) {
             return nullptr;
         }

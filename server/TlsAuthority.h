@@ -13,6 +13,7 @@
 #include "server/HttpListener.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ public:
 
     // Makes TLS servers presenting the identity, for HttpListener.
     static HttpListener::ServerFactory serverFactory(Identity identity);
+    // The same with the identity asked for at each handshake, which may wait for it to be made: the port listens
+    // before its certificate exists. An empty identity fails the handshake.
+    static HttpListener::ServerFactory serverFactory(std::function<Identity()> identity);
 
 private:
     Identity ca_;

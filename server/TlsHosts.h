@@ -1,8 +1,9 @@
 #pragma once
-// The stand-in's HTTPS listeners, all signed by one authority made when they first start: the web host's pages
+// The stand-in's HTTPS listeners, all signed by one authority made when first needed: the web host's pages
 // (the sign-in and authorise pages a client reaches over TLS), the image host with its voices, and the same
 // image host under a certificate that names another host, which a client must refuse. A client trusts them
-// once it is given caPem() (net::TrustSettings).
+// once it is given caPem() (net::TrustSettings). The ports listen before the authority is made (its keys are a
+// good part of a client's start): it is made by the first handshake, serve() or authority(), whichever comes first.
 //
 //     server.tls().start();
 //     server.tls().authority().writeCaFile(folder / "ca.pem");
@@ -13,6 +14,7 @@
 #include "server/HttpListener.h"
 #include "server/TlsAuthority.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,26 +34,32 @@ public:
     TlsHosts(const TlsHosts&) = delete;
     TlsHosts& operator=(const TlsHosts&) = delete;
 
-    // Makes the authority (once) and listens on free ports; false, with nothing listening, on failure.
+    // Listens on free ports with the authority made; false, with nothing listening, on failure.
     bool start();
-    // start() in two steps, as HttpListener's: requests wait between them.
+    // start() in two steps, as HttpListener's: requests wait between them. bind() makes no keys; serve() makes
+    // the authority if nothing has yet.
     bool bind();
     bool serve();
     void stop();
     // Before start(): see HttpListener::setWorkers.
     void setWorkers(size_t threads, bool keepAlive);
     bool listening() const;
+    // See HttpListener::waitForHeldRequests.
+    bool waitForHeldRequests(Host host, size_t count, std::chrono::milliseconds timeout) const;
 
-    const TlsAuthority& authority() const { return authority_; }
+    // Made on first use; waits while another thread makes it.
+    const TlsAuthority& authority() const;
     int port(Host host) const;
     // "https://127.0.0.1:<port>"; empty while not listening.
     std::string baseUrl(Host host) const;
 
 private:
+    struct Credentials;
+
     HttpListener& listener(Host host) const;
 
     const std::string host_;
-    TlsAuthority authority_;
+    const std::shared_ptr<Credentials> credentials_;
     std::unique_ptr<HttpListener> web_;
     std::unique_ptr<HttpListener> image_;
     std::unique_ptr<HttpListener> imageOtherName_;

@@ -45,6 +45,7 @@
 #include "KNClasses/Shell/Main/KNMainShell.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "core/KCConfig.h"
+#include "core/Pinyin.h"
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 #include "core/Skin/KCResManager.h"
 
@@ -146,6 +147,10 @@ base::Expected<std::shared_ptr<KSAppDelegate>, std::string> KSAppLaunch::prepare
     }
     installServices();
     return KSAppDelegate::create();
+}
+
+void KSAppLaunch::afterFirstFrame() {
+    Pinyin::getInstance().loadMap();
 }
 
 void KSAppLaunch::installServices() {

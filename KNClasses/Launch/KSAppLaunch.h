@@ -37,6 +37,9 @@ struct KSAppLaunch {
     static base::Expected<std::shared_ptr<KSAppDelegate>, std::string> prepare(const Options& options);
     // The services and hooks alone (prepare calls it); again after a test reset them.
     static void installServices();
+    // What the first screen does not show but the next ones soon use, started once the program has shown its
+    // first frame: the pinyin table the friends list and the pickers sort by.
+    static void afterFirstFrame();
     // The features in the order installServices() installs them. Adding a feature to the program is adding
     // its line here.
     static std::vector<KSFeatureModule> features();

@@ -1,6 +1,8 @@
 #include "platform/net/TrustSettings.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/SharedInstance.h"
 
 #include <openssl/pem.h>
@@ -8,6 +10,7 @@
 #include <openssl/x509.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace net {
@@ -27,12 +30,25 @@ struct TrustSettingsAuthorities {
 // Replaced whole, never changed in place: a transfer holds its own reference while it adds them.
 using TrustSettingsCurrent = base::SharedInstance<const TrustSettingsAuthorities>;
 
-} // namespace
+// A file still being written; the first that needs the authorities reads it, under the lock.
+struct TrustSettingsAwaited {
+    std::mutex mutex;
+    std::shared_future<std::filesystem::path> file;
+};
 
-bool TrustSettings::setExtraCaFile(const std::filesystem::path& file) {
+TrustSettingsAwaited& trustSettingsAwaited() {
+    static base::NoDestructor<TrustSettingsAwaited> awaited;
+    static const base::ResetRegistry::Registration reset("net::TrustSettings (awaited)", [] {
+        std::lock_guard lock(awaited->mutex);
+        awaited->file = {};
+    });
+    return *awaited;
+}
+
+std::shared_ptr<const TrustSettingsAuthorities> trustSettingsRead(const std::filesystem::path& file) {
     const auto bytes = base::AtomicFile::read(file);
     if (!bytes || bytes->empty()) {
-        return false;
+        return nullptr;
     }
     auto authorities = std::make_shared<TrustSettingsAuthorities>();
     authorities->file = file;
@@ -46,18 +62,59 @@ bool TrustSettings::setExtraCaFile(const std::filesystem::path& file) {
         authorities->certificates.emplace_back(certificate);
     }
     if (authorities->certificates.empty()) {
+        return nullptr;
+    }
+    return authorities;
+}
+
+// The authorities in force, once a file being written is there and read.
+std::shared_ptr<const TrustSettingsAuthorities> trustSettingsCurrent() {
+    TrustSettingsAwaited& awaited = trustSettingsAwaited();
+    std::lock_guard lock(awaited.mutex);
+    if (awaited.file.valid()) {
+        std::filesystem::path file;
+        try {
+            file = awaited.file.get();
+        } catch (const std::future_error&) {
+            // the writer went away without a file
+        }
+        awaited.file = {};
+        if (auto read = file.empty() ? nullptr : trustSettingsRead(file)) {
+            TrustSettingsCurrent::replace(std::move(read));
+        }
+    }
+    return TrustSettingsCurrent::peek();
+}
+
+} // namespace
+
+bool TrustSettings::setExtraCaFile(const std::filesystem::path& file) {
+    auto authorities = trustSettingsRead(file);
+    if (!authorities) {
         return false;
     }
+    TrustSettingsAwaited& awaited = trustSettingsAwaited();
+    std::lock_guard lock(awaited.mutex);
+    awaited.file = {};
     TrustSettingsCurrent::replace(std::move(authorities));
     return true;
 }
 
+void TrustSettings::setExtraCaFile(std::shared_future<std::filesystem::path> file) {
+    TrustSettingsAwaited& awaited = trustSettingsAwaited();
+    std::lock_guard lock(awaited.mutex);
+    awaited.file = std::move(file);
+}
+
 void TrustSettings::clearExtraCaFile() {
+    TrustSettingsAwaited& awaited = trustSettingsAwaited();
+    std::lock_guard lock(awaited.mutex);
+    awaited.file = {};
     TrustSettingsCurrent::take();
 }
 
 std::optional<std::filesystem::path> TrustSettings::extraCaFile() {
-    const auto authorities = TrustSettingsCurrent::peek();
+    const auto authorities = trustSettingsCurrent();
     if (!authorities) {
         return std::nullopt;
     }
@@ -65,7 +122,7 @@ std::optional<std::filesystem::path> TrustSettings::extraCaFile() {
 }
 
 void TrustSettings::addExtraAuthorities(void* sslContext) {
-    const auto authorities = TrustSettingsCurrent::peek();
+    const auto authorities = trustSettingsCurrent();
     if (!authorities || !sslContext) {
         return;
     }

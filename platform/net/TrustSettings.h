@@ -8,9 +8,13 @@
 //
 // Any thread. Transfers started after the call see the change. Tests: the setting ends with the test
 // (base::ResetRegistry).
+//
+// An authority still being made (the stand-in makes its keys once the client's first frame shows) is set as a
+// future file: a transfer that sets up TLS meanwhile waits for it on its own thread.
 // Not for: client certificates, pinning.
 
 #include <filesystem>
+#include <future>
 #include <optional>
 
 namespace net {
@@ -20,7 +24,10 @@ public:
     // Reads the PEM file's certificates and trusts them from now on; false (and the earlier setting kept)
     // when the file cannot be read or holds no certificate.
     static bool setExtraCaFile(const std::filesystem::path& file);
+    // Trusts the file once it is written, as above; an empty path, or a writer that gave up, sets nothing.
+    static void setExtraCaFile(std::shared_future<std::filesystem::path> file);
     static void clearExtraCaFile();
+    // Waits for a file still being written.
     static std::optional<std::filesystem::path> extraCaFile();
 
     // Adds the extra authorities to an OpenSSL SSL_CTX's store (libcurl's context callback).

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
 
@@ -23,13 +24,17 @@ size_t tlsHostsAppend(char* data, size_t size, size_t count, void* body) {
     return size * count;
 }
 
-// A verifying GET that trusts only `caPem`.
+// A verifying GET that trusts only `caPem`; without one, a GET that takes any certificate.
 TlsHostsReply tlsHostsGet(const std::string& url, const std::string& caPem) {
     TlsHostsReply reply;
     CURL* curl = curl_easy_init();
     curl_blob ca{const_cast<char*>(caPem.data()), caPem.size(), CURL_BLOB_COPY};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca);
+    if (caPem.empty()) {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca);
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &tlsHostsAppend);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
@@ -45,12 +50,17 @@ TEST(TlsHostsTest, HostsBoundBeforeTheStandInServesAnswerOnceItDoes) {
     auto& tls = standIn.tls();
     ASSERT_TRUE(tls.bind());
     const std::string url = tls.baseUrl(server::TlsHosts::Host::Web) + "/oauth/login_success.html";
+    // The first handshake comes before anything made the authority: it makes the certificate itself.
+    auto unverified = std::async(std::launch::async, [url] { return tlsHostsGet(url, ""); });
+    ASSERT_TRUE(tls.waitForHeldRequests(server::TlsHosts::Host::Web, 1, std::chrono::seconds(20)));
     auto page = std::async(std::launch::async, [url, ca = tls.authority().caPem()] { return tlsHostsGet(url, ca); });
 
     ASSERT_TRUE(standIn.serve());
-    const TlsHostsReply answered = page.get();
-    EXPECT_EQ(answered.code, CURLE_OK);
-    EXPECT_EQ(answered.status, 200);
+    for (auto* reply : {&unverified, &page}) {
+        const TlsHostsReply answered = reply->get();
+        EXPECT_EQ(answered.code, CURLE_OK);
+        EXPECT_EQ(answered.status, 200);
+    }
 }
 
 TEST(TlsHostsTest, WebAndImageHostsAnswerOverTlsAndTheOtherNameIsRefused) {

@@ -13,7 +13,6 @@
 
 #include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Settings/KNTelemetryShell.h"
-#include "core/Pinyin.h"
 
 namespace {
 
@@ -83,8 +82,6 @@ void KNAccountsRouting::install() {
     KNRegistrationViewController::registerClass();
     KNAccountsShell::install();
     KNAccountsNavigation::install(std::make_shared<RootNavigation>());
-    // The friends list and the pickers sort by pinyin soon after launch; the table is read by then.
-    Pinyin::getInstance().loadMap();
     KCPhotosUploadManager::install(KNPhotosUploadManager::getInstance());
     KNTelemetryShell::install();
     KNPushRegistrationShell::install();

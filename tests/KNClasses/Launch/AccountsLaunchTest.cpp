@@ -8,6 +8,7 @@
 #include "platform/device/PushService.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
 #include "tests/support/RunLoopFixture.h"
+#include "tests/support/Settle.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,12 @@ protected:
     ~AccountsLaunchTest() override { launchtest::resetProgram(); }
 };
 
-TEST_F(AccountsLaunchTest, ThePinyinTableIsReadAtLaunchWithoutACallerAsking) {
+TEST_F(AccountsLaunchTest, ThePinyinTableIsReadOnceTheFirstFrameShowsWithoutACallerAsking) {
     ASSERT_FALSE(Pinyin::getInstance().map());
     KSAppLaunch::installServices();
+    testsupport::settleThreads();
+    EXPECT_FALSE(Pinyin::getInstance().map()) << "read while the first screen was being made";
+    KSAppLaunch::afterFirstFrame();
     EXPECT_TRUE(runUntil([] { return Pinyin::getInstance().map() != nullptr; }));
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
 #include <string>
 
@@ -109,6 +110,35 @@ TEST_F(TrustSettingsTest, WrongNameSelfSignedAndOtherAuthoritiesAreRefused) {
             << refused.what;
         EXPECT_TRUE(result.body.empty()) << refused.what;
     }
+}
+
+TEST_F(TrustSettingsTest, ATransferWaitsForAnAuthorityFileStillBeingWritten) {
+    auto listener = serve(authority.issue({"127.0.0.1"}));
+    // A writer that gives up, or writes nothing, leaves nothing trusted and no transfer waiting for good.
+    std::optional<std::promise<std::filesystem::path>> abandoned(std::in_place);
+    const struct {
+        const char* what;
+        std::shared_future<std::filesystem::path> file;
+    } cases[] = {
+        {"gave up", abandoned->get_future().share()},
+        {"wrote nothing", std::async(std::launch::deferred, [] { return std::filesystem::path(); }).share()},
+    };
+    abandoned.reset();
+    for (const auto& c : cases) {
+        net::TrustSettings::setExtraCaFile(c.file);
+        const TrustFetch untrusted = fetch(*listener);
+        ASSERT_TRUE(untrusted.error) << c.what;
+        EXPECT_EQ(untrusted.error->code(), static_cast<int64_t>(net::URLErrorCode::ServerCertificateUntrusted))
+            << c.what;
+        EXPECT_FALSE(net::TrustSettings::extraCaFile()) << c.what;
+    }
+
+    // Written by the first that needs it, on the transfer's thread: trusted only when the transfer waits for it.
+    net::TrustSettings::setExtraCaFile(std::async(std::launch::deferred, [this] { return writeCa(authority); }).share());
+    const TrustFetch trusted = fetch(*listener);
+    EXPECT_FALSE(trusted.error);
+    EXPECT_EQ(trusted.status, 200);
+    EXPECT_EQ(net::TrustSettings::extraCaFile(), dir.path() / "ca.pem");
 }
 
 TEST_F(TrustSettingsTest, UnreadableOrEmptyFileKeepsTheEarlierSetting) {
