@@ -86,11 +86,12 @@ std::vector<std::string> ServerState::mcsUrls() const {
     return mcsUrls_;
 }
 
-void ServerState::setHosts(std::string apiBase, std::string imageBase, std::string webBase) {
+void ServerState::setHosts(std::string apiBase, std::string imageBase, std::string webBase, std::string siteBase) {
     std::lock_guard lock(mutex_);
     apiBase_ = std::move(apiBase);
     imageBase_ = std::move(imageBase);
     webBase_ = std::move(webBase);
+    siteBase_ = std::move(siteBase);
 }
 
 std::string ServerState::apiBaseUrl() const {
@@ -101,11 +102,14 @@ std::string ServerState::apiBaseUrl() const {
 std::string ServerState::expandHosts(std::string_view text) const {
     static constexpr std::string_view img = "{img}";
     static constexpr std::string_view web = "{web}";
+    static constexpr std::string_view site = "{site}";
     std::lock_guard lock(mutex_);
     if (text.starts_with(img))
         return imageBase_ + std::string(text.substr(img.size()));
     if (text.starts_with(web))
         return webBase_ + std::string(text.substr(web.size()));
+    if (text.starts_with(site))
+        return siteBase_ + std::string(text.substr(site.size()));
     return std::string(text);
 }
 

@@ -70,11 +70,12 @@ public:
     void setMcsUrls(std::vector<std::string> urls);
     std::vector<std::string> mcsUrls() const;
 
-    // Bases without a trailing slash ("http://127.0.0.1:40123"), set by the server once it listens.
-    void setHosts(std::string apiBase, std::string imageBase, std::string webBase);
+    // Bases without a trailing slash ("http://127.0.0.1:40123"), set by the server once it listens. The site is
+    // the web host of the hybrid pages.
+    void setHosts(std::string apiBase, std::string imageBase, std::string webBase, std::string siteBase);
     std::string apiBaseUrl() const; // with the path "/api"
 
-    // A copy of the value with "{img}" and "{web}" at the start of its texts replaced by the hosts.
+    // A copy of the value with "{img}", "{web}" and "{site}" at the start of its texts replaced by the hosts.
     base::Value expandHosts(const base::Value& value) const;
     std::string expandHosts(std::string_view text) const;
 
@@ -107,6 +108,7 @@ private:
     std::string apiBase_;
     std::string imageBase_;
     std::string webBase_;
+    std::string siteBase_;
 };
 
 } // namespace server

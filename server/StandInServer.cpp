@@ -238,9 +238,10 @@ bool StandInServer::serve() {
     imageHost_->setStopping(false);
     voiceHost_->setStopping(false);
     shakeHost_->setStopping(false);
-    // The world's "{web}" links (blog and share addresses, static files) stay on the API listener.
+    // The world's "{web}" links (blog and share addresses, static files) stay on the API listener; "{site}" is
+    // the web host, where the menu's applications have their pages.
     std::string apiBase = baseUrl(Endpoint::Api);
-    served.setHosts(apiBase, imageUrl(), apiBase);
+    served.setHosts(apiBase, imageUrl(), apiBase, baseUrl(Endpoint::Web));
     chat_->seedWorld(imageUrl());
     if (!shake_->serve() || !api_->serve() || !failover_->serve() || !image_->serve() || !chat_->serve() ||
         !web_->serve() || !emoticon_->serve() || (tls_ && tls_->listening() && !tls_->serve())) {

@@ -17,7 +17,8 @@ base::Value app(ApiCall& call, std::string_view name, std::string_view icon, std
     entry.set("name", name);
     entry.set("icon", call.state.expandHosts(icon));
     // A web application (type 2) always opens its download address: its own page.
-    entry.set("download_url", call.state.expandHosts(type == 2 ? startUrl : std::string_view("{web}/apps/download")));
+    entry.set("download_url",
+              call.state.expandHosts(type == 2 ? startUrl : std::string_view("{site}/apps/download")));
     entry.set("is_included", 1);
     entry.set("package_name", packageName);
     entry.set("start_url", call.state.expandHosts(startUrl));
@@ -31,13 +32,13 @@ base::Value app(ApiCall& call, std::string_view name, std::string_view icon, std
 // entries are other applications found by their URL scheme).
 base::Value multiList(ApiCall& call) {
     base::Array pages{
-        app(call, "凯沃游戏", "{img}/apps/games.png", "", "{web}/apps/games", 2, true),
-        app(call, "凯沃音乐", "{img}/apps/music.png", "", "{web}/apps/music", 2, false),
+        app(call, "凯沃游戏", "{img}/apps/games.png", "", "{site}/apps/games", 2, true),
+        app(call, "凯沃音乐", "{img}/apps/music.png", "", "{site}/apps/music", 2, false),
     };
     base::Array installed{
         app(call, "凯沃相机", "{img}/apps/camera.png", "kelvorcamera://", "kelvorcamera://open", 1, true),
         app(call, "凯沃阅读", "{img}/apps/reader.png", "kelvorreader://", "kelvorreader://open", 1, false),
-        app(call, "凯沃游戏", "{img}/apps/games.png", "", "{web}/apps/games", 2, false),
+        app(call, "凯沃游戏", "{img}/apps/games.png", "", "{site}/apps/games", 2, false),
     };
     base::Value first;
     first.set("list_name", "精品推荐");

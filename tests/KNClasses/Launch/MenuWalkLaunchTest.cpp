@@ -250,6 +250,40 @@ TEST_F(MenuWalkLaunchTest, EachMenuRowAndTheOwnHomeOpenATitledScreenThatFinishes
     }
 }
 
+// The menu's recommended applications open their own pages, signed in on the web first.
+TEST_F(MenuWalkLaunchTest, EachRecommendedAppOfTheMenuOpensItsPage) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    struct App {
+        int row;
+        std::string name;
+        std::string text;
+    };
+    for (const App& c : {App{0, "凯沃游戏", "欢乐斗地主"}, App{1, "凯沃音乐", "本周新歌榜"}}) {
+        const auto catalog = menu();
+        advanceBy(1);
+        catalog->didSelectRowAtIndexPath(*catalog->tableView(), ui::IndexPath::forRow(c.row, 1));
+        std::shared_ptr<ui::ViewController> app;
+        const auto texts = [&] {
+            app = KNNavigation::appRootNavController()->presentedViewController();
+            if (!app) {
+                return std::string();
+            }
+            app->view()->layoutIfNeeded();
+            return textsOf(app->view()) + pagesOf(app->view());
+        };
+        const bool shownPage = soon([&] { return texts().find(c.text) != std::string::npos; });
+        advanceBy(1);
+        look("walk_app_" + std::to_string(c.row));
+        EXPECT_TRUE(shownPage) << c.name << ":\n" << texts();
+        EXPECT_NE(texts().find(c.name + "\n"), std::string::npos) << c.name << " untitled:\n" << texts();
+        EXPECT_EQ(texts().find("Not Found"), std::string::npos) << c.name;
+        ASSERT_TRUE(app);
+        app->dismissModalViewControllerAnimated(false);
+        advanceBy(1);
+    }
+}
+
 TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreenOrDoesItsWork) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     answerAlerts();
