@@ -701,7 +701,7 @@ void Context::setSourceColor(const Color& c, double alpha) {
     cairo_set_source_rgba(cr_, c.r(), c.g(), c.b(), c.a() * alpha);
 }
 
-void Context::perform(const std::function<void(double alpha)>& op) {
+void Context::perform(const std::function<void(double alpha)>& op, const Path* drawn) {
     const State& s = state();
     cairo_set_antialias(cr_, s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_operator(cr_, operatorFor(s.blend));
@@ -713,13 +713,25 @@ void Context::perform(const std::function<void(double alpha)>& op) {
         return;
     }
 
-    // Draw into a layer, then put the shadow and the layer down through the mask.
+    // Draw into a layer, then put the shadow and the layer down through the mask. The layer is as large as the
+    // clip unless what op fills is known: a label's shadow would otherwise be blurred over the whole screen.
+    cairo_save(cr_);
+    if (drawn) {
+        const Rect box = drawn->boundingBox();
+        const double x0 = std::floor(box.x()), y0 = std::floor(box.y());
+        cairo_identity_matrix(cr_);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, x0, y0, std::ceil(box.maxX()) - x0, std::ceil(box.maxY()) - y0);
+        cairo_clip(cr_);
+        applyCtm();
+    }
     cairo_push_group(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
     op(1.0);
     // Popping restores the user transform and sets the layer's pattern to it; everything below works in
     // device space instead.
     PatternPtr content(cairo_pop_group(cr_));
+    cairo_restore(cr_);
     cairo_identity_matrix(cr_);
     cairo_matrix_t identity;
     cairo_matrix_init_identity(&identity);
@@ -801,20 +813,22 @@ void Context::fillCurrent(bool evenOdd) {
     if (p.isEmpty())
         return;
     const Color fill = state().fill;
-    perform([&](double alpha) {
-        emitPath(p);
-        cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        setSourceColor(fill, alpha);
-        if (fill.isPattern() && alpha < 1) {
-            cairo_save(cr_);
-            cairo_clip(cr_);
-            cairo_paint_with_alpha(cr_, alpha);
-            cairo_restore(cr_);
-            cairo_new_path(cr_);
-        } else {
-            cairo_fill(cr_);
-        }
-    });
+    perform(
+        [&](double alpha) {
+            emitPath(p);
+            cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            setSourceColor(fill, alpha);
+            if (fill.isPattern() && alpha < 1) {
+                cairo_save(cr_);
+                cairo_clip(cr_);
+                cairo_paint_with_alpha(cr_, alpha);
+                cairo_restore(cr_);
+                cairo_new_path(cr_);
+            } else {
+                cairo_fill(cr_);
+            }
+        },
+        &p);
 }
 
 void Context::strokeCurrent() {
@@ -1028,6 +1042,21 @@ Rect Context::clipBoundingBox() const {
     return r;
 }
 
+std::optional<Rect> Context::wholePixelClip() const {
+    const State& s = state();
+    if (s.alpha < 1 || s.blend != BlendMode::Normal || s.hasShadow || s.mask) {
+        return std::nullopt;
+    }
+    // cairo lists the clip as rectangles only when it is made of whole device pixels.
+    std::unique_ptr<cairo_rectangle_list_t, decltype(&cairo_rectangle_list_destroy)> list(
+        cairo_copy_clip_rectangle_list(cr_), cairo_rectangle_list_destroy);
+    if (!list || list->status != CAIRO_STATUS_SUCCESS || list->num_rectangles != 1) {
+        return std::nullopt;
+    }
+    const cairo_rectangle_t& r = list->rectangles[0];
+    return Rect{r.x, r.y, r.width, r.height};
+}
+
 // --- Gradients --------------------------------------------------------------------------------------------------
 
 namespace {
@@ -1180,18 +1209,29 @@ void Context::placeImage(const Image& image, const Rect& dest, bool upright, Ble
     if (DrawRecording* recording = DrawRecording::current())
         recording->add(DrawnPicture{bitmap, state().ctm, dest, userToPixels, state().alpha, int(filter)});
     Path p = Path::rect(dest).transformed(state().ctm);
-    perform([&](double a) {
-        emitPath(p);
-        cairo_set_source(cr_, pattern.get());
-        if (a >= 1) {
-            cairo_fill(cr_);
-        } else {
-            cairo_save(cr_);
-            cairo_clip(cr_);
-            cairo_paint_with_alpha(cr_, a);
-            cairo_restore(cr_);
-        }
-    });
+    // A picture over the whole clip (a full-screen slide) is painted through the clip: cairo then puts down
+    // whole rows of pixels instead of the spans of a path's coverage, which costs several times more.
+    const AffineTransform& m = state().ctm;
+    const bool coversClip = m.b == 0 && m.c == 0 && dest.standardized().contains(clipBoundingBox());
+    perform(
+        [&](double a) {
+            if (coversClip) {
+                cairo_set_source(cr_, pattern.get());
+                cairo_paint_with_alpha(cr_, a);
+                return;
+            }
+            emitPath(p);
+            cairo_set_source(cr_, pattern.get());
+            if (a >= 1) {
+                cairo_fill(cr_);
+            } else {
+                cairo_save(cr_);
+                cairo_clip(cr_);
+                cairo_paint_with_alpha(cr_, a);
+                cairo_restore(cr_);
+            }
+        },
+        &p);
 }
 
 void Context::drawImage(const Image& image, const Rect& rect) {

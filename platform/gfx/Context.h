@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -199,6 +200,10 @@ public:
     void clipToMask(const Rect& r, const Image& mask);
     // The clip's bounds in user space.
     Rect clipBoundingBox() const;
+    // The clip in user space when it is one rectangle of whole device pixels and no mask, alpha below 1,
+    // shadow or blend mode other than normal applies: an opaque picture that covers it hides all that was
+    // drawn before, to the last bit. Nothing otherwise.
+    std::optional<Rect> wholePixelClip() const;
 
     // --- Gradients ---
     enum GradientOptions : unsigned { DrawsBeforeStart = 1, DrawsAfterEnd = 2 };
@@ -274,8 +279,9 @@ private:
     // Adds a user-space path to the current (device-space) path; continues the open subpath when asked.
     void appendUserPath(const Path& user, bool continueSubpath);
     void emitPath(const Path& devicePath);
-    // Runs op through the alpha, blend, shadow and mask pipeline; op applies the alpha it is given.
-    void perform(const std::function<void(double alpha)>& op);
+    // Runs op through the alpha, blend, shadow and mask pipeline; op applies the alpha it is given. `drawn`,
+    // the device path op fills when it is known, bounds the picture a shadow or mask is made from.
+    void perform(const std::function<void(double alpha)>& op, const Path* drawn = nullptr);
     void setSourceColor(const Color& c, double alpha);
     void applyStrokeStyle();
     void fillCurrent(bool evenOdd);

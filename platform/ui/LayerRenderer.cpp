@@ -166,12 +166,65 @@ bool LayerRenderer::showsOnlyContents(const Layer& layer, const LayerProperties&
             return false;
         }
     }
+    return !runsTransition(layer);
+}
+
+bool LayerRenderer::runsTransition(const Layer& layer) {
     for (const auto& r : layer.animations_) {
         if (dynamic_cast<const TransitionAnimation*>(r.animation.get())) {
-            return false;
+            return true;
         }
     }
-    return true;
+    return false;
+}
+
+size_t LayerRenderer::firstShown(const std::vector<Layer*>& order, const gfx::Context& context) const {
+    if (order.size() < 2) {
+        return 0;
+    }
+    const auto clip = context.wholePixelClip();
+    if (!clip || clip->isEmpty()) {
+        return 0;
+    }
+    for (size_t i = order.size() - 1; i > 0; --i) {
+        if (hides(*order[i], *clip)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+bool LayerRenderer::hides(const Layer& layer, const gfx::Rect& clip) const {
+    if (layer.isHidden() || layer.mask() || runsTransition(layer)) {
+        return false;
+    }
+    const LayerProperties values = valuesOf(layer);
+    if (values.opacity < 1 || (values.shadowOpacity > 0 && values.shadowColor.a() > 0)) {
+        return false;
+    }
+    const gfx::AffineTransform place = values.toSuperlayer();
+    if (place.b != 0 || place.c != 0) {
+        return false;
+    }
+    const auto covers = [&](const gfx::Rect& area) {
+        const gfx::Rect shown = place.apply(area);
+        return shown.x() <= clip.x() && shown.y() <= clip.y() && shown.maxX() >= clip.maxX() &&
+               shown.maxY() >= clip.maxY();
+    };
+    const bool square = values.cornerRadius <= 0;
+    const std::optional<gfx::Color>& background = values.backgroundColor;
+    if (square && background && !background->isPattern() && background->a() >= 1 && covers(values.bounds)) {
+        return true;
+    }
+    const gfx::ImagePtr& contents = layer.contents();
+    if (!contents || !contents->isOpaque() || (layer.masksToBounds() && !square)) {
+        return false;
+    }
+    gfx::Rect area = gravityRect(layer.contentsGravity(), contents->size(), values.bounds);
+    if (layer.masksToBounds()) {
+        area = area.intersection(values.bounds);
+    }
+    return !area.isNull() && covers(area);
 }
 
 void LayerRenderer::drawContents(Layer& layer, const LayerProperties& values, gfx::Context& context, double alpha) {
@@ -219,8 +272,10 @@ void LayerRenderer::drawBody(Layer& layer, const LayerProperties& values, gfx::C
         layer.drawInContext(context);
     }
     layer.needsDisplay_ = false;
-    for (Layer* sub : drawingOrder(layer)) {
-        render(*sub, context);
+    // What an opaque sublayer hides is not drawn: a slide show keeps its earlier pictures under the one shown.
+    const std::vector<Layer*> order = drawingOrder(layer);
+    for (size_t i = firstShown(order, context); i < order.size(); ++i) {
+        render(*order[i], context);
     }
     if (inside && values.borderWidth > 0 && values.borderColor.a() > 0) {
         const double w = values.borderWidth;

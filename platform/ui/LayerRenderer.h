@@ -7,6 +7,9 @@
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/Layer.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace gfx {
 class Context;
 }
@@ -39,6 +42,11 @@ private:
     void drawBody(Layer& layer, const LayerProperties& values, gfx::Context& context);
     // A layer whose only pixels are its contents picture: its opacity can go on the picture itself.
     bool showsOnlyContents(const Layer& layer, const LayerProperties& values) const;
+    static bool runsTransition(const Layer& layer);
+    // Where the first of `order` (sublayers in drawing order) that can show lies: after the last one that hides
+    // the whole clip under opaque pixels.
+    size_t firstShown(const std::vector<Layer*>& order, const gfx::Context& context) const;
+    bool hides(const Layer& layer, const gfx::Rect& clip) const;
     void drawContents(Layer& layer, const LayerProperties& values, gfx::Context& context, double alpha);
     // The shadow of a given outline (layer coordinates), under the layer.
     void drawPathShadow(const gfx::Rect& outline, const LayerProperties& values, gfx::Context& context);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -494,3 +495,104 @@ TEST_F(RenderTest, ChangesMoveTheCountAndDrawingDoesNot) {
 }
 
 } // namespace
+
+// A view under an opaque picture or colour that covers all that is drawn is not asked to draw; whatever lets
+// any of it show (opacity, a pixel of the edge left open, a clip through pixels, a round corner, a picture
+// that may hold transparency) draws it, and the pixels come out the same either way.
+TEST_F(RenderTest, WhatAnOpaqueSublayerHidesIsNotDrawn) {
+    const auto opaqueRed = [] {
+        auto bitmap = gfx::Bitmap::create(4, 4, true);
+        std::fill_n(bitmap->pixels(), 16, 0xffff0000u);
+        return gfx::Image::create(bitmap);
+    };
+    struct Case {
+        const char* what;
+        std::function<ui::ViewPtr()> cover;
+        Rect clip; // of the holder of both views, in the root
+        int draws; // of the view under the cover
+    };
+    const std::vector<Case> cases = {
+        {"an opaque picture",
+         [&] {
+             auto v = ui::ImageView::create({-5, -5, 60, 60});
+             v->setImage(opaqueRed());
+             return v;
+         },
+         {0, 0, 50, 50},
+         0},
+        {"an opaque colour",
+         [] {
+             auto v = ui::View::create({0, 0, 50, 50});
+             v->setBackgroundColor(Color::redColor());
+             return v;
+         },
+         {0, 0, 50, 50},
+         0},
+        {"a picture that may hold transparency",
+         [] {
+             auto v = ui::ImageView::create({0, 0, 50, 50});
+             v->setImage(solidImage(4, 4, [](int, int) { return 0xffff0000u; }));
+             return v;
+         },
+         {0, 0, 50, 50},
+         1},
+        {"a faded picture",
+         [&] {
+             auto v = ui::ImageView::create({0, 0, 50, 50});
+             v->setImage(opaqueRed());
+             v->setAlpha(0.5);
+             return v;
+         },
+         {0, 0, 50, 50},
+         1},
+        {"a picture short of the edge",
+         [&] {
+             auto v = ui::ImageView::create({0, 0, 50, 49.5});
+             v->setImage(opaqueRed());
+             return v;
+         },
+         {0, 0, 50, 50},
+         1},
+        {"a round corner",
+         [] {
+             auto v = ui::View::create({0, 0, 50, 50});
+             v->setBackgroundColor(Color::redColor());
+             v->layer()->setCornerRadius(8);
+             return v;
+         },
+         {0, 0, 50, 50},
+         1},
+        {"a clip through pixels",
+         [] {
+             auto v = ui::View::create({0, 0, 50, 50});
+             v->setBackgroundColor(Color::redColor());
+             return v;
+         },
+         {0.25, 0, 49.5, 50},
+         1},
+    };
+    for (const auto& c : cases) {
+        const auto root = ui::View::create({0, 0, 60, 60});
+        root->setBackgroundColor(Color::whiteColor());
+        const auto holder = ui::View::create(c.clip);
+        holder->setBounds({c.clip.x(), c.clip.y(), c.clip.width(), c.clip.height()});
+        holder->setClipsToBounds(true);
+        root->addSubview(holder);
+        const auto under = std::make_shared<CountingView>(Rect(0, 0, 50, 50), Color::blueColor());
+        holder->addSubview(under);
+        const auto cover = c.cover();
+        holder->addSubview(cover);
+        const gfx::ImagePtr shot = ui::Snapshot::view(*root, 2);
+        EXPECT_EQ(under->draws, c.draws) << c.what;
+        if (c.draws == 0) {
+            // Left undrawn only where the cover's pixels are all that shows.
+            int others = 0;
+            for (int y = 0; y < 100; ++y) {
+                for (int x = 0; x < 100; ++x) {
+                    others += rgba(shot, x, y) != 0xff0000ffu ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(others, 0) << c.what;
+        }
+    }
+}
