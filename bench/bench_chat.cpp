@@ -468,6 +468,7 @@ BENCHMARK(BM_OpenConversationBare)
     ->UseRealTime()
     ->Iterations(50);
 
-// The medians of three rounds are the figures to compare.
-CLIENT_BENCHMARK_MAIN("--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true",
+// Both sides sync the disk once a message, and what the kernel spends on it swings from round to round (a fifth
+// on a loaded machine): the medians of nine interleaved rounds are the figures to compare.
+CLIENT_BENCHMARK_MAIN("--benchmark_repetitions=9", "--benchmark_enable_random_interleaving=true",
                       "--benchmark_report_aggregates_only=true");
