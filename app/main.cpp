@@ -124,17 +124,16 @@ listenStandIn(bool startClean, std::shared_future<std::filesystem::path> caFile)
     return standIn;
 }
 
+// The phone's address book unless KELVOR_ADDRESS_BOOK names one: the world's, copied once into the state.
+std::filesystem::path standInAddressBook() {
+    return standInCaFile().parent_path() / "address-book.json";
+}
+
 // What of the phone the stand-in stands for: its address book and its pushes.
 void connectStandIn(server::StandInServer& standIn) {
     const std::filesystem::path stateDir = standInCaFile().parent_path();
-    // The phone's address book: the file KELVOR_ADDRESS_BOOK names, else the world's, copied once into the state.
     if (!device::AddressBook::file()) {
-        std::error_code missing;
-        const std::filesystem::path book = stateDir / "address-book.json";
-        if (!std::filesystem::exists(book, missing)) {
-            (void)base::AtomicFile::write(book, server::World::builtInFiles().at("address_book.json"));
-        }
-        device::AddressBook::setFile(book);
+        device::AddressBook::setFile(standInAddressBook());
     }
     // The stand-in's pushes reach this phone as the push service would bring them.
     standIn.chatHost().pushQueue().setDelivery(
@@ -143,8 +142,8 @@ void connectStandIn(server::StandInServer& standIn) {
               << standIn.port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
 }
 
-// Makes the TLS authority and writes its file (what a TLS exchange waits for), then builds the stand-in's world
-// and answers what waited, on a thread of its own.
+// Makes the TLS authority and writes its file (what a TLS exchange waits for), copies the address book, then
+// builds the stand-in's world and answers what waited, on a thread of its own.
 std::future<void> serveStandIn(server::StandInServer& standIn, std::promise<std::filesystem::path>& caFile) {
     return std::async(std::launch::async, [&standIn, &caFile] {
         base::nameCurrentThread("stand-in start");
@@ -152,6 +151,12 @@ std::future<void> serveStandIn(server::StandInServer& standIn, std::promise<std:
         caFile.set_value(standIn.tls().listening() && standIn.tls().authority().writeCaFile(file)
                              ? file
                              : std::filesystem::path());
+        // Its write waits for the disk; nothing reads the phone's contacts before a person opens them.
+        const std::filesystem::path book = standInAddressBook();
+        std::error_code missing;
+        if (device::AddressBook::file() == book && !std::filesystem::exists(book, missing)) {
+            (void)base::AtomicFile::write(book, server::World::builtInFiles().at("address_book.json"));
+        }
         if (!standIn.serve()) {
             base::log(base::LogLevel::Error, "kelvor: the stand-in servers stopped as they began to answer");
         }
