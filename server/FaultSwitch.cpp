@@ -61,15 +61,16 @@ FaultSwitch::StallEnd FaultSwitch::stall() {
         observer();
         lock.lock();
     }
+    // The release or the stop took this request off the count already.
     changed_.wait(lock, [&] { return stopping_ || releases_ != releases; });
-    --stalled_;
-    changed_.notify_all();
     return stopping_ ? StallEnd::Stopped : StallEnd::Released;
 }
 
 void FaultSwitch::releaseStalled() {
     std::lock_guard lock(mutex_);
     ++releases_;
+    // At once, not as the released threads wake: a test that waits for the next stall must not see these.
+    stalled_ = 0;
     changed_.notify_all();
 }
 
@@ -91,6 +92,9 @@ size_t FaultSwitch::stalledCount() const {
 void FaultSwitch::setStopping(bool stopping) {
     std::lock_guard lock(mutex_);
     stopping_ = stopping;
+    if (stopping) {
+        stalled_ = 0;
+    }
     changed_.notify_all();
 }
 

@@ -38,10 +38,11 @@ public:
     enum class StallEnd { Released, Stopped };
     // Blocks the calling request thread.
     StallEnd stall();
-    // Lets every request stalled now go on.
+    // Lets every request stalled now go on; they leave the count at once.
     void releaseStalled();
     // Waits until at least count requests are stalled; false when the time-out passes first.
     bool waitForStalled(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The requests held and not yet released.
     size_t stalledCount() const;
     // Called on the request's thread each time a request stalls: a stall answers nothing, so a test waiting
     // on its run loop for it would not otherwise be woken.

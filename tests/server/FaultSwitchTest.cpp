@@ -14,7 +14,16 @@ namespace {
 
 using server::Fault;
 
-using FaultSwitchTest = StandInFixture;
+class FaultSwitchTest : public StandInFixture {
+protected:
+    // A user/getInfo call sent on a thread and held by a stall; returns once the server holds it.
+    std::future<HttpReply> stalledGetInfo(const server::Session& session) {
+        server.failNext("user/getInfo", Fault::Stall);
+        auto reply = callInBackground(session, "user/getInfo");
+        EXPECT_TRUE(server.waitForStalled(1));
+        return reply;
+    }
+};
 
 bool isUtf8(const std::string& text) {
     constexpr size_t invalid = 9;
@@ -156,10 +165,8 @@ TEST_F(FaultSwitchTest, RulesAreTakenOnceUnderConcurrentRequests) {
 }
 
 TEST_F(FaultSwitchTest, StalledCallIsAnsweredOnceReleased) {
-    server::Session session = server.signIn(kXiaoming);
-    server.failNext("user/getInfo", Fault::Stall);
-    auto reply = callInBackground(session, "user/getInfo");
-    ASSERT_TRUE(server.waitForStalled(1));
+    const server::Session session = server.signIn(kXiaoming);
+    auto reply = stalledGetInfo(session);
     // Other calls go on meanwhile.
     EXPECT_EQ(callAs(session, "profile/getInfo").status, 200);
     EXPECT_EQ(reply.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
@@ -167,6 +174,14 @@ TEST_F(FaultSwitchTest, StalledCallIsAnsweredOnceReleased) {
     HttpReply answered = reply.get();
     EXPECT_EQ(jsonOf(answered.body)["user_name"].asString(), "王小明");
     EXPECT_EQ(server.faults().stalledCount(), 0u);
+}
+
+// A test that releases one stall and then waits for the next must not find the released one still counted.
+TEST_F(FaultSwitchTest, AReleasedStallLeavesTheCountAtOnce) {
+    auto reply = stalledGetInfo(server.signIn(kXiaoming));
+    server.releaseStalled();
+    EXPECT_EQ(server.faults().stalledCount(), 0u);
+    EXPECT_EQ(reply.get().status, 200);
 }
 
 TEST_F(FaultSwitchTest, StopEndsStallsAndIdleConnections) {
@@ -209,10 +224,8 @@ TEST_F(FaultSwitchTest, RefusedConnectionsUntilAcceptedAgain) {
 }
 
 TEST_F(FaultSwitchTest, RefusingWhileAStallWaitsDoesNotBlock) {
-    server::Session session = server.signIn(kXiaoming);
-    server.failNext("user/getInfo", Fault::Stall);
-    auto reply = callInBackground(session, "user/getInfo");
-    ASSERT_TRUE(server.waitForStalled(1));
+    const server::Session session = server.signIn(kXiaoming);
+    auto reply = stalledGetInfo(session);
     server.refuseConnections();
     // The stalled connection was closed with the port.
     EXPECT_EQ(reply.get().code, CURLE_GOT_NOTHING);
