@@ -153,8 +153,7 @@ TEST_F(FriendPhotoStreamTest, TheFriendsUploadsShowAndThePhotoZoomsIntoTheViewer
     EXPECT_EQ(first->photoViews().size(), 9u);
     EXPECT_EQ(first->nameLabel()->text(), "李娜");
     EXPECT_FALSE(first->moreButton()) << "nine photos need no more button";
-    ASSERT_TRUE(runUntil([&] {
-        advanceBy(0.1);
+    ASSERT_TRUE(within(30, [&] {
         for (int row = 0; row < 2; ++row) {
             const auto cell =
                 std::dynamic_pointer_cast<KNFriendPhotoCell>(table->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));

@@ -155,7 +155,6 @@ TEST_F(MultiPicsTest, EachPhotoIsRenderedWithinItsQualityLimit) {
         EXPECT_EQ(queue->allImageLengthArray.front(),
                   KNPublisherMultiPicsContainerView::formateDataLength(data->size()));
         ASSERT_TRUE(runUntil([&] {
-            settle();
             return server.faults().stalledCount() > 0;
         }));
         server.releaseStalled();
@@ -242,7 +241,6 @@ TEST_F(MultiPicsTest, AnUnfinishedSendComesBackFailedAfterARestartAndARetrySends
     const int64_t queueId = sendPhotos(media);
     ASSERT_GT(queueId, 0);
     ASSERT_TRUE(runUntil([&] {
-        settle();
         return server.faults().stalledCount() > 0;
     }));
     const auto kept = KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName;
@@ -310,7 +308,6 @@ TEST_F(MultiPicsTest, AnotherMembersSignInTakesTheQueuesOutOfMemoryAndTheirOwner
     const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(300, 200, 1))}, false));
     ASSERT_GT(queueId, 0);
     ASSERT_TRUE(runUntil([&] {
-        settle();
         return server.faults().stalledCount() > 0;
     }));
     const auto user = KCMainUser::getInstance();
@@ -330,7 +327,6 @@ TEST_F(MultiPicsTest, SignOutKeepsTheQueuesInTheMembersArchiveAsTheyStoodAndLets
     const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(300, 200, 1))}, false));
     ASSERT_GT(queueId, 0);
     ASSERT_TRUE(runUntil([&] {
-        settle();
         return server.faults().stalledCount() > 0;
     }));
     KNPhotosUploadManager::waitForSaves();
@@ -373,7 +369,6 @@ TEST_F(MultiPicsTest, NoMorePhotoJobsRunAtOnceThanTheLimit) {
     ASSERT_TRUE(queue);
     EXPECT_EQ(queue->uploadPhotoItems.size(), 6u);
     ASSERT_TRUE(runUntil([&] {
-        settle();
         return server.faults().stalledCount() > 0;
     }));
     server.releaseStalled();
@@ -401,7 +396,6 @@ TEST_F(MultiPicsTest, MetadataComesFromTheFirstPhotoThatHasAnyAndTheUploadIsUpri
     const int64_t queueId = sendPhotos(mediaOf({located}, true));
     EXPECT_EQ(uploadedSize(queueId, 0), gfx::Size(768, 1024));
     ASSERT_TRUE(runUntil([&] {
-        settle();
         return server.faults().stalledCount() > 0;
     }));
     server.releaseStalled();
@@ -545,8 +539,7 @@ TEST_F(MultiPicsPanelTest, TheAlbumRowListsTheMembersOwnAlbumsAndTakesTheOneTapp
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->albumName()->text(), "家人");
     EXPECT_FALSE(kept->secretImgView()->isHidden()) << "a kept album shows its lock";
-    EXPECT_TRUE(runUntil([&] {
-        advanceBy(0.1);
+    EXPECT_TRUE(within(30, [&] {
         return cover->albumCover()->image() && cover->albumCover()->image()->size().width == 160;
     })) << "the album's cover";
     settle();

@@ -74,7 +74,6 @@ protected:
         server.failNext("photos/uploadbin", server::Fault::Stall);
         server.releaseStalled();
         EXPECT_TRUE(runUntil([&] {
-            settle();
             return server.faults().stalledCount() > 0;
         }));
         server.failNext("photos/uploadbin", fault);
@@ -205,7 +204,6 @@ TEST_F(PhotosUploadManagerTest, OfflineTheClosingCallIsNotMadeAndTheRetryIsTheOn
     net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
     server.releaseStalled();
     ASSERT_TRUE(runUntil([&] {
-        settle();
         return queue(id) && queue(id)->sendFeedState == KNPhotoQueueItem::kFeedFailed;
     }));
     EXPECT_EQ(queue(id)->queueSendState(), KNPhotoQueueItem::kStateInterrupted);
@@ -235,7 +233,6 @@ TEST_F(PhotosUploadManagerTest, AClosingCallTheSendQueueCannotStartForWantOfANet
     other->publishPostWith(nullptr, base::Dictionary{{"status", base::Value("在路上")}}, "status/set");
     server.releaseStalled();
     ASSERT_TRUE(runUntil([&] {
-        settle();
         return server.faults().stalledCount() > 0 && queue(id) && queue(id)->sendSuccessCount() == 1;
     }));
     settle();
@@ -315,7 +312,6 @@ TEST_F(PhotosUploadManagerTest, AnAnswerForADeletedQueueSaysNothingOnSuccessAndF
             // The connection of the upload in flight closes without an answer.
             server.refuseConnections();
             ASSERT_TRUE(runUntil([&] {
-                settle();
                 return !strip->calls.empty();
             }));
             ASSERT_TRUE(server.acceptConnections());
@@ -336,7 +332,6 @@ TEST_F(PhotosUploadManagerTest, QueuesAddedFromTwoThreadsAtOnceStillUploadOnePho
     a.join();
     b.join();
     ASSERT_TRUE(runUntil([&] {
-        settle();
         return server.faults().stalledCount() > 0;
     }));
     settle();

@@ -123,7 +123,6 @@ TEST_F(PublisherTest, TheStripFliesThePlaneWhileAStatusGoesOutThenSaysItWasPubli
     server.releaseStalled();
     waitForCall("status/set");
     ASSERT_TRUE(runUntil([&] {
-        settle();
         return view.sendStatus() == KNTextStatusView::kStatusSent;
     }));
     EXPECT_EQ(view.textLabel()->text(), "发布成功");

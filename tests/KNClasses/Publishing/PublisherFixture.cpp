@@ -24,6 +24,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "tests/KCCommon/NetworkSettle.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,11 @@ void PublisherTest::settle() {
     for (const auto& shownWindow : app().windows()) {
         shownWindow->layoutIfNeeded();
     }
+}
+
+bool PublisherTest::within(double seconds, const std::function<bool()>& done) {
+    return testsupport::stepClockUntil(
+        seconds, 0.1, [] { EXPECT_TRUE(netvanetest::settleNetwork()); }, done);
 }
 
 void PublisherTest::waitForCall(const std::string& method) {

@@ -13,6 +13,7 @@
 #include "platform/ui/View.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ protected:
     // Taps the publisher's send button and lets the queued post reach the server.
     void send(KNPublisherViewController& publisher);
     void settle();
+    // Steps the clock a tenth of a second at a time until done holds, at most `seconds` of it, each step once the
+    // transfers, the HTTP workers and the worker queues are quiet: a slow download meets no time-out.
+    bool within(double seconds, const std::function<bool()>& done);
     // Runs until the server has the call of the method and its answer went back.
     void waitForCall(const std::string& method);
     // The same for at least `count` calls of the method.
