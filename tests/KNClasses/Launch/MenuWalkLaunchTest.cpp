@@ -1134,6 +1134,8 @@ TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureA
     look("walk_chat_voice_mode");
     const gfx::Point hold = bar->recordButton()->convertPointTo(bar->recordButton()->bounds().center(), nullptr);
     input.down(hold);
+    // The recorder starts on a worker: the hold is counted from the moment it runs, or nothing is recorded.
+    ASSERT_TRUE(runUntil([] { return AudioManager::sharedInstance()->recordState() == 3; }));
     advanceBy(3);
     look("walk_chat_recording");
     input.up(hold);
@@ -1155,8 +1157,7 @@ TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureA
     tapOn(*bar->albumButton());
     advanceBy(1);
     device::ImagePicker::setPickedFile(std::nullopt);
-    EXPECT_TRUE(runUntil([&] {
-        advanceBy(0.1);
+    EXPECT_TRUE(soon([&] {
         const auto sent = server.chatHost().messages();
         return !sent.empty() && sent.back().text.find("<img") != std::string::npos;
     }));

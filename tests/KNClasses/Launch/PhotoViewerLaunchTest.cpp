@@ -88,8 +88,7 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
     const auto strip = std::dynamic_pointer_cast<KNFeedCommentToolBar>(bar->commentToolBar());
     ASSERT_TRUE(strip) << "the collapsed bar shows the photo's like and comment buttons";
     // The picture comes from the image host on a worker.
-    EXPECT_TRUE(runUntil([&] {
-        advanceBy(0.1);
+    EXPECT_TRUE(soon([&] {
         const auto page = viewer->pageView(viewer->currentPhotoIndex());
         return page && page->image() && page->image()->size().width == 640;
     }));
