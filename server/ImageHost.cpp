@@ -259,7 +259,8 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
     }
     // Members' head photos look like portraits; their photos, albums' covers, groups', pages' and shops' pictures
     // like landscapes; every other picture keeps the pattern that shows a wrong row.
-    const uint32_t seed = PictureMaker::seedOf(path);
+    // A resized copy is the same picture: a member's head has one colour wherever it shows.
+    const uint32_t seed = PictureMaker::seedOf(originalOfResized(path).value_or(path));
     const auto under = [&path](std::string_view folder) { return path.starts_with(folder); };
     const IconLook* icon = iconFor(path);
     // A member's card code ("/qrcode/profile/<id>.png"): the card link the client draws, on the client's

@@ -86,6 +86,9 @@ TEST_F(ImageHostTest, HeadPhotosShowAFigureOnTheMembersOwnColour) {
         EXPECT_LT(brightness(head->pixel(5, 5)), 3 * 230) << "the background";
     }
     EXPECT_NE(first->pixel(5, 5), second->pixel(5, 5)) << "each member has a colour of their own";
+    const auto resized = decode("/head/p/m3w150h150q85lt_200000001_head.jpg?w=100&h=100");
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->pixel(5, 5), first->pixel(5, 5)) << "a resized copy is the same picture";
 
     // Posted photos, albums' covers, pages' heads and shops' pictures are landscapes: a sky above darker hills.
     for (const std::string target : {"/feed/1.jpg?w=120&h=90", "/photo/2.jpg?w=120&h=90", "/feed/3.jpg?w=120&h=90",
