@@ -853,6 +853,13 @@ SPECIAL["lock_icon"] = ("discglyph:lock", (12, 12))
 # relation buttons stretch its middle.
 SPECIAL["addFriend_btn_bg"] = ("button", (200, 43))
 SPECIAL["addFriend_btn_bg_hl"] = ("button", (200, 43))
+# The freshman group offer: the join mark is a 30-point check box, set or cleared; the next button is a row wide
+# (280 or 300 points) and 44 high, so it is drawn at that size rather than stretched from a small button.
+SPECIAL.update({"join-in_defaut_btn": ("brandglyph:checkbox-marked", (30, 30)),
+                "join-in_pressed_btn": ("brandglyph:checkbox-marked", (30, 30)),
+                "join-in_ignor_btn": ("hintglyph:checkbox-blank-outline", (30, 30)),
+                "school_select_gonextbutton_bg": ("button", (290, 44)),
+                "school_select_gonextbutton_bg_hl": ("button", (290, 44))})
 # The voice recorder shows its record button's picture unstretched at the button's size.
 SPECIAL["voice_record_record_btn_bg"] = ("button", (250, 42))
 SPECIAL["voice_record_record_btn_bg_hl"] = ("button", (250, 42))

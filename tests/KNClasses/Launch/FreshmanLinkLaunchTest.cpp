@@ -74,6 +74,15 @@ TEST_F(FreshmanLinkLaunchTest, TheFeedsFreshmanBarOffersAGroupWhoseJoinLeadsToTh
     EXPECT_FALSE(offer->groupNameLable()->text().empty());
     advanceBy(1);
     look("freshman_link_offer");
+    // The join mark's picture is a box at its button's size; the next button's is a row wide and as high as the
+    // button, not a small button stretched into it.
+    const gfx::ImagePtr mark = offer->chooseButton()->backgroundImageForState(ui::ControlStateNormal);
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->size(), offer->chooseButton()->frame().size);
+    const gfx::ImagePtr next = offer->nextButton()->backgroundImageForState(ui::ControlStateNormal);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->size().height, offer->nextButton()->frame().height());
+    EXPECT_GE(next->size().width, offer->nextButton()->frame().width() - 20);
 
     const size_t before = server.log().forMethod("lbsgroup/joinGroupApplication").size();
     tapOn(*offer->nextButton());
