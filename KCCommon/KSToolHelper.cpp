@@ -211,7 +211,7 @@ base::Dictionary KSToolHelper::convertAsacIItoUTF8(const base::Dictionary& dicti
     return KLUtility::convertAsacIItoUTF8(dictionary);
 }
 
-base::Array KSToolHelper::convertAsacIItoUTF8Array(const base::Array& array) const {
+base::Array KSToolHelper::convertAsacIItoUTF8Array(base::ArrayView array) const {
     return KLUtility::convertAsacIItoUTF8Array(array);
 }
 

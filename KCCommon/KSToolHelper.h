@@ -67,7 +67,7 @@ public:
     // Texts of a reply read as Mac Roman turned back into what the server sent (KLUtility's rule: a text
     // whose bytes are no UTF-8 stays as it was).
     base::Dictionary convertAsacIItoUTF8(const base::Dictionary& dictionary) const;
-    base::Array convertAsacIItoUTF8Array(const base::Array& array) const;
+    base::Array convertAsacIItoUTF8Array(base::ArrayView array) const;
 
     // --- Images
 

@@ -149,7 +149,7 @@ base::Dictionary KLUtility::convertAsacIItoUTF8(const base::Dictionary& dictiona
     return result;
 }
 
-base::Array KLUtility::convertAsacIItoUTF8Array(const base::Array& array) {
+base::Array KLUtility::convertAsacIItoUTF8Array(base::ArrayView array) {
     base::Array result;
     result.reserve(array.size());
     for (const base::Value& value : array) {

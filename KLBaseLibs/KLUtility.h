@@ -34,7 +34,7 @@ public:
     // server sent and read as UTF-8. A text whose bytes are no UTF-8 stays as it was decoded; other values are
     // kept.
     static base::Dictionary convertAsacIItoUTF8(const base::Dictionary& dictionary);
-    static base::Array convertAsacIItoUTF8Array(const base::Array& array);
+    static base::Array convertAsacIItoUTF8Array(base::ArrayView array);
 
     // --- Platform release: the system version, compared by its dotted numbers
 

@@ -108,7 +108,7 @@ void BM_FriendsListOpenAndSearch(benchmark::State& state) {
         // Read from the file each time, as a first opening does.
         KCDataPersistenceAssistant::clearFriendListCache();
         const base::Value cached = KCDataPersistenceAssistant::getFriendList();
-        model->buildFriendsListFromData(cached.isArray() ? cached.asArray() : base::Array());
+        model->buildFriendsListFromData(cached.asArray());
         shown = model->chatSectionPersons().size();
         for (const char* keystroke : kKeystrokes) {
             model->search(std::string(keystroke));

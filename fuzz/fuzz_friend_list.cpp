@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const base::Value reply = base::Json::read(std::span<const uint8_t>(data, size)).value_or(base::Value());
     const base::Value& list = reply.find("friend_list");
-    const base::Array entries = list.isArray() ? list.asArray() : base::Array();
+    const base::ArrayView entries = list.asArray();
     const base::Array persons = KNFriendsModel::preparePersons(entries, true);
     size_t dictionaries = 0;
     for (const auto& entry : entries) {

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     const base::Value& list = reply[KNNUserHomeModel::listKeyForPage(page)];
-    for (const base::Value& entry : list.isArray() ? list.asArray() : base::Array()) {
+    for (const base::Value& entry : list.asArray()) {
         if (const auto status = KNNUserHomeStatusFeedItemClass::getNewsFeedWithData(entry, 0)) {
             const int32_t type = status->type();
             const bool forward = type == 504 || type == 2109;

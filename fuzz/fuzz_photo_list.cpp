@@ -20,7 +20,7 @@ void check(bool promise) {
 size_t listed(const base::Value& reply) {
     const base::Value& list = reply["photo_list"];
     size_t count = 0;
-    for (const base::Value& photo : list.isArray() ? list.asArray() : base::Array()) {
+    for (const base::Value& photo : list.asArray()) {
         count += photo.isDictionary() ? 1 : 0;
     }
     return count;

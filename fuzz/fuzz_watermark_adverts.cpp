@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> input(data, size);
     const base::Value reply = base::Json::read(input).value_or(base::Value());
     const base::Value& list = reply.find("watermark_list");
-    for (const base::Value& entry : list.isArray() ? list.asArray() : base::Array()) {
+    for (const base::Value& entry : list.asArray()) {
         const auto item = KNAdWatermarkItem::initWithDictionary(entry);
         if (!item)
             std::abort();

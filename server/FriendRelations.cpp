@@ -18,7 +18,7 @@ const base::Value& relationsWorld() {
 
 } // namespace
 
-const base::Array& FriendRelations::extraFriends(uint64_t uid) {
+base::ArrayView FriendRelations::extraFriends(uint64_t uid) {
     return relationsWorld()["extra_friends"][std::to_string(uid)].asArray();
 }
 

@@ -18,7 +18,7 @@ public:
     static constexpr size_t kFocusLimit = 20;
 
     // The rows of the world's extra friends of a member, as "friends/getFriends" lists them.
-    static const base::Array& extraFriends(uint64_t uid);
+    static base::ArrayView extraFriends(uint64_t uid);
     // An extra friend's row by id, for any member; nothing when none has it.
     static const base::Value* extraFriend(uint64_t id);
     // Every member's further friends, by the member's id as text.

@@ -88,7 +88,7 @@ std::optional<base::Array> KCNoticeRecord::idArray(const base::Value& value) {
         return base::Array{value};
     }
     if (value.isArray()) {
-        return value.asArray();
+        return value.asArray().toArray();
     }
     return std::nullopt;
 }

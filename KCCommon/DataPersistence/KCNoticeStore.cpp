@@ -99,7 +99,7 @@ void KCNoticeStore::saveNoticeList(NoticeFile list, const base::Value& value) {
         return;
     }
     refreshNoticeOwner();
-    (list == NoticeFile::Reply ? replyList_ : friendRequestList_) = value.asArray();
+    (list == NoticeFile::Reply ? replyList_ : friendRequestList_) = value.asArray().toArray();
 }
 
 void KCNoticeStore::refreshNoticeOwner() {

@@ -17,7 +17,7 @@ constexpr std::string_view kForbidStrangerToastKey = "forbidStrangerToast";
 constexpr std::string_view kPublicAccountActivationKey = "publicAccountActivationStatus";
 constexpr std::string_view kSystemMsgKeyListKey = "systemMsgKeyList";
 
-bool listHolds(const base::Array& list, const base::Value& value) {
+bool listHolds(base::ArrayView list, const base::Value& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -32,7 +32,7 @@ bool storedListHolds(std::string_view key, const base::Value& value) {
 
 // Appends the value to the stored array unless it is there.
 void appendOnce(base::Value& stored, const base::Value& value) {
-    base::Array list = stored.asArray();
+    base::Array list = stored.asArray().toArray();
     if (!listHolds(list, value)) {
         list.push_back(value);
     }
@@ -132,7 +132,7 @@ void KCUserCounters::updateUserEntry(std::string_view key, const std::function<v
 
 void KCUserCounters::updateOpenNameDisplay(int64_t groupId, bool isOn) {
     updateUserEntry(kNameDisplayListKey, [groupId, isOn](base::Value& stored) {
-        base::Array list = stored.asArray();
+        base::Array list = stored.asArray().toArray();
         const base::Value id(groupId);
         if (listHolds(list, id) && !isOn) {
             std::erase(list, id);
@@ -184,7 +184,7 @@ void KCUserCounters::addMsgKey(std::string_view key) {
 bool KCUserCounters::isNewSystemMsg(std::string_view key) {
     const base::Value list = systemMsgKeyList_.readDefaults(KCPersistenceFiles::userKey(kSystemMsgKeyListKey),
                                                             KCPersistenceFiles::currentUserId(), false);
-    const base::Array& keys = list.asArray();
+    const base::ArrayView keys = list.asArray();
     return !listHolds(keys, base::Value(key));
 }
 

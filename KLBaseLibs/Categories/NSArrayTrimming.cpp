@@ -11,7 +11,7 @@ bool isEmptyText(const base::Value& element) {
 } // namespace
 
 base::Value NSArrayTrimming::arrayByTrimming(const base::Value& array) {
-    const base::Array& elements = array.asArray();
+    const base::ArrayView elements = array.asArray();
     if (std::none_of(elements.begin(), elements.end(), isEmptyText)) {
         return array;
     }

@@ -16,7 +16,7 @@ TesInvokedURLCommand TesInvokedURLCommand::commandFromObject(const base::Value& 
     command.className = commandText(object["className"]);
     command.methodName = commandText(object["methodName"]);
     if (object["arguments"].isArray()) {
-        command.arguments = object["arguments"].asArray();
+        command.arguments = object["arguments"].asArray().toArray();
     }
     if (object["options"].isDictionary()) {
         command.options = object["options"].asDictionary();

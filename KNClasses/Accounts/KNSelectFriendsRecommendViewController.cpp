@@ -40,7 +40,7 @@ ui::LabelPtr makeRowLabel(const gfx::Rect& frame, double size, int greyLevel, in
 } // namespace
 
 void KNSelectFriendsRecommendViewController::initWithParams(const base::Value& params) {
-    recommendList_ = params["friends"].asArray();
+    recommendList_ = params["friends"].asArray().toArray();
     checkRecommend_.assign(recommendList_.size(), true);
 }
 

@@ -149,7 +149,7 @@ void KNSelectSchoolByManualRegisterViewController::textFieldDidChange() {
 }
 
 void KNSelectSchoolByManualRegisterViewController::searchAnswered(const base::Value& reply) {
-    const base::Array& entries = reply["university_list"].asArray();
+    const base::ArrayView entries = reply["university_list"].asArray();
     if (entries.empty()) {
         schoolNameListTableView_->setHidden(true);
         return;

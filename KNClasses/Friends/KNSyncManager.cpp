@@ -42,7 +42,7 @@ base::Array readRecord(const std::filesystem::path& file) {
         return {};
     }
     const auto json = base::Json::read(std::span<const uint8_t>(*bytes));
-    return json && json->isArray() ? json->asArray() : base::Array();
+    return json ? json->asArray().toArray() : base::Array();
 }
 
 } // namespace
@@ -100,7 +100,7 @@ void KNSyncManager::requestDidFinished(const base::Value& reply) {
     result_ = {reply, std::nullopt};
     updatesPersonCards_.clear();
     const base::Value& updated = reply["updated_list"];
-    const base::Array entries = updated.isArray() ? updated.asArray() : base::Array();
+    const base::ArrayView entries = updated.asArray();
     for (const KNPersonCardObject& person : persons_) {
         const auto match = std::find_if(entries.begin(), entries.end(), [&person](const base::Value& entry) {
             return entry.isDictionary() && person.serialNumber &&

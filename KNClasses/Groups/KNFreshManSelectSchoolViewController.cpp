@@ -291,7 +291,7 @@ void KNFreshManSelectSchoolViewController::goNextByRegisterWay() {
                            step.hideWaiting();
                            auto recommended =
                                KNBaseViewController::make<KNSelectGroupAndFriendsRecommendViewController>();
-                           recommended->initWithRecommendGroups(groups, friends);
+                           recommended->initWithRecommendGroups(groups.toArray(), friends.toArray());
                            step.wentTo_ = "recommended";
                            if (const auto navigation = step.navigationController()) {
                                navigation->pushViewController(recommended, true);

@@ -20,7 +20,7 @@ void KNFilter::loadEffectArray() {
     }
     const base::Value& list = (*root)["FilterConfigRoot"];
     if (list.isArray()) {
-        effects_ = list.asArray();
+        effects_ = list.asArray().toArray();
     }
 }
 

@@ -56,7 +56,7 @@ KNFilterEffectRecord KNFilterEffectRecord::fromValue(const base::Value& value) {
     record.filterAddedWaterMarkImageFilePath = knFilterRecordText(value, "filterAddedWaterMarkImageFilePath");
     record.filterThumbnailImageFilePath = knFilterRecordText(value, "filterThumbnailImageFilePath");
     if (value.find("tagList").isArray()) {
-        record.tagList = value.find("tagList").asArray();
+        record.tagList = value.find("tagList").asArray().toArray();
     }
     record.waterMarkWords = knFilterRecordText(value, "waterMarkWords");
     record.waterMarkState = value.find("waterMarkState").asBool().value_or(false);

@@ -347,7 +347,7 @@ void KCLBSCacheManager::updateLocCache(const base::Value& reply) {
         }
     }
     if (const base::Value& places = reply["poi_list"]; places.isArray()) {
-        locCache_->setPoiListFirstPage(places.asArray());
+        locCache_->setPoiListFirstPage(places.asArray().toArray());
     }
     locCache_->setCacheTimeStamp(base::Date::now());
     saveLocationCache(locCache_);

@@ -123,7 +123,7 @@ std::optional<base::Array> KNNewsFeedRemind::newsFeedBarData() const {
     if (!stored.isArray()) {
         return std::nullopt;
     }
-    return stored.asArray();
+    return stored.asArray().toArray();
 }
 
 void KNNewsFeedRemind::setNewsFeedBarData(const base::Array& data) {

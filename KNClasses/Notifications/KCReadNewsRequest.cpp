@@ -13,7 +13,7 @@ std::string KCReadNewsRequest::readType(const base::Value& record) {
     return kn_notices::valueText(record["type"]);
 }
 
-void KCReadNewsRequest::readNewsBatchRequestWithDataArray(const base::Array& records) {
+void KCReadNewsRequest::readNewsBatchRequestWithDataArray(base::ArrayView records) {
     const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
     for (const base::Value& record : records) {
         requestAry().push_back(base::Value(base::Dictionary{

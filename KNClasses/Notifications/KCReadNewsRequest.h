@@ -15,7 +15,7 @@ class KCReadNewsRequest : public KCBatchRequest {
 public:
     static std::shared_ptr<KCReadNewsRequest> create() { return std::make_shared<KCReadNewsRequest>(); }
 
-    void readNewsBatchRequestWithDataArray(const base::Array& records);
+    void readNewsBatchRequestWithDataArray(base::ArrayView records);
     void readNewsRequestWithData(const base::Value& record);
 
     // The type the server is told of: "635" for a record with "likeMsg" 1, else its "type" as text.

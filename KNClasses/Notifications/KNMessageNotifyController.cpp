@@ -857,7 +857,7 @@ void KNMessageNotifyController::addToFriendList(const base::Value& request) {
         return;
     }
     const base::Value friends = Store::getFriendList();
-    base::Array list = friends.isArray() ? friends.asArray() : base::Array{};
+    base::Array list = friends.asArray().toArray();
     for (const base::Value& one : list) {
         if (KCNoticeRecord::idValue(firstOf(one["user_id"])) == id) {
             return;
@@ -1126,7 +1126,7 @@ void KNMessageNotifyController::onDeleteAllMessage() {
         });
         batch->setOnError(failed);
         const base::Value stored = Store::getReplyMessageList();
-        batch->readNewsBatchRequestWithDataArray(stored.isArray() ? stored.asArray() : base::Array{});
+        batch->readNewsBatchRequestWithDataArray(stored.asArray());
     } else {
         hideLoadingView();
     }

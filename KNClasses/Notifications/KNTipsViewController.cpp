@@ -215,10 +215,10 @@ void KNTipsViewController::clearAllTips() {
         self.onClearAllFinished(success);
     });
     auto batch = KCReadNewsRequest::create();
-    batch->setOnCompletion([finished, cleared = stored.asArray()](const base::Value&) {
+    batch->setOnCompletion([finished, stored](const base::Value&) {
         Store::saveTipsList(base::Value(base::Array{}));
         finished(true);
-        sendRemoveMessage(cleared);
+        sendRemoveMessage(stored.asArray());
     });
     batch->setOnError([finished](const KCError&) { finished(false); });
     batch->readNewsBatchRequestWithDataArray(stored.asArray());
@@ -235,7 +235,7 @@ void KNTipsViewController::onClearAllFinished(bool success) {
     navBar()->rightButton()->setEnabled(false);
 }
 
-void KNTipsViewController::sendRemoveMessage(const base::Array& records) {
+void KNTipsViewController::sendRemoveMessage(base::ArrayView records) {
     for (const base::Value& record : records) {
         if (KCNoticeRecord::integer(record["type"]) == 543) {
             KNMessageNotifyController::readNewsMessageByMessageIds(idTexts(record["id"]));

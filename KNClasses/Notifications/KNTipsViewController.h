@@ -34,7 +34,7 @@ public:
     static void setMessageRead(const base::Value& record);
     void clearAllTips();
     void onClearAllFinished(bool success);
-    static void sendRemoveMessage(const base::Array& records);
+    static void sendRemoveMessage(base::ArrayView records);
 
     int numberOfSectionsInTableView(ui::TableView& tableView) override { return (void)tableView, 1; }
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;

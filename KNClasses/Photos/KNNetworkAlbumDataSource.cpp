@@ -48,7 +48,7 @@ void KNNetworkAlbumDataSource::requestDidSucceed(const base::Value& reply) {
     if (reply.isDictionary()) {
         albums_.clear();
         const base::Value& list = reply.find("album_list");
-        for (const base::Value& entry : list.isArray() ? list.asArray() : base::Array()) {
+        for (const base::Value& entry : list.asArray()) {
             if (!entry.isDictionary()) {
                 continue;
             }

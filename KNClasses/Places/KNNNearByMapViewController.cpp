@@ -49,7 +49,7 @@ void KNNNearByMapViewController::registerClass() {
         auto screen = KNControllerClass::makeScreen<KNNNearByMapViewController>();
         const base::Value items = arguments.empty() ? base::Value() : arguments[0];
         const std::string title(arguments.size() > 1 ? arguments[1].asString().value_or("") : "");
-        screen->initWithItems(items.asArray(), title);
+        screen->initWithItems(items.asArray().toArray(), title);
         return std::static_pointer_cast<ui::ViewController>(screen);
     });
     KNControllerFactory::registerClass(std::move(screenClass));

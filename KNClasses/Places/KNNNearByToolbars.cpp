@@ -157,7 +157,7 @@ std::shared_ptr<KNNNearBySelectedToolbar> KNNNearBySelectedToolbar::create(const
                                                                             const base::Value& items) {
     auto bar = std::make_shared<KNNNearBySelectedToolbar>(frame);
     bar->buildBar(title);
-    bar->items_ = items.asArray();
+    bar->items_ = items.asArray().toArray();
     bar->selectedButton_ = -1;
     bar->addItems();
     return bar;

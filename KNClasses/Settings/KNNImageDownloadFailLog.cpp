@@ -59,7 +59,7 @@ void KNNImageDownloadFailLog::addLogToLocalTarget(const std::string& url, int64_
         sendLogIfNeeded();
         return;
     }
-    base::Array records = log_.find(kRecordsKey).asArray();
+    base::Array records = log_.find(kRecordsKey).asArray().toArray();
     records.push_back(buildRecord(url, responseCode, responseSize));
     const bool probe = records.size() == kProbeCount;
     log_.set(std::string(kRecordsKey), base::Value(std::move(records)));
@@ -75,7 +75,7 @@ void KNNImageDownloadFailLog::addLogToLocalTarget(const std::string& url, int64_
             return;
         }
         if (answer && answer->isDictionary()) {
-            base::Array records = log_.find(kRecordsKey).asArray();
+            base::Array records = log_.find(kRecordsKey).asArray().toArray();
             base::Value& fifth = records[kProbeCount - 1];
             for (const auto& [key, extra] : {std::pair{"ip", "extra3"}, std::pair{"dns", "extra4"}}) {
                 if (const auto text = (*answer)[key].asString()) {

@@ -196,7 +196,7 @@ void KNStatistician::addRecordWithArray(const base::Array& records) {
         const std::string key = recordsKey();
         insertRecordsLocked(records);
         if (uploadsEnabled_ && shouldFlushLocked() && net::Reachability::shared().isReachableViaWiFi()) {
-            flushed = bufferDict_.find(key).asArray();
+            flushed = bufferDict_.find(key).asArray().toArray();
             // Older versions' records go with the file, unsent.
             bufferDict_ = base::Dictionary{{std::string(kLastFlushKey), base::Value(base::Clock::currentNow())},
                                            {key, base::Value(base::Array{})}};
@@ -210,7 +210,7 @@ void KNStatistician::addRecordWithArray(const base::Array& records) {
 
 void KNStatistician::insertRecordsLocked(const base::Array& records) {
     const std::string key = recordsKey();
-    base::Array buffered = bufferDict_.find(key).asArray();
+    base::Array buffered = bufferDict_.find(key).asArray().toArray();
     buffered.insert(buffered.begin(), records.begin(), records.end());
     // The oldest records stay; the newest that do not fit are dropped.
     if (buffered.size() > kMaxBufferedRecords) {
@@ -347,7 +347,7 @@ std::string KNStatistician::recordsKey() const {
 
 base::Array KNStatistician::bufferedRecords() const {
     std::lock_guard lock(mutex_);
-    return bufferDict_.find(recordsKey()).asArray();
+    return bufferDict_.find(recordsKey()).asArray().toArray();
 }
 
 base::Dictionary KNStatistician::bufferDict() const {

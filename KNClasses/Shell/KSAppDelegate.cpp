@@ -89,7 +89,7 @@ base::Value parseQuery(std::string_view url) {
             }
             value = base::Value(*decoded);
         }
-        base::Array values = query[*key].asArray();
+        base::Array values = query[*key].asArray().toArray();
         values.push_back(std::move(value));
         query.set(*key, base::Value(std::move(values)));
     }

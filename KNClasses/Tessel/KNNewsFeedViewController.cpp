@@ -389,7 +389,7 @@ std::optional<base::Array> KNNewsFeedViewController::newsFeedBarData() const {
         return std::nullopt;
     }
     const base::Value stored = base::UserDefaults::standardUserDefaults().objectForKey(*key);
-    return stored.isArray() ? std::optional(stored.asArray()) : std::nullopt;
+    return stored.isArray() ? std::optional(stored.asArray().toArray()) : std::nullopt;
 }
 
 void KNNewsFeedViewController::setNewsFeedBarData(const std::optional<base::Array>& data) {

@@ -346,7 +346,7 @@ void KNTesCallOut::rightButtonTapped() {
         checkIn();
         action = "CHECKIN";
     } else if (type == 3) {
-        base::Array arguments = arguments_.find(kRightButtonArgumentsKey).asArray();
+        base::Array arguments = arguments_.find(kRightButtonArgumentsKey).asArray().toArray();
         base::Dictionary publishOptions = options.asDictionary();
         publicCommand(arguments, publishOptions);
         action = "PUBLIC";
@@ -379,7 +379,7 @@ void KNTesCallOut::openNearByMapCommand(base::Array&, base::Dictionary&) {
 void KNTesCallOut::checkIn() {
     const base::Value options = arguments_.find(kRightButtonOptionsKey);
     if (!options["place_data"].isNull()) {
-        base::Array arguments = arguments_.find(kRightButtonArgumentsKey).asArray();
+        base::Array arguments = arguments_.find(kRightButtonArgumentsKey).asArray().toArray();
         base::Dictionary publishOptions = options.asDictionary();
         publicCommand(arguments, publishOptions);
         return;

@@ -3,14 +3,13 @@
 #include "platform/base/NoDestructor.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <tuple>
 #include <type_traits>
 
@@ -97,75 +96,6 @@ thread_local KeptBlocksCloser keptBlocksCloser;
     ::operator delete(block);
 }
 
-// The item vectors of arrays read from documents (Value::DocumentBuilder): a reply holds hundreds of small
-// arrays, whose malloc and free cost more than reading them. Each thread keeps the vectors it let go, empty
-// with their room (a power of two), up to a limit, and hands them to the next document's arrays.
-constexpr size_t kKeptItemClasses = 13; // room for up to 4096 items
-constexpr size_t kKeptItemBytesLimit = 256 << 10;
-
-struct KeptItems {
-    std::array<std::vector<Array>, kKeptItemClasses> byClass;
-    size_t bytes = 0;
-};
-// Trivially destructible, so that they stay usable while the thread's other objects are destroyed.
-constinit thread_local KeptItems* keptItems = nullptr;
-constinit thread_local bool keptItemsClosed = false;
-
-// Gives the kept vectors back when the thread ends; nothing is kept after that.
-struct KeptItemsCloser {
-    bool armed = false;
-    ~KeptItemsCloser() {
-        delete keptItems;
-        keptItems = nullptr;
-        keptItemsClosed = true;
-    }
-};
-thread_local KeptItemsCloser keptItemsCloser;
-
-// `count` null items, in room of a power of two.
-Array takeItems(size_t count) {
-    Array items;
-    if (count == 0)
-        return items;
-    const size_t sizeClass = std::bit_width(count - 1);
-    if (sizeClass < kKeptItemClasses) {
-        if (KeptItems* kept = keptItems; kept && !kept->byClass[sizeClass].empty()) {
-            items = std::move(kept->byClass[sizeClass].back());
-            kept->byClass[sizeClass].pop_back();
-            kept->bytes -= items.capacity() * sizeof(Value);
-        } else {
-            items.reserve(size_t(1) << sizeClass);
-        }
-    }
-    items.resize(count);
-    return items;
-}
-
-// Keeps the room of items that are all null; what is not kept is freed with the vector.
-void keepItems(Array& items) noexcept {
-    const size_t room = items.capacity();
-    if (room == 0 || !std::has_single_bit(room) || keptItemsClosed)
-        return;
-    const size_t sizeClass = std::countr_zero(room);
-    if (sizeClass >= kKeptItemClasses)
-        return;
-    if (!keptItems) {
-        keptItems = new (std::nothrow) KeptItems;
-        if (!keptItems)
-            return;
-        keptItemsCloser.armed = true; // constructs the closer, so that it runs at thread exit
-    }
-    if (keptItems->bytes + room * sizeof(Value) > kKeptItemBytesLimit)
-        return;
-    items.clear();
-    try {
-        keptItems->byClass[sizeClass].push_back(std::move(items));
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    keptItems->bytes += room * sizeof(Value);
-}
-
 } // namespace
 
 // Shared storage. A node is owned by the Values that point at it, counted in `refs`; a Value changes a node
@@ -218,6 +148,13 @@ struct Value::ArrayNode : Node {
     Array items;
 };
 
+// An array read from a document: its items follow it in the document's block, and are only read.
+struct Value::DocumentArrayNode : Node {
+    explicit DocumentArrayNode(size_t n) noexcept : Node(Tag::Array), count(n) {}
+    size_t count;
+    Value* items() noexcept { return reinterpret_cast<Value*>(this + 1); }
+};
+
 struct Value::DictionaryNode : Node {
     explicit DictionaryNode(Dictionary&& d) noexcept : Node(Tag::Dictionary), entries(std::move(d)) {}
     DictionaryNode() noexcept : Node(Tag::Dictionary) {}
@@ -226,18 +163,12 @@ struct Value::DictionaryNode : Node {
 
 // The memory of one document's values (see Value::DocumentBuilder): pieces taken from the heap in turn, the
 // first holding this header, and the address of the block stored just before each of its nodes. Nothing in
-// a block is destroyed one by one: values in it hold no references, and what does own heap memory (an
-// array's items, a long key) is listed to be destroyed with the block.
+// a block is destroyed: values in it hold no references, and everything they point at (long strings and
+// keys, the entries of dictionaries, the items of arrays) lives in the block too.
 struct Value::Block {
     struct Piece {
         Piece* next;
         size_t size;
-    };
-    // The arrays of the block, listed in runs so that letting them go chases no pointer from one to the next.
-    struct ArrayRun {
-        static constexpr size_t kCount = 31;
-        ArrayRun* next;
-        Array* items[kCount];
     };
     // Pieces after the first; a value larger than a quarter of one gets a piece of its own.
     static constexpr size_t kPiece = 64 << 10;
@@ -246,8 +177,6 @@ struct Value::Block {
     Piece* pieces = nullptr;
     char* cursor = nullptr;
     char* end = nullptr;
-    ArrayRun* arrays = nullptr;
-    size_t arraysInRun = ArrayRun::kCount; // the newest run is full: the next array starts one
 
     // The first piece follows the text's length: about three bytes of values for each byte of JSON.
     static Block* make(size_t sizeHint) {
@@ -297,40 +226,10 @@ struct Value::Block {
         return node;
     }
 
-    // Room to list one more array; then listArray() cannot fail.
-    void roomForArray() {
-        if (arraysInRun < ArrayRun::kCount) [[likely]]
-            return;
-        auto* run = static_cast<ArrayRun*>(allocate(sizeof(ArrayRun)));
-        run->next = arrays;
-        arrays = run;
-        arraysInRun = 0;
-    }
-    void listArray(Array* items) noexcept { arrays->items[arraysInRun++] = items; }
-
-    // An array's items refer into the block without owning it: they are let go, not released. A null value
-    // is all zero bytes.
-    static void dropItems(Array* array) noexcept {
-        static_assert(static_cast<uint8_t>(Tag::Null) == 0);
-        if (!array->empty())
-            std::memset(static_cast<void*>(array->data()), 0, array->size() * sizeof(Value));
-        keepItems(*array);
-        array->~Array();
-    }
-
-    void dropArrays() noexcept {
-        size_t count = arraysInRun;
-        for (ArrayRun* run = arrays; run; run = run->next, count = ArrayRun::kCount) {
-            for (size_t k = 0; k < count; ++k)
-                dropItems(run->items[k]);
-        }
-    }
-
     void release() noexcept {
         // A sole owner has no one to race with, and spares the read-modify-write.
         if (refs.load(std::memory_order_acquire) != 1 && refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        dropArrays();
         // The header lives in the first piece, given back last.
         givePieces(pieces);
     }
@@ -391,7 +290,6 @@ struct Value::Block {
 namespace {
 
 const Bytes kEmptyBytes;
-const Array kEmptyArray;
 const Dictionary kEmptyDictionary;
 const Value kNull;
 
@@ -579,8 +477,14 @@ const Bytes& Value::asBytes() const& noexcept {
     return tag() == Tag::Bytes ? static_cast<BytesNode*>(wide_.node)->bytes : kEmptyBytes;
 }
 
-const Array& Value::asArray() const& noexcept {
-    return tag() == Tag::Array ? static_cast<ArrayNode*>(wide_.node)->items : kEmptyArray;
+ArrayView Value::asArray() const& noexcept {
+    if (tag() != Tag::Array)
+        return {};
+    if (wide_.node->inBlock) {
+        auto* node = static_cast<DocumentArrayNode*>(wide_.node);
+        return {node->items(), node->count};
+    }
+    return static_cast<ArrayNode*>(wide_.node)->items;
 }
 
 const Dictionary& Value::asDictionary() const& noexcept {
@@ -591,7 +495,7 @@ Bytes Value::asBytes() const&& {
     return asBytes();
 }
 Array Value::asArray() const&& {
-    return asArray();
+    return asArray().toArray();
 }
 Dictionary Value::asDictionary() const&& {
     return asDictionary();
@@ -610,7 +514,7 @@ bool Value::contains(std::string_view key) const noexcept {
 }
 
 const Value& Value::operator[](size_t index) const& noexcept {
-    const Array& items = asArray();
+    const ArrayView items = asArray();
     return index < items.size() ? items[index] : kNull;
 }
 
@@ -627,13 +531,13 @@ size_t Value::size() const noexcept {
 }
 
 template <class N> N& Value::detach() {
-    auto* node = static_cast<N*>(wide_.node);
+    Node* node = wide_.node;
     if (!node->inBlock && node->refs.load(std::memory_order_acquire) == 1)
-        return *node;
+        return *static_cast<N*>(node);
     if constexpr (std::is_same_v<N, ArrayNode>)
-        *this = Value(Array(node->items));
+        *this = Value(asArray().toArray());
     else
-        *this = Value(Dictionary(node->entries));
+        *this = Value(Dictionary(static_cast<N*>(node)->entries));
     return *static_cast<N*>(wide_.node);
 }
 
@@ -661,12 +565,14 @@ void Value::DocumentBuilder::longString(Value& slot, std::string_view text) {
 }
 
 Value* Value::DocumentBuilder::array(Value& slot, size_t count) {
-    block_->roomForArray();
-    auto* node = block_->make<ArrayNode>(sizeof(ArrayNode), takeItems(count));
+    static_assert(sizeof(DocumentArrayNode) % alignof(Value) == 0);
+    auto* node = block_->make<DocumentArrayNode>(sizeof(DocumentArrayNode) + count * sizeof(Value), count);
+    Value* items = node->items();
+    static_assert(static_cast<uint8_t>(Tag::Null) == 0);
+    std::memset(static_cast<void*>(items), 0, count * sizeof(Value));
     slot.wide_.tag = Tag::Array;
     slot.wide_.node = node;
-    block_->listArray(&node->items);
-    return node->items.data();
+    return items;
 }
 
 Dictionary& Value::DocumentBuilder::dictionary(Value& slot, size_t count) {
@@ -749,6 +655,18 @@ bool operator==(const Value& a, const Value& b) noexcept {
         return a.asDictionary() == b.asDictionary();
     }
     return false;
+}
+
+// ArrayView
+
+const Value& ArrayView::at(size_t index) const {
+    if (index >= count_)
+        throw std::out_of_range("array index out of range");
+    return items_[index];
+}
+
+bool operator==(ArrayView a, ArrayView b) noexcept {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 // DictionaryKey

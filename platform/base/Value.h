@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@ namespace base {
 using Bytes = std::vector<uint8_t>;
 
 class Value;
+class ArrayView;
 class Dictionary;
 class DictionaryKey;
 using Array = std::vector<Value>;
@@ -111,9 +113,11 @@ public:
     // The text of a string value, nothing for any other kind. On a temporary Value the text is copied out.
     std::optional<std::string_view> asString() const& noexcept;
     std::optional<std::string> asString() const&&;
-    // The contents of a bytes, array or dictionary value; an empty one for any other kind.
+    // The contents of a bytes, array or dictionary value; an empty one for any other kind. An array's items are
+    // seen through a view, valid while this value is neither changed nor destroyed: those of a read document
+    // live in the document's memory.
     const Bytes& asBytes() const& noexcept;
-    const Array& asArray() const& noexcept;
+    ArrayView asArray() const& noexcept;
     const Dictionary& asDictionary() const& noexcept;
     Bytes asBytes() const&&;
     Array asArray() const&&;
@@ -150,6 +154,7 @@ private:
     struct StringNode;
     struct BytesNode;
     struct ArrayNode;
+    struct DocumentArrayNode;
     struct DictionaryNode;
 
     // Storage kinds: the public kinds plus strings short enough to be kept inline. String to Dictionary, and
@@ -212,6 +217,47 @@ private:
     void release() noexcept;
     void releaseNode() noexcept;
     template <class N> N& detach();
+};
+
+// The items of an array value, to read. toArray() copies them into an Array to keep or change.
+class ArrayView {
+public:
+    using value_type = Value;
+    using size_type = size_t;
+    using const_iterator = const Value*;
+    using iterator = const Value*;
+    using const_reverse_iterator = std::reverse_iterator<const Value*>;
+    using reverse_iterator = const_reverse_iterator;
+
+    ArrayView() noexcept = default;
+    ArrayView(const Value* items, size_t count) noexcept : items_(items), count_(count) {}
+    ArrayView(const Array& items) noexcept : items_(items.data()), count_(items.size()) {}
+    // A view of a temporary would outlive its items.
+    ArrayView(Array&&) = delete;
+
+    const Value* begin() const noexcept { return items_; }
+    const Value* end() const noexcept { return items_ + count_; }
+    const Value* cbegin() const noexcept { return begin(); }
+    const Value* cend() const noexcept { return end(); }
+    const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
+    size_t size() const noexcept { return count_; }
+    bool empty() const noexcept { return count_ == 0; }
+    const Value* data() const noexcept { return items_; }
+    const Value& operator[](size_t index) const noexcept {
+        assert(index < count_);
+        return items_[index];
+    }
+    const Value& at(size_t index) const;
+    const Value& front() const noexcept { return (*this)[0]; }
+    const Value& back() const noexcept { return (*this)[count_ - 1]; }
+    Array toArray() const { return Array(begin(), end()); }
+
+    friend bool operator==(ArrayView a, ArrayView b) noexcept;
+
+private:
+    const Value* items_ = nullptr;
+    size_t count_ = 0;
 };
 
 // A dictionary key, 16 bytes: up to 15 bytes of text kept inline, a longer text in a heap block of its own or

@@ -34,7 +34,7 @@ base::Value albumPhotosHomeAlbum(int64_t albumId, int64_t& owner) {
         return {};
     }
     for (const auto& [uid, list] : albums.asDictionary()) {
-        for (const base::Value& album : list.isArray() ? list.asArray() : base::Array()) {
+        for (const base::Value& album : list.asArray()) {
             if (album["id"].asInt64() == albumId) {
                 owner = base::text::longLongValue(uid);
                 return album;
@@ -87,7 +87,7 @@ namespace {
 // Every photo of the album in its order, or the error reply that stands instead.
 base::Value albumPhotosAll(ApiCall& call, const base::Value& worldPhotos, int64_t albumId, std::string& albumName,
                            base::Array& photos) {
-    for (const base::Value& photo : worldPhotos.isArray() ? worldPhotos.asArray() : base::Array()) {
+    for (const base::Value& photo : worldPhotos.asArray()) {
         if (photo["album_id"].asInt64() == albumId) {
             albumName = std::string(photo["album_name"].asString().value_or(""));
             photos.push_back(photo);
@@ -142,7 +142,7 @@ base::Value albumPhotosPage(ApiCall& call, const base::Array& photos, const std:
 
 // The album a photo id names: a world photo's own, else the home album it was drawn from (id * 100 + index).
 int64_t albumPhotosAlbumOf(const base::Value& worldPhotos, int64_t pid) {
-    for (const base::Value& photo : worldPhotos.isArray() ? worldPhotos.asArray() : base::Array()) {
+    for (const base::Value& photo : worldPhotos.asArray()) {
         if (photo["id"].asInt64() == pid) {
             return photo["album_id"].asInt64().value_or(0);
         }
@@ -254,7 +254,7 @@ base::Value AlbumPhotosApi::newestPhotos(ApiCall& call) {
     const auto owner = static_cast<int64_t>(*uid);
     base::Array list;
     const base::Value& albums = albumPhotosHomeWorld()["albums"][std::to_string(owner)];
-    for (const base::Value& album : albums.isArray() ? albums.asArray() : base::Array()) {
+    for (const base::Value& album : albums.asArray()) {
         if (album["password"].isString()) {
             continue;
         }

@@ -152,7 +152,7 @@ base::Array lastUploadedContacts(const ApiCall& call) {
             if (upload.errorCode != 0 || upload.uid != call.viewer())
                 continue;
             if (const auto json = ContactApi::decodeUpload(upload.params.value("data")))
-                contacts = (*json)["contacts"].isArray() ? (*json)["contacts"].asArray() : base::Array{};
+                contacts = (*json)["contacts"].asArray().toArray();
         }
     }
     return contacts;

@@ -161,8 +161,8 @@ base::Value getFeed(ApiCall& call) {
     // What members published here is newer than the world's feeds.
     const std::vector<base::Value> published = publishedFeeds(call);
     std::vector<const base::Value*> feeds;
-    for (const auto* source : {&published, &world["feeds"].asArray()}) {
-        for (const base::Value& feed : *source) {
+    for (const base::ArrayView source : {base::ArrayView(published), world["feeds"].asArray()}) {
+        for (const base::Value& feed : source) {
             if (wanted(feed)) {
                 feeds.push_back(&feed);
             }

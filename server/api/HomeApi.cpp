@@ -38,7 +38,7 @@ const base::Value& homeWorld() {
 }
 
 // One page of a list (page from 1, page_size rows) under `key`, with the whole count.
-base::Value homePage(ApiCall& call, const base::Array& all, std::string_view key, int64_t defaultSize) {
+base::Value homePage(ApiCall& call, base::ArrayView all, std::string_view key, int64_t defaultSize) {
     const int64_t page = std::max<int64_t>(1, number(call, "page", 1));
     const int64_t pageSize = std::max<int64_t>(1, number(call, "page_size", defaultSize));
     base::Array list;
@@ -70,7 +70,7 @@ base::Value homeList(ApiCall& call, std::string_view list, std::string_view key,
     else if (auto error = homeMemberError(call, uid))
         return std::move(*error);
     const base::Value& entries = homeWorld()[list][std::to_string(uid)];
-    return homePage(call, entries.isArray() ? entries.asArray() : base::Array(), key, defaultSize);
+    return homePage(call, entries.asArray(), key, defaultSize);
 }
 
 // Rewrites each entry of the reply's list.
@@ -136,7 +136,7 @@ base::Value albums(ApiCall& call) {
         entries.push_back(std::move(album));
     }
     const base::Value& world = homeWorld()["albums"][std::to_string(uid)];
-    for (const base::Value& album : world.isArray() ? world.asArray() : base::Array())
+    for (const base::Value& album : world.asArray())
         entries.push_back(album);
     if (call.params.has("aid")) {
         // One album by its id: its own dictionary, once its password is given.

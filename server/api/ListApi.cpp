@@ -87,7 +87,7 @@ ApiRouter::Handler friendList(FriendsKind kind) {
         }
         // The friends who are no members of the world follow, so that a long list fills its letter sections.
         for (const base::Value& extra :
-             call.state.crowdedFriends() && uid == call.viewer() ? FriendRelations::extraFriends(uid) : base::Array()) {
+             call.state.crowdedFriends() && uid == call.viewer() ? FriendRelations::extraFriends(uid) : base::ArrayView()) {
             const auto id = extra["user_id"].asInt64();
             if (!id || std::find(friends.begin(), friends.end(), static_cast<uint64_t>(*id)) != friends.end() ||
                 (kind == FriendsKind::Online && !memberFlag(extra, "is_online")))

@@ -209,7 +209,7 @@ base::Value callUrlLog(ApiCall& call) {
 } // namespace
 
 base::Array PlaceApi::placesNear(int64_t latitude, int64_t longitude) {
-    base::Array places = placeWorld()["places"].asArray();
+    base::Array places = placeWorld()["places"].asArray().toArray();
     {
         CreatedPlaces& store = created();
         std::lock_guard lock(store.mutex);

@@ -58,7 +58,7 @@ KNChatBackgroundImageItem::List KNChatBackgroundImageItem::storedList() {
     if (stored != cache.source || cache.list.empty()) {
         cache.source = stored;
         cache.list.clear();
-        for (const base::Value& record : stored.isArray() ? stored.asArray() : base::Array()) {
+        for (const base::Value& record : stored.asArray()) {
             if (auto item = decoded(record)) {
                 cache.list.push_back(std::move(item));
             }

@@ -54,10 +54,6 @@ std::string friendsModelLetterOf(const std::u16string& name, const Pinyin::Map* 
     return std::string(kNoSyllableLetter);
 }
 
-base::Array friendsModelArrayOf(const base::Value& value) {
-    return value.isArray() ? value.asArray() : base::Array();
-}
-
 } // namespace
 
 std::shared_ptr<KNFriendsModel> KNFriendsModel::create(std::optional<int64_t> userId) {
@@ -151,7 +147,7 @@ bool KNFriendsModel::personLess(const base::Value& a, const base::Value& b, cons
     return FriendsSortKey(a, map) < FriendsSortKey(b, map);
 }
 
-base::Array KNFriendsModel::preparePersons(const base::Array& persons, bool nameUnknown) {
+base::Array KNFriendsModel::preparePersons(base::ArrayView persons, bool nameUnknown) {
     const auto map = Pinyin::getInstance().map();
     if (!map) {
         // Never wait for the table here: the list sorts without it and the next load has it.
@@ -244,7 +240,7 @@ void KNFriendsModel::loadFromCache() {
         // The sort needs the table; the worker may wait for it (a table that cannot be read ends the wait).
         Pinyin::getInstance().waitForMap();
         const base::Value cached = KCDataPersistenceAssistant::getFriendList();
-        base::Array persons = preparePersons(friendsModelArrayOf(cached), false);
+        base::Array persons = preparePersons(cached.asArray(), false);
         // Built apart and installed on the main thread, so that a screen never reads a half-built list.
         base::mainQueue().async([weak, persons = std::move(persons)]() mutable {
             if (const auto model = weak.lock()) {
@@ -255,7 +251,7 @@ void KNFriendsModel::loadFromCache() {
     });
 }
 
-void KNFriendsModel::buildFriendsListFromData(const base::Array& persons) {
+void KNFriendsModel::buildFriendsListFromData(base::ArrayView persons) {
     resetData();
     if (persons.empty()) {
         return;
@@ -273,7 +269,7 @@ void KNFriendsModel::didFinishLoad(const base::Value& reply) {
     }
     setIsLoadding(false);
     resetData();
-    base::Array persons = preparePersons(friendsModelArrayOf(list), true);
+    base::Array persons = preparePersons(list.asArray(), true);
     install(std::move(persons));
     chatPersonsCount_ = static_cast<int32_t>(
         std::clamp<int64_t>(KCFriendItem::integerOf(reply.find("count")), 0, std::numeric_limits<int32_t>::max()));

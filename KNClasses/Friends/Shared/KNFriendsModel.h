@@ -73,7 +73,7 @@ public:
     // A second page never exists: more asks nothing.
     void load(bool more) override;
     // Rebuilds from the entries on this thread and reports as a cache load; none clears and reports nothing.
-    void buildFriendsListFromData(const base::Array& persons);
+    void buildFriendsListFromData(base::ArrayView persons);
     void resetData();
     void didFinishLoad(const base::Value& reply) override;
     void didFailLoadWithError(const KCError& error) override;
@@ -93,7 +93,7 @@ public:
     void setFromCache(bool fromCache) { fromCache_ = fromCache; }
 
     // Copies with "pinyin" added (and "未知用户" for a missing name when asked), sorted by name.
-    static base::Array preparePersons(const base::Array& persons, bool nameUnknown);
+    static base::Array preparePersons(base::ArrayView persons, bool nameUnknown);
     static std::vector<KNFriendsSection> sectionsOf(const base::Array& sortedPersons, int32_t friendsType = 0);
     // The sort order: pinyin of the first character ("~" without one), then for the same first character the
     // pinyin of the second; ties fall back to the characters themselves, so the order is total.

@@ -346,10 +346,9 @@ int KNLBSGroupListViewController::placeCount() const {
     return groupListModel_ ? static_cast<int>(groupListModel_->resultAry().size()) : 0;
 }
 
-const base::Array& KNLBSGroupListViewController::groupsOfPlace(int section) const {
-    static const base::Array none;
+base::ArrayView KNLBSGroupListViewController::groupsOfPlace(int section) const {
     if (section < 0 || section >= placeCount()) {
-        return none;
+        return {};
     }
     return groupListModel_->placeAt(static_cast<size_t>(section))["groups"]["group_list"].asArray();
 }

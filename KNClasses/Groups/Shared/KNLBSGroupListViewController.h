@@ -125,7 +125,7 @@ private:
     void finishRefresh();
     void loadNextPage();
     // The groups of a place, and the number of its rows (0 while folded).
-    const base::Array& groupsOfPlace(int section) const;
+    base::ArrayView groupsOfPlace(int section) const;
     bool isFolded(int section) const;
     int placeCount() const;
     std::shared_ptr<KNLBSGroupListViewController> self();

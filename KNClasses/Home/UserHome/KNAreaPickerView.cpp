@@ -12,7 +12,7 @@ namespace {
 base::Array areaTable(int32_t style) {
     const auto path = KLBundle::pathForResource(style == 0 ? "hometown" : "workOrStudyArea", "plist");
     const auto table = path ? KLPropertyList::readFile(*path) : std::nullopt;
-    return table && table->isArray() ? table->asArray() : base::Array();
+    return table ? table->asArray().toArray() : base::Array();
 }
 
 std::string areaText(const base::Value& value) {
@@ -76,7 +76,7 @@ void KNAreaPickerView::cancel() {
 
 void KNAreaPickerView::pickProvince(size_t index) {
     const base::Value& province = provinces_[index];
-    cities_ = province["cities"].isArray() ? province["cities"].asArray() : base::Array();
+    cities_ = province["cities"].asArray().toArray();
     locate_ = {areaText(province["province"]), {}, {}};
     if (!cities_.empty()) {
         pickCity(0);

@@ -39,9 +39,9 @@ KNDepartmentPickView::create(std::weak_ptr<KNDepartmentPickViewDelegate> delegat
     return panel;
 }
 
-void KNDepartmentPickView::setDepartmentArray(const base::Array* departments) {
+void KNDepartmentPickView::setDepartmentArray(base::ArrayView departments) {
     std::vector<KNNSearchDepartmentResultItem> entries;
-    for (const base::Value& department : departments ? *departments : base::Array()) {
+    for (const base::Value& department : departments) {
         const base::Value& id = department["departmentId"];
         const std::string name(department["departmentName"].asString().value_or(""));
         if (idValue(id) > 0 && !name.empty()) {
@@ -54,7 +54,7 @@ void KNDepartmentPickView::setDepartmentArray(const base::Array* departments) {
     departmentArray_ = std::move(entries);
 }
 
-void KNDepartmentPickView::showInView(const ui::ViewPtr& view, const base::Array* departments) {
+void KNDepartmentPickView::showInView(const ui::ViewPtr& view, base::ArrayView departments) {
     if (isDisplay_) {
         return;
     }

@@ -48,9 +48,9 @@ public:
     ~KNDepartmentPickView() override;
 
     // The entries of {"departmentId", "departmentName"} dictionaries: an id above 0 and a name, else left out.
-    void setDepartmentArray(const base::Array* departments);
+    void setDepartmentArray(base::ArrayView departments);
     // Fills and slides up over the view; does nothing while it is up.
-    void showInView(const ui::ViewPtr& view, const base::Array* departments);
+    void showInView(const ui::ViewPtr& view, base::ArrayView departments);
     void cancelPicker();
     void btnDoneClick();
     void btnCancelClick();

@@ -252,7 +252,7 @@ void KNNEditSchoolInfoViewController::searched(const base::Value* reply) {
     if (reply && field) {
         const base::Value& list = (*reply)["university_list"];
         if (list.isArray() && !list.asArray().empty()) {
-            searchSchoolResultView_->resetSourceData(&list.asArray(), field);
+            searchSchoolResultView_->resetSourceData(list.asArray(), field);
             searchSchoolResultView_->setHidden(false);
         } else {
             searchSchoolResultView_->setHidden(true);
@@ -338,7 +338,7 @@ void KNNEditSchoolInfoViewController::getDepartmentListFromServer(int64_t school
             if (const auto self = weak.lock()) {
                 ui::HUD::hideAllHUDsForView(*self->view(), false);
                 const base::Value& list = result["departmentList"];
-                self->departmentPickview_->showInView(self->view(), list.isArray() ? &list.asArray() : nullptr);
+                self->departmentPickview_->showInView(self->view(), list.asArray());
             }
         },
         [weak](const KCError& error) {

@@ -255,6 +255,6 @@ void KNNProfileModel::parseData(const base::Value& summary) {
     isRequestedAsFriend_ = static_cast<int32_t>(profileNumber(summary["has_request"]));
     uid_ = profileNumber(summary["user_id"]);
     if (const base::Value& photos = summary["new_photos"]; photos.isArray()) {
-        newestPhotoItems_ = photos.asArray();
+        newestPhotoItems_ = photos.asArray().toArray();
     }
 }

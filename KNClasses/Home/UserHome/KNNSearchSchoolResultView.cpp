@@ -58,10 +58,10 @@ void KNNSearchResultView::didSelectRowAtIndexPath(ui::TableView& tableView, cons
     tableView.setHidden(true);
 }
 
-void KNNSearchSchoolResultView::resetSourceData(const base::Array* texts, std::weak_ptr<ui::View> buddy) {
+void KNNSearchSchoolResultView::resetSourceData(base::ArrayView texts, std::weak_ptr<ui::View> buddy) {
     setBuddy(std::move(buddy));
     sourceItems().clear();
-    for (const base::Value& value : texts ? *texts : base::Array()) {
+    for (const base::Value& value : texts) {
         const std::string text(value.asString().value_or(""));
         const size_t comma = text.find(',');
         if (comma == std::string::npos) {

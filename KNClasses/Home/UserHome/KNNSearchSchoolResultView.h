@@ -75,7 +75,7 @@ public:
 
     // The entries from "id,name" texts (a text without an id above 0 or without a name is skipped; a name ends at
     // a further comma), the buddy given, the list at its top.
-    void resetSourceData(const base::Array* texts, std::weak_ptr<ui::View> buddy);
+    void resetSourceData(base::ArrayView texts, std::weak_ptr<ui::View> buddy);
     const KNNSearchSchoolResultItem* itemAt(size_t row) const;
 
     std::string cellText(const ui::IndexPath& indexPath) const override;

@@ -54,7 +54,7 @@ const base::ArchiveRegistration knUploadPhotoRegistration("KNUploadPhotoItem", [
     }
     const base::Value tags = coder.decodeValueForKey("tagList");
     if (tags.isArray()) {
-        photo->tagList = tags.asArray();
+        photo->tagList = tags.asArray().toArray();
     }
     return photo;
 });

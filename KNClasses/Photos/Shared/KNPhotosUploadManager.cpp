@@ -218,7 +218,7 @@ std::vector<KNPhotoQueueItemPtr> KNPhotosUploadManager::readOldQueues(const std:
             photo->placeData = knUploadText(one, "placeData");
             photo->albumIdStr = knUploadText(one, "albumIdStr");
             if (one.find("tagList").isArray()) {
-                photo->tagList = one.find("tagList").asArray();
+                photo->tagList = one.find("tagList").asArray().toArray();
             }
             photo->waterMarkWords = knUploadText(one, "waterMarkWords");
             photo->waterMarkTypeLogString = knUploadText(one, "waterMarkTypeLogString");

@@ -132,7 +132,7 @@ void KNPhotoViewController::registerClass() {
             auto viewer = KNBaseViewController::make<KNPhotoViewController>();
             const base::Value urls = arguments.empty() ? base::Value() : arguments[0];
             const int64_t index = arguments.size() > 1 ? arguments[1].asInt64().value_or(0) : 0;
-            viewer->initWithPhotoUrlStrings(urls.isArray() ? urls.asArray() : base::Array(), index);
+            viewer->initWithPhotoUrlStrings(urls.asArray(), index);
             return viewer;
         });
     KNControllerFactory::registerClass(std::move(screenClass));
@@ -205,7 +205,7 @@ void KNPhotoViewController::initWithURLAction(const base::Dictionary& pathValues
     noWhisper_ = photoViewerText(base::Value(query), "no_whisper");
 }
 
-void KNPhotoViewController::initWithPhotoUrlStrings(const base::Array& urls, int64_t initialPageIndex) {
+void KNPhotoViewController::initWithPhotoUrlStrings(base::ArrayView urls, int64_t initialPageIndex) {
     plainMode_ = true;
     model_ = KNPhotoListModel::create();
     model_->setMethod("");
@@ -1550,7 +1550,7 @@ void KNPhotoViewController::tagViewControllerDidFinishTagFriend(const base::Arra
     if (tags.empty() || !photo || KCUser::isPageUser(photo->userId())) {
         return;
     }
-    base::Array all = photo->tagList().isArray() ? photo->tagList().asArray() : base::Array();
+    base::Array all = photo->tagList().asArray().toArray();
     all.insert(all.end(), tags.begin(), tags.end());
     photo->setTagListCount(photo->tagListCount().value_or(0) + static_cast<int64_t>(tags.size()));
     photo->setTagList(base::Value(std::move(all)));

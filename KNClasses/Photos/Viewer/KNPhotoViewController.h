@@ -115,7 +115,7 @@ public:
     // "firstSection") and its "no_whisper".
     void initWithURLAction(const base::Dictionary& pathValues, const base::Dictionary& query);
     // Plain mode over the picture addresses, starting at the index.
-    void initWithPhotoUrlStrings(const base::Array& urls, int64_t initialPageIndex);
+    void initWithPhotoUrlStrings(base::ArrayView urls, int64_t initialPageIndex);
     // Over an album page's list model, shared with it, starting at the index.
     void initWithPhotoesData(std::shared_ptr<KNPhotoListModel> model, std::optional<KNAlbumItem> album,
                              size_t index);

@@ -142,7 +142,7 @@ void KNFastAtFriendView::annotate() {
 
 bool KNFastAtFriendView::getFriendListFromCache() {
     const base::Value cached = KCDataPersistenceAssistant::getFriendList();
-    friendData_ = cached.isArray() ? cached.asArray() : base::Array();
+    friendData_ = cached.asArray().toArray();
     if (friendData_.empty()) {
         return false;
     }

@@ -1050,7 +1050,7 @@ void KNMiniPublisherView::onUpdateText(const std::string& text, int kind) {
 
 bool KNMiniPublisherView::atFriendFinished(const base::Value* list, bool dismissed) {
     if (dismissed) {
-        atFriendsInfo_ = list && list->isArray() ? list->asArray() : base::Array();
+        atFriendsInfo_ = list ? list->asArray().toArray() : base::Array();
         if (!list) {
             growingTextView_->becomeFirstResponder();
         }

@@ -92,7 +92,7 @@ void KNPublisherMultiPicsContainerView::changeSkinAction(KCResManager& manager) 
 void KNPublisherMultiPicsContainerView::setMediaInfo(base::Value mediaInfo) {
     mediaInfo_ = mediaInfo.isDictionary() ? std::move(mediaInfo) : base::Value(base::Dictionary());
     const base::Value& assets = mediaInfo_.find(kKNImagePickerControllerALAssets);
-    selectedAssets_ = assets.isArray() ? assets.asArray() : base::Array();
+    selectedAssets_ = assets.asArray().toArray();
     filterEffectRecordDictionary_ = mediaInfo_.find(kKNImagePickerControllerFilterEffectDic);
     photoExifInfo_ = readPhotoInfoFromeSelectAssets(base::Value(selectedAssets_));
     if (albumIdString_) {

@@ -238,7 +238,7 @@ void KNPublisherMultiPicsContainerView::sendSelectImagesWithMediaInfo(const base
                                                                       std::function<void(int64_t queueId)> done) {
     auto send = std::make_shared<KNMultiPicsSend>();
     const base::Value& assets = mediaInfo.find(kKNImagePickerControllerALAssets);
-    send->assets = assets.isArray() ? assets.asArray() : base::Array();
+    send->assets = assets.asArray().toArray();
     send->records = mediaInfo.find(kKNImagePickerControllerFilterEffectDic);
     send->caption = std::string(mediaInfo.find(kKNMultiPicsCaption).asString().value_or(""));
     if (const auto album = mediaInfo.find(kKNMultiPicsAlbumId).asString()) {

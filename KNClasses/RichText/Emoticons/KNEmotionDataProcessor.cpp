@@ -14,7 +14,7 @@ std::string_view textOf(const base::Value& entry, std::string_view key) {
 
 int64_t KNEmotionDataProcessor::loadLocalEmotionList() {
     const base::Value stored = KCDataPersistenceAssistant::getDefauleEmotionList();
-    localEmotionList_ = stored.isArray() ? stored.asArray() : base::Array();
+    localEmotionList_ = stored.asArray().toArray();
     return static_cast<int64_t>(localEmotionList_.size());
 }
 

@@ -61,7 +61,7 @@ void KNAPISetListViewController::registerClass() {
 KNAPISetListViewController::KNAPISetListViewController() {
     if (const auto path = KLBundle::pathForResource("debugApiSettings", "plist")) {
         if (const auto list = KLPropertyList::readFile(*path); list && list->isArray()) {
-            apiSetList_ = list->asArray();
+            apiSetList_ = list->asArray().toArray();
         }
     }
 }

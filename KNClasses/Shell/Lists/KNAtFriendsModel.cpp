@@ -239,7 +239,7 @@ void KNAtFriendsModel::loadFromCache(int type) {
         base::Value cached = type == kRecent    ? KCDataPersistenceAssistant::getRecentlyAttedFriendsList()
                              : type == kFriends ? KCDataPersistenceAssistant::getFriendList()
                                                 : KCDataPersistenceAssistant::getPublicPageFriendsList();
-        base::Array list = cached.isArray() ? cached.asArray() : base::Array();
+        base::Array list = cached.asArray().toArray();
         base::Array sectioned;
         if (type == kFriends) {
             list = withPinyin(list, map.get());

@@ -107,7 +107,7 @@ KNCatalogDataSource::catalogItemForIndexPath(const ui::IndexPath& indexPath) con
 
 bool KNCatalogDataSource::updateExtensionSections(const base::Value& multiList,
                                                   const std::function<bool(const std::string&)>& canOpenURL) {
-    const base::Array& lists = multiList["multi_list"].asArray();
+    const base::ArrayView lists = multiList["multi_list"].asArray();
     if (lists.empty()) {
         return false;
     }
@@ -121,7 +121,7 @@ bool KNCatalogDataSource::updateExtensionSections(const base::Value& multiList,
         }
     }
     for (const base::Value& list : lists) {
-        const base::Array& entries = list["list"].asArray();
+        const base::ArrayView entries = list["list"].asArray();
         if (entries.empty()) {
             continue;
         }

@@ -572,7 +572,7 @@ void KNMainCatalogViewController::getNetWorkFromServer() {
         if (!self || !self->headDetailView_) {
             return;
         }
-        const base::Array& network = reply["network"].asArray();
+        const base::ArrayView network = reply["network"].asArray();
         if (!network.empty()) {
             const base::Value& first = network.front();
             const std::string name = first.isDictionary() ? stringOf(first["name"]) : stringOf(first);

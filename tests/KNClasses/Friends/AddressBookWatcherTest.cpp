@@ -57,7 +57,7 @@ protected:
         std::vector<std::string> phones;
         const auto upload = server::ContactApi::decodeUpload(request.params.value("data"));
         EXPECT_TRUE(upload.has_value());
-        for (const auto& contact : upload ? (*upload)["contacts"].asArray() : base::Array{}) {
+        for (const auto& contact : upload ? (*upload)["contacts"].asArray() : base::ArrayView()) {
             phones.push_back(std::string(contact["phones"][0]["phone_number"].asString().value_or("")));
         }
         return phones;

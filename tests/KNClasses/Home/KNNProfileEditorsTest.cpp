@@ -122,19 +122,18 @@ TEST_F(KNNProfileEditorsTest, SchoolResultsAndDepartmentsKeepOnlyUsableEntries) 
     const auto list = KNNSearchSchoolResultView::create({0, 0, 304, 120});
     const base::Array texts{base::Value("1001,北京大学"), base::Value("0,无名"), base::Value("没有逗号"),
                             base::Value("1002,"), base::Value("1003,清华,大学")};
-    list->resetSourceData(&texts, {});
+    list->resetSourceData(texts, {});
     ASSERT_EQ(list->sourceItems().size(), 2u);
     EXPECT_EQ(list->itemAt(0)->schoolId, 1001);
     EXPECT_EQ(list->itemAt(1)->schoolName, "清华") << "a name ends at a further comma";
-    list->resetSourceData(nullptr, {});
+    list->resetSourceData({}, {});
     EXPECT_TRUE(list->sourceItems().empty());
 
     struct Case {
-        std::optional<base::Array> departments;
+        base::Array departments;
         std::vector<std::string> names;
     };
     const std::vector<Case> cases{
-        {std::nullopt, {"其它院系"}},
         {base::Array{}, {"其它院系"}},
         {base::Array{
              base::Value(
@@ -149,7 +148,7 @@ TEST_F(KNNProfileEditorsTest, SchoolResultsAndDepartmentsKeepOnlyUsableEntries) 
     };
     for (const Case& c : cases) {
         const auto picker = KNDepartmentPickView::create({});
-        picker->setDepartmentArray(c.departments ? &*c.departments : nullptr);
+        picker->setDepartmentArray(c.departments);
         std::vector<std::string> names;
         for (const auto& item : picker->departmentArray()) {
             names.push_back(item.departmentName);
@@ -168,10 +167,10 @@ TEST_F(KNNProfileEditorsTest, SchoolResultsAndDepartmentsKeepOnlyUsableEntries) 
     const auto recorder = std::make_shared<Recorder>();
     const auto picker = KNDepartmentPickView::create(recorder);
     auto host = ui::View::create(gfx::Screen::bounds());
-    picker->showInView(host, nullptr);
+    picker->showInView(host, {});
     const base::Array two{
         base::Value(base::Dictionary{{"departmentId", base::Value("7")}, {"departmentName", base::Value("法学院")}})};
-    picker->showInView(host, &two);
+    picker->showInView(host, two);
     EXPECT_EQ(picker->departmentArray().front().departmentName, "其它院系");
     picker->btnDoneClick();
     EXPECT_EQ(recorder->picked, std::vector<std::string>{"其它院系"});
@@ -235,7 +234,7 @@ TEST_F(KNNProfileEditorsTest, AUniversityAddedFromTheChooserGoesAfterTheOldOnesW
     EXPECT_EQ(sent("user/updateInfo", "type"), "1");
     const auto saved = sentJson("save_university_info");
     ASSERT_TRUE(saved);
-    const base::Array& schools = (*saved)["university_list"].asArray();
+    const base::ArrayView schools = (*saved)["university_list"].asArray();
     ASSERT_EQ(schools.size(), 2u) << "the old one first, then the new one";
     EXPECT_EQ(schools[0]["university_name"].asString(), "北京大学");
     EXPECT_EQ(schools[1]["university_name"].asString(), "清华大学");
@@ -374,7 +373,7 @@ TEST_F(KNNProfileEditorsTest, TheWorkFormChecksThePeriodAndSavesTheWholeList) {
     EXPECT_EQ(sent("user/updateInfo", "type"), "2");
     const auto saved = sentJson("save_workplace_info");
     ASSERT_TRUE(saved);
-    const base::Array& places = (*saved)["workplace_list"].asArray();
+    const base::ArrayView places = (*saved)["workplace_list"].asArray();
     ASSERT_EQ(places.size(), 3u);
     EXPECT_EQ(places[0]["workplace_name"].asString(), "凯沃科技");
     EXPECT_EQ(places[2]["workplace_name"].asString(), "凯沃新公司") << "the name typed before 完成";

@@ -226,7 +226,7 @@ TEST_F(KNNUserHomeModelTest, PlayCountsReachEveryRowOfTheVoice) {
     const auto model = KNNUserHomeModel::create(kXiaoming, 205);
     EXPECT_FALSE(model->incPlayCountByFeedVoiceUrl("v.mp3", 1)) << "an empty list counts nothing";
     base::Value reply = statusReply(205, 1, 3, 3);
-    base::Array list = reply["status_list"].asArray();
+    base::Array list = reply["status_list"].asArray().toArray();
     list[0].set("voice",
                 base::Json::read(R"({"voice_url":"v.mp3","voice_id":9,"voice_count":2})").value_or(base::Value()));
     list[2].set("voice",

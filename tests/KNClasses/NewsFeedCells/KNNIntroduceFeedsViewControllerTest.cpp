@@ -496,7 +496,7 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, GroupPagesReportJoinOpenAndChatWithT
     ASSERT_TRUE(parsed);
     auto card = std::make_shared<KNNSocialGraphicFeedItem>(1216);
     card->setTitle("推荐小组");
-    card->setNewsfeedrecords(parsed->asArray());
+    card->setNewsfeedrecords(parsed->asArray().toArray());
     auto cardScreen = std::make_shared<IntroduceFeedsCardScreen>();
     auto cell = KNNNewsFeedCell::cellWithObject(card, 2, *KNNNewsFeedCell::cellIdentifier(card));
     cell->setFrame({0, 100, 320, KNNNewsFeedCell::cellHeight(nullptr, card, 2)});

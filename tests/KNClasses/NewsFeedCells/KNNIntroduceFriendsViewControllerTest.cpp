@@ -40,7 +40,7 @@ protected:
         ])");
         ASSERT_TRUE(parsed);
         auto card = std::make_shared<KNNSocialGraphicFeedItem>(1209);
-        card->setNewsfeedrecords(parsed->asArray());
+        card->setNewsfeedrecords(parsed->asArray().toArray());
         screen = KNNIntroduceFriendsViewController::withCardItem(card);
         root = KNNavigationController::create(screen);
         window->setRootViewController(root);

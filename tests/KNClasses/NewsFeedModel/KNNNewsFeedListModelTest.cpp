@@ -227,7 +227,7 @@ TEST_F(KNNNewsFeedListModelTest, ASignOutWhileAPageIsParsedLeavesNothingBehind) 
 
     signIn(kXiaoming);
     base::Value page = server::FeedApi::feedWorld()["feeds"];
-    model->getCellArrayFormCacheData(page.asArray(), false);
+    model->getCellArrayFormCacheData(page.asArray().toArray(), false);
     signOut();
     ASSERT_TRUE(testsupport::settleThreads());
     EXPECT_EQ(model->rowCount(), 0u);

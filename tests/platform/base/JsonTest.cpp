@@ -313,7 +313,7 @@ TEST(Json, ValuesTakenFromAReadDocumentOutliveItAndChangeApart) {
         items = reply["items"];
         holder = reply["a_key_longer_than_fifteen"];
         keys = reply.asDictionary();
-        list = reply["items"].asArray();
+        list = reply["items"].asArray().toArray();
     }
     // A copied list owns its items: it grows after the document is gone.
     list.push_back(Value(5));

@@ -49,7 +49,7 @@ std::optional<std::string> textOf(const base::Value& stanza, std::string_view el
 std::vector<base::Value> elements(const base::Value& stanza, std::string_view element) {
     const base::Value& entry = stanza[element];
     if (entry.isArray()) {
-        return entry.asArray();
+        return entry.asArray().toArray();
     }
     if (entry.isDictionary()) {
         return {entry};
