@@ -81,6 +81,7 @@ void KSChatRecordManager::startRecordWithAudioType(int type) {
     sequence_.check();
     forceStopped_ = false;
     interrupted_ = false;
+    nothingRecorded_ = false;
     // Initial state of the overlay.
     recordVoiceView_->setContentImage("voice_record_recorder_bg");
     recordVoiceView_->processLabel()->setHidden(false);
@@ -183,7 +184,7 @@ void KSChatRecordManager::completeRecord() {
         stopRecorder();
     }
     scheduleResume();
-    if (recorderAudioType_ == 2 && localUrl_) {
+    if (recorderAudioType_ == 2 && localUrl_ && !nothingRecorded_) {
         copyMp3IntoCache();
     }
     const double seconds = measuredSeconds();
@@ -231,6 +232,9 @@ int KSChatRecordManager::getRecordTotalTime() const {
 // --- Recording
 
 double KSChatRecordManager::measuredSeconds() const {
+    if (nothingRecorded_) {
+        return 0; // the hold is no measure of a recording that never ran
+    }
     if (recorderAudioType_ == 2 && recorderPath_) {
         return std::trunc(AudioManager::getEstimateDuration(*recorderPath_));
     }
@@ -272,7 +276,9 @@ void KSChatRecordManager::stopRecorder() {
     alarmed_ = false;
     recordUpdateTimer_.stop();
     stopTime_ = base::Clock::currentNow();
-    AudioManager::sharedInstance()->stopRecord();
+    auto manager = AudioManager::sharedInstance();
+    nothingRecorded_ = manager->recordState() != 3;
+    manager->stopRecord();
 }
 
 void KSChatRecordManager::scheduleResume() {

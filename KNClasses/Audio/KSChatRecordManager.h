@@ -128,6 +128,8 @@ private:
     bool alarmed_ = false;
     bool recordReported_ = false;
     bool interrupted_ = false;
+    // The recorder's start had not come back when it was stopped: the file holds nothing of this recording.
+    bool nothingRecorded_ = false;
     bool isRecordDelay_ = false;
     base::Timer recordUpdateTimer_;
     base::Timer recordDelayTimer_;

@@ -1,5 +1,6 @@
 #include "tests/support/Settle.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/QueueIdle.h"
 #include "platform/base/RunLoop.h"
 
@@ -33,6 +34,21 @@ bool stepClockUntil(double seconds, double step, const std::function<void()>& se
     }
     settle();
     return done();
+}
+
+GlobalQueueHold::GlobalQueueHold() {
+    const std::shared_future<void> released = release_.get_future().share();
+    // The global queue has at most 8 workers; what is queued after these waits behind them.
+    for (int worker = 0; worker < 8; ++worker) {
+        base::DispatchQueue::global().async([released] { released.wait(); });
+    }
+}
+
+void GlobalQueueHold::release() {
+    if (!released_) {
+        released_ = true;
+        release_.set_value();
+    }
 }
 
 } // namespace testsupport

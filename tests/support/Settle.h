@@ -3,6 +3,7 @@
 // than by a time budget: a busy machine makes the wait longer, never wrong.
 
 #include <functional>
+#include <future>
 
 namespace testsupport {
 
@@ -18,5 +19,21 @@ bool settleThreads(const std::function<bool()>& othersIdle = {}, double limit = 
 // before each look: the clock moves only once the work of the moment is over.
 bool stepClockUntil(double seconds, double step, const std::function<void()>& settle,
                     const std::function<bool()>& done);
+
+// Keeps every worker of the global queue busy from its making until release() (or its end), so that work queued
+// meanwhile waits: a test shows what happens when that work's answer comes late. Nothing may wait for the global
+// queue while it holds (settleThreads(), a sync call on it).
+class GlobalQueueHold {
+public:
+    GlobalQueueHold();
+    ~GlobalQueueHold() { release(); }
+    GlobalQueueHold(const GlobalQueueHold&) = delete;
+    GlobalQueueHold& operator=(const GlobalQueueHold&) = delete;
+    void release();
+
+private:
+    std::promise<void> release_;
+    bool released_ = false;
+};
 
 } // namespace testsupport

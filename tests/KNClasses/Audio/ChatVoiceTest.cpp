@@ -2,6 +2,7 @@
 
 #include "KNClasses/Audio/KSAudioPlayListManager.h"
 #include "KNClasses/Audio/KSChatRecordManager.h"
+#include "KNClasses/Audio/KVFileDataCache.h"
 #include "tests/KNClasses/Audio/AudioFixture.h"
 
 #include "KCCommon/SocketCenter/KSAudioDownloadQueue.h"
@@ -157,6 +158,42 @@ TEST_F(KSChatRecordManagerTest, TooShortIsRejectedThenCancelled) {
     EXPECT_EQ(recorder->getRecordTotalTime(), 1);
     advanceBy(1.5);
     EXPECT_EQ(events->log.back(), "cancel");
+}
+
+// The recorder starts on a worker. A release before that start came back recorded nothing, however long the
+// hold was on the clock: it is rejected as too short, and the file an earlier recording left is not taken for it.
+TEST_F(KSChatRecordManagerTest, AReleaseBeforeTheRecorderRunsIsRejectedAsTooShort) {
+    for (const int type : {1, 2}) {
+        press(type); // an earlier recording, kept
+        advanceBy(2);
+        recorder->endRecordAnimationAction();
+        advanceBy(0.3);
+        ASSERT_EQ(events->log.back(), "complete YES") << type;
+        advanceBy(1);
+        events->log.clear();
+        {
+            testsupport::GlobalQueueHold hold;
+            recorder->startRecordWithAudioType(type);
+            advanceBy(3);
+            ASSERT_EQ(manager->recordState(), 1) << type;
+            recorder->endRecordAnimationAction();
+            advanceBy(0.3);
+        }
+        ASSERT_GE(events->log.size(), 2u) << type;
+        EXPECT_EQ(std::vector<std::string>(events->log.end() - 2, events->log.end()),
+                  (std::vector<std::string>{"alarm", "complete NO"}))
+            << type;
+        EXPECT_EQ(alert(), "录音时间太短") << type;
+        if (type == 2) {
+            const auto kept = KVFileDataCache::sharedInstance()->cachePathForKey(*recorder->localUrl(),
+                                                                                 KCVoiceFileStore::kCommentVoices);
+            EXPECT_FALSE(std::filesystem::exists(kept)) << "the earlier MP3 was stored as this one";
+        }
+        ASSERT_TRUE(runUntil([&] { return manager->recordState() == 0; })); // the late start is stopped at once
+        advanceBy(1.5);
+        EXPECT_EQ(events->log.back(), "cancel") << type;
+        EXPECT_FALSE(recorder->hideView()->superview()) << type;
+    }
 }
 
 TEST_F(KSChatRecordManagerTest, LimitsStopTheRecorderAndTurnTheCounterRed) {

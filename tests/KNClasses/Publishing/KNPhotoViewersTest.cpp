@@ -19,7 +19,6 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 
-#include "platform/base/DispatchQueue.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Layer.h"
@@ -29,8 +28,6 @@
 #include "tests/support/Settle.h"
 
 #include <gtest/gtest.h>
-
-#include <future>
 
 namespace {
 
@@ -506,12 +503,7 @@ TEST_F(PhotoViewersTest, TheLargePictureStaysWhenTheCachedCopyDecodesAfterIt) {
         const auto cell = album->cellAt(3);
         return cell && cell->imageView()->image() && cell->imageView()->image()->size().width == 320;
     }));
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    // One for each worker the global queue can have: the decode queues behind them.
-    for (int worker = 0; worker < 8; ++worker) {
-        base::DispatchQueue::global().async([released] { released.wait(); });
-    }
+    testsupport::GlobalQueueHold hold; // the decode queues behind it
     tap(*album->cellAt(3));
     settle();
     const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(album->modalViewController());
@@ -520,7 +512,7 @@ TEST_F(PhotoViewersTest, TheLargePictureStaysWhenTheCachedCopyDecodesAfterIt) {
         const auto page = viewer->pageView(3);
         return page && page->image() && page->image()->size().width == 640;
     });
-    release.set_value();
+    hold.release();
     ASSERT_TRUE(large);
     ASSERT_TRUE(testsupport::settleThreads());
     EXPECT_EQ(viewer->pageView(3)->image()->size().width, 640);

@@ -24,6 +24,7 @@
 #include "tests/KNClasses/Audio/AudioFixture.h"
 #include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/support/Settle.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -44,6 +45,7 @@
 #include "KLBaseLibs/KLBundle.h"
 #include "KNClasses/Audio/AudioManager.h"
 #include "KNClasses/Audio/KSAudioPlayListManager.h"
+#include "KNClasses/Audio/KSChatRecordManager.h"
 #include "KNClasses/Chat/Dialogue/KSAudioCell.h"
 #include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
@@ -75,6 +77,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -177,6 +180,8 @@ protected:
         }
         return screen;
     }
+
+    std::shared_ptr<KSChatMucDialogueViewController> openLiNaToTalk();
 
     std::shared_ptr<KSChatMucDialogueViewController> openLiNa() {
         return open(base::Dictionary{{"uid", base::Value("200000002")},
@@ -527,17 +532,26 @@ TEST_F(KSChatMucDialogueViewControllerTest, TheWallsConversationStartsEachTextWi
     EXPECT_EQ(screen->bottomToolBar()->textView()->selectedRange().location, 1u);
 }
 
-TEST_F(KSChatMucDialogueViewControllerTest, HoldingToTalkSendsTheVoiceThroughTheChatHost) {
-    ASSERT_NO_FATAL_FAILURE(signIn());
+// Her conversation with a microphone that hears speech, the bar switched to the record button.
+std::shared_ptr<KSChatMucDialogueViewController> KSChatMucDialogueViewControllerTest::openLiNaToTalk() {
     media::AudioSession::shared().setRecordPermission(true);
     media::Microphone::setSource(media::PcmAudio{8000, 1, audiotest::speechLike(100, 8000)});
     const auto audio = AudioManager::sharedInstance();
     audio->setAudioPlayer(AudioManager::defaultAudioPlayer());
     audio->setAudioRecorder(AudioManager::defaultAudioRecorder());
-    const auto screen = openLiNa();
+    auto screen = openLiNa();
+    if (screen) {
+        screen->bottomToolBar()->inputButtonTouchUp();
+    }
+    return screen;
+}
+
+TEST_F(KSChatMucDialogueViewControllerTest, HoldingToTalkSendsTheVoiceThroughTheChatHost) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto audio = AudioManager::sharedInstance();
+    const auto screen = openLiNaToTalk();
     ASSERT_TRUE(screen);
     const auto& bar = screen->bottomToolBar();
-    bar->inputButtonTouchUp();
     bar->recordButton()->sendActionsForControlEvents(ui::ControlEventTouchDown);
     ASSERT_TRUE(runUntil([&] { return audio->recordState() == 3; }));
     advanceBy(3);
@@ -554,6 +568,43 @@ TEST_F(KSChatMucDialogueViewControllerTest, HoldingToTalkSendsTheVoiceThroughThe
         const auto last = screen->dataSource()->getAllMessages().back();
         return last->isSend() && last->lastElementAs<KSAudioElement>() && last->messageState() == 3;
     }));
+}
+
+// The recorder starts on a worker; released before that start came back, the hold recorded nothing: the overlay
+// says it was too short, and neither an upload nor a voice message is sent.
+TEST_F(KSChatMucDialogueViewControllerTest, AVoiceReleasedBeforeTheRecorderRunsIsNotSent) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto screen = openLiNaToTalk();
+    ASSERT_TRUE(screen);
+    const auto& bar = screen->bottomToolBar();
+    const auto rows = screen->dataSource()->getAllMessages().size();
+    // What a start that has opened the file but not yet come back leaves there.
+    const auto left = KSChatRecordManager::recordFilePath(1);
+    std::filesystem::create_directories(left.parent_path());
+    ASSERT_TRUE(base::AtomicFile::write(left, std::string_view()));
+    {
+        testsupport::GlobalQueueHold hold;
+        bar->recordButton()->sendActionsForControlEvents(ui::ControlEventTouchDown);
+        advanceBy(3);
+        bar->recordButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        advanceBy(0.3);
+        const auto& overlay = bar->recordManager()->recordVoiceView();
+        EXPECT_EQ(overlay->alertLabel()->text(), "录音时间太短");
+        EXPECT_FALSE(overlay->alertLabel()->isHidden());
+        EXPECT_TRUE(overlay->window());
+    }
+    ASSERT_TRUE(runUntil([] { return AudioManager::sharedInstance()->recordState() == 0; }));
+    advanceBy(1.5);
+    settle();
+    EXPECT_FALSE(bar->recordManager()->recordVoiceView()->window()) << "the overlay stayed up";
+    EXPECT_EQ(screen->dataSource()->getAllMessages().size(), rows);
+    const auto requests = server.requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const auto& request) { return request.method == "talk/voiceUploadBin2"; }),
+              0);
+    for (const auto& message : server.chatHost().messages()) {
+        EXPECT_EQ(message.text.find("<voice"), std::string::npos) << message.text;
+    }
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, TheMembersChosenBackgroundFillsTheView) {
