@@ -154,7 +154,7 @@ void AudioStreamer::stop() {
         }
         seekWasRequested_ = false;
     }
-    queueBufferReadyCondition_.notify_all();
+    wakeBufferWait();
     std::unique_lock lock(mutex_);
     idleCondition_.wait_for(lock, std::chrono::milliseconds(1100), [this] { return state_ == Initialized; });
 }
@@ -632,6 +632,14 @@ void AudioStreamer::performSeek() {
     openReadStream();
 }
 
+// The wait for a free buffer looks at the state under the buffers' lock, not the object lock. Passing through
+// that lock before the notice means a waiter that saw the old state is already asleep and so is woken; without
+// it the notice can fall between its look and its sleep, and it sleeps until a buffer plays out on the clock.
+void AudioStreamer::wakeBufferWait() {
+    { const std::lock_guard buffersLock(queueBuffersMutex_); }
+    queueBufferReadyCondition_.notify_all();
+}
+
 void AudioStreamer::postCleanUp() {
     streamQueue_.async([self = shared_from_this()] { self->cleanUp(); });
 }
@@ -727,7 +735,7 @@ void AudioStreamer::failLocked(int32_t code) {
     base::log(base::LogLevel::Debug, "audio streamer fail with code! file close!");
     closeFile();
     closeReadStream();
-    queueBufferReadyCondition_.notify_all();
+    wakeBufferWait();
     base::mainQueue().async([weak = weak_from_this(), code] {
         auto self = weak.lock();
         if (!self) {

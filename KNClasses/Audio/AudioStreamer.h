@@ -162,6 +162,7 @@ private:
     bool finishingLocked() const;
     void closeReadStream();
     void postCleanUp();
+    void wakeBufferWait();
 
     std::optional<std::string> url_;
     base::DispatchQueue streamQueue_;

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -101,7 +100,7 @@ TEST_F(AudioStreamerTest, BadRepliesFailWithTheirCodes) {
     }
 }
 
-TEST_F(AudioStreamerTest, PauseFreezesProgressAndStopReturnsPromptly) {
+TEST_F(AudioStreamerTest, PauseFreezesProgressAndStopEndsTheStreamWithoutTheClock) {
     host.failNext("/voice/long_6s.mp3", server::VoiceFault::SlowChunks);
     host.releaseChunks(30);
     open("/voice/long_6s.mp3");
@@ -116,10 +115,10 @@ TEST_F(AudioStreamerTest, PauseFreezesProgressAndStopReturnsPromptly) {
     streamer->pause(); // resumes
     EXPECT_TRUE(streamer->isPlaying());
 
-    const auto before = std::chrono::steady_clock::now();
+    // The streamer's thread may wait for a buffer to play out, which only the clock brings: the stop wakes it,
+    // and the streamer comes to rest with the clock standing.
     streamer->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1100));
-    EXPECT_TRUE(streamer->isIdle());
+    EXPECT_TRUE(runUntil([&] { return streamer->isIdle(); }));
     EXPECT_FALSE(cached("/voice/long_6s.mp3", 0)); // stopped before the end: nothing in the voice cache
 }
 
