@@ -1,5 +1,7 @@
 #include "KLBaseLibs/KLUUID.h"
 
+#include "platform/base/ThreadExit.h"
+
 #include <openssl/rand.h>
 
 #include <array>
@@ -43,9 +45,9 @@ struct RandomStore {
 } // namespace
 
 std::string KLUUID::uuidString() {
-    thread_local RandomStore store;
+    constinit thread_local base::ThreadOwned<RandomStore> store;
     std::array<unsigned char, 16> bytes{};
-    store.take(bytes.data(), bytes.size());
+    store.get().take(bytes.data(), bytes.size());
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     static constexpr char digits[] = "0123456789ABCDEF";

@@ -4,6 +4,7 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
+#include "platform/base/ThreadExit.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -81,7 +82,8 @@ icu::SimpleDateFormat* formatterFor(std::string_view pattern, std::string_view t
         std::string key;
         std::unique_ptr<icu::SimpleDateFormat> formatter;
     };
-    static thread_local std::vector<Entry> cache;
+    constinit thread_local base::ThreadOwned<std::vector<Entry>> perThread;
+    auto& cache = perThread.get();
 
     const std::string zone = resolvedZone(timeZone);
     const std::string localeId = resolvedLocale(locale);
@@ -115,7 +117,8 @@ icu::Calendar* calendarFor(std::string_view timeZone) {
         std::string zone;
         std::unique_ptr<icu::Calendar> calendar;
     };
-    static thread_local std::vector<Entry> cache;
+    constinit thread_local base::ThreadOwned<std::vector<Entry>> perThread;
+    auto& cache = perThread.get();
 
     const std::string zone = resolvedZone(timeZone);
     const auto hit = std::find_if(cache.begin(), cache.end(), [&](const Entry& e) { return e.zone == zone; });

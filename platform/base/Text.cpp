@@ -1,5 +1,7 @@
 #include "platform/base/Text.h"
 
+#include "platform/base/ThreadExit.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -124,13 +126,14 @@ size_t utf16LengthOfValid(std::string_view valid) {
 class Graphemes {
 public:
     explicit Graphemes(std::string_view valid) : text_(valid) {
-        static thread_local std::unique_ptr<icu::BreakIterator> cached;
-        if (!cached) {
+        constinit thread_local base::ThreadOwned<std::unique_ptr<icu::BreakIterator>> perThread;
+        auto& cached = perThread.get([] {
             UErrorCode status = U_ZERO_ERROR;
-            cached.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
             if (U_FAILURE(status))
-                cached.reset();
-        }
+                made.reset();
+            return made;
+        });
         if (!cached || valid.size() > static_cast<size_t>(INT32_MAX))
             return;
         UErrorCode status = U_ZERO_ERROR;

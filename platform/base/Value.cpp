@@ -1,6 +1,7 @@
 #include "platform/base/Value.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ThreadExit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -45,20 +46,17 @@ struct KeptBlocks {
 };
 constinit thread_local KeptBlocks keptBlocks{};
 
-// Gives the kept blocks back when the thread ends.
-struct KeptBlocksCloser {
-    bool armed = false;
-    ~KeptBlocksCloser() {
-        for (KeptBlock*& head : keptBlocks.heads) {
-            while (KeptBlock* block = head) {
-                head = block->next;
-                ::operator delete(block);
-            }
+// Gives the kept blocks back when the thread ends; blocks freed after that go straight back to malloc.
+void closeKeptBlocks(ThreadExitHook&) noexcept {
+    for (KeptBlock*& head : keptBlocks.heads) {
+        while (KeptBlock* block = head) {
+            head = block->next;
+            ::operator delete(block);
         }
-        keptBlocks.room = 0;
     }
-};
-thread_local KeptBlocksCloser keptBlocksCloser;
+    keptBlocks.room = 0;
+}
+constinit thread_local ThreadExitHook keptBlocksCloser{closeKeptBlocks};
 
 // Inline: they run for every block, and the unity build is too big for the compiler to choose so.
 [[gnu::always_inline]] inline void* allocateBlock(size_t bytes) {
@@ -81,7 +79,7 @@ thread_local KeptBlocksCloser keptBlocksCloser;
         if (!keptBlocks.opened) [[unlikely]] {
             keptBlocks.opened = true;
             keptBlocks.room = kKeptBytesLimit;
-            keptBlocksCloser.armed = true; // constructs the closer, so that it runs at thread exit
+            keptBlocksCloser.arm();
         }
         if (keptBlocks.room >= rounded) {
             auto* kept = static_cast<KeptBlock*>(block);

@@ -2,6 +2,7 @@
 
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ThreadExit.h"
 #include "platform/gfx/FontRegistry.h"
 
 #include <fontconfig/fontconfig.h>
@@ -269,8 +270,8 @@ PangoShaper::~PangoShaper() = default;
 
 PangoShaper& PangoShaper::current() {
     if (base::isMainThread()) {
-        static thread_local PangoShaper own;
-        return own;
+        constinit thread_local base::ThreadOwned<PangoShaper> own;
+        return own.get();
     }
     // Shared, and never freed: a thread may end while another still draws with a font of the one it used.
     static PangoShaper* const* const shared = [] {

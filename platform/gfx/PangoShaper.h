@@ -21,6 +21,10 @@
 
 typedef struct _cairo_scaled_font cairo_scaled_font_t;
 
+namespace base {
+template <class T> class ThreadOwned;
+}
+
 namespace gfx {
 
 struct ShapedGlyph {
@@ -63,6 +67,7 @@ public:
     PangoShaper& operator=(const PangoShaper&) = delete;
 
 private:
+    friend class base::ThreadOwned<PangoShaper>; // the main thread's own
     PangoShaper();
     std::unique_lock<std::mutex> lockIfShared();
     struct State;

@@ -1,6 +1,7 @@
 #include "platform/gfx/TextDrawing.h"
 
 #include "platform/base/Text.h"
+#include "platform/base/ThreadExit.h"
 #include "platform/gfx/Typesetter.h"
 
 #include <algorithm>
@@ -91,8 +92,8 @@ void TextDrawing::drawLine(Context& context, const TextLine& line, Point baselin
 Size TextDrawing::drawAtPoint(Context& context, std::string_view text, Point topLeft, const Font& font) {
     if (text.empty() || !font.isValid() || !base::text::isValidUtf8(text))
         return {};
-    thread_local DrawnLines drawnLines;
-    const auto& drawn = drawnLines.get(text, font, context.fillColor());
+    constinit thread_local base::ThreadOwned<DrawnLines> drawnLines;
+    const auto& drawn = drawnLines.get().get(text, font, context.fillColor());
     if (drawn.size.width > 0)
         drawLine(context, drawn.line, {topLeft.x, topLeft.y + font.ascent()});
     return drawn.size;

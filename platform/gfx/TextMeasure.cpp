@@ -1,5 +1,6 @@
 #include "platform/gfx/TextMeasure.h"
 
+#include "platform/base/ThreadExit.h"
 #include "platform/gfx/Framesetter.h"
 #include "platform/gfx/Typesetter.h"
 
@@ -51,8 +52,8 @@ public:
     static constexpr size_t kMaxEntries = 8192;
 
     static ShortWidthCache& current() {
-        thread_local ShortWidthCache cache;
-        return cache;
+        constinit thread_local base::ThreadOwned<ShortWidthCache> cache;
+        return cache.get();
     }
 
     template <class Compute> double get(std::string_view text, const Font& font, Compute compute) {

@@ -1,5 +1,6 @@
 #include "platform/gfx/Typesetter.h"
 
+#include "platform/base/ThreadExit.h"
 #include "platform/gfx/FixedFace.h"
 #include "platform/gfx/PangoShaper.h"
 
@@ -25,7 +26,8 @@ struct BreakIterators {
 
 // ICU iterators are not thread-safe; each thread keeps its own pair.
 BreakIterators& breakIterators() {
-    thread_local BreakIterators iterators = [] {
+    constinit thread_local base::ThreadOwned<BreakIterators> iterators;
+    return iterators.get([] {
         BreakIterators its;
         UErrorCode status = U_ZERO_ERROR;
         its.line.reset(icu::BreakIterator::createLineInstance(icu::Locale("zh"), status));
@@ -36,8 +38,7 @@ BreakIterators& breakIterators() {
         if (U_FAILURE(status))
             its.character.reset();
         return its;
-    }();
-    return iterators;
+    });
 }
 
 // Boundaries of the iterator over the text (size + 1 entries); without an iterator, every code point boundary.

@@ -285,7 +285,7 @@ TEST(Value, ValuesMadeOnOneThreadAndDroppedOnAnother) {
     }).join();
     std::vector<Value> kept(made.begin(), made.begin() + 10);
     std::thread([&] {
-        thread_local Value late; // made before the thread keeps any block, so destroyed after it gave them back
+        thread_local Value late; // destroyed as the thread ends, before the thread gives its kept blocks back
         late = make(-1);
         made.clear();
         for (int i = 0; i < 2000; ++i)
