@@ -20,6 +20,32 @@ base::Value text(std::string_view value) {
     return base::Value(value);
 }
 
+#define KS_UPDATE(column) "update k_s_chat_message_persistence_object set " column " = ? where local_message_id = ?"
+
+// On the database's queue: see reviveMessageWithMsgKey.
+bool reviveKnownKey(KSDatabase& db, std::string_view msgKey) {
+    if (msgKey.empty()) {
+        return false;
+    }
+    int64_t localId = 0;
+    bool deleted = false;
+    {
+        auto rows =
+            db.executeQuery("select local_message_id, is_deleted from k_s_chat_message_persistence_object where "
+                            "msg_key = ? limit 1",
+                            {text(msgKey)});
+        if (!rows.next()) {
+            return false;
+        }
+        localId = rows.longForColumnIndex(0);
+        deleted = rows.longForColumnIndex(1) != 0;
+    }
+    if (deleted) {
+        db.executeUpdate(KS_UPDATE("is_deleted"), {base::Value(0), base::Value(localId)});
+    }
+    return true;
+}
+
 } // namespace
 
 KSMessageService::KSMessageService(std::shared_ptr<KSPersistenceContext> context,
@@ -183,6 +209,19 @@ uint64_t KSMessageService::maxLocalMessageId() {
     return max;
 }
 
+bool KSMessageService::reviveMessageWithMsgKey(std::string_view msgKey) {
+    bool known = false;
+    context()->executeInDatabase([&](KSDatabase& db) { known = reviveKnownKey(db, msgKey); });
+    return known;
+}
+
+bool KSMessageService::insertUnlessMsgKeyStored(const KSChatMessage& message, std::string_view msgKey) {
+    KSChatMessagePersistenceObject row(message);
+    return saveObjectIf(row, [&](KSDatabase& db) {
+        return !reviveKnownKey(db, msgKey) && !message.userId().empty() && !message.targetUserId().empty();
+    });
+}
+
 bool KSMessageService::insertOneRecordWith(const KSChatMessage& message) {
     KSChatMessagePersistenceObject row(message);
     return saveOrUpdateObject(row);
@@ -213,8 +252,6 @@ bool KSMessageService::updateElementsForMessageWithLocalMessageId(uint64_t local
     found->elements = KSMessageContentElement::archiveElements(elements);
     return saveOrUpdateObject(*found);
 }
-
-#define KS_UPDATE(column) "update k_s_chat_message_persistence_object set " column " = ? where local_message_id = ?"
 
 bool KSMessageService::updateMessageStateForMessageWithLocalMessageId(uint64_t localMessageId, uint32_t state) {
     return run(KS_UPDATE("message_state"), {base::Value(static_cast<int64_t>(state)), id(localMessageId)});

@@ -6,7 +6,8 @@
 // Pages leave out the private-photo reports and, unless asked, deleted rows. Rows of telegraph type 4 are
 // kept by the conversation clean-ups. Writes report whether the row was written.
 //
-// Any thread: every statement runs on the database's serial queue; read-then-write operations are not atomic.
+// Any thread: every statement runs on the database's serial queue; read-then-write operations are not atomic
+// unless they say so.
 
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 #include "KCCommon/SocketCenter/KSChatMessagePersistenceObject.h"
@@ -52,8 +53,16 @@ public:
     // The greatest local id stored, 0 for none.
     uint64_t maxLocalMessageId();
 
+    // True when a row has the key. The first such row shows again when it was deleted: a message that arrives
+    // again is not stored twice, and is no longer hidden.
+    bool reviveMessageWithMsgKey(std::string_view msgKey);
+
     // --- Writes
     bool insertOneRecordWith(const KSChatMessage& message);
+    // A received message, stored unless a row has the key (which then shows again, as above); refuses a message
+    // without user or target. The look-up and the row are one write: no reader sees one without the other, and
+    // the same key stored from two threads is stored once.
+    bool insertUnlessMsgKeyStored(const KSChatMessage& message, std::string_view msgKey);
     // Refuses a message without user or target.
     bool insertOneRecordIntoGlobalChatHistory(const KSChatMessage& message);
     // The row with the message's local id overwritten, or a new row.

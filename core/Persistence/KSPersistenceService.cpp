@@ -138,6 +138,17 @@ bool KSPersistenceService::saveOrUpdateObject(KSPersistenceObject& record) {
     return saved;
 }
 
+bool KSPersistenceService::saveObjectIf(KSPersistenceObject& record, const std::function<bool(KSDatabase&)>& check) {
+    const auto property = context_->property4TableClass(record.objectClass());
+    if (!property) {
+        return false;
+    }
+    bool saved = false;
+    context_->executeInTransaction(
+        [&](KSDatabase& database) { saved = check(database) && saveOnDatabase(database, *property, record); });
+    return saved;
+}
+
 bool KSPersistenceService::saveOrUpdateObjects(std::span<KSPersistenceObject* const> records) {
     // Descriptors are looked up before the queue is entered: the context's lock is never taken on it.
     std::vector<std::shared_ptr<const KSPersistenceObjectProperty>> properties;

@@ -17,6 +17,7 @@
 #include "platform/base/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -37,6 +38,10 @@ public:
     // updates the row with its pk (a row that no longer exists is not recreated). True when a row was written;
     // a record that could not be inserted keeps pk 0.
     bool saveOrUpdateObject(KSPersistenceObject& record);
+    // The same inside one exclusive transaction that first runs `check` on the database: the record is saved only
+    // when it answers true, so a look-up and the write it decides are one commit, with no other statement on the
+    // file between them. False when `check` refused or the write failed.
+    bool saveObjectIf(KSPersistenceObject& record, const std::function<bool(KSDatabase&)>& check);
     // Every record saved as above, in order, inside one exclusive transaction. True when all were written.
     bool saveOrUpdateObjects(std::span<KSPersistenceObject* const> records);
     template <class T> bool saveOrUpdateObjects(const std::vector<std::shared_ptr<T>>& records) {

@@ -8,6 +8,7 @@
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
+#include "KCCommon/SocketCenter/KSChatMessagePersistenceObject.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPMessageSync.h"
 #include "KCCommon/SocketCenter/Socket/KSBaseIq.h"
@@ -85,6 +86,16 @@ protected:
         }
         iq += "</item></query></iq>";
         sync->syncLatestMsgs(KSXMPPIq(KSXMLNode::parseDocument(iq)));
+        settle();
+    }
+    // A history reply: every message goes to the store, whatever the keys chain.
+    void history(const std::vector<std::string>& messages) {
+        std::string iq = "<iq id='h1' type='result'><query xmlns='http://msg.talk.kelvor.com/msgs'><item>";
+        for (const auto& m : messages) {
+            iq += m;
+        }
+        iq += "</item></query></iq>";
+        sync->syncHistoryMsgs(KSXMPPIq(KSXMLNode::parseDocument(iq)));
         settle();
     }
     KSMessageService& db() { return *services->messages; }
@@ -221,6 +232,23 @@ TEST_F(SyncTest, AnOwnMessageComingBackIsUpdatedNotStoredAgain) {
     EXPECT_EQ(own->msgKey(), "11");
     EXPECT_EQ(own->messageState(), 3u);
     EXPECT_EQ(keys(), (std::vector<std::string>{"10", "11", "12"}));
+}
+
+// A key already stored is not stored again, whatever kind of message holds it; one the member deleted shows again.
+TEST_F(SyncTest, AKnownKeyIsStoredOnceAndADeletedMessageShowsAgain) {
+    const std::string unknownKind = "<message from='200000002@talk.kelvor.com' to='200000001@talk.kelvor.com' "
+                                    "type='chat' msgkey='21' last_msgkey='20'><richbody type='future' "
+                                    "localid='2'><font>?</font></richbody></message>";
+    history({message(20, 19), unknownKind});
+    ASSERT_TRUE(db().updateDeleteStatusForMessageWithLocalMessageId(db().getMessageByMsgKey("20")->objectId(), true));
+    history({message(20, 19), unknownKind});
+    const auto rows = [&](std::string_view key) {
+        return db().countOfObject(KSChatMessagePersistenceObject::recordClass(), " where msg_key = ?",
+                                  {base::Value(key)});
+    };
+    EXPECT_EQ(rows("20"), 1);
+    EXPECT_EQ(rows("21"), 1);
+    EXPECT_FALSE(db().getMessageByMsgKey("20")->isDeleted());
 }
 
 TEST_F(SyncTest, SessionCountersAreReleasedWhenUpToDate) {

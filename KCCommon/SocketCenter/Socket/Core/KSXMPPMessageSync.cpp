@@ -177,45 +177,45 @@ KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
     const bool weak = content == "info" || content == "error" || content == "alert";
     const auto keyText = stanza.msgkeyString();
     const int64_t key = syncKeyOf(keyText);
-    if (!weak && key > 0) {
-        if (const auto known = store->getMessageByMsgKey(*keyText)) {
-            if (known->isDeleted()) {
-                store->updateDeleteStatusForMessageWithLocalMessageId(known->objectId(), false);
-            }
+    const bool keyed = !weak && key > 0;
+    if (keyed && stanza.fromUidString() == syncSignedInId()) {
+        if (store->reviveMessageWithMsgKey(*keyText)) {
             return nullptr;
         }
-        if (stanza.fromUidString() == syncSignedInId()) {
-            const uint64_t localId = std::strtoull(stanza.childNodeLocalIdString().value_or("0").c_str(), nullptr, 10);
-            if (auto own = store->getMessageWithLocalMessageId(localId)) {
-                if (own->msgKey() != *keyText) {
-                    store->updateMsgkeyForMessageWithLocalMessageId(localId, *keyText);
-                    own->setMsgKey(*keyText);
-                    postKeyUpdate(own);
-                }
-                // The server has it: the own message is settled (and the out queue's tracker released).
-                KSNetControlCenter::sharedInstance()->removeFromSendDataStore(base::Dictionary{
-                    {"uniqueId", base::Value(std::to_string(localId))},
-                    {"retDic",
-                     base::Dictionary{
-                         {"ack", base::Dictionary{{"msgkey", base::Value(*keyText)},
-                                                  {"last_msgkey", base::Value(stanza.lastMsgKeyString().value_or("0"))},
-                                                  {"local_id", base::Value(std::to_string(localId))}}}}}});
-                store->updateMessageStateForMessageWithLocalMessageId(localId, 3);
-                own->setMessageState(3u);
-                if (const auto time = stanza.timeString()) {
-                    const double seconds = std::strtod(time->c_str(), nullptr) / 1000.0;
-                    store->updateTimeStampForMessageWithLocalMessageId(localId, seconds);
-                    own->setTimeStamp(seconds);
-                }
-                if (key > sessions->maxMsgKeyOfTargetUserId(own->targetUserId())) {
-                    sessions->updateMaxMsgKey(key, own->targetUserId());
-                }
-                // Updated in place: inserting it again would store the message twice.
-                return own;
+        const uint64_t localId = std::strtoull(stanza.childNodeLocalIdString().value_or("0").c_str(), nullptr, 10);
+        if (auto own = store->getMessageWithLocalMessageId(localId)) {
+            if (own->msgKey() != *keyText) {
+                store->updateMsgkeyForMessageWithLocalMessageId(localId, *keyText);
+                own->setMsgKey(*keyText);
+                postKeyUpdate(own);
             }
+            // The server has it: the own message is settled (and the out queue's tracker released).
+            KSNetControlCenter::sharedInstance()->removeFromSendDataStore(base::Dictionary{
+                {"uniqueId", base::Value(std::to_string(localId))},
+                {"retDic",
+                 base::Dictionary{
+                     {"ack", base::Dictionary{{"msgkey", base::Value(*keyText)},
+                                              {"last_msgkey", base::Value(stanza.lastMsgKeyString().value_or("0"))},
+                                              {"local_id", base::Value(std::to_string(localId))}}}}}});
+            store->updateMessageStateForMessageWithLocalMessageId(localId, 3);
+            own->setMessageState(3u);
+            if (const auto time = stanza.timeString()) {
+                const double seconds = std::strtod(time->c_str(), nullptr) / 1000.0;
+                store->updateTimeStampForMessageWithLocalMessageId(localId, seconds);
+                own->setTimeStamp(seconds);
+            }
+            if (key > sessions->maxMsgKeyOfTargetUserId(own->targetUserId())) {
+                sessions->updateMaxMsgKey(key, own->targetUserId());
+            }
+            // Updated in place: inserting it again would store the message twice.
+            return own;
         }
     }
     auto message = KSChatMessageFactory::messageWithXMPPMessage(stanza);
+    if (keyed) {
+        // Looked up inside the write: one transaction a message, and a key stored twice at once is stored once.
+        return store->insertUnlessMsgKeyStored(*message, *keyText) ? message : nullptr;
+    }
     if (weak) {
         message->setMsgKey(std::to_string(sessions->maxMsgKeyOfTargetUserId(stanza.targetUidString())));
     }
