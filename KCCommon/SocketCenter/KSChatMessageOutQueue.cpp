@@ -42,6 +42,15 @@ bool isAbsoluteFile(const std::optional<std::string>& path) {
     return path && !path->empty() && path->front() == '/';
 }
 
+// The server answered the upload with an API error, or there is no file to upload: another attempt would meet the
+// same answer. A reply that did not come or could not be read (-1, -2, the transport's errors) may not.
+bool isRefusedUpload(const net::Error& error) {
+    if (error.domain() == KSChatMediaUploader::kApiErrorDomain) {
+        return error.code() != -1 && error.code() != -2;
+    }
+    return error.domain() == KSChatMediaUploader::kQueueErrorDomain;
+}
+
 } // namespace
 
 const KSPersistenceClass& KSChatMessageOutObject::recordClass() {
@@ -74,6 +83,10 @@ void KSChatMessageOutQueue::resetForTesting() {
 
 KCError KSChatMessageOutQueue::errorWithCode(int64_t code) {
     return KCError(std::string(kErrorDomain), code);
+}
+
+double KSChatMessageOutQueue::retryPause(int attempts) {
+    return attempts > 5 ? 30.0 : static_cast<double>(1 << std::max(0, attempts - 1));
 }
 
 KSChatMessageOutQueue::KSChatMessageOutQueue() = default;
@@ -185,6 +198,8 @@ void KSChatMessageOutQueue::restorePendingMessages() {
 
 void KSChatMessageOutQueue::sendMessage(const OutObject& object) {
     messagesSending_.push_back(object);
+    ++object->attempts;
+    object->attemptStarted = base::Clock::currentNow();
     const std::weak_ptr<KSChatMessageOutQueue> weak = weak_from_this();
     preprocess(object, base::bindWeak(weak, [object](KSChatMessageOutQueue& self) { self.send(object); }),
                base::bindWeak(weak, [object](KSChatMessageOutQueue& self, const KCError& error) {
@@ -301,17 +316,18 @@ void KSChatMessageOutQueue::uploadMediaContent(const OutObject& object, std::fun
         if (!self) {
             return;
         }
-        self->sendingQueue_.async(
-            base::bindWeak(weak, [weakLoader, object, failed, code = error.code()](KSChatMessageOutQueue& self) {
-                if (code == kRefusedCode) {
-                    const auto& message = *object->message;
-                    KNDispatchCenter::constructCommonWeakmsg(
-                        kRefusedInfoText, message.targetUserId(),
-                        message.targetType() == 1 ? std::optional<std::string>(message.targetUserId()) : std::nullopt);
-                }
-                std::erase(self.mediaLoaders_, weakLoader.lock());
-                failed(errorWithCode(code));
-            }));
+        self->sendingQueue_.async(base::bindWeak(weak, [weakLoader, object, failed, code = error.code(),
+                                                        refused = isRefusedUpload(error)](KSChatMessageOutQueue& self) {
+            object->refused = refused;
+            if (code == kRefusedCode) {
+                const auto& message = *object->message;
+                KNDispatchCenter::constructCommonWeakmsg(
+                    kRefusedInfoText, message.targetUserId(),
+                    message.targetType() == 1 ? std::optional<std::string>(message.targetUserId()) : std::nullopt);
+            }
+            std::erase(self.mediaLoaders_, weakLoader.lock());
+            failed(errorWithCode(code));
+        }));
     };
     if (std::dynamic_pointer_cast<KSPhotoElement>(object->message->lastElement())) {
         loader->uploadProgressBlock = [message = object->message](int64_t sent, int64_t total) {
@@ -429,13 +445,26 @@ void KSChatMessageOutQueue::onConnectionRequestBackErrorDic(const std::shared_pt
 }
 
 void KSChatMessageOutQueue::sendFailed(const OutObject& object, const KCError& error) {
-    removeObject(object);
-    if (base::Clock::currentNow() - object->timeStamp > kMaxAge || object->retryCount > kMaxRetries ||
-        error.code() == kRefusedCode) {
+    const double now = base::Clock::currentNow();
+    if (now - object->timeStamp > kMaxAge || object->retryCount > kMaxRetries || error.code() == kRefusedCode ||
+        object->refused) {
         settle(object, 2);
         return;
     }
-    resendMessage(object);
+    const double wait = object->attemptStarted + retryPause(object->attempts) - now;
+    if (wait <= 0) {
+        removeObject(object);
+        resendMessage(object);
+        return;
+    }
+    // It stays listed while it waits: it is still on its way, and a chat login sends it with the others (then
+    // this wait is over: the object left the list, or came back with another attempt).
+    sendingQueue_.after(wait, base::bindWeak(this, [object, attempt = object->attempts](KSChatMessageOutQueue& self) {
+                            if (object->attempts == attempt && self.messageTrackerIn(object->msgId()) == object) {
+                                self.removeObject(object);
+                                self.resendMessage(object);
+                            }
+                        }));
 }
 
 void KSChatMessageOutQueue::settle(const OutObject& object, uint32_t state) {

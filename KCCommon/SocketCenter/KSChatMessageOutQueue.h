@@ -1,9 +1,13 @@
 #pragma once
 // Carries every message the member sends from the hand-over until it is settled as sent (3) or failed (2):
 // its media goes up first (and a private photo's resource id is obtained), then the control centre writes
-// it and waits for the server's acknowledgement. A failed attempt goes again at once until the message is
-// older than 240 s, has had more than 1000 attempts, or the server refused it (code 10). Each outcome is
-// stored and announced with "KSChatMessageSendStatusUpdateNotification_<local id>".
+// it and waits for the server's acknowledgement. A failed attempt goes again until the message is older than
+// 240 s or has had more than 1000 attempts. A message the server refused (an acknowledgement without a key,
+// code 10) or whose media it refused (an API error, or a file that is gone) fails at once: the same bytes
+// would be refused again, and the member can send it again by hand. Attempts of one message start at least
+// 1, 2, 4, 8, 16 and then 30 s apart, so a failure that comes back at once (no network, a broken reply)
+// waits, while one that waited out an acknowledgement's time-out goes again at once. Each outcome is stored
+// and announced with "KSChatMessageSendStatusUpdateNotification_<local id>".
 //
 // After every chat login the messages on their way go again, one second apart. At sign-in it takes back the
 // member's messages that a stopped client left in state 1 (restorePendingMessages), so none is lost.
@@ -38,6 +42,11 @@ public:
     KSChatMessagePtr message;
     int32_t retryCount = 0;
     double timeStamp = 0;
+    // Sending queue only: the attempts of this hand-over, when the last one started, and whether the server
+    // refused the media for good.
+    int attempts = 0;
+    double attemptStarted = 0;
+    bool refused = false;
     std::optional<std::string> mediaInfo;
     std::shared_ptr<KCPrivateMsgRequest> resourceRequest;
 };
@@ -46,6 +55,8 @@ class KSChatMessageOutQueue : public KSChatRequestOwner, public std::enable_shar
 public:
     static constexpr double kMaxAge = 240.0;
     static constexpr int kMaxRetries = 1000;
+    // The least time from one attempt's start to the next, after that many attempts.
+    static double retryPause(int attempts);
     static constexpr int64_t kRefusedCode = 10;
     static constexpr int64_t kFailedCode = -1000;
     // An upload reply without the media's address.

@@ -10,6 +10,9 @@
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
 #include "server/chat/ChatApi.h"
+#include "tests/KCCommon/NetworkSettle.h"
+
+#include <fstream>
 
 namespace chattest {
 namespace {
@@ -78,6 +81,14 @@ protected:
         return out;
     }
     base::Bytes jpeg() { return base::Bytes{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4}; }
+    size_t photoUploads() { return server.log().forMethod("photos/uploadOnly").size(); }
+    // Every answer that was coming has come and been handled, the clock still.
+    void quiet() {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(netvanetest::settleNetwork());
+            settle();
+        }
+    }
     // Time passes in steps that let each heartbeat be answered, so the connection stays up.
     void passTime(double seconds) {
         for (double passed = 0; passed < seconds; passed += 5) {
@@ -152,13 +163,93 @@ TEST_F(OutQueueTest, ARefusedUploadAddsTheInfoLineAndFailsWithoutResend) {
     EXPECT_TRUE(messagesToLiNa().empty());
 }
 
+// The server refuses the same bytes again: such a message fails after one upload and goes again only when the
+// member sends it again. An empty recording lacks its data; a photo meets an API error.
+TEST_F(OutQueueTest, AnUploadTheServerRefusesFailsAfterOneAttempt) {
+    ASSERT_TRUE(logIn());
+    const auto empty = dir.path() / "empty.spx";
+    std::ofstream(empty).close();
+    KSChatController::sharedInstance()->sendAudioMessageWithAudioFilePath(empty.string(), 3, liNa());
+    server.failAlways("photos/uploadOnly", server::Fault::error(104, "签名错误"));
+    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    const auto failed = [&](size_t count) {
+        return runUntil([&] {
+            settle();
+            return store().getSentMessagesInState(2).size() == count;
+        });
+    };
+    ASSERT_TRUE(failed(2));
+    passTime(60);
+    EXPECT_EQ(server.log().forMethod("talk/voiceUploadBin2").size(), 1u);
+    EXPECT_EQ(server.log().forMethod("photos/uploadOnly").size(), 1u);
+    EXPECT_TRUE(messagesToLiNa().empty());
+
+    const auto voice = sentMessage("[语音]");
+    ASSERT_TRUE(voice);
+    KSChatController::sharedInstance()->resendMessage(voice);
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return server.log().forMethod("talk/voiceUploadBin2").size() == 2;
+    }));
+    ASSERT_TRUE(failed(2));
+    passTime(10);
+    EXPECT_EQ(server.log().forMethod("talk/voiceUploadBin2").size(), 2u);
+}
+
+// A failure that comes back at once (here the server's 500) waits before the next attempt, longer each time;
+// meanwhile the message is still on its way.
+TEST_F(OutQueueTest, AnUploadThatFailsOnTheWayWaitsLongerBeforeEachAttempt) {
+    ASSERT_TRUE(logIn());
+    server.failNext("photos/uploadOnly", server::Fault::ServerError, 2);
+    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    ASSERT_TRUE(runUntil([&] { return photoUploads() == 1; }));
+    quiet();
+    EXPECT_EQ(photoUploads(), 1u);
+    const auto photo = sentMessage("[图片]");
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->messageState(), 1u);
+    EXPECT_TRUE(KSChatMessageOutQueue::sharedInstance().containsMessage(photo->objectId()));
+
+    advanceBy(1);
+    ASSERT_TRUE(runUntil([&] { return photoUploads() == 2; }));
+    quiet();
+    advanceBy(1);
+    quiet();
+    EXPECT_EQ(photoUploads(), 2u) << "the second pause is 2 s";
+    advanceBy(1);
+    ASSERT_TRUE(waitForState(3));
+    EXPECT_EQ(photoUploads(), 3u);
+    EXPECT_EQ(messagesToLiNa().size(), 1u);
+}
+
+// A message waiting out its pause goes with the next chat login, once: the pause's own attempt does not follow.
+TEST_F(OutQueueTest, AMessageWaitingToGoAgainGoesOnceWithTheNextLogin) {
+    ASSERT_TRUE(logIn());
+    server.failNext("photos/uploadOnly", server::Fault::ServerError);
+    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    ASSERT_TRUE(runUntil([&] { return photoUploads() == 1; }));
+    quiet();
+    centre->forceRestartSession();
+    ASSERT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
+    ASSERT_TRUE(waitForState(3));
+    advanceBy(2);
+    quiet();
+    EXPECT_EQ(photoUploads(), 2u);
+    EXPECT_EQ(messagesToLiNa().size(), 1u);
+}
+
 TEST_F(OutQueueTest, AnUploadReplyWithoutAddressesNeverSendsTheMessage) {
     ASSERT_TRUE(logIn());
     server::ChatApi::setUploadsWithoutAddresses(true);
     KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
     ASSERT_TRUE(runUntil([&] {
         settle();
-        return server.log().forMethod("photos/uploadOnly").size() >= 2;
+        return server.log().forMethod("photos/uploadOnly").size() == 1;
+    }));
+    advanceBy(1);
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return server.log().forMethod("photos/uploadOnly").size() == 2;
     }));
     advanceBy(241);
     ASSERT_TRUE(runUntil([&] {
@@ -250,14 +341,19 @@ TEST_F(OutQueueTest, APrivatePhotoGoesWithItsResourceIdOnly) {
     EXPECT_NE(sent[0].text.find("<img resourseid='res"), std::string::npos) << sent[0].text;
     EXPECT_EQ(sent[0].text.find("headsrc"), std::string::npos);
 
-    // A one-character id is no id: the attempt fails and goes again, until the message is too old.
+    // A one-character id is no id: the attempt fails and goes again after a pause, until the message is too old.
     server::ChatApi::setShortResourceIds(true);
-    KSChatController::sharedInstance()->sendPrivateMessageWithPhotoData(jpeg(), 5, std::nullopt, liNa());
     const size_t before = server.log().forMethod("secretstatus/store").size();
-    ASSERT_TRUE(runUntil([&] {
-        settle();
-        return server.log().forMethod("secretstatus/store").size() >= before + 3;
-    }));
+    KSChatController::sharedInstance()->sendPrivateMessageWithPhotoData(jpeg(), 5, std::nullopt, liNa());
+    size_t attempts = 0;
+    for (const double pause : {0.0, 1.0, 2.0}) {
+        advanceBy(pause);
+        ++attempts;
+        ASSERT_TRUE(runUntil([&] {
+            settle();
+            return server.log().forMethod("secretstatus/store").size() == before + attempts;
+        })) << attempts;
+    }
     advanceBy(241);
     ASSERT_TRUE(runUntil([&] {
         settle();
