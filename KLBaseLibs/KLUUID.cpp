@@ -5,12 +5,25 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <random>
 
-#include <unistd.h>
+#include <pthread.h>
 
 namespace {
+
+// The forks that led to this process: a child counts one more than its parent did. Counted by a fork handler and
+// read for every id, where asking the kernel for the process id cost a system call each time. Nothing to reset
+// between tests: it is a fact of the process.
+unsigned forkCount() {
+    static std::atomic<unsigned> count{0};
+    static std::once_flag watching;
+    std::call_once(watching,
+                   [] { pthread_atfork(nullptr, nullptr, [] { count.fetch_add(1, std::memory_order_relaxed); }); });
+    return count.load(std::memory_order_relaxed);
+}
 
 // Random bytes are fetched a few hundred at a time: one call to OpenSSL's generator costs about as much for
 // 16 bytes as for 512, and an id is made for every message element received. A forked child fetches its own,
@@ -18,10 +31,10 @@ namespace {
 struct RandomStore {
     std::array<unsigned char, 512> bytes{};
     size_t used = bytes.size();
-    pid_t owner = 0;
+    unsigned forks = 0;
 
     void take(unsigned char* out, size_t count) {
-        if (used + count > bytes.size() || owner != getpid()) {
+        if (used + count > bytes.size() || forks != forkCount()) {
             refill();
         }
         std::memcpy(out, bytes.data() + used, count);
@@ -38,7 +51,7 @@ struct RandomStore {
             }
         }
         used = 0;
-        owner = getpid();
+        forks = forkCount();
     }
 };
 
