@@ -30,14 +30,66 @@ constexpr size_t kReusedParserLimit = 224 << 10;
 constexpr size_t kKeptParsers = 2;
 
 // Turns the parsed document into Values through the parser's public element interface, all of them in the
-// document's one block (Value::DocumentBuilder). An object whose keys are those of an object read before, in
-// the same order, is read in one pass, each value written straight to its sorted place; any other object's
-// fields are collected in reading order as light references and sorted only when they are not in key order
-// already. Either way each value is built once, in its final place, and every container gets its exact size
-// at once.
+// document's one block (Value::DocumentBuilder). An object whose keys are those of an object read before (in
+// this document or an earlier one), in the same order, is read in one pass, each value written straight to
+// its sorted place; any other object's fields are collected in reading order as light references and sorted
+// only when they are not in key order already. Either way each value is built once, in its final place, and
+// every container gets its exact size at once.
 class DomReader {
+    struct Field {
+        std::string_view key;
+        uint64_t prefix; // the key's first 8 bytes, big-endian and zero-padded: compares as the bytes do
+        simdjson::dom::element value;
+    };
+    // Scratch of one nesting level, kept between objects.
+    struct Level {
+        std::vector<Field> fields;
+        std::vector<uint32_t> order; // indexes into fields
+        std::vector<Value*> built;   // values read before an object's keys turned out to differ from a shape's
+    };
+    // Orders that sorted earlier objects, two for each size class.
+    static constexpr size_t kOrderSlots = 8;
+    // A short key's bytes as two words, which overlap for keys under 16 bytes: compared with a key's text
+    // without looking at its length three times.
+    struct KeyWords {
+        uint64_t first;
+        uint64_t last;
+        uint64_t size;
+    };
+    // The keys of objects read before, in reading order, with the place of each in key order; replies
+    // repeat a few object shapes many times over. Two for each number of keys and first key (hashed).
+    struct ShapeKey {
+        KeyWords words;
+        size_t place;
+        DictionaryKey key;
+    };
+    struct Shape {
+        std::vector<ShapeKey> keys;
+        size_t count = 0;     // of keys, kept apart to spare a division
+        uint32_t readers = 0; // objects being read with it: a nested object must not replace it
+    };
+    struct ShapePair {
+        std::array<Shape, 2> ways;
+        size_t newest = 0;
+    };
+    static constexpr size_t kShapePairBits = 4;
+    static constexpr size_t kShapePairs = size_t(1) << kShapePairBits;
+    static constexpr size_t kShortKey = 15;
+
 public:
-    explicit DomReader(Value::DocumentBuilder& builder) : builder_(builder) {}
+    // What a reader learns and the scratch it uses, kept for the next document read with the same parser:
+    // replies repeat their shapes, and a read then allocates nothing of its own.
+    struct Memory {
+        std::vector<std::unique_ptr<Level>> levels; // stable addresses while deeper levels are added
+        std::array<std::vector<uint32_t>, kOrderSlots> orders;
+        std::array<ShapePair, kShapePairs> shapes;
+
+        // Memory grown by an unusual document (thousands of keys in one object, deep nesting) is not kept.
+        bool small() const noexcept;
+    };
+
+    DomReader(Value::DocumentBuilder& builder, Memory& memory)
+        : builder_(builder), levels_(memory.levels), orders_(memory.orders), shapes_(memory.shapes) {}
 
     // Scalars inline (the unity build is too big for the compiler to choose so); containers out of line,
     // where the recursion is. `slot` is null, so a scalar is written over it without releasing anything.
@@ -71,41 +123,6 @@ public:
     }
 
 private:
-    struct Field {
-        std::string_view key;
-        uint64_t prefix; // the key's first 8 bytes, big-endian and zero-padded: compares as the bytes do
-        simdjson::dom::element value;
-    };
-    // Scratch of one nesting level, kept between objects.
-    struct Level {
-        std::vector<Field> fields;
-        std::vector<uint32_t> order; // indexes into fields
-        std::vector<Value*> built;   // values read before an object's keys turned out to differ from a shape's
-    };
-    // Orders that sorted earlier objects, two for each size class.
-    static constexpr size_t kOrderSlots = 8;
-    // A short key's bytes as two words, which overlap for keys under 16 bytes: compared with a key's text
-    // without looking at its length three times.
-    struct KeyWords {
-        uint64_t first;
-        uint64_t last;
-        uint64_t size;
-    };
-    // The keys of objects read before, in reading order, with the place of each in key order; replies
-    // repeat a few object shapes many times over. Two for each size class.
-    struct Shape {
-        std::vector<DictionaryKey> keys;
-        std::vector<KeyWords> words;
-        std::vector<uint32_t> places;
-        uint32_t readers = 0; // objects being read with it: a nested object must not replace it
-    };
-    struct ShapePair {
-        std::array<Shape, 2> ways;
-        size_t newest = 0;
-    };
-    static constexpr size_t kShapePairs = 8;
-    static constexpr size_t kShortKey = 15;
-
     [[gnu::always_inline]] static uint64_t prefixOf(std::string_view key) {
         const size_t n = key.size();
         const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
@@ -152,12 +169,16 @@ private:
         if (depth_ == levels_.size())
             levels_.push_back(std::make_unique<Level>());
         Level& level = *levels_[depth_];
-        ShapePair& shapes = shapes_[count % kShapePairs];
         // Values read with a shape whose keys turned out to differ later on, in reading order: level.built.
         size_t built = 0;
-        for (Shape& shape : shapes.ways) {
-            if (shape.keys.size() == count && count > 0 && sameShape(object, shape, slot, level, built))
-                return;
+        ShapePair* shapes = nullptr;
+        if (count > 0 && count < kSaturatedCount) {
+            const KeyWords first = wordsOf((*object.begin()).key);
+            shapes = &shapes_[pairOf(count, first)];
+            for (Shape& shape : shapes->ways) {
+                if (shape.count == count && sameShape(object, first, shape, slot, level, built))
+                    return;
+            }
         }
         std::vector<Field>& fields = level.fields;
         fields.clear();
@@ -190,42 +211,48 @@ private:
                 take(order[k], builder_.entry(entries, field[order[k]].key));
         }
         --depth_;
-        if (shortKeys && kept == fields.size() && kept < kSaturatedCount)
-            remember(shapes, fields, order);
+        if (shapes && shortKeys && kept == fields.size())
+            remember(*shapes, fields, order);
     }
 
     // An object whose keys are a known shape's, in the same order: each value goes straight to its sorted
     // place. The first `built` values were read already (level.built), with another shape whose keys begin
     // as the object's do. False when a key differs, leaving the slot null; the values read so far stay in
     // the document and level.built and `built` say where, so that none is read twice.
-    bool sameShape(simdjson::dom::object object, Shape& shape, Value& slot, Level& level, size_t& built) {
-        const DictionaryKey* key = shape.keys.data();
-        const KeyWords* words = shape.words.data();
+    bool sameShape(simdjson::dom::object object, const KeyWords& first, Shape& shape, Value& slot, Level& level,
+                   size_t& built) {
+        const ShapeKey* key = shape.keys.data();
+        // Most shapes that differ do so in the first key: nothing is made for them.
+        if (!sameWords(first, key[0].words))
+            return false;
         auto field = object.begin();
-        for (size_t k = 0; k < built; ++k, ++field) {
-            if (!sameKey((*field).key, words[k]))
+        for (size_t k = 1; k < built; ++k) {
+            if (!sameKey((++field).key(), key[k].words))
                 return false;
         }
-        Dictionary& entries = builder_.dictionary(slot, shape.keys.size());
-        const uint32_t* place = shape.places.data();
+        Dictionary& entries = builder_.dictionary(slot, shape.count);
         for (size_t k = 0; k < built; ++k)
-            builder_.relocate(*level.built[k], builder_.entryAt(entries, place[k], key[k]));
+            builder_.relocate(*level.built[k], builder_.entryAt(entries, key[k].place, key[k].key));
         ++shape.readers;
         ++depth_;
         size_t k = built;
+        if (k == 0) { // its key was compared above
+            value(field.value(), builder_.entryAt(entries, key[0].place, key[0].key));
+            k = 1;
+        }
+        ++field;
         for (const auto end = object.end(); field != end; ++field, ++k) {
-            const simdjson::dom::key_value_pair pair = *field;
-            if (!sameKey(pair.key, words[k])) [[unlikely]] {
+            if (!sameKey(field.key(), key[k].words)) [[unlikely]] {
                 level.built.resize(k);
                 for (size_t j = 0; j < k; ++j)
-                    level.built[j] = &builder_.placed(entries, place[j]);
+                    level.built[j] = &builder_.placed(entries, key[j].place);
                 built = k;
                 --depth_;
                 --shape.readers;
                 builder_.abandon(slot);
                 return false;
             }
-            value(pair.value, builder_.entryAt(entries, place[k], key[k]));
+            value(field.value(), builder_.entryAt(entries, key[k].place, key[k].key));
         }
         --depth_;
         --shape.readers;
@@ -243,13 +270,11 @@ private:
             return;
         shapes.newest = way;
         const size_t n = fields.size();
-        shape.keys.clear();
-        shape.words.clear();
-        shape.places.resize(n);
-        for (size_t k = 0; k < n; ++k) {
-            shape.keys.emplace_back(fields[k].key);
-            shape.words.push_back(wordsOf(fields[k].key));
-            shape.places[order ? order[k] : k] = static_cast<uint32_t>(k);
+        shape.keys.resize(n);
+        shape.count = n;
+        for (size_t k = 0; k < n; ++k) { // k: the place in key order
+            const size_t read = order ? order[k] : k;
+            shape.keys[read] = {wordsOf(fields[read].key), k, DictionaryKey(fields[read].key)};
         }
     }
 
@@ -280,6 +305,16 @@ private:
             return false;
         const KeyWords words = wordsOf(text);
         return words.first == key.first && words.last == key.last;
+    }
+
+    static bool sameWords(const KeyWords& a, const KeyWords& b) {
+        return a.size == b.size && a.first == b.first && a.last == b.last;
+    }
+
+    // The pair of shapes that objects of this many keys beginning with this key use.
+    static size_t pairOf(size_t count, const KeyWords& first) {
+        const uint64_t mixed = first.first ^ std::rotl(first.last, 17) ^ (first.size << 40) ^ count;
+        return static_cast<size_t>((mixed * 0x9E3779B97F4A7C15) >> (64 - kShapePairBits));
     }
 
     // Fills `order` with the fields to keep, in key order, and gives their number. Replies repeat a few object
@@ -338,50 +373,78 @@ private:
     static constexpr size_t kSaturatedCount = 0xFFFFFF;
 
     Value::DocumentBuilder& builder_;
-    std::vector<std::unique_ptr<Level>> levels_; // stable addresses while deeper levels are added
+    std::vector<std::unique_ptr<Level>>& levels_;
     size_t depth_ = 0;
-    std::array<std::vector<uint32_t>, kOrderSlots> orders_;
-    std::array<ShapePair, kShapePairs> shapes_;
+    std::array<std::vector<uint32_t>, kOrderSlots>& orders_;
+    std::array<ShapePair, kShapePairs>& shapes_;
+};
+
+bool DomReader::Memory::small() const noexcept {
+    constexpr size_t kKeptLevels = 64;
+    constexpr size_t kKeptBytes = 64 << 10;
+    if (levels.size() > kKeptLevels)
+        return false;
+    size_t bytes = 0;
+    for (const auto& level : levels) {
+        bytes += level->fields.capacity() * sizeof(Field) + level->order.capacity() * sizeof(uint32_t) +
+                 level->built.capacity() * sizeof(Value*);
+    }
+    for (const auto& order : orders)
+        bytes += order.capacity() * sizeof(uint32_t);
+    for (const ShapePair& pair : shapes) {
+        for (const Shape& shape : pair.ways)
+            bytes += shape.keys.capacity() * sizeof(ShapeKey);
+    }
+    return bytes <= kKeptBytes;
+}
+
+// A parser with what the reader kept from the documents it read before.
+struct Reading {
+    simdjson::dom::parser parser;
+    DomReader::Memory memory;
 };
 
 simdjson::error_code prepare(simdjson::dom::parser& parser) {
     return parser.allocate(simdjson::SIMDJSON_PADDING * 64, Json::kMaxDepth);
 }
 
-class ParserPool {
+class ReadingPool {
 public:
-    static ParserPool& shared() {
-        static NoDestructor<ParserPool> pool;
+    static ReadingPool& shared() {
+        static NoDestructor<ReadingPool> pool;
         return *pool;
     }
 
-    // A kept parser, else a new one; nothing when it cannot be prepared.
-    std::unique_ptr<simdjson::dom::parser> take() {
+    // A kept reading, else a new one; nothing when its parser cannot be prepared.
+    std::unique_ptr<Reading> take() {
         {
             std::lock_guard lock(mutex_);
             if (!kept_.empty()) {
-                auto parser = std::move(kept_.back());
+                auto reading = std::move(kept_.back());
                 kept_.pop_back();
-                return parser;
+                return reading;
             }
         }
-        auto parser = std::make_unique<simdjson::dom::parser>();
-        if (prepare(*parser))
+        auto reading = std::make_unique<Reading>();
+        if (prepare(reading->parser))
             return nullptr;
-        return parser;
+        return reading;
     }
 
-    void give(std::unique_ptr<simdjson::dom::parser> parser) {
-        if (parser->capacity() > kReusedParserLimit)
+    // Only after a read that ended: one cut short by an exception left the reader's memory half-way.
+    void give(std::unique_ptr<Reading> reading) {
+        if (reading->parser.capacity() > kReusedParserLimit)
             return;
+        if (!reading->memory.small())
+            reading->memory = {};
         std::lock_guard lock(mutex_);
         if (kept_.size() < kKeptParsers)
-            kept_.push_back(std::move(parser));
+            kept_.push_back(std::move(reading));
     }
 
 private:
     std::mutex mutex_;
-    std::vector<std::unique_ptr<simdjson::dom::parser>> kept_;
+    std::vector<std::unique_ptr<Reading>> kept_;
 };
 
 bool isDigit(char c) {
@@ -433,7 +496,8 @@ std::string widenBigIntegers(std::string_view text) {
     return out;
 }
 
-Expected<Value, std::string> parse(simdjson::dom::parser& parser, std::string_view text) {
+Expected<Value, std::string> parse(Reading& reading, std::string_view text) {
+    simdjson::dom::parser& parser = reading.parser;
     simdjson::dom::element root;
     simdjson::error_code error = parser.parse(text.data(), text.size()).get(root);
     if (error == simdjson::NUMBER_ERROR) {
@@ -444,7 +508,7 @@ Expected<Value, std::string> parse(simdjson::dom::parser& parser, std::string_vi
     if (error)
         return unexpected(simdjson::error_message(error));
     Value::DocumentBuilder builder(text.size());
-    DomReader(builder).value(root, builder.root());
+    DomReader(builder, reading.memory).value(root, builder.root());
     return builder.finish();
 }
 
@@ -617,17 +681,17 @@ Expected<Value, std::string> Json::read(std::string_view text) {
         return unexpected("empty text");
     try {
         if (text.size() > kReusedParserLimit) {
-            simdjson::dom::parser parser;
-            if (auto error = prepare(parser))
+            auto reading = std::make_unique<Reading>();
+            if (auto error = prepare(reading->parser))
                 return unexpected(simdjson::error_message(error));
-            return parse(parser, text);
+            return parse(*reading, text);
         }
-        auto& pool = ParserPool::shared();
-        auto parser = pool.take();
-        if (!parser)
+        auto& pool = ReadingPool::shared();
+        auto reading = pool.take();
+        if (!reading)
             return unexpected("out of memory");
-        auto result = parse(*parser, text);
-        pool.give(std::move(parser));
+        auto result = parse(*reading, text);
+        pool.give(std::move(reading));
         return result;
     } catch (const std::bad_alloc&) {
         return unexpected("out of memory");

@@ -219,8 +219,11 @@ TEST(Json, ObjectsOfOneSizeWithDifferentKeysEachSortTheirOwn) {
             } else if (depth < 3 && next(4) == 0) {
                 text += "[";
                 Value item = object(text, depth + 1);
-                text += "]";
-                entries.emplace_back(key, Array{std::move(item)});
+                text += ",null]";
+                entries.emplace_back(key, Array{std::move(item), Value()});
+            } else if (next(6) == 0) {
+                text += "null";
+                entries.emplace_back(key, Value());
             } else {
                 text += std::to_string(++number);
                 entries.emplace_back(key, number);
@@ -231,15 +234,21 @@ TEST(Json, ObjectsOfOneSizeWithDifferentKeysEachSortTheirOwn) {
     };
     std::string text = "[";
     Array expected;
+    std::vector<std::string> alone;
     for (int i = 0; i < 400; ++i) {
         text += i ? "," : "";
+        const size_t start = text.size();
         expected.push_back(object(text, 0));
+        alone.push_back(text.substr(start));
     }
     text += "]";
     const Value value = parsed(text);
     ASSERT_EQ(value.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(value[i], expected[i]) << "object " << i << " of " << text;
+    // Each object a document of its own: what the reader learnt from the documents before must not change it.
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(parsed(alone[i]), expected[i]) << alone[i];
 
     // A repeated key after an object of the same size whose order it would otherwise follow.
     EXPECT_EQ(Json::write(parsed(R"([{"b":1,"a":2},{"b":3,"b":4},{"b":5,"a":6,"b":7}])")),
