@@ -222,20 +222,25 @@ TEST_F(OutQueueTest, AnUploadThatFailsOnTheWayWaitsLongerBeforeEachAttempt) {
     EXPECT_EQ(messagesToLiNa().size(), 1u);
 }
 
-// A message waiting out its pause goes with the next chat login, once: the pause's own attempt does not follow.
+// A message waiting out its pause goes with the next chat login, once: the pause's own attempt does not follow,
+// also while the login's attempt still waits for its acknowledgement.
 TEST_F(OutQueueTest, AMessageWaitingToGoAgainGoesOnceWithTheNextLogin) {
     ASSERT_TRUE(logIn());
+    chat().setWithholdAcks(true);
     server.failNext("photos/uploadOnly", server::Fault::ServerError);
     KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
     ASSERT_TRUE(runUntil([&] { return photoUploads() == 1; }));
     quiet();
     centre->forceRestartSession();
     ASSERT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
-    ASSERT_TRUE(waitForState(3));
+    ASSERT_TRUE(runUntil([&] {
+        settle();
+        return messagesToLiNa().size() == 1;
+    }));
     advanceBy(2);
     quiet();
     EXPECT_EQ(photoUploads(), 2u);
-    EXPECT_EQ(messagesToLiNa().size(), 1u);
+    EXPECT_EQ(messagesToLiNa().size(), 1u) << "the pause's own attempt went as well";
 }
 
 TEST_F(OutQueueTest, AnUploadReplyWithoutAddressesNeverSendsTheMessage) {
