@@ -2,24 +2,50 @@
 
 #include "KLBaseLibs/KLUUID.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
 #include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/device/Device.h"
 
+#include <chrono>
+#include <future>
 #include <mutex>
+#include <utility>
 
 namespace {
 
 constexpr std::string_view kService = "KVKeyChain";
 
-std::mutex keychainMutex;
-std::shared_ptr<base::Keychain> chosenKeychain;
+struct State {
+    std::mutex mutex;
+    std::shared_ptr<base::Keychain> chosen;
+    // The identifier being read or made ahead of its first use, on a queue of its own.
+    base::DispatchQueue aheadQueue = base::DispatchQueue::createSerial("device identifier");
+    std::shared_future<void> ahead;
+};
+
+State& state() {
+    static base::NoDestructor<State> shared;
+    static const base::ResetRegistry::Registration reset("KVKeyChain", [] {
+        std::shared_future<void> ahead;
+        {
+            std::lock_guard lock(shared->mutex);
+            ahead = std::exchange(shared->ahead, {});
+        }
+        if (ahead.valid()) {
+            ahead.wait();
+        }
+    });
+    return *shared;
+}
 
 base::Keychain& keychain() {
-    std::lock_guard lock(keychainMutex);
-    return chosenKeychain ? *chosenKeychain : base::Keychain::shared();
+    std::lock_guard lock(state().mutex);
+    return state().chosen ? *state().chosen : base::Keychain::shared();
 }
 
 // Releases up to 5.1 had no per-vendor identifier.
@@ -33,8 +59,8 @@ bool hasIdentifierForVendor(std::string_view systemVersion) {
 } // namespace
 
 void KVKeyChain::setKeychain(std::shared_ptr<base::Keychain> keychain) {
-    std::lock_guard lock(keychainMutex);
-    chosenKeychain = std::move(keychain);
+    std::lock_guard lock(state().mutex);
+    state().chosen = std::move(keychain);
 }
 
 base::Expected<void, std::string> KVKeyChain::saveData(const base::Value& object, std::string_view key) {
@@ -63,12 +89,15 @@ base::Expected<void, std::string> KVKeyChain::deleteData(std::string_view key) {
     return keychain().deleteItem(kService, key);
 }
 
-std::optional<std::string> KVKeyChain::sharedUUIDString() {
-    if (const auto stored = dataForKey(kUUIDStringKey)) {
+namespace {
+
+std::optional<std::string> readOrMakeIdentifier() {
+    if (const auto stored = KVKeyChain::dataForKey(KVKeyChain::kUUIDStringKey)) {
         if (const auto text = stored->asString(); text && !text->empty()) {
             return std::string(*text);
         }
-        (void)deleteData(kUUIDStringKey); // an item that holds no identifier is as good as damaged
+        // An item that holds no identifier is as good as damaged.
+        (void)KVKeyChain::deleteData(KVKeyChain::kUUIDStringKey);
     }
     std::optional<std::string> identifier;
     if (hasIdentifierForVendor(device::Device::systemVersion())) {
@@ -77,8 +106,37 @@ std::optional<std::string> KVKeyChain::sharedUUIDString() {
     if (!identifier) {
         identifier = KLUUID::uuidString();
     }
-    if (const auto saved = saveData(base::Value(*identifier), kUUIDStringKey); !saved) {
+    if (const auto saved = KVKeyChain::saveData(base::Value(*identifier), KVKeyChain::kUUIDStringKey); !saved) {
         base::log(base::LogLevel::Warning, "device identifier not stored: " + saved.error());
     }
     return identifier;
+}
+
+} // namespace
+
+void KVKeyChain::readAheadSharedUUIDString() {
+    State& shared = state();
+    std::lock_guard lock(shared.mutex);
+    if (shared.ahead.valid() && shared.ahead.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return; // one is on its way
+    }
+    auto made = std::make_shared<std::promise<void>>();
+    shared.ahead = made->get_future().share();
+    shared.aheadQueue.async([made] {
+        (void)readOrMakeIdentifier();
+        made->set_value();
+    });
+}
+
+std::optional<std::string> KVKeyChain::sharedUUIDString() {
+    std::shared_future<void> ahead;
+    {
+        std::lock_guard lock(state().mutex);
+        ahead = state().ahead;
+    }
+    // Made meanwhile by another caller, a second identifier would replace the one being written.
+    if (ahead.valid()) {
+        ahead.wait();
+    }
+    return readOrMakeIdentifier();
 }

@@ -18,6 +18,9 @@ public:
 
     // The stored identifier; without one, a new one is made and stored. Nothing when none can be had.
     static std::optional<std::string> sharedUUIDString();
+    // Reads or makes and stores the identifier on a worker, ahead of its first use: making it waits for the
+    // disk. sharedUUIDString() waits for it, so the identifier it gives is always the stored one.
+    static void readAheadSharedUUIDString();
 
     // Replaces the item of the key with the archive of the value.
     static base::Expected<void, std::string> saveData(const base::Value& object, std::string_view key);

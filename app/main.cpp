@@ -241,6 +241,11 @@ int main(int argc, char** argv) {
     if (const auto screen = device::Device::mainScreen()) {
         gfx::Screen::setMain({screen->width, screen->height}, screen->scale);
     }
+#if defined(KELVOR_HAS_CLIENT_LAUNCH)
+    if (startClient) {
+        KSAppLaunch::readAhead();
+    }
+#endif
 
     ui::LaunchOptions launchOptions;
     if (options.push) {

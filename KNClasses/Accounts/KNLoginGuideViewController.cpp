@@ -84,6 +84,13 @@ gfx::ImagePtr KNLoginGuideViewController::slideImage(int32_t index) {
     return whole;
 }
 
+void KNLoginGuideViewController::readAheadFirstSlide() {
+    // Another screen cuts the picture read from the bundle itself; there the guide reads it as it comes.
+    if (isTallScreen()) {
+        KCResManager::readAhead(slideKey(0));
+    }
+}
+
 gfx::Rect KNLoginGuideViewController::slideBeginFrameForIndex(int32_t index) const {
     const double w = screenWidth_;
     const double h = screenHeight_;

@@ -42,6 +42,7 @@
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLBundle.h"
+#include "KLBaseLibs/KVKeyChain.h"
 #include "KNClasses/Shell/Main/KNMainShell.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "core/KCConfig.h"
@@ -145,12 +146,22 @@ base::Expected<std::shared_ptr<KSAppDelegate>, std::string> KSAppLaunch::prepare
     if (options.deviceProfile && !device::Device::loadProfile(*options.deviceProfile)) {
         return base::unexpected("cannot read the device profile " + options.deviceProfile->string());
     }
+    readAhead();
     installServices();
+    // The guide's branch of the launch (the delegate opens it when nobody is signed in).
+    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+        AccountsModule::readAheadLoginGuide();
+    }
     return KSAppDelegate::create();
+}
+
+void KSAppLaunch::readAhead() {
+    KVKeyChain::readAheadSharedUUIDString();
 }
 
 void KSAppLaunch::afterFirstFrame() {
     Pinyin::getInstance().loadMap();
+    KCResManager::dropReadAhead();
 }
 
 void KSAppLaunch::installServices() {

@@ -266,9 +266,10 @@ void KSAppDelegate::checkVersion() {
         KSShellSettings::get()->resetFeatureItemShowedNum();
     }
     defaults.setObject(base::Value(running), kAppVersionKey);
-    (void)defaults.synchronize();
-    // A first install has nothing to clean up.
+    // A first install has nothing to clean up, and nothing to lose when the process ends before the value is
+    // written behind: the next start is a first install again. An update is written before its clean-up.
     if (stored) {
+        (void)defaults.synchronize();
         removeCacheNoUIIndicator();
     }
 }

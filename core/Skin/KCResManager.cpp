@@ -22,6 +22,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <future>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -99,7 +102,7 @@ uint32_t scanHex(std::string_view text) {
     return static_cast<uint32_t>(value);
 }
 
-gfx::ImagePtr loadImageFile(const std::filesystem::path& file) {
+gfx::ImagePtr decodeImageFile(const std::filesystem::path& file) {
     const auto bytes = base::AtomicFile::read(file);
     if (!bytes || bytes->empty()) {
         return nullptr;
@@ -107,18 +110,52 @@ gfx::ImagePtr loadImageFile(const std::filesystem::path& file) {
     return gfx::ImageDecoder::decode(*bytes, gfx::Image::scaleForName(file.filename().string()));
 }
 
+// Pictures being decoded ahead of their first read, by file.
+struct ReadAhead {
+    std::mutex mutex;
+    base::DispatchQueue queue = base::DispatchQueue::createSerial("pictures ahead");
+    std::map<std::filesystem::path, std::shared_future<gfx::ImagePtr>> pending;
+};
+
+ReadAhead& readAheadPictures() {
+    static base::NoDestructor<ReadAhead> shared;
+    static const base::ResetRegistry::Registration reset("KCResManager read ahead",
+                                                         [] { KCResManager::dropReadAhead(); });
+    return *shared;
+}
+
+gfx::ImagePtr loadImageFile(const std::filesystem::path& file) {
+    std::shared_future<gfx::ImagePtr> ahead;
+    {
+        ReadAhead& pictures = readAheadPictures();
+        std::lock_guard lock(pictures.mutex);
+        if (const auto found = pictures.pending.find(file); found != pictures.pending.end()) {
+            ahead = std::move(found->second);
+            pictures.pending.erase(found);
+        }
+    }
+    return ahead.valid() ? ahead.get() : decodeImageFile(file);
+}
+
 // "<name>.png" in a folder, the "@2x" file first on a screen of scale 2 or more (as the platform picks).
-gfx::ImagePtr loadPng(const std::filesystem::path& folder, std::string_view name) {
+std::vector<std::filesystem::path> pngFiles(const std::filesystem::path& folder, std::string_view name) {
     const std::string plain = std::string(name) + ".png";
     const std::string doubled = std::string(name) + "@2x.png";
+    std::vector<std::filesystem::path> files;
     const bool retina = gfx::Screen::scale() >= 2;
     for (const std::string& file : retina ? std::vector{doubled, plain} : std::vector{plain, doubled}) {
         std::error_code error;
-        const auto path = folder / file;
-        if (std::filesystem::is_regular_file(path, error)) {
-            if (auto image = loadImageFile(path)) {
-                return image;
-            }
+        if (auto path = folder / file; std::filesystem::is_regular_file(path, error)) {
+            files.push_back(std::move(path));
+        }
+    }
+    return files;
+}
+
+gfx::ImagePtr loadPng(const std::filesystem::path& folder, std::string_view name) {
+    for (const std::filesystem::path& path : pngFiles(folder, name)) {
+        if (auto image = loadImageFile(path)) {
+            return image;
         }
     }
     return nullptr;
@@ -613,6 +650,42 @@ gfx::ImagePtr KCResManager::bundleImageNamed(std::string_view name) {
         return loadImageFile(KLBundle::resourcePath() / file);
     }
     return loadPng(KLBundle::resourcePath(), name);
+}
+
+void KCResManager::readAhead(std::string_view key) {
+    if (key.empty() || key.find('/') != std::string_view::npos) {
+        return;
+    }
+    // The file imageForKey() reads first in the light skin.
+    std::vector<std::filesystem::path> files =
+        pngFiles(std::filesystem::path(KLBundle::resourcePath().string() + std::string(kLightBundleName)), key);
+    if (files.empty()) {
+        files = pngFiles(KLBundle::resourcePath(), key);
+    }
+    if (files.empty()) {
+        return;
+    }
+    ReadAhead& pictures = readAheadPictures();
+    std::lock_guard lock(pictures.mutex);
+    if (pictures.pending.contains(files.front())) {
+        return;
+    }
+    auto decoded = std::make_shared<std::promise<gfx::ImagePtr>>();
+    pictures.pending.emplace(files.front(), decoded->get_future().share());
+    pictures.queue.async([decoded, file = files.front()] { decoded->set_value(decodeImageFile(file)); });
+}
+
+void KCResManager::dropReadAhead() {
+    std::map<std::filesystem::path, std::shared_future<gfx::ImagePtr>> dropped;
+    {
+        ReadAhead& pictures = readAheadPictures();
+        std::lock_guard lock(pictures.mutex);
+        dropped.swap(pictures.pending);
+    }
+    // A decode still running ends before its picture goes.
+    for (auto& [file, picture] : dropped) {
+        picture.wait();
+    }
 }
 
 void KCResManager::setNotesRequestedImageKeys(bool on) {

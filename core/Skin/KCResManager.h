@@ -163,6 +163,14 @@ public:
     // "@2x" file first on a screen of scale 2 or more. Nothing when no such file decodes.
     static gfx::ImagePtr bundleImageNamed(std::string_view name);
 
+    // Starts decoding the picture of `key` on a worker, from the file imageForKey() reads it from in the light
+    // skin: a screen's large picture (a guide's full-screen slide) is then ready by the time the screen asks.
+    // The first read of that same file, by imageForKey() or bundleImageNamed(), takes the decoded picture;
+    // a picture read from another file (another skin) is decoded as ever. dropReadAhead() lets go of what
+    // nobody took.
+    static void readAhead(std::string_view key);
+    static void dropReadAhead();
+
     // For tests: while on, every key asked of imageForKey is noted, so that a screen test can check that both
     // skins carry each picture its screens ask for. Switching it on or off forgets the keys noted so far.
     static void setNotesRequestedImageKeys(bool on);

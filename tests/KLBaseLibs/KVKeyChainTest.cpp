@@ -1,7 +1,9 @@
 #include "KLBaseLibs/KVKeyChain.h"
 
+#include "platform/base/KeyedArchiver.h"
 #include "platform/device/Device.h"
 
+#include "tests/support/Settle.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,38 @@ TEST_F(KVKeyChainTest, DamagedItemsAreReplaced) {
 
     ASSERT_TRUE(KVKeyChain::saveData(base::Value(42), KVKeyChain::kUUIDStringKey));
     EXPECT_NE(KVKeyChain::sharedUUIDString(), "42") << "an item that holds no text is made again";
+}
+
+// The launch reads the identifier ahead on a worker; a caller meanwhile gets the one that is stored, never a
+// second one made beside it.
+TEST_F(KVKeyChainTest, AnIdentifierReadAheadIsTheStoredOneEveryCallerGets) {
+    const std::string kept = "0A1B2C3D-0000-4000-8000-0000000000AA";
+    struct Case {
+        const char* name;
+        std::optional<base::Bytes> item; // the stored item's data before the launch
+        bool keepsIt;
+    };
+    const Case cases[] = {
+        {"fresh", std::nullopt, false},
+        {"kept", base::KeyedArchiver::archivedData(base::Value(kept)), true},
+        {"damaged", base::Bytes{1, 2, 3}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)keychain->deleteItem("KVKeyChain", KVKeyChain::kUUIDStringKey);
+        if (c.item) {
+            ASSERT_TRUE(keychain->setPasswordData(*c.item, "KVKeyChain", KVKeyChain::kUUIDStringKey));
+        }
+        KVKeyChain::readAheadSharedUUIDString();
+        const auto first = KVKeyChain::sharedUUIDString(); // most likely while the worker still writes
+        ASSERT_TRUE(first.has_value());
+        testsupport::settleThreads();
+        EXPECT_EQ(first == kept, c.keepsIt);
+        // A fresh keychain object over the same folder reads what every caller was given.
+        EXPECT_EQ(base::Keychain(dir.path() / "Keychain").passwordData("KVKeyChain", KVKeyChain::kUUIDStringKey),
+                  base::KeyedArchiver::archivedData(base::Value(*first)));
+        EXPECT_EQ(KVKeyChain::sharedUUIDString(), first);
+    }
 }
 
 TEST_F(KVKeyChainTest, VendorIdentifierOnLaterReleasesOnly) {

@@ -1,6 +1,7 @@
 #include "KNClasses/Accounts/Module/AccountsModule.h"
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
@@ -57,6 +58,10 @@ public:
 };
 
 } // namespace
+
+void AccountsModule::readAheadLoginGuide() {
+    KNLoginGuideViewController::readAheadFirstSlide();
+}
 
 void AccountsModule::install() {
     KNAccountsContacts::install(std::make_shared<LocatingForAccounts>());

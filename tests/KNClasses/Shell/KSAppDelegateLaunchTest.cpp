@@ -319,9 +319,13 @@ TEST_F(LaunchTest, TheUpgradeCleanUpRunsOncePerNewVersion) {
         const char* name;
         std::optional<std::string> stored;
         bool cleansUp;
+        // An update is on disk before its clean-up starts; a first install, with nothing to lose, does not wait
+        // for the disk: its value is written behind.
+        bool onDiskAtOnce;
     };
-    const Case cases[] = {
-        {"first install", std::nullopt, false}, {"same version", running, false}, {"update", "0.0.1", true}};
+    const Case cases[] = {{"first install", std::nullopt, false, false},
+                          {"same version", running, false, true},
+                          {"update", "0.0.1", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
@@ -330,10 +334,13 @@ TEST_F(LaunchTest, TheUpgradeCleanUpRunsOncePerNewVersion) {
         } else {
             defaults.removeObjectForKey(KSAppDelegate::kAppVersionKey);
         }
+        ASSERT_TRUE(defaults.synchronize());
         KSAppDelegate::create()->checkVersion();
         EXPECT_EQ(defaults.stringForKey(KSAppDelegate::kAppVersionKey), running);
         EXPECT_EQ(logged("resetFeatureItemShowedNum"), c.cleansUp);
         EXPECT_EQ(logged("cleanAllNewsfeedRecords"), c.cleansUp);
+        EXPECT_EQ(base::UserDefaults(defaults.file()).stringForKey(KSAppDelegate::kAppVersionKey) == running,
+                  c.onDiskAtOnce);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 
 #include "tests/support/RunLoopFixture.h"
+#include "tests/support/Settle.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +305,39 @@ TEST_F(SkinFixture, DoubleSizeFilesArePreferredOnARetinaScreen) {
     KCResManager::resetForTesting();
     gfx::Screen::setMain(gfx::Screen::kDefaultSize, 1.0);
     EXPECT_EQ(pixelOf(manager()->imageForKey("sharp")), kRed);
+}
+
+// A screen's large picture decoded ahead on a worker serves the first read of the file it was decoded from. The
+// files change after the read-ahead, so that each read shows which picture it got.
+TEST_F(SkinFixture, APictureReadAheadServesTheFirstReadOfItsOwnFileOnly) {
+    const auto light = dir / "skintype_light.bundle" / "slide@2x.png";
+    writePng(light, 300, kGreen);
+    KCResManager::readAhead("slide");
+    KCResManager::readAhead("slide"); // asked twice: decoded once, served once
+    KCResManager::readAhead("nothing_of_that_name");
+    testsupport::settleThreads();
+    writePng(light, 300, kRed);
+
+    // The night skin reads a file of its own.
+    writePng(dir / "skintype_night.bundle" / "slide@2x.png", 300, kBlue);
+    KCResManager::setNightModeSource([] { return true; });
+    EXPECT_EQ(pixelOf(manager()->imageForKey("slide")), kBlue);
+
+    KCResManager::resetForTesting();
+    KCResManager::setNightModeSource(nullptr);
+    const gfx::ImagePtr ahead = manager()->imageForKey("slide");
+    ASSERT_TRUE(ahead);
+    EXPECT_EQ(pixelOf(ahead), kGreen);
+    EXPECT_EQ(ahead->scale(), 2.0);
+    EXPECT_EQ(ahead->size(), gfx::Size(150, 150));
+    EXPECT_EQ(pixelOf(manager()->imageForKey("slide")), kRed) << "read again when asked again";
+
+    // Once the first frame is shown, what nobody took goes.
+    KCResManager::readAhead("slide");
+    testsupport::settleThreads();
+    writePng(light, 300, kBlue);
+    KCResManager::dropReadAhead();
+    EXPECT_EQ(pixelOf(manager()->imageForKey("slide")), kBlue);
 }
 
 TEST_F(SkinFixture, MiddleStretchableSkinImages) {
