@@ -81,7 +81,6 @@ struct UrlConnection::Transfer : MultiTransfer {
             if (event.kind == Event::Kind::Finish || event.kind == Event::Kind::Failure) {
                 ended = true;
                 ending = true;
-                transferFinished();
             }
             if (event.kind == Event::Kind::Data && !events.empty() && events.back().kind == Event::Kind::Data) {
                 auto& pending = events.back().data;
@@ -105,6 +104,11 @@ struct UrlConnection::Transfer : MultiTransfer {
         } else if (ending) {
             // The drain waits for its mode; whoever watches transferEnded() gets to look again.
             base::RunLoop::main().wakeUp();
+        }
+        if (ending) {
+            // Only once its drain is on the main loop: a test that waits for the transfers and then for the
+            // loop must find the one or the other, never a moment with neither.
+            transferFinished();
         }
         return true;
     }
