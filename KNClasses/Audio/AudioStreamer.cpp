@@ -537,15 +537,27 @@ void AudioStreamer::enqueueBuffer() {
         next = fillBufferIndex_;
     }
     std::unique_lock buffersLock(queueBuffersMutex_);
-    const auto ready = [this, next] {
-        const int32_t s = state_;
-        return !inuse_[next] || ((s == Stopping || s == Stopped) && stopReason_ == StoppingUserAction) ||
-               stopReason_ == StoppingError;
-    };
-    if (!ready()) {
+    if (!bufferWaitOverLocked(next)) {
         // The buffer comes back once it has played, which takes time on base::Clock.
-        const base::WaitingOnClock waiting;
-        queueBufferReadyCondition_.wait(buffersLock, ready);
+        base::WaitingOnClock waiting;
+        bufferWait_ = &waiting;
+        bufferWaitIndex_ = next;
+        queueBufferReadyCondition_.wait(buffersLock, [this, next] { return bufferWaitOverLocked(next); });
+        bufferWait_ = nullptr;
+    }
+}
+
+bool AudioStreamer::bufferWaitOverLocked(uint32_t buffer) const {
+    const int32_t s = state_;
+    return !inuse_[buffer] || ((s == Stopping || s == Stopped) && stopReason_ == StoppingUserAction) ||
+           stopReason_ == StoppingError;
+}
+
+// Whoever ends the wait counts the waiting thread as busy before telling it, so that no look at the queues in
+// between finds the stream idle while its next buffer is still to be filled.
+void AudioStreamer::endBufferWaitLocked() {
+    if (bufferWait_ && bufferWaitOverLocked(bufferWaitIndex_)) {
+        bufferWait_->wake();
     }
 }
 
@@ -636,7 +648,10 @@ void AudioStreamer::performSeek() {
 // that lock before the notice means a waiter that saw the old state is already asleep and so is woken; without
 // it the notice can fall between its look and its sleep, and it sleeps until a buffer plays out on the clock.
 void AudioStreamer::wakeBufferWait() {
-    { const std::lock_guard buffersLock(queueBuffersMutex_); }
+    {
+        const std::lock_guard buffersLock(queueBuffersMutex_);
+        endBufferWaitLocked();
+    }
     queueBufferReadyCondition_.notify_all();
 }
 
@@ -678,6 +693,7 @@ void AudioStreamer::bufferPlayed(int buffer) {
             --buffersUsed_;
         }
         used = buffersUsed_;
+        endBufferWaitLocked();
     }
     queueBufferReadyCondition_.notify_all();
     std::lock_guard lock(mutex_);

@@ -13,6 +13,7 @@
 #include "KNClasses/Audio/AudioError.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/QueueIdle.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -163,6 +164,8 @@ private:
     void closeReadStream();
     void postCleanUp();
     void wakeBufferWait();
+    bool bufferWaitOverLocked(uint32_t buffer) const; // under queueBuffersMutex_
+    void endBufferWaitLocked();                       // under queueBuffersMutex_
 
     std::optional<std::string> url_;
     base::DispatchQueue streamQueue_;
@@ -210,5 +213,8 @@ private:
     std::condition_variable queueBufferReadyCondition_;
     bool inuse_[kBufferCount] = {};
     int32_t buffersUsed_ = 0;
+    // The stream queue's wait for a free buffer, while it waits, and the buffer it waits for.
+    base::WaitingOnClock* bufferWait_ = nullptr;
+    uint32_t bufferWaitIndex_ = 0;
     std::condition_variable idleCondition_; // with mutex_: the state went back to 0
 };

@@ -602,11 +602,12 @@ bool waitUntilQueuesIdleForTesting(double realSeconds) {
                                [&tasks] { return tasks.count == 0; });
 }
 
-WaitingOnClock::WaitingOnClock() : counted_(tCurrentWorkers != nullptr) {
-    if (!counted_) {
+WaitingOnClock::WaitingOnClock() {
+    if (tCurrentWorkers == nullptr) {
         return;
     }
     Workers& workers = *tCurrentWorkers;
+    queue_ = workers.shared_from_this();
     std::lock_guard lock(workers.mutex);
     // The tasks behind it on a serial queue cannot run before it either.
     tasksEnded(workers.serial ? workers.tasks.size() + 1 : 1);
@@ -614,11 +615,19 @@ WaitingOnClock::WaitingOnClock() : counted_(tCurrentWorkers != nullptr) {
 }
 
 WaitingOnClock::~WaitingOnClock() {
-    if (!counted_) {
+    wake();
+}
+
+void WaitingOnClock::wake() {
+    if (!queue_) {
         return;
     }
-    Workers& workers = *tCurrentWorkers;
+    Workers& workers = *static_cast<Workers*>(queue_.get());
     std::lock_guard lock(workers.mutex);
+    if (woken_) {
+        return;
+    }
+    woken_ = true;
     tasksQueued(workers.serial ? workers.tasks.size() + 1 : 1);
     workers.onClock = false;
 }

@@ -68,9 +68,10 @@ protected:
                        (held && held());
             })) << "a voice's transfer or a player's queue was still busy";
         };
-        // A buffer given back by the clock wakes the streamer's thread, which counts as busy again only once it
-        // runs: a moment of real time for it before each step.
-        return testsupport::stepClockUntil(seconds, 0.1, settle, [&] { return runUntil(done, 0.05); });
+        return testsupport::stepClockUntil(seconds, 0.1, settle, [&] {
+            runUntilIdle();
+            return done();
+        });
     }
 
     testsupport::TempDir dir;

@@ -329,6 +329,22 @@ TEST_F(DispatchQueueTest, TheQueuesAreIdleOnceEveryTaskThatIsDueHasRun) {
     afterwards.set_value();
     EXPECT_TRUE(base::waitUntilQueuesIdleForTesting(kHang));
     EXPECT_TRUE(behind);
+
+    // Woken by whoever ends its wait, a task is busy from that moment, before its thread has run.
+    std::promise<base::WaitingOnClock*> sleeping;
+    std::promise<void> told;
+    serial.async([&, notice = told.get_future().share()] {
+        base::WaitingOnClock onClock;
+        sleeping.set_value(&onClock);
+        notice.wait();
+    });
+    base::WaitingOnClock* const sleeper = sleeping.get_future().get();
+    EXPECT_TRUE(base::waitUntilQueuesIdleForTesting(kHang));
+    sleeper->wake();
+    EXPECT_FALSE(base::waitUntilQueuesIdleForTesting(0)) << "woken, its thread not yet run";
+    told.set_value();
+    EXPECT_TRUE(base::waitUntilQueuesIdleForTesting(kHang)) << "counted once: the end of its wait adds nothing";
+
     const base::WaitingOnClock offQueue; // outside a queue's task: no effect
     EXPECT_TRUE(base::waitUntilQueuesIdleForTesting(0));
 }
