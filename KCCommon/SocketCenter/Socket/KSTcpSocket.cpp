@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -39,16 +40,25 @@ struct Connection {
 struct KSTcpSocket::Impl {
     Impl(KSTcpSocket& owner, std::weak_ptr<KSTcpSocketDelegate> delegate, base::DispatchQueue delegateQueue)
         : owner(owner), delegate(std::move(delegate)), delegateQueue(std::move(delegateQueue)),
-          work(asio::make_work_guard(io)) {
-        thread = std::thread([this] {
-            base::nameCurrentThread("chat.socket");
-            io.run();
-        });
-    }
+          work(asio::make_work_guard(io)) {}
     ~Impl() {
         work.reset();
         io.stop();
-        thread.join();
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+
+    // Any thread: queues work for the I/O thread, started by the first work. A socket made during the launch
+    // and not used yet keeps no thread (and its start does not wait for another thread's library load).
+    template <class F> void post(F&& f) {
+        std::call_once(started, [this] {
+            thread = std::thread([this] {
+                base::nameCurrentThread("chat.socket");
+                io.run();
+            });
+        });
+        asio::post(io, std::forward<F>(f));
     }
 
     KSTcpSocket& owner;
@@ -57,6 +67,7 @@ struct KSTcpSocket::Impl {
     base::DispatchQueue delegateQueue;
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> work;
+    std::once_flag started;
     std::thread thread;
     // The I/O thread's own: the current connection.
     std::shared_ptr<Connection> current;
@@ -98,7 +109,7 @@ struct KSTcpSocket::Impl {
             if (!socket) {
                 return;
             }
-            asio::post(socket->impl_->io, [impl = socket->impl_.get(), what, stillPending] {
+            socket->impl_->post([impl = socket->impl_.get(), what, stillPending] {
                 auto c = impl->current;
                 if (c && stillPending(*c)) {
                     impl->close(c, what + " timed out");
@@ -152,7 +163,7 @@ bool KSTcpSocket::connectToHost(const std::string& host, uint16_t port, double t
     state_ = State::Connecting;
     const uint64_t op = impl_->nextOp++;
     impl_->armTimeout(timeout, "connect", [op](const Connection& c) { return c.connectOp == op && !c.connected; });
-    asio::post(impl_->io, [impl = impl_.get(), host, port, op] {
+    impl_->post([impl = impl_.get(), host, port, op] {
         impl->close(impl->current, std::nullopt);
         auto conn = std::make_shared<Connection>(impl->io);
         conn->host = host;
@@ -171,47 +182,46 @@ bool KSTcpSocket::connectToHost(const std::string& host, uint16_t port, double t
             if (!socket) {
                 return;
             }
-            asio::post(socket->impl_->io,
-                       [impl = socket->impl_.get(), op, ec = lookupError, results = std::move(found)] {
-                           const auto conn = impl->current;
-                           if (!conn || conn->connectOp != op) {
-                               return;
-                           }
-                           if (ec) {
-                               impl->close(conn, "cannot resolve " + conn->host + ": " + ec.message());
-                               return;
-                           }
-                           asio::async_connect(conn->socket, results, [impl, conn](asio::error_code ec2, const auto&) {
-                               if (conn != impl->current) {
-                                   return;
-                               }
-                               if (ec2) {
-                                   impl->close(conn, "cannot connect: " + ec2.message());
-                                   return;
-                               }
-                               asio::error_code ignored;
-                               conn->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-                               conn->connected = true;
-                               impl->owner.state_ = State::Connected;
-                               impl->deliver([host = conn->host, port = conn->port](KSTcpSocketDelegate& d) {
-                                   d.socketDidConnect(host, port);
-                               });
-                               impl->writeNext(conn);
-                           });
-                       });
+            socket->impl_->post([impl = socket->impl_.get(), op, ec = lookupError, results = std::move(found)] {
+                const auto conn = impl->current;
+                if (!conn || conn->connectOp != op) {
+                    return;
+                }
+                if (ec) {
+                    impl->close(conn, "cannot resolve " + conn->host + ": " + ec.message());
+                    return;
+                }
+                asio::async_connect(conn->socket, results, [impl, conn](asio::error_code ec2, const auto&) {
+                    if (conn != impl->current) {
+                        return;
+                    }
+                    if (ec2) {
+                        impl->close(conn, "cannot connect: " + ec2.message());
+                        return;
+                    }
+                    asio::error_code ignored;
+                    conn->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+                    conn->connected = true;
+                    impl->owner.state_ = State::Connected;
+                    impl->deliver([host = conn->host, port = conn->port](KSTcpSocketDelegate& d) {
+                        d.socketDidConnect(host, port);
+                    });
+                    impl->writeNext(conn);
+                });
+            });
         });
     });
     return true;
 }
 
 void KSTcpSocket::disconnect() {
-    asio::post(impl_->io, [impl = impl_.get()] { impl->close(impl->current, std::nullopt); });
+    impl_->post([impl = impl_.get()] { impl->close(impl->current, std::nullopt); });
 }
 
 void KSTcpSocket::readData(double timeout, long tag) {
     const uint64_t op = impl_->nextOp++;
     impl_->armTimeout(timeout, "read", [op](const Connection& c) { return c.readOp == op; });
-    asio::post(impl_->io, [impl = impl_.get(), tag, op] {
+    impl_->post([impl = impl_.get(), tag, op] {
         auto conn = impl->current;
         if (!conn || !conn->connected || conn->readOp != 0) {
             return;
@@ -238,7 +248,7 @@ void KSTcpSocket::writeData(base::Bytes data, double timeout, long tag) {
     impl_->armTimeout(timeout, "write", [op](const Connection& c) {
         return std::any_of(c.writes.begin(), c.writes.end(), [op](const Write& w) { return w.op == op; });
     });
-    asio::post(impl_->io, [impl = impl_.get(), data = std::move(data), tag, op]() mutable {
+    impl_->post([impl = impl_.get(), data = std::move(data), tag, op]() mutable {
         auto conn = impl->current;
         if (!conn) {
             base::log(base::LogLevel::Info, "chat socket: a write without a connection is dropped");

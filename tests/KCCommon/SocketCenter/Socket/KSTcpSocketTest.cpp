@@ -6,6 +6,8 @@
 #include "server/StandInServer.h"
 #include "tests/support/RunLoopFixture.h"
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace {
@@ -38,12 +40,32 @@ struct Events : KSTcpSocketDelegate {
     }
 };
 
+size_t socketThreads() {
+    size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "chat.socket";
+    }
+    return count;
+}
+
 class KSTcpSocketTest : public testsupport::RunLoopFixture {
 protected:
     std::shared_ptr<Events> events = std::make_shared<Events>();
     base::DispatchQueue queue = base::DispatchQueue::createSerial("delegateQueue");
     std::shared_ptr<KSTcpSocket> socket = KSTcpSocket::create(events, queue);
 };
+
+// The chat socket is made during the launch, long before a member signs in.
+TEST_F(KSTcpSocketTest, TheIoThreadStartsWithTheFirstWork) {
+    EXPECT_EQ(socketThreads(), 0u);
+    socket->disconnect();
+    EXPECT_TRUE(runUntil([] { return socketThreads() == 1; }));
+    socket.reset();
+    EXPECT_EQ(socketThreads(), 0u);
+}
 
 TEST_F(KSTcpSocketTest, WriteThatTheStalledPeerNeverTakesTimesOut) {
     server::StandInServer server;
