@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
         device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
         // The photos a member picks are the member's own pictures.
         device::PhotoLibrary::setRoot(device::PhotoLibrary::membersPicturesFolder());
-        auto prepared = KSAppLaunch::prepare({});
+        auto prepared = KSAppLaunch::prepare({.transfersAfterFirstFrame = true});
         if (!prepared) {
             std::cerr << "kelvor: " << prepared.error() << "\n";
             return 1;

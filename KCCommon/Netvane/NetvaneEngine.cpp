@@ -27,6 +27,7 @@ struct NetvaneEngine::SharedQueue final : NetvaneOperationQueue {
     std::deque<std::shared_ptr<NetvaneTransfer>> waiting;
     int width = kWiFiWidth;
     int running = 0;
+    bool held = false;
 
     std::mutex indicatorMutex;
     std::function<bool()> indicatorDisabled;
@@ -64,7 +65,7 @@ struct NetvaneEngine::SharedQueue final : NetvaneOperationQueue {
             std::shared_ptr<NetvaneTransfer> transfer;
             {
                 std::lock_guard lock(mutex);
-                if (waiting.empty() || running >= width) {
+                if (waiting.empty() || running >= width || held) {
                     return;
                 }
                 transfer = std::move(waiting.front());
@@ -327,8 +328,29 @@ std::shared_ptr<NetvaneConnectionObserver> NetvaneEngine::connectionObserver() {
     return queue.connectionObserver;
 }
 
+void NetvaneEngine::holdTransfers() {
+    base::assertMainThread();
+    SharedQueue& queue = sharedQueue();
+    std::lock_guard lock(queue.mutex);
+    queue.held = true;
+}
+
+void NetvaneEngine::releaseTransfers() {
+    base::assertMainThread();
+    SharedQueue& queue = sharedQueue();
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.held = false;
+    }
+    queue.startWaiting();
+}
+
 void NetvaneEngine::resetForTesting() {
     SharedQueue& queue = sharedQueue();
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.held = false;
+    }
     queue.applyReachability(net::Reachability::shared().currentReachabilityStatus());
     setConnectionObserver(nullptr);
 }

@@ -95,6 +95,10 @@ public:
     static int maxConcurrentOperationCount();
     // Cancels every queued and running operation of every engine; none of their handlers runs afterwards.
     static void cancelAllRequest();
+    // While held, queued transfers wait (in order, their time-outs not started) and none starts, so none
+    // opens the HTTP library: the program holds them until its first frame shows. Main run loop.
+    static void holdTransfers();
+    static void releaseTransfers();
 
     // The application delegate's isDisableNetWorkIndicator; the shell installs it (unset reads as false).
     static void setNetworkIndicatorDisabledSource(std::function<bool()> source);

@@ -40,6 +40,7 @@
 #include "KCCommon/KCFeedVoiceStore.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
+#include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KCCommon/NetvaneHostFailover.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KVKeyChain.h"
@@ -146,6 +147,9 @@ base::Expected<std::shared_ptr<KSAppDelegate>, std::string> KSAppLaunch::prepare
     if (options.deviceProfile && !device::Device::loadProfile(*options.deviceProfile)) {
         return base::unexpected("cannot read the device profile " + options.deviceProfile->string());
     }
+    if (options.transfersAfterFirstFrame) {
+        NetvaneEngine::holdTransfers();
+    }
     readAhead();
     installServices();
     // The guide's branch of the launch (the delegate opens it when nobody is signed in).
@@ -160,6 +164,7 @@ void KSAppLaunch::readAhead() {
 }
 
 void KSAppLaunch::afterFirstFrame() {
+    NetvaneEngine::releaseTransfers();
     Pinyin::getInstance().loadMap();
     KCResManager::dropReadAhead();
 }

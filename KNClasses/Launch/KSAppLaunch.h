@@ -30,6 +30,9 @@ struct KSAppLaunch {
         std::optional<std::filesystem::path> resources;
         // A device profile file (default: the device stand-in's own choice).
         std::optional<std::filesystem::path> deviceProfile;
+        // The program's: HTTP transfers queued by the launch start from afterFirstFrame(), so that the
+        // HTTP library is not opened beside the first frame.
+        bool transfersAfterFirstFrame = false;
     };
 
     // Wires the process and returns the delegate to launch; the reason when the data folders cannot be made or
@@ -42,8 +45,8 @@ struct KSAppLaunch {
     // before prepare(), which calls it too.
     static void readAhead();
     // What the first screen does not show but the next ones soon use, started once the program has shown its
-    // first frame: the pinyin table the friends list and the pickers sort by. Pictures read ahead for a first
-    // screen that did not show them go.
+    // first frame: the transfers held by the launch, the pinyin table the friends list and the pickers sort by.
+    // Pictures read ahead for a first screen that did not show them go.
     static void afterFirstFrame();
     // The features in the order installServices() installs them. Adding a feature to the program is adding
     // its line here.

@@ -270,6 +270,29 @@ TEST_F(NetvaneEngineTest, OnMobileDataTwoRequestsRunAtATime) {
     EXPECT_EQ(server.lastRequest("status/get")->params.value("i"), "2");
 }
 
+TEST_F(NetvaneEngineTest, HeldTransfersStartOnceReleasedWithTheirTimeOutsUnspent) {
+    NetvaneEngine::holdTransfers();
+    std::vector<std::shared_ptr<NetvaneOperation>> operations;
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    for (int i = 0; i < 2; ++i) {
+        operations.push_back(
+            NetvaneOperation::create(apiUrl("status/get"), base::Dictionary{{"i", base::Value(i)}}, "POST"));
+        outcomes.push_back(listen(*operations.back()));
+        engine.enqueueOperation(operations.back());
+    }
+    advanceBy(60); // past a running transfer's time-out
+    runUntilIdle();
+    EXPECT_TRUE(operations[0]->isReady());
+    EXPECT_TRUE(operations[1]->isReady());
+    EXPECT_EQ(server.log().received(), 0u);
+    EXPECT_EQ(NetvaneEngine::currentOperationCount(), 2u);
+
+    NetvaneEngine::releaseTransfers();
+    ASSERT_TRUE(runUntil([&] { return outcomes[0]->calls() == 1 && outcomes[1]->calls() == 1; }));
+    EXPECT_EQ(outcomes[0]->completions + outcomes[1]->completions, 2);
+    EXPECT_EQ(server.log().received(), 2u);
+}
+
 // The client's threads, not the stand-in's ("si:…", one for each connection it serves).
 size_t clientThreads() {
     size_t count = 0;

@@ -137,6 +137,14 @@ TEST(ProgramTest, TheWindowAndHttpLibrariesOpenOnlyWhenUsed) {
         loadedLibraries({xvfbRun, "-a", "-s", "-screen 0 800x800x24", KELVOR_PATH, "--quit-after", "0.3"});
     EXPECT_NE(windowed.find("host: window of "), std::string::npos) << windowed;
     EXPECT_NE(windowed.find(sdl), std::string::npos);
+
+    // The launch's requests wait for the first frame, and libcurl with them.
+    const std::string windowedClient = loadedLibraries({xvfbRun, "-a", "-s", "-screen 0 800x800x24", KELVOR_PATH,
+                                                        "--client", "--quit-after", "2", "--data-dir",
+                                                        (dir / "windowed").string()});
+    const size_t firstFrame = windowedClient.find("host: first frame shown");
+    ASSERT_NE(firstFrame, std::string::npos) << windowedClient;
+    EXPECT_GT(windowedClient.find(curl), firstFrame);
 }
 
 TEST(ProgramTest, RefusesBadOptions) {
