@@ -42,11 +42,15 @@ bool isAbsoluteFile(const std::optional<std::string>& path) {
     return path && !path->empty() && path->front() == '/';
 }
 
-// The server answered the upload with an API error, or there is no file to upload: another attempt would meet the
-// same answer. A reply that did not come or could not be read (-1, -2, the transport's errors) may not.
-bool isRefusedUpload(const net::Error& error) {
+// The server answered the upload or the resource-id request with an API error, or there is no file to upload:
+// another attempt would meet the same answer. A reply that did not come or could not be read (the uploader's -1
+// and -2, the request's broken reply, the transport's errors) may not.
+bool isRefused(const net::Error& error) {
     if (error.domain() == KSChatMediaUploader::kApiErrorDomain) {
         return error.code() != -1 && error.code() != -2;
+    }
+    if (error.domain() == kKCErrorDomain) {
+        return error != KCError::brokenReplyError();
     }
     return error.domain() == KSChatMediaUploader::kQueueErrorDomain;
 }
@@ -317,7 +321,7 @@ void KSChatMessageOutQueue::uploadMediaContent(const OutObject& object, std::fun
             return;
         }
         self->sendingQueue_.async(base::bindWeak(weak, [weakLoader, object, failed, code = error.code(),
-                                                        refused = isRefusedUpload(error)](KSChatMessageOutQueue& self) {
+                                                        refused = isRefused(error)](KSChatMessageOutQueue& self) {
             object->refused = refused;
             if (code == kRefusedCode) {
                 const auto& message = *object->message;
@@ -380,6 +384,7 @@ void KSChatMessageOutQueue::requestPrivatePicResourceId(const OutObject& object,
     request->setOnError(base::bindWeak(weak, [object, failed](KSChatMessageOutQueue& self, const KCError& error) {
         self.sendingQueue_.async([object, failed, error] {
             object->resourceRequest.reset();
+            object->refused = isRefused(error);
             failed(error);
         });
     }));

@@ -3,8 +3,9 @@
 // its media goes up first (and a private photo's resource id is obtained), then the control centre writes
 // it and waits for the server's acknowledgement. A failed attempt goes again until the message is older than
 // 240 s or has had more than 1000 attempts. A message the server refused (an acknowledgement without a key,
-// code 10) or whose media it refused (an API error, or a file that is gone) fails at once: the same bytes
-// would be refused again, and the member can send it again by hand. Attempts of one message start at least
+// code 10), whose media it refused (an API error, or a file that is gone) or whose private photo's resource id
+// it refused (an API error) fails at once: the same bytes would be refused again, and the member can send it
+// again by hand. Attempts of one message start at least
 // 1, 2, 4, 8, 16 and then 30 s apart, so a failure that comes back at once (no network, a broken reply)
 // waits, while one that waited out an acknowledgement's time-out goes again at once. Each outcome is stored
 // and announced with "KSChatMessageSendStatusUpdateNotification_<local id>".
@@ -43,7 +44,7 @@ public:
     int32_t retryCount = 0;
     double timeStamp = 0;
     // Sending queue only: the attempts of this hand-over, when the last one started, and whether the server
-    // refused the media for good.
+    // refused the media or the resource id for good.
     int attempts = 0;
     double attemptStarted = 0;
     bool refused = false;

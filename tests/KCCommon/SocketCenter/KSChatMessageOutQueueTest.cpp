@@ -366,6 +366,48 @@ TEST_F(OutQueueTest, APrivatePhotoGoesWithItsResourceIdOnly) {
     }));
 }
 
+// The server refuses a private photo's resource id with an API error: it would refuse the same photo again, so the
+// message fails after one request. A reply that did not come whole goes again after the pause and the photo is sent.
+TEST_F(OutQueueTest, AResourceIdTheServerRefusesFailsThePhotoAfterOneRequest) {
+    struct Case {
+        const char* name;
+        server::Fault fault;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"an API error", server::Fault::error(104, "签名错误"), true},
+        {"a reply that is no JSON", server::Fault::UnparsableBody, false},
+        {"the server's 500", server::Fault::ServerError, false},
+    };
+    ASSERT_TRUE(logIn());
+    const auto stores = [&] { return server.log().forMethod("secretstatus/store").size(); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t storesBefore = stores();
+        const size_t uploadsBefore = photoUploads();
+        const size_t sentBefore = messagesToLiNa().size();
+        server.failNext("secretstatus/store", c.fault);
+        KSChatController::sharedInstance()->sendPrivateMessageWithPhotoData(jpeg(), 5, std::nullopt, liNa());
+        ASSERT_TRUE(runUntil([&] {
+            settle();
+            return stores() == storesBefore + 1;
+        }));
+        quiet();
+        if (c.refused) {
+            ASSERT_EQ(lastMessage()->messageState(), 2u);
+            passTime(60);
+            EXPECT_EQ(stores(), storesBefore + 1);
+        } else {
+            EXPECT_EQ(lastMessage()->messageState(), 1u);
+            advanceBy(1);
+            ASSERT_TRUE(waitForState(3));
+            EXPECT_EQ(stores(), storesBefore + 2);
+        }
+        EXPECT_EQ(photoUploads(), uploadsBefore + 1) << "the picture goes up once";
+        EXPECT_EQ(messagesToLiNa().size(), sentBefore + (c.refused ? 0 : 1));
+    }
+}
+
 } // namespace
 } // namespace chattest
 
