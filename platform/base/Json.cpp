@@ -92,7 +92,7 @@ public:
         : builder_(builder), levels_(memory.levels), orders_(memory.orders), shapes_(memory.shapes) {}
 
     // Scalars inline (the unity build is too big for the compiler to choose so); containers out of line,
-    // where the recursion is. `slot` is null, so a scalar is written over it without releasing anything.
+    // where the recursion is. `slot` holds nothing yet: every kind writes it whole, null too.
     [[gnu::always_inline]] void value(simdjson::dom::element element, Value& slot) {
         using Type = simdjson::dom::element_type;
         switch (element.type()) {
@@ -118,6 +118,7 @@ public:
             ::new (&slot) Value(element.get_bool().value_unsafe());
             return;
         case Type::NULL_VALUE:
+            ::new (&slot) Value();
             return;
         }
     }

@@ -566,8 +566,6 @@ Value* Value::DocumentBuilder::array(Value& slot, size_t count) {
     static_assert(sizeof(DocumentArrayNode) % alignof(Value) == 0);
     auto* node = block_->make<DocumentArrayNode>(sizeof(DocumentArrayNode) + count * sizeof(Value), count);
     Value* items = node->items();
-    static_assert(static_cast<uint8_t>(Tag::Null) == 0);
-    std::memset(static_cast<void*>(items), 0, count * sizeof(Value));
     slot.wide_.tag = Tag::Array;
     slot.wide_.node = node;
     return items;

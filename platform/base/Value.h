@@ -469,8 +469,9 @@ noexcept {
 // whole block; a change to it copies what it changes out first, as for any shared value.
 //
 // The reader builds each value in its slot: the root slot first, then the slots that array() and entry()
-// hand out, each written once, depth first. Slots hold no reference of their own: only what finish()
-// returns, and the copies made of values from the tree, keep the block.
+// hand out, depth first. A slot holds nothing until it is written, once: by string(), scalar(), array(),
+// dictionary() or relocate(). Slots hold no reference of their own: only what finish() returns, and the
+// copies made of values from the tree, keep the block.
 class Value::DocumentBuilder {
 public:
     // `sizeHint`: the length of the text being read, which sizes the first piece of the block.
@@ -480,13 +481,18 @@ public:
     DocumentBuilder& operator=(const DocumentBuilder&) = delete;
 
     Value& root() noexcept { return root_; }
+    // A value that owns no storage: null, a bool or a number.
+    void scalar(Value& slot, const Value& value) noexcept {
+        assert(!value.hasNode());
+        std::memcpy(static_cast<void*>(&slot), &value, sizeof(Value));
+    }
     void string(Value& slot, std::string_view text) {
         if (text.size() <= kShortCapacity)
             slot.setShort(text);
         else
             longString(slot, text);
     }
-    // Gives the `count` slots of a new array, each null.
+    // Gives the `count` slots of a new array.
     Value* array(Value& slot, size_t count);
     // A dictionary of room for `count` entries, filled with entry() in strictly ascending key order.
     Dictionary& dictionary(Value& slot, size_t count);
@@ -497,7 +503,6 @@ public:
             ::new (&at->first) DictionaryKey(key);
         else
             longKey(at->first, key);
-        ::new (&at->second) Value();
         return at->second;
     }
     // A reader that knows where each key sorts writes the entries of a dictionary of `count` in any order:
@@ -506,13 +511,12 @@ public:
         assert(key.isInline() && index < dictionary.capacity_);
         Dictionary::Entry* at = dictionary.entries_ + index;
         std::memcpy(static_cast<void*>(&at->first), &key, sizeof(DictionaryKey));
-        ::new (&at->second) Value();
         return at->second;
     }
     void filled(Dictionary& dictionary) noexcept { dictionary.size_ = dictionary.capacity_; }
     // The value written at `index` by entryAt().
     Value& placed(Dictionary& dictionary, size_t index) noexcept { return dictionary.entries_[index].second; }
-    // Moves a value built in this document to another of its slots, which is null; `from` is never read again.
+    // Moves a value built in this document to another of its slots; `from` is never read again.
     void relocate(Value& from, Value& to) noexcept {
         std::memcpy(static_cast<void*>(&to), &from, sizeof(Value));
         from.setNull();

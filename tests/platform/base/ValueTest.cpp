@@ -307,13 +307,13 @@ TEST(Value, DocumentInOneBlockBehavesLikeAnyOther) {
         for (size_t i = 0; i < count; ++i) {
             Value& slot = builder.entry(entries, keys[i]);
             if (i == 0) {
-                slot = 1;
+                builder.scalar(slot, 1);
             } else if (i == 1) {
                 builder.string(slot, std::string(40, 'v'));
             } else if (i == 2) {
                 Value* items = builder.array(slot, 2);
-                items[0] = 1;
-                items[1] = 2;
+                builder.scalar(items[0], 1);
+                builder.scalar(items[1], 2);
             } else {
                 builder.string(slot, "x");
             }
