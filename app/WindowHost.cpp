@@ -5,7 +5,9 @@
 #include "platform/media/SdlLibrary.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -23,6 +25,25 @@ void logSdlError(const char* what) {
 }
 
 } // namespace
+
+void WindowHost::prepareEnvironment() {
+    const auto given = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0' ? value : nullptr;
+    };
+    if (given("DBUS_SESSION_BUS_ADDRESS")) {
+        return;
+    }
+    // A desktop session's bus for its user, where the library looks next.
+    if (const char* runtime = given("XDG_RUNTIME_DIR")) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::path(runtime) / "bus", error)) {
+            return;
+        }
+    }
+    // Nobody listens there: connecting fails at once, and SDL goes on without the bus (input methods through X).
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:abstract=kelvor-no-session-bus", 1);
+}
 
 std::unique_ptr<WindowHost> WindowHost::open(gfx::Size points, double scale, InputHandler input) {
     const int width = int(std::lround(points.width * scale));

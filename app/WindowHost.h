@@ -26,6 +26,11 @@ public:
     // Opens a window of `points` times `scale` pixels; nullptr when there is no display to open it on.
     // `input` is called on the window's thread.
     static std::unique_ptr<WindowHost> open(gfx::Size points, double scale, InputHandler input);
+    // Before any thread starts, in a run that opens a window: it sets the environment. Where no session bus is
+    // to be found, tells the bus library that SDL brings up for input methods that there is none; the library
+    // would otherwise fork the whole program to run a bus launcher beside the launch, every heap of the
+    // program locked while the kernel copies it.
+    static void prepareEnvironment();
     // Only open() makes window hosts.
     class Private {
         friend class WindowHost;

@@ -7,6 +7,7 @@
 #include "app/HostLoop.h"
 #include "app/HostOptions.h"
 #include "app/OpenUrlHost.h"
+#include "app/WindowHost.h"
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "core/KCConfig.h"
@@ -236,6 +237,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         base::FileLocations::setShared(locations);
+    }
+    if (!options.headless && HostLoop::hasDisplay()) {
+        WindowHost::prepareEnvironment();
     }
     // The logical screen is the device profile's.
     if (const auto screen = device::Device::mainScreen()) {

@@ -54,6 +54,7 @@
 #include "platform/base/FileLocations.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Device.h"
+#include "platform/gfx/PangoShaper.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ base::Expected<std::shared_ptr<KSAppDelegate>, std::string> KSAppLaunch::prepare
 
 void KSAppLaunch::readAhead() {
     KVKeyChain::readAheadSharedUUIDString();
+    gfx::PangoShaper::readAhead();
 }
 
 void KSAppLaunch::afterFirstFrame() {

@@ -40,8 +40,8 @@ struct KSAppLaunch {
     static base::Expected<std::shared_ptr<KSAppDelegate>, std::string> prepare(const Options& options);
     // The services and hooks alone (prepare calls it); again after a test reset them.
     static void installServices();
-    // What the launch would wait for the disk for, started on workers: the device identifier, made and stored
-    // on a fresh start. The program calls it as soon as the data folder and the device profile are set, well
+    // What the launch would wait for, started on workers: the device identifier, made and stored on a fresh
+    // start, and the font library's set-up. The program calls it as soon as the data folder and the device profile are set, well
     // before prepare(), which calls it too.
     static void readAhead();
     // What the first screen does not show but the next ones soon use, started once the program has shown its

@@ -1,5 +1,6 @@
 #include "platform/gfx/PangoShaper.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ThreadExit.h"
@@ -285,6 +286,17 @@ PangoShaper& PangoShaper::current() {
     static std::atomic<size_t> next{0};
     thread_local PangoShaper* const mine = shared[next.fetch_add(1, std::memory_order_relaxed) % kSharedShapers];
     return *mine;
+}
+
+void PangoShaper::readAhead() {
+    static base::NoDestructor<base::DispatchQueue> queue(base::DispatchQueue::createSerial("fonts ahead"));
+    static std::once_flag started;
+    std::call_once(started, [] {
+        queue->async([] {
+            // A font map starts pango's own set-up thread and returns; a shaper's would wait for it.
+            g_object_unref(pango_cairo_font_map_new());
+        });
+    });
 }
 
 std::unique_lock<std::mutex> PangoShaper::lockIfShared() {

@@ -48,6 +48,10 @@ public:
 
     // The shaper of the calling thread.
     static PangoShaper& current();
+    // Starts the font library's one-time set-up (its configuration and the list of installed fonts: tens of
+    // milliseconds that the first shaper waits for) on a worker, without making a shaper. For a program that
+    // will draw text soon; the set-up's caches then live as long as the process.
+    static void readAhead();
 
     // Shapes well-formed UTF-8 in the font (which must not use the fixed face). Items cover the text in order;
     // each glyph's byteIndex points into the text.

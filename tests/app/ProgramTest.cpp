@@ -13,7 +13,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -145,6 +148,59 @@ TEST(ProgramTest, TheWindowAndHttpLibrariesOpenOnlyWhenUsed) {
     const size_t firstFrame = windowedClient.find("host: first frame shown");
     ASSERT_NE(firstFrame, std::string::npos) << windowedClient;
     EXPECT_GT(windowedClient.find(curl), firstFrame);
+}
+
+// Sets environment variables (unset for nullopt) for the life of the object, for the programs a test starts.
+class EnvironmentScope {
+public:
+    explicit EnvironmentScope(std::vector<std::pair<std::string, std::optional<std::string>>> values) {
+        for (auto& [name, value] : values) {
+            const char* before = std::getenv(name.c_str());
+            saved_.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+            set(name, value);
+        }
+    }
+    ~EnvironmentScope() {
+        for (const auto& [name, value] : saved_) {
+            set(name, value);
+        }
+    }
+
+private:
+    static void set(const std::string& name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// On a display with no session bus to be found, the window opens without a bus launcher: the bus library that
+// SDL brings up would fork the program to run one (searched on PATH) beside the launch.
+TEST(ProgramTest, AWindowWithoutASessionBusStartsNoBusLauncher) {
+    const std::string xvfbRun = apptest::findOnPath("xvfb-run");
+    if (xvfbRun.empty()) {
+        GTEST_SKIP() << "xvfb-run is not installed (Debian package xvfb), so the window is not tested here";
+    }
+    testsupport::TempDir dir;
+    const auto launched = dir / "launched";
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::create_directories(dir / "run");
+    const auto launcher = dir / "bin" / "dbus-launch";
+    std::ofstream(launcher) << "#!/bin/sh\ntouch '" << launched.string() << "'\nexit 1\n";
+    std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const EnvironmentScope environment({{"PATH", (dir / "bin").string() + ":" + (path ? path : "")},
+                                        {"XDG_RUNTIME_DIR", (dir / "run").string()},
+                                        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
+    std::string errors;
+    ASSERT_EQ(runProgram({xvfbRun, "-a", "-s", "-screen 0 800x800x24", KELVOR_PATH, "--quit-after", "0.3"}, errors),
+              0)
+        << errors;
+    EXPECT_NE(errors.find("host: window of "), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(launched));
 }
 
 TEST(ProgramTest, RefusesBadOptions) {
