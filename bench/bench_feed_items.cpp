@@ -2,7 +2,8 @@
 // 10,000 feeds read from JSON and built into items laid out for the news feed cell, beside simdjson parsing the same
 // bytes and the bare graphics layer laying out the same texts in the same widths and fonts: titles, descriptions,
 // forwarded texts, places, commenters' names and comments wrapped; the footer's time (formatted by ICU) and the
-// client's name measured on one line. Both measure with the installed fonts.
+// client's name measured on one line. Both measure with the installed fonts, and both keep a JSON parser from one
+// read to the next only for replies small enough that the client keeps one.
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
@@ -128,9 +129,14 @@ void runBare(benchmark::State& state, size_t count) {
         state.SkipWithError("no date format");
         return;
     }
-    simdjson::dom::parser parser;
+    // The client keeps its parser for the next read only for replies up to a size, and reads a larger one with
+    // a parser of its own (memory that is faulted in again at each read): so does this side.
+    simdjson::dom::parser kept;
+    const bool keeps = text.size() <= base::Json::kKeptParserLimit;
     double height = 0;
     for (auto _ : state) {
+        simdjson::dom::parser own;
+        simdjson::dom::parser& parser = keeps ? kept : own;
         simdjson::dom::element root;
         if (parser.parse(text.data(), text.size()).get(root)) {
             state.SkipWithError("parse failed");

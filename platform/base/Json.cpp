@@ -20,11 +20,8 @@ namespace base {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// A parser holds about 15 bytes for each byte of the largest document it read. Parsers of documents up to
-// this size (a feed page is about 200 KB) are kept for the next read; a larger document gets a parser of its
-// own, freed with it. Below the pinyin table (247 KiB, read once at start), whose parser would hold 3.7 MiB
-// for good.
-constexpr size_t kReusedParserLimit = 224 << 10;
+// Json::kKeptParserLimit stays below the pinyin table (247 KiB, read once at start), whose parser would
+// otherwise hold 3.7 MiB for good.
 // Kept parsers, taken by whichever thread reads next: memory follows the reads running at one time, not
 // every thread that ever read a page.
 constexpr size_t kKeptParsers = 2;
@@ -434,7 +431,7 @@ public:
 
     // Only after a read that ended: one cut short by an exception left the reader's memory half-way.
     void give(std::unique_ptr<Reading> reading) {
-        if (reading->parser.capacity() > kReusedParserLimit)
+        if (reading->parser.capacity() > Json::kKeptParserLimit)
             return;
         if (!reading->memory.small())
             reading->memory = {};
@@ -681,7 +678,7 @@ Expected<Value, std::string> Json::read(std::string_view text) {
     if (text.empty())
         return unexpected("empty text");
     try {
-        if (text.size() > kReusedParserLimit) {
+        if (text.size() > Json::kKeptParserLimit) {
             auto reading = std::make_unique<Reading>();
             if (auto error = prepare(reading->parser))
                 return unexpected(simdjson::error_message(error));

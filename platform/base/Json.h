@@ -26,6 +26,10 @@ namespace base {
 class Json {
 public:
     static constexpr size_t kMaxDepth = 512;
+    // A parser holds about 15 bytes for each byte of the largest document it read. Documents up to this size
+    // (a feed page is about 200 KB) are read with a parser kept for the next read; a larger one gets a parser
+    // of its own, freed with it.
+    static constexpr size_t kKeptParserLimit = 224 << 10;
 
     // The value, or why the text is not JSON (for the log). A caller that takes any failure as "nothing" says
     // so with value_or(Value()).
