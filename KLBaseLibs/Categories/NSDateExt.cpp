@@ -137,7 +137,8 @@ std::string NSDateExt::stringForTimeRelative(base::Date date) {
 
 std::optional<std::string> NSDateExt::stringForTimeRelativeForFeed(base::Date date) {
     if (!compareWithThisYear(date)) {
-        return stringForDatelineCN(date) + " " + stringForTimeline2(date);
+        // The date line and the time in one format.
+        return date.format("yyyy年MM月dd日 HH:mm");
     }
     const int day = compareWithToday(date);
     if (day == 0) {

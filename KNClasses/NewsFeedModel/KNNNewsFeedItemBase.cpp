@@ -3,6 +3,7 @@
 #include "KCCommon/KCUser.h"
 #include "KLBaseLibs/Categories/NSDateExt.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 #include "KNClasses/RichText/KNNElementText.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/base/Text.h"
@@ -119,10 +120,9 @@ int64_t KNNNewsFeedItemBase::longLongForKey(std::string_view key, const base::Va
 }
 
 std::string KNNNewsFeedItemBase::stringForKey(std::string_view key, const base::Value& data) {
-    if (data[key].isNull()) {
-        return {};
-    }
-    return D::stringForKey(data, key, "");
+    // One look-up: a missing key reads as null.
+    const base::Value& value = data[key];
+    return value.isNull() ? std::string() : NSObjectKNAdditions::description(value);
 }
 
 std::string KNNNewsFeedItemBase::textForKey(std::string_view key, const base::Value& data) {
