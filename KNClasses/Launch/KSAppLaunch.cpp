@@ -153,16 +153,16 @@ base::Expected<std::shared_ptr<KSAppDelegate>, std::string> KSAppLaunch::prepare
     }
     readAhead();
     installServices();
-    // The guide's branch of the launch (the delegate opens it when nobody is signed in).
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
-        AccountsModule::readAheadLoginGuide();
-    }
     return KSAppDelegate::create();
 }
 
 void KSAppLaunch::readAhead() {
     KVKeyChain::readAheadSharedUUIDString();
     gfx::PangoShaper::readAhead();
+    // The guide's branch of the launch (the delegate opens it when nobody is signed in).
+    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+        AccountsModule::readAheadLoginGuide();
+    }
 }
 
 void KSAppLaunch::afterFirstFrame() {
