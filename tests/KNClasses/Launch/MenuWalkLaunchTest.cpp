@@ -1174,10 +1174,10 @@ TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureA
     advanceBy(1);
     look("walk_chat_groups_tab");
     input.tap({160, 300});
-    soon([&] { return textsOf(chats->view()).find("正在刷新") == std::string::npos; });
+    // The refresh header keeps its last text once the list closes it: the loaded rows tell the load's end.
+    EXPECT_TRUE(soon([&] { return textsOf(chats->view()).find("北大校友群") != std::string::npos; }));
     advanceBy(2);
     look("walk_chat_groups_loaded");
-    EXPECT_NE(textsOf(chats->view()).find("北大校友群"), std::string::npos);
 }
 
 TEST_F(MenuWalkLaunchTest, AVoiceStatusMentioningAFriendIsPublishedFromTheFeedAndComesBackIntoIt) {

@@ -124,7 +124,8 @@ TEST_F(ShakeLaunchTest, TheHubsFaceToFaceRowFindsThePartnerAndAddsAFriend) {
 
     ASSERT_NO_FATAL_FAILURE(tapHubRow("面对面"));
     std::shared_ptr<KNMotionShakeViewController> shake;
-    ASSERT_TRUE(soon([&] {
+    // The shake talks HTTP alone, which settle() sees: the clock steps without the chat's moments of real time.
+    ASSERT_TRUE(within(20, [&] {
         shake = std::dynamic_pointer_cast<KNMotionShakeViewController>(shownContent());
         return shake && shake->type() == KNMotionShakeViewController::OwnCard;
     })) << "the row opens the shake screen, whose own card slides in";
@@ -133,15 +134,15 @@ TEST_F(ShakeLaunchTest, TheHubsFaceToFaceRowFindsThePartnerAndAddsAFriend) {
     // The window host's shake key.
     device::MotionManager::injectShake();
     ui::Application::shared().injectShake();
-    ASSERT_TRUE(soon([&] { return shake->type() == KNMotionShakeViewController::MatchedCard; }))
+    ASSERT_TRUE(within(20, [&] { return shake->type() == KNMotionShakeViewController::MatchedCard; }))
         << "the stand-in's partner appears";
     // The card has slid in and the search overlay gone.
-    ASSERT_TRUE(soon([&] { return !shake->lookingView() && !shake->profileView(); }));
+    ASSERT_TRUE(within(20, [&] { return !shake->lookingView() && !shake->profileView(); }));
     const auto card = shake->targetView();
     ASSERT_TRUE(card && card->addFriendButton());
     look("shake_launch_partner");
     tapOn(*card->addFriendButton());
-    ASSERT_TRUE(soon([&] {
+    ASSERT_TRUE(within(20, [&] {
         for (const auto& headsUp : shown->headsUps()) {
             if (headsUp.text == "加为好友成功") {
                 return true;
