@@ -128,8 +128,14 @@ std::vector<std::filesystem::path> groupFiles(const std::filesystem::path& folde
     return files;
 }
 
-// The first bytes of a file: enough for a picture's header and its EXIF.
+// The first bytes of a file: enough for a picture's header and its EXIF. Sized by the file, not the limit: the
+// picker asks for the dates of whole albums of small files.
 base::Bytes fileHead(const std::filesystem::path& file, size_t length) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (!error) {
+        length = std::min<size_t>(length, size);
+    }
     base::Bytes bytes(length);
     std::ifstream in(file, std::ios::binary);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
