@@ -27,6 +27,18 @@ constexpr unsigned kSlideAnimationOptions = ui::AnimationOptionAllowUserInteract
                                             ui::AnimationOptionPreferredFramesPerSecond30;
 constexpr double kBarButtonGap = 3;
 
+// The pictures the guide shows from the start besides its first slide.
+constexpr std::string_view kBarPicture = "guide_login_bg";
+constexpr std::string_view kLogoPicture = "guide_logo";
+struct ButtonPictures {
+    std::string_view normal;
+    std::string_view highlighted;
+};
+constexpr ButtonPictures kRegistPictures{"guide_regist_btn_bg", "guide_regist_btn_bg_hl"};
+constexpr ButtonPictures kLookPictures{"guide_look_btn_bg", "guide_look_btn_bg_hl"};
+constexpr ButtonPictures kLoginPictures{"guide_login_btn_bg", "guide_login_btn_bg_hl"};
+constexpr ButtonPictures kFreshmanPictures{"guide_new_stu_btn", "guide_new_stu_btn_hl"};
+
 std::string slideKey(int32_t index) {
     return "guidex" + std::to_string(index);
 }
@@ -84,10 +96,17 @@ gfx::ImagePtr KNLoginGuideViewController::slideImage(int32_t index) {
     return whole;
 }
 
-void KNLoginGuideViewController::readAheadFirstSlide() {
+void KNLoginGuideViewController::readAheadPictures() {
     // Another screen cuts the picture read from the bundle itself; there the guide reads it as it comes.
     if (isTallScreen()) {
         KCResManager::readAhead(slideKey(0));
+    }
+    // In the order loadView() reads them.
+    KCResManager::readAhead(kBarPicture);
+    KCResManager::readAhead(kLogoPicture);
+    for (const ButtonPictures& button : {kRegistPictures, kLookPictures, kLoginPictures, kFreshmanPictures}) {
+        KCResManager::readAhead(button.normal);
+        KCResManager::readAhead(button.highlighted);
     }
 }
 
@@ -149,7 +168,7 @@ void KNLoginGuideViewController::loadView() {
         tipArray_.push_back(tip);
     }
 
-    const gfx::ImagePtr barImage = UIImageKNAdditions::middleStretchableImageWithKey("guide_login_bg");
+    const gfx::ImagePtr barImage = UIImageKNAdditions::middleStretchableImageWithKey(kBarPicture);
     const double barHeight = barImage ? barImage->size().height : 0;
     guideBarView_ = ui::ImageView::create({0, screenHeight_ - barHeight, screenWidth_, barHeight});
     guideBarView_->setImage(barImage);
@@ -159,7 +178,7 @@ void KNLoginGuideViewController::loadView() {
         guideBarView_->addSubview(tip);
     }
 
-    const gfx::ImagePtr logo = KCResManager::getInstance()->imageForKey("guide_logo");
+    const gfx::ImagePtr logo = KCResManager::getInstance()->imageForKey(kLogoPicture);
     logoView_ = ui::ImageView::create({0, 27, logo ? logo->size().width : 0, logo ? logo->size().height : 0});
     logoView_->setImage(logo);
     root->addSubview(logoView_);
@@ -170,16 +189,16 @@ void KNLoginGuideViewController::loadView() {
         gfx::Rect frame = button->frame();
         button->setFrame({x, bottom - frame.height(), frame.width(), frame.height()});
     };
-    registBtn_ = buildButtonWithImageName("guide_regist_btn_bg", "guide_regist_btn_bg_hl", "注册", nullptr);
+    registBtn_ = buildButtonWithImageName(kRegistPictures.normal, kRegistPictures.highlighted, "注册", nullptr);
     placeBottom(registBtn_, 35, barHeight - 14);
-    justLookBtn_ = buildButtonWithImageName("guide_look_btn_bg", "guide_look_btn_bg_hl", "看看我认识的人",
+    justLookBtn_ = buildButtonWithImageName(kLookPictures.normal, kLookPictures.highlighted, "看看我认识的人",
                                             &KNLoginGuideViewController::justLookAction);
     placeBottom(justLookBtn_, barWidth / 2 - justLookBtn_->frame().width() / 2, barHeight - 14);
-    loginBtn_ = buildButtonWithImageName("guide_login_btn_bg", "guide_login_btn_bg_hl", "登录",
+    loginBtn_ = buildButtonWithImageName(kLoginPictures.normal, kLoginPictures.highlighted, "登录",
                                          &KNLoginGuideViewController::loginAction);
     placeBottom(loginBtn_, barWidth - 34 - loginBtn_->frame().width(), barHeight - 14);
     freshManRegistBtn_ =
-        buildButtonWithImageName("guide_new_stu_btn", "guide_new_stu_btn_hl", "大一新生注册通道", nullptr);
+        buildButtonWithImageName(kFreshmanPictures.normal, kFreshmanPictures.highlighted, "大一新生注册通道", nullptr);
     placeBottom(freshManRegistBtn_, barWidth / 2 - freshManRegistBtn_->frame().width() / 2, barHeight - 127);
 
     // Both registration buttons share one action that tells them apart by the sender.

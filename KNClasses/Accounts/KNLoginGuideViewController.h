@@ -71,8 +71,9 @@ public:
 
     // The guide picture of the slide: whole on a 4-inch screen, cut to kShortScreenCut on any other.
     static gfx::ImagePtr slideImage(int32_t index);
-    // Starts decoding the first slide's picture on a worker, for a guide about to be the first screen.
-    static void readAheadFirstSlide();
+    // Starts decoding the pictures the guide shows at once (first slide, bar, logo, buttons) on a worker, for a
+    // guide about to be the first screen.
+    static void readAheadPictures();
 
     const std::vector<ui::ImageViewPtr>& imageArray() const { return imageArray_; }
     const std::vector<ui::LabelPtr>& tipArray() const { return tipArray_; }

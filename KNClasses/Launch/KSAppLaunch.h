@@ -41,9 +41,9 @@ struct KSAppLaunch {
     // The services and hooks alone (prepare calls it); again after a test reset them.
     static void installServices();
     // What the launch would wait for, started on workers: the device identifier, made and stored on a fresh
-    // start, the font library's set-up and, when nobody is signed in, the guide's first picture. The program
-    // calls it as soon as the data folder and the device profile are set, well before prepare(), which calls
-    // it too.
+    // start, the font library's set-up and, when nobody is signed in, the pictures the guide shows at once. The
+    // program calls it as soon as the data folder and the device profile are set, well before prepare(), which
+    // calls it too.
     static void readAhead();
     // What the first screen does not show but the next ones soon use, started once the program has shown its
     // first frame: the transfers held by the launch, the pinyin table the friends list and the pickers sort by.

@@ -204,11 +204,12 @@ void KNSplashAdViewController::loadSplashAdView() {
 }
 
 bool KNSplashAdViewController::isTodayShowAdvertisement() {
-    const std::string today = base::Date::now().format("yyyyMMdd");
     const base::Value list = KCDataPersistenceAssistant::getAdertisementList();
-    if (!list.isArray()) {
+    if (!list.isArray() || list.asArray().empty()) {
         return false;
     }
+    // Only with adverts stored: the date formatter is a good part of a fresh start's launch.
+    const std::string today = base::Date::now().format("yyyyMMdd");
     for (const base::Value& entry : list.asArray()) {
         const NSSplashItem item = NSSplashItem::initItem(entry);
         if (item.dateTime == today) {

@@ -21,6 +21,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <future>
 #include <map>
@@ -110,11 +111,19 @@ gfx::ImagePtr decodeImageFile(const std::filesystem::path& file) {
     return gfx::ImageDecoder::decode(*bytes, gfx::Image::scaleForName(file.filename().string()));
 }
 
+// A picture to decode ahead of its first read. Whoever starts first decodes it, the worker or that read, so a
+// read never waits for the pictures queued before its own.
+struct AheadPicture {
+    std::atomic<bool> started = false;
+    std::promise<gfx::ImagePtr> decoded;
+    std::shared_future<gfx::ImagePtr> picture = decoded.get_future().share();
+};
+
 // Pictures being decoded ahead of their first read, by file.
 struct ReadAhead {
     std::mutex mutex;
     base::DispatchQueue queue = base::DispatchQueue::createSerial("pictures ahead");
-    std::map<std::filesystem::path, std::shared_future<gfx::ImagePtr>> pending;
+    std::map<std::filesystem::path, std::shared_ptr<AheadPicture>> pending;
 };
 
 ReadAhead& readAheadPictures() {
@@ -125,7 +134,7 @@ ReadAhead& readAheadPictures() {
 }
 
 gfx::ImagePtr loadImageFile(const std::filesystem::path& file) {
-    std::shared_future<gfx::ImagePtr> ahead;
+    std::shared_ptr<AheadPicture> ahead;
     {
         ReadAhead& pictures = readAheadPictures();
         std::lock_guard lock(pictures.mutex);
@@ -134,7 +143,10 @@ gfx::ImagePtr loadImageFile(const std::filesystem::path& file) {
             pictures.pending.erase(found);
         }
     }
-    return ahead.valid() ? ahead.get() : decodeImageFile(file);
+    if (ahead && ahead->started.exchange(true)) {
+        return ahead->picture.get();
+    }
+    return decodeImageFile(file);
 }
 
 // "<name>.png" in a folder, the "@2x" file first on a screen of scale 2 or more (as the platform picks).
@@ -670,22 +682,34 @@ void KCResManager::readAhead(std::string_view key) {
     if (pictures.pending.contains(files.front())) {
         return;
     }
-    auto decoded = std::make_shared<std::promise<gfx::ImagePtr>>();
-    pictures.pending.emplace(files.front(), decoded->get_future().share());
-    pictures.queue.async([decoded, file = files.front()] { decoded->set_value(decodeImageFile(file)); });
+    auto ahead = std::make_shared<AheadPicture>();
+    pictures.pending.emplace(files.front(), ahead);
+    pictures.queue.async([ahead, file = files.front()] {
+        if (!ahead->started.exchange(true)) {
+            ahead->decoded.set_value(decodeImageFile(file));
+        }
+    });
 }
 
 void KCResManager::dropReadAhead() {
-    std::map<std::filesystem::path, std::shared_future<gfx::ImagePtr>> dropped;
+    std::map<std::filesystem::path, std::shared_ptr<AheadPicture>> dropped;
     {
         ReadAhead& pictures = readAheadPictures();
         std::lock_guard lock(pictures.mutex);
         dropped.swap(pictures.pending);
     }
-    // A decode still running ends before its picture goes.
-    for (auto& [file, picture] : dropped) {
-        picture.wait();
+    // A decode still running ends before its picture goes; one not started yet never starts.
+    for (auto& [file, ahead] : dropped) {
+        if (ahead->started.exchange(true)) {
+            ahead->picture.wait();
+        }
     }
+}
+
+size_t KCResManager::readAheadPending() {
+    ReadAhead& pictures = readAheadPictures();
+    std::lock_guard lock(pictures.mutex);
+    return pictures.pending.size();
 }
 
 void KCResManager::setNotesRequestedImageKeys(bool on) {

@@ -170,6 +170,8 @@ public:
     // nobody took.
     static void readAhead(std::string_view key);
     static void dropReadAhead();
+    // How many pictures read ahead no read has taken yet.
+    static size_t readAheadPending();
 
     // For tests: while on, every key asked of imageForKey is noted, so that a screen test can check that both
     // skins carry each picture its screens ask for. Switching it on or off forgets the keys noted so far.

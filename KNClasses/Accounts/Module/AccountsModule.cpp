@@ -60,7 +60,7 @@ public:
 } // namespace
 
 void AccountsModule::readAheadLoginGuide() {
-    KNLoginGuideViewController::readAheadFirstSlide();
+    KNLoginGuideViewController::readAheadPictures();
 }
 
 void AccountsModule::install() {

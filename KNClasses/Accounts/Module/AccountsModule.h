@@ -11,8 +11,8 @@
 
 struct AccountsModule {
     static void install();
-    // The launch, when nobody is signed in and the login guide is to be the first screen: its first slide's
-    // picture starts decoding on a worker, so that the guide's first frame does not wait for it.
+    // The launch, when nobody is signed in and the login guide is to be the first screen: the pictures it shows
+    // at once start decoding on a worker, so that the guide's first frame does not wait for them.
     static void readAheadLoginGuide();
     // The interfaces of the layers below that install() fills.
     static std::vector<KCHookSlotEntry> slots();

@@ -118,6 +118,19 @@ TEST_F(LoginGuideTest, EveryBarButtonHasItsPicturesInBothSkins) {
     }
 }
 
+// A launch reads the guide's pictures ahead: each one the guide reads as it loads, and nothing else.
+TEST_F(LoginGuideTest, ThePicturesReadAheadAreTheOnesTheGuideReadsAsItLoads) {
+    KCResManager::resetForTesting();
+    KNLoginGuideViewController::readAheadPictures();
+    const size_t readAhead = KCResManager::readAheadPending();
+    KCResManager::setNotesRequestedImageKeys(true);
+    const auto fresh = std::make_shared<KNLoginGuideViewController>();
+    fresh->view();
+    EXPECT_EQ(KCResManager::readAheadPending(), 0u) << "a picture read ahead that the guide did not read";
+    EXPECT_EQ(KCResManager::requestedImageKeys().size(), readAhead);
+    KCResManager::setNotesRequestedImageKeys(false);
+}
+
 TEST_F(LoginGuideTest, SlidesCoverTheScreenOnceSettled) {
     // Wherever the container put the view (below a status bar that was on show), the settled slide and the
     // bar cover the whole screen: no band of the black background shows.

@@ -340,6 +340,25 @@ TEST_F(SkinFixture, APictureReadAheadServesTheFirstReadOfItsOwnFileOnly) {
     EXPECT_EQ(pixelOf(manager()->imageForKey("slide")), kBlue);
 }
 
+// A read that comes while the worker may not have started decodes the picture itself or takes the worker's:
+// the same picture either way, and a drop at any moment leaves nothing behind.
+TEST_F(SkinFixture, APictureReadAheadIsTheSameWhoeverDecodesIt) {
+    writePng(dir / "skintype_light.bundle" / "first@2x.png", 40, kGreen);
+    writePng(dir / "skintype_light.bundle" / "second@2x.png", 40, kBlue);
+    for (int round = 0; round < 20; ++round) {
+        KCResManager::resetForTesting();
+        KCResManager::readAhead("first");
+        KCResManager::readAhead("second");
+        EXPECT_EQ(pixelOf(manager()->imageForKey("second")), kBlue);
+        EXPECT_EQ(pixelOf(manager()->imageForKey("first")), kGreen);
+        EXPECT_EQ(KCResManager::readAheadPending(), 0u);
+        KCResManager::readAhead("first");
+        KCResManager::dropReadAhead();
+        EXPECT_EQ(KCResManager::readAheadPending(), 0u);
+    }
+    testsupport::settleThreads();
+}
+
 TEST_F(SkinFixture, MiddleStretchableSkinImages) {
     writePng(dir / "skintype_light.bundle" / "bubble@2x.png", 42, kRed);
     const auto bubble = UIImageKNAdditions::middleStretchableImageWithKey("bubble");
