@@ -17,6 +17,8 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/device/ImagePicker.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Touch.h"
 
 #include <array>
 #include <vector>
@@ -82,9 +84,30 @@ void KNCompleteInfoController::loadView() {
         picker->setAlpha(0);
         root->addSubview(picker);
     }
+
+    tapGesture_ = ui::TapGestureRecognizer::create(
+        base::bindWeak(this, [](KNCompleteInfoController& self, ui::TapGestureRecognizer&) { self.tapAction(); }));
+    tapGesture_->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self));
+    root->addGestureRecognizer(tapGesture_);
+    using Handler = void (KNCompleteInfoController::*)(const base::Notification&);
+    const std::pair<std::string_view, Handler> observers[] = {
+        {ui::kKeyboardWillShowNotification, &KNCompleteInfoController::KeyboardWillShow},
+        {ui::kKeyboardWillHideNotification, &KNCompleteInfoController::keyboardWillHide},
+        {ui::kKeyboardDidShowNotification, &KNCompleteInfoController::KeyboardDidShow},
+        {ui::kKeyboardDidHideNotification, &KNCompleteInfoController::KeyboardDidHide},
+    };
+    keyboardTokens_.clear();
+    for (const auto& [name, handler] : observers) {
+        keyboardTokens_.push_back(base::NotificationCenter::defaultCenter().addObserver(
+            name, base::bindWeak(this, [handler](KNCompleteInfoController& self, const base::Notification& notice) {
+                (self.*handler)(notice);
+            })));
+    }
 }
 
 void KNCompleteInfoController::kelvorViewDidUnload() {
+    keyboardTokens_.clear();
+    tapGesture_.reset();
     contentView_.reset();
     headEditView_.reset();
     nameCell_.reset();
@@ -94,6 +117,13 @@ void KNCompleteInfoController::kelvorViewDidUnload() {
     datePickerView_.reset();
     listPickerView_.reset();
     KNNavigationViewController::kelvorViewDidUnload();
+}
+
+void KNCompleteInfoController::viewWillDisappear(bool animated) {
+    KNNavigationViewController::viewWillDisappear(animated);
+    if (nameCell_) {
+        nameCell_->textField()->resignFirstResponder();
+    }
 }
 
 bool KNCompleteInfoController::isCompleteInfo() {
@@ -224,10 +254,8 @@ void KNCompleteInfoController::headUploaded() {
 
 void KNCompleteInfoController::userInfoCellTaped(KNUserInfoCell& cell) {
     if (&cell == birthdayCell_.get()) {
-        showPicker(listPickerView_, false);
         showPicker(datePickerView_, true);
     } else if (&cell == workCell_.get()) {
-        showPicker(datePickerView_, false);
         showPicker(listPickerView_, true);
     }
 }
@@ -259,5 +287,58 @@ void KNCompleteInfoController::cancelPickerView(ui::View& picker) {
         showPicker(datePickerView_, false);
     } else if (&picker == listPickerView_.get()) {
         showPicker(listPickerView_, false);
+    }
+}
+
+// --- Keyboard
+
+void KNCompleteInfoController::KeyboardWillShow(const base::Notification& notice) {
+    if (!contentView_ || !nameCell_) {
+        return;
+    }
+    const double keyboardHeight = ui::Keyboard::rectForKey(notice.userInfo(), ui::kKeyboardBoundsUserInfoKey).height();
+    animationWithView(contentView_, view()->bounds().height() - nameCell_->frame().maxY() - keyboardHeight);
+}
+
+void KNCompleteInfoController::keyboardWillHide(const base::Notification&) {
+    if (contentView_) {
+        animationWithView(contentView_, 0);
+    }
+}
+
+void KNCompleteInfoController::KeyboardDidShow(const base::Notification&) {
+    isKeyBoardShow_ = true;
+}
+
+void KNCompleteInfoController::KeyboardDidHide(const base::Notification&) {
+    isKeyBoardShow_ = false;
+}
+
+void KNCompleteInfoController::animationWithView(const std::shared_ptr<ui::View>& view, double top) {
+    if (view->frame().y() == top) {
+        return;
+    }
+    ui::View::animate(kKeyboardMoveDuration, [view, top] {
+        gfx::Rect frame = view->frame();
+        frame.origin.y = top;
+        view->setFrame(frame);
+    });
+}
+
+bool KNCompleteInfoController::shouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
+    if (!isKeyBoardShow_ || !nameCell_) {
+        return false;
+    }
+    const gfx::Point point = touch.locationInView(view());
+    // The row's frame as laid out, whatever offset the content has now.
+    if (nameCell_->frame().contains(point)) {
+        return false;
+    }
+    return !(navBar() && navBar()->frame().contains(point));
+}
+
+void KNCompleteInfoController::tapAction() {
+    if (nameCell_) {
+        nameCell_->textField()->resignFirstResponder();
     }
 }

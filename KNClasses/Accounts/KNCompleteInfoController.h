@@ -5,6 +5,9 @@
 // held and moves on to the feature introduction; a fill that succeeds before the photo reached the server
 // says so and keeps the member new.
 //
+// While the keyboard is up the form moves so that the name row sits on it; a tap beside the name row and the
+// bar, or leaving the screen, puts the keyboard away.
+//
 // Main thread only.
 
 #include "KNClasses/Accounts/KNCompleteInfoViews.h"
@@ -17,25 +20,33 @@
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCFillInfoRequest.h"
 
+#include "platform/base/NotificationCenter.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KNCompleteInfoController : public KNNavigationViewController,
                                  public KNUserInfoCellDelegate,
                                  public KNPickerViewDelegate,
-                                 public KNPickPhotoHelperDelegate {
+                                 public KNPickPhotoHelperDelegate,
+                                 public ui::GestureRecognizerDelegate {
 public:
     static constexpr std::string_view kTitle = "完善资料";
     static constexpr std::string_view kNothingFilledTip = "完善资料后，朋友就可以快速找到你啦~";
     static constexpr std::string_view kUploadFailedText = "很抱歉头像上传失败，请重试！";
     static constexpr std::string_view kNewUserFromFillInfoKey = "newUserFromFillInfo";
+    static constexpr double kKeyboardMoveDuration = 0.2;
 
     static std::shared_ptr<KNCompleteInfoController> create() { return make<KNCompleteInfoController>(); }
 
     void loadView() override;
     void kelvorViewDidUnload() override;
+    void viewWillDisappear(bool animated) override;
     bool shouldAutorotate() const override { return false; }
     unsigned supportedInterfaceOrientations() const override { return ui::InterfaceOrientationMaskPortrait; }
 
@@ -51,6 +62,20 @@ public:
     void userInfoCellTaped(KNUserInfoCell& cell) override;
     void confirmPickerView(ui::View& picker, const std::string& content) override;
     void cancelPickerView(ui::View& picker) override;
+
+    // --- Keyboard
+    void KeyboardWillShow(const base::Notification& notice);
+    void keyboardWillHide(const base::Notification& notice);
+    void KeyboardDidShow(const base::Notification& notice);
+    void KeyboardDidHide(const base::Notification& notice);
+    // Moves the view's top there in 0.2 s, unless it is there already.
+    static void animationWithView(const std::shared_ptr<ui::View>& view, double top);
+    // Ends the name field's editing.
+    void tapAction();
+    // Only while the keyboard is up, and only beside the name row and the bar.
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
+    bool isKeyBoardShow() const { return isKeyBoardShow_; }
+    const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
 
     const std::string& tipText() const { return tipText_; }
     bool isHeadUploaded() const { return isHeadUploaded_; }
@@ -82,4 +107,7 @@ private:
     bool isHeadUploaded_ = false;
     gfx::ImagePtr headImg_;
     std::shared_ptr<KNPickPhotoHelper> pickPhotoHelper_;
+    bool isKeyBoardShow_ = false;
+    std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;
+    std::vector<base::ObserverToken> keyboardTokens_;
 };

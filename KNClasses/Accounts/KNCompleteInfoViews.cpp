@@ -55,7 +55,10 @@ void KNUserInfoCell::build() {
         tipBtn_->addTarget(this, ui::ControlEventTouchUpInside, [tap](ui::Control&) { tap(); });
         addSubview(tipBtn_);
     }
-    addGestureRecognizer(ui::TapGestureRecognizer::create([tap](ui::TapGestureRecognizer&) { tap(); }));
+    // The row hears the tap without taking it from the name field, which still starts editing.
+    auto rowTap = ui::TapGestureRecognizer::create([tap](ui::TapGestureRecognizer&) { tap(); });
+    rowTap->setCancelsTouchesInView(false);
+    addGestureRecognizer(rowTap);
 }
 
 void KNUserInfoCell::tapped() {

@@ -9,6 +9,7 @@
 
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCMainSendQueue.h"
@@ -23,6 +24,7 @@
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
@@ -31,6 +33,8 @@
 #include <cstdlib>
 
 namespace completeinfotest {
+
+using testsupport::buttonTitled;
 
 class CompleteInfoTest : public testsupport::ScreensTest {
 protected:
@@ -169,8 +173,6 @@ TEST_F(CompleteInfoTest, AFillErrorKeepsTheForm) {
     EXPECT_TRUE(KCMainUser::getInstance()->checkIsNewUser());
 }
 
-using testsupport::buttonTitled;
-
 TEST_F(CompleteInfoTest, ThePhotoButtonPicksFromTheLibraryAndUploadsTheHead) {
     device::ImagePicker::reset();
     device::ImagePicker::setSourceTypeAvailable(device::ImagePickerSource::Camera, false);
@@ -197,6 +199,78 @@ TEST_F(CompleteInfoTest, ThePhotoButtonPicksFromTheLibraryAndUploadsTheHead) {
     advanceBy(1);
     EXPECT_EQ(screen->headEditView()->getHeadImage(), shown);
     device::ImagePicker::reset();
+}
+
+// The middle of a view, in screen points.
+gfx::Point centreOf(const ui::View& view) {
+    const gfx::Rect frame = view.convertRectTo(view.bounds(), nullptr);
+    return {frame.midX(), frame.midY()};
+}
+
+TEST_F(CompleteInfoTest, TheNameRowRidesOnTheKeyboardAndATapBesideItPutsItAway) {
+    const auto& content = screen->contentView();
+    const auto& name = screen->nameCell();
+    input().tap(centreOf(*name->textField()));
+    ASSERT_TRUE(ui::Keyboard::shared().isVisible()) << "a tap on the name field starts editing";
+    advanceBy(KNCompleteInfoController::kKeyboardMoveDuration + 0.01);
+    // The row's lower edge meets the keyboard's upper edge.
+    const gfx::Rect row = name->convertRectTo(name->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(row.maxY(), screen->view()->convertRectTo(screen->view()->bounds(), nullptr).maxY() -
+                                     ui::Keyboard::kHeight);
+    const double raised = content->frame().y();
+    EXPECT_NE(raised, 0);
+    advanceBy(ui::Keyboard::kAnimationDuration);
+    ASSERT_TRUE(screen->isKeyBoardShow());
+
+    // Taps on the row itself and on the bar keep the keyboard; the bar's button still answers.
+    input().tap(centreOf(*name));
+    input().tap(centreOf(*screen->navBar()->rightButton()));
+    advanceBy(1);
+    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    EXPECT_EQ(alertTitles().size(), 1u) << "complete ran and found the form empty";
+    EXPECT_EQ(content->frame().y(), raised);
+    const auto done = buttonTitled(BlockBackground::sharedInstance(), std::string(KVAlertView::kDoneTitle));
+    ASSERT_TRUE(done);
+    done->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+
+    // A tap beside them ends editing, and the form goes back down.
+    const gfx::Rect head = screen->headEditView()->convertRectTo(screen->headEditView()->bounds(), nullptr);
+    input().tap({head.minX() - 20, head.minY() + 10});
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    advanceBy(ui::Keyboard::kAnimationDuration + 0.01);
+    EXPECT_EQ(content->frame().y(), 0);
+    EXPECT_FALSE(screen->isKeyBoardShow());
+
+    // With the keyboard down the screen takes no taps: the gender buttons answer.
+    input().tap(centreOf(*screen->genderView()->maleButton()));
+    EXPECT_TRUE(screen->genderView()->isMale());
+}
+
+TEST_F(CompleteInfoTest, LeavingTheScreenPutsTheKeyboardAway) {
+    ASSERT_TRUE(screen->nameCell()->textField()->becomeFirstResponder());
+    advanceBy(1);
+    ASSERT_TRUE(screen->isKeyBoardShow());
+    screen->navigationController()->pushViewController(std::make_shared<ui::ViewController>(), false);
+    advanceBy(1);
+    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_FALSE(screen->isKeyBoardShow());
+    EXPECT_EQ(screen->contentView()->frame().y(), 0);
+}
+
+TEST_F(CompleteInfoTest, ThePickersShowIndependently) {
+    const double height = screen->view()->bounds().height();
+    screen->userInfoCellTaped(*screen->birthdayCell());
+    advanceBy(0.5);
+    screen->userInfoCellTaped(*screen->workCell());
+    advanceBy(0.5);
+    EXPECT_EQ(screen->datePickerView()->frame().y(), height - 260) << "showing one picker leaves the other";
+    EXPECT_EQ(screen->listPickerView()->frame().y(), height - 260);
+    screen->confirmPickerView(*screen->listPickerView(), "中学生");
+    advanceBy(0.5);
+    EXPECT_EQ(screen->listPickerView()->frame().y(), height);
+    EXPECT_EQ(screen->datePickerView()->frame().y(), height - 260);
+    EXPECT_EQ(screen->workCell()->getFillInfo(), "中学生");
 }
 
 } // namespace completeinfotest
