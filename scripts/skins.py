@@ -756,6 +756,11 @@ SPECIAL["room_headerView_background"] = ("headframe", (30, 30))
 # The mount of the people rows' heads: its picture lies 11 points left of and 8 above the 35-point head and
 # reaches past the row, so only a thin edge round the head is drawn and the row shows through the rest.
 SPECIAL["head_bg"] = ("headmount", (51, 51))
+# The new-user guide's tile: a mount the size of the tile under its head and name, and the mark in the head's
+# corner with the ring it sits in while unmarked.
+SPECIAL["userguide_head_bg"] = ("photoframe", (70, 94))
+SPECIAL["userguide_select"] = ("check", (16, 16))
+SPECIAL["userguide_select_bg"] = ("check", (16, 16))
 SPECIAL["group_complete_info_header_frame"] = ("photoframe", (106, 106))
 # The sync's progress bar: the track round it, the brand-coloured fill under the moving stripes, and the mask laid
 # over the bar that rounds its ends in the track's colour.

@@ -1,5 +1,7 @@
 #include "KNClasses/Accounts/KNUserGuideBaseViewController.h"
 
+#include "KNClasses/Accounts/KNUserGuideCell.h"
+
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -15,14 +17,17 @@ KNUserGuideBaseViewController::KNUserGuideBaseViewController(std::vector<base::V
 }
 
 void KNUserGuideBaseViewController::resetEntries(std::vector<base::Value> entries) {
-    entries_ = std::move(entries);
     friendItems_.clear();
-    for (const auto& entry : entries_) {
+    for (const auto& entry : entries) {
         friendItems_.push_back(pages_ ? KNUserGuidePageItem::initWithDic(entry) : KNUserGuideItem::initWithDic(entry));
     }
     if (contentView_) {
-        contentView_->resetWithCellItems(std::vector<std::any>(entries_.begin(), entries_.end()), type_);
+        fillGrid();
     }
+}
+
+void KNUserGuideBaseViewController::fillGrid() {
+    contentView_->resetWithCellItems(std::vector<std::any>(friendItems_.begin(), friendItems_.end()), type_);
 }
 
 void KNUserGuideBaseViewController::loadView() {
@@ -44,7 +49,11 @@ void KNUserGuideBaseViewController::loadView() {
     const gfx::Rect bounds = view()->bounds();
     contentView_ = KNMultiSelectView::create({0, 44, bounds.width(), bounds.height() - 44});
     contentView_->setMarkDelegate(std::static_pointer_cast<KNUserGuideBaseViewController>(shared_from_this()));
-    contentView_->resetWithCellItems(std::vector<std::any>(entries_.begin(), entries_.end()), type_);
+    contentView_->setCellMaker([](const gfx::Rect& frame, const std::any& item) -> KNMultiSelectCellPtr {
+        const auto* guide = std::any_cast<KNUserGuideItem>(&item);
+        return guide ? KNUserGuideCell::create(frame, *guide) : nullptr;
+    });
+    fillGrid();
     view()->addSubview(contentView_);
     if (!friendItems_.empty()) {
         initBottomView();
@@ -91,7 +100,6 @@ void KNUserGuideBaseViewController::updateWithDealedItems(const std::vector<int>
     for (const int index : sorted) {
         if (index >= 0 && static_cast<size_t>(index) < friendItems_.size()) {
             friendItems_.erase(friendItems_.begin() + index);
-            entries_.erase(entries_.begin() + index);
         }
     }
     if (friendItems_.empty()) {

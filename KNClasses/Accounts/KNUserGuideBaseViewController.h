@@ -3,7 +3,8 @@
 // right, and a bottom bar of the step's buttons once there are items. A step acts on the marked tiles, hands
 // their positions back (updateWithDealedItems) and, when the grid is empty, goes on to its next step.
 //
-// Items are the reply entries the step was given (or loaded); friendItems() reads them as guide records.
+// Items are the reply entries the step was given (or loaded), read as guide records; each shows as a
+// KNUserGuideCell.
 //
 // Main thread only.
 
@@ -56,7 +57,8 @@ protected:
     void pushNext(std::shared_ptr<ui::ViewController> next);
 
 private:
-    std::vector<base::Value> entries_;
+    void fillGrid();
+
     std::vector<KNUserGuideItem> friendItems_;
     std::vector<int> dealedItems_;
     std::shared_ptr<KNMultiSelectView> contentView_;

@@ -135,8 +135,8 @@ base::Value memberEntry(const ApiCall& call, uint64_t uid) {
     base::Value urls;
     urls.set("head_url", call.state.expandHosts(member["head_url"]));
     urls.set("flex_url", call.state.expandHosts(member["flex_url"]));
+    // The head only under "user_urls", where the guide's records look first.
     entry.set("user_urls", std::move(urls));
-    entry.set("head_url", call.state.expandHosts(member["head_url"]));
     entry.set("tiny_url", call.state.expandHosts(member["tiny_url"]));
     entry.set("main_url", call.state.expandHosts(member["main_url"]));
     entry.set("large_url", call.state.expandHosts(member["large_url"]));

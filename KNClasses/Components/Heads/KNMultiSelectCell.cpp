@@ -62,6 +62,16 @@ KNMultiSelectCell::KNMultiSelectCell(const gfx::Rect& frame, const std::any& ite
         }
     }
 
+    addTap();
+    setIsMarked(true);
+}
+
+KNMultiSelectCell::KNMultiSelectCell(const gfx::Rect& frame, const std::any& item, BareTile)
+    : KNView(frame), item_(item) {
+    addTap();
+}
+
+void KNMultiSelectCell::addTap() {
     // The recogniser finds its tile through the view it is attached to, so it holds no tile of its own.
     tapGesture_ = ui::TapGestureRecognizer::create([](ui::TapGestureRecognizer& tap) {
         if (auto cell = std::dynamic_pointer_cast<KNMultiSelectCell>(tap.view())) {
@@ -69,12 +79,17 @@ KNMultiSelectCell::KNMultiSelectCell(const gfx::Rect& frame, const std::any& ite
         }
     });
     addGestureRecognizer(tapGesture_);
-    setIsMarked(true);
 }
 
 void KNMultiSelectCell::setIsMarked(bool marked) {
     isMarked_ = marked;
-    markView_->setHidden(!marked);
+    showMark(marked);
+}
+
+void KNMultiSelectCell::showMark(bool marked) {
+    if (markView_) {
+        markView_->setHidden(!marked);
+    }
 }
 
 void KNMultiSelectCell::toggleMark() {

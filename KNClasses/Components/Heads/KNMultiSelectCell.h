@@ -4,7 +4,8 @@
 //
 // The tile reads its item as a reply dictionary (base::Value with "head_url" and "user_name" or
 // "page_name"); an item of another kind shows an empty tile. Guide screens that keep their own records give
-// the grid a cell maker that makes their own tiles (subclasses of this one).
+// the grid a cell maker that makes their own tiles (subclasses of this one, built on the bare tile: the mark
+// state and the tap, with the subclass's own views).
 //
 // Main thread only.
 
@@ -38,11 +39,21 @@ public:
     const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
     const ui::ViewPtr& markView() const { return markView_; }
 
-private:
-    std::any item_;
+protected:
+    struct BareTile {};
+    // The mark state and the tap only; the subclass adds its views and then sets the mark.
+    KNMultiSelectCell(const gfx::Rect& frame, const std::any& item, BareTile);
+    // Shows the state of the mark.
+    virtual void showMark(bool marked);
+
     KNUserHeadPtr headImgView_;
     std::shared_ptr<ui::Label> nameLabel_;
     ui::ViewPtr markView_;
+
+private:
+    void addTap();
+
+    std::any item_;
     std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;
     std::weak_ptr<KNUserCellMarkDelegate> delegate_;
     bool isMarked_ = true;

@@ -4,22 +4,30 @@
 #include "KNClasses/Accounts/KNGuideSteps.h"
 
 #include "KNClasses/Accounts/KNCompleteInfoController.h"
+#include "KNClasses/Accounts/KNUserGuideCell.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Friends/Shared/KNBaseMatchAddressBookController.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "tests/KCCommon/ApiFixture.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/support/TempDir.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "core/Skin/KCResManager.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "platform/base/Json.h"
+#include "platform/device/AddressBook.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace guidestepstest {
 
@@ -250,6 +258,61 @@ TEST_F(GuidePagesTest, AFailedLoadOffersRetryAndNoPagesShowTheEmptyText) {
     EXPECT_EQ(screen->overlayView()->status(), KNOverlayView::kStatusEmpty);
     EXPECT_EQ(screen->overlayView()->emptyText(), KNRmdPagesForGuideController::kEmptyText);
     EXPECT_TRUE(screen->friendItems().empty());
+}
+
+// The address-book step against the stand-in: the people it finds are tiles of the guide, their heads read
+// from the reply's "user_urls" (the only place the stand-in puts them).
+class GuideMatchTest : public GuidePagesTest {
+protected:
+    GuideMatchTest() {
+        device::AddressBook::reset();
+        device::AddressBook::setFile(dir.path() / "book.json");
+        device::AddressBookPerson member;
+        member.recordId = 1;
+        member.lastName = "陈";
+        member.firstName = "静";
+        member.phones = {{"mobile", "13800000005"}};
+        device::AddressBook::writePeople({member});
+        device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
+    }
+    ~GuideMatchTest() override { device::AddressBook::reset(); }
+    testsupport::TempDir dir;
+};
+
+TEST_F(GuideMatchTest, FoundPeopleAreGuideTilesWithTheirHeads) {
+    std::filesystem::create_directories(KNBaseMatchAddressBookController::markerFile().parent_path());
+    std::ofstream(KNBaseMatchAddressBookController::markerFile()).close();
+    auto stack = ui::NavigationController::create(KNMatchForGuideController::create());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    std::shared_ptr<KNRmdFriendsForGuideController> found;
+    ASSERT_TRUE(runUntil([&] {
+        advanceBy(0.1);
+        return (found = std::dynamic_pointer_cast<KNRmdFriendsForGuideController>(stack->topViewController())) !=
+               nullptr;
+    }));
+    settle();
+    ASSERT_EQ(found->contentView()->cells().size(), 1u);
+    const auto tile = std::dynamic_pointer_cast<KNUserGuideCell>(found->contentView()->cells()[0]);
+    ASSERT_TRUE(tile) << "the guide's own tile";
+    EXPECT_EQ(tile->nameLabel()->text(), "陈静");
+    EXPECT_EQ(tile->headImgView()->frame(), gfx::Rect(10, 11, 50, 50));
+    EXPECT_EQ(tile->nameLabel()->frame(), gfx::Rect(8, 70, 54, 18));
+    EXPECT_EQ(tile->nameLabel()->font().pointSize(), 11);
+    const auto placeholder = KCResManager::getInstance()->imageForKey("userguide_head");
+    ASSERT_TRUE(placeholder);
+    ASSERT_TRUE(runUntil([&] { return tile->headImgView()->image() && tile->headImgView()->image() != placeholder; }))
+        << "the head arrived";
+    EXPECT_EQ(server.imageHost().requestCount("/head/p/m3w150h150q85lt_default_head.jpg"), 1u);
+    ui::Snapshot::writePng(ui::Snapshot::view(*found->contentView()), std::filesystem::current_path() / "guide_found.png");
+
+    // The mark and its background take turns; the grid hears every tap.
+    EXPECT_FALSE(tile->markView()->isHidden());
+    EXPECT_TRUE(tile->markBgView()->isHidden());
+    tile->toggleMark();
+    EXPECT_TRUE(tile->markView()->isHidden());
+    EXPECT_FALSE(tile->markBgView()->isHidden());
+    EXPECT_EQ(found->contentView()->markedCount(), 0);
 }
 
 } // namespace guidepagestest
