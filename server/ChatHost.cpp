@@ -471,6 +471,10 @@ void ChatHost::roomsChanged() {
     }
 }
 
+void ChatHost::setGroupMembers(std::string_view groupId, std::vector<uint64_t> members) {
+    ledger_.setRoomMembers(groupId, std::move(members));
+}
+
 void ChatHost::setMessageKept(std::function<void()> kept) {
     std::lock_guard lock(mutex_);
     messageKept_ = std::move(kept);

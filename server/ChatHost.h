@@ -110,6 +110,8 @@ public:
     void setMessageKept(std::function<void()> kept);
     // The rooms' members were changed or restored: messages to a room reach its members from now on.
     void roomsChanged();
+    // A location group's members as they are now: its messages reach them from now on.
+    void setGroupMembers(std::string_view groupId, std::vector<uint64_t> members);
 
     // The kept conversations (keys chained per conversation), the world's histories among them.
     ChatLedger& ledger() { return ledger_; }

@@ -49,8 +49,9 @@ namespace {
 // Workers of each listener when the stand-in runs inside the client: one person's requests, each answered at once.
 constexpr size_t kWorkersInsideClient = 3;
 
-// The API's methods; `groups` learns where the location-group methods keep their groups.
-ApiRouter apiMethods(GroupApi::MembershipsOf& groups) {
+// The API's methods; `groups` learns where the location-group methods keep their groups, and `chat` hears of
+// their members, so that a group's messages reach everyone in it.
+ApiRouter apiMethods(GroupApi::MembershipsOf& groups, ChatHost& chat) {
     ApiRouter router;
     LoginApi::registerIn(router);
     AccountsApi::registerIn(router);
@@ -74,7 +75,9 @@ ApiRouter apiMethods(GroupApi::MembershipsOf& groups) {
     PlaceApi::registerIn(router);
     FriendRelationsApi::registerIn(router);
     SecretStatusApi::registerIn(router);
-    groups = GroupApi::registerIn(router);
+    groups = GroupApi::registerIn(router, [&chat](int64_t group, std::vector<uint64_t> members) {
+        chat.setGroupMembers(std::to_string(group), std::move(members));
+    });
     ListApi::registerIn(router);
     ContactApi::registerIn(router);
     FeedOpsApi::registerIn(router);
@@ -165,7 +168,7 @@ void StandInServer::buildWorld() {
     state_ = std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn(),
                                            std::move(options.stateDir), options.startClean);
     GroupApi::MembershipsOf groups;
-    apiFrame_ = std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods(groups));
+    apiFrame_ = std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods(groups, *chat_));
     failoverFrame_ = std::make_unique<ApiFrame>(Endpoint::Failover, *state_, failoverMethods());
     imageHost_ = std::make_unique<ImageHost>(state_->log());
     voiceHost_ = std::make_unique<VoiceHost>();
@@ -192,11 +195,16 @@ void StandInServer::buildWorld() {
     chat_->setMessageKept([state = state_.get()] { state->persist(); });
     state_->setCrowdedFriends(options.crowdedFriends);
     state_->setDailyAdverts(options.dailyAdverts);
+    state_->setUpdateOffer(options.updateOffer);
     shakeHost_ =
         std::make_unique<ShakeHost>(state_->world(), state_->log(),
                                     [state = state_.get()](std::string_view text) { return state->expandHosts(text); });
     voiceHost_->setKnownLengths(VoiceHost::lengthsInWorldFiles(World::builtInFiles()));
     imageHost_->setUploaded([state = state_.get()](std::string_view path) { return state->uploads().find(path); });
+    imageHost_->setVerifyCodes([state = state_.get()](uint64_t uid) {
+        const WorldAccount* account = state->world().accountOf(uid);
+        return account ? account->verifyCode : std::string();
+    });
     voiceHost_->setUploadedVoices(
         [state = state_.get()](std::string_view path) { return uploadedVoice(*state, path); });
     chat_->mucRooms().setLocationGroups([state = state_.get(), groups](uint64_t uid) {
@@ -468,6 +476,10 @@ void StandInServer::setCrowdedFriends(bool crowded) {
 
 void StandInServer::setDailyAdverts(bool on) {
     state().setDailyAdverts(on);
+}
+
+void StandInServer::setUpdateOffer(UpdateOffer offer) {
+    state().setUpdateOffer(offer);
 }
 
 void StandInServer::setCompressReplies(bool compress) {

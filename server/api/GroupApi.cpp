@@ -152,6 +152,8 @@ std::vector<GroupApiGroup> groupApiWorld() {
     for (auto& member : groupApiCrowd()) {
         groups.back().memberList.push_back(std::move(member));
     }
+    // The last of the sixty is 赵敏, whose id needs more than 32 bits.
+    groups.back().memberList.back() = {4294967397, "赵敏", 2, 3};
     // The freshman groups of 北大, with no place of their own.
     GroupApiGroup first{7101, "北大2014级新生群", 100, 35, 200, "", "", "新同学们报到啦", {{200000002, "李娜", 2, 1}},
                         0};
@@ -262,7 +264,47 @@ public:
 
     static constexpr int64_t kFirstCreatedId = 7500;
 
+    // Tells the observer the members of every group at once, then of each group whose members a call changed.
+    void setMembersObserver(GroupApi::MembersChanged observer) {
+        {
+            std::lock_guard told(tellMutex_);
+            membersChanged_ = std::move(observer);
+            told_.clear();
+        }
+        tellMembers();
+    }
+    // After every call: a join, a leave, a removal, an accepted request, a new or dissolved group.
+    void tellMembers() {
+        // One teller at a time, so that two calls cannot tell an older list after a newer one.
+        std::lock_guard told(tellMutex_);
+        if (!membersChanged_) {
+            return;
+        }
+        std::map<int64_t, std::vector<uint64_t>> now;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& group : groups_) {
+                auto& members = now[group.id];
+                if (!group.dismissed) {
+                    for (const auto& member : group.memberList) {
+                        members.push_back(member.uid);
+                    }
+                }
+            }
+        }
+        for (auto& [id, members] : now) {
+            const auto known = told_.find(id);
+            if (known == told_.end() || known->second != members) {
+                told_[id] = members;
+                membersChanged_(id, std::move(members));
+            }
+        }
+    }
+
 private:
+    std::mutex tellMutex_;
+    GroupApi::MembersChanged membersChanged_;
+    std::map<int64_t, std::vector<uint64_t>> told_;
     std::mutex mutex_;
     std::vector<GroupApiGroup> groups_ = groupApiWorld();
     std::set<std::pair<uint64_t, int64_t>> applications_;
@@ -1028,12 +1070,16 @@ base::Value bindMobile(GroupApiStore& store, ApiCall& call) {
 
 } // namespace
 
-GroupApi::MembershipsOf GroupApi::registerIn(ApiRouter& router) {
+GroupApi::MembershipsOf GroupApi::registerIn(ApiRouter& router, MembersChanged membersChanged) {
     auto store = std::make_shared<GroupApiStore>();
+    store->setMembersObserver(std::move(membersChanged));
     using Handler = base::Value (*)(GroupApiStore&, ApiCall&);
     const auto add = [&router, store](std::string_view method, Handler handler) {
-        router.add(method, ApiRouter::Access::Session,
-                   [store, handler](ApiCall& call) { return handler(*store, call); });
+        router.add(method, ApiRouter::Access::Session, [store, handler](ApiCall& call) {
+            base::Value reply = handler(*store, call);
+            store->tellMembers();
+            return reply;
+        });
     };
     add("lbsgroup/getGroupsForUser", groupsForUser);
     add("lbsgroup/getGroupProfile", groupProfile);

@@ -6,6 +6,8 @@
 
 #include "tests/support/TempDir.h"
 
+#include <string>
+
 namespace servertest {
 namespace {
 
@@ -88,6 +90,46 @@ TEST(ChatRoomsTest, TheRoomListAndConfigurationKnowTheMembersLocationGroups) {
         EXPECT_EQ(config->find("<type>100</type>") != std::string::npos, known) << room << ": " << *config;
         EXPECT_EQ(config->find("type='error'") != std::string::npos, !known) << room << ": " << *config;
     }
+}
+
+// A location group's messages reach its members as the group's calls leave them: 李娜 hears 北大校友群 until its
+// owner removes her, and 五道口美食群 from her joining until her leaving.
+class LocationGroupChatTest : public StandInFixture {};
+
+TEST_F(LocationGroupChatTest, AGroupsMessagesFollowItsMembersThroughJoinsLeavesAndRemovals) {
+    const server::Session xiaoming = server.signIn(kXiaoming);
+    const server::Session lina = server.signIn(kLina);
+    ChatWire owner(server.port(server::Endpoint::Chat));
+    ChatWire member(server.port(server::Endpoint::Chat));
+    ASSERT_TRUE(owner.logIn(xiaoming));
+    ASSERT_TRUE(member.logIn(lina));
+    const auto nextMessage = [](ChatWire& wire) { return wire.readUntil("</message>").value_or(""); };
+    // What she reads next after the group's message: a one-to-one one sent after it tells whether the group's
+    // came first.
+    const auto reachesHer = [&](const std::string& room, const std::string& text, const std::string& localId) {
+        EXPECT_TRUE(owner.message(text, localId, room + "@muc.talk.kelvor.com", "muc"));
+        EXPECT_TRUE(owner.message("单聊" + localId, localId + "x"));
+        const bool first = nextMessage(member).find(text) != std::string::npos;
+        if (first) {
+            nextMessage(member);
+        }
+        return first;
+    };
+
+    EXPECT_TRUE(reachesHer("7001", "校友们好", "1")) << "a member of the world's group";
+    EXPECT_FALSE(reachesHer("7002", "美食群开张", "2")) << "not yet in 五道口美食群";
+    ASSERT_EQ(json(callAs(lina, "lbsgroup/joinGroupApplication", {{"group_id", "7002"}}))["code"].asInt64(), 1);
+    EXPECT_TRUE(reachesHer("7002", "欢迎新人", "3"));
+    ASSERT_TRUE(member.message("大家好", "1", "7002@muc.talk.kelvor.com", "muc"));
+    EXPECT_NE(nextMessage(owner).find("大家好"), std::string::npos) << "and her message reaches its owner";
+
+    ASSERT_EQ(json(callAs(lina, "lbsgroup/leaveGroup", {{"group_id", "7002"}}))["code"].asInt64(), 1);
+    EXPECT_FALSE(reachesHer("7002", "她走了", "4"));
+    ASSERT_EQ(json(callAs(xiaoming, "lbsgroup/deleteMembers",
+                          {{"group_id", "7001"}, {"user_ids_to_delete", "," + std::to_string(kLina)}}))["code"]
+                  .asInt64(),
+              1);
+    EXPECT_FALSE(reachesHer("7001", "移出以后", "5"));
 }
 
 // A client whose stream is not XML loses its connection; one that starts over gets a new stream.
