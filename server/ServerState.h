@@ -15,6 +15,7 @@
 #include "server/PostStore.h"
 #include "server/RequestLog.h"
 #include "server/SessionStore.h"
+#include "server/UpdateOffer.h"
 #include "server/UploadedFiles.h"
 #include "server/World.h"
 
@@ -65,6 +66,9 @@ public:
     // default, so that a relaunch in a test is not covered by an advert.
     void setDailyAdverts(bool on) { dailyAdverts_ = on; }
     bool dailyAdverts() const { return dailyAdverts_; }
+    // What the update check offers; nothing by default: the client's own version is the latest.
+    void setUpdateOffer(UpdateOffer offer) { updateOffer_ = offer; }
+    UpdateOffer updateOffer() const { return updateOffer_; }
 
     // The API bases that "mcsurl/get" lists; empty: the stand-in's own API base.
     void setMcsUrls(std::vector<std::string> urls);
@@ -104,6 +108,7 @@ private:
     bool compressReplies_ = true;
     std::atomic<bool> crowdedFriends_ = false;
     std::atomic<bool> dailyAdverts_ = false;
+    std::atomic<UpdateOffer> updateOffer_ = UpdateOffer::None;
     std::vector<std::string> mcsUrls_;
     std::string apiBase_;
     std::string imageBase_;

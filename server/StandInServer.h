@@ -24,6 +24,7 @@
 #include "server/PostStore.h"
 #include "server/RequestLog.h"
 #include "server/SessionStore.h"
+#include "server/UpdateOffer.h"
 #include "server/VoiceHost.h"
 #include "server/WebHost.h"
 #include "server/World.h"
@@ -68,6 +69,8 @@ struct StandInOptions {
     bool crowdedFriends = false;
     // Today's picture advert and the next two days' (ServerState).
     bool dailyAdverts = false;
+    // What the update check offers (ServerState); nothing unless asked.
+    UpdateOffer updateOffer = UpdateOffer::None;
 };
 
 class StandInServer {
@@ -153,6 +156,7 @@ public:
     void setCompressReplies(bool compress);
     void setCrowdedFriends(bool crowded);
     void setDailyAdverts(bool on);
+    void setUpdateOffer(UpdateOffer offer);
     // What "mcsurl/get" lists; by default apiUrl().
     void setMcsUrls(std::vector<std::string> urls);
 

@@ -4,10 +4,11 @@
 //
 //   kelvor-server [--host 127.0.0.1] [--api-port N] [--failover-port N] [--image-port N] [--chat-port N]
 //                 [--web-port N] [--emoticon-port N] [--world <folder>] [--state-dir <folder>] [--start-clean]
+//                 [--offer-update newer|forced|review]
 //
 // A port left out (or 0) is a free one.
 // --state-dir keeps sessions, members' changes, posts and messages in the folder between runs; --start-clean
-// drops what it holds first.
+// drops what it holds first. The update check offers nothing unless --offer-update asks.
 
 #include "server/StandInServer.h"
 
@@ -21,10 +22,17 @@
 
 namespace {
 
+constexpr const char kUsage[] =
+    "usage: kelvor-server [--host <address>] [--api-port <n>] [--failover-port <n>] [--image-port <n>]\n"
+    "                     [--chat-port <n>] [--web-port <n>] [--emoticon-port <n>] [--world <folder>]\n"
+    "                     [--state-dir <folder>] [--start-clean] [--offer-update newer|forced|review]\n"
+    "A port left out (or 0) is a free one. --state-dir keeps what members did between runs; --start-clean\n"
+    "drops it first. The update check answers every client that its version is the latest, unless\n"
+    "--offer-update asks for a newer release (offered once, required of very old clients), a required one,\n"
+    "or the review invitation.\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: kelvor-server [--host <address>] [--api-port <n>] [--failover-port <n>] "
-                         "[--image-port <n>] [--chat-port <n>] [--web-port <n>] [--emoticon-port <n>] "
-                         "[--world <folder>] [--state-dir <folder>] [--start-clean]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -39,6 +47,10 @@ int main(int argc, char** argv) {
         if (option == "--start-clean") {
             options.startClean = true;
             continue;
+        }
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
         }
         if (i + 1 >= argc)
             return usage();
@@ -57,6 +69,16 @@ int main(int argc, char** argv) {
             options.webPort = std::atoi(value.c_str());
         } else if (option == "--emoticon-port") {
             options.emoticonPort = std::atoi(value.c_str());
+        } else if (option == "--offer-update") {
+            if (value == "newer") {
+                options.updateOffer = server::UpdateOffer::Newer;
+            } else if (value == "forced") {
+                options.updateOffer = server::UpdateOffer::Forced;
+            } else if (value == "review") {
+                options.updateOffer = server::UpdateOffer::Review;
+            } else {
+                return usage();
+            }
         } else if (option == "--state-dir") {
             options.stateDir = value;
         } else if (option == "--world") {

@@ -139,9 +139,10 @@ base::Value offer(int type, std::string_view tag, std::string_view title, std::s
     return reply;
 }
 
-// A client older than the oldest supported release must update (type 1); an older one is offered the
-// release once (type 2); an up-to-date one is asked once for a review (type 3). The tag of an offer comes
-// back as "lastTag", and an offer whose tag the client sends is not made again (type 0, nothing to show).
+// Without an offer asked for, the client's own version is the latest and nothing is shown. A newer release is
+// offered once (type 2), or required (type 1, one button) of a client older than the oldest supported release
+// or when the offer is forced; the review invitation (type 3) is asked once. The tag of an offer comes back as
+// "lastTag", and an offer whose tag the client sends is not made again (type 0, nothing to show).
 base::Value getUpdateInfo(ApiCall& call) {
     if (!call.params.has("version")) {
         return errorReply(ApiError::MissingParameter, "缺少参数version");
@@ -150,13 +151,16 @@ base::Value getUpdateInfo(ApiCall& call) {
     const std::string lastTag = call.params.value("lastTag");
     const std::string url = call.state.expandHosts(std::string_view("{web}/download/kelvor"));
     const std::string info = "凯沃网" + std::string(ShellApi::kLatestVersion) + "：聊天更快，动态更好看";
-    if (olderThan(version, ShellApi::kOldestSupportedVersion)) {
+    const UpdateOffer asked = call.state.updateOffer();
+    const bool older = olderThan(version, ShellApi::kLatestVersion);
+    if (older && (asked == UpdateOffer::Forced ||
+                  (asked == UpdateOffer::Newer && olderThan(version, ShellApi::kOldestSupportedVersion)))) {
         return offer(1, ShellApi::kReleaseTag, "发现新版本", info, "立即更新", "", url);
     }
-    if (olderThan(version, ShellApi::kLatestVersion) && lastTag != ShellApi::kReleaseTag) {
+    if (older && asked == UpdateOffer::Newer && lastTag != ShellApi::kReleaseTag) {
         return offer(2, ShellApi::kReleaseTag, "发现新版本", info, "立即更新", "以后再说", url);
     }
-    if (!olderThan(version, ShellApi::kLatestVersion) && lastTag != ShellApi::kReviewTag) {
+    if (asked == UpdateOffer::Review && lastTag != ShellApi::kReviewTag) {
         return offer(3, ShellApi::kReviewTag, "喜欢凯沃网吗？", "给我们打个分吧", "去评分", "不了，谢谢", "");
     }
     base::Value reply;

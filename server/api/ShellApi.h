@@ -1,8 +1,9 @@
 #pragma once
 // The methods the client's shell calls in the background: the app-centre count ("app/getCount"), the apps
 // and pages of the main menu ("uapp/getMultiList"), the error texts ("phoneclient/getErrorMsg") and the
-// update check ("phoneclient/getUpdateInfo"). What they serve is fixed here: one published release of the
-// client, one app list and one set of error texts.
+// update check ("phoneclient/getUpdateInfo"). What they serve is fixed here: one app list, one set of error
+// texts, and one release of the client that the update check offers only when the server's settings ask for it
+// (UpdateOffer, ServerState.h); otherwise whatever version the client runs is the latest.
 
 #include "server/ApiRouter.h"
 

@@ -230,6 +230,40 @@ TEST_F(ApiMethodsTest, BatchRunsEachSignedInnerCall) {
     EXPECT_EQ(logged->innerCalls[3].errorCode, 104);
 }
 
+// The update check offers nothing unless the server is asked to: the client's own version is the latest.
+TEST_F(ApiMethodsTest, TheUpdateCheckOffersOnlyWhatTheServerIsAskedFor) {
+    using server::UpdateOffer;
+    struct Case {
+        UpdateOffer offer;
+        const char* version;
+        const char* lastTag;
+        int64_t type;
+    };
+    const Case cases[] = {
+        {UpdateOffer::None, "5.9", "", 0},
+        {UpdateOffer::None, "1.0", "", 0},
+        {UpdateOffer::Newer, "5.9", "", 2},
+        {UpdateOffer::Newer, "5.9", "release-9.0.0", 0},
+        {UpdateOffer::Newer, "3.9", "release-9.0.0", 1},
+        {UpdateOffer::Newer, "9.0.0", "", 0},
+        {UpdateOffer::Forced, "5.9", "release-9.0.0", 1},
+        {UpdateOffer::Forced, "9.0", "", 0},
+        {UpdateOffer::Review, "5.9", "", 3},
+        {UpdateOffer::Review, "5.9", "review-9.0.0", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.lastTag + " offer " + std::to_string(int(c.offer)));
+        server.setUpdateOffer(c.offer);
+        FormParams params{{"version", c.version}};
+        if (*c.lastTag) {
+            params.set("lastTag", c.lastTag);
+        }
+        const base::Value reply = json(call("phoneclient/getUpdateInfo", params, kAppSecret));
+        EXPECT_EQ(reply["type"].asInt64(), c.type);
+        EXPECT_EQ(reply.contains("configInfo"), c.type != 0);
+    }
+}
+
 TEST_F(ApiMethodsTest, FailoverHostListsApiBases) {
     base::Value list = json(http.post(server.failoverUrl() + "/mcsurl/get", signedBody(withCommon({}), kAppSecret)));
     ASSERT_EQ(list["mcs_url_list"].size(), 1u);
