@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 
 namespace server {
@@ -148,6 +149,10 @@ void ImageHost::setUploaded(UploadedLookup lookup) {
     uploaded_ = std::move(lookup);
 }
 
+void ImageHost::setVerifyCodes(CodeLookup lookup) {
+    verifyCodes_ = std::move(lookup);
+}
+
 void ImageHost::failNext(std::string_view path, ImageFault fault, int times) {
     std::lock_guard lock(mutex_);
     rules_.push_back(Rule{std::string(path), fault, times});
@@ -249,8 +254,10 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
     const auto kind = kindOf(path);
     if (!kind)
         return std::nullopt;
-    const int width = sideOf(query, "w", kDefaultWidth);
-    const int height = sideOf(query, "h", kDefaultHeight);
+    // A verification picture is as wide as the login screen shows it, at twice its points.
+    const bool captcha = path.starts_with("/captcha/");
+    const int width = sideOf(query, "w", captcha ? kCaptchaWidth : kDefaultWidth);
+    const int height = sideOf(query, "h", captcha ? kCaptchaHeight : kDefaultHeight);
     const std::string key = path + "#" + std::to_string(width) + "x" + std::to_string(height);
     {
         std::lock_guard lock(mutex_);
@@ -271,7 +278,13 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
         const std::string link = "http://m.kelvor.com/qr/" + path.substr(prefix.size(), dot - prefix.size());
         return PictureMaker::makeCode(*kind, std::min(width, height), link);
     };
-    auto bytes = under("/qrcode/") ? code()
+    // A member's verification picture ("/captcha/<id>.jpg"): the code the member must type.
+    const std::string verifyCode =
+        captcha && verifyCodes_
+            ? verifyCodes_(std::strtoull(path.c_str() + std::string_view("/captcha/").size(), nullptr, 10))
+            : std::string();
+    auto bytes = under("/qrcode/")     ? code()
+                 : !verifyCode.empty() ? PictureMaker::makeCaptcha(*kind, width, height, verifyCode)
                  : icon ? PictureMaker::makeIcon(*kind, width, height, icon->glyph, icon->background, icon->colour)
                  : under("/head/") ? PictureMaker::makePortrait(*kind, width, height, seed)
                  : under("/feed/") || under("/photo/") || under("/ads/") || under("/hot/") || under("/share/") ||

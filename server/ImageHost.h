@@ -53,6 +53,8 @@ public:
     static constexpr int kSlowChunks = 4;
     static constexpr int kDefaultWidth = 160;
     static constexpr int kDefaultHeight = 120;
+    static constexpr int kCaptchaWidth = 148;
+    static constexpr int kCaptchaHeight = 64;
     static constexpr int kForever = -1;
 
     explicit ImageHost(RequestLog& log);
@@ -62,6 +64,9 @@ public:
     // The bytes uploaded to a path, looked up before anything is drawn.
     using UploadedLookup = std::function<std::optional<base::Bytes>(std::string_view path)>;
     void setUploaded(UploadedLookup lookup);
+    // The sign-in verification code of a member ("/captcha/<id>.jpg" draws it); empty when none.
+    using CodeLookup = std::function<std::string(uint64_t uid)>;
+    void setVerifyCodes(CodeLookup lookup);
 
     // path: "/head/200000001_head.jpg" (no query; every query of it), or empty for any request.
     void failNext(std::string_view path, ImageFault fault, int times = 1);
@@ -100,6 +105,7 @@ private:
 
     RequestLog& log_;
     UploadedLookup uploaded_;
+    CodeLookup verifyCodes_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

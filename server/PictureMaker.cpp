@@ -104,6 +104,31 @@ Canvas drawPortrait(int width, int height, uint32_t seed) {
     return canvas;
 }
 
+// The pixels of a drawn cairo surface, which it frees: premultiplied native-endian ARGB to straight RGBA.
+Canvas canvasOf(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    Canvas canvas{width, height, Bytes(size_t(width) * height * 4)};
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int row = 0; row < height; ++row) {
+        const auto* in = reinterpret_cast<const uint32_t*>(data + size_t(row) * stride);
+        for (int col = 0; col < width; ++col) {
+            const uint32_t px = in[col];
+            const uint32_t a = px >> 24;
+            uint8_t* p = canvas.at(col, row);
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = (px >> (16 - 8 * c)) & 0xff;
+                p[c] = a ? uint8_t(std::min<uint32_t>(255, (v * 255 + a / 2) / a)) : 0;
+            }
+            p[3] = uint8_t(a);
+        }
+    }
+    cairo_surface_destroy(surface);
+    return canvas;
+}
+
 // The icon font the set-up installs (Debian's fonts-materialdesignicons-webfont).
 constexpr const char kIconFont[] = "Material Design Icons";
 
@@ -113,7 +138,6 @@ void setSource(cairo_t* cr, uint32_t rgba) {
 }
 
 Canvas drawIcon(int width, int height, uint32_t glyph, uint32_t backgroundRgba, uint32_t glyphRgba) {
-    Canvas canvas{width, height, Bytes(size_t(width) * height * 4)};
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     const double side = std::min(width, height);
@@ -152,26 +176,46 @@ Canvas drawIcon(int width, int height, uint32_t glyph, uint32_t backgroundRgba, 
     setSource(cr, glyphRgba);
     cairo_show_text(cr, text);
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
+    return canvasOf(surface);
+}
 
-    // Premultiplied native-endian ARGB to straight RGBA.
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int row = 0; row < height; ++row) {
-        const auto* in = reinterpret_cast<const uint32_t*>(data + size_t(row) * stride);
-        for (int col = 0; col < width; ++col) {
-            const uint32_t px = in[col];
-            const uint32_t a = px >> 24;
-            uint8_t* p = canvas.at(col, row);
-            for (int c = 0; c < 3; ++c) {
-                const uint32_t v = (px >> (16 - 8 * c)) & 0xff;
-                p[c] = a ? uint8_t(std::min<uint32_t>(255, (v * 255 + a / 2) / a)) : 0;
-            }
-            p[3] = uint8_t(a);
-        }
+// A verification picture: the code's characters, each in its own dark colour, size and tilt, over a pale
+// ground crossed by a few lines, so that a person reads it and a picture of stripes is never taken for it.
+Canvas drawCaptcha(int width, int height, std::string_view code) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.93, 0.95, 0.90);
+    cairo_paint(cr);
+    const uint32_t seed = PictureMaker::seedOf(code);
+    cairo_set_line_width(cr, std::max(1.0, height / 32.0));
+    for (int line = 0; line < 4; ++line) {
+        const uint32_t bits = seed >> (line * 7);
+        cairo_set_source_rgb(cr, 0.55 + (bits % 5) * 0.05, 0.6, 0.7 - (bits % 3) * 0.05);
+        cairo_move_to(cr, 0, height * ((bits % 11) + 1) / 12.0);
+        cairo_line_to(cr, width, height * (((bits >> 3) % 11) + 1) / 12.0);
+        cairo_stroke(cr);
     }
-    cairo_surface_destroy(surface);
-    return canvas;
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    const size_t count = std::max<size_t>(1, code.size());
+    const double cell = double(width) / count;
+    static constexpr double kInks[][3] = {{0.15, 0.25, 0.55}, {0.55, 0.15, 0.15}, {0.1, 0.4, 0.2}, {0.35, 0.2, 0.45}};
+    for (size_t i = 0; i < code.size(); ++i) {
+        const uint32_t bits = seed >> (i * 5);
+        const char glyph[2] = {code[i], '\0'};
+        cairo_set_font_size(cr, std::min(cell * 0.9, height * (0.5 + (bits % 3) * 0.05)));
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, glyph, &extents);
+        cairo_save(cr);
+        cairo_translate(cr, cell * (i + 0.5), height / 2.0);
+        cairo_rotate(cr, (double(bits % 7) - 3) * 0.08);
+        const double* ink = kInks[(i + bits) % std::size(kInks)];
+        cairo_set_source_rgb(cr, ink[0], ink[1], ink[2]);
+        cairo_move_to(cr, -extents.x_bearing - extents.width / 2, -extents.y_bearing - extents.height / 2);
+        cairo_show_text(cr, glyph);
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    return canvasOf(surface);
 }
 
 struct Rgb {
@@ -434,6 +478,23 @@ std::optional<Bytes> webpAnimated(int width, int height, uint32_t seed) {
     return out;
 }
 
+// The kinds of one frame, which the drawn pictures come in; the others fall back to the pattern.
+bool isStill(PictureMaker::Kind kind) {
+    using Kind = PictureMaker::Kind;
+    return kind == Kind::Jpeg || kind == Kind::Png || kind == Kind::WebpLossy || kind == Kind::WebpLossless;
+}
+
+std::optional<Bytes> encodeStill(const Canvas& canvas, PictureMaker::Kind kind) {
+    switch (kind) {
+    case PictureMaker::Kind::Jpeg:
+        return jpeg(canvas);
+    case PictureMaker::Kind::Png:
+        return png(canvas);
+    default:
+        return webpStill(canvas, kind);
+    }
+}
+
 } // namespace
 
 std::optional<std::pair<int, int>> PictureMaker::jpegSize(const std::vector<uint8_t>& bytes) {
@@ -481,33 +542,13 @@ std::optional<std::vector<uint8_t>> PictureMaker::make(Kind kind, int width, int
 std::optional<std::vector<uint8_t>> PictureMaker::makePortrait(Kind kind, int width, int height, uint32_t seed) {
     if (width <= 0 || height <= 0)
         return std::nullopt;
-    switch (kind) {
-    case Kind::Jpeg:
-        return jpeg(drawPortrait(width, height, seed));
-    case Kind::Png:
-        return png(drawPortrait(width, height, seed));
-    case Kind::WebpLossy:
-    case Kind::WebpLossless:
-        return webpStill(drawPortrait(width, height, seed), kind);
-    default:
-        return make(kind, width, height, seed);
-    }
+    return isStill(kind) ? encodeStill(drawPortrait(width, height, seed), kind) : make(kind, width, height, seed);
 }
 
 std::optional<std::vector<uint8_t>> PictureMaker::makeScene(Kind kind, int width, int height, uint32_t seed) {
     if (width <= 0 || height <= 0)
         return std::nullopt;
-    switch (kind) {
-    case Kind::Jpeg:
-        return jpeg(drawScene(width, height, seed));
-    case Kind::Png:
-        return png(drawScene(width, height, seed));
-    case Kind::WebpLossy:
-    case Kind::WebpLossless:
-        return webpStill(drawScene(width, height, seed), kind);
-    default:
-        return make(kind, width, height, seed);
-    }
+    return isStill(kind) ? encodeStill(drawScene(width, height, seed), kind) : make(kind, width, height, seed);
 }
 
 std::optional<std::vector<uint8_t>> PictureMaker::makeIcon(Kind kind, int width, int height, uint32_t glyph,
@@ -525,6 +566,12 @@ std::optional<std::vector<uint8_t>> PictureMaker::makeIcon(Kind kind, int width,
     default:
         return make(kind, width, height, PictureMaker::seedOf("icon"));
     }
+}
+
+std::optional<std::vector<uint8_t>> PictureMaker::makeCaptcha(Kind kind, int width, int height, std::string_view code) {
+    if (width <= 0 || height <= 0 || code.empty() || !isStill(kind))
+        return std::nullopt;
+    return encodeStill(drawCaptcha(width, height, code), kind);
 }
 
 uint32_t PictureMaker::seedOf(std::string_view name) {

@@ -44,6 +44,9 @@ public:
     static std::optional<std::vector<uint8_t>> makeIcon(Kind kind, int width, int height, uint32_t glyph,
                                                         uint32_t backgroundRgba, uint32_t glyphRgba);
 
+    // A verification picture that shows the code's characters; still kinds only, nothing for an empty code.
+    static std::optional<std::vector<uint8_t>> makeCaptcha(Kind kind, int width, int height, std::string_view code);
+
     // Width and height of a JPEG from its header; nothing when the bytes are no JPEG.
     static std::optional<std::pair<int, int>> jpegSize(const std::vector<uint8_t>& bytes);
 

@@ -156,6 +156,31 @@ TEST_F(ImageHostTest, AppIconsAndTheBadgeAreGlyphs) {
     EXPECT_GT(count(badge, [&](uint32_t argb) { return alpha(argb) == 0xff; }), 32 * 32 / 5) << "a crown";
 }
 
+// The sign-in verification picture of 赵敏 shows her code: dark characters, one in each quarter of a pale
+// picture as wide as the login screen shows it.
+TEST_F(ImageHostTest, TheVerificationPictureDrawsTheMembersCode) {
+    const std::string body = http.get(url("/captcha/4294967397.jpg")).body;
+    const auto decoded = gfx::JpegCodec::decode(std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+    ASSERT_TRUE(decoded.complete());
+    const auto& picture = decoded.bitmap;
+    ASSERT_EQ(picture->width(), server::ImageHost::kCaptchaWidth);
+    ASSERT_EQ(picture->height(), server::ImageHost::kCaptchaHeight);
+    const auto lightness = [](uint32_t argb) { return ((argb >> 16) & 0xff) + ((argb >> 8) & 0xff) + (argb & 0xff); };
+    int pale = 0;
+    std::vector<int> inkPerQuarter(4);
+    for (int y = 0; y < picture->height(); ++y) {
+        for (int x = 0; x < picture->width(); ++x) {
+            const uint32_t shade = lightness(picture->pixel(x, y));
+            pale += shade > 600 ? 1 : 0;
+            inkPerQuarter[size_t(x * 4 / picture->width())] += shade < 330 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(pale, picture->width() * picture->height() / 2) << "a pale ground";
+    for (size_t quarter = 0; quarter < 4; ++quarter) {
+        EXPECT_GT(inkPerQuarter[quarter], 60) << "a character in quarter " << quarter;
+    }
+}
+
 TEST_F(ImageHostTest, WorldPicturesPointAtTheImageHost) {
     server::Session session = server.signIn(kXiaoming);
     base::Value own = json(callAs(session, "user/getInfo", {{"type", "16777215"}, {"head_url_switch", "31"}}));
