@@ -264,6 +264,75 @@ public:
 
     static constexpr int64_t kFirstCreatedId = 7500;
 
+    base::Value saved() {
+        std::lock_guard lock(mutex_);
+        base::Array groups;
+        for (const auto& group : groups_) {
+            base::Array members;
+            for (const auto& member : group.memberList) {
+                members.push_back(base::Array{base::Value(static_cast<int64_t>(member.uid)), base::Value(member.name),
+                                              base::Value(member.gender), base::Value(member.identity)});
+            }
+            groups.push_back(base::Dictionary{{"id", base::Value(group.id)},
+                                              {"name", base::Value(group.name)},
+                                              {"place", base::Value(group.place)},
+                                              {"members", base::Value(group.members)},
+                                              {"capacity", base::Value(group.capacity)},
+                                              {"show_type", base::Value(group.showType)},
+                                              {"extra", base::Value(group.extra)},
+                                              {"description", base::Value(group.description)},
+                                              {"member_list", base::Value(std::move(members))},
+                                              {"type", base::Value(group.type)},
+                                              {"state", base::Value(group.state)},
+                                              {"visible", base::Value(group.visible)},
+                                              {"head_path", base::Value(group.headPath)},
+                                              {"dismissed", base::Value(group.dismissed)},
+                                              {"freshman", base::Value(group.freshman)}});
+        }
+        base::Array applications;
+        for (const auto& [member, group] : applications_) {
+            applications.push_back(base::Array{base::Value(static_cast<int64_t>(member)), base::Value(group)});
+        }
+        return base::Dictionary{{"groups", base::Value(std::move(groups))},
+                                {"applications", base::Value(std::move(applications))},
+                                {"next_id", base::Value(nextId_)}};
+    }
+    // What a server kept replaces the world's groups; the chat host hears of their members.
+    void restore(const base::Value& saved) {
+        if (!saved["groups"].isArray()) {
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            const auto number = [](const base::Value& value) { return value.asInt64().value_or(0); };
+            const auto text = [](const base::Value& value) { return std::string(value.asString().value_or("")); };
+            groups_.clear();
+            for (const base::Value& entry : saved["groups"].asArray()) {
+                GroupApiGroup group{number(entry["id"]),       text(entry["name"]),        number(entry["place"]),
+                                    number(entry["members"]),  number(entry["capacity"]),  text(entry["show_type"]),
+                                    text(entry["extra"]),      text(entry["description"]), {},
+                                    int(number(entry["type"]))};
+                for (const base::Value& member : entry["member_list"].asArray()) {
+                    group.memberList.push_back({static_cast<uint64_t>(number(member[size_t{0}])),
+                                                text(member[size_t{1}]), int(number(member[size_t{2}])),
+                                                int(number(member[size_t{3}]))});
+                }
+                group.state = int(number(entry["state"]));
+                group.visible = int(number(entry["visible"]));
+                group.headPath = text(entry["head_path"]);
+                group.dismissed = entry["dismissed"].asBool().value_or(false);
+                group.freshman = entry["freshman"].asBool().value_or(false);
+                groups_.push_back(std::move(group));
+            }
+            applications_.clear();
+            for (const base::Value& pair : saved["applications"].asArray()) {
+                applications_.insert({static_cast<uint64_t>(number(pair[size_t{0}])), number(pair[size_t{1}])});
+            }
+            nextId_ = std::max(nextId_, number(saved["next_id"]));
+        }
+        tellMembers();
+    }
+
     // Tells the observer the members of every group at once, then of each group whose members a call changed.
     void setMembersObserver(GroupApi::MembersChanged observer) {
         {
@@ -1070,7 +1139,7 @@ base::Value bindMobile(GroupApiStore& store, ApiCall& call) {
 
 } // namespace
 
-GroupApi::MembershipsOf GroupApi::registerIn(ApiRouter& router, MembersChanged membersChanged) {
+GroupApi::Store GroupApi::registerIn(ApiRouter& router, MembersChanged membersChanged) {
     auto store = std::make_shared<GroupApiStore>();
     store->setMembersObserver(std::move(membersChanged));
     using Handler = base::Value (*)(GroupApiStore&, ApiCall&);
@@ -1146,7 +1215,7 @@ GroupApi::MembershipsOf GroupApi::registerIn(ApiRouter& router, MembersChanged m
         return otherRemove ? otherRemove(call) : base::Value(base::Dictionary{{"result", base::Value(1)}});
     });
     router.add("lbsgroup/placePoiList4Group", ApiRouter::Access::Session, placesForGroup);
-    return [store](uint64_t uid) {
+    const auto memberships = [store](uint64_t uid) {
         return store->with([uid](std::vector<GroupApiGroup>& groups) {
             std::vector<Membership> memberships;
             for (const auto& group : groups) {
@@ -1157,6 +1226,8 @@ GroupApi::MembershipsOf GroupApi::registerIn(ApiRouter& router, MembersChanged m
             return memberships;
         });
     };
+    return {memberships, [store] { return store->saved(); },
+            [store](const base::Value& saved) { store->restore(saved); }};
 }
 
 } // namespace server

@@ -34,8 +34,14 @@ struct GroupApi {
     // whenever a call changed them. Called outside the groups' lock.
     using MembersChanged = std::function<void(int64_t group, std::vector<uint64_t> members)>;
 
-    // The member's groups as the methods registered here keep them.
-    static MembershipsOf registerIn(ApiRouter& router, MembersChanged membersChanged = {});
+    // The member's groups as the methods registered here keep them, and the groups to keep with the server's
+    // state (their members, requests and new groups) and to restore from it.
+    struct Store {
+        MembershipsOf membershipsOf;
+        std::function<base::Value()> saved;
+        std::function<void(const base::Value&)> restore;
+    };
+    static Store registerIn(ApiRouter& router, MembersChanged membersChanged = {});
 };
 
 } // namespace server

@@ -205,6 +205,10 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
     std::vector<const XmlElement*> elements;
     mucElements(*stanza, elements);
     const std::string suffix = space->substr(prefix.size() - 1);
+    // A room's latest messages and history are the message store's (ChatHostReplies), not the rooms'.
+    if (suffix == "/latestmsgs" || suffix == "/msgs") {
+        return std::nullopt;
+    }
     const std::string id = stanza->attribute("id").value_or("0");
     const std::string type = stanza->attribute("type").value_or("");
     const std::optional<std::string> to = stanza->attribute("to");

@@ -1,6 +1,6 @@
-// Discussion groups on the stand-in's chat host, spoken by hand as two members' clients speak: a group made by
-// one member carries messages to the others both ways, and does so again after the stand-in starts over on its
-// state folder.
+// Groups on the stand-in's chat host, spoken by hand as two members' clients speak: a discussion group made by
+// one member carries messages to the others both ways, and so does a location group its member joined, again
+// after the stand-in starts over on its state folder.
 #include "tests/server/ChatWire.h"
 #include "tests/server/StandInFixture.h"
 
@@ -47,6 +47,13 @@ TEST(ChatRoomsTest, AGroupsMessagesReachItsMembersBothWaysAndAfterARestart) {
         const auto answered = creator.readUntil("</message>");
         ASSERT_TRUE(answered) << "and the member's answer the creator";
         EXPECT_NE(answered->find("你好"), std::string::npos);
+
+        HttpClient http;
+        const auto joined = jsonOf(
+            http.post(server.apiUrl() + "/lbsgroup/joinGroupApplication",
+                      signedBody(withCommon({{"session_key", lina.sessionKey}, {"group_id", "7002"}}), lina.secretKey))
+                .body);
+        ASSERT_EQ(joined["code"].asInt64(), 1) << "李娜 joins 五道口美食群";
     }
 
     server::StandInServer server(options);
@@ -59,6 +66,39 @@ TEST(ChatRoomsTest, AGroupsMessagesReachItsMembersBothWaysAndAfterARestart) {
     const auto again = creator.readUntil("</message>");
     ASSERT_TRUE(again) << "the group outlives a restart of the stand-in";
     EXPECT_NE(again->find("重启以后"), std::string::npos);
+    ASSERT_TRUE(creator.message("重启以后还在吗", "3", "7002@muc.talk.kelvor.com", "muc"));
+    const auto joined = member.readUntil("</message>");
+    ASSERT_TRUE(joined) << "and so does her joining 五道口美食群";
+    EXPECT_NE(joined->find("重启以后还在吗"), std::string::npos);
+}
+
+// A member who was away while her groups were written to learns of them at her login and gets their latest
+// messages when she asks: a discussion group's and a location group's alike.
+TEST(ChatRoomsTest, AMemberAwayWhileHerGroupsWereWrittenToGetsTheirLatestMessages) {
+    server::StandInServer server;
+    ASSERT_TRUE(server.start());
+    ChatWire creator(server.port(server::Endpoint::Chat));
+    ASSERT_TRUE(creator.logIn(server.signIn(kXiaoming)));
+    ASSERT_TRUE(creator.send("<iq id='1' type='set'><query xmlns='http://muc.talk.kelvor.com/create'><item><member>" +
+                             std::to_string(kLiNa) + "</member><member>" + std::to_string(kZhangWei) +
+                             "</member></item></query></iq>"));
+    ASSERT_TRUE(creator.readUntil("</iq>"));
+    ASSERT_TRUE(creator.message("周末见", "1", kRoom, "muc"));
+    ASSERT_TRUE(creator.message("校友们好", "2", "7001@muc.talk.kelvor.com", "muc"));
+
+    ChatWire member(server.port(server::Endpoint::Chat));
+    ASSERT_TRUE(member.logIn(server.signIn(kLiNa)));
+    for (const auto& [room, text] :
+         {std::pair{std::string("700000001"), "周末见"}, std::pair{std::string("7001"), "校友们好"}}) {
+        ASSERT_TRUE(member.send("<iq id='l" + room +
+                                "' type='get'><query xmlns='http://muc.talk.kelvor.com/latestmsgs'>"
+                                "<item id='" +
+                                room + "' lmax_msgid='0' count='15'/></query></iq>"));
+        const auto latest = member.readUntil("</iq>");
+        ASSERT_TRUE(latest) << room;
+        EXPECT_EQ(latest->find("type='error'"), std::string::npos) << room << ": " << *latest;
+        EXPECT_NE(latest->find(text), std::string::npos) << room << ": " << *latest;
+    }
 }
 
 // The room list names the member's location groups beside the discussion groups when asked for type 100, and a
