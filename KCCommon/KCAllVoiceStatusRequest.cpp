@@ -2,7 +2,7 @@
 
 #include "KCCommon/KCVoicePlayCount.h"
 
-void KCAllVoiceStatusRequest::getVoiceStatusWithID(int64_t voiceId, int32_t ownerId) {
+void KCAllVoiceStatusRequest::getVoiceStatusWithID(int64_t voiceId, int64_t ownerId) {
     sendQuery(base::Dictionary{{"session_key", KCVoicePlayCount::sessionKey()},
                                {"voice_id", base::Value(voiceId)},
                                {"owner_id", base::Value(ownerId)}},

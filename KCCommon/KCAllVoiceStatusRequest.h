@@ -14,6 +14,6 @@ public:
     KCAllVoiceStatusRequest() { setAutoShowError(false); }
     static std::shared_ptr<KCAllVoiceStatusRequest> create() { return std::make_shared<KCAllVoiceStatusRequest>(); }
 
-    void getVoiceStatusWithID(int64_t voiceId, int32_t ownerId);
+    void getVoiceStatusWithID(int64_t voiceId, int64_t ownerId);
     void incVoiceStatusPlayCntWithID(int64_t voiceId, int64_t ownerId, int32_t count);
 };

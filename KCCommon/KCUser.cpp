@@ -110,8 +110,8 @@ void KCUser::loadProfile() {
 }
 
 bool KCUser::isPageUser(int64_t userId) {
-    const auto low = static_cast<uint32_t>(static_cast<uint64_t>(userId));
-    return low - 600000000u < 100000000u;
+    // The whole id: a member above 2^32 whose low half falls in the range is a person.
+    return userId >= 600000000 && userId < 700000000;
 }
 
 bool KCUser::isPageUser(std::string_view userId) {

@@ -51,8 +51,8 @@ public:
     void loadProfile();
 
     virtual bool isMainUser() const { return false; }
-    // Whether an id belongs to a public page: its low 32 bits lie in 600000000 to 699999999. A text is read
-    // as a number first (no number counts as 0); any other value is no page.
+    // Whether an id belongs to a public page: it lies in 600000000 to 699999999. A text is read as a number
+    // first (no number counts as 0); any other value is no page.
     static bool isPageUser(int64_t userId);
     static bool isPageUser(std::string_view userId);
     static bool isPageUser(const base::Value& userId);

@@ -251,8 +251,7 @@ const base::Value* World::share(uint64_t id) const {
 }
 
 bool World::isPage(uint64_t id) {
-    uint32_t low = static_cast<uint32_t>(id & 0xFFFFFFFFu);
-    return low - 600000000u < 100000000u;
+    return id >= 600000000 && id < 700000000;
 }
 
 } // namespace server

@@ -74,7 +74,7 @@ public:
     const std::map<uint64_t, base::Value>& statuses() const { return statuses_; }
     const base::Value* share(uint64_t id) const;
 
-    // A public page: the low 32 bits of the id lie in [600000000, 700000000).
+    // A public page: the id lies in [600000000, 700000000); a member above 2^32 never counts as one.
     static bool isPage(uint64_t id);
 
 private:

@@ -374,8 +374,7 @@ void KNGroupMainProfileViewController::enterGroupAdminProfile() {
         return;
     }
     const auto& owner = aGroupItem_->adminList.front();
-    HomeRoutes::kUserHome.pushOn(navigationController(),
-                                 {static_cast<int64_t>(owner->userId), owner->userName, owner->userHeadUrl});
+    HomeRoutes::kUserHome.pushOn(navigationController(), {owner->userId, owner->userName, owner->userHeadUrl});
 }
 
 void KNGroupMainProfileViewController::enterLocationDetail() {

@@ -497,7 +497,7 @@ void KNGroupMembersListViewController::commitEditingStyle(ui::TableView&, ui::Ta
     if (found == groupAllMembersArray_.end()) {
         return;
     }
-    const uint32_t userId = (*found)->userId;
+    const int64_t userId = (*found)->userId;
     showLoadingHUd(std::string(kProcessingText));
     KNGroupManager::sharedInstance()->deleteGroupMembers(
         groupItem_->groupId, {userId},
@@ -746,8 +746,7 @@ void KNGroupMembersListViewController::didSelectRowAtIndexPath(ui::TableView& ta
 
 void KNGroupMembersListViewController::showMemberHome(const KNGroupMemberItemPtr& member) {
     // The list's own stack, wherever the list was pushed.
-    HomeRoutes::kUserHome.pushOn(navigationController(),
-                                 {static_cast<int64_t>(member->userId), member->userName, member->userHeadUrl});
+    HomeRoutes::kUserHome.pushOn(navigationController(), {member->userId, member->userName, member->userHeadUrl});
 }
 
 void KNGroupMembersListViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
@@ -886,21 +885,20 @@ void KNGroupMembersListViewController::resignKeyBoardInView(ui::View& root) {
 // --- Choosing
 
 bool KNGroupMembersListViewController::isSelectItem(const KNGroupMemberItemPtr& member) const {
-    return member && std::find(selectedItems_.begin(), selectedItems_.end(), static_cast<int64_t>(member->userId)) !=
-                         selectedItems_.end();
+    return member && std::find(selectedItems_.begin(), selectedItems_.end(), member->userId) != selectedItems_.end();
 }
 
 bool KNGroupMembersListViewController::addSelectItem(const KNGroupMemberItemPtr& member) {
     if (!member || isSelectItem(member)) {
         return false;
     }
-    selectedItems_.push_back(static_cast<int64_t>(member->userId));
+    selectedItems_.push_back(member->userId);
     return true;
 }
 
 void KNGroupMembersListViewController::removeSelectItem(const KNGroupMemberItemPtr& member) {
     if (member) {
-        std::erase(selectedItems_, static_cast<int64_t>(member->userId));
+        std::erase(selectedItems_, member->userId);
     }
 }
 
@@ -910,7 +908,7 @@ void KNGroupMembersListViewController::chooseMember(const KNGroupMemberItemPtr& 
     }
     if (controllerType_ == kTransferMode) {
         // One new owner; choosing again keeps the choice.
-        selectedItems_.assign(1, static_cast<int64_t>(member->userId));
+        selectedItems_.assign(1, member->userId);
         refillVisibleRows();
         if (navBar()) {
             navBar()->rightButton()->setEnabled(!selectedItems_.empty());
@@ -922,7 +920,7 @@ void KNGroupMembersListViewController::chooseMember(const KNGroupMemberItemPtr& 
             showHudMessage(std::string(kInviteLimitText));
         } else if (addSelectItem(member)) {
             auto item = std::make_shared<KNChatMucSelectedFriendItem>();
-            item->userId = static_cast<int64_t>(member->userId);
+            item->userId = member->userId;
             item->userName = member->userName;
             item->imageUrl = member->userHeadUrl;
             item->size = gfx::Size(38, 38);
@@ -931,7 +929,7 @@ void KNGroupMembersListViewController::chooseMember(const KNGroupMemberItemPtr& 
         }
     } else {
         auto item = std::make_shared<KNChatMucSelectedFriendItem>();
-        item->userId = static_cast<int64_t>(member->userId);
+        item->userId = member->userId;
         selectedMemberView_->removeItem(item, true);
         removeSelectItem(member);
         if (selectedMemberView_->getSelectItem().empty()) {
@@ -968,7 +966,7 @@ void KNGroupMembersListViewController::selectedFriendViewTouch(KNChatMucSelected
     std::erase(selectedItems_, *item->userId);
     for (const auto& visible : groupMemberListView_->visibleCells()) {
         if (const auto row = std::dynamic_pointer_cast<KNGroupMemberTableViewCell>(visible);
-            row && row->memberItem() && static_cast<int64_t>(row->memberItem()->userId) == *item->userId) {
+            row && row->memberItem() && row->memberItem()->userId == *item->userId) {
             row->select(false);
         }
     }
@@ -1036,7 +1034,7 @@ void KNGroupMembersListViewController::changeAdministrator() {
     const int64_t chosen = selectedItems_.front();
     std::string name;
     for (const auto& member : groupAllMembersArray_) {
-        if (static_cast<int64_t>(member->userId) == chosen) {
+        if (member->userId == chosen) {
             name = member->userName;
             break;
         }
@@ -1050,7 +1048,7 @@ void KNGroupMembersListViewController::changeAdministrator() {
                 return;
             }
             KNGroupManager::sharedInstance()->transferGroup(
-                screen->groupItem_->groupId, static_cast<uint32_t>(chosen),
+                screen->groupItem_->groupId, chosen,
                 [weak, name](const KNGroupResultCommonItem&) {
                     const auto screen = weak.lock();
                     if (!screen) {

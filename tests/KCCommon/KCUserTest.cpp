@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(KCUserTest, PublicPagesLieInTheLow32BitsFrom600000000) {
+TEST(KCUserTest, PublicPagesLieFrom600000000AndAMemberAbove32BitsIsNone) {
     struct Case {
         base::Value id;
         bool page;
@@ -26,7 +26,8 @@ TEST(KCUserTest, PublicPagesLieInTheLow32BitsFrom600000000) {
         {base::Value("650000000"), true},
         {base::Value("abc"), false},
         {base::Value(), false},
-        {base::Value(int64_t{4894967296}), true},
+        {base::Value(int64_t{4894967296}), false}, // 600000000 + 2^32: a member
+        {base::Value("4894967296"), false},
         {base::Value(int64_t{200000001}), false},
         {base::Value(600100001.0), true},
         {base::Value("4294967397"), false},

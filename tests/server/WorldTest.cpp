@@ -131,15 +131,15 @@ TEST(WorldTest, EveryBuiltInFileIsOneJsonObject) {
     EXPECT_TRUE(World::builtInJson("no_such_file.json").isNull());
 }
 
-TEST(WorldTest, PublicPagesByTheLow32Bits) {
+TEST(WorldTest, PublicPagesByTheWholeId) {
     struct Case {
         uint64_t id;
         bool page;
     };
     const Case cases[] = {
         {600000000, true},   {699999999, true}, {599999999, false}, {700000000, false},
-        {4894967296, true}, // 600000000 + 2^32
-        {4294967397, false}, {0, false},        {600100001, true},  {(1ull << 32) * 7 + 650000000, true}};
+        {4894967296, false}, // 600000000 + 2^32: a member
+        {4294967397, false}, {0, false},        {600100001, true},  {(1ull << 32) * 7 + 650000000, false}};
     for (const auto& c : cases)
         EXPECT_EQ(World::isPage(c.id), c.page) << c.id;
 }

@@ -20,10 +20,16 @@ std::optional<int64_t> plainNumber(const base::Value& d, std::string_view key) {
     return value.kind() == base::Value::Kind::Int64 ? value.asInt64() : std::nullopt;
 }
 
-// Ids and counts come as 64-bit readings of which the low 32 bits are kept.
+// Group, school and tag ids and counts come as 64-bit readings of which the low 32 bits are kept.
 uint32_t groupRecordId(const base::Value& d, std::string_view key, int64_t fallback = 0) {
     const auto number = plainNumber(d, key);
     return static_cast<uint32_t>(number ? *number : D::longLongForKey(d, key, fallback));
+}
+
+// A member's id is kept whole: its low 32 bits alone name somebody else.
+int64_t groupRecordMemberId(const base::Value& d, std::string_view key) {
+    const auto number = plainNumber(d, key);
+    return number ? *number : D::longLongForKey(d, key, 0);
 }
 
 int32_t groupRecordInt(const base::Value& d, std::string_view key, int32_t fallback) {
@@ -67,7 +73,7 @@ std::shared_ptr<KNGroupMemberItem> memberWithKeys(const base::Value& d, const Me
     if (!d.isDictionary()) {
         return item;
     }
-    item->userId = groupRecordId(d, keys.id);
+    item->userId = groupRecordMemberId(d, keys.id);
     item->userHeadUrl = groupRecordText(d, keys.headUrl);
     item->userName = groupRecordText(d, keys.name);
     item->userGender = groupRecordInt(d, keys.gender, 0);
@@ -192,7 +198,7 @@ KNGroupSchoolSummaryItem KNGroupSchoolSummaryItem::initWithDictionary(const base
 KNGroupMessageItem KNGroupMessageItem::initWithDictionary(const base::Value& d) {
     return {groupRecordId(d, "groupId"),
             groupRecordText(d, "groupImageHeadUrl"),
-            groupRecordId(d, "userId"),
+            groupRecordMemberId(d, "userId"),
             groupRecordText(d, "userHeadUrl"),
             D::intForKey(d, "userGender", 0),
             D::intForKey(d, "isAdmin", 0) != 0,

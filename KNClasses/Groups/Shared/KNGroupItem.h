@@ -15,7 +15,7 @@
 class KCError;
 
 struct KNGroupMemberItem {
-    uint32_t userId = 0;
+    int64_t userId = 0;
     std::string userHeadUrl;
     std::string userName;
     int32_t userGender = 0;
@@ -141,7 +141,7 @@ struct KNGroupSchoolSummaryItem {
 struct KNGroupMessageItem {
     uint32_t groupId = 0;
     std::string groupImageUrl;
-    uint32_t userId = 0;
+    int64_t userId = 0;
     std::string userHeadUrl;
     int32_t userGender = 0;
     bool isAdmin = false;

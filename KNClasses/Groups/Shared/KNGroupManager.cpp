@@ -248,7 +248,7 @@ void KNGroupManager::apply2JoinGroup(const base::Value& params, const std::strin
                                              failWith(failed));
 }
 
-void KNGroupManager::handleJoinGroupRequest(uint32_t, uint32_t, bool, ResultCompletion, ResultCompletion failed) {
+void KNGroupManager::handleJoinGroupRequest(uint32_t, int64_t, bool, ResultCompletion, ResultCompletion failed) {
     if (failed) {
         failed(KNGroupResultCommonItem::failure(std::string(kUnbuiltText)));
     }
@@ -265,10 +265,10 @@ void KNGroupManager::leaveGroup(uint32_t groupId, ResultCompletion completion, R
                                      failWith(failed));
 }
 
-void KNGroupManager::deleteGroupMembers(uint32_t groupId, const std::vector<uint32_t>& members,
+void KNGroupManager::deleteGroupMembers(uint32_t groupId, const std::vector<int64_t>& members,
                                         ResultCompletion completion, ResultCompletion failed) {
     std::string ids;
-    for (const uint32_t member : members) {
+    for (const int64_t member : members) {
         ids += "," + std::to_string(member);
     }
     KNGroupNetworkCommon::deleteMembers(
@@ -381,7 +381,7 @@ void KNGroupManager::sendOnePhotoNewsfeed(const gfx::ImagePtr& image, const std:
                         "photos/uploadbin");
 }
 
-void KNGroupManager::transferGroup(uint32_t groupId, uint32_t toUser, ResultCompletion completion,
+void KNGroupManager::transferGroup(uint32_t groupId, int64_t toUser, ResultCompletion completion,
                                    ResultCompletion failed) {
     KNGroupNetworkCommon::transferGroup(
         base::Dictionary{{"group_id", base::Value(groupId)}, {"transfer_to_user", base::Value(toUser)}},

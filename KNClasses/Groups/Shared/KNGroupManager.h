@@ -82,10 +82,10 @@ public:
     void apply2JoinGroup(const base::Value& params, const std::string& reason, ResultCompletion completion,
                          ResultCompletion failed);
     // Not offered: fails at once.
-    void handleJoinGroupRequest(uint32_t groupId, uint32_t appliedUserId, bool isAccepted, ResultCompletion completion,
+    void handleJoinGroupRequest(uint32_t groupId, int64_t appliedUserId, bool isAccepted, ResultCompletion completion,
                                 ResultCompletion failed);
     void leaveGroup(uint32_t groupId, ResultCompletion completion, ResultCompletion failed);
-    void deleteGroupMembers(uint32_t groupId, const std::vector<uint32_t>& members, ResultCompletion completion,
+    void deleteGroupMembers(uint32_t groupId, const std::vector<int64_t>& members, ResultCompletion completion,
                             ResultCompletion failed);
     void inviteFriendsJoinGroup(uint32_t groupId, const std::vector<int64_t>& friends, ResultCompletion completion,
                                 ResultCompletion failed);
@@ -94,7 +94,7 @@ public:
     // Through the send queue; succeeded only when the reply says so.
     void updateGroupHeadPhoto(uint32_t groupId, const gfx::ImagePtr& image, ResultCompletion completion,
                               ResultCompletion failed);
-    void transferGroup(uint32_t groupId, uint32_t toUser, ResultCompletion completion, ResultCompletion failed);
+    void transferGroup(uint32_t groupId, int64_t toUser, ResultCompletion completion, ResultCompletion failed);
     // 1: pushes on. Once accepted, the stored room and the push store follow.
     void setGroupMessageNotifyType(uint32_t groupId, int32_t notifyType, ResultCompletion completion,
                                    ResultCompletion failed);

@@ -87,8 +87,7 @@ void KNNUserHomeViewController::navigationExtendViewControllerDidSelectIndex(KNN
 
 void KNNUserHomeViewController::navigationBar(KNNavigationBar& bar, bool didClickExpand) {
     KNNavigationViewController::navigationBar(bar, didClickExpand);
-    if (didClickExpand &&
-        static_cast<int32_t>(ownerId_) == static_cast<int32_t>(KCMainUser::getInstance()->userId().value_or(0))) {
+    if (didClickExpand && ownerId_ == KCMainUser::getInstance()->userId().value_or(0)) {
         KNActionLogManager::getInstance()->addAnActionWithHtf("10230");
     }
 }

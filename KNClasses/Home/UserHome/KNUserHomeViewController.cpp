@@ -92,7 +92,7 @@ void KNUserHomeViewController::initWithUserId(std::optional<int64_t> userId, std
                     page->getUserInfo();
                 }
             });
-        if (static_cast<int32_t>(userId_) == static_cast<int32_t>(user->userId().value_or(0))) {
+        if (userId_ == user->userId().value_or(0)) {
             KNActionLogManager::getInstance()->addAnActionWithHtf("10239");
         }
     }
@@ -349,8 +349,7 @@ void KNUserHomeViewController::navigationExtendViewControllerDidSelectIndex(KNNa
 
 void KNUserHomeViewController::navigationBar(KNNavigationBar& bar, bool didClickExpand) {
     KNTesViewController::navigationBar(bar, didClickExpand);
-    if (didClickExpand &&
-        static_cast<int32_t>(userId_) == static_cast<int32_t>(KCMainUser::getInstance()->userId().value_or(0))) {
+    if (didClickExpand && userId_ == KCMainUser::getInstance()->userId().value_or(0)) {
         KNActionLogManager::getInstance()->addAnActionWithHtf("10230");
     }
 }

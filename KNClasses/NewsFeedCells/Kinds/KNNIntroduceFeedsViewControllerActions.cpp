@@ -274,9 +274,9 @@ void KNNIntroduceFeedsViewController::turnToUserHomeViewControllerWithUserInfo(c
 
 void KNNIntroduceFeedsViewController::turnToPageHomeViewControllerWithPageId(const std::string& pageId) {
     KNNFeedLeavingBase::stopVoicePlayback();
-    // The page home takes the id's 32-bit integer value.
-    const auto id = static_cast<int32_t>(std::strtoll(pageId.c_str(), nullptr, 10));
-    HomeRoutes::kPageHome.pushOver(*this, {int64_t{id}});
+    // The whole id: its low 32 bits alone could name another account.
+    const int64_t id = std::strtoll(pageId.c_str(), nullptr, 10);
+    HomeRoutes::kPageHome.pushOver(*this, {id});
 }
 
 void KNNIntroduceFeedsViewController::turnToCommentListControllerWithItem(const KNNFeedItemPtr& item) {

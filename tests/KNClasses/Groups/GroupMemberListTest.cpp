@@ -297,5 +297,41 @@ TEST_F(GroupMemberListTest, HandingOverSkipsAdministratorsAndLeavesTheOwnerAMemb
     EXPECT_EQ(sentFields("lbsgroup/transferGroup").at("transfer_to_user"), "210000002");
 }
 
+// 赵敏's id needs more than 32 bits: her row opens her own home, removing her and handing the group to her name her
+// whole id, not the member its low half would name.
+TEST_F(GroupMemberListTest, AMemberAbove32BitsIsHerselfInHerHomeARemovalAndAHandOver) {
+    constexpr int64_t kZhaoMin = 4294967397;
+    const auto item = group(7006);
+    open(KNGroupMembersListViewController::kMemberMode, item);
+    auto* table = list->groupMemberListView().get();
+    const auto her = [&] { return ui::IndexPath::forRow(static_cast<int>(rowOf("赵敏")), 0); };
+    ASSERT_LT(rowOf("赵敏"), list->shownMembers().size());
+    EXPECT_EQ(list->shownMembers()[rowOf("赵敏")]->userId, kZhaoMin);
+    list->didSelectRowAtIndexPath(*table, her());
+    ASSERT_TRUE(settle([] { return !HomeScreen::opened.isNull(); }));
+    EXPECT_EQ(HomeScreen::opened["fid"].asInt64(), kZhaoMin);
+
+    // The hand-over the stand-in refuses, so that 王小明 stays the owner who removes her next.
+    server.failNext("lbsgroup/transferGroup", server::Fault::error(20000, "稍后再试"));
+    open(KNGroupMembersListViewController::kTransferMode, item);
+    table = list->groupMemberListView().get();
+    list->didSelectRowAtIndexPath(*table, her());
+    EXPECT_EQ(list->selectedItems(), (std::vector<int64_t>{kZhaoMin}));
+    list->changeAdministrator();
+    ASSERT_TRUE(list->transferAlert());
+    list->transferAlert()->buttonClicked(2);
+    ASSERT_TRUE(settle([&] { return calls("lbsgroup/transferGroup").size() == 1; }));
+    EXPECT_EQ(sentFields("lbsgroup/transferGroup").at("transfer_to_user"), std::to_string(kZhaoMin));
+
+    open(KNGroupMembersListViewController::kMemberMode, item);
+    table = list->groupMemberListView().get();
+    list->editGroupMembers();
+    const size_t before = list->shownMembers().size();
+    list->commitEditingStyle(*table, ui::TableViewCellEditingStyle::Delete, her());
+    ASSERT_TRUE(settle([&] { return calls("lbsgroup/deleteMembers").size() == 1; }));
+    EXPECT_EQ(sentFields("lbsgroup/deleteMembers").at("user_ids_to_delete"), "," + std::to_string(kZhaoMin));
+    EXPECT_TRUE(settle([&] { return list->shownMembers().size() == before - 1; }));
+}
+
 } // namespace
 } // namespace groupstest
