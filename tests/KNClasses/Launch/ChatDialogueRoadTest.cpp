@@ -136,16 +136,6 @@ protected:
         }
     }
 
-    static std::vector<std::string> texts(const KSChatMucDialogueViewController& screen) {
-        std::vector<std::string> all;
-        for (const auto& message : screen.dataSource()->getAllMessages()) {
-            if (const auto text = std::dynamic_pointer_cast<KSTextElement>(message->firstElement())) {
-                all.push_back(text->text());
-            }
-        }
-        return all;
-    }
-
     ui::EventInjector input;
 };
 
@@ -174,15 +164,10 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
         return screen && screen->isViewLoaded();
     }));
     advanceBy(1);
-    const auto history = texts(*screen);
+    const auto history = launchtest::dialogueTexts(*screen);
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history.back(), "我先进去占座了");
 
-    // The update offer that came with the sign-in is put off.
-    if (const auto later = buttonOnScreen("以后再说")) {
-        tapOn(*later);
-        advanceBy(1);
-    }
     tapOn(*screen->bottomToolBar()->textView());
     ASSERT_TRUE(screen->bottomToolBar()->textView()->isFirstResponder());
     ui::Keyboard::shared().typeText("好的(微笑)");
@@ -201,7 +186,7 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
     const auto answer = server.chatHost().ledger().seed(200000002, "李娜", 200000001, "<font>那我们明天见</font>",
                                                         roadNowMillis(), false);
     ASSERT_TRUE(server.chatHost().push(200000001, answer.stanza));
-    ASSERT_TRUE(runUntil([&] { return texts(*screen).back() == "那我们明天见"; }));
+    ASSERT_TRUE(runUntil([&] { return launchtest::dialogueTexts(*screen).back() == "那我们明天见"; }));
     advanceBy(1);
     look("chat_dialogue_road");
 }

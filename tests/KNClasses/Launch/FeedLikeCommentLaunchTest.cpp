@@ -21,6 +21,7 @@
 #include "core/KCConfig.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/base/UserDefaults.h"
@@ -104,15 +105,6 @@ protected:
         }));
     }
 
-    // The update offer that follows a sign-in is put off.
-    void putOffTheUpdate() {
-        std::shared_ptr<ui::Button> later;
-        ASSERT_TRUE(within(30, [&] { return (later = buttonOnScreen("以后再说")) != nullptr; }));
-        advanceBy(1);
-        tapOn(*later);
-        advanceBy(1);
-    }
-
     // The shown row of the feed, when it is on screen.
     std::shared_ptr<KNNNewsFeedCell> rowOf(KNNewsFeedNativeViewController& screen, int64_t feedId) {
         for (const auto& cell : screen.tableView()->visibleCells()) {
@@ -155,7 +147,7 @@ protected:
 TEST_F(FeedLikeCommentLaunchTest, ALikeAndACommentFromTheRunningFeedReachTheStandInAndShowInTheRow) {
     KCMainSendQueue::resetForTesting();
     ASSERT_NO_FATAL_FAILURE(signIn());
-    ASSERT_NO_FATAL_FAILURE(putOffTheUpdate());
+    ASSERT_TRUE(within(30, launchtest::startupChainEnded)) << "the start-up chain ends";
     // The first sign-in ends on the chat list; a drag on the feed's bar brings the feed back.
     input.drag({15, 30}, {300, 30}, 0.3);
     advanceBy(1);

@@ -89,10 +89,7 @@ protected:
 TEST_F(FeedScreensLaunchTest, CommentBarsNearbyGroupsAndTheDetailScreenReachTheStandIn) {
     KCMainSendQueue::resetForTesting();
     ASSERT_NO_FATAL_FAILURE(signIn());
-    // The start-up chain's update check offers the stand-in's newer version: "以后再说".
-    ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
-    answerAlerts();
-    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+    ASSERT_NO_FATAL_FAILURE(passStartupChain());
     // The first sign-in ends on the chat list; a drag on the feed's bar brings the feed back.
     input.drag({15, 30}, {300, 30}, 0.3);
     advanceBy(1);
@@ -176,9 +173,7 @@ protected:
 TEST_F(FeedToChatLaunchTest, AFeedSentToAFriendReachesTheChatHostAfterTheConfirmation) {
     KCMainSendQueue::resetForTesting();
     ASSERT_NO_FATAL_FAILURE(signIn());
-    ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
-    answerAlerts();
-    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+    ASSERT_NO_FATAL_FAILURE(passStartupChain());
     input.drag({15, 30}, {300, 30}, 0.3);
     advanceBy(1);
     const auto screen = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(

@@ -5,6 +5,7 @@
 
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
+#include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
@@ -165,7 +166,15 @@ TEST_F(FirstMinutesTest, AFirstSignInGoesThroughTheNewFeaturesToTheMainContainer
     EXPECT_EQ(server.log().forMethod("client/login").size(), 1u);
     EXPECT_EQ(root()->viewControllers().size(), 1u);
     EXPECT_TRUE(KNSettingManager::FeaturesShowedValue());
-    EXPECT_TRUE(within(30, [&] { return !server.log().forMethod("phoneclient/getUpdateInfo").empty(); }));
+    // The update check asks with the client's own version, which the stand-in takes for the latest: the start-up
+    // chain ends with no offer on screen.
+    ASSERT_TRUE(within(30, launchtest::startupChainEnded));
+    const auto asked = server.lastRequest("phoneclient/getUpdateInfo");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->params.value("version"), KCConfig::globalConfig()->version());
+    EXPECT_FALSE(KCConfig::globalConfig()->version().empty());
+    EXPECT_TRUE(BlockBackground::sharedInstance()->isHidden()) << "no update offer";
+    EXPECT_EQ(testsupport::buttonOnScreen("立即更新"), nullptr);
 }
 
 TEST_F(FirstMinutesTest, ARestartOfASignedInClientOpensTheMainContainer) {
@@ -198,6 +207,10 @@ TEST_F(FirstMinutesTest, ARestartOfASignedInClientOpensTheMainContainer) {
     // the guide does not come back.
     EXPECT_TRUE(within(30, [&] { return !second.log().forMethod("phoneclient/getUpdateInfo").empty(); }))
         << "the start-up chain stopped";
+    settle();
+    EXPECT_EQ(second.lastRequest("phoneclient/getUpdateInfo")->params.value("version"),
+              KCConfig::globalConfig()->version());
+    EXPECT_TRUE(BlockBackground::sharedInstance()->isHidden()) << "no update offer after a restart either";
     EXPECT_EQ(second.log().forMethod("client/getLoginInfo").size(), 1u);
     EXPECT_EQ(top(), main);
     EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
@@ -253,10 +266,8 @@ TEST_F(FirstMinutesTest, TheFirstTapOnTheGearOfAMenuJustOpenedOpensItsPopup) {
     const auto content = main->activeContentViewController();
     ASSERT_NE(content, nullptr);
 
-    // The update offer of the start-up chain is put off.
-    std::shared_ptr<ui::Button> later;
-    ASSERT_TRUE(within(30, [&] { return (later = testsupport::buttonOnScreen("以后再说")) != nullptr; }));
-    tapOn(*later);
+    // The start-up chain's update check is answered.
+    ASSERT_TRUE(within(30, [&] { return !server.log().forMethod("phoneclient/getUpdateInfo").empty(); }));
     advanceBy(1);
 
     // A first sign-in leaves the talk list uncovered; a tap on the feed's strip at the left brings the feed back.

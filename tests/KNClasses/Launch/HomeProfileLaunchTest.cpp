@@ -35,7 +35,7 @@ protected:
         return main && main->activeContentViewController() ? main->activeContentViewController()->topViewController()
                                                            : nullptr;
     }
-    // The update offer and other alerts come when their requests answer: they are answered before each tap.
+    // Alerts come when their requests answer: they are answered before each tap.
     void tapThrough(const ui::View& view) {
         answerAlerts();
         tapOn(view);

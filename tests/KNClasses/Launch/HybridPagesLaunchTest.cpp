@@ -23,6 +23,7 @@
 #include "core/KCConfig.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/base/UserDefaults.h"
@@ -114,15 +115,6 @@ protected:
         }));
     }
 
-    // The update offer that follows a sign-in is put off.
-    void putOffTheUpdate() {
-        std::shared_ptr<ui::Button> later;
-        ASSERT_TRUE(within(30, [&] { return (later = buttonOnScreen("以后再说")) != nullptr; }));
-        advanceBy(1);
-        tapOn(*later);
-        advanceBy(1);
-    }
-
     // Opens the menu and taps the row with the title.
     void chooseFromTheMenu(const std::string& title) {
         const auto main = KNNavigation::mainViewController();
@@ -171,7 +163,7 @@ TEST_F(HybridPagesLaunchTest, TheHotSharesComeFromTheWebHostThenFromThePageCache
     EXPECT_FALSE(webAgent.empty());
     EXPECT_EQ(base::UserDefaults::standardUserDefaults().stringForKey(KSAppDelegate::kUserAgentKey),
               webAgent + " KelVoriPhone/" + KCConfig::globalConfig()->version());
-    ASSERT_NO_FATAL_FAILURE(putOffTheUpdate());
+    ASSERT_TRUE(within(30, launchtest::startupChainEnded)) << "the start-up chain ends";
     ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu("热门分享"));
     const auto page = hotShares();
     ASSERT_NE(page, nullptr);
@@ -198,7 +190,7 @@ TEST_F(HybridPagesLaunchTest, TheNearbyPageLoadsAtTheMembersPositionAndItsFilter
     device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
     const std::shared_ptr<void> leave(nullptr, [](void*) { device::LocationManager::setDevicePosition(std::nullopt); });
     ASSERT_NO_FATAL_FAILURE(signIn());
-    ASSERT_NO_FATAL_FAILURE(putOffTheUpdate());
+    ASSERT_TRUE(within(30, launchtest::startupChainEnded)) << "the start-up chain ends";
     ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu("附近"));
     const auto page = waitFor<KNUserNearbyPageController>([] {
         const auto main = KNNavigation::mainViewController();

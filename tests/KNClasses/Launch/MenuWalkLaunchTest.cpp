@@ -624,17 +624,8 @@ TEST_F(MenuWalkLaunchTest, ASwitchedSettingHoldsAcrossSigningOutAndInAgain) {
     look("walk_settings_switched");
 
     // Signing out from the menu's settings popup, confirmed, leads back to the login guide.
-    catalog = menu();
-    advanceBy(1);
-    catalog->miniSetView()->logoutButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    advanceBy(1);
-    const auto done = testsupport::buttonOnScreen(std::string(KVAlertView::kDoneTitle));
-    ASSERT_TRUE(done);
-    tapOn(*done);
-    std::shared_ptr<KNLoginGuideViewController> guide;
-    ASSERT_TRUE(
-        within(30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));
-    advanceBy(1);
+    ASSERT_NO_FATAL_FAILURE(signOutFromTheMenu());
+    const auto guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top());
     look("walk_signed_out");
     tapOn(*guide->loginBtn());
     std::shared_ptr<KNLoginController> login;

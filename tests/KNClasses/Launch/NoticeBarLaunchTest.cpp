@@ -25,22 +25,8 @@ namespace {
 
 constexpr uint64_t kXiaoming = 200000001;
 
-class NoticeBarLaunchTest : public launchtest::SignedInLaunchTest {
+class NoticeBarLaunchTest : public launchtest::ChatLaunchTest {
 protected:
-    ~NoticeBarLaunchTest() override {
-        KSAsycSocket::resetForTesting();
-        unsetenv("KELVOR_CHAT_HOST");
-        unsetenv("KELVOR_CHAT_PORT");
-    }
-    void SetUp() override {
-        SignedInLaunchTest::SetUp();
-        // The chat talks to the stand-in's chat host.
-        setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
-        setenv("KELVOR_CHAT_PORT", std::to_string(server.port(server::Endpoint::Chat)).c_str(), 1);
-        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
-        server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
-    }
     static std::shared_ptr<ui::ViewController> shownContent() {
         const auto main = KNNavigation::mainViewController();
         return main && main->activeContentViewController() ? main->activeContentViewController()->topViewController()

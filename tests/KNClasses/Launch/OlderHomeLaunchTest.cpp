@@ -89,12 +89,8 @@ private:
 
 TEST_F(OlderHomeLaunchTest, ASharedBlogsSourceAuthorOpensHisOlderHome) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    // The update offer that follows a sign-in is put off before the menu is used.
-    std::shared_ptr<ui::Button> later;
-    ASSERT_TRUE(within(30, [&] { return (later = buttonOnScreen("以后再说")) != nullptr; }));
-    advanceBy(1);
-    tapOn(*later);
-    advanceBy(1);
+    // The start-up chain ends before the menu is used.
+    ASSERT_NO_FATAL_FAILURE(passStartupChain());
     ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu("热门分享"));
     const auto shares = waitForContent<KNHotShareViewController>();
     ASSERT_NE(shares, nullptr);

@@ -70,9 +70,7 @@ TEST_F(OwnPostsLaunchTest, AStatusFromTheFeedComesBackIntoTheFeedAndOntoTheOwnHo
     // feed back.
     const auto main = KNNavigation::mainViewController();
     ASSERT_TRUE(within(5, [&] { return main->contentLeft() < 0; }));
-    // The update offer comes with the start-up chain and is put off.
-    within(5, [] { return false; });
-    answerAlerts();
+    ASSERT_NO_FATAL_FAILURE(passStartupChain());
     input.drag({15, 30}, {300, 30}, 0.3);
     ASSERT_TRUE(within(5, [&] { return main->contentLeft() == 0; }));
     const auto screen = feed();

@@ -73,8 +73,7 @@ TEST_F(PlaceLinksLaunchTest, AFeedRowsPlaceLineOpensThePlacesPage) {
     };
     ASSERT_TRUE(within(20, rowShown)) << "the feed shows a row with a place";
     ASSERT_FALSE(name.empty());
-    // The first sign-in ends on the chat list under the update offer; a drag on the feed's bar brings the feed
-    // back once the offer is put off.
+    // The first sign-in ends on the chat list; a drag on the feed's bar brings the feed back.
     answerAlerts();
     advanceBy(1);
     input.drag({15, 30}, {300, 30}, 0.3);

@@ -71,7 +71,7 @@ protected:
         EXPECT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)));
         return file;
     }
-    // The update offer and other alerts come when their requests answer: they are answered before each tap.
+    // Alerts come when their requests answer: they are answered before each tap.
     void tapThrough(const ui::View& view) {
         answerAlerts();
         tapOn(view);

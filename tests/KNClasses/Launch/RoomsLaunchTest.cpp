@@ -28,6 +28,7 @@
 #include "core/KCConfig.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/platform/ui/ViewSearch.h"
 
 #include "platform/base/UserDefaults.h"
@@ -110,16 +111,6 @@ protected:
             return main && top() == main && !KNNavigation::appRootNavController()->presentedViewController();
         }));
     }
-    // The update offer that follows a sign-in is put off when it shows.
-    void putOffTheUpdate() {
-        std::shared_ptr<ui::Button> later;
-        const bool shown = within(10, [&] { return (later = buttonOnScreen("以后再说")) != nullptr; });
-        if (shown) {
-            advanceBy(1);
-            tapOn(*later);
-            advanceBy(1);
-        }
-    }
     // The info lines stored in the room's conversation, oldest first.
     static std::vector<std::string> roomLines(const std::string& roomId) {
         std::vector<std::string> lines;
@@ -147,7 +138,7 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
     ASSERT_TRUE(withinChat(30, [] { return KSShellChat::get()->isSocketConnected(); }))
         << server.chatHost().openConnections() << " " << server.chatHost().loginTypes().size();
 
-    ASSERT_NO_FATAL_FAILURE(putOffTheUpdate());
+    ASSERT_TRUE(within(30, launchtest::startupChainEnded)) << "the start-up chain ends";
 
     // The chat home, shown after a first sign-in (or uncovered by sliding the content aside); its chat button
     // opens the group picker.

@@ -2,20 +2,29 @@
 
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
+#include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Notifications/KNMessagePopupManager.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Shell/KCStartup.h"
+#include "KNClasses/Shell/KSAppContext.h"
 #include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNMiniSetView.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
+#include "tests/platform/ui/ViewSearch.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/SocketCenter/KSBasicContentElements.h"
+#include "KCCommon/SocketCenter/KSChatMessage.h"
+#include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/KCConfig.h"
 
@@ -212,6 +221,68 @@ void SignedInLaunchTest::answerAlerts() {
         tapOn(*first);
         advanceBy(1);
     }
+}
+
+std::vector<std::string> dialogueTexts(const KSChatMucDialogueViewController& screen) {
+    std::vector<std::string> all;
+    for (const auto& message : screen.dataSource()->getAllMessages()) {
+        if (const auto text = std::dynamic_pointer_cast<KSTextElement>(message->firstElement())) {
+            all.push_back(text->text());
+        }
+    }
+    return all;
+}
+
+void SignedInLaunchTest::signOutFromTheMenu() {
+    auto catalog = menu();
+    advanceBy(1);
+    catalog->miniSetView()->logoutButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    advanceBy(1);
+    const auto done = testsupport::buttonOnScreen(std::string(KVAlertView::kDoneTitle));
+    ASSERT_TRUE(done);
+    tapOn(*done);
+    ASSERT_TRUE(within(30, [] { return std::dynamic_pointer_cast<KNLoginGuideViewController>(top()) != nullptr; }));
+    advanceBy(1);
+}
+
+void SignedInLaunchTest::sendFromInputBar(KSChatMucDialogueViewController& screen, std::string_view text) {
+    // After the screen's slide in.
+    advanceBy(1);
+    tapOn(*screen.bottomToolBar()->textView());
+    ASSERT_TRUE(screen.bottomToolBar()->textView()->isFirstResponder());
+    ui::Keyboard::shared().typeText(std::string(text));
+    ui::Keyboard::shared().pressReturn();
+    // The acknowledgement travels on the socket's and the host's threads: the clock stands still meanwhile, so
+    // that a loaded machine does not time the send out first.
+    ASSERT_TRUE(runUntil([&] {
+        const auto all = screen.dataSource()->getAllMessages();
+        return !all.empty() && all.back()->isSend() && all.back()->messageState() == 3;
+    })) << "the host acknowledges "
+        << text;
+}
+
+ChatLaunchTest::~ChatLaunchTest() {
+    KSAsycSocket::resetForTesting();
+    unsetenv("KELVOR_CHAT_HOST");
+    unsetenv("KELVOR_CHAT_PORT");
+}
+
+void ChatLaunchTest::SetUp() {
+    SignedInLaunchTest::SetUp();
+    setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
+    setenv("KELVOR_CHAT_PORT", std::to_string(server.port(server::Endpoint::Chat)).c_str(), 1);
+    KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+    KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+    server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
+}
+
+bool startupChainEnded() {
+    return KSAppContext::shareAppContext()->startup()->startupReqStatus() == KCStartup::kStartupReqFinished;
+}
+
+void SignedInLaunchTest::passStartupChain() {
+    ASSERT_TRUE(within(30, startupChainEnded)) << "the start-up chain ends";
+    answerAlerts();
 }
 
 std::string SignedInLaunchTest::textsOf(const ui::ViewPtr& view) {

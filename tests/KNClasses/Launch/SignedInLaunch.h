@@ -16,8 +16,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class KNMainCatalogViewController;
+class KSChatMucDialogueViewController;
 namespace ui {
 class NavigationController;
 class TableViewCell;
@@ -31,6 +34,12 @@ void stillSignedIn(server::StandInServer& server);
 
 // The phone's address book, readable: 李娜, a member, and a stranger without an account. False when not written.
 bool bookOfLinaAndAStranger(const std::filesystem::path& file);
+
+// The start-up chain ran to its end, its update check among its steps.
+bool startupChainEnded();
+
+// The texts of a conversation's text messages, oldest first.
+std::vector<std::string> dialogueTexts(const KSChatMucDialogueViewController& screen);
 
 // Closes the notice bar with its delete button when it is up (the start-up fetch's notices slide it over the
 // bottom of the screen, where an alert of the start-up may still lie over it). True when it was up.
@@ -64,12 +73,27 @@ protected:
     void signInAs(const std::string& account, const std::string& password);
     // Launch, the login guide's "登录", the account and password typed and the login button pressed.
     void submitLogin(const std::string& account, const std::string& password);
-    // Answers each alert on screen with its first button (the update offer's "以后再说", a cancel).
+    // Answers each alert on screen with its first button (a cancel, the update offer's "以后再说").
     void answerAlerts();
+    // The start-up chain ran to its end, its update check among its steps, and each alert it left is answered.
+    void passStartupChain();
+    // From the menu's settings popup, confirmed: back at the login guide.
+    void signOutFromTheMenu();
+    // Typed with the keyboard into the conversation's input bar and sent with its return key, until the host
+    // acknowledged it.
+    void sendFromInputBar(KSChatMucDialogueViewController& screen, std::string_view text);
     // Every text shown under the view.
     static std::string textsOf(const ui::ViewPtr& view);
 
     ui::EventInjector input;
+};
+
+// A signed-in launch whose chat talks to the stand-in's chat host; the chat's socket and the host wake the loop
+// when they have news.
+class ChatLaunchTest : public SignedInLaunchTest {
+protected:
+    ~ChatLaunchTest() override;
+    void SetUp() override;
 };
 
 } // namespace launchtest

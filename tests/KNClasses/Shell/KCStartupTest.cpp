@@ -449,6 +449,7 @@ TEST_F(KCStartupTest, AnUpdateOfferIsShownOnlyWhenItCanBeShownAndItsTagIsKept) {
 }
 
 TEST_F(KCStartupTest, TheStandInsOfferIsShownOnceAndItsTagSentBack) {
+    server.setUpdateOffer(server::UpdateOffer::Newer);
     KCConfig::globalConfig()->setVersion("8.2");
     startup()->checkUpdateInfo();
     ASSERT_TRUE(runUntil([&] { return !alerts.empty(); }));

@@ -62,6 +62,8 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(server.start());
+        // A newer release is out, which the settings' update check marks.
+        server.setUpdateOffer(server::UpdateOffer::Newer);
         setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
         setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(),
                1);
@@ -134,7 +136,7 @@ TEST_F(SettingScreenTest, TheFollowAndUpdateChecksMarkTheirRows) {
               std::to_string(KNSettingViewController::kOfficialPageId));
     EXPECT_FALSE(screen->isFan());
     EXPECT_EQ(screen->focusView()->textLabel()->text(), "未关注");
-    // The test client has no version: the stand-in offers the new one.
+    // The test client has no version: the stand-in offers its newer release.
     ASSERT_EQ(callsOf("phoneclient/getUpdateInfo"), 1u);
     EXPECT_FALSE(screen->newPub()->isHidden());
     EXPECT_NE(screen->updateUrl().find("/download/kelvor"), std::string::npos);
