@@ -1,8 +1,10 @@
-// Two members in one discussion group, each on a client of their own from a fresh device, against one
-// stand-in: 王小明's client runs in this process, 李娜's in a second process of this test program, pointed at
-// the same stand-in. 王小明 makes a group with 李娜 and 张伟 and writes to it; 李娜 finds the group in her
+// Two members in one group, each on a client of their own from a fresh device, against one stand-in: 王小明's
+// client runs in this process, 李娜's in a second process of this test program, pointed at the same stand-in.
+// In a discussion group: 王小明 makes a group with 李娜 and 张伟 and writes to it; 李娜 finds the group in her
 // session list under its name with an unread badge, opens it, reads the message and answers through the
-// input bar; the answer reaches 王小明's open conversation.
+// input bar; the answer reaches 王小明's open conversation. In a location group: 李娜 joins 王小明's
+// 五道口美食群 from its page and writes from its conversation; her message reaches his sessions, and his answer
+// her open conversation.
 
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
@@ -13,9 +15,12 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Chat/Session/KSChatSessionItem.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/server/ChildProcess.h"
@@ -48,6 +53,10 @@ namespace {
 constexpr std::string_view kGroupName = "王小明、李娜、张伟";
 constexpr std::string_view kQuestion = "今晚七点楼下见";
 constexpr std::string_view kAnswer = "好的，不见不散";
+constexpr uint32_t kFoodGroup = 7002;
+constexpr std::string_view kFoodGroupName = "五道口美食群";
+constexpr std::string_view kFoodQuestion = "新人报到，求推荐一家火锅";
+constexpr std::string_view kFoodAnswer = "欢迎！去海底捞吧";
 // What the first client's process hands the second: the stand-in's variables under this prefix.
 constexpr std::string_view kPeerPrefix = "GROUP_PEER_";
 
@@ -73,51 +82,28 @@ protected:
     // Signed in, past the update offer, with the chat connected.
     void signInAndConnect(const std::string& account, const std::string& password) {
         ASSERT_NO_FATAL_FAILURE(signInAs(account, password));
-        ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
-        answerAlerts();
+        ASSERT_NO_FATAL_FAILURE(passStartupChain());
         // The start-up chain's chat step, which the sign-in's chain leaves to the next start.
         if (!KSShellChat::get()->isSocketConnected()) {
             KSShellChat::get()->forceRestartSession();
         }
         ASSERT_TRUE(withinChat(30, [] { return KSShellChat::get()->isSocketConnected(); }));
     }
-    // The conversation shown on the content's or the chat area's navigation.
-    static std::shared_ptr<KSChatMucDialogueViewController> shownDialogue() {
+    // The screen of that class shown on the content's or the chat area's navigation.
+    template <class Screen> static std::shared_ptr<Screen> shown() {
         const auto main = KNNavigation::mainViewController();
         for (const auto& navigation :
              {main ? main->activeContentViewController() : nullptr, main ? main->talkListController() : nullptr}) {
-            const auto shown =
-                navigation ? std::dynamic_pointer_cast<KSChatMucDialogueViewController>(navigation->topViewController())
-                           : nullptr;
-            if (shown && shown->isViewLoaded()) {
-                return shown;
+            const auto screen =
+                navigation ? std::dynamic_pointer_cast<Screen>(navigation->topViewController()) : nullptr;
+            if (screen && screen->isViewLoaded()) {
+                return screen;
             }
         }
         return nullptr;
     }
-    static std::vector<std::string> texts(const KSChatMucDialogueViewController& screen) {
-        std::vector<std::string> all;
-        for (const auto& message : screen.dataSource()->getAllMessages()) {
-            if (const auto text = std::dynamic_pointer_cast<KSTextElement>(message->firstElement())) {
-                all.push_back(text->text());
-            }
-        }
-        return all;
-    }
-    // Typed with the keyboard into the input bar and sent with its return key, until the host acknowledged it.
-    void sendFromInputBar(KSChatMucDialogueViewController& screen, std::string_view text) {
-        // After the screen's slide in.
-        advanceBy(1);
-        tapOn(*screen.bottomToolBar()->textView());
-        ASSERT_TRUE(screen.bottomToolBar()->textView()->isFirstResponder());
-        ui::Keyboard::shared().typeText(std::string(text));
-        ui::Keyboard::shared().pressReturn();
-        // The acknowledgement travels on the socket's and the host's threads: the clock stands still meanwhile, so
-        // that a loaded machine does not time the send out first.
-        ASSERT_TRUE(runUntil([&] {
-            const auto all = screen.dataSource()->getAllMessages();
-            return !all.empty() && all.back()->isSend() && all.back()->messageState() == 3;
-        })) << "the host acknowledges " << text;
+    static std::shared_ptr<KSChatMucDialogueViewController> shownDialogue() {
+        return shown<KSChatMucDialogueViewController>();
     }
 };
 
@@ -203,12 +189,49 @@ TEST_F(GroupChatPeer, DISABLED_LiNaFindsTheGroupReadsAndAnswers) {
     std::shared_ptr<KSChatMucDialogueViewController> screen;
     ASSERT_TRUE(within(10, [&] { return (screen = shownDialogue()) != nullptr; }));
     ASSERT_TRUE(within(10, [&] {
-        const auto all = texts(*screen);
+        const auto all = launchtest::dialogueTexts(*screen);
         return !all.empty() && all.back() == kQuestion;
-    })) << ::testing::PrintToString(texts(*screen));
+    })) << ::testing::PrintToString(launchtest::dialogueTexts(*screen));
     ASSERT_NO_FATAL_FAILURE(sendFromInputBar(*screen, kAnswer));
     look("group_chat_peer_dialogue");
     tell("peer answered");
+}
+
+TEST_F(GroupChatPeer, DISABLED_LiNaJoinsTheFoodGroupWritesAndReadsTheAnswer) {
+    ASSERT_NO_FATAL_FAILURE(signInAndConnect("lina@kelvor.test", "lina2012"));
+    // The group's page: 申请加入 lets her in at once (a group of type 0), and the chat button it then shows on
+    // the bar opens the group's conversation.
+    GroupsRoutes::kGroupPage.push({kFoodGroup, std::nullopt});
+    std::shared_ptr<KNGroupMainProfileViewController> page;
+    ASSERT_TRUE(within(30, [&] {
+        page = shown<KNGroupMainProfileViewController>();
+        return page && page->userActionButton() &&
+               page->userActionButton()->titleForState(ui::ControlStateNormal) ==
+                   KNGroupMainProfileViewController::kJoinTitle;
+    }));
+    advanceBy(1);
+    tapOn(*page->userActionButton());
+    ASSERT_TRUE(within(30, [&] {
+        return page->eGroupProfileType() == KNGroupMainProfileViewController::kMember &&
+               !page->navBar()->extendButtons().empty();
+    })) << "she joins";
+    advanceBy(2);
+    tapOn(*page->navBar()->extendButtons().back());
+    std::shared_ptr<KSChatMucDialogueViewController> screen;
+    ASSERT_TRUE(within(10, [&] { return (screen = shownDialogue()) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(sendFromInputBar(*screen, kFoodQuestion));
+    tell("peer wrote");
+
+    EXPECT_TRUE(runUntil(
+        [&] {
+            const auto all = launchtest::dialogueTexts(*screen);
+            return !all.empty() && all.back() == kFoodAnswer;
+        },
+        90))
+        << "the owner's answer reaches her conversation: "
+        << ::testing::PrintToString(launchtest::dialogueTexts(*screen));
+    look("location_group_peer_dialogue");
+    tell("peer read");
 }
 
 // 王小明's client, with the stand-in both clients use; 李娜 stays out of the new-user guide, so that her
@@ -243,8 +266,9 @@ protected:
     }
     std::vector<std::pair<std::string, std::string>> environment() override { return shared.clientEnvironment(); }
 
-    // 李娜's client, this test program again with only her test, given the stand-in's variables.
-    std::unique_ptr<servertest::ChildProcess> startPeer() {
+    // 李娜's client, this test program again with only her test (the name after "GroupChatPeer.DISABLED_"),
+    // given the stand-in's variables.
+    std::unique_ptr<servertest::ChildProcess> startPeer(const std::string& test) {
         for (const auto& [name, value] : shared.clientEnvironment()) {
             setenv((std::string(kPeerPrefix) + name).c_str(), value.c_str(), 1);
         }
@@ -260,7 +284,7 @@ protected:
         auto peer = std::make_unique<servertest::ChildProcess>(
             std::filesystem::read_symlink("/proc/self/exe").string(),
             std::vector<std::string>{"--gtest_also_run_disabled_tests",
-                                     "--gtest_filter=GroupChatPeer.DISABLED_LiNaFindsTheGroupReadsAndAnswers"});
+                                     "--gtest_filter=GroupChatPeer.DISABLED_" + test});
         for (const auto& [name, value] : shard) {
             setenv(name.c_str(), value.c_str(), 1);
         }
@@ -290,7 +314,7 @@ TEST_F(GroupChatTwoClientsTest, TwoMembersOnTwoClientsWriteToEachOtherInTheirGro
         return account.uid == 200000002 && !account.isGuide;
     })) << "李娜 signs in past the new-user guide";
     ASSERT_NO_FATAL_FAILURE(signInAndConnect("xiaoming@kelvor.test", "xiaoming123"));
-    const auto peer = startPeer();
+    const auto peer = startPeer("LiNaFindsTheGroupReadsAndAnswers");
     ASSERT_TRUE(peer->started());
     ASSERT_TRUE(peerSays(*peer, "peer ready")) << peerOutput;
 
@@ -308,10 +332,44 @@ TEST_F(GroupChatTwoClientsTest, TwoMembersOnTwoClientsWriteToEachOtherInTheirGro
 
     ASSERT_TRUE(peerSays(*peer, "peer answered")) << peerOutput;
     EXPECT_TRUE(runUntil([&] {
-        const auto all = texts(*screen);
+        const auto all = launchtest::dialogueTexts(*screen);
         return !all.empty() && all.back() == kAnswer;
-    })) << ::testing::PrintToString(texts(*screen));
+    })) << ::testing::PrintToString(launchtest::dialogueTexts(*screen));
     look("group_chat_two_clients");
+    while (const auto rest = peer->readLine(60)) {
+        peerOutput += *rest + "\n";
+    }
+    EXPECT_EQ(peer->wait(), 0) << peerOutput;
+}
+
+TEST_F(GroupChatTwoClientsTest, ALocationGroupsMembersOnTwoClientsWriteToEachOther) {
+    ASSERT_NO_FATAL_FAILURE(signInAndConnect("xiaoming@kelvor.test", "xiaoming123"));
+    const auto peer = startPeer("LiNaJoinsTheFoodGroupWritesAndReadsTheAnswer");
+    ASSERT_TRUE(peer->started());
+    ASSERT_TRUE(peerSays(*peer, "peer wrote")) << peerOutput;
+
+    // Her message reaches the owner's sessions under the group, over the chat's threads alone.
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    ASSERT_TRUE(sessions);
+    const std::string room = std::to_string(kFoodGroup);
+    ASSERT_TRUE(runUntil([&] {
+        const auto all = sessions->sessions();
+        return std::any_of(all.begin(), all.end(), [&](const KSChatSessionPtr& session) {
+            return session->isTargetGroup() && session->targetUserId == room &&
+                   session->messageContent.find(kFoodQuestion) != std::string::npos;
+        });
+    })) << "李娜's message reaches 王小明's sessions";
+    ChatRoutes::kDialogue.push({room, std::string(kFoodGroupName), "YES", ChatRoutes::Dialogue::talkDomain()});
+    std::shared_ptr<KSChatMucDialogueViewController> screen;
+    ASSERT_TRUE(within(30, [&] { return (screen = shownDialogue()) != nullptr; }));
+    ASSERT_TRUE(within(10, [&] {
+        const auto all = launchtest::dialogueTexts(*screen);
+        return std::find(all.begin(), all.end(), kFoodQuestion) != all.end();
+    })) << ::testing::PrintToString(launchtest::dialogueTexts(*screen));
+    ASSERT_NO_FATAL_FAILURE(sendFromInputBar(*screen, kFoodAnswer));
+    look("location_group_two_clients");
+
+    ASSERT_TRUE(peerSays(*peer, "peer read")) << peerOutput;
     while (const auto rest = peer->readLine(60)) {
         peerOutput += *rest + "\n";
     }
