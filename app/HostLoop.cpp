@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/device/MotionManager.h"
+#include "platform/device/PushService.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
@@ -86,6 +87,12 @@ HostLoop::HostLoop(HostOptions options) : options_(std::move(options)), self_(st
 
 HostLoop::~HostLoop() {
     *self_ = nullptr;
+    if (connectingDesktop_.valid()) {
+        connectingDesktop_.wait();
+    }
+    if (desktopNotifications_) {
+        device::PushService::setShownObserver(nullptr);
+    }
     if (awaitWindow()) {
         desktop::uninstall();
     }
@@ -206,12 +213,84 @@ void HostLoop::apply(const HostInput& input) {
         }
         break;
     case HostInput::Kind::OpenPush:
-        app.openShownRemoteNotification();
+        openPush(std::nullopt);
+        break;
+    case HostInput::Kind::Minimised:
+        minimised_ = true;
+        if (app.applicationState() != base::ApplicationState::Background) {
+            app.enterBackground();
+        }
+        break;
+    case HostInput::Kind::Restored:
+        minimised_ = false;
+        if (app.applicationState() == base::ApplicationState::Background) {
+            app.becomeActive();
+        }
         break;
     case HostInput::Kind::Quit:
         quit();
         break;
     }
+}
+
+void HostLoop::openPush(std::optional<uint64_t> id) {
+    if (minimised_) {
+        minimised_ = false;
+        if (WindowHost* window = awaitWindow()) {
+            window->restore();
+        }
+    }
+    ui::Application::shared().openShownRemoteNotification(id);
+}
+
+std::shared_future<bool> HostLoop::presentPushes(std::string appName) {
+    appName_ = std::move(appName);
+    auto& app = ui::Application::shared();
+    app.setPushBannerTitle(appName_);
+    std::weak_ptr<HostLoop*> weak = self_;
+    const auto onMain = [weak](auto work) {
+        base::RunLoop::main().post([weak, work] {
+            if (const auto self = weak.lock(); self && *self) {
+                work(**self);
+            }
+        });
+    };
+    // Asking the bus can take a while (it may start the service first): the banner serves meanwhile.
+    connectingDesktop_ = std::async(std::launch::async, [onMain, appName = appName_] {
+        std::shared_ptr<DesktopNotifications> connected = DesktopNotifications::connect(
+            appName, [onMain](uint64_t id) { onMain([id](HostLoop& host) { host.openPush(id); }); });
+        if (!connected) {
+            return false;
+        }
+        onMain([connected, onMain](HostLoop& host) {
+            host.desktopNotifications_ = connected;
+            ui::Application::shared().setShowsPushBanner(false);
+            device::PushService::setShownObserver(
+                [onMain] { onMain([](HostLoop& shown) { shown.followShownPushes(); }); });
+            host.followShownPushes();
+        });
+        return true;
+    });
+    return connectingDesktop_;
+}
+
+void HostLoop::followShownPushes() {
+    if (!desktopNotifications_) {
+        return;
+    }
+    std::set<uint64_t> shown;
+    for (const auto& entry : device::PushService::shownEntries()) {
+        shown.insert(entry.id);
+        if (!onDesktop_.contains(entry.id)) {
+            desktopNotifications_->show(entry.id, appName_, ui::Application::alertOf(entry.payload));
+        }
+    }
+    for (const uint64_t gone : onDesktop_) {
+        if (!shown.contains(gone)) {
+            desktopNotifications_->withdraw(gone);
+        }
+    }
+    onDesktop_ = std::move(shown);
 }
 
 void HostLoop::frame() {

@@ -10,6 +10,7 @@
 //
 // Main thread only.
 
+#include "app/DesktopNotifications.h"
 #include "app/FramePacer.h"
 #include "app/HostOptions.h"
 #include "app/InputMapper.h"
@@ -22,6 +23,8 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 class HostLoop {
@@ -55,8 +58,21 @@ public:
     // Frames sent to the window so far (frames whose pixels did not change are not sent).
     int framesPresented() const { return framesPresented_; }
 
+    // Pushes the phone shows while the client is not in front become desktop notifications titled `appName`
+    // once the desktop's notification service answers (activating one opens its push, as F4 opens the newest);
+    // without the service they stay on the window's banner. The bus is asked on a thread of its own; the
+    // future says whether the service answered (the switch to it follows on the main loop).
+    std::shared_future<bool> presentPushes(std::string appName);
+    bool showsPushesOnDesktop() const { return desktopNotifications_ != nullptr; }
+    // The window is minimised (the client in the background, as after the phone's home button).
+    bool isMinimised() const { return minimised_; }
+
 private:
     void frame();
+    // Brings the window back and opens the shown push of that id (the newest when none).
+    void openPush(std::optional<uint64_t> id);
+    // The desktop's notifications follow the phone's notification centre.
+    void followShownPushes();
     void render();
     int finish();
     void runAfterFirstFrame();
@@ -75,4 +91,10 @@ private:
     double runStart_ = 0;
     FramePacer pacer_{[this] { render(); }};
     base::Timer quitTimer_;
+    bool minimised_ = false;
+    std::string appName_;
+    std::shared_ptr<DesktopNotifications> desktopNotifications_;
+    std::shared_future<bool> connectingDesktop_;
+    // The shown pushes the desktop has a notification for.
+    std::set<uint64_t> onDesktop_;
 };

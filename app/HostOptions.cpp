@@ -83,7 +83,11 @@ std::string HostOptions::usage() {
            "The phone's address book is the JSON file KELVOR_ADDRESS_BOOK names, else a copy of the stand-in world's\n"
            "kept with the stand-in's state.\n"
            "In the window: the mouse is a finger; typed text, Return and Backspace go to the on-screen keyboard;\n"
-           "F1 taps the status bar; F2 shakes the phone.\n";
+           "F1 taps the status bar; F2 shakes the phone; F3 is the phone's home button (to the background and\n"
+           "back); F4 opens the newest push. Minimising the window sends the client to the background, as the home\n"
+           "button does, and restoring it brings it back. A push that comes while the client is in the background\n"
+           "is a desktop notification (through the desktop's notification service), or a banner in the window\n"
+           "where no such service runs; activating it, or F4, opens what it names.\n";
 }
 
 std::optional<double> HostOptions::effectiveQuitAfter() const {

@@ -43,6 +43,12 @@ std::optional<HostInput> InputMapper::translate(const SDL_Event& event) {
             fingerDown_ = false;
             return touch(ui::TouchPhase::Cancelled, lastX_, lastY_);
         }
+        if (event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_RESTORED) {
+            HostInput input;
+            input.kind = event.window.event == SDL_WINDOWEVENT_MINIMIZED ? HostInput::Kind::Minimised
+                                                                         : HostInput::Kind::Restored;
+            return input;
+        }
         return std::nullopt;
     case SDL_TEXTINPUT: {
         HostInput input;

@@ -2,8 +2,9 @@
 // Turns the window's input events into what the application takes: the left mouse button is one finger
 // (down, drags, up; cancelled when the window loses the focus mid-drag), typed text goes to the on-screen
 // keyboard, Return and Backspace are its keys, F1 taps the status bar, F2 shakes the phone, F3 is the home
-// button (to the background and back), F4 opens the newest push the phone shows, closing the window quits. Window
-// pixels become screen points by the window's scale.
+// button (to the background and back), F4 opens the newest push the phone shows, minimising the window sends the
+// application to the background and restoring it brings it back, closing the window quits. Window pixels become
+// screen points by the window's scale.
 //
 // Runs on the window's thread; the inputs it makes are applied on the main thread (HostLoop::apply).
 
@@ -16,7 +17,7 @@
 
 // One thing the host hands the application.
 struct HostInput {
-    enum class Kind { Touch, Text, Return, Backspace, StatusBarTap, Shake, Home, OpenPush, Quit };
+    enum class Kind { Touch, Text, Return, Backspace, StatusBarTap, Shake, Home, OpenPush, Minimised, Restored, Quit };
     Kind kind = Kind::Touch;
     ui::TouchInput touch; // Touch
     std::string text;     // Text, UTF-8

@@ -95,7 +95,7 @@ void WindowHost::run(std::promise<bool> opened) {
     }
     window_ =
         sdl().CreateWindow("凯沃网", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, SDL_WINDOW_SHOWN);
-    const Uint32 first = sdl().RegisterEvents(5);
+    const Uint32 first = sdl().RegisterEvents(6);
     if (!window_ || first == Uint32(-1)) {
         logSdlError("no window");
         if (window_) {
@@ -110,6 +110,7 @@ void WindowHost::run(std::promise<bool> opened) {
     closeEvent_ = first + 2;
     clipboardReadEvent_ = first + 3;
     clipboardWriteEvent_ = first + 4;
+    restoreEvent_ = first + 5;
     sdl().StartTextInput();
     // The window takes input once the display has mapped it; until then clicks land on what lies below.
     const Uint32 giveUp = sdl().GetTicks() + kMapTimeoutMs;
@@ -152,6 +153,11 @@ void WindowHost::run(std::promise<bool> opened) {
                 clipboardRead_->set_value(std::move(text));
                 clipboardRead_ = nullptr;
             }
+            continue;
+        }
+        if (event.type == restoreEvent_) {
+            sdl().RestoreWindow(window_);
+            sdl().RaiseWindow(window_);
             continue;
         }
         if (event.type == clipboardWriteEvent_) {
@@ -278,6 +284,12 @@ void WindowHost::setClipboardText(std::string text) {
     }
     SDL_Event event{};
     event.type = clipboardWriteEvent_;
+    sdl().PushEvent(&event);
+}
+
+void WindowHost::restore() {
+    SDL_Event event{};
+    event.type = restoreEvent_;
     sdl().PushEvent(&event);
 }
 

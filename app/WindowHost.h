@@ -53,6 +53,8 @@ public:
     std::optional<std::string> clipboardText();
     // Puts a text on the desktop's clipboard. Any thread.
     void setClipboardText(std::string text);
+    // Brings the window back from the taskbar and in front of the others. Any thread.
+    void restore();
 
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
@@ -73,6 +75,7 @@ private:
     Uint32 closeEvent_ = 0;
     Uint32 clipboardReadEvent_ = 0;
     Uint32 clipboardWriteEvent_ = 0;
+    Uint32 restoreEvent_ = 0;
     SDL_Window* window_ = nullptr;
 
     std::mutex mutex_;

@@ -7,6 +7,7 @@
 #include "app/HostLoop.h"
 #include "app/HostOptions.h"
 #include "app/OpenUrlHost.h"
+#include "app/PushChannel.h"
 #include "app/WindowHost.h"
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 #include "KNClasses/Launch/KSAppLaunch.h"
@@ -27,7 +28,6 @@
 #include "platform/device/Device.h"
 #include "platform/device/LocationManager.h"
 #include "platform/device/PhotoLibrary.h"
-#include "platform/device/PushService.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/gfx/Screen.h"
 #include "platform/net/TrustSettings.h"
@@ -130,15 +130,12 @@ std::filesystem::path standInAddressBook() {
     return standInCaFile().parent_path() / "address-book.json";
 }
 
-// What of the phone the stand-in stands for: its address book and its pushes.
+// What of the phone the stand-in stands for: its address book.
 void connectStandIn(server::StandInServer& standIn) {
     const std::filesystem::path stateDir = standInCaFile().parent_path();
     if (!device::AddressBook::file()) {
         device::AddressBook::setFile(standInAddressBook());
     }
-    // The stand-in's pushes reach this phone as the push service would bring them.
-    standIn.chatHost().pushQueue().setDelivery(
-        [](uint64_t, const base::Value& payload) { device::PushService::deliver(payload); });
     std::cerr << "kelvor: talking to the stand-in servers at " << standIn.apiUrl() << " (chat on port "
               << standIn.port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
 }
@@ -287,6 +284,7 @@ int main(int argc, char** argv) {
     takeSignals(quitSignals, host.quitFromAnyThread());
     host.openWindow();
     std::future<void> cameraFrames;
+    std::unique_ptr<PushChannel> pushChannel;
     if (startClient) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
         if (standIn) {
@@ -295,6 +293,14 @@ int main(int argc, char** argv) {
                 servingStandIn = serveStandIn(*standIn, standInCa);
             });
         }
+        // The phone's pushes come over the channel the push host offers (the stand-in's, beside the client or not),
+        // opened once the first frame shows, as its HTTP library costs time: whatever waited for this phone arrives.
+        if (const char* pushHost = std::getenv("KELVOR_PUSH_HOST"); pushHost != nullptr && *pushHost != '\0') {
+            host.afterFirstFrame(
+                [&pushChannel, address = std::string(pushHost)] { pushChannel = PushChannel::open(address); });
+        }
+        // Pushes that come while the client is not in front are the desktop's notifications where it has them.
+        host.afterFirstFrame([&host] { host.presentPushes("凯沃网"); });
         // The phone this client runs as stands on the campus the stand-in's world is built around.
         device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
         // The photos a member picks are the member's own pictures.

@@ -58,12 +58,14 @@ client_pkg(mpg123 libmpg123)
 client_pkg(soundtouch soundtouch)
 client_pkg(duktape duktape)
 client_pkg(sdl2 sdl2)
+# The desktop's notification service over the session bus (GDBus).
+client_pkg(gio gio-2.0)
 # Debian builds cpp-httplib as a library; its flags (OpenSSL, zlib, brotli) change the layout of its types.
 client_pkg(httplib cpp-httplib)
 
 # Opened at run time by their first user (base::SharedLibrary) instead of linked: many libraries come with each,
 # which the loader would map before main. The client compiles against their headers alone.
-foreach(name curl sdl2)
+foreach(name curl sdl2 gio)
     add_library(PkgConfig::PC_${name}_headers INTERFACE IMPORTED GLOBAL)
     foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_OPTIONS)
         get_target_property(value PkgConfig::PC_${name} ${property})

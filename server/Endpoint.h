@@ -1,5 +1,5 @@
 #pragma once
-// The listening ports of the stand-in's API, failover, image, chat, web and shake hosts.
+// The listening ports of the stand-in's API, failover, image, chat, web, shake and push hosts.
 
 #include <string_view>
 
@@ -12,6 +12,7 @@ enum class Endpoint {
     Chat,     // the chat stream (plain TCP, no HTTP)
     Web,      // the hybrid pages and the web sign-in pages (WebHost)
     Shake,    // the shake service (ShakeHost)
+    Push,     // the push channel the phones take their pushes from (PushHost)
 };
 
 constexpr std::string_view endpointName(Endpoint endpoint) {
@@ -28,6 +29,8 @@ constexpr std::string_view endpointName(Endpoint endpoint) {
         return "web";
     case Endpoint::Shake:
         return "shake";
+    case Endpoint::Push:
+        return "push";
     }
     return "?";
 }

@@ -1,5 +1,6 @@
 #include "server/StandInServer.h"
 
+#include "server/PushHost.h"
 #include "server/ShakeHost.h"
 
 #include "platform/base/Json.h"
@@ -51,7 +52,7 @@ constexpr size_t kWorkersInsideClient = 3;
 
 // The API's methods; `groups` learns where the location-group methods keep their groups, and `chat` hears of
 // their members, so that a group's messages reach everyone in it.
-ApiRouter apiMethods(GroupApi::MembershipsOf& groups, ChatHost& chat) {
+ApiRouter apiMethods(GroupApi::Store& groups, ChatHost& chat) {
     ApiRouter router;
     LoginApi::registerIn(router);
     AccountsApi::registerIn(router);
@@ -60,7 +61,7 @@ ApiRouter apiMethods(GroupApi::MembershipsOf& groups, ChatHost& chat) {
     PhotoApi::registerIn(router);
     ChatApi::registerIn(router);
     NoticeApi::registerIn(router);
-    SettingsApi::registerIn(router);
+    SettingsApi::registerIn(router, chat.pushQueue());
     SplashApi::registerIn(router);
     PublishApi::registerIn(router);
     HomeApi::registerIn(router);
@@ -114,17 +115,20 @@ ApiRouter failoverMethods() {
 StandInServer::StandInServer(StandInOptions options)
     : host_(options.host), apiPort_(options.apiPort), failoverPort_(options.failoverPort),
       imagePort_(options.imagePort), chatPort_(options.chatPort), webPort_(options.webPort),
-      emoticonPort_(options.emoticonPort), shakePort_(options.shakePort),
+      emoticonPort_(options.emoticonPort), shakePort_(options.shakePort), pushPort_(options.pushPort),
       // The routes are put in place once the world is built: listen() binds the ports before that.
-      api_(std::make_unique<HttpListener>("api", [this](httplib::Server& server) {
-          build();
-          apiFrame_->install(server);
-      })),
+      api_(std::make_unique<HttpListener>("api",
+                                          [this](httplib::Server& server) {
+                                              build();
+                                              apiFrame_->install(server);
+                                          })),
       failover_(std::make_unique<HttpListener>(
-          "failover", [this](httplib::Server& server) {
+          "failover",
+          [this](httplib::Server& server) {
               build();
               failoverFrame_->install(server);
-          }, 4)),
+          },
+          4)),
       image_(std::make_unique<HttpListener>("image",
                                             [this](httplib::Server& server) {
                                                 build();
@@ -146,6 +150,9 @@ StandInServer::StandInServer(StandInOptions options)
             build();
             shakeHost_->install(server);
         }, 4);
+    // Each phone keeps one poll waiting here; the pushes need no world.
+    push_ =
+        std::make_unique<HttpListener>("push", PushHost::routes(chat_->pushQueue(), [this] { state().persist(); }), 8);
     if (insideClient_) {
         for (HttpListener* listener :
              {api_.get(), failover_.get(), image_.get(), web_.get(), emoticon_.get(), shake_.get()}) {
@@ -167,7 +174,7 @@ void StandInServer::buildWorld() {
     StandInOptions options = std::move(options_);
     state_ = std::make_unique<ServerState>(options.world ? std::move(*options.world) : World::builtIn(),
                                            std::move(options.stateDir), options.startClean);
-    GroupApi::MembershipsOf groups;
+    GroupApi::Store groups;
     apiFrame_ = std::make_unique<ApiFrame>(Endpoint::Api, *state_, apiMethods(groups, *chat_));
     failoverFrame_ = std::make_unique<ApiFrame>(Endpoint::Failover, *state_, failoverMethods());
     imageHost_ = std::make_unique<ImageHost>(state_->log());
@@ -186,6 +193,10 @@ void StandInServer::buildWorld() {
     state_->keep(
         "messages", [chat] { return chat->keptMessages(); },
         [chat](const base::Value& saved) { chat->restoreMessages(saved); });
+    state_->keep(
+        "pushes", [chat] { return chat->pushQueue().saved(); },
+        [chat](const base::Value& saved) { chat->pushQueue().restore(saved); });
+    chat_->pushQueue().setObserver([state = state_.get()] { state->persist(); });
     state_->keep(
         "rooms", [chat] { return chat->mucRooms().saved(); },
         [chat](const base::Value& saved) {
@@ -207,7 +218,8 @@ void StandInServer::buildWorld() {
     });
     voiceHost_->setUploadedVoices(
         [state = state_.get()](std::string_view path) { return uploadedVoice(*state, path); });
-    chat_->mucRooms().setLocationGroups([state = state_.get(), groups](uint64_t uid) {
+    state_->keep("groups", groups.saved, groups.restore);
+    chat_->mucRooms().setLocationGroups([state = state_.get(), groups = groups.membershipsOf](uint64_t uid) {
         std::vector<MucRooms::LocationGroup> rooms;
         for (const GroupApi::Membership& group : groups(uid)) {
             rooms.push_back({std::to_string(group.id), group.name, state->expandHosts(std::string_view(group.headPath))});
@@ -233,7 +245,7 @@ bool StandInServer::start() {
 bool StandInServer::listen() {
     if (!shake_->bind(host_, shakePort_) || !api_->bind(host_, apiPort_) || !failover_->bind(host_, failoverPort_) ||
         !image_->bind(host_, imagePort_) || !chat_->bind(host_, chatPort_) || !web_->bind(host_, webPort_) ||
-        !emoticon_->bind(host_, emoticonPort_)) {
+        !emoticon_->bind(host_, emoticonPort_) || !push_->bind(host_, pushPort_)) {
         stop();
         return false;
     }
@@ -246,13 +258,14 @@ bool StandInServer::serve() {
     imageHost_->setStopping(false);
     voiceHost_->setStopping(false);
     shakeHost_->setStopping(false);
+    chat_->pushQueue().stop(false);
     // The world's "{web}" links (blog and share addresses, static files) stay on the API listener; "{site}" is
     // the web host, where the menu's applications have their pages.
     std::string apiBase = baseUrl(Endpoint::Api);
     served.setHosts(apiBase, imageUrl(), apiBase, baseUrl(Endpoint::Web));
     chat_->seedWorld(imageUrl());
     if (!shake_->serve() || !api_->serve() || !failover_->serve() || !image_->serve() || !chat_->serve() ||
-        !web_->serve() || !emoticon_->serve() || (tls_ && tls_->listening() && !tls_->serve())) {
+        !web_->serve() || !emoticon_->serve() || !push_->serve() || (tls_ && tls_->listening() && !tls_->serve())) {
         stop();
         return false;
     }
@@ -268,6 +281,7 @@ void StandInServer::stop() {
         voiceHost_->setStopping(true);
         shakeHost_->setStopping(true);
     }
+    chat_->pushQueue().stop();
     shake_->stop();
     api_->stop();
     failover_->stop();
@@ -275,6 +289,7 @@ void StandInServer::stop() {
     chat_->stop();
     web_->stop();
     emoticon_->stop();
+    push_->stop();
     if (tls_) {
         tls_->stop();
     }
@@ -295,6 +310,8 @@ HttpListener& StandInServer::listener(Endpoint endpoint) const {
         return *web_;
     case Endpoint::Shake:
         return *shake_;
+    case Endpoint::Push:
+        return *push_;
     default:
         return *api_;
     }
@@ -346,7 +363,8 @@ std::vector<std::pair<std::string, std::string>> StandInServer::clientEnvironmen
         {"KELVOR_ACCOUNT_SECURITY_HOST", hostOf(Endpoint::Web)},
         {"KELVOR_EMOTICON_HOST", host_ + ":" + std::to_string(emoticon_->port())},
         {"KELVOR_APP_CENTER_HOST", hostOf(Endpoint::Web)},
-        {"KELVOR_SHAKE_HOST", hostOf(Endpoint::Shake)}};
+        {"KELVOR_SHAKE_HOST", hostOf(Endpoint::Shake)},
+        {"KELVOR_PUSH_HOST", hostOf(Endpoint::Push)}};
     // The mobile site is the web host under another name: the client tells the mobile site's pages by their
     // address, which must not be the start of the app centre's and the applications'.
     if (host_ == "127.0.0.1") {

@@ -56,6 +56,7 @@ struct StandInOptions {
     int webPort = 0;
     int emoticonPort = 0;
     int shakePort = 0;
+    int pushPort = 0;
     std::optional<World> world; // the built-in world when empty
     // Where the sessions, members' changes, posts and messages are kept between runs (ServerState); empty:
     // in memory only.
@@ -175,6 +176,7 @@ private:
     const int webPort_;
     const int emoticonPort_;
     const int shakePort_;
+    const int pushPort_;
     std::unique_ptr<ServerState> state_;
     std::unique_ptr<ApiFrame> apiFrame_;
     std::unique_ptr<ApiFrame> failoverFrame_;
@@ -190,6 +192,7 @@ private:
     std::unique_ptr<HttpListener> emoticon_;
     std::unique_ptr<ShakeHost> shakeHost_;
     std::unique_ptr<HttpListener> shake_;
+    std::unique_ptr<HttpListener> push_;
     std::atomic<bool> running_ = false;
     const bool insideClient_;
     StandInOptions options_; // until the world is built

@@ -3,7 +3,8 @@
 // "KELVOR_...=..." line each), then serves until SIGINT or SIGTERM (or until its parent dies).
 //
 //   kelvor-server [--host 127.0.0.1] [--api-port N] [--failover-port N] [--image-port N] [--chat-port N]
-//                 [--web-port N] [--emoticon-port N] [--world <folder>] [--state-dir <folder>] [--start-clean]
+//                 [--web-port N] [--emoticon-port N] [--push-port N] [--world <folder>] [--state-dir <folder>]
+//                 [--start-clean]
 //                 [--offer-update newer|forced|review]
 //
 // A port left out (or 0) is a free one.
@@ -24,10 +25,12 @@ namespace {
 
 constexpr const char kUsage[] =
     "usage: kelvor-server [--host <address>] [--api-port <n>] [--failover-port <n>] [--image-port <n>]\n"
-    "                     [--chat-port <n>] [--web-port <n>] [--emoticon-port <n>] [--world <folder>]\n"
-    "                     [--state-dir <folder>] [--start-clean] [--offer-update newer|forced|review]\n"
-    "A port left out (or 0) is a free one. --state-dir keeps what members did between runs; --start-clean\n"
-    "drops it first. The update check answers every client that its version is the latest, unless\n"
+    "                     [--chat-port <n>] [--web-port <n>] [--emoticon-port <n>] [--push-port <n>]\n"
+    "                     [--world <folder>] [--state-dir <folder>] [--start-clean]\n"
+    "                     [--offer-update newer|forced|review]\n"
+    "A port left out (or 0) is a free one. --state-dir keeps what members did between runs (pushes that wait\n"
+    "for a phone among them); --start-clean drops it first. The update check answers every client that its version is "
+    "the latest, unless\n"
     "--offer-update asks for a newer release (offered once, required of very old clients), a required one,\n"
     "or the review invitation.\n";
 
@@ -69,6 +72,8 @@ int main(int argc, char** argv) {
             options.webPort = std::atoi(value.c_str());
         } else if (option == "--emoticon-port") {
             options.emoticonPort = std::atoi(value.c_str());
+        } else if (option == "--push-port") {
+            options.pushPort = std::atoi(value.c_str());
         } else if (option == "--offer-update") {
             if (value == "newer") {
                 options.updateOffer = server::UpdateOffer::Newer;
@@ -106,10 +111,10 @@ int main(int argc, char** argv) {
     server::StandInServer server(std::move(options));
     if (!server.start())
         return 1;
-    std::printf("api_url=%s\nfailover_url=%s\nimage_url=%s\nchat_port=%d\nweb_url=%s\nemoticon_url=%s\n",
+    std::printf("api_url=%s\nfailover_url=%s\nimage_url=%s\nchat_port=%d\nweb_url=%s\nemoticon_url=%s\npush_url=%s\n",
                 server.apiUrl().c_str(), server.failoverUrl().c_str(), server.imageUrl().c_str(),
                 server.port(server::Endpoint::Chat), server.baseUrl(server::Endpoint::Web).c_str(),
-                server.emoticonUrl().c_str());
+                server.emoticonUrl().c_str(), server.baseUrl(server::Endpoint::Push).c_str());
     for (const auto& [name, value] : server.clientEnvironment())
         std::printf("%s=%s\n", name.c_str(), value.c_str());
     std::fflush(stdout);

@@ -2,16 +2,22 @@
 
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
 
+#include "KNClasses/Chat/ChatRoutes.h"
+
 #include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Settings/KNSplashManager.h"
 #include "KNClasses/Settings/KNStatistician.h"
 #include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavURLUtil.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
+#include "KCCommon/SocketCenter/KSChatSession.h"
+#include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Categories/PercentEscape.h"
 
@@ -47,8 +53,25 @@ std::string pushTypeOf(const base::Value& payload) {
     return payload.isDictionary() ? payloadText(payload, "type") : std::string();
 }
 
-void openPushedChat(const std::string& targetId, const std::string& chatType) {
+// The talk list brought forward, then the conversation the push names on it (the one open already stays): a
+// push about a message leads to that message.
+void openPushedChat(const std::string& targetId, const std::string& chatType, bool showSessionList) {
     KNNavigation::showIMNavigatorWithTargetId(targetId, chatType);
+    if (showSessionList) {
+        base::NotificationCenter::defaultCenter().post(kPushShowSessionList);
+    }
+    const auto container = KNNavigation::mainViewController();
+    const auto talkList = container ? container->talkListController() : nullptr;
+    if (!talkList || targetId.empty() || chatType.empty() ||
+        KNMainScreenKinds::get()->currentChatTargetId() == targetId) {
+        return;
+    }
+    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto session = sessions ? sessions->getSessionByTargetUserId(targetId) : nullptr;
+    ChatRoutes::kDialogue.pushOn(
+        talkList, {targetId, session ? std::optional<std::string>(session->targetUserName) : std::nullopt,
+                   session && session->isTargetGroup() ? std::optional<std::string>("YES") : std::nullopt,
+                   ChatRoutes::Dialogue::talkDomain()});
 }
 
 } // namespace
@@ -205,7 +228,7 @@ void KNNotificationManager::operatorOnApplicationLauch(const ui::LaunchOptions& 
         countAction(type == "003" ? "10138" : "10139");
         KNNavigation::openRootWithMainController({parseUserHomePushInfo(payload)});
     } else if (type == "006") {
-        mainThen([&] { openPushedChat(payloadText(payload, "fromId"), payloadText(payload, "chatType")); });
+        mainThen([&] { openPushedChat(payloadText(payload, "fromId"), payloadText(payload, "chatType"), false); });
     } else if (type == "007") {
         KNNavigation::openRootWithMainController({parsePubPageInfo(payload)});
     } else if (type == "008") {
@@ -239,11 +262,10 @@ void KNNotificationManager::operatorOnBackgroundReceiveRemoteNotifications(const
         KNNavigation::pushFromMainViewController({parseUserHomePushInfo(payload)});
     } else if (type == "006" || type == "012") {
         if (type == "006") {
-            openPushedChat(payloadText(payload, "fromId"), payloadText(payload, "chatType"));
+            openPushedChat(payloadText(payload, "fromId"), payloadText(payload, "chatType"), true);
         } else {
-            openPushedChat(payloadText(payload, "uid"), payloadText(payload, "chat_type"));
+            openPushedChat(payloadText(payload, "uid"), payloadText(payload, "chat_type"), true);
         }
-        base::NotificationCenter::defaultCenter().post(kPushShowSessionList);
     } else if (type == "007") {
         KNNavigation::pushFromMainViewController({parsePubPageInfo(payload)});
     } else if (type == "008") {

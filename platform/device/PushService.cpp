@@ -1,9 +1,15 @@
 #include "platform/device/PushService.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FileLocations.h"
+#include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/device/Device.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -15,9 +21,13 @@ struct PushState {
     std::mutex mutex;
     std::optional<PushService::Result> result;
     std::optional<uint32_t> registered;
+    std::optional<base::Bytes> token;
     std::vector<base::Value> delivered;
-    std::vector<base::Value> shown;
+    std::vector<PushService::Shown> shown;
+    uint64_t nextShownId = 1;
     std::function<void()> observer;
+    std::function<void()> registrationObserver;
+    std::function<void()> shownObserver;
     StandInLog log;
 };
 
@@ -38,9 +48,20 @@ PushState& pushState() {
 } // namespace
 
 base::Bytes PushService::defaultToken() {
-    base::Bytes token(32);
-    for (size_t i = 0; i < token.size(); ++i) {
-        token[i] = uint8_t(0xA0 + i);
+    constexpr size_t kTokenSize = 32;
+    const std::filesystem::path file = base::FileLocations::shared().library() / "push-token";
+    if (auto kept = base::AtomicFile::read(file); kept && kept->size() == kTokenSize) {
+        return std::move(*kept);
+    }
+    base::Bytes token(kTokenSize);
+    std::random_device random;
+    for (auto& byte : token) {
+        byte = static_cast<uint8_t>(random());
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    if (const auto written = base::AtomicFile::write(file, token); !written) {
+        base::log(base::LogLevel::Warning, "push: the device token is not kept: " + written.error());
     }
     return token;
 }
@@ -48,10 +69,19 @@ base::Bytes PushService::defaultToken() {
 PushService::Result PushService::registerForTypes(uint32_t types) {
     PushState& s = pushState();
     s.log.append("register " + std::to_string(types));
-    std::lock_guard lock(s.mutex);
-    const Result result = s.result.value_or(Result(defaultToken()));
-    if (std::holds_alternative<base::Bytes>(result)) {
-        s.registered = types;
+    std::function<void()> observer;
+    Result result;
+    {
+        std::lock_guard lock(s.mutex);
+        result = s.result ? *s.result : Result(defaultToken());
+        if (const auto* token = std::get_if<base::Bytes>(&result)) {
+            s.registered = types;
+            s.token = *token;
+        }
+        observer = s.registrationObserver;
+    }
+    if (observer) {
+        observer();
     }
     return result;
 }
@@ -59,8 +89,38 @@ PushService::Result PushService::registerForTypes(uint32_t types) {
 void PushService::unregister() {
     PushState& s = pushState();
     s.log.append("unregister");
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(s.mutex);
+        s.registered.reset();
+        s.token.reset();
+        observer = s.registrationObserver;
+    }
+    if (observer) {
+        observer();
+    }
+}
+
+std::optional<base::Bytes> PushService::token() {
+    PushState& s = pushState();
     std::lock_guard lock(s.mutex);
-    s.registered.reset();
+    return s.token;
+}
+
+std::string PushService::tokenText() {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const uint8_t byte : token().value_or(base::Bytes())) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0xf];
+    }
+    return text;
+}
+
+void PushService::setRegistrationObserver(std::function<void()> observer) {
+    PushState& s = pushState();
+    std::lock_guard lock(s.mutex);
+    s.registrationObserver = std::move(observer);
 }
 
 uint32_t PushService::enabledTypes() {
@@ -107,33 +167,75 @@ std::vector<base::Value> PushService::takeDelivered() {
     return std::exchange(s.delivered, {});
 }
 
-void PushService::show(base::Value payload) {
+namespace {
+
+// Runs a change of the notification centre under the lock, then tells its presenter outside it.
+template <class Change> auto changeShown(Change change) {
     PushState& s = pushState();
-    std::lock_guard lock(s.mutex);
-    s.shown.push_back(std::move(payload));
+    std::function<void()> observer;
+    auto result = [&] {
+        std::lock_guard lock(s.mutex);
+        observer = s.shownObserver;
+        return change(s);
+    }();
+    if (observer) {
+        observer();
+    }
+    return result;
+}
+
+} // namespace
+
+uint64_t PushService::show(base::Value payload) {
+    return changeShown([&](PushState& s) {
+        s.shown.push_back({s.nextShownId, std::move(payload)});
+        return s.nextShownId++;
+    });
 }
 
 std::vector<base::Value> PushService::shown() {
+    std::vector<base::Value> payloads;
+    for (auto& entry : shownEntries()) {
+        payloads.push_back(std::move(entry.payload));
+    }
+    return payloads;
+}
+
+std::vector<PushService::Shown> PushService::shownEntries() {
     PushState& s = pushState();
     std::lock_guard lock(s.mutex);
     return s.shown;
 }
 
 std::optional<base::Value> PushService::takeNewestShown() {
-    PushState& s = pushState();
-    std::lock_guard lock(s.mutex);
-    if (s.shown.empty()) {
-        return std::nullopt;
-    }
-    base::Value newest = std::move(s.shown.back());
-    s.shown.pop_back();
-    return newest;
+    const auto entries = shownEntries();
+    return entries.empty() ? std::nullopt : takeShown(entries.back().id);
+}
+
+std::optional<base::Value> PushService::takeShown(uint64_t id) {
+    return changeShown([id](PushState& s) -> std::optional<base::Value> {
+        const auto found =
+            std::find_if(s.shown.begin(), s.shown.end(), [id](const Shown& entry) { return entry.id == id; });
+        if (found == s.shown.end()) {
+            return std::nullopt;
+        }
+        base::Value payload = std::move(found->payload);
+        s.shown.erase(found);
+        return payload;
+    });
 }
 
 void PushService::clearShown() {
+    changeShown([](PushState& s) {
+        s.shown.clear();
+        return true;
+    });
+}
+
+void PushService::setShownObserver(std::function<void()> observer) {
     PushState& s = pushState();
     std::lock_guard lock(s.mutex);
-    s.shown.clear();
+    s.shownObserver = std::move(observer);
 }
 
 void PushService::setRegistrationResult(Result result) {
@@ -152,9 +254,12 @@ void PushService::reset() {
         std::lock_guard lock(s.mutex);
         s.result.reset();
         s.registered.reset();
+        s.token.reset();
         s.delivered.clear();
         s.shown.clear();
         s.observer = nullptr;
+        s.registrationObserver = nullptr;
+        s.shownObserver = nullptr;
     }
     s.log.clear();
 }

@@ -20,6 +20,8 @@ base::Expected<SdlLibrary, std::string> SdlLibrary::open() {
             lib.bind(sdl.PauseAudioDevice, "SDL_PauseAudioDevice");
             lib.bind(sdl.CreateWindow, "SDL_CreateWindow");
             lib.bind(sdl.DestroyWindow, "SDL_DestroyWindow");
+            lib.bind(sdl.RestoreWindow, "SDL_RestoreWindow");
+            lib.bind(sdl.RaiseWindow, "SDL_RaiseWindow");
             lib.bind(sdl.GetWindowSurface, "SDL_GetWindowSurface");
             lib.bind(sdl.UpdateWindowSurface, "SDL_UpdateWindowSurface");
             lib.bind(sdl.RegisterEvents, "SDL_RegisterEvents");

@@ -35,6 +35,8 @@ struct SdlLibrary : base::OpenedLibrary<SdlLibrary> {
     // Window, events, clipboard
     decltype(&::SDL_CreateWindow) CreateWindow = nullptr;
     decltype(&::SDL_DestroyWindow) DestroyWindow = nullptr;
+    decltype(&::SDL_RestoreWindow) RestoreWindow = nullptr;
+    decltype(&::SDL_RaiseWindow) RaiseWindow = nullptr;
     decltype(&::SDL_GetWindowSurface) GetWindowSurface = nullptr;
     decltype(&::SDL_UpdateWindowSurface) UpdateWindowSurface = nullptr;
     decltype(&::SDL_RegisterEvents) RegisterEvents = nullptr;

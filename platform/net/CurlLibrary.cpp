@@ -23,6 +23,7 @@ base::Expected<CurlLibrary, std::string> CurlLibrary::open() {
             lib.bind(curl.slist_append, "curl_slist_append");
             lib.bind(curl.slist_free_all, "curl_slist_free_all");
             lib.bind(curl.multi_init, "curl_multi_init");
+            lib.bind(curl.multi_cleanup, "curl_multi_cleanup");
             lib.bind(curl.multi_add_handle, "curl_multi_add_handle");
             lib.bind(curl.multi_remove_handle, "curl_multi_remove_handle");
             lib.bind(curl.multi_perform, "curl_multi_perform");

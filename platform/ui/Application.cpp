@@ -195,8 +195,31 @@ void Application::layoutWindows() {
     }
 }
 
-void Application::injectTouches(const std::vector<TouchInput>& changes) {
+void Application::injectTouches(const std::vector<TouchInput>& given) {
     base::assertMainThread();
+    // The push banner takes a finger that goes down on it; lifted there, it opens the banner's push.
+    std::vector<TouchInput> changes;
+    for (const TouchInput& input : given) {
+        if (bannerFinger_ == input.finger) {
+            if (input.phase == TouchPhase::Ended || input.phase == TouchPhase::Cancelled) {
+                bannerFinger_.reset();
+                const auto banner = pushBanner();
+                if (input.phase == TouchPhase::Ended && banner && banner->frame.contains(input.location)) {
+                    openShownRemoteNotification(banner->id);
+                }
+            }
+            continue;
+        }
+        if (const auto banner = input.phase == TouchPhase::Began ? pushBanner() : std::nullopt;
+            banner && banner->frame.contains(input.location)) {
+            bannerFinger_ = input.finger;
+            continue;
+        }
+        changes.push_back(input);
+    }
+    if (changes.empty()) {
+        return;
+    }
     layoutWindows();
     const double t = now();
     TouchSet changed;
@@ -395,6 +418,9 @@ void Application::resetForTesting() {
     MenuController::shared().resetForTesting();
     Pasteboard::general().resetForTesting();
     idleTimerDisabled_ = false;
+    showsPushBanner_ = true;
+    pushBannerTitle_.clear();
+    bannerFinger_.reset();
     backgroundTasks_.clear();
     backgroundSince_ = -1;
     backgroundExpiry_.cancel();
@@ -652,9 +678,9 @@ void Application::deliverRemoteNotifications() {
     }
 }
 
-bool Application::openShownRemoteNotification() {
+bool Application::openShownRemoteNotification(std::optional<uint64_t> id) {
     base::assertMainThread();
-    const auto payload = device::PushService::takeNewestShown();
+    const auto payload = id ? device::PushService::takeShown(*id) : device::PushService::takeNewestShown();
     if (!payload) {
         return false;
     }
@@ -666,6 +692,27 @@ bool Application::openShownRemoteNotification() {
     receiveRemoteNotification(*payload);
     becomeActive();
     return true;
+}
+
+std::string Application::alertOf(const base::Value& payload) {
+    const base::Value& alert = payload["aps"]["alert"];
+    if (const auto text = alert.asString()) {
+        return std::string(*text);
+    }
+    return std::string(alert["body"].asString().value_or(""));
+}
+
+std::optional<Application::PushBanner> Application::pushBanner() const {
+    if (!showsPushBanner_ || !launched_ || lifecycle().state() == base::ApplicationState::Active) {
+        return std::nullopt;
+    }
+    const auto shown = device::PushService::shownEntries();
+    if (shown.empty()) {
+        return std::nullopt;
+    }
+    const gfx::Size screen = gfx::Screen::size();
+    return PushBanner{gfx::Rect(8, kStatusBarHeight + 4, screen.width - 16, 56), pushBannerTitle_,
+                      alertOf(shown.back().payload), shown.back().id};
 }
 
 void Application::scheduleLocalNotification(const device::LocalNotification& notification) {

@@ -89,9 +89,23 @@ public:
     // Another application opens a URL: true when the delegate took it.
     bool receiveOpenURL(const std::string& url, const std::string& sourceApplication);
     void receiveRemoteNotification(const base::Value& payload);
-    // The member opens the newest push in the notification centre: the application comes forward (inactive),
-    // receives it, then becomes active. False when none is shown.
-    bool openShownRemoteNotification();
+    // The member opens the newest push in the notification centre (or the one of that id): the application comes
+    // forward (inactive), receives it, then becomes active. False when none (or not that one) is shown.
+    bool openShownRemoteNotification(std::optional<uint64_t> id = std::nullopt);
+    // The banner of the newest shown push, over the screen while the application is not active; a tap on it
+    // opens that push. On by default; a host that shows pushes elsewhere (the desktop's notifications) turns it
+    // off. The title names the application.
+    struct PushBanner {
+        gfx::Rect frame;
+        std::string title;
+        std::string text;
+        uint64_t id = 0;
+    };
+    void setShowsPushBanner(bool shows) { showsPushBanner_ = shows; }
+    void setPushBannerTitle(std::string title) { pushBannerTitle_ = std::move(title); }
+    std::optional<PushBanner> pushBanner() const;
+    // The text a push shows: its alert ("aps" "alert", a text or a dictionary's "body").
+    static std::string alertOf(const base::Value& payload);
     void receiveLocalNotification(const device::LocalNotification& notification);
 
     // Input. One call is one event: the fingers listed change, the others keep still. A finger must go down
@@ -223,6 +237,10 @@ private:
     double backgroundSince_ = -1;
     base::DelayedCall backgroundExpiry_;
     base::DelayedCall localDelivery_;
+    bool showsPushBanner_ = true;
+    std::string pushBannerTitle_;
+    // A finger that went down on the push banner: the application never sees it.
+    std::optional<int> bannerFinger_;
 };
 
 } // namespace ui

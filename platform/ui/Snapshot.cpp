@@ -5,6 +5,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
+#include "platform/gfx/TextDrawing.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/LayerRenderer.h"
 #include "platform/ui/Window.h"
@@ -34,6 +35,22 @@ void drawStatusBar(gfx::Context& context, const Application& app) {
     }
 }
 
+// The newest push over everything, as the phone shows one while the application is not in front.
+void drawPushBanner(gfx::Context& context, const Application::PushBanner& banner) {
+    gfx::Context::StateGuard guard(context);
+    context.setFillColor(gfx::Color::white(0.12, 0.92));
+    context.addRoundedRect(banner.frame, 10);
+    context.fillPath();
+    const double left = banner.frame.x() + 12;
+    const double width = banner.frame.width() - 24;
+    context.setFillColor(gfx::Color::whiteColor());
+    gfx::TextDrawing::drawAtPoint(context, banner.title, {left, banner.frame.y() + 9}, width,
+                                  gfx::Font::boldSystemFont(14), gfx::LineBreakMode::TruncateTail);
+    context.setFillColor(gfx::Color::white(0.9));
+    gfx::TextDrawing::drawAtPoint(context, banner.text, {left, banner.frame.y() + 30}, width, gfx::Font::systemFont(14),
+                                  gfx::LineBreakMode::TruncateTail);
+}
+
 } // namespace
 
 gfx::ImagePtr Snapshot::screen(double scale) {
@@ -60,6 +77,9 @@ gfx::ImagePtr Snapshot::screen(double scale) {
     }
     if (!statusBarDrawn) {
         drawStatusBar(*context, app);
+    }
+    if (const auto banner = app.pushBanner()) {
+        drawPushBanner(*context, *banner);
     }
     return context->takeImage();
 }

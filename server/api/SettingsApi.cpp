@@ -3,6 +3,7 @@
 #include "server/ApiError.h"
 #include "server/ServerState.h"
 #include "server/api/FriendRelationsApi.h"
+#include "server/chat/PushQueue.h"
 
 #include "platform/base/Text.h"
 
@@ -71,13 +72,14 @@ base::Value setFocusFriendPush(ApiCall& call) {
     return reply;
 }
 
-// A device token is 64 lower-case hexadecimal digits; the stand-in keeps nothing but the log.
-base::Value addToken(ApiCall& call) {
+// A device token is 64 lower-case hexadecimal digits; it is the signed-in member's phone from now on, or nobody's.
+base::Value addToken(PushQueue& pushes, ApiCall& call) {
     const std::string token = call.params.value("token");
     const bool hex = token.size() == 64 && token.find_first_not_of("0123456789abcdef") == std::string::npos;
     if (!hex) {
         return errorReply(ApiError::MissingParameter, "token错误");
     }
+    pushes.registerToken(call.method == "push/addToken" ? call.viewer() : 0, token);
     base::Value reply;
     reply.set("result", int64_t{1});
     return reply;
@@ -85,12 +87,13 @@ base::Value addToken(ApiCall& call) {
 
 } // namespace
 
-void SettingsApi::registerIn(ApiRouter& router) {
+void SettingsApi::registerIn(ApiRouter& router, PushQueue& pushes) {
     router.add("page/isFans", ApiRouter::Access::Session, isFans);
     router.add("push/getFocusFriendPush", ApiRouter::Access::Session, getFocusFriendPush);
     router.add("push/setFocusFriendPush", ApiRouter::Access::Session, setFocusFriendPush);
-    router.add("push/addToken", ApiRouter::Access::Session, addToken);
-    router.add("push/addTokenNoReg", ApiRouter::Access::Open, addToken);
+    const auto registration = [&pushes](ApiCall& call) { return addToken(pushes, call); };
+    router.add("push/addToken", ApiRouter::Access::Session, registration);
+    router.add("push/addTokenNoReg", ApiRouter::Access::Open, registration);
 }
 
 } // namespace server

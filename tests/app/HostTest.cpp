@@ -121,6 +121,14 @@ TEST(InputMapperTest, KeysAndText) {
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     EXPECT_EQ(mapper.translate(close)->kind, Kind::Quit);
+    // Minimising and restoring the window.
+    for (const auto& [event, kind] :
+         {std::pair{SDL_WINDOWEVENT_MINIMIZED, Kind::Minimised}, std::pair{SDL_WINDOWEVENT_RESTORED, Kind::Restored}}) {
+        SDL_Event window{};
+        window.type = SDL_WINDOWEVENT;
+        window.window.event = static_cast<Uint8>(event);
+        EXPECT_EQ(mapper.translate(window)->kind, kind);
+    }
 }
 
 using DemoDrivenTest = apptest::DemoTest;
@@ -182,6 +190,29 @@ TEST_F(DemoDrivenTest, TheHomeButtonAndAPushOpenedFromTheCentre) {
     key(Kind::Home);
     key(Kind::Home);
     EXPECT_EQ(app.applicationState(), base::ApplicationState::Active);
+}
+
+// Minimising the window is the home button: the application goes to the background, and comes back with the
+// window; the open-push key restores a minimised window as it opens the push, as activating a push does.
+TEST_F(DemoDrivenTest, AMinimisedWindowIsTheBackgroundAndOpeningAPushRestoresIt) {
+    auto& app = ui::Application::shared();
+    app.registerForRemoteNotificationTypes(7);
+    runUntilIdle();
+    key(Kind::Minimised);
+    EXPECT_TRUE(host.isMinimised());
+    EXPECT_EQ(app.applicationState(), base::ApplicationState::Background);
+    key(Kind::Restored);
+    EXPECT_FALSE(host.isMinimised());
+    EXPECT_EQ(app.applicationState(), base::ApplicationState::Active);
+
+    key(Kind::Minimised);
+    EXPECT_TRUE(device::PushService::deliver(base::Value(base::Dictionary{{"type", base::Value("006")}})));
+    runUntilIdle();
+    ASSERT_EQ(device::PushService::shown().size(), 1u);
+    key(Kind::OpenPush);
+    EXPECT_FALSE(host.isMinimised());
+    EXPECT_EQ(app.applicationState(), base::ApplicationState::Active);
+    EXPECT_TRUE(device::PushService::shown().empty());
 }
 
 TEST_F(DemoDrivenTest, QuitEndsTheRun) {

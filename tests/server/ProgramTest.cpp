@@ -61,8 +61,10 @@ int freePort() {
 TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) {
     const int web = freePort();
     const int emoticon = freePort();
+    const int push = freePort();
     servertest::ChildProcess program(KELVOR_SERVER_PATH,
-                                     {"--web-port", std::to_string(web), "--emoticon-port", std::to_string(emoticon)});
+                                     {"--web-port", std::to_string(web), "--emoticon-port", std::to_string(emoticon),
+                                      "--push-port", std::to_string(push)});
     ASSERT_TRUE(program.started());
     std::map<std::string, std::string> printed;
     // Reads until every line this test checks has come, whatever else the program prints between them.
@@ -70,7 +72,8 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
         for (const char* name :
              {"api_url", "chat_port", "web_url", "emoticon_url", "KELVOR_WEB_HOST", "KELVOR_ACCOUNT_SECURITY_HOST",
               "KELVOR_TESSEL_HOST", "KELVOR_EMOTICON_HOST", "KELVOR_APP_CENTER_HOST", "KELVOR_MOBILE_WEB_HOST",
-              "KELVOR_DIAGNOSIS_HOST", "KELVOR_API_HOST", "KELVOR_CHAT_PORT", "KELVOR_SHAKE_HOST"}) {
+              "KELVOR_DIAGNOSIS_HOST", "KELVOR_API_HOST", "KELVOR_CHAT_PORT", "KELVOR_SHAKE_HOST", "push_url",
+              "KELVOR_PUSH_HOST"}) {
             if (!printed.contains(name)) {
                 return true;
             }
@@ -95,7 +98,9 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
              {"KELVOR_MOBILE_WEB_HOST", "localhost:" + std::to_string(web)},
              {"KELVOR_DIAGNOSIS_HOST", "localhost:" + std::to_string(web)},
              {"KELVOR_API_HOST", printed["api_url"].substr(7, printed["api_url"].size() - 7 - 4)},
-             {"KELVOR_CHAT_PORT", printed["chat_port"]}}) {
+             {"KELVOR_CHAT_PORT", printed["chat_port"]},
+             {"push_url", "http://127.0.0.1:" + std::to_string(push)},
+             {"KELVOR_PUSH_HOST", "127.0.0.1:" + std::to_string(push)}}) {
         EXPECT_EQ(printed[name], value) << name;
     }
     // The shake service listens on a port of its own.
@@ -105,6 +110,7 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
     HttpClient http;
     EXPECT_NE(http.get(printed["web_url"] + "/").status, 0);
     EXPECT_EQ(http.get(printed["emoticon_url"] + "/getcodeurl/ios/abc").status, 200);
+    EXPECT_EQ(http.get(printed["push_url"] + "/push/" + std::string(64, 'a') + "?wait=0").status, 200);
     EXPECT_EQ(program.signalAndWait(SIGTERM), 0);
 }
 

@@ -42,10 +42,8 @@
 #include "server/WebHost.h"
 #include "server/chat/ChatHostReplies.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
-#include "tests/server/ChatWire.h"
 
 #include "platform/device/LocationManager.h"
-#include "platform/device/PushService.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 
@@ -55,22 +53,8 @@
 
 namespace {
 
-class ChatHomeLaunchTest : public launchtest::SignedInLaunchTest {
+class ChatHomeLaunchTest : public launchtest::ChatLaunchTest {
 protected:
-    ~ChatHomeLaunchTest() override {
-        KSAsycSocket::resetForTesting();
-        unsetenv("KELVOR_CHAT_HOST");
-        unsetenv("KELVOR_CHAT_PORT");
-    }
-    void SetUp() override {
-        SignedInLaunchTest::SetUp();
-        setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
-        setenv("KELVOR_CHAT_PORT", std::to_string(server.port(server::Endpoint::Chat)).c_str(), 1);
-        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        // The chat's socket and the host wake the loop when they have news.
-        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
-        server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
-    }
     size_t calls(std::string_view method) const {
         size_t count = 0;
         for (const auto& request : server.requests()) {
@@ -78,12 +62,9 @@ protected:
         }
         return count;
     }
-    // The start-up chain's update check offers the stand-in's newer version ("以后再说"); then the content
-    // slides aside and uncovers the chat home.
+    // The start-up chain runs to its end; then the content slides aside and uncovers the chat home.
     void openChatHome() {
-        ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
-        answerAlerts();
-        ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+        ASSERT_NO_FATAL_FAILURE(passStartupChain());
         ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
         input.drag(gfx::Point(280, 300), gfx::Point(40, 300), 0.4);
         ASSERT_TRUE(within(10, [&] {
@@ -421,9 +402,7 @@ TEST_F(ChatHomeLaunchTest, AMemberWithoutABoundPhoneBindsItFromTheGuideAndCreate
 
 TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsConversation) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
-    answerAlerts();
-    ASSERT_TRUE(within(2, [] { return BlockBackground::sharedInstance()->isHidden(); }));
+    ASSERT_NO_FATAL_FAILURE(passStartupChain());
     ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
     ASSERT_TRUE(withinChat(30, [] {
         const auto sessions = KCUserSession::service<KSChatSessionService>();
@@ -485,64 +464,6 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
 }
 
 } // namespace
-
-// The member sends the client to the background; 李娜's message then comes as the push service's "006" push,
-// shown on the phone until the member opens it, which brings the chat side forward.
-TEST_F(ChatHomeLaunchTest, AMessageWhileInTheBackgroundComesAsAPushThatOpensTheChatSide) {
-    server.chatHost().pushQueue().setDelivery([](uint64_t uid, const base::Value& payload) {
-        if (uid == 200000001) {
-            device::PushService::deliver(payload);
-        }
-    });
-    ASSERT_NO_FATAL_FAILURE(signIn());
-    ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
-    answerAlerts();
-    ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
-    ASSERT_TRUE(withinChat(30, [] {
-        const auto sessions = KCUserSession::service<KSChatSessionService>();
-        return sessions && sessions->getSessionByTargetUserId("200000002");
-    }));
-    ASSERT_TRUE(device::PushService::isRegistered());
-    // The member slides the feed back over the chat side.
-    if (container->contentLeft() < 0) {
-        input.tap(gfx::Point(15, 300));
-        advanceBy(1);
-    }
-    ASSERT_TRUE(within(5, [&] { return container->contentLeft() >= 0; })) << container->contentLeft();
-
-    auto& application = ui::Application::shared();
-    application.enterBackground();
-    // The presence travels over the chat's threads alone: the clock stands still.
-    ASSERT_TRUE(runUntil([&] { return server.chatHost().inBackground(200000001); }));
-    servertest::ChatWire liNa(server.port(server::Endpoint::Chat));
-    ASSERT_TRUE(liNa.logIn(server.signIn(200000002)));
-    // As her client writes it.
-    ASSERT_TRUE(liNa.send("<message from='200000002@talk.kelvor.com' to='200000001@talk.kelvor.com' type='chat' "
-                          "fname='李娜'><richbody type='dialog' localid='bg1'><font>你在忙吗？</font></richbody>"
-                          "</message>"));
-    ASSERT_TRUE(liNa.readUntil("<ack"));
-    ASSERT_TRUE(runUntil([] { return device::PushService::shown().size() == 1; }));
-    const base::Value shown = device::PushService::shown().front();
-    EXPECT_EQ(shown["type"].asString(), "006");
-    EXPECT_EQ(shown["fromId"].asString(), "200000002");
-    EXPECT_EQ(application.applicationState(), base::ApplicationState::Background);
-
-    ASSERT_TRUE(application.openShownRemoteNotification());
-    EXPECT_EQ(application.applicationState(), base::ApplicationState::Active);
-    ASSERT_TRUE(within(5, [&] {
-        return container->mainViewStatus() == KNMainViewController::kStatusTalkList && container->contentLeft() < 0;
-    }));
-    EXPECT_TRUE(device::PushService::shown().empty()) << "coming forward cleared the notifications";
-    ASSERT_TRUE(runUntil([&] { return !server.chatHost().inBackground(200000001); })) << "in the foreground again";
-    // The message itself came over the chat connection, which the background kept: the chat's threads alone.
-    ASSERT_TRUE(runUntil([] {
-        const auto sessions = KCUserSession::service<KSChatSessionService>();
-        const auto session = sessions ? sessions->getSessionByTargetUserId("200000002") : nullptr;
-        return session && session->messageContent.find("你在忙吗") != std::string::npos;
-    }));
-    advanceBy(1);
-    look("chat_push_from_background");
-}
 
 TEST_F(ChatHomeLaunchTest, TheReceivingStripLeavesWhenTheFirstStanzaAfterTheLoginComes) {
     // The host answers no query, so nothing but its counters and messages follows the login.

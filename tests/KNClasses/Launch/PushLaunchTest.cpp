@@ -31,6 +31,8 @@ namespace {
 class PushLaunchTest : public launchtest::SignedInLaunchTest {
 protected:
     static constexpr std::string_view kFeed = "KNNewsFeedNativeViewController";
+    // A chat push opens the conversation it names, over the talk list.
+    static constexpr const char* kConversation = "KSChatMucDialogueViewController";
 
     // The member opens a push from the notification centre: the client is inactive while it arrives.
     void openPush(const base::Value& payload) {
@@ -56,10 +58,17 @@ protected:
         return main && main->mainViewStatus() == KNMainViewController::kStatusTalkList;
     }
     // Whether the screen of that class shows: on the main container's content stack or presented over it, the
-    // feed only as the top screen (every stack starts with it); an empty name: the talk list.
+    // feed only as the top screen (every stack starts with it); on top of the talk list when that shows; an empty
+    // name: the talk list at its root.
     static bool shows(const std::string& className) {
-        if (className.empty() || talkListShown()) {
-            return className.empty() && talkListShown();
+        if (talkListShown()) {
+            const auto& talk = KNNavigation::mainViewController()->talkListController();
+            const auto top = talk ? talk->topViewController() : nullptr;
+            return className.empty() ? talk && talk->viewControllers().size() == 1
+                                     : KNControllerFactory::isKindOfClass(top.get(), className);
+        }
+        if (className.empty()) {
+            return false;
         }
         const auto main = KNNavigation::mainViewController();
         const auto presented = KNNavigation::appRootNavController()->presentedViewController();
@@ -97,9 +106,11 @@ protected:
         return {
             {payload({{"type", "001"}, {"stype", "16"}}), "KNMessageNotifyController", "KNMessageNotifyController"},
             {payload({{"type", "002"}, {"stype", "2"}}), feed, feed},
-            {payload({{"type", "003"}, {"fid", "200000002"}}), "KNNUserHomeViewController", "KNNUserHomeViewController"},
-            {payload({{"type", "005"}, {"fid", "200000005"}}), "KNNUserHomeViewController", "KNNUserHomeViewController"},
-            {payload({{"type", "006"}, {"fromId", "200000002"}, {"chatType", "1"}}), "", ""},
+            {payload({{"type", "003"}, {"fid", "200000002"}}), "KNNUserHomeViewController",
+             "KNNUserHomeViewController"},
+            {payload({{"type", "005"}, {"fid", "200000005"}}), "KNNUserHomeViewController",
+             "KNNUserHomeViewController"},
+            {payload({{"type", "006"}, {"fromId", "200000002"}, {"chatType", "1"}}), kConversation, kConversation},
             {payload({{"type", "007"}, {"pid", "600100001"}}), "KNNPublicPageHomeViewController",
              "KNNPublicPageHomeViewController"},
             {payload({{"type", "008"}, {"tid", "3001"}, {"sid", "500001"}, {"suid", "200000002"}}),
@@ -107,7 +118,7 @@ protected:
             {payload({{"type", "009"}}), "KNFindPeopleViewController", "KNFindPeopleViewController"},
             {payload({{"type", "010"}, {"url", "http://m.kelvor.com/tips/657?from=push&name=校园周报"}}),
              "KNTesWebViewController", "KNTesWebViewController"},
-            {payload({{"type", "012"}, {"uid", "200000003"}, {"chat_type", "1"}}), feed, ""},
+            {payload({{"type", "012"}, {"uid", "200000003"}, {"chat_type", "1"}}), feed, kConversation},
             {payload({{"type", "022"}, {"stype", "1"}}), "", ""},
             {payload({{"type", "099"}}), feed, feed},
         };

@@ -284,6 +284,47 @@ TEST_F(ApplicationTest, DeliveredPushesReachAnActiveApplicationAndWaitInTheCentr
               (std::vector<std::string>{"dropped 1", "register 4", "deliver 2", "deliver 3", "deliver 4", "deliver 5"}));
 }
 
+// While the application is not in front, the newest shown push lies over the screen as a banner under the
+// host's title; a tap on it opens that push (the fingers on it never reach the windows), and none shows in front
+// or once a host shows pushes elsewhere.
+TEST_F(ApplicationTest, TheNewestShownPushIsABannerThatATapOpens) {
+    ASSERT_TRUE(app().launch(delegate));
+    app().registerForRemoteNotificationTypes(device::RemoteNotificationTypeAlert);
+    app().setPushBannerTitle("凯沃网");
+    runUntilIdle();
+    app().enterBackground();
+    EXPECT_FALSE(app().pushBanner());
+    const auto push = [](int64_t type, const char* alert) {
+        return base::Value(base::Dictionary{{"type", base::Value(type)},
+                                            {"aps", base::Value(base::Dictionary{{"alert", base::Value(alert)}})}});
+    };
+    EXPECT_TRUE(device::PushService::deliver(push(6, "张伟发来一条消息")));
+    EXPECT_TRUE(device::PushService::deliver(push(12, "李娜发来一条消息")));
+    runUntilIdle();
+    const auto banner = app().pushBanner();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->title, "凯沃网");
+    EXPECT_EQ(banner->text, "李娜发来一条消息");
+    delegate->calls.clear();
+
+    app().injectTouches({{1, ui::TouchPhase::Began, banner->frame.center()}});
+    app().injectTouches({{1, ui::TouchPhase::Ended, banner->frame.center()}});
+    std::vector<std::string> calls;
+    for (const auto& call : delegate->calls) {
+        if (!call.starts_with("notice")) {
+            calls.push_back(call);
+        }
+    }
+    EXPECT_THAT(calls, ElementsAre("foreground (background)", "push 12 (inactive)", "active (active)"));
+    EXPECT_FALSE(app().pushBanner()) << "in front";
+    EXPECT_EQ(device::PushService::shown().size(), 1u) << "the older one waits";
+
+    app().enterBackground();
+    EXPECT_TRUE(app().pushBanner());
+    app().setShowsPushBanner(false);
+    EXPECT_FALSE(app().pushBanner());
+}
+
 TEST_F(ApplicationTest, LocalNotificationsAreKeptCancelledAndComeDueWithRepeats) {
     device::LocalNotification once, daily;
     once.alertBody = "once";
