@@ -148,6 +148,8 @@ TEST_F(FeedLikeCommentLaunchTest, ALikeAndACommentFromTheRunningFeedReachTheStan
     KCMainSendQueue::resetForTesting();
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_TRUE(within(30, launchtest::startupChainEnded)) << "the start-up chain ends";
+    // The first sign-in's slide to the chat list comes to its end.
+    advanceBy(1);
     // The first sign-in ends on the chat list; a drag on the feed's bar brings the feed back.
     input.drag({15, 30}, {300, 30}, 0.3);
     advanceBy(1);

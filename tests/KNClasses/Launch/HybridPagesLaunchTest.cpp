@@ -164,6 +164,8 @@ TEST_F(HybridPagesLaunchTest, TheHotSharesComeFromTheWebHostThenFromThePageCache
     EXPECT_EQ(base::UserDefaults::standardUserDefaults().stringForKey(KSAppDelegate::kUserAgentKey),
               webAgent + " KelVoriPhone/" + KCConfig::globalConfig()->version());
     ASSERT_TRUE(within(30, launchtest::startupChainEnded)) << "the start-up chain ends";
+    // The first sign-in's slide to the chat list comes to its end.
+    advanceBy(1);
     ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu("热门分享"));
     const auto page = hotShares();
     ASSERT_NE(page, nullptr);
@@ -191,6 +193,8 @@ TEST_F(HybridPagesLaunchTest, TheNearbyPageLoadsAtTheMembersPositionAndItsFilter
     const std::shared_ptr<void> leave(nullptr, [](void*) { device::LocationManager::setDevicePosition(std::nullopt); });
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_TRUE(within(30, launchtest::startupChainEnded)) << "the start-up chain ends";
+    // The first sign-in's slide to the chat list comes to its end.
+    advanceBy(1);
     ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu("附近"));
     const auto page = waitFor<KNUserNearbyPageController>([] {
         const auto main = KNNavigation::mainViewController();

@@ -139,6 +139,8 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
         << server.chatHost().openConnections() << " " << server.chatHost().loginTypes().size();
 
     ASSERT_TRUE(within(30, launchtest::startupChainEnded)) << "the start-up chain ends";
+    // The first sign-in's slide to the chat list comes to its end.
+    advanceBy(1);
 
     // The chat home, shown after a first sign-in (or uncovered by sliding the content aside); its chat button
     // opens the group picker.
