@@ -1,6 +1,6 @@
 // Feed cells a screenful at a time: the demo world's feeds of every kind, each row measured and filled into a
 // reused cell of its kind (layout), then the screenful drawn offscreen (draw); beside bare pango and cairo
-// drawing the same texts and pictures at the frames the cells gave them.
+// drawing what the cells drew (the layout pair: the same texts measured at the frames the cells gave them).
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
@@ -8,10 +8,12 @@
 #include "KNClasses/RichText/KNNCustomRichLabel.h"
 
 #include "KLBaseLibs/KLBundle.h"
+#include "bench/BareScreens.h"
 #include "bench/BareText.h"
 #include "bench/BenchMain.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/DrawRecording.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
@@ -22,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -146,41 +149,30 @@ void cellsCollect(const ui::View& view, const ui::View& page, std::vector<CellsP
     }
 }
 
+// What the client drew on each screenful, recorded once and drawn again by cairo and pango alone with the same
+// fonts, shaping and fills (bench/BareScreens.h). A filled page's labels keep their lines from draw to draw, so
+// the bare side keeps each page's layouts too.
 void BM_FeedCellsDrawScreenBare(benchmark::State& state) {
-    std::vector<std::vector<CellsPiece>> screens;
+    std::vector<std::vector<gfx::DrawRecording::Entry>> recorded;
+    std::vector<double> tops;
     for (const auto& page : cellsPages()) {
-        screens.emplace_back();
-        cellsCollect(*page, *page, screens.back());
+        gfx::DrawRecording recording;
+        benchmark::DoNotOptimize(ui::Snapshot::view(*page, kCellsScale));
+        tops.push_back(1e6 * static_cast<double>(recorded.size())); // each page's texts are its own
+        recorded.push_back(recording.take());
     }
-    const auto bare = benchsupport::bareFont(14);
-    PangoFontDescription* font = bare.get();
+    benchsupport::BareScreens bare(recorded, tops);
+    benchsupport::BareScreens::Layouts layouts;
+    const int pixelWidth = static_cast<int>(std::ceil(kCellsScreenWidth * kCellsScale));
+    const int pixelHeight = static_cast<int>(std::ceil(kCellsScreenHeight * kCellsScale));
     size_t next = 0;
     for (auto _ : state) {
-        const auto& pieces = screens[next++ % screens.size()];
-        auto context = gfx::Context::createImage({kCellsScreenWidth, kCellsScreenHeight}, true, kCellsScale);
-        for (const CellsPiece& piece : pieces) {
-            if (piece.image) {
-                context->drawImage(*piece.image, piece.frame);
-            }
-        }
-        context->drawWith([&](cairo_t* cr) {
-            for (const CellsPiece& piece : pieces) {
-                if (piece.text.empty()) {
-                    continue;
-                }
-                PangoLayout* layout = pango_cairo_create_layout(cr);
-                pango_layout_set_font_description(layout, font);
-                pango_layout_set_width(layout, static_cast<int>(piece.frame.width() * PANGO_SCALE));
-                pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-                pango_layout_set_text(layout, piece.text.c_str(), static_cast<int>(piece.text.size()));
-                cairo_move_to(cr, piece.frame.x(), piece.frame.y());
-                pango_cairo_show_layout(cr, layout);
-                g_object_unref(layout);
-            }
-        });
-        benchmark::DoNotOptimize(context.get());
+        bare.draw(next++ % bare.screens(), pixelWidth, pixelHeight, layouts);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.counters["texts_a_screen"] = double(bare.texts()) / double(bare.screens());
+    state.counters["pictures_a_screen"] = double(bare.pictures()) / double(bare.screens());
+    state.counters["fills_a_screen"] = double(bare.fills()) / double(bare.screens());
 }
 BENCHMARK(BM_FeedCellsDrawScreenBare)->Unit(benchmark::kMicrosecond);
 

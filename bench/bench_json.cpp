@@ -1,11 +1,21 @@
-// Reading a feed reply into base::Value beside simdjson's own DOM parse of the same bytes.
+// Reading a feed reply into base::Value beside simdjson's DOM parse of the same bytes walked into a plain tree of
+// values (objects' entries sorted by key, as the client's dictionaries are; the texts copied; all of a document in
+// one arena): what a program that keeps the reply as a tree does with the bare library.
 #include "bench/BenchMain.h"
 #include "platform/base/Json.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -79,6 +89,133 @@ void BM_SimdjsonDomParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_SimdjsonDomParse);
+
+// The bare tree: values of 16 bytes, every text, array and object of a document in one arena taken in large
+// pieces, objects' entries sorted by key for look-up by binary search, as the client's dictionaries are.
+struct BareEntry;
+
+struct BareValue {
+    enum class Kind : uint8_t { Null, Bool, Int64, Double, String, Array, Object };
+    Kind kind = Kind::Null;
+    uint32_t count = 0; // a string's bytes, an array's items, an object's entries
+    union {
+        bool boolean;
+        int64_t integer;
+        double real;
+        const char* text;
+        BareValue* items;
+        BareEntry* entries;
+    };
+};
+
+struct BareEntry {
+    std::string_view key;
+    BareValue value;
+};
+
+class BareArena {
+public:
+    template <class T> T* take(size_t count) {
+        const size_t bytes = (count * sizeof(T) + 15) & ~size_t(15);
+        if (used_ + bytes > size_) {
+            size_ = std::max(bytes, kPiece);
+            pieces_.push_back(std::make_unique<std::byte[]>(size_));
+            used_ = 0;
+        }
+        std::byte* at = pieces_.back().get() + used_;
+        used_ += bytes;
+        return reinterpret_cast<T*>(at);
+    }
+    std::string_view copy(std::string_view text) {
+        char* at = take<char>(text.size());
+        std::memcpy(at, text.data(), text.size());
+        return {at, text.size()};
+    }
+
+private:
+    static constexpr size_t kPiece = 64 * 1024;
+    std::vector<std::unique_ptr<std::byte[]>> pieces_;
+    size_t size_ = 0;
+    size_t used_ = 0;
+};
+
+struct BareDocument {
+    BareArena arena;
+    BareValue root;
+};
+
+void bareTree(simdjson::dom::element element, BareValue& out, BareArena& arena) {
+    switch (element.type()) {
+    case simdjson::dom::element_type::ARRAY: {
+        const simdjson::dom::array array = element.get_array().value_unsafe();
+        out.kind = BareValue::Kind::Array;
+        out.count = static_cast<uint32_t>(array.size());
+        out.items = arena.take<BareValue>(out.count);
+        BareValue* next = out.items;
+        for (simdjson::dom::element item : array) {
+            bareTree(item, *::new (next++) BareValue, arena);
+        }
+        return;
+    }
+    case simdjson::dom::element_type::OBJECT: {
+        const simdjson::dom::object object = element.get_object().value_unsafe();
+        out.kind = BareValue::Kind::Object;
+        out.count = static_cast<uint32_t>(object.size());
+        out.entries = arena.take<BareEntry>(out.count);
+        BareEntry* next = out.entries;
+        for (simdjson::dom::key_value_pair field : object) {
+            BareEntry* entry = ::new (next++) BareEntry{arena.copy(field.key), {}};
+            bareTree(field.value, entry->value, arena);
+        }
+        std::sort(out.entries, out.entries + out.count,
+                  [](const BareEntry& a, const BareEntry& b) { return a.key < b.key; });
+        return;
+    }
+    case simdjson::dom::element_type::INT64:
+        out.kind = BareValue::Kind::Int64;
+        out.integer = element.get_int64().value_unsafe();
+        return;
+    case simdjson::dom::element_type::UINT64: // beyond int64: a double, as the client reads it
+        out.kind = BareValue::Kind::Double;
+        out.real = static_cast<double>(element.get_uint64().value_unsafe());
+        return;
+    case simdjson::dom::element_type::DOUBLE:
+        out.kind = BareValue::Kind::Double;
+        out.real = element.get_double().value_unsafe();
+        return;
+    case simdjson::dom::element_type::STRING: {
+        const std::string_view text = arena.copy(element.get_string().value_unsafe());
+        out.kind = BareValue::Kind::String;
+        out.count = static_cast<uint32_t>(text.size());
+        out.text = text.data();
+        return;
+    }
+    case simdjson::dom::element_type::BOOL:
+        out.kind = BareValue::Kind::Bool;
+        out.boolean = element.get_bool().value_unsafe();
+        return;
+    case simdjson::dom::element_type::NULL_VALUE:
+        out.kind = BareValue::Kind::Null;
+        return;
+    }
+}
+
+void BM_SimdjsonDomTree(benchmark::State& state) {
+    const std::string& text = document();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(text.data(), text.size()).get(root)) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        auto tree = std::make_unique<BareDocument>();
+        bareTree(root, tree->root, tree->arena);
+        benchmark::DoNotOptimize(tree);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SimdjsonDomTree);
 
 void BM_ValueJsonWrite(benchmark::State& state) {
     const base::Value value = base::Json::read(document()).value_or(base::Value());
