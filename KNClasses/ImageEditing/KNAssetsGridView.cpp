@@ -5,6 +5,8 @@
 
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/DispatchQueue.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 namespace {
@@ -49,13 +51,27 @@ void KNAssetsGridView::toggle() {
 }
 
 void KNAssetsGridView::loadAssetThumbnailImage() {
-    // A row laid out again keeps the picture it holds; a reused row dropped it.
-    if (!thumbnailView_->image()) {
-        thumbnailView_->setImage(device::PhotoLibrary::thumbnail(asset_));
+    // A row laid out again keeps the picture it holds or has on its way; a reused row dropped both.
+    if (thumbnailView_->image() || thumbnailComing_) {
+        return;
     }
+    thumbnailComing_ = true;
+    // Read and decoded on the worker pool, so a page of the grid shows at once and fills as its photos come.
+    const uint64_t asked = ++thumbnailAsks_;
+    auto show = base::bindWeak(this, [asked](KNAssetsGridView& self, const gfx::ImagePtr& image) {
+        if (self.thumbnailAsks_ == asked) {
+            self.thumbnailComing_ = false;
+            self.thumbnailView_->setImage(image);
+        }
+    });
+    base::DispatchQueue::global().async([asset = asset_, show = std::move(show)] {
+        base::mainQueue().async([show, image = device::PhotoLibrary::thumbnail(asset)] { show(image); });
+    });
 }
 
 void KNAssetsGridView::dropThumbnailImage() {
+    ++thumbnailAsks_;
+    thumbnailComing_ = false;
     thumbnailView_->setImage(nullptr);
 }
 

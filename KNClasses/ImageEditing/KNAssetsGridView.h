@@ -12,6 +12,7 @@
 #include "platform/ui/View.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -54,7 +55,8 @@ public:
     bool forbidNotifcationSelectionState() const { return forbidNotification_; }
     void setForbidNotifcationSelectionState(bool forbid) { forbidNotification_ = forbid; }
 
-    // The thumbnail is read when the row shows the view and dropped when the row is reused.
+    // The thumbnail is read when the row shows the view (it comes a moment later, decoded off the main thread) and
+    // dropped when the row is reused; one on its way for a dropped row is not shown.
     void loadAssetThumbnailImage();
     void dropThumbnailImage();
     gfx::ImagePtr imageForCheckMarkImageView() const;
@@ -74,6 +76,8 @@ private:
     std::weak_ptr<KNAssetsGridViewDelegate> delegate_;
     double date_ = 0;
     bool selected_ = false;
+    bool thumbnailComing_ = false;
+    uint64_t thumbnailAsks_ = 0;
     std::atomic<bool> forbidNotification_ = false;
     std::shared_ptr<ui::ImageView> thumbnailView_;
     std::shared_ptr<ui::View> selectionOverlay_;

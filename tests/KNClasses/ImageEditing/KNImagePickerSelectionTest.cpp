@@ -11,6 +11,7 @@
 #include "tests/platform/ui/UiFixture.h"
 
 #include "KLBaseLibs/KLBundle.h"
+#include "tests/support/Settle.h"
 #include "tests/support/TempDir.h"
 
 #include "platform/gfx/ImageEncoder.h"
@@ -150,18 +151,54 @@ TEST_F(PickerSelectionTest, TheGridMeasuresFollowTheScreenInPortrait) {
         grid.cellForRowAtIndexPath(*picker->assetsController()->tableView(), ui::IndexPath::forRow(0, 0)));
     ASSERT_TRUE(cell);
     cell->setFrame({0, 0, table.bounds().width(), 79});
-    cell->layoutIfNeeded();
-    ASSERT_EQ(cell->gridViewArray().size(), 4u);
-    EXPECT_EQ(cell->subviews().size(), 4u) << "the row holds its grid views alone";
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(cell->gridViewArray()[i]->frame(), gfx::Rect(4 + 79.0 * static_cast<double>(i), 0, 75, 75));
-        EXPECT_TRUE(cell->gridViewArray()[i]->thumbnailView()->image());
+    {
+        // The row stands before its photos are read; they come from the worker pool as they are decoded.
+        testsupport::GlobalQueueHold workersBusy;
+        cell->layoutIfNeeded();
+        ASSERT_EQ(cell->gridViewArray().size(), 4u);
+        EXPECT_EQ(cell->subviews().size(), 4u) << "the row holds its grid views alone";
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(cell->gridViewArray()[i]->frame(), gfx::Rect(4 + 79.0 * static_cast<double>(i), 0, 75, 75));
+            EXPECT_FALSE(cell->gridViewArray()[i]->thumbnailView()->image());
+        }
+    }
+    ASSERT_TRUE(testsupport::settleThreads());
+    for (const auto& view : cell->gridViewArray()) {
+        ASSERT_TRUE(view->thumbnailView()->image());
+        EXPECT_EQ(view->thumbnailView()->image()->size(), gfx::Size(30, 30)) << "the photo's middle square";
     }
     // A reused row lets its pictures go.
     const auto views = cell->gridViewArray();
     cell->prepareForReuse();
     EXPECT_TRUE(cell->subviews().empty());
     EXPECT_FALSE(views.front()->thumbnailView()->image());
+}
+
+TEST_F(PickerSelectionTest, APhotoReadForARowReusedMeanwhileIsNotShown) {
+    const auto picker = openPicker();
+    window->layoutIfNeeded();
+    auto& grid = *picker->assetsController();
+    const auto cell = std::dynamic_pointer_cast<KNAssetsGridCell>(
+        grid.cellForRowAtIndexPath(*grid.tableView(), ui::IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(cell);
+    cell->setFrame({0, 0, grid.tableView()->bounds().width(), 79});
+    std::vector<std::shared_ptr<KNAssetsGridView>> views;
+    {
+        testsupport::GlobalQueueHold workersBusy;
+        cell->layoutIfNeeded();
+        views = cell->gridViewArray();
+        cell->prepareForReuse();
+    }
+    ASSERT_TRUE(testsupport::settleThreads());
+    ASSERT_FALSE(views.empty());
+    for (const auto& view : views) {
+        EXPECT_FALSE(view->thumbnailView()->image());
+    }
+    // Shown again, a view asks afresh.
+    cell->setGridViewArray(views);
+    cell->layoutIfNeeded();
+    ASSERT_TRUE(testsupport::settleThreads());
+    EXPECT_TRUE(views.front()->thumbnailView()->image());
 }
 
 TEST_F(PickerSelectionTest, ACancelDeletesTheFilesOfTheVisitsEditRecords) {
