@@ -168,5 +168,5 @@ BENCHMARK(BM_FeedScrollScreensBare)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // Rounds of the two sides alternate in random order; the medians are the figures to compare.
-CLIENT_BENCHMARK_MAIN("--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true",
+CLIENT_BENCHMARK_MAIN("--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
                       "--benchmark_report_aggregates_only=true");

@@ -2,8 +2,8 @@
 // doing the same work on the same rows: 100,000 messages in 100 conversations, written in transactions of the
 // same size on both sides and read back one conversation at a time through an index.
 //
-// The service runs every statement on its database's own queue while the caller waits, so all figures are
-// read on the real clock.
+// The service runs every statement on its database's own queue while the caller waits: CPU time is the whole
+// process's on both sides, and the real clock is read beside it.
 #include "bench/BenchMain.h"
 #include "core/Persistence/KSPersistenceContext.h"
 #include "core/Persistence/KSPersistenceObject.h"
@@ -366,6 +366,7 @@ void BM_ReadBareSqlite(benchmark::State& state) {
 // stores them (each commit adds a write-ahead log sync on both sides).
 void storeRows(benchmark::internal::Benchmark* rows) {
     rows->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
         ->UseRealTime()
         ->Iterations(3)
         ->Arg(kMessages)
@@ -374,9 +375,9 @@ void storeRows(benchmark::internal::Benchmark* rows) {
 }
 BENCHMARK(BM_StoreThroughService)->Apply(storeRows);
 BENCHMARK(BM_StoreBareSqlite)->Apply(storeRows);
-BENCHMARK(BM_ReadThroughService)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ReadBareSqlite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ReadThroughService)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ReadBareSqlite)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(5);
 
-// The medians of three rounds are the figures to compare.
-CLIENT_BENCHMARK_MAIN("--benchmark_repetitions=3", "--benchmark_enable_random_interleaving=true",
+// The medians of five rounds are the figures to compare.
+CLIENT_BENCHMARK_MAIN("--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
                       "--benchmark_report_aggregates_only=true");
