@@ -176,9 +176,10 @@ void KSChatMessage::initWithChatMessage(const KSChatMessage& other) {
     std::shared_ptr<const KSElementList> elements;
     {
         std::lock_guard lock(other.elementsMutex_);
-        elements = other.elements_;
+        elements = other.decodedElements();
     }
     std::lock_guard lock(elementsMutex_);
+    archivedElements_.clear();
     elements_ = std::move(elements);
 }
 
@@ -201,7 +202,8 @@ void KSChatMessage::transferSendElementToChildNodeFiled() {
 
 KSElementList KSChatMessage::elements() const {
     std::lock_guard lock(elementsMutex_);
-    return elements_ ? *elements_ : KSElementList();
+    const auto& elements = decodedElements();
+    return elements ? *elements : KSElementList();
 }
 
 KSElementPtr KSChatMessage::firstElement() const {

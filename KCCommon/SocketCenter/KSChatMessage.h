@@ -64,8 +64,9 @@ public:
     void initWithSession(const KSChatSessionInfo& session, bool isSend);
     // The header of an inbound stanza; no elements.
     void initWithXMPPMessage(const KSXMPPMessage& stanza);
-    // The message as stored.
+    // The message as stored; a row read for this message alone gives its texts up.
     void initWithChatMessagePersistenceObject(const KSChatMessagePersistenceObject& row);
+    void initWithChatMessagePersistenceObject(KSChatMessagePersistenceObject&& row);
     // A copy of the other message's fields (same element objects).
     void initWithChatMessage(const KSChatMessage& other);
     // A copy of this message as a new object of the same kind.
@@ -190,8 +191,13 @@ private:
     std::optional<std::string> headUrl_;
     std::string childNodeName_, childNodeType_, childNodeLocalId_, childNodeString_;
 
+    // Under elementsMutex_. A message read from the store keeps its stored elements as they were archived and
+    // decodes them the first time they are asked for (a conversation reads a page of rows, and shows them later).
+    const std::shared_ptr<const KSElementList>& decodedElements() const;
+
     mutable std::mutex elementsMutex_;
-    std::shared_ptr<const KSElementList> elements_;
+    mutable std::shared_ptr<const KSElementList> elements_;
+    mutable std::vector<uint8_t> archivedElements_;
 };
 
 using KSChatMessagePtr = std::shared_ptr<KSChatMessage>;

@@ -8,40 +8,56 @@
 #include "KCCommon/SocketCenter/Socket/KSXMPPElement.h"
 
 void KSChatMessage::initWithChatMessagePersistenceObject(const KSChatMessagePersistenceObject& row) {
-    msgKey_ = row.msgKey;
-    lastMsgKey_ = row.lastMsgKey;
-    fname_ = row.fname;
+    KSChatMessagePersistenceObject copy = row;
+    initWithChatMessagePersistenceObject(std::move(copy));
+}
+
+void KSChatMessage::initWithChatMessagePersistenceObject(KSChatMessagePersistenceObject&& row) {
+    msgKey_ = std::move(row.msgKey);
+    lastMsgKey_ = std::move(row.lastMsgKey);
+    fname_ = std::move(row.fname);
     fromUserId_ = row.fromUserId;
-    toUserId_ = row.toUserId;
-    fromDomain_ = row.fromDomain;
-    toDomain_ = row.toDomain;
-    messageType_ = row.messageType;
+    toUserId_ = std::move(row.toUserId);
+    fromDomain_ = std::move(row.fromDomain);
+    toDomain_ = std::move(row.toDomain);
+    messageType_ = std::move(row.messageType);
     retryCount_ = row.retryCount;
-    childNodeName_ = row.childNodeName;
-    childNodeType_ = row.childNodeType;
-    childNodeLocalId_ = row.childNodeLocalId;
-    childNodeString_ = row.childNodeString;
-    targetUserId_ = row.targetUserId;
+    childNodeName_ = std::move(row.childNodeName);
+    childNodeType_ = std::move(row.childNodeType);
+    childNodeLocalId_ = std::move(row.childNodeLocalId);
+    childNodeString_ = std::move(row.childNodeString);
+    targetUserId_ = std::move(row.targetUserId);
     setTargetType(row.targetType);
     setIsSend(row.isSend);
     fromUserName_ = row.fromUserName;
-    targetUserName_ = row.targetUserName;
+    targetUserName_ = std::move(row.targetUserName);
     telType_ = row.telType;
     messageState_ = row.messageState;
     setIsDeleted(row.isDeleted);
-    auxChatType_ = row.auxChatType.empty() ? std::nullopt : std::optional<std::string>(row.auxChatType);
-    userId_ = row.fromUserId;
-    userName_ = row.fromUserName;
+    auxChatType_ = row.auxChatType.empty() ? std::nullopt : std::optional<std::string>(std::move(row.auxChatType));
+    userId_ = std::move(row.fromUserId);
+    userName_ = std::move(row.fromUserName);
     timeStamp_ = row.timeStamp;
     setReadStatus(row.hasRead);
     setObjectId(row.localMessageId);
     dbPK_ = row.pk();
-    auto elements = KSMessageContentElement::unarchiveElements(row.elements);
-    for (const auto& element : elements) {
-        element->configureWithMessage(*this);
-    }
     std::lock_guard lock(elementsMutex_);
-    elements_ = elements.empty() ? nullptr : std::make_shared<const KSElementList>(std::move(elements));
+    elements_ = nullptr;
+    archivedElements_ = std::move(row.elements);
+}
+
+const std::shared_ptr<const KSElementList>& KSChatMessage::decodedElements() const {
+    if (!archivedElements_.empty()) {
+        auto elements = KSMessageContentElement::unarchiveElements(archivedElements_);
+        archivedElements_.clear();
+        archivedElements_.shrink_to_fit();
+        // With the message's header of the moment they are first asked for.
+        for (const auto& element : elements) {
+            element->configureWithMessage(*this);
+        }
+        elements_ = elements.empty() ? nullptr : std::make_shared<const KSElementList>(std::move(elements));
+    }
+    return elements_;
 }
 
 std::shared_ptr<KSChatMessage> KSChatMessage::readAsKind(const KSChatMessage& kind, const KSXMPPMessage& stanza) {
@@ -86,7 +102,8 @@ void KSChatMessage::addContentElement(const KSElementPtr& element) {
     }
     element->configureWithMessage(*this);
     std::lock_guard lock(elementsMutex_);
-    auto next = elements_ ? std::make_shared<KSElementList>(*elements_) : std::make_shared<KSElementList>();
+    const auto& elements = decodedElements();
+    auto next = elements ? std::make_shared<KSElementList>(*elements) : std::make_shared<KSElementList>();
     next->push_back(element);
     elements_ = std::move(next);
 }
@@ -96,7 +113,7 @@ void KSChatMessage::updateElement(const KSElementPtr& element) {
         return;
     }
     std::lock_guard lock(elementsMutex_);
-    if (!elements_) {
+    if (!decodedElements()) {
         return;
     }
     auto next = std::make_shared<KSElementList>(*elements_);
@@ -115,6 +132,7 @@ void KSChatMessage::setElements(KSElementList elements) {
         element->configureWithMessage(*this);
     }
     std::lock_guard lock(elementsMutex_);
+    archivedElements_.clear();
     elements_ = std::make_shared<const KSElementList>(std::move(elements));
 }
 

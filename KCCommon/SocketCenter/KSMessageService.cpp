@@ -71,8 +71,10 @@ KSMessageService::createChatDialogObjectWithChatHistoryRecord(const KSChatMessag
 
 KSMessageService::Messages KSMessageService::messagesFor(std::string_view criteria, const Arguments& arguments) {
     Messages messages;
+    // The rows were read for these messages alone: each gives its texts to its message.
     for (const auto& row : findObjectsByClass<KSChatMessagePersistenceObject>(criteria, arguments)) {
-        if (auto message = createChatDialogObjectWithChatHistoryRecord(row.get())) {
+        if (auto message = KSChatMessageFactory::classForIdentifier(row->classType)) {
+            message->initWithChatMessagePersistenceObject(std::move(*row));
             messages.push_back(std::move(message));
         }
     }

@@ -248,13 +248,43 @@ TEST_F(Test, ElementsSurviveTheStoreAndCopies) {
     EXPECT_TRUE(KSMessageContentElement::unarchiveElements(base::Bytes{1, 2, 3}).empty());
 }
 
+TEST_F(Test, StoredElementsAreDecodedOnceWhenFirstAskedFor) {
+    KSChatDialogueMessage message;
+    message.setObjectId(6);
+    message.setUserId(std::to_string(kMe));
+    message.setTargetUserId(std::to_string(kFriend));
+    message.setIsSend(true);
+    auto card = std::make_shared<KSNameCardElement>();
+    card->nameCardUserName = "张三";
+    message.addContentElement(card);
+    ASSERT_TRUE(store().insertOneRecordIntoGlobalChatHistory(message));
+
+    // A page read from the store is not decoded yet: its elements take the header the message has when they are
+    // first asked for, and are the same objects at every later ask.
+    auto back = store().getMessageWithLocalMessageId(6);
+    ASSERT_TRUE(back);
+    back->setTimeStamp(1600000000);
+    const auto first = back->firstElement();
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->timeStamp(), 1600000000);
+    EXPECT_EQ(back->firstElement(), first);
+    EXPECT_EQ(back->summary(), "你推荐了张三");
+
+    // A copy of a message not yet asked gets the elements, and so does an element added before any ask.
+    auto again = store().getMessageWithLocalMessageId(6);
+    ASSERT_EQ(again->copyMessage()->elements().size(), 1u);
+    auto added = store().getMessageWithLocalMessageId(6);
+    added->addContentElement(std::make_shared<KSNameCardElement>());
+    EXPECT_EQ(added->elements().size(), 2u);
+}
+
 TEST_F(Test, EveryElementKindReadsBackWithItsOwnId) {
     const KSElementList made = {
-        std::make_shared<KSTextElement>(),         std::make_shared<KSInfoElement>(),
-        std::make_shared<KSAudioElement>(),        std::make_shared<KSPhotoElement>(),
-        std::make_shared<KSGifEmotionElement>(),   std::make_shared<KSNameCardElement>(),
-        std::make_shared<KSPrivatePhotoElement>(), std::make_shared<KSPrivatePhotoReadStateElement>(),
-        std::make_shared<KSLocationElement>(),     std::make_shared<KSNewsFeedBaseElement>(),
+        std::make_shared<KSTextElement>(),           std::make_shared<KSInfoElement>(),
+        std::make_shared<KSAudioElement>(),          std::make_shared<KSPhotoElement>(),
+        std::make_shared<KSGifEmotionElement>(),     std::make_shared<KSNameCardElement>(),
+        std::make_shared<KSPrivatePhotoElement>(),   std::make_shared<KSPrivatePhotoReadStateElement>(),
+        std::make_shared<KSLocationElement>(),       std::make_shared<KSNewsFeedBaseElement>(),
         std::make_shared<KSNewsFeedStatusElement>(), std::make_shared<KSGroupInvitationElement>(),
     };
     const KSElementList back =
