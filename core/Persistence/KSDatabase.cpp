@@ -80,9 +80,9 @@ KSDatabase::~KSDatabase() = default;
 KSStatement KSDatabase::prepare(std::string_view sql, const std::vector<base::Value>& arguments, bool copyArguments) {
     KSStatementCache::Idle& idle = cache_->idleFor(sql);
     sqlite3_stmt* raw = nullptr;
-    if (!idle.empty()) {
-        raw = idle.back();
-        idle.pop_back();
+    if (!idle.statements.empty()) {
+        raw = idle.statements.back();
+        idle.statements.pop_back();
     } else if (sqlite3_prepare_v2(connection_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
                SQLITE_OK) {
         sqlite3_finalize(raw);

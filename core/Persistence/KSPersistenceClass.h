@@ -64,6 +64,8 @@ struct KSPropertyDeclaration {
     // takes text and only a bytes property takes a blob, so each has the one it takes.
     using TextSetter = std::function<void(KSPersistenceObject&, std::string_view)>;
     using BytesSetter = std::function<void(KSPersistenceObject&, std::span<const uint8_t>)>;
+    // An INTEGER column into a number or bool property, converted as its Value would be.
+    using IntegerSetter = std::function<void(KSPersistenceObject&, int64_t)>;
 
     std::string name;
     KSPropertyType type = KSPropertyType::Object;
@@ -72,6 +74,7 @@ struct KSPropertyDeclaration {
     Setter setter;
     TextSetter textSetter;
     BytesSetter bytesSetter;
+    IntegerSetter integerSetter;
     bool readOnly = false;
     bool transient = false;
 };
@@ -113,6 +116,17 @@ template <class V> struct KSPropertyCodec {
             return base::Value(static_cast<int64_t>(value));
         } else {
             return base::Value(value);
+        }
+    }
+
+    // What fromValue gives for an integer value, for the number and bool types.
+    static V fromInteger(int64_t number) {
+        if constexpr (std::is_same_v<V, bool>) {
+            return number != 0;
+        } else if constexpr (std::is_integral_v<V>) {
+            return static_cast<V>(number);
+        } else {
+            return static_cast<V>(static_cast<double>(number));
         }
     }
 
@@ -177,7 +191,11 @@ public:
                     (static_cast<T&>(object).*setter)(std::move(*converted));
                 }
             };
-            if constexpr (std::is_same_v<V, std::string>) {
+            if constexpr (std::is_arithmetic_v<V>) {
+                declaration.integerSetter = [setter](KSPersistenceObject& object, int64_t number) {
+                    (static_cast<T&>(object).*setter)(KSPropertyCodec<V>::fromInteger(number));
+                };
+            } else if constexpr (std::is_same_v<V, std::string>) {
                 declaration.textSetter = [setter](KSPersistenceObject& object, std::string_view text) {
                     (static_cast<T&>(object).*setter)(std::string(text));
                 };
@@ -216,7 +234,11 @@ public:
                     static_cast<T&>(object).*member = std::move(*converted);
                 }
             };
-            if constexpr (std::is_same_v<V, std::string>) {
+            if constexpr (std::is_arithmetic_v<V>) {
+                declaration.integerSetter = [member](KSPersistenceObject& object, int64_t number) {
+                    static_cast<T&>(object).*member = KSPropertyCodec<V>::fromInteger(number);
+                };
+            } else if constexpr (std::is_same_v<V, std::string>) {
                 declaration.textSetter = [member](KSPersistenceObject& object, std::string_view text) {
                     (static_cast<T&>(object).*member).assign(text);
                 };

@@ -31,8 +31,8 @@ public:
         }
     }
 
-    // Text and blob columns go straight from the row into the properties that take them; every other value
-    // as a Value, which converts it or leaves the property as made.
+    // Integer, text and blob columns go straight from the row into the properties that take them; every other
+    // value as a Value, which converts it or leaves the property as made.
     std::shared_ptr<KSPersistenceObject> make(const KSResultSet& rows) const {
         auto object = property_.persistenceClass().create();
         for (const auto& [pair, index] : columns_) {
@@ -40,6 +40,12 @@ public:
             switch (rows.kindForColumnIndex(index)) {
             case KSResultSet::ColumnKind::Null:
                 continue;
+            case KSResultSet::ColumnKind::Integer:
+                if (declaration.integerSetter) {
+                    declaration.integerSetter(*object, rows.longForColumnIndex(index));
+                    continue;
+                }
+                break;
             case KSResultSet::ColumnKind::Text:
                 if (declaration.textSetter) {
                     declaration.textSetter(*object, rows.textForColumnIndex(index));

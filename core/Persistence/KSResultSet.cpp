@@ -4,17 +4,8 @@
 
 #include <sqlite3.h>
 
-KSResultSet::KSResultSet(KSStatement statement) : statement_(std::move(statement)) {
-    if (!statement_) {
-        return;
-    }
-    const int count = sqlite3_column_count(statement_.get());
-    columnNames_.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const char* name = sqlite3_column_name(statement_.get(), i);
-        columnNames_.push_back(base::text::toLower(name != nullptr ? name : ""));
-    }
-}
+KSResultSet::KSResultSet(KSStatement statement)
+    : statement_(std::move(statement)), columnNames_(statement_.columnNames()) {}
 
 bool KSResultSet::next() {
     if (!statement_) {
@@ -33,13 +24,13 @@ void KSResultSet::close() {
 }
 
 int KSResultSet::columnCount() const {
-    return static_cast<int>(columnNames_.size());
+    return static_cast<int>(columnNames_->size());
 }
 
 int KSResultSet::columnIndexForName(std::string_view name) const {
     const std::string lower = base::text::toLower(name);
-    for (size_t i = 0; i < columnNames_.size(); ++i) {
-        if (columnNames_[i] == lower) {
+    for (size_t i = 0; i < columnNames_->size(); ++i) {
+        if ((*columnNames_)[i] == lower) {
             return static_cast<int>(i);
         }
     }
@@ -141,9 +132,9 @@ base::Value KSResultSet::resultDictionary() const {
         return {};
     }
     std::vector<base::Dictionary::Entry> entries;
-    entries.reserve(columnNames_.size());
+    entries.reserve(columnNames_->size());
     for (int i = 0; i < columnCount(); ++i) {
-        entries.emplace_back(columnNames_[i], objectForColumnIndex(i));
+        entries.emplace_back((*columnNames_)[i], objectForColumnIndex(i));
     }
     return base::Value(base::Dictionary::fromEntries(std::move(entries)));
 }

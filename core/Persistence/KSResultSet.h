@@ -26,7 +26,7 @@ public:
 
     int columnCount() const;
     // Lower-case column names, in result order.
-    const std::vector<std::string>& columnNames() const { return columnNames_; }
+    const std::vector<std::string>& columnNames() const { return *columnNames_; }
     // The index of a column by its name (any case), -1 when there is none.
     int columnIndexForName(std::string_view name) const;
 
@@ -51,6 +51,6 @@ private:
     bool validColumn(int index) const;
 
     KSStatement statement_;
-    std::vector<std::string> columnNames_;
+    KSStatementCache::ColumnNames columnNames_ = std::make_shared<const std::vector<std::string>>();
     bool onRow_ = false;
 };

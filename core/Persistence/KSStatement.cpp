@@ -1,18 +1,58 @@
 #include "core/Persistence/KSStatement.h"
 
+#include "platform/base/Text.h"
+
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 // A few copies per text are enough: two open queries of one text at once are rare.
 constexpr size_t kIdlePerText = 4;
 } // namespace
 
+namespace {
+
+KSStatementCache::ColumnNames readColumnNames(sqlite3_stmt* statement) {
+    auto names = std::make_shared<std::vector<std::string>>();
+    const int count = sqlite3_column_count(statement);
+    names->reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        names->push_back(base::text::toLower(name != nullptr ? name : ""));
+    }
+    return names;
+}
+
+int timesRecompiled(sqlite3_stmt* statement) {
+    return sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+}
+
+} // namespace
+
 KSStatementCache::~KSStatementCache() {
-    for (auto& [sql, statements] : idle_) {
-        for (sqlite3_stmt* statement : statements) {
+    for (auto& [sql, idle] : idle_) {
+        for (sqlite3_stmt* statement : idle.statements) {
             sqlite3_finalize(statement);
         }
     }
+}
+
+KSStatementCache::ColumnNames KSStatementCache::Idle::columnNamesOf(sqlite3_stmt* statement) {
+    const int recompiled = timesRecompiled(statement);
+    for (Names& known : names) {
+        if (known.statement == statement) {
+            if (known.recompiled != recompiled) {
+                known = {statement, recompiled, readColumnNames(statement)};
+            }
+            return known.names;
+        }
+    }
+    return names.emplace_back(Names{statement, recompiled, readColumnNames(statement)}).names;
+}
+
+void KSStatementCache::Idle::forget(sqlite3_stmt* statement) {
+    std::erase_if(names, [statement](const Names& known) { return known.statement == statement; });
 }
 
 KSStatementCache::Idle& KSStatementCache::idleFor(std::string_view sql) {
@@ -27,11 +67,12 @@ KSStatementCache::Idle& KSStatementCache::idleFor(std::string_view sql) {
 void KSStatementCache::put(Idle& idle, sqlite3_stmt* statement) {
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    if (idle.size() >= kIdlePerText) {
+    if (idle.statements.size() >= kIdlePerText) {
+        idle.forget(statement);
         sqlite3_finalize(statement);
         return;
     }
-    idle.push_back(statement);
+    idle.statements.push_back(statement);
 }
 
 KSStatement::KSStatement(sqlite3_stmt* statement, KSStatementCache::Idle* idle, std::weak_ptr<KSStatementCache> cache)
@@ -55,6 +96,16 @@ KSStatement& KSStatement::operator=(KSStatement&& other) noexcept {
         other.statement_ = nullptr;
     }
     return *this;
+}
+
+KSStatementCache::ColumnNames KSStatement::columnNames() const {
+    if (statement_ == nullptr) {
+        return std::make_shared<const std::vector<std::string>>();
+    }
+    if (idle_ != nullptr && !cache_.expired()) {
+        return idle_->columnNamesOf(statement_);
+    }
+    return readColumnNames(statement_);
 }
 
 void KSStatement::release() {

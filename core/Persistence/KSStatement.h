@@ -17,7 +17,21 @@ struct sqlite3_stmt;
 // (checked).
 class KSStatementCache {
 public:
-    using Idle = std::vector<sqlite3_stmt*>;
+    using ColumnNames = std::shared_ptr<const std::vector<std::string>>;
+    // The idle statements of one text, and the lower-case result column names of each statement made for it,
+    // kept while the statement lives and its schema has not changed (a change recompiles it: SELECT * may then
+    // have more columns).
+    struct Idle {
+        std::vector<sqlite3_stmt*> statements;
+        struct Names {
+            sqlite3_stmt* statement;
+            int recompiled;
+            ColumnNames names;
+        };
+        std::vector<Names> names;
+        ColumnNames columnNamesOf(sqlite3_stmt* statement);
+        void forget(sqlite3_stmt* statement);
+    };
 
     KSStatementCache() = default;
     ~KSStatementCache();
@@ -51,6 +65,8 @@ public:
     sqlite3_stmt* get() const { return statement_; }
     explicit operator bool() const { return statement_ != nullptr; }
     void release();
+    // The lower-case names of the result's columns, worked out once per statement of the cache.
+    KSStatementCache::ColumnNames columnNames() const;
 
 private:
     sqlite3_stmt* statement_ = nullptr;

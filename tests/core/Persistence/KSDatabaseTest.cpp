@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,23 @@ TEST_F(KSDatabaseTest, OneTextCanBeQueriedAgainWhileItsFirstResultIsOpen) {
         }
     }
     EXPECT_EQ(pairs, 3 + 2 + 1);
+}
+
+TEST_F(KSDatabaseTest, AQueryKeptForItsTextFollowsTheColumnsATableGains) {
+    auto database = open();
+    ASSERT_TRUE(database->executeUpdate("CREATE TABLE t (a)"));
+    ASSERT_TRUE(database->executeUpdate("INSERT INTO t VALUES (1)"));
+    const auto names = [&] {
+        KSResultSet rows = database->executeQuery("SELECT * FROM t");
+        while (rows.next()) {
+        }
+        return rows.columnNames();
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"a"});
+    EXPECT_EQ(names(), std::vector<std::string>{"a"});
+    ASSERT_TRUE(database->executeUpdate("ALTER TABLE t ADD COLUMN B"));
+    names(); // the kept statement is made again as it runs
+    EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(KSDatabaseTest, OpensInWriteAheadLogMode) {
