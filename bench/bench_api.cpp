@@ -1,15 +1,16 @@
-// Signed API calls ("user/getInfo") against the stand-in server on loopback, one after another: through the
-// client's request frame (common parameters, signing, the engine's queue and worker, the hop back to the main
-// run loop, gzip inflation and JSON parsing) beside libcurl posting the same signed bodies on one keep-alive
-// handle and keeping the raw reply. The ratio of calls per second shows what the client's layers cost per call.
+// Signed API calls ("user/getInfo") against the stand-in server, one after another: through the client's request
+// frame (common parameters, signing, the engine's queue and worker, the hop back to the main run loop, gzip
+// inflation and JSON parsing) beside the bare libraries doing the same work for each call: the body built and
+// signed with libcrypto's MD5, posted with libcurl on one keep-alive handle, inflated with zlib and parsed with
+// simdjson.
 //
-// A call's work is spread over the main thread, the engine's worker and the server's threads, so the figures
-// are read on the real clock: the main thread's CPU time would count only the part it does itself.
+// The stand-in runs as a program of its own (kelvor-server of this build), as a remote server does, so that the
+// measured process holds the client's work alone; both sides talk to the same one. A call's work is spread over
+// the main thread and the engine's worker, so CPU time is the whole process's on both sides.
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCRequestSupport.h"
-#include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KLBaseLibs/Categories/NSDataExtension.h"
+#include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KVKeyChain.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
@@ -20,63 +21,125 @@
 #include "platform/base/Keychain.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/RunLoop.h"
-#include "server/StandInServer.h"
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <openssl/evp.h>
+#include <simdjson.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
-// The bare side's distinct bodies (each with its own call id), used in turn.
-constexpr int kBodies = 1000;
-constexpr uint64_t kMember = 200000001;
+constexpr const char* kAccount = "xiaoming@kelvor.test";
+constexpr const char* kPassword = "xiaoming123";
 
-// The stand-in, a signed-in member and a configuration pointing at the stand-in, made once.
+// kelvor-server on free ports; it ends when this program does. Answers the API host it printed.
+std::optional<std::string> startServer(const std::string& stateDir) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::string program = KELVOR_SERVER_PATH, option = "--state-dir", folder = stateDir;
+    char* argv[] = {program.data(), option.data(), folder.data(), nullptr};
+    pid_t pid = -1;
+    const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string printed;
+    std::optional<std::string> host;
+    constexpr std::string_view kHost = "KELVOR_API_HOST=";
+    while (spawned && !host) {
+        pollfd ready{out[0], POLLIN, 0};
+        char chunk[512];
+        if (::poll(&ready, 1, 60000) <= 0) {
+            break;
+        }
+        const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+        if (n <= 0) {
+            break;
+        }
+        printed.append(chunk, static_cast<size_t>(n));
+        const size_t at = printed.find(kHost);
+        const size_t end = at == std::string::npos ? at : printed.find('\n', at);
+        if (end != std::string::npos) {
+            host = printed.substr(at + kHost.size(), end - at - kHost.size());
+        }
+    }
+    ::close(out[0]);
+    return host;
+}
+
+// The server, a member signed in through the client's own login call and a configuration pointing at it, once.
 struct Setup {
     testsupport::TempDir dir;
-    server::StandInServer server;
-    server::Session session;
     bool ready = false;
 
     Setup() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
-        if (!server.start()) {
+        const auto host = startServer((dir / "stand-in").string());
+        if (!host) {
             return;
         }
-        const std::string host = "127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api));
-        setenv("KELVOR_API_HOST", host.c_str(), 1);
+        setenv("KELVOR_API_HOST", host->c_str(), 1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        session = server.signIn(kMember);
-        auto user = KCMainUser::getInstance();
-        user->setUserId(static_cast<int64_t>(kMember));
-        user->setSessionKey(session.sessionKey);
-        user->setUserSecretKey(session.secretKey);
         KNActionLogManager::getInstance();
+        base::Value reply;
+        auto login = KCBaseRequest::create();
+        bool done = false;
+        login->setOnCompletion([&](const base::Value& answer) {
+            reply = answer;
+            done = true;
+        });
+        login->setOnError([&](const KCError&) { done = true; });
+        const base::Dictionary credentials{{"user", base::Value(kAccount)},
+                                           {"password", base::Value(NSStringEx::md5(kPassword).value_or(""))}};
+        login->sendQuery(credentials, "client/login");
+        if (!base::RunLoop::main().runUntil([&] { return done; }, 60.0) || !reply.contains("session_key")) {
+            return;
+        }
+        auto user = KCMainUser::getInstance();
+        user->setUserId(reply["uid"].asInt64().value_or(0));
+        user->setSessionKey(std::string(reply["session_key"].asString().value_or("")));
+        user->setUserSecretKey(std::string(reply["secret_key"].asString().value_or("")));
         ready = true;
     }
 
     base::Dictionary params() const {
-        return {{"session_key", base::Value(session.sessionKey)}, {"uid", base::Value(std::to_string(kMember))}};
+        const auto user = KCMainUser::getInstance();
+        return {{"session_key", base::Value(user->sessionKey())},
+                {"uid", base::Value(std::to_string(user->userId().value_or(0)))}};
     }
 };
 
 Setup& setup() {
-    static base::NoDestructor<Setup> shared; // lives until exit, with the server's threads
+    static base::NoDestructor<Setup> shared; // lives until exit, as the server does
     return *shared;
 }
 
 void BM_SignedCallsThroughTheClient(benchmark::State& state) {
     Setup& env = setup();
     if (!env.ready) {
-        state.SkipWithError("the stand-in server did not start");
+        state.SkipWithError("the stand-in server did not start or refused the sign-in");
         return;
     }
     const base::Dictionary params = env.params();
@@ -101,27 +164,101 @@ void BM_SignedCallsThroughTheClient(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// --- The bare libraries doing a call's work
+
+std::string percentEncoded(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const unsigned char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out.push_back(kHex[digest[i] >> 4]);
+        out.push_back(kHex[digest[i] & 15]);
+    }
+    return out;
+}
+
+// The network's rule: the "key=value" texts (values cut to 50 characters) in byte order, the secret after them,
+// their MD5 in hex; the form body carries every pair encoded and the signature last.
+std::string signedBody(std::vector<std::pair<std::string, std::string>> fields, const std::string& secret) {
+    std::vector<std::string> parts;
+    parts.reserve(fields.size());
+    for (const auto& [key, value] : fields) {
+        parts.push_back(key + "=" + value.substr(0, 50));
+    }
+    std::sort(parts.begin(), parts.end());
+    std::string signing;
+    for (const auto& part : parts) {
+        signing += part;
+    }
+    signing += secret;
+    std::string body;
+    for (const auto& [key, value] : fields) {
+        body.append(body.empty() ? "" : "&").append(key).append("=").append(percentEncoded(value));
+    }
+    return body.append("&sig=").append(md5Hex(signing));
+}
+
+std::optional<std::string> gunzipped(const std::string& data) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
+        return std::nullopt;
+    }
+    std::string out(std::max<size_t>(data.size() * 4, 4096), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (stream.total_out == out.size()) {
+            out.resize(out.size() * 2);
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + stream.total_out);
+        stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
+        result = inflate(&stream, Z_NO_FLUSH);
+    }
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? std::optional(std::move(out)) : std::nullopt;
+}
+
 size_t appendReply(char* data, size_t size, size_t count, void* reply) {
     static_cast<std::string*>(reply)->append(data, size * count);
     return size * count;
 }
 
-void BM_SameBodiesThroughBareCurl(benchmark::State& state) {
+void BM_SameCallsThroughBareLibraries(benchmark::State& state) {
     Setup& env = setup();
     if (!env.ready) {
-        state.SkipWithError("the stand-in server did not start");
+        state.SkipWithError("the stand-in server did not start or refused the sign-in");
         return;
     }
-    // The bodies the client posts: its common parameters and its signature.
-    std::vector<std::string> bodies;
-    bodies.reserve(kBodies);
-    const auto encode = KCRequestSupport::formEncoder(KCRequestSupport::defaultSecret());
-    for (int i = 0; i < kBodies; ++i) {
-        base::Dictionary fields = env.params();
-        KCRequestSupport::addCommonParameters(
-            fields, {"api_key", "v", "uniq_id", "format", "client_info", "call_id", "gz", "misc"});
-        bodies.push_back(encode(fields));
+    // The pairs every call carries, as the client's configuration gives them; the call id is each call's own.
+    base::Dictionary common = env.params();
+    KCRequestSupport::addCommonParameters(common, {"api_key", "v", "uniq_id", "format", "client_info", "gz", "misc"});
+    std::vector<std::pair<std::string, std::string>> fixed;
+    for (const auto& [key, value] : common) {
+        fixed.emplace_back(std::string(key), std::string(value.asString().value_or(std::to_string(
+                                                 value.asInt64().value_or(0)))));
     }
+    const std::string secret = KCRequestSupport::defaultSecret();
     const std::string url = KCRequestSupport::methodURL("user/getInfo");
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
@@ -132,28 +269,23 @@ void BM_SameBodiesThroughBareCurl(benchmark::State& state) {
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendReply);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(curl.get(), CURLOPT_ACCEPT_ENCODING, "gzip");
-    // The stand-in answers a refused signature with 200 too: make sure it serves these bodies in full.
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, bodies[0].c_str());
-    const auto first = curl_easy_perform(curl.get()) == CURLE_OK
-                           ? NSDataExtension::gzipInflate(
-                                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(reply.data()), reply.size()))
-                           : std::nullopt;
-    if (!first || std::string_view(reinterpret_cast<const char*>(first->data()), first->size()).find("user_name") ==
-                      std::string_view::npos) {
-        state.SkipWithError("the stand-in refused the bare bodies");
-        curl_slist_free_all(headers);
-        return;
-    }
-    size_t next = 0;
+    simdjson::dom::parser parser;
+    int64_t callId = 1000000;
     for (auto _ : state) {
+        auto fields = fixed;
+        fields.emplace_back("call_id", std::to_string(++callId));
+        const std::string body = signedBody(std::move(fields), secret);
         reply.clear();
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, bodies[next].c_str());
-        next = (next + 1) % bodies.size();
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
         long status = 0;
-        if (curl_easy_perform(curl.get()) != CURLE_OK ||
-            curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200 ||
-            reply.empty()) {
-            state.SkipWithError("a post failed");
+        simdjson::dom::element answer;
+        const auto text = curl_easy_perform(curl.get()) == CURLE_OK &&
+                                  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+                                  status == 200
+                              ? gunzipped(reply)
+                              : std::nullopt;
+        if (!text || parser.parse(*text).get(answer) || answer["user_name"].error()) {
+            state.SkipWithError("a call failed");
             break;
         }
     }
@@ -162,14 +294,16 @@ void BM_SameBodiesThroughBareCurl(benchmark::State& state) {
 }
 
 // Each round runs for seconds (thousands of calls); five rounds of each side alternate in random order, and
-// the median is the figure to compare.
+// the medians are the figures to compare.
 BENCHMARK(BM_SignedCallsThroughTheClient)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->MinTime(2.0)
     ->Repetitions(5)
     ->ReportAggregatesOnly()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SameBodiesThroughBareCurl)
+BENCHMARK(BM_SameCallsThroughBareLibraries)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->MinTime(2.0)
     ->Repetitions(5)
