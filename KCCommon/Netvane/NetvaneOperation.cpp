@@ -387,6 +387,7 @@ void NetvaneOperation::onUploadProgressChanged(ProgressHandler handler) {
     sequence_.check();
     if (!handlers_->disabled && handler) {
         handlers_->upload.push_back({std::move(handler), cancelled_});
+        progressFollowed_->store(true, std::memory_order_release);
     }
 }
 
@@ -394,6 +395,7 @@ void NetvaneOperation::onDownloadProgressChanged(ProgressHandler handler) {
     sequence_.check();
     if (!handlers_->disabled && handler) {
         handlers_->download.push_back({std::move(handler), cancelled_});
+        progressFollowed_->store(true, std::memory_order_release);
     }
 }
 
@@ -404,6 +406,9 @@ void NetvaneOperation::updateHandlersFromOperation(const NetvaneOperation& other
     }
     handlers_->append(*other.handlers_);
     downloadStreams_.insert(downloadStreams_.end(), other.downloadStreams_.begin(), other.downloadStreams_.end());
+    if (!handlers_->upload.empty() || !handlers_->download.empty()) {
+        progressFollowed_->store(true, std::memory_order_release);
+    }
 }
 
 bool NetvaneOperation::mergeFrom(const NetvaneOperation& other) {
@@ -497,6 +502,8 @@ std::shared_ptr<NetvaneTransfer> NetvaneOperation::makeTransfer(NetvaneOperation
         snapshot.body = bodySource();
     }
     snapshot.timesPictureLoad = isPhotoUrl(snapshot.request.url);
+    progressFollowed_->store(!handlers_->upload.empty() || !handlers_->download.empty(), std::memory_order_release);
+    snapshot.progressFollowed = progressFollowed_;
 
     const std::weak_ptr<NetvaneOperation> weak = weak_from_this();
     NetvaneTransfer::Events events;

@@ -37,6 +37,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/net/Error.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -280,6 +281,8 @@ private:
     std::optional<std::string> clientCertificate_;
     StateChangedHandler stateChangedHandler_;
     std::unique_ptr<HandlerSet> handlers_;
+    // Read by the transfer's thread: progress is reported only while somebody follows it.
+    std::shared_ptr<std::atomic<bool>> progressFollowed_ = std::make_shared<std::atomic<bool>>(false);
     std::optional<base::Bytes> mutableData_;
     uint32_t downloadedDataSize_ = 0;
     std::vector<DownloadStream> downloadStreams_;

@@ -188,6 +188,9 @@ void NetvaneTransfer::abort() {
 }
 
 void NetvaneTransfer::scheduleProgress(bool upload, double progress) {
+    if (snapshot_.progressFollowed && !snapshot_.progressFollowed->load(std::memory_order_acquire)) {
+        return;
+    }
     (upload ? uploadProgress_ : downloadProgress_).store(progress, std::memory_order_release);
     std::atomic<bool>& pending = upload ? uploadPending_ : downloadPending_;
     if (pending.exchange(true, std::memory_order_acq_rel)) {

@@ -41,6 +41,9 @@ public:
         std::shared_ptr<std::istream> uploadStream;
         // Opens a timed "loadImage" record when the transfer starts.
         bool timesPictureLoad = false;
+        // Whether anybody follows the progress (set by the operation, also while the transfer runs): a transfer
+        // nobody follows wakes the main loop only for its start and its end.
+        std::shared_ptr<const std::atomic<bool>> progressFollowed;
     };
 
     struct [[nodiscard]] Outcome {

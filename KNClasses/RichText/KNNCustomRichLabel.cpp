@@ -316,7 +316,18 @@ void KNNCustomRichLabel::drawElement(gfx::Context& context, const KNNElementBase
         return;
     }
     for (const auto& piece : pieces->textEleArray()) {
-        gfx::TextDrawing::drawAtPoint(context, piece.text, piece.frame.origin, *drawFont);
+        const auto& shaped = piece.shaped;
+        if (!shaped || !(shaped->font == *drawFont) || shaped->fixedFace != drawFont->usesFixedFace() ||
+            piece.text.empty()) {
+            gfx::TextDrawing::drawAtPoint(context, piece.text, piece.frame.origin, *drawFont);
+            continue;
+        }
+        const gfx::Color colour = context.fillColor();
+        if (!shaped->coloured || !(shaped->coloured->first == colour)) {
+            shaped->coloured.emplace(colour, shaped->line.recoloured(colour));
+        }
+        gfx::TextDrawing::drawLine(context, shaped->coloured->second,
+                                   {piece.frame.x(), piece.frame.y() + drawFont->ascent()});
     }
 }
 

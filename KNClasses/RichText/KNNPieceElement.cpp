@@ -43,6 +43,15 @@ public:
 
     double characterWidth(size_t from, size_t to) const { return width(from, to); }
 
+    // The characters from..to as shaped with the whole text, to be drawn as they were measured.
+    std::shared_ptr<const KNNTextUIElement::Shaped> shapedLine(size_t from, size_t to) const {
+        if (!whole_ || from >= to) {
+            return nullptr;
+        }
+        return std::make_shared<const KNNTextUIElement::Shaped>(KNNTextUIElement::Shaped{
+            shaped_.createLine({from, to - from}), font_, font_.usesFixedFace(), std::nullopt});
+    }
+
     double width(size_t from, size_t to) const {
         if (from >= to) {
             return 0;
@@ -129,10 +138,13 @@ void KNNPieceElement::lineLayout(std::string_view text, KNNLayoutParams& params,
             // The running sum misses kerning: measure the line so far before deciding.
             x = lineX + walk.width(lineStart, i);
             if (x + w + reserve > limit) {
-                KNNTextUIElement piece{{lineX, lineY, limit - lineX, lineHeight}, walk.substring(lineStart, i)};
+                KNNTextUIElement piece{{lineX, lineY, limit - lineX, lineHeight},
+                                       walk.substring(lineStart, i),
+                                       walk.shapedLine(lineStart, i)};
                 lineY += lineSpace + lineHeight;
                 if (lastLine) {
                     piece.text += kPieceEllipsis;
+                    piece.shaped = nullptr;
                     setType(kTypeText);
                     pieces_.push_back(std::move(piece));
                     params.isClipCompleted = true;
@@ -149,7 +161,9 @@ void KNNPieceElement::lineLayout(std::string_view text, KNNLayoutParams& params,
         if (end >= length) {
             std::string rest = walk.substring(lineStart, length);
             const double restWidth = walk.width(lineStart, length);
-            pieces_.push_back({{lineX, lineY, std::min(restWidth, limit - lineX), lineHeight}, std::move(rest)});
+            pieces_.push_back({{lineX, lineY, std::min(restWidth, limit - lineX), lineHeight},
+                               std::move(rest),
+                               walk.shapedLine(lineStart, length)});
             params.isClipCompleted = false;
             if (clipType == 1) {
                 params.currentLine = line;

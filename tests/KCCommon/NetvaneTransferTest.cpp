@@ -4,11 +4,14 @@
 #include "tests/KCCommon/NetvaneFixture.h"
 
 #include "KCCommon/KCError.h"
+#include "KCCommon/Netvane/NetvaneTransfer.h"
 
 #include "platform/base/MainThread.h"
 #include "tests/platform/net/OversizedReplies.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -80,6 +83,34 @@ TEST_F(NetvaneTransferTest, RepliesPastTheirCapEndInAnErrorAsTheyArrive) {
         }
         // Given up as it came: what left the host is the cap and what the sockets held meanwhile.
         EXPECT_LT(host.sent() - before, uint64_t(c.cap.value_or(net::ReplyCaps::kApi)) + 64 * kMiB);
+    }
+}
+
+TEST_F(NetvaneTransferTest, ProgressReachesTheMainLoopOnlyWhileSomebodyFollowsIt) {
+    for (const bool followed : {false, true}) {
+        SCOPED_TRACE(followed);
+        NetvaneTransfer::Snapshot snapshot;
+        snapshot.request.url = apiUrl("user/getInfo");
+        auto gate = std::make_shared<std::atomic<bool>>(followed);
+        snapshot.progressFollowed = gate;
+        int progressed = 0;
+        bool finished = false;
+        NetvaneTransfer::Events events;
+        events.started = [](const NetvaneRequest&, int32_t) {};
+        events.progressed = [&](bool, double) { ++progressed; };
+        events.finished = [&](NetvaneTransfer::Outcome outcome) {
+            EXPECT_FALSE(outcome.error);
+            EXPECT_FALSE(outcome.body.empty());
+            finished = true;
+        };
+        auto transfer = std::make_shared<NetvaneTransfer>(std::move(snapshot), std::move(events));
+        transfer->start([] {});
+        ASSERT_TRUE(runUntil([&] { return finished; }));
+        if (followed) {
+            EXPECT_GT(progressed, 0);
+        } else {
+            EXPECT_EQ(progressed, 0);
+        }
     }
 }
 

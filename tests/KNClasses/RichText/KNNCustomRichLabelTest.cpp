@@ -5,6 +5,9 @@
 #include "KNClasses/RichText/KNNCustomRichText.h"
 #include "KNClasses/RichText/KNNElementRangeText.h"
 #include "KNClasses/RichText/KNNElementText.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/DrawRecording.h"
+#include "platform/gfx/TextDrawing.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/KNClasses/RichText/RichTextFixture.h"
@@ -191,6 +194,46 @@ TEST_F(KNNCustomRichLabelTest, DrawsLinksPressedElementsAndTheCopySelection) {
     ASSERT_TRUE(ui::MenuController::shared().isMenuVisible());
     EXPECT_EQ(pixelAt(317, 1), red) << "the one-line selection runs to the right edge";
     ui::Snapshot::writePng(ui::Snapshot::view(*cell, 2), "rich_label_copy_selection.png");
+}
+
+TEST_F(KNNCustomRichLabelTest, APieceIsDrawnAsItsTextWasMeasured) {
+    // Three lines of text and a mention: each piece draws the line its layout shaped, the glyphs and the places
+    // of its text drawn on its own. Real shaping: the fixed face draws no glyph runs.
+    gfx::FontRegistry::setFixedFaceEverywhere(false);
+    KNNCustomRichText rich;
+    rich.setSkipType(3);
+    rich.setFontSize(16);
+    rich.setRichText("今天天气真好一起出去走走吧@张三(42)刚看完这部电影推荐给大家周末的聚会大家都来吗", 120);
+    label->setRichData(*rich.richData());
+    label->setFrame({0, kTop, 120, 4 * kLine});
+    const auto glyphsOf = [](const std::vector<gfx::DrawRecording::Entry>& entries) {
+        std::vector<std::pair<std::vector<uint32_t>, std::pair<double, double>>> runs;
+        for (const auto& entry : entries) {
+            if (const auto* run = std::get_if<gfx::DrawnGlyphs>(&entry)) {
+                runs.push_back({run->glyphs, {run->toDevice.tx, run->toDevice.ty}});
+            }
+        }
+        return runs;
+    };
+    gfx::DrawRecording drawn;
+    ASSERT_TRUE(ui::Snapshot::view(*label, 1));
+    const auto byLabel = glyphsOf(drawn.take());
+    ASSERT_GE(byLabel.size(), 4u);
+
+    gfx::DrawRecording alone;
+    auto context = gfx::Context::createImage({120, 4 * kLine}, false, 1);
+    size_t pieces = 0;
+    for (const auto& element : *label->richData()) {
+        if (const auto* text = dynamic_cast<const KNNPieceElement*>(element.get())) {
+            for (const auto& piece : text->textEleArray()) {
+                EXPECT_TRUE(piece.shaped) << piece.text;
+                gfx::TextDrawing::drawAtPoint(*context, piece.text, piece.frame.origin, gfx::Font::systemFont(16));
+                ++pieces;
+            }
+        }
+    }
+    EXPECT_GE(pieces, 4u);
+    EXPECT_EQ(byLabel, glyphsOf(alone.take()));
 }
 
 TEST_F(KNNCustomRichLabelTest, RangeTextSplitsIntoPlainColouredAndPlainParts) {
