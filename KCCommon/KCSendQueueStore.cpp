@@ -3,6 +3,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPostState.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
@@ -35,11 +36,6 @@ bool queuedEarlier(const KCSendQueueStore::StoredPost& a, const KCSendQueueStore
         return sa.timestamp() < sb.timestamp();
     }
     return std::strtod(sa.sendTime().c_str(), nullptr) < std::strtod(sb.sendTime().c_str(), nullptr);
-}
-
-// What AtomicFile leaves when a process dies between creating its temporary file and renaming it.
-bool isCutWrite(const std::string& name) {
-    return name.starts_with(".") && name.find(".tmp-") != std::string::npos;
 }
 
 } // namespace
@@ -112,7 +108,7 @@ KCSendQueueStore::Loaded KCSendQueueStore::load() {
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::path file = it->path();
         const std::string name = file.filename().string();
-        if (isCutWrite(name)) {
+        if (base::AtomicFile::isTemporaryName(name)) {
             (void)base::FileManager::remove(file);
             continue;
         }

@@ -116,8 +116,8 @@ endif()
 # A clean build has no earlier run for CTest to order its programs by, so the longest ones (seconds of a whole
 # run, roughly) start first and every core stays busy to the end; the rest follow in the order of their folders.
 set(CLIENT_TEST_COSTS
-    test_KNLaunch=117 test_KCCommon=42 test_KNChatHome=40 test_KNHome=40 test_KNChat=37 test_KNPublishing=36
-    test_KNShell=35 test_app=34 test_KNNewsFeed=29 test_KNGroups=28 test_KNNewsFeedCells=26)
+    test_KNLaunch=117 test_KCCommon=42 test_KNChatHome=40 test_KNHome=40 test_KNPhotos=38 test_KNChat=37
+    test_KNPublishing=36 test_KNShell=35 test_app=34 test_KNNewsFeed=29 test_KNGroups=28 test_KNNewsFeedCells=26)
 
 # client_test(<target> [DIRS <dir>...] [DEPS <target>...])
 # One GoogleTest program of every .cpp in the current folder (and DIRS). CTest runs each program whole, its

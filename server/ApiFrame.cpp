@@ -198,9 +198,12 @@ void ApiFrame::handle(const httplib::Request& request, httplib::Response& respon
         base::Value reply;
         if (publishing) {
             PublishedPost post{checked.session->uid, FaultSwitch::normalisedMethod(method), params, fileNames};
-            auto outcome =
-                state_.posts().publish(post, params.value("session_key"), params.value("call_id"), params.value("sig"),
-                                       [&] { return run(checked, method, params, innerCalls); });
+            std::string key;
+            if (checked.route->identity)
+                key = PostStore::madeKey(post.uid, post.method, checked.route->identity(params));
+            if (key.empty())
+                key = PostStore::requestKey(params.value("session_key"), params.value("call_id"), params.value("sig"));
+            auto outcome = state_.posts().publish(post, key, [&] { return run(checked, method, params, innerCalls); });
             reply = std::move(outcome.reply);
             replayed = outcome.replayed;
         } else {

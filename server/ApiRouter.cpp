@@ -28,8 +28,8 @@ void ApiRouter::add(std::string_view method, Access access, Handler handler) {
     insertNew(method, Route{access, std::move(handler)});
 }
 
-void ApiRouter::addPublishing(std::string_view method, Access access, Handler handler) {
-    insertNew(method, Route{access, std::move(handler), true});
+void ApiRouter::addPublishing(std::string_view method, Access access, Handler handler, Identity identity) {
+    insertNew(method, Route{access, std::move(handler), true, std::move(identity)});
 }
 
 void ApiRouter::replace(std::string_view method, Access access, Handler handler) {

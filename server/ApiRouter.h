@@ -5,7 +5,8 @@
 // Adding a method: write its handler (a function of ApiCall to the reply value, in server/api/), and add it
 // in that file's registerIn() with the access it needs; a method that publishes something (a status, a
 // share, a photo) is added with addPublishing(), which makes a copy of the same request publish only once
-// (PostStore).
+// (PostStore); one whose fields name what it makes gives that name too, so that a copy sent under another
+// call_id is still the same call.
 
 #include "server/FormParams.h"
 #include "server/RequestLog.h"
@@ -52,16 +53,19 @@ public:
         AppSecretOrSession,
     };
     using Handler = std::function<base::Value(ApiCall&)>;
+    // The name of what a publishing call makes, from its fields; empty when they name nothing.
+    using Identity = std::function<std::string(const FormParams&)>;
     struct Route {
         Access access;
         Handler handler;
         bool publishes = false;
+        Identity identity;
     };
 
     // A method belongs to one API: a second registration throws, so two areas answering the same call
     // fail at start instead of the later one silently winning.
     void add(std::string_view method, Access access, Handler handler);
-    void addPublishing(std::string_view method, Access access, Handler handler);
+    void addPublishing(std::string_view method, Access access, Handler handler, Identity identity = {});
     // For an API that deliberately wraps a registered method (found with `find` first).
     void replace(std::string_view method, Access access, Handler handler);
     const Route* find(std::string_view method) const;

@@ -6,11 +6,6 @@ namespace server {
 
 namespace {
 
-// Two requests that share a call_id (sent within one clock tick) are told apart by their sig.
-std::string replyKey(std::string_view sessionKey, std::string_view callId, std::string_view sig) {
-    return std::string(sessionKey) + '\n' + std::string(callId) + '\n' + std::string(sig);
-}
-
 std::string text(const base::Value& value) {
     return std::string(value.asString().value_or(""));
 }
@@ -36,11 +31,24 @@ uint64_t PostStore::nextId(IdRange range) {
     return range == IdRange::Items ? nextItemId_++ : nextUploadId_++;
 }
 
-PostStore::Outcome PostStore::publish(const PublishedPost& post, std::string_view sessionKey, std::string_view callId,
-                                      std::string_view sig, const std::function<base::Value()>& call) {
+// Two requests that share a call_id (sent within one clock tick) are told apart by their sig.
+std::string PostStore::requestKey(std::string_view sessionKey, std::string_view callId, std::string_view sig) {
+    if (callId.empty())
+        return {};
+    return std::string(sessionKey) + '\n' + std::string(callId) + '\n' + std::string(sig);
+}
+
+// A member's own name for the thing: a sign-in later it is still the same thing.
+std::string PostStore::madeKey(uint64_t uid, std::string_view method, std::string_view identity) {
+    if (identity.empty())
+        return {};
+    return std::to_string(uid) + '\n' + std::string(method) + '\n' + std::string(identity);
+}
+
+PostStore::Outcome PostStore::publish(const PublishedPost& post, const std::string& key,
+                                      const std::function<base::Value()>& call) {
     std::lock_guard publishing(publishing_);
-    const std::string key = replyKey(sessionKey, callId, sig);
-    if (!callId.empty()) {
+    if (!key.empty()) {
         std::lock_guard lock(mutex_);
         if (auto it = replies_.find(key); it != replies_.end() && it->second.method == post.method)
             return Outcome{it->second.reply, true};
@@ -52,7 +60,7 @@ PostStore::Outcome PostStore::publish(const PublishedPost& post, std::string_vie
     posts_.push_back(post);
     posts_.back().fields.remove("sig");
     posts_.back().reply = reply;
-    if (!callId.empty())
+    if (!key.empty())
         keepReply(key, KeptReply{post.method, reply});
     return Outcome{std::move(reply), false};
 }

@@ -11,6 +11,8 @@ namespace base {
 
 namespace {
 
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
 Expected<void, std::string> failure(const char* step, const std::filesystem::path& path, int error) {
     return unexpected(std::string(step) + " " + path.string() + ": " + std::strerror(error));
 }
@@ -53,6 +55,23 @@ void syncFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
+bool AtomicFile::isTemporaryName(std::string_view fileName) {
+    return fileName.starts_with(".") && fileName.find(kTemporaryMark) != std::string_view::npos;
+}
+
+void AtomicFile::removeLeftovers(const std::filesystem::path& file) {
+    const std::string prefix = "." + file.filename().string() + std::string(kTemporaryMark);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && name.size() == prefix.size() + 6) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
+}
+
 Expected<void, std::string> AtomicFile::write(const std::filesystem::path& file, std::span<const uint8_t> data,
                                               mode_t mode) {
     if (file.filename().empty())
@@ -62,7 +81,8 @@ Expected<void, std::string> AtomicFile::write(const std::filesystem::path& file,
         folder = ".";
     std::string temporaryName = ".";
     temporaryName += file.filename().string();
-    temporaryName += ".tmp-XXXXXX";
+    temporaryName += kTemporaryMark;
+    temporaryName += "XXXXXX";
     std::string pattern = (folder / temporaryName).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)

@@ -25,6 +25,11 @@ public:
                                              mode_t mode = 0644);
     // The whole file, or nothing when it cannot be read.
     static std::optional<Bytes> read(const std::filesystem::path& file);
+    // Whether a name is that of a temporary file of write() (".<name>.tmp-XXXXXX"), which only a process that
+    // died between creating and renaming it leaves behind.
+    static bool isTemporaryName(std::string_view fileName);
+    // Removes what writes of the file left that way; call it while nothing else writes the file.
+    static void removeLeftovers(const std::filesystem::path& file);
 };
 
 } // namespace base

@@ -160,14 +160,29 @@ base::Value sendFeed(ApiCall&) {
     return reply;
 }
 
+// A multi-photo publish names its queue on every call, so a photo sent again after a lost reply or a restart
+// is the photo that arrived, and a queue is published once. Without a queue id a call is only itself.
+std::string photoOfQueue(const FormParams& params) {
+    const std::string queue = params.value("qid");
+    const std::string photo = params.value("photo_id");
+    if (base::text::longLongValue(queue) == 0 || photo.empty())
+        return {};
+    return queue + "/" + photo;
+}
+
+std::string closingOfQueue(const FormParams& params) {
+    const std::string queue = params.value("qid");
+    return base::text::longLongValue(queue) == 0 ? std::string() : queue;
+}
+
 } // namespace
 
 void PhotoApi::registerIn(ApiRouter& router) {
-    router.addPublishing("photos/uploadbin", ApiRouter::Access::Session, uploadBin);
+    router.addPublishing("photos/uploadbin", ApiRouter::Access::Session, uploadBin, photoOfQueue);
     router.addPublishing("photos/uploadHead", ApiRouter::Access::Session, uploadHead);
     router.addPublishing("photos/uploadCover", ApiRouter::Access::Session, uploadCover);
     router.addPublishing("status/createVoice", ApiRouter::Access::Session, createVoice);
-    router.addPublishing("photos/sendFeed", ApiRouter::Access::Session, sendFeed);
+    router.addPublishing("photos/sendFeed", ApiRouter::Access::Session, sendFeed, closingOfQueue);
     router.addPublishing("photos/addTags", ApiRouter::Access::Session, addTags);
     router.addPublishing("photos/createAlbum", ApiRouter::Access::Session, createAlbum);
     router.addPublishing("photos/delete", ApiRouter::Access::Session, deletePhoto);

@@ -1,6 +1,9 @@
 // Publishing calls take effect once per request: a copy with the same session_key, call_id and sig gets the
 // first reply and publishes nothing, whatever spoilt the reply of the first; another call_id is another post.
+// A multi-photo publish is once per queue and photo, whatever the call_id.
 #include "tests/server/StandInFixture.h"
+
+#include "server/ApiSignature.h"
 
 #include <thread>
 
@@ -24,6 +27,19 @@ protected:
         for (const auto& post : server.posts().posts("status/set"))
             texts.push_back(post.fields.value("status"));
         return texts;
+    }
+
+    // One photo of a multi-photo queue, as the client sends it, under a call_id of its own.
+    base::Value photoOfQueue(const server::Session& as, const std::string& queue, const std::string& photo,
+                             const std::string& callId) {
+        server::FormParams fields = withCommon({{"session_key", as.sessionKey},
+                                                {"qid", queue},
+                                                {"photo_id", photo},
+                                                {"photo_total", "2"},
+                                                {"call_id", callId}});
+        fields.add("sig", *server::ApiSignature::sign(fields, as.secretKey));
+        return json(http.postMultipart(server.apiUrl() + "/photos/uploadbin", fields.entries(), "data", "a.jpg",
+                                       std::string("\xFF\xD8\xFF\xE0 jpeg", 9)));
     }
 
     server::Session session;
@@ -112,6 +128,35 @@ TEST_F(PublishOnceTest, CopiesArrivingTogetherPublishOnce) {
         id = answer["id"].asInt64();
     }
     EXPECT_EQ(publishedStatuses(), std::vector<std::string>{"同时"});
+}
+
+// A client that lost a reply, or was killed before it noted one, sends the photo again under a new call_id:
+// the queue and the photo's place in it name the photo, so it is stored once; the closing call likewise.
+TEST_F(PublishOnceTest, APhotoOfAQueueAndTheQueuesClosingCallTakeEffectOnceWhateverTheCallId) {
+    const base::Value first = photoOfQueue(session, "1700000000123456", "0", "6.000001");
+    ASSERT_TRUE(first["pid"].asInt64());
+    EXPECT_EQ(photoOfQueue(session, "1700000000123456", "0", "6.000002"), first);
+    EXPECT_TRUE(server.lastRequest("photos/uploadbin")->replayed);
+
+    // Another photo of the queue, the same photo of another queue and another member's queue of that id are
+    // photos of their own.
+    EXPECT_NE(photoOfQueue(session, "1700000000123456", "1", "6.000003")["pid"], first["pid"]);
+    EXPECT_NE(photoOfQueue(session, "1700000000123457", "0", "6.000004")["pid"], first["pid"]);
+    EXPECT_NE(photoOfQueue(server.signIn(kLina), "1700000000123456", "0", "6.000005")["pid"], first["pid"]);
+    EXPECT_FALSE(server.lastRequest("photos/uploadbin")->replayed);
+    EXPECT_EQ(server.posts().posts("photos/uploadbin").size(), 4u);
+
+    for (const char* callId : {"6.000006", "6.000007"})
+        EXPECT_EQ(
+            json(callAs(session, "photos/sendFeed", {{"qid", "1700000000123456"}, {"call_id", callId}}))["result"],
+            base::Value(int64_t{1}));
+    EXPECT_TRUE(server.lastRequest("photos/sendFeed")->replayed);
+    EXPECT_EQ(server.posts().posts("photos/sendFeed").size(), 1u);
+
+    // Without a queue a call is only itself.
+    json(callAs(session, "photos/sendFeed", {{"call_id", "6.000008"}}));
+    json(callAs(session, "photos/sendFeed", {{"call_id", "6.000009"}}));
+    EXPECT_EQ(server.posts().posts("photos/sendFeed").size(), 3u);
 }
 
 } // namespace

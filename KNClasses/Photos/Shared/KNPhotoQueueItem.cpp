@@ -70,6 +70,7 @@ const base::ArchiveRegistration knPhotoQueueRegistration("KNPhotoQueueItem", [](
     queue->isHighQuality = coder.decodeStringForKey("isHighQuality").value_or("");
     queue->currentSendStartIndex = static_cast<int32_t>(coder.decodeInt64ForKey("currentSendStartIndex"));
     queue->networkState = coder.decodeStringForKey("networkState").value_or("");
+    queue->isFinished = coder.decodeBoolForKey("isFinished");
     return queue;
 });
 
@@ -115,6 +116,9 @@ void KNPhotoQueueItem::encodeWithCoder(base::KeyedArchiver& coder) const {
     coder.encodeString(isHighQuality, "isHighQuality");
     coder.encodeInt64(currentSendStartIndex, "currentSendStartIndex");
     coder.encodeString(networkState, "networkState");
+    if (isFinished) {
+        coder.encodeBool(true, "isFinished");
+    }
 }
 
 base::Bytes KNPhotoQueueItem::archivedQueues(const std::vector<KNPhotoQueueItemPtr>& queues) {
@@ -144,8 +148,9 @@ std::optional<std::vector<KNPhotoQueueItemPtr>> KNPhotoQueueItem::unarchiveQueue
 }
 
 int32_t KNPhotoQueueItem::countIn(int32_t state) const {
-    return static_cast<int32_t>(std::count_if(uploadPhotoItems.begin(), uploadPhotoItems.end(),
-                                              [state](const KNUploadPhotoItemPtr& photo) { return photo->state == state; }));
+    return static_cast<int32_t>(
+        std::count_if(uploadPhotoItems.begin(), uploadPhotoItems.end(),
+                      [state](const KNUploadPhotoItemPtr& photo) { return photo->state == state; }));
 }
 
 std::vector<KNUploadPhotoItemPtr> KNPhotoQueueItem::photosIn(int32_t state) const {
@@ -186,7 +191,7 @@ int32_t KNPhotoQueueItem::queueSendState() {
         return kStateFailed;
     }
     if (sent == count) {
-        return sendFeedState == kFeedNotSent ? kStateSending
+        return sendFeedState == kFeedNotSent  ? kStateSending
                : sendFeedState == kFeedFailed ? kStateInterrupted
                                               : kStateAllSent;
     }
@@ -215,8 +220,7 @@ gfx::ImagePtr KNPhotoQueueItem::thumbnailImg() {
         }
     }
     const auto path = chosen ? thumbnailImagePathForPhotoItem(*chosen) : std::filesystem::path();
-    return !path.empty() ? KNImagePickerCachManager::imageForCachedFilePath(path)
-                  : nullptr;
+    return !path.empty() ? KNImagePickerCachManager::imageForCachedFilePath(path) : nullptr;
 }
 
 KNUploadPhotoItemPtr KNPhotoQueueItem::getPhoteItemWithPhotoId(int32_t photoId) const {
@@ -251,6 +255,17 @@ void KNPhotoQueueItem::retrySendTheQueue() {
             photo->state = KNUploadPhotoItem::kReady;
             photo->sendTime = now;
         }
+    }
+}
+
+void KNPhotoQueueItem::stopWhatWasUnderWay() {
+    for (const auto& photo : uploadPhotoItems) {
+        if (photo->state != KNUploadPhotoItem::kSent) {
+            photo->state = KNUploadPhotoItem::kFailed;
+        }
+    }
+    if (allPhotosCount() > 0 && sendSuccessCount() == allPhotosCount() && sendFeedState == kFeedNotSent) {
+        sendFeedState = kFeedFailed;
     }
 }
 

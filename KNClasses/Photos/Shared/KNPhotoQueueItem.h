@@ -96,6 +96,9 @@ public:
     std::string ServerReturnErrorMessage;
     std::vector<KNUploadPhotoItemPtr> uploadPhotoItems;
     int32_t sendFeedState = kFeedNotSent;
+    // Published or deleted, and so archived before its files go: a start that finds it so removes the files
+    // and forgets the queue.
+    bool isFinished = false;
     // The member's picked-image cache the photo files are in; set by the manager, not archived.
     std::filesystem::path cacheFolder;
 
@@ -123,6 +126,10 @@ public:
     void changeAllPhotosState(int32_t state);
     // Failed photos are ready again, with a new send time.
     void retrySendTheQueue();
+    // Read back after the client stopped while the queue was under way: what arrived stays sent, the rest
+    // fails, and a closing call whose answer never came counts as failed, so that a retry sends only what the
+    // server has not acknowledged.
+    void stopWhatWasUnderWay();
     // Removes the photos' files and thumbnails and empties the queue.
     void clearTheQueue();
     // Empty for a name that is not a plain file name of the cache.
@@ -134,8 +141,7 @@ public:
 
     // The list of queues as the manager stores it, and back: nothing when the data is no such list.
     static base::Bytes archivedQueues(const std::vector<std::shared_ptr<KNPhotoQueueItem>>& queues);
-    static std::optional<std::vector<std::shared_ptr<KNPhotoQueueItem>>> unarchiveQueues(
-        std::span<const uint8_t> data);
+    static std::optional<std::vector<std::shared_ptr<KNPhotoQueueItem>>> unarchiveQueues(std::span<const uint8_t> data);
 
 private:
     int32_t countIn(int32_t state) const;

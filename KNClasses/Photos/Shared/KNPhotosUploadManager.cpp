@@ -15,13 +15,16 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/net/Error.h"
 #include "platform/ui/Application.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -60,6 +63,9 @@ KNPhotosUploadManager::KNPhotosUploadManager(std::optional<int64_t> memberId, st
                                              std::filesystem::path cacheFolder)
     : memberId_(memberId), memberFolder_(std::move(memberFolder)), cacheFolder_(std::move(cacheFolder)) {
     queues_ = readQueuesFromDisk();
+    for (const auto& queue : queues_) {
+        lastQueueId_ = std::max(lastQueueId_, queue->queueId);
+    }
 }
 
 std::shared_ptr<KNPhotosUploadManager> KNPhotosUploadManager::getInstance() {
@@ -92,9 +98,7 @@ std::shared_ptr<KNPhotosUploadManager> KNPhotosUploadManager::getInstance() {
 void KNPhotosUploadManager::installForMembers() {
     base::assertMainThread();
     knUploadLoginObserver() = base::NotificationCenter::defaultCenter().addObserver(
-        kNotificationUserLoginSuccess, [](const base::Notification&) {
-            getInstance();
-        });
+        kNotificationUserLoginSuccess, [](const base::Notification&) { getInstance(); });
     getInstance();
 }
 
@@ -156,8 +160,9 @@ std::vector<KNPhotoQueueItemPtr> KNPhotosUploadManager::readQueuesFromDisk() con
     if (!memberId_ || memberFolder_.empty()) {
         return queues;
     }
-    // The last manager of this member may still be writing.
+    // The last manager of this member may still be writing; what a killed one was writing is gone for good.
     waitForSaves();
+    base::AtomicFile::removeLeftovers(memberFolder_ / kArchiveName);
     if (const auto data = base::AtomicFile::read(memberFolder_ / kArchiveName)) {
         queues = KNPhotoQueueItem::unarchiveQueues(*data).value_or(std::vector<KNPhotoQueueItemPtr>());
     }
@@ -171,12 +176,19 @@ std::vector<KNPhotoQueueItemPtr> KNPhotosUploadManager::readQueuesFromDisk() con
     }
     for (const auto& queue : queues) {
         queue->cacheFolder = cacheFolder_;
-        // Whatever was under way when the client stopped goes again only when the member says so.
+        if (queue->isFinished) {
+            // Published or deleted, and stopped before its files went.
+            queue->clearTheQueue();
+            continue;
+        }
+        // Whatever was under way when the client stopped goes again only when the member says so, and then
+        // only what the server did not acknowledge.
         const int32_t state = queue->queueSendState();
         if (state == KNPhotoQueueItem::kStateSending || state == KNPhotoQueueItem::kStateWaiting) {
-            queue->changeAllPhotosState(KNUploadPhotoItem::kFailed);
+            queue->stopWhatWasUnderWay();
         }
     }
+    std::erase_if(queues, [](const KNPhotoQueueItemPtr& queue) { return queue->isFinished; });
     return queues;
 }
 
@@ -235,19 +247,64 @@ std::vector<KNPhotoQueueItemPtr> KNPhotosUploadManager::readOldQueues(const std:
     return queues;
 }
 
-void KNPhotosUploadManager::saveItemsToDisk() {
+void KNPhotosUploadManager::saveItemsToDisk(std::function<void()> written) {
     if (!memberId_ || memberFolder_.empty()) {
+        if (written) {
+            base::mainQueue().async(std::move(written));
+        }
         return;
     }
     // The path and the list as they stand now: at sign-out the write runs after the member is gone.
     base::Bytes data;
     {
         std::lock_guard lock(listLock_);
-        data = KNPhotoQueueItem::archivedQueues(queues_);
+        std::vector<KNPhotoQueueItemPtr> kept = queues_;
+        kept.insert(kept.end(), finishing_.begin(), finishing_.end());
+        data = KNPhotoQueueItem::archivedQueues(kept);
     }
-    knUploadSaveQueue().async([file = memberFolder_ / kArchiveName, data = std::move(data)] {
-        (void)base::AtomicFile::write(file, data);
-    });
+    knUploadSaveQueue().async(
+        [file = memberFolder_ / kArchiveName, data = std::move(data), written = std::move(written)]() mutable {
+            if (auto saved = base::AtomicFile::write(file, data); !saved) {
+                base::log(base::LogLevel::Error, "photo queues: " + saved.error());
+            }
+            if (written) {
+                base::mainQueue().async(std::move(written));
+            }
+        });
+}
+
+void KNPhotosUploadManager::forgetQueue(const KNPhotoQueueItemPtr& queue, std::function<void()> then) {
+    {
+        std::lock_guard lock(listLock_);
+        std::erase(queues_, queue);
+        queue->isFinished = true;
+        finishing_.push_back(queue);
+    }
+    // The archive says the queue is done before its files go: a kill in between must neither bring back a
+    // published queue as failed nor leave its files to nobody.
+    saveItemsToDisk(base::bindWeak(this, [queue, then = std::move(then)](KNPhotosUploadManager& self) {
+        queue->clearTheQueue();
+        {
+            std::lock_guard lock(self.listLock_);
+            std::erase(self.finishing_, queue);
+        }
+        self.saveItemsToDisk();
+        if (then) {
+            then();
+        }
+    }));
+}
+
+int64_t KNPhotosUploadManager::newQueueId() {
+    // The server takes each photo once by its queue id and position, so an id must never come back, not even
+    // after its queue was published and a new start came within the same second: microseconds, always rising.
+    auto id = static_cast<int64_t>(std::floor(base::Clock::currentNow() * 1e6));
+    id = std::max(id, lastQueueId_ + 1);
+    while (getQueueWithQueueId(id)) {
+        ++id;
+    }
+    lastQueueId_ = id;
+    return id;
 }
 
 // --- Making a queue
@@ -260,13 +317,10 @@ int64_t KNPhotosUploadManager::addPhotosToUpload(const std::vector<std::string>&
                                                  const std::vector<std::string>& waterMarkTypeLogs,
                                                  const std::vector<base::Array>& tagList) {
     const std::string sendTime = knUploadNow();
-    auto queueId = static_cast<int64_t>(base::Clock::currentNow());
+    int64_t queueId = 0;
     if (!photoNames.empty()) {
         std::lock_guard lock(listLock_);
-        // Ids are whole seconds: a second queue within the same second takes the next free one.
-        while (getQueueWithQueueId(queueId)) {
-            ++queueId;
-        }
+        queueId = newQueueId();
         auto queue = std::make_shared<KNPhotoQueueItem>(queueId);
         queue->cacheFolder = cacheFolder_;
         for (size_t i = 0; i < photoNames.size(); ++i) {
@@ -303,9 +357,12 @@ int64_t KNPhotosUploadManager::addPhotosToUpload(const std::vector<std::string>&
         }
         queues_.push_back(std::move(queue));
     }
-    addPhotoToSendQueue();
+    // On disk before its first photo goes, so that a photo the server holds belongs to a queue the client
+    // knows. The publisher calls from its own queue, which may wait for the write.
     saveItemsToDisk();
-    return photoNames.empty() ? 0 : queueId;
+    waitForSaves();
+    addPhotoToSendQueue();
+    return queueId;
 }
 
 // --- Feeding the send queue
@@ -353,7 +410,8 @@ void KNPhotosUploadManager::addPhotoToSendQueue() {
                     break;
                 }
                 next->state = KNUploadPhotoItem::kFailed;
-                next->sendStateDescription = "3:" + std::to_string(static_cast<int64_t>(net::URLErrorCode::FileDoesNotExist));
+                next->sendStateDescription =
+                    "3:" + std::to_string(static_cast<int64_t>(net::URLErrorCode::FileDoesNotExist));
             }
             if (photo) {
                 break;
@@ -473,11 +531,10 @@ void KNPhotosUploadManager::retrySendQueue(int64_t queueId) {
 
 void KNPhotosUploadManager::deleteQueueById(int64_t queueId) {
     if (const auto queue = getQueueWithQueueId(queueId)) {
-        queue->clearTheQueue();
-        std::lock_guard lock(listLock_);
-        std::erase(queues_, queue);
+        forgetQueue(queue, {});
+    } else {
+        saveItemsToDisk();
     }
-    saveItemsToDisk();
 }
 
 void KNPhotosUploadManager::deleteAllQueues() {
@@ -486,11 +543,14 @@ void KNPhotosUploadManager::deleteAllQueues() {
     {
         std::lock_guard lock(listLock_);
         queues_.clear();
+        finishing_.clear();
     }
-    if (!cacheFolder_.empty()) {
-        KNImagePickerCachManager::clearAllImage(cacheFolder_);
-    }
-    saveItemsToDisk();
+    // The empty list first: a kill before the cache goes leaves files, never queues without them.
+    saveItemsToDisk([cacheFolder = cacheFolder_] {
+        if (!cacheFolder.empty()) {
+            KNImagePickerCachManager::clearAllImage(cacheFolder);
+        }
+    });
 }
 
 // --- Statistics and the strip
@@ -577,21 +637,27 @@ void KNPhotosUploadManager::excutingSendOnePhotoInQueue(int64_t queueId, int32_t
 }
 
 void KNPhotosUploadManager::successSendOnePhotoInQueue(int64_t queueId, int32_t photoId) {
-    isUploadingPhoto_ = false;
     const auto photo = photoOf(queueId, photoId);
-    if (photo) {
-        photo->costTimeInterval = base::Clock::currentNow() - photo->costTimeInterval;
-        photo->sendStateDescription = "1";
-        photo->state = KNUploadPhotoItem::kSent;
-        // Before the next start, whose own word (a closing call failed offline) must be the last.
-        postStatusToStatusBar(kStripSending);
-    }
-    addPhotoToSendQueue();
     if (!photo) {
+        isUploadingPhoto_ = false;
+        addPhotoToSendQueue();
         // The queue was deleted meanwhile: nothing failed, so the strip says nothing.
         sendStatisticianWithQueueId(queueId);
+        statusChanged();
+        return;
     }
+    photo->costTimeInterval = base::Clock::currentNow() - photo->costTimeInterval;
+    photo->sendStateDescription = "1";
+    photo->state = KNUploadPhotoItem::kSent;
+    // Before the next start, whose own word (a closing call failed offline) must be the last.
+    postStatusToStatusBar(kStripSending);
     statusChanged();
+    // The arrival is on disk before anything else starts (the flag stays set until then): after a kill the
+    // photo is known as sent and is not uploaded again.
+    saveItemsToDisk(base::bindWeak(this, [](KNPhotosUploadManager& self) {
+        self.isUploadingPhoto_ = false;
+        self.addPhotoToSendQueue();
+    }));
 }
 
 void KNPhotosUploadManager::failedSendPhotoBecauseServerErrorInQueue(int64_t queueId, const std::string& message) {
@@ -649,16 +715,23 @@ void KNPhotosUploadManager::sendFeedSuccess(int64_t queueId) {
     if (!takeFeedCall(queueId)) {
         return;
     }
-    isUploadingPhoto_ = false;
-    if (const auto queue = getQueueWithQueueId(queueId)) {
+    const auto queue = getQueueWithQueueId(queueId);
+    if (queue) {
         queue->sendFeedState = KNPhotoQueueItem::kFeedPublished;
     }
     sendStatisticianWithQueueId(queueId);
-    deleteQueueById(queueId);
-    postStatusToStatusBar(kStripPublished);
-    statusChanged();
-    addPhotoToSendQueue();
-    saveItemsToDisk();
+    // Nothing else starts until the published queue is forgotten on disk.
+    auto published = base::bindWeak(this, [](KNPhotosUploadManager& self) {
+        self.isUploadingPhoto_ = false;
+        self.postStatusToStatusBar(kStripPublished);
+        self.statusChanged();
+        self.addPhotoToSendQueue();
+    });
+    if (queue) {
+        forgetQueue(queue, std::move(published));
+    } else {
+        saveItemsToDisk(std::move(published));
+    }
 }
 
 void KNPhotosUploadManager::sendFeedFailed(int64_t queueId) {

@@ -7,6 +7,11 @@
 // manager installs itself when it is made. The send-queue screen lists, retries and deletes its queues; after
 // a restart nothing goes out until the member says so.
 //
+// A kill at any moment costs no photo and doubles none: each arrival is on disk before the next upload starts, a
+// retry sends only what the server did not acknowledge, a queue is archived as done before its files go, and
+// every call of a queue carries its id (never reused), by which the server takes each photo and the closing call
+// once.
+//
 // Not for: preparing the photos (the multi-photo publisher renders them into the picked-image cache).
 //
 // Made and called on the main thread; the list is locked on every change and walk, and saves run on a
@@ -21,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -97,7 +103,12 @@ private:
     std::vector<KNPhotoQueueItemPtr> readQueuesFromDisk() const;
     // The queues a file of earlier versions kept.
     std::vector<KNPhotoQueueItemPtr> readOldQueues(const std::filesystem::path& file) const;
-    void saveItemsToDisk();
+    // `written` runs on the main thread once the list as it stands now is on disk.
+    void saveItemsToDisk(std::function<void()> written = {});
+    // Out of the list at once; its files go once the archive says it is done, then `then` runs.
+    void forgetQueue(const KNPhotoQueueItemPtr& queue, std::function<void()> then);
+    // With the list locked.
+    int64_t newQueueId();
     // The next photo upload, or the closing call of a queue whose photos all arrived; one at a time.
     void addPhotoToSendQueue();
     bool ifSendFeed(int64_t queueId) const;
@@ -114,6 +125,9 @@ private:
     const std::filesystem::path cacheFolder_;
     mutable std::recursive_mutex listLock_;
     std::vector<KNPhotoQueueItemPtr> queues_;
+    // Published or deleted queues whose files are still to go; archived as finished until they are gone.
+    std::vector<KNPhotoQueueItemPtr> finishing_;
+    int64_t lastQueueId_ = 0;
     std::atomic<int64_t> currentSendQueueId_{0};
     std::atomic<bool> isUploadingPhoto_{false};
     // Queues whose closing call is out; each call has one outcome.

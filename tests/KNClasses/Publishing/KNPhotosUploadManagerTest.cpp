@@ -8,10 +8,12 @@
 #include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 
 #include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPublishPost.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/net/Reachability.h"
@@ -46,6 +48,12 @@ protected:
     }
     ~PhotosUploadManagerTest() override { KCSendQueueNotifyWindow::install(nullptr); }
 
+    // The manager goes on once what it noted is on disk, which its own queue writes: the fixture's settle
+    // waits for that too.
+    void settle() {
+        KNPhotosUploadManager::waitForSaves();
+        PublisherTest::settle();
+    }
     // Prepared photo files in the member's cache, as the publisher leaves them.
     std::vector<std::string> photos(int count) {
         std::vector<std::string> names;
@@ -73,9 +81,7 @@ protected:
         EXPECT_TRUE(server.waitForStalled(1));
         server.failNext("photos/uploadbin", server::Fault::Stall);
         server.releaseStalled();
-        EXPECT_TRUE(runUntil([&] {
-            return server.faults().stalledCount() > 0;
-        }));
+        EXPECT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
         server.failNext("photos/uploadbin", fault);
         server.releaseStalled();
         return id;
@@ -91,6 +97,15 @@ protected:
         ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         settle();
         settle();
+    }
+    // The client stops while the server holds its request, which the server then carries out: the answer is
+    // lost. The next start reads what the client kept.
+    void restartLosingTheHeldAnswer(const std::string& method, size_t stored) {
+        KCMainSendQueue::resetForTesting();
+        KNPhotosUploadManager::resetForTesting();
+        server.releaseStalled();
+        ASSERT_TRUE(runUntil([&] { return server.posts().posts(method).size() == stored; }));
+        KCMainSendQueue::sharedMainQueue();
     }
     std::vector<std::string> photoIds() {
         std::vector<std::string> ids;
@@ -203,9 +218,7 @@ TEST_F(PhotosUploadManagerTest, OfflineTheClosingCallIsNotMadeAndTheRetryIsTheOn
     ASSERT_TRUE(server.waitForStalled(1));
     net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
     server.releaseStalled();
-    ASSERT_TRUE(runUntil([&] {
-        return queue(id) && queue(id)->sendFeedState == KNPhotoQueueItem::kFeedFailed;
-    }));
+    ASSERT_TRUE(runUntil([&] { return queue(id) && queue(id)->sendFeedState == KNPhotoQueueItem::kFeedFailed; }));
     EXPECT_EQ(queue(id)->queueSendState(), KNPhotoQueueItem::kStateInterrupted);
     EXPECT_EQ(strip->calls.back(), "failed, kept");
     advanceBy(KCMainSendQueue::kNotReachableDelay + 1);
@@ -232,9 +245,8 @@ TEST_F(PhotosUploadManagerTest, AClosingCallTheSendQueueCannotStartForWantOfANet
     other->postState()->setItemType(KCPostState::kItemHidden);
     other->publishPostWith(nullptr, base::Dictionary{{"status", base::Value("在路上")}}, "status/set");
     server.releaseStalled();
-    ASSERT_TRUE(runUntil([&] {
-        return server.faults().stalledCount() > 0 && queue(id) && queue(id)->sendSuccessCount() == 1;
-    }));
+    ASSERT_TRUE(runUntil(
+        [&] { return server.faults().stalledCount() > 0 && queue(id) && queue(id)->sendSuccessCount() == 1; }));
     settle();
     net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
     server.releaseStalled();
@@ -293,6 +305,79 @@ TEST_F(PhotosUploadManagerTest, AClosingCallThatFailsInFlightIsSentOnceAfterARes
     EXPECT_FALSE(queue(id));
 }
 
+// What the archive holds of a queue now.
+KNPhotoQueueItemPtr archivedQueue(int64_t id) {
+    const auto data =
+        base::AtomicFile::read(KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName);
+    for (const auto& queue :
+         KNPhotoQueueItem::unarchiveQueues(data.value_or(base::Bytes())).value_or(std::vector<KNPhotoQueueItemPtr>())) {
+        if (queue->queueId == id) {
+            return queue;
+        }
+    }
+    return nullptr;
+}
+
+// A kill at any moment must not make the server store a photo twice: each arrival is on disk before the next
+// photo goes, and a restart keeps what arrived, so a retry sends only the photos whose answer never came.
+TEST_F(PhotosUploadManagerTest, EachArrivalIsOnDiskBeforeTheNextPhotoAndARestartResendsOnlyWhatWasNotAcknowledged) {
+    server.failNext("photos/uploadbin", server::Fault::Stall);
+    const int64_t id = upload(photos(3));
+    ASSERT_TRUE(server.waitForStalled(1));
+    server.failNext("photos/uploadbin", server::Fault::Stall);
+    server.releaseStalled();
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
+    // The second photo is at the server: the first one's arrival is already on disk.
+    const auto kept = archivedQueue(id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->uploadPhotoItems[0]->state, KNUploadPhotoItem::kSent);
+
+    // The client stops here; the server stores the second photo, but its answer is lost.
+    restartLosingTheHeldAnswer("photos/uploadbin", 2);
+    ASSERT_TRUE(queue(id));
+    EXPECT_EQ(queue(id)->queueSendState(), KNPhotoQueueItem::kStateInterrupted) << "one sent, the rest failed";
+    EXPECT_EQ(queue(id)->sendSuccessCount(), 1);
+    settle();
+    EXPECT_EQ(callsOf("photos/uploadbin"), 2u) << "nothing goes out until the member says";
+
+    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
+    waitFor("photos/sendFeed", 1);
+    EXPECT_EQ(photoIds(), (Ids{"0", "1", "1", "2"}));
+    EXPECT_EQ(server.posts().posts("photos/uploadbin").size(), 3u) << "the photo whose answer was lost, once";
+    EXPECT_FALSE(queue(id));
+}
+
+// The closing call reached the server but its answer did not reach the client: after a restart the queue waits
+// for a retry of the call, which the server answers once.
+TEST_F(PhotosUploadManagerTest, AClosingCallWhoseAnswerARestartLostIsRetriedAndPublishesOnce) {
+    server.failNext("photos/sendFeed", server::Fault::Stall);
+    const int64_t id = upload(photos(2));
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
+    restartLosingTheHeldAnswer("photos/sendFeed", 1);
+    ASSERT_TRUE(queue(id));
+    EXPECT_EQ(queue(id)->sendSuccessCount(), 2) << "both photos arrived";
+    EXPECT_EQ(queue(id)->sendFeedState, KNPhotoQueueItem::kFeedFailed);
+    EXPECT_EQ(queue(id)->queueSendState(), KNPhotoQueueItem::kStateInterrupted);
+
+    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
+    waitFor("photos/sendFeed", 2);
+    EXPECT_EQ(callsOf("photos/uploadbin"), 2u);
+    EXPECT_EQ(server.posts().posts("photos/sendFeed").size(), 1u);
+    EXPECT_FALSE(queue(id));
+    EXPECT_EQ(strip->calls.back(), "published");
+}
+
+// Ids are never taken twice, not even by queues made within one second after the earlier one was published.
+TEST_F(PhotosUploadManagerTest, QueuesMadeInOneSecondGetIdsNoQueueHadBefore) {
+    const int64_t first = upload(photos(1));
+    waitFor("photos/sendFeed", 1);
+    ASSERT_FALSE(queue(first));
+    const int64_t second = upload(photos(1));
+    EXPECT_GT(second, first);
+    KNPhotosUploadManager::resetForTesting();
+    EXPECT_GT(upload(photos(1)), second);
+}
+
 TEST_F(PhotosUploadManagerTest, AnAnswerForADeletedQueueSaysNothingOnSuccessAndFailedOnFailure) {
     for (const bool succeeds : {true, false}) {
         SCOPED_TRACE(succeeds ? "success" : "failure");
@@ -302,6 +387,7 @@ TEST_F(PhotosUploadManagerTest, AnAnswerForADeletedQueueSaysNothingOnSuccessAndF
         ASSERT_TRUE(server.waitForStalled(1));
         settle();
         KNPhotosUploadManager::getInstance()->deleteQueueById(id);
+        settle();
         EXPECT_FALSE(std::filesystem::exists(KNImagePickerCachManager::cacheFolder() / names[0]));
         strip->calls.clear();
         const size_t before = callsOf("photos/uploadbin");
@@ -311,9 +397,7 @@ TEST_F(PhotosUploadManagerTest, AnAnswerForADeletedQueueSaysNothingOnSuccessAndF
         } else {
             // The connection of the upload in flight closes without an answer.
             server.refuseConnections();
-            ASSERT_TRUE(runUntil([&] {
-                return !strip->calls.empty();
-            }));
+            ASSERT_TRUE(runUntil([&] { return !strip->calls.empty(); }));
             ASSERT_TRUE(server.acceptConnections());
             server.releaseStalled();
         }
@@ -331,9 +415,7 @@ TEST_F(PhotosUploadManagerTest, QueuesAddedFromTwoThreadsAtOnceStillUploadOnePho
     std::thread b([&] { upload(second); });
     a.join();
     b.join();
-    ASSERT_TRUE(runUntil([&] {
-        return server.faults().stalledCount() > 0;
-    }));
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
     settle();
     EXPECT_EQ(server.faults().stalledCount(), 1u);
     EXPECT_LE(callsOf("photos/uploadbin"), 1u) << "the second waits for the first";
@@ -351,6 +433,7 @@ TEST_F(PhotosUploadManagerTest, ClearAllEmptiesTheListAndTheCache) {
     ASSERT_TRUE(server.waitForStalled(1));
     KNPhotosUploadManager::getInstance()->deleteAllQueues();
     EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty());
+    settle();
     EXPECT_FALSE(std::filesystem::exists(KNImagePickerCachManager::cacheFolder() / names[0]));
     KNPhotosUploadManager::resetForTesting();
     EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty()) << "the archive is empty too";

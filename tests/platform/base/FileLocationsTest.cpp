@@ -149,6 +149,24 @@ TEST(AtomicFile, WritesReplacesAndLeavesNoTemporaryFiles) {
     EXPECT_FALSE(AtomicFile::read(dir.path())); // a folder is no file
 }
 
+// What a write killed before its rename leaves goes at the next start; other files, and the temporaries of other
+// files, stay.
+TEST(AtomicFile, LeftoversOfKilledWritesOfTheFileAreRemoved) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(AtomicFile::write(dir / "queue", "kept"));
+    for (const char* name :
+         {".queue.tmp-a1B2c3", ".queue.tmp-Zz9y8x", ".other.tmp-a1B2c3", ".queue.tmp-short", "queue.tmp-a1B2c3"}) {
+        ASSERT_TRUE(AtomicFile::write(dir / name, "cut"));
+    }
+    EXPECT_TRUE(AtomicFile::isTemporaryName(".queue.tmp-a1B2c3"));
+    EXPECT_FALSE(AtomicFile::isTemporaryName("queue.tmp-a1B2c3"));
+    AtomicFile::removeLeftovers(dir / "queue");
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{".other.tmp-a1B2c3", ".queue.tmp-short", "queue", "queue.tmp-a1B2c3"}));
+    EXPECT_EQ(text(AtomicFile::read(dir / "queue")), "kept");
+    AtomicFile::removeLeftovers(dir / "missing/queue"); // no folder, nothing to do
+}
+
 TEST(AtomicFile, FailedWritesReportAndLeaveNothingBehind) {
     testsupport::TempDir dir;
     ASSERT_TRUE(FileManager::createDirectories(dir / "folder"));
