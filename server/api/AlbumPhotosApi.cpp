@@ -10,6 +10,7 @@
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace server {
@@ -140,11 +141,17 @@ base::Value albumPhotosPage(ApiCall& call, const base::Array& photos, const std:
     return reply;
 }
 
-// The album a photo id names: a world photo's own, else the home album it was drawn from (id * 100 + index).
-int64_t albumPhotosAlbumOf(const base::Value& worldPhotos, int64_t pid) {
+// The album a photo id names: a world photo's own, an uploaded photo's album, else the home album it was drawn
+// from (id * 100 + index).
+int64_t albumPhotosAlbumOf(const ApiCall& call, const base::Value& worldPhotos, int64_t pid) {
     for (const base::Value& photo : worldPhotos.asArray()) {
         if (photo["id"].asInt64() == pid) {
             return photo["album_id"].asInt64().value_or(0);
+        }
+    }
+    for (const PublishedPost& photo : call.state.posts().posts("photos/uploadbin")) {
+        if (photo.reply["pid"].asInt64() == pid) {
+            return base::text::longLongValue(photo.reply["aid"].asString().value_or(""));
         }
     }
     int64_t owner = 0;
@@ -153,11 +160,38 @@ int64_t albumPhotosAlbumOf(const base::Value& worldPhotos, int64_t pid) {
 
 } // namespace
 
-base::Array AlbumPhotosApi::publishedAlbumPhotos(const ApiCall& call, int64_t albumId) {
+std::string AlbumPhotosApi::albumName(const ApiCall& call, uint64_t uid, int64_t albumId) {
+    if (albumId == mobileAlbumId(uid)) {
+        return "手机相册";
+    }
+    for (const PublishedPost& created : call.state.posts().posts("photos/createAlbum")) {
+        if (created.uid == uid && created.reply["album_id"].asInt64() == albumId) {
+            return created.fields.value("name");
+        }
+    }
+    int64_t owner = 0;
+    return std::string(albumPhotosHomeAlbum(albumId, owner)["name"].asString().value_or(""));
+}
+
+namespace {
+
+// Whether the album keeps its photos behind a password (a home album of the world, or one created here).
+bool albumPhotosLocked(const ApiCall& call, int64_t albumId) {
+    for (const PublishedPost& created : call.state.posts().posts("photos/createAlbum")) {
+        if (created.reply["album_id"].asInt64() == albumId) {
+            return created.fields.has("password");
+        }
+    }
+    int64_t owner = 0;
+    return albumPhotosHomeAlbum(albumId, owner)["password"].isString();
+}
+
+// The uploaded photos whose queue was published, in upload order, that the filter keeps, as album entries.
+base::Array albumPhotosUploaded(const ApiCall& call, const std::function<bool(const PublishedPost&)>& keep) {
     const auto posted = call.state.posts().posts();
     base::Array photos;
     for (const PublishedPost& photo : posted) {
-        if (photo.method != "photos/uploadbin" || photo.reply["aid"].asString() != std::to_string(albumId)) {
+        if (photo.method != "photos/uploadbin" || !keep(photo)) {
             continue;
         }
         const bool published = std::any_of(posted.begin(), posted.end(), [&photo](const PublishedPost& closing) {
@@ -167,6 +201,7 @@ base::Array AlbumPhotosApi::publishedAlbumPhotos(const ApiCall& call, int64_t al
         if (!published) {
             continue;
         }
+        const int64_t albumId = base::text::longLongValue(photo.reply["aid"].asString().value_or(""));
         const std::string url(photo.reply["src"].asString().value_or(""));
         const std::string path = url.starts_with("{img}") ? url.substr(5) : url;
         const auto bytes = call.state.uploads().find(path);
@@ -175,13 +210,14 @@ base::Array AlbumPhotosApi::publishedAlbumPhotos(const ApiCall& call, int64_t al
         entry.set("id", photo.reply["pid"]);
         entry.set("user_id", static_cast<int64_t>(photo.uid));
         entry.set("album_id", albumId);
-        entry.set("album_name", albumId == mobileAlbumId(photo.uid) ? "手机相册" : "");
+        entry.set("album_name", AlbumPhotosApi::albumName(call, photo.uid, albumId));
         for (const char* key : {"img_head", "img_main", "img_large"}) {
             entry.set(key, url);
         }
         entry.set("img_large_width", int64_t{size ? size->first : 0});
         entry.set("img_large_height", int64_t{size ? size->second : 0});
-        entry.set("caption", photo.fields.value("caption"));
+        // The client sends one blank for a photo without a caption.
+        entry.set("caption", base::text::trim(photo.fields.value("caption")));
         entry.set("comment_count", int64_t{0});
         // Liked and commented like any photo of the world.
         entry.set("like", base::Value(base::Dictionary{
@@ -191,6 +227,14 @@ base::Array AlbumPhotosApi::publishedAlbumPhotos(const ApiCall& call, int64_t al
         photos.push_back(std::move(entry));
     }
     return photos;
+}
+
+} // namespace
+
+base::Array AlbumPhotosApi::publishedAlbumPhotos(const ApiCall& call, int64_t albumId) {
+    return albumPhotosUploaded(call, [albumId](const PublishedPost& photo) {
+        return photo.reply["aid"].asString() == std::to_string(albumId);
+    });
 }
 
 base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPhotos) {
@@ -205,7 +249,7 @@ base::Value AlbumPhotosApi::albumPage(ApiCall& call, const base::Value& worldPho
 }
 
 std::optional<base::Value> AlbumPhotosApi::photoOfAlbum(ApiCall& call, const base::Value& worldPhotos, int64_t pid) {
-    const int64_t albumId = albumPhotosAlbumOf(worldPhotos, pid);
+    const int64_t albumId = albumPhotosAlbumOf(call, worldPhotos, pid);
     if (albumId == 0) {
         return std::nullopt;
     }
@@ -224,7 +268,7 @@ std::optional<base::Value> AlbumPhotosApi::photoOfAlbum(ApiCall& call, const bas
 
 base::Value AlbumPhotosApi::aroundPage(ApiCall& call, const base::Value& worldPhotos) {
     const int64_t pid = base::text::longLongValue(call.params.value("pid"));
-    const int64_t albumId = albumPhotosAlbumOf(worldPhotos, pid);
+    const int64_t albumId = albumPhotosAlbumOf(call, worldPhotos, pid);
     if (albumId == 0) {
         return errorReply(ApiError::NotFound, "照片不存在");
     }
@@ -253,6 +297,14 @@ base::Value AlbumPhotosApi::newestPhotos(ApiCall& call) {
     const int64_t pageSize = std::max<int64_t>(1, albumPhotosNumber(call, "page_size", 3));
     const auto owner = static_cast<int64_t>(*uid);
     base::Array list;
+    // What the member uploaded here is newer than every photo of the world, the newest first.
+    const base::Array uploaded = albumPhotosUploaded(call, [&call, owner](const PublishedPost& photo) {
+        return static_cast<int64_t>(photo.uid) == owner &&
+               !albumPhotosLocked(call, base::text::longLongValue(photo.reply["aid"].asString().value_or("")));
+    });
+    for (size_t i = uploaded.size(); i-- > 0 && static_cast<int64_t>(list.size()) < pageSize;) {
+        list.push_back(uploaded[i]);
+    }
     const base::Value& albums = albumPhotosHomeWorld()["albums"][std::to_string(owner)];
     for (const base::Value& album : albums.asArray()) {
         if (album["password"].isString()) {

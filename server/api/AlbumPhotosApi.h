@@ -10,6 +10,7 @@
 #include "platform/base/Value.h"
 
 #include <optional>
+#include <string>
 
 namespace server {
 
@@ -24,13 +25,17 @@ struct AlbumPhotosApi {
     // "photos/getAround": the album page (page_size photos) that holds "pid", with the photo's place in the
     // album from 1 as "index", besides "count" and "album_name".
     static base::Value aroundPage(ApiCall& call, const base::Value& worldPhotos);
-    // "photos/getNewUploaded": the newest photos of "uid" (page_size, 3 by default) across the albums of the
-    // home world that no password protects, the first album's first.
+    // "photos/getNewUploaded": the newest photos of "uid" (page_size, 3 by default): what the member uploaded
+    // here, the newest first, then the albums of the home world, the first album's first; none of an album that
+    // a password protects.
     static base::Value newestPhotos(ApiCall& call);
     // The album a member's multi-photo uploads go to when they name none (the phone's album, type 1), and its
     // photos once their closing call came, oldest first.
     static int64_t mobileAlbumId(uint64_t uid) { return kMobileAlbums + static_cast<int64_t>(uid); }
     static base::Array publishedAlbumPhotos(const ApiCall& call, int64_t albumId);
+    // The title of a member's album: the phone album's, one created here, or one of the home world; empty for
+    // none.
+    static std::string albumName(const ApiCall& call, uint64_t uid, int64_t albumId);
     static constexpr int64_t kMobileAlbums = 9300000000000;
 };
 

@@ -66,16 +66,16 @@ base::Value publishedEntry(const ApiCall& call, const PublishedPost& post, int64
     return feed;
 }
 
-// The photos of a multi-photo publish, as the image host serves their uploaded bytes.
+// The photos of a multi-photo publish, as the image host serves their uploaded bytes; the caption goes with the
+// first as its digest, which the client shows as the feed's text. `albumId`: the album they went to.
 base::Array publishedPhotos(const ApiCall& call, const std::vector<PublishedPost>& posted, const PublishedPost& closing,
-                            std::string& caption) {
+                            int64_t& albumId) {
     base::Array photos;
     for (const PublishedPost& photo : posted) {
         if (photo.method != "photos/uploadbin" || photo.uid != closing.uid ||
             photo.fields.value("qid") != closing.fields.value("qid"))
             continue;
-        if (photo.fields.value("photo_id") == "0")
-            caption = photo.fields.value("caption");
+        albumId = base::text::longLongValue(photo.reply["aid"].asString().value_or(""));
         const std::string url = std::string(photo.reply["src"].asString().value_or(""));
         base::Value entry;
         for (const char* key : {"url", "main_url", "large_url"})
@@ -89,7 +89,9 @@ base::Array publishedPhotos(const ApiCall& call, const std::vector<PublishedPost
         const auto size = bytes ? PictureMaker::jpegSize(*bytes) : std::nullopt;
         entry.set("big_width", int64_t{size ? size->first : 0});
         entry.set("big_height", int64_t{size ? size->second : 0});
-        entry.set("digest", "");
+        // Every photo but the first carries one blank as its caption.
+        entry.set("digest", photo.fields.value("photo_id") == "0" ? base::text::trim(photo.fields.value("caption"))
+                                                                  : std::string());
         entry.set("type", "photo");
         photos.push_back(std::move(entry));
     }
@@ -125,9 +127,11 @@ std::vector<base::Value> publishedFeeds(const ApiCall& call) {
             feeds.push_back(std::move(feed));
         } else if (post.method == "photos/sendFeed") {
             base::Value feed = publishedEntry(call, post, id, 701);
-            std::string caption;
-            base::Array photos = publishedPhotos(call, posted, post, caption);
-            feed.set("title", caption);
+            int64_t albumId = 0;
+            base::Array photos = publishedPhotos(call, posted, post, albumId);
+            // The feed names the album the photos went to; the caption is the first photo's digest.
+            feed.set("title", AlbumPhotosApi::albumName(call, post.uid, albumId));
+            feed.set("source_id", albumId);
             feed.set("photo_count", static_cast<int64_t>(photos.size()));
             feed.set("attachement_list", std::move(photos));
             feeds.push_back(std::move(feed));
@@ -254,8 +258,8 @@ base::Value getPhoto(ApiCall& call) {
     }
     const base::Value* photo = objectById("photos", "id", idParam(call, "pid"));
     if (!photo && call.params.has("pid")) {
-        if (auto drawn = AlbumPhotosApi::photoOfAlbum(call, FeedApi::feedWorld()["objects"]["photos"],
-                                                      idParam(call, "pid"))) {
+        if (auto drawn =
+                AlbumPhotosApi::photoOfAlbum(call, FeedApi::feedWorld()["objects"]["photos"], idParam(call, "pid"))) {
             return std::move(*drawn);
         }
     }

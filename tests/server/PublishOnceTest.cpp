@@ -3,8 +3,6 @@
 // A multi-photo publish is once per queue and photo, whatever the call_id.
 #include "tests/server/StandInFixture.h"
 
-#include "server/ApiSignature.h"
-
 #include <thread>
 
 namespace servertest {
@@ -32,14 +30,9 @@ protected:
     // One photo of a multi-photo queue, as the client sends it, under a call_id of its own.
     base::Value photoOfQueue(const server::Session& as, const std::string& queue, const std::string& photo,
                              const std::string& callId) {
-        server::FormParams fields = withCommon({{"session_key", as.sessionKey},
-                                                {"qid", queue},
-                                                {"photo_id", photo},
-                                                {"photo_total", "2"},
-                                                {"call_id", callId}});
-        fields.add("sig", *server::ApiSignature::sign(fields, as.secretKey));
-        return json(http.postMultipart(server.apiUrl() + "/photos/uploadbin", fields.entries(), "data", "a.jpg",
-                                       std::string("\xFF\xD8\xFF\xE0 jpeg", 9)));
+        return json(postAs(as, "photos/uploadbin",
+                           {{"qid", queue}, {"photo_id", photo}, {"photo_total", "2"}, {"call_id", callId}},
+                           std::string("\xFF\xD8\xFF\xE0 jpeg", 9)));
     }
 
     server::Session session;

@@ -42,6 +42,14 @@ HttpReply StandInFixture::callAs(const server::Session& session, const std::stri
     return call(method, std::move(params), session.secretKey);
 }
 
+HttpReply StandInFixture::postAs(const server::Session& session, const std::string& method, server::FormParams params,
+                                 const std::string& data) {
+    params.set("session_key", session.sessionKey);
+    server::FormParams fields = withCommon(std::move(params));
+    fields.add("sig", *server::ApiSignature::sign(fields, session.secretKey));
+    return http.postMultipart(server.apiUrl() + "/" + method, fields.entries(), "data", "a.jpg", data);
+}
+
 std::future<HttpReply> StandInFixture::callInBackground(const server::Session& session, const std::string& method,
                                                         server::FormParams params) {
     params.set("session_key", session.sessionKey);

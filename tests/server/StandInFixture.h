@@ -39,6 +39,9 @@ protected:
                    const HttpClient::Options& options = {});
     // The same, signed in as the session (its session_key added and its secret used).
     HttpReply callAs(const server::Session& session, const std::string& method, server::FormParams params = {});
+    // callAs with one file part "data" (a photo upload).
+    HttpReply postAs(const server::Session& session, const std::string& method, server::FormParams params,
+                     const std::string& data);
     // callAs on a client of its own, on another thread: for calls that stall or run side by side.
     std::future<HttpReply> callInBackground(const server::Session& session, const std::string& method,
                                             server::FormParams params = {});

@@ -2,6 +2,10 @@
 
 #include "KNClasses/Home/UserHome/KNNUserAlbumReview.h"
 
+#include "KCCommon/KCPublishPost.h"
+
+#include "platform/base/WeakCallback.h"
+
 std::shared_ptr<KNNHomeReviewStrips> KNNHomeReviewStrips::create(double width,
                                                                  std::weak_ptr<KNNVisitorReviewDelegate> delegate,
                                                                  std::function<void()> changed) {
@@ -14,12 +18,24 @@ std::shared_ptr<KNNHomeReviewStrips> KNNHomeReviewStrips::create(double width,
 
 void KNNHomeReviewStrips::loadWithUid(int64_t uid) {
     sequence_.check();
-    photos_ = KNLatestPhotoDataSource::create();
-    photos_->addDelegate(shared_from_this());
-    photos_->loadWithUid(uid);
+    uid_ = uid;
+    reloadPhotos();
+    if (!uploadObserver_) {
+        uploadObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+            kUploadPhotoSuccessNotification, base::mainQueue(),
+            base::bindWeak(this,
+                           [](KNNHomeReviewStrips& strips, const base::Notification&) { strips.reloadPhotos(); }));
+    }
     visitors_ = KNNVisitorDataSource::create();
     visitors_->addDelegate(shared_from_this());
     visitors_->loadWithUid(uid);
+}
+
+void KNNHomeReviewStrips::reloadPhotos() {
+    sequence_.check();
+    photos_ = KNLatestPhotoDataSource::create();
+    photos_->addDelegate(shared_from_this());
+    photos_->loadWithUid(uid_);
 }
 
 void KNNHomeReviewStrips::modelDidFinishLoad(KNModel&) {

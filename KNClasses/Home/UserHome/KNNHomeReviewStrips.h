@@ -1,10 +1,11 @@
 #pragma once
 // The own home's summary over its statuses: the newest-photo strip and the latest-visitor strip, each shown
 // once its source has loaded entries. The strips' loads are their own: a failure leaves the strip out and
-// never reaches the home's page state.
+// never reaches the home's page state. The photos load again whenever a photo upload of the member succeeds.
 //
 // Main thread only.
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"
 
 #include "KNClasses/Home/UserHome/KNLatestPhotoDataSource.h"
@@ -39,6 +40,7 @@ public:
 
 private:
     void rebuild();
+    void reloadPhotos();
 
     double width_ = 0;
     std::weak_ptr<KNNVisitorReviewDelegate> delegate_;
@@ -46,5 +48,7 @@ private:
     std::shared_ptr<KNLatestPhotoDataSource> photos_;
     std::shared_ptr<KNNVisitorDataSource> visitors_;
     ui::ViewPtr header_;
+    int64_t uid_ = 0;
+    base::ObserverToken uploadObserver_;
     base::SequenceChecker sequence_;
 };

@@ -720,11 +720,16 @@ void KNPhotosUploadManager::sendFeedSuccess(int64_t queueId) {
         queue->sendFeedState = KNPhotoQueueItem::kFeedPublished;
     }
     sendStatisticianWithQueueId(queueId);
+    // The photos are the album's now: screens that show the member's photos load them again.
+    const std::string album = base::text::trim(queue ? queue->albumIdStr().value_or("") : std::string());
     // Nothing else starts until the published queue is forgotten on disk.
-    auto published = base::bindWeak(this, [](KNPhotosUploadManager& self) {
+    auto published = base::bindWeak(this, [album](KNPhotosUploadManager& self) {
         self.isUploadingPhoto_ = false;
         self.postStatusToStatusBar(kStripPublished);
         self.statusChanged();
+        base::NotificationCenter::defaultCenter().post(
+            kUploadPhotoSuccessNotification,
+            album.empty() ? base::Value() : base::Value(base::Dictionary{{"aid", base::Value(album)}}));
         self.addPhotoToSendQueue();
     });
     if (queue) {

@@ -11,6 +11,12 @@
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
 #include "server/Fault.h"
+#include "server/PostStore.h"
+#include "server/api/AlbumPhotosApi.h"
+
+#include "KCCommon/KCPublishPost.h"
+
+#include "platform/base/NotificationCenter.h"
 
 #include "platform/base/Json.h"
 
@@ -211,6 +217,39 @@ TEST_F(KNHomeReviewStripsTest, TheOwnHomeShowsTheStripsAndMoreOpensTheRecentVisi
     screen->publisherAccessoryBarLeftButtonClick(*screen->accessoryBar());
     answered();
     EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller(), nullptr);
+}
+
+// A photo upload of the member that succeeds loads the newest photos again: one published meanwhile leads them.
+TEST_F(KNHomeReviewStripsTest, TheOwnHomesNewestPhotosLoadAgainAfterAnUpload) {
+    const auto home = showHome(std::nullopt);
+    ASSERT_NE(home->reviewStrips(), nullptr);
+    ASSERT_EQ(home->reviewStrips()->photos()->resultAry().size(), 3u);
+    const int64_t shownFirst = home->reviewStrips()->photos()->itemAtIndex(0)->photoId;
+
+    // A queue of one photo, published at the server.
+    const auto uploaded = static_cast<int64_t>(server.posts().nextId(server::PostStore::IdRange::Uploads));
+    const server::PublishedPost photo{kXiaoming, "photos/uploadbin", {{"qid", "77"}, {"photo_id", "0"}}, {"data"}};
+    server.posts().publish(photo, {}, [&] {
+        return base::Value(base::Dictionary{
+            {"pid", base::Value(uploaded)},
+            {"src", base::Value("{img}/photo/" + std::to_string(kXiaoming) + "/" + std::to_string(uploaded) + ".jpg")},
+            {"aid", base::Value(std::to_string(server::AlbumPhotosApi::mobileAlbumId(kXiaoming)))}});
+    });
+    server.posts().publish({kXiaoming, "photos/sendFeed", {{"qid", "77"}}, {}}, {}, [] {
+        return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
+    });
+    base::NotificationCenter::defaultCenter().post(kUploadPhotoSuccessNotification);
+    answered();
+    const auto& photos = *home->reviewStrips()->photos();
+    ASSERT_EQ(photos.resultAry().size(), 3u);
+    EXPECT_EQ(photos.itemAtIndex(0)->photoId, uploaded);
+    EXPECT_EQ(photos.itemAtIndex(1)->photoId, shownFirst);
+    const ui::ViewPtr header = home->tableView()->tableHeaderView();
+    ASSERT_NE(header, nullptr);
+    const auto strip = std::dynamic_pointer_cast<KNNUserAlbumReview>(header->subviews().front());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->photos()->cellCount(), 3u);
+    EXPECT_EQ(callsOf("photos/getNewUploaded"), 2u);
 }
 
 TEST_F(KNHomeReviewStripsTest, AFailedStripLoadLeavesItOutAndTheHomeAsItWas) {

@@ -14,6 +14,7 @@
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/NotificationCenter.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/net/Reachability.h"
@@ -139,6 +140,21 @@ TEST_F(PhotosUploadManagerTest, FivePhotosGoOneAtATimeThenOneClosingCallPublishe
     ASSERT_FALSE(strip->calls.empty());
     EXPECT_EQ(strip->calls.back(), "published");
     EXPECT_NE(std::find(strip->calls.begin(), strip->calls.end(), "sending 1"), strip->calls.end());
+}
+
+// Screens that show the member's photos (an album, the own home's newest) load them again when a queue is
+// published, not only after each photo, which the server shows only once the queue is.
+TEST_F(PhotosUploadManagerTest, APublishedQueueTellsOfItsAlbumOnceTheClosingCallIsAnswered) {
+    std::vector<std::pair<size_t, base::Value>> heard; // closing calls made by then, and the album told
+    const auto token = base::NotificationCenter::defaultCenter().addObserver(
+        kUploadPhotoSuccessNotification, [&](const base::Notification& notice) {
+            heard.emplace_back(callsOf("photos/sendFeed"), notice.userInfo().find("aid"));
+        });
+    upload(photos(2));
+    waitFor("photos/sendFeed", 1);
+    ASSERT_EQ(heard.size(), 3u) << "each photo, then the queue";
+    EXPECT_EQ(heard.back().first, 1u);
+    EXPECT_EQ(heard.back().second, base::Value("3001"));
 }
 
 TEST_F(PhotosUploadManagerTest, ATransportFailureFailsThatPhotoAloneAndARetrySendsItThenCloses) {
