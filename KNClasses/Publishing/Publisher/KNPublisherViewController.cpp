@@ -10,6 +10,7 @@
 #include "KNClasses/Publishing/Publisher/KNPublishMinsiteViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublishReportViewController.h"
 #include "KNClasses/Publishing/Publisher/KNPublishStateViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Publishing/Publisher/KNRecommendViewController.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
@@ -210,8 +211,17 @@ void KNPublisherViewController::photoSteps() {
     if (currentPrgam_.contains("visible") && NSDictionaryKNAdditions::intForKey(info, "visible", 0) == -1) {
         editor_->bottombar()->setCanAtFriend(false);
     }
-    if (currentPrgam_.contains("KNPublisherViewControllerInfoMediaProperty")) {
-        editor_->setMediaInfo(currentPrgam_.find("KNPublisherViewControllerInfoMediaProperty"));
+    const base::Value& media = currentPrgam_.find("KNPublisherViewControllerInfoMediaProperty");
+    if (!media.isNull()) {
+        editor_->setMediaInfo(media);
+    }
+    // The picked photos' metadata, the first that has any: its place is offered for the post.
+    const base::Value extra =
+        KNPublisherMultiPicsContainerView::readPhotoInfoFromeSelectAssets(media.find(kKNImagePickerControllerALAssets));
+    if (extra.isDictionary()) {
+        for (const auto& [key, value] : extra.asDictionary()) {
+            currentPrgam_.set(key, value);
+        }
     }
     if (currentPrgam_.contains(gfx::prop::kExifDictionary) || currentPrgam_.contains(gfx::prop::kTIFFDictionary)) {
         base::Dictionary exif;

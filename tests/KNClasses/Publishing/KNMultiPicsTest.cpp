@@ -147,16 +147,13 @@ TEST_F(MultiPicsTest, EachPhotoIsRenderedWithinItsQualityLimit) {
         EXPECT_EQ(uploadedSize(queueId, 0), c.expected);
         const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
         ASSERT_NE(queue, nullptr);
-        const auto data =
-            KNImagePickerCachManager::readData(queue->cacheFolder, queue->uploadPhotoItems[0]->photoName);
+        const auto data = KNImagePickerCachManager::readData(queue->cacheFolder, queue->uploadPhotoItems[0]->photoName);
         ASSERT_TRUE(data);
         EXPECT_EQ(*data == stored, c.storedBytes);
         EXPECT_EQ(queue->isHighQuality, c.highQuality ? "1" : "2");
         EXPECT_EQ(queue->allImageLengthArray.front(),
                   KNPublisherMultiPicsContainerView::formateDataLength(data->size()));
-        ASSERT_TRUE(runUntil([&] {
-            return server.faults().stalledCount() > 0;
-        }));
+        ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
         server.releaseStalled();
         waitForCalls("photos/sendFeed", callsOf("photos/sendFeed") + 1);
     }
@@ -219,6 +216,26 @@ TEST_F(MultiPicsTest, APhotoThatCannotBeWrittenIsLeftOutAndThePlaceGoesWithTheFi
     EXPECT_EQ(KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId), nullptr);
 }
 
+// Photos picked for a new photo publish keep their metadata: the first with any gives the post its Exif, TIFF and
+// GPS, and the bar offers the place near where it was taken.
+TEST_F(MultiPicsTest, ThePickedPhotosMetadataComesWithThemAndTheFirstPlaceIsOffered) {
+    const base::Value media = mediaOf({ALAssetImage::assetWithData(jpegOf(300, 200, 1)),
+                                       ALAssetImage::assetWithData(jpegOf(300, 200, 2, gpsProperties()))},
+                                      true);
+    const auto publisher = open(KNPublisherViewController::kPhoto,
+                                base::Value(base::Dictionary{{"KNPublisherViewControllerInfoMediaProperty", media}}));
+    const auto editor = publisher->currentViewControl();
+    const base::Dictionary& exif = editor->publishPost()->imageExifInfo();
+    EXPECT_NEAR(exif.find(gfx::prop::kGPSDictionary).find("Latitude").asDouble().value_or(0), 39.9, 1e-4);
+    EXPECT_EQ(exif.find(gfx::prop::kExifDictionary).find("DateTimeOriginal"), base::Value("2026:12:01 10:00:00"));
+    EXPECT_TRUE(editor->publishPost()->isPhotoLocation());
+    const base::Dictionary& place = editor->bottombar()->photoLocation();
+    EXPECT_EQ(place.find("lat_gps"), base::Value(int64_t{39900000}));
+    EXPECT_EQ(place.find("lon_gps"), base::Value(int64_t{116400000}));
+    waitForCall("place/poiList");
+    EXPECT_EQ(sent("place/poiList", "lat_gps"), "39900000");
+}
+
 TEST_F(MultiPicsTest, ASelectionThatCannotBeWrittenMakesNoQueue) {
     KNImagePickerCachManager::setWriteFailureForTesting([](const std::string&) { return true; });
     EXPECT_EQ(sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(200, 200))}, true)), 0);
@@ -240,9 +257,7 @@ TEST_F(MultiPicsTest, AnUnfinishedSendComesBackFailedAfterARestartAndARetrySends
     server.failNext("photos/uploadbin", server::Fault::Stall);
     const int64_t queueId = sendPhotos(media);
     ASSERT_GT(queueId, 0);
-    ASSERT_TRUE(runUntil([&] {
-        return server.faults().stalledCount() > 0;
-    }));
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
     const auto kept = KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName;
     KNPhotosUploadManager::waitForSaves();
     ASSERT_TRUE(std::filesystem::exists(kept));
@@ -307,9 +322,7 @@ TEST_F(MultiPicsTest, AnotherMembersSignInTakesTheQueuesOutOfMemoryAndTheirOwner
     server.failNext("photos/uploadbin", server::Fault::Stall);
     const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(300, 200, 1))}, false));
     ASSERT_GT(queueId, 0);
-    ASSERT_TRUE(runUntil([&] {
-        return server.faults().stalledCount() > 0;
-    }));
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
     const auto user = KCMainUser::getInstance();
     const auto owner = user->userId();
     user->setUserId(200000009);
@@ -326,9 +339,7 @@ TEST_F(MultiPicsTest, SignOutKeepsTheQueuesInTheMembersArchiveAsTheyStoodAndLets
     server.failNext("photos/uploadbin", server::Fault::Stall);
     const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(300, 200, 1))}, false));
     ASSERT_GT(queueId, 0);
-    ASSERT_TRUE(runUntil([&] {
-        return server.faults().stalledCount() > 0;
-    }));
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
     KNPhotosUploadManager::waitForSaves();
     const auto kept = KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName;
     std::filesystem::remove(kept);
@@ -368,9 +379,7 @@ TEST_F(MultiPicsTest, NoMorePhotoJobsRunAtOnceThanTheLimit) {
     const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
     ASSERT_TRUE(queue);
     EXPECT_EQ(queue->uploadPhotoItems.size(), 6u);
-    ASSERT_TRUE(runUntil([&] {
-        return server.faults().stalledCount() > 0;
-    }));
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
     server.releaseStalled();
     waitForCalls("photos/sendFeed", 1);
     EXPECT_EQ(callsOf("photos/uploadbin"), 6u);
@@ -395,9 +404,7 @@ TEST_F(MultiPicsTest, MetadataComesFromTheFirstPhotoThatHasAnyAndTheUploadIsUpri
     server.failNext("photos/uploadbin", server::Fault::Stall);
     const int64_t queueId = sendPhotos(mediaOf({located}, true));
     EXPECT_EQ(uploadedSize(queueId, 0), gfx::Size(768, 1024));
-    ASSERT_TRUE(runUntil([&] {
-        return server.faults().stalledCount() > 0;
-    }));
+    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
     server.releaseStalled();
     waitForCalls("photos/uploadbin", 1);
     const auto upload = server.lastRequest("photos/uploadbin");
