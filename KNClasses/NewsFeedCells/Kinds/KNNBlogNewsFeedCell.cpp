@@ -93,8 +93,7 @@ float KNNBlogNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr
         double y = texts(item->title(), item->content(), top) + (wrapped ? KNNBlogNewsFeedCellLockLine : 0);
         y += timeLine(*item);
         if (!locked) {
-            y += KNNFeedCellFrame::footerHeight({}, item->commentCount(), *item, cellType,
-                                                KNNFeedCellFrame::bodyWidth(width, edge));
+            y += KNNFeedCellFrame::footerHeight(item->commentCount(), *item, cellType);
         }
         return static_cast<float>(y + KNNFeedCellFrame::closingHeight(cellType));
     }

@@ -84,19 +84,31 @@ bool KNNFeedCellFrame::showsCommentSummary(const KNNNewsFeedFooterParts& parts, 
     return (parts.comments() && !parts.comments()->empty()) || item.like_count() > 0 || parts.commentsCount() > 0;
 }
 
-double KNNFeedCellFrame::footerHeight(const KNNNewsFeedFooterParts& parts, const KNNNewsFeedItemBase& item,
-                                      int32_t cellType, double bodyWidth) {
-    return footerHeight(parts.comments().value_or(KNNFeedComments{}), parts.commentsCount(), item, cellType, bodyWidth);
+namespace {
+
+double KNNFeedCellFrameFooterWith(int32_t summary) {
+    return KNNFeedCellFrame::kOperationRowGap + KNNFeedCellFrame::kOperationRowHeight +
+           (summary > 0 ? summary + KNNFeedCellFrame::kCommentSummaryGap : 0);
 }
 
-double KNNFeedCellFrame::footerHeight(const KNNFeedComments& comments, int32_t commentsCount,
-                                      const KNNNewsFeedItemBase& item, int32_t cellType, double bodyWidth) {
+} // namespace
+
+double KNNFeedCellFrame::footerHeight(const KNNNewsFeedFooterParts& parts, const KNNNewsFeedItemBase& item,
+                                      int32_t cellType, double bodyWidth) {
     if (cellType == 3) {
         return 0;
     }
-    const int32_t summary = KNNNewsFeedCommentList::cellHeightWithData(comments, item.like_count(), commentsCount,
-                                                                       static_cast<int32_t>(bodyWidth));
-    return kOperationRowGap + kOperationRowHeight + (summary > 0 ? summary + kCommentSummaryGap : 0);
+    return KNNFeedCellFrameFooterWith(
+        KNNNewsFeedCommentList::cellHeightWithData(parts.comments().value_or(KNNFeedComments{}), item.like_count(),
+                                                   parts.commentsCount(), static_cast<int32_t>(bodyWidth)));
+}
+
+double KNNFeedCellFrame::footerHeight(int32_t commentsCount, const KNNNewsFeedItemBase& item, int32_t cellType) {
+    if (cellType == 3) {
+        return 0;
+    }
+    return KNNFeedCellFrameFooterWith(
+        KNNNewsFeedCommentList::cellHeightWithCommentCount(commentsCount, item.like_count()));
 }
 
 double KNNFeedCellFrame::rowHeightFrom(double y, const KNNNewsFeedPlace* place, const KNNNewsFeedFooterParts& parts,

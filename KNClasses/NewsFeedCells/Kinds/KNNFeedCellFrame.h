@@ -68,9 +68,9 @@ struct KNNFeedCellFrame {
     // them: nothing for cell type 3.
     static double footerHeight(const KNNNewsFeedFooterParts& parts, const KNNNewsFeedItemBase& item, int32_t cellType,
                                double bodyWidth);
-    // The same for items that carry only counts (a home page's records).
-    static double footerHeight(const std::vector<std::shared_ptr<KNNNewsFeedComment>>& comments, int32_t commentsCount,
-                               const KNNNewsFeedItemBase& item, int32_t cellType, double bodyWidth);
+    // The same for items that carry only counts (a home page's records, collections): their summary has no
+    // comment rows.
+    static double footerHeight(int32_t commentsCount, const KNNNewsFeedItemBase& item, int32_t cellType);
     // The row height from y down: the place line of the parts, the comment summary and operation row when the
     // kind shows them, the bottom gap and the separator.
     // The place is the one the kind shows (nothing for kinds without a place line).

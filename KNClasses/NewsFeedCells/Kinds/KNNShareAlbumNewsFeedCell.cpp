@@ -106,8 +106,7 @@ float KNNShareAlbumNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedI
         double y = sourceTop(collected->forwardComment().get()) +
                    sourceTitleHeight(collected->sourceOwnerName(), ownerNameFont()) + kFavouritePhotoHeight;
         y += albumTitleSize(KNNShareAlbumNewsFeedCellCollectedName(*collected), width - left - 10).height;
-        y += KNNFeedCellFrame::footerHeight({}, collected->commentsCount(), *collected, cellType,
-                                            KNNFeedCellFrame::bodyWidth(width, edge));
+        y += KNNFeedCellFrame::footerHeight(collected->commentsCount(), *collected, cellType);
         return static_cast<float>(y + KNNFeedCellFrame::closingHeight(cellType));
     }
     const auto item = std::dynamic_pointer_cast<KNNSharedPhotoFeedItem>(data);

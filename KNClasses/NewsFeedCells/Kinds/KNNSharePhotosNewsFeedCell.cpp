@@ -77,8 +77,7 @@ float KNNSharePhotosNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeed
         y += KNNSharePhotosNewsFeedCellSourceHeight(item->newsFeedDescription().get(), kFavouritePhotoHeight,
                                                     item->voice(), KNNSharePhotosNewsFeedCellAlbum(*item),
                                                     width - left - 10);
-        y += KNNFeedCellFrame::footerHeight({}, item->commentsCount(), *item, cellType,
-                                            KNNFeedCellFrame::bodyWidth(width, edge));
+        y += KNNFeedCellFrame::footerHeight(item->commentsCount(), *item, cellType);
         return static_cast<float>(y + KNNFeedCellFrame::closingHeight(cellType));
     }
     return 16;
