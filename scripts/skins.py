@@ -264,6 +264,8 @@ IMAGE_KEYS += "user_operation_share_icon user_operation_praised_icon".split()
 
 # The comment summary under a feed: its panel, pressed panel and separator.
 IMAGE_KEYS += "news_feed_commentlist_bg news_feed_commentlist_bg_hl comment_separate_line".split()
+# The compact summary's dot between its like and comment counts.
+IMAGE_KEYS += ["news_status_separate_point"]
 
 # The comment bar's row and the frame of its input field.
 IMAGE_KEYS += "minipub_bg minipub_input_bg minipub_reply_bg minipub_reply_cancel_bg".split()
@@ -878,6 +880,8 @@ SPECIAL["user_operation_praised_icon"] = ("redglyph:heart", (24, 24))
 GLYPHS[:0] = [(r"^(user_operation_praise_icon|commenttoolbar_like_icon)$", "heart-outline")]
 # An incoming voice not yet played is marked by a small red dot beside its bubble.
 SPECIAL["chat_cell_readflag"] = ("badge", (10, 10))
+# The compact comment summary's dot between its counts, 2 points in the separator's grey.
+SPECIAL["news_status_separate_point"] = ("line", (2, 2))
 
 # The friends list: the chat button of a row is the brand's message mark, the on-line dot green or grey in a white
 # ring, the count beside a section letter a red pill, and the ground of the groups' and rooms' headers the same

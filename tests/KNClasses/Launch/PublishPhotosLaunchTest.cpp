@@ -128,8 +128,8 @@ protected:
         within(10, [&] {
             const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(
                 KSAppDelegate::shared()->currentModelViewContrller());
-            publisher =
-                shown ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()) : nullptr;
+            publisher = shown ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front())
+                              : nullptr;
             return publisher != nullptr;
         });
         return publisher;
@@ -174,7 +174,8 @@ protected:
             return viewer && viewer->pageLabel() && viewer->pageLabel()->text() == page;
         })) << (viewer && viewer->pageLabel() ? viewer->pageLabel()->text() : std::string("no viewer"));
         // The photo can be liked from its bar, whichever album it is in.
-        ASSERT_TRUE(within(5, [&] { return viewer->miniPublisherView() && viewer->miniPublisherView()->commentToolBar(); }));
+        ASSERT_TRUE(
+            within(5, [&] { return viewer->miniPublisherView() && viewer->miniPublisherView()->commentToolBar(); }));
         look(picture);
     }
     // The menu's head tapped: the own home.
@@ -319,7 +320,7 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
         for (const auto& cell : feed->tableView()->visibleCells()) {
             const auto row = std::dynamic_pointer_cast<KNNNewsFeedCell>(cell);
             const auto item = row ? std::dynamic_pointer_cast<KNNPhotoFeedItem>(row->newsFeedItem()) : nullptr;
-            if (item && textsOf(row).find("海边的两张照片") != std::string::npos) {
+            if (item && shownTextsOf(row).find("海边的两张照片") != std::string::npos) {
                 shown = item;
                 return true;
             }
@@ -402,8 +403,8 @@ TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicke
     ASSERT_TRUE(within(10, [&] { return !KSAppDelegate::shared()->currentModelViewContrller(); }));
     const auto content = main->activeContentViewController();
     const int64_t member = KCMainUser::getInstance()->userId().value_or(0);
-    PhotosRoutes::kAlbum.pushOn(content, {member, server::AlbumPhotosApi::mobileAlbumId(uint64_t(member)),
-                                          std::nullopt, std::nullopt, base::Value()});
+    PhotosRoutes::kAlbum.pushOn(content, {member, server::AlbumPhotosApi::mobileAlbumId(uint64_t(member)), std::nullopt,
+                                          std::nullopt, base::Value()});
     std::shared_ptr<KNAlbumWaterViewController> album;
     ASSERT_TRUE(within(10, [&] {
         album = std::dynamic_pointer_cast<KNAlbumWaterViewController>(content->topViewController());
@@ -455,9 +456,8 @@ TEST_F(PublishPhotosLaunchTest, TheOwnHomesPhotoEntrySendsThreePhotosThatItsAlbu
     look("own_home_photos_albums");
     const auto album = openAlbum(*home, "手机相册");
     ASSERT_TRUE(album);
-    ASSERT_TRUE(within(10, [&] {
-        return album->photoCount() == 3u && album->cellAt(0) && album->cellAt(0)->imageView()->image();
-    }));
+    ASSERT_TRUE(within(
+        10, [&] { return album->photoCount() == 3u && album->cellAt(0) && album->cellAt(0)->imageView()->image(); }));
     EXPECT_EQ(album->title(), "手机相册");
     advanceBy(1);
     look("own_home_photos_album");
@@ -476,9 +476,8 @@ TEST_F(PublishPhotosLaunchTest, TheOwnPasswordAlbumOpensWithItsPasswordAndTheEmp
 
     const auto empty = openAlbum(*home, "待整理");
     ASSERT_TRUE(empty);
-    ASSERT_TRUE(within(10, [&] {
-        return empty->overlayView() && empty->overlayView()->status() == KNOverlayView::kStatusEmpty;
-    }));
+    ASSERT_TRUE(within(
+        10, [&] { return empty->overlayView() && empty->overlayView()->status() == KNOverlayView::kStatusEmpty; }));
     EXPECT_EQ(empty->overlayView()->emptyText(), "当前相册无任何照片");
     EXPECT_EQ(empty->photoCount(), 0u);
     EXPECT_FALSE(empty->errorAlert());
@@ -508,9 +507,8 @@ TEST_F(PublishPhotosLaunchTest, TheOwnPasswordAlbumOpensWithItsPasswordAndTheEmp
     ASSERT_NO_FATAL_FAILURE(submit("4321"));
     EXPECT_EQ(server.log().forMethod("photos/get").size(), pages) << "no photos before the album is opened";
     ASSERT_NO_FATAL_FAILURE(submit("1234"));
-    ASSERT_TRUE(within(10, [&] {
-        return kept->photoCount() == 5u && kept->cellAt(0) && kept->cellAt(0)->imageView()->image();
-    }));
+    ASSERT_TRUE(within(
+        10, [&] { return kept->photoCount() == 5u && kept->cellAt(0) && kept->cellAt(0)->imageView()->image(); }));
     EXPECT_EQ(kept->title(), "家人");
     EXPECT_EQ(server.log().forMethod("photos/get").back().params.value("password"), "1234");
     advanceBy(1);

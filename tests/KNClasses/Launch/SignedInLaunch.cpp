@@ -8,6 +8,7 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Notifications/KNMessagePopupManager.h"
+#include "KNClasses/RichText/KNNCustomRichLabel.h"
 #include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Settings/KNSettingManager.h"
 #include "KNClasses/Shell/KCStartup.h"
@@ -292,6 +293,20 @@ std::string SignedInLaunchTest::textsOf(const ui::ViewPtr& view) {
     }
     for (const auto& subview : view->subviews()) {
         texts += textsOf(subview);
+    }
+    return texts;
+}
+
+std::string SignedInLaunchTest::shownTextsOf(const ui::ViewPtr& view) {
+    std::string texts;
+    if (const auto label = std::dynamic_pointer_cast<ui::Label>(view); label && !label->isHidden()) {
+        texts += label->text() + "\n";
+    }
+    if (const auto rich = std::dynamic_pointer_cast<KNNCustomRichLabel>(view); rich && !rich->isHidden()) {
+        texts += rich->getRichText() + "\n";
+    }
+    for (const auto& subview : view->subviews()) {
+        texts += shownTextsOf(subview);
     }
     return texts;
 }

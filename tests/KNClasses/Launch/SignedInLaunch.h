@@ -24,7 +24,7 @@ class KSChatMucDialogueViewController;
 namespace ui {
 class NavigationController;
 class TableViewCell;
-}
+} // namespace ui
 
 namespace launchtest {
 
@@ -84,6 +84,8 @@ protected:
     void sendFromInputBar(KSChatMucDialogueViewController& screen, std::string_view text);
     // Every text shown under the view.
     static std::string textsOf(const ui::ViewPtr& view);
+    // The same with the rich texts (a feed row's text and comments).
+    static std::string shownTextsOf(const ui::ViewPtr& view);
 
     ui::EventInjector input;
 };
