@@ -376,14 +376,22 @@ void KNPublisherBottomBar::photosPicked(const base::Value& photoExifInfo, const 
         buttonClick(*locationButton_);
     }
     if (locationButtonEnable_) {
-        const base::Value& gps = photoExifInfo.find(gfx::prop::kGPSDictionary);
-        if (gps.isDictionary() && gps.size() > 0) {
-            if (const auto place = photoLocationFromGPS(gps, true)) {
-                setPhotoLocation(&*place);
-            }
-        }
+        updateBottombarPoiList(photoExifInfo);
     }
     updatePhotoButtonBadgeNumber();
+}
+
+void KNPublisherBottomBar::updateBottombarPoiList(const base::Value& photoInfo) {
+    const base::Value& gps = photoInfo.find(gfx::prop::kGPSDictionary);
+    // Refused by range only in setPhotoLocation, which drops the earlier place either way.
+    const auto place = gps.isDictionary() && gps.size() > 0 ? photoLocationFromGPS(gps, false) : std::nullopt;
+    if (place) {
+        setPhotoLocation(&*place);
+        return;
+    }
+    // Photos without a position: the place of an earlier pick goes, and the member's own position stands.
+    setPhotoLocation(nullptr);
+    getPoiListFromCache();
 }
 
 void KNPublisherBottomBar::updatePhotoButtonBadgeNumber() {
@@ -577,8 +585,8 @@ void KNPublisherBottomBar::layoutLocationWithName(const std::string& name, bool 
     placeIcon_->setImage(skin->imageForKey(ok ? "publish_haslocated" : "publish_locat_fail"), ui::ControlStateNormal);
     const double iconWidth = placeIcon_->currentImage() ? placeIcon_->currentImage()->size().width : 0;
     const double arrowWidth = placeArrow_->frame().width();
-    const double textWidth = std::min(
-        std::ceil(gfx::TextMeasure::width(placeText(), placeName_->titleLabel()->font())), gfx::Screen::size().width - 125);
+    const double textWidth = std::min(std::ceil(gfx::TextMeasure::width(placeText(), placeName_->titleLabel()->font())),
+                                      gfx::Screen::size().width - 125);
     const gfx::Rect nameFrame = placeName_->frame();
     placeName_->setFrame(gfx::Rect(iconWidth - 5, nameFrame.y(), textWidth + arrowWidth, nameFrame.height()));
     const double nameEnd = placeName_->frame().maxX();
@@ -664,8 +672,8 @@ void KNPublisherBottomBar::addLocationInfo(base::Dictionary place) {
 }
 
 void KNPublisherBottomBar::getPoiListFromCache() {
-    // A member who switched location off gets no place from a photo pick or its removal either.
-    if (!photoLocation_.empty() || !locationButton_->isSelected()) {
+    // The photo decides the place while it has one.
+    if (!photoLocation_.empty()) {
         return;
     }
     layoutLocationWithName(std::string(kLocatingText), true);
@@ -712,8 +720,10 @@ void KNPublisherBottomBar::preLocateFailed(const KCError& error) {
         return;
     }
     if (error.code() == KCError::kLocationOffTextCode) {
+        // One alert at a time: an earlier one goes without answering.
         if (alertView_) {
             alertView_->setDelegate({});
+            alertView_->dismissWithClickedButtonIndex(0, false);
         }
         alertView_ = KVAlertView::alertViewWith(
             error.titleForError(), std::nullopt,

@@ -184,6 +184,9 @@ public:
     // the box around (0, 0), longitudes above 180 and latitudes above 60.
     static std::optional<base::Dictionary> photoLocationFromGPS(const base::Value& gps, bool refuse);
     void getPhotoPoi();
+    // A photo selection's information: its GPS gives the photo location; without one the earlier photo's place
+    // is dropped and the member's position is looked up again.
+    void updateBottombarPoiList(const base::Value& photoInfo);
     bool isLocationSucess() const { return isLocationSucess_; }
     // The next locating was not asked for by the member (location switched on by the setting): a failure only
     // shows in the place row, without the alert.

@@ -11,8 +11,11 @@
 
 #include "platform/base/UserDefaults.h"
 #include "platform/device/LocationManager.h"
+#include "platform/gfx/ImageProperties.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -189,6 +192,75 @@ TEST_F(LocationTest, WithNoFreshSavedPositionTheDevicesPositionAnswers) {
         }
         tap(*bar->locationButton());
     }
+}
+
+// A photo's place lasts only while a photo with a position is chosen: a selection without one drops it, and the
+// member's own position names the place again.
+TEST_F(LocationTest, ASelectionWithoutGPSDropsTheEarlierPhotosPlace) {
+    position(135);
+    switchLocationOn();
+    auto photoPlace = std::make_shared<KCPhotoLocationPOICache>();
+    photoPlace->setPid("B0002");
+    photoPlace->setPoiName("颐和园");
+    photoPlace->setLatitude(kLat + 20000);
+    photoPlace->setLongitude(kLon);
+    KCLBSCacheManager::sharedInstance()->savePhotoLocationPOICache(photoPlace);
+
+    base::Value gps;
+    gps.set("Latitude", double(kLat + 20000) / 1e6);
+    gps.set("LatitudeRef", "N");
+    gps.set("Longitude", double(kLon) / 1e6);
+    gps.set("LongitudeRef", "E");
+    base::Value withGPS;
+    withGPS.set(std::string(gfx::prop::kGPSDictionary), std::move(gps));
+    bar->updateBottombarPoiList(withGPS);
+    settle();
+    ASSERT_FALSE(bar->photoLocation().empty());
+    EXPECT_EQ(bar->locationInfo().find("place_name").asString(), "颐和园");
+
+    struct Case {
+        const char* name;
+        base::Value info;
+    };
+    base::Value noPosition;
+    noPosition.set(std::string(gfx::prop::kGPSDictionary),
+                   base::Value(base::Dictionary{{"Altitude", base::Value(40.0)}}));
+    for (Case& c : std::vector<Case>{{"no GPS at all", base::Value()}, {"GPS without a position", noPosition}}) {
+        SCOPED_TRACE(c.name);
+        bar->updateBottombarPoiList(withGPS);
+        settle();
+        bar->updateBottombarPoiList(c.info);
+        settle();
+        EXPECT_TRUE(bar->photoLocation().empty());
+        EXPECT_EQ(bar->locationInfo().find("place_name").asString(), "北京大学");
+        EXPECT_EQ(bar->locationInfo().find("d").asInt64(), 0);
+        EXPECT_EQ(bar->locationInfo().find("gps_latitude").asInt64(), kLat + 135);
+    }
+}
+
+// Location off on the device: each failed locating the member asked for leaves one alert up, not a pile.
+TEST_F(LocationTest, ARepeatedLocationOffFailureShowsOneAlert) {
+    device::LocationManager::setLocationServicesEnabled(false);
+    switchLocationOn();
+    settle();
+    ASSERT_EQ(alertTitles().size(), 1u);
+    // The failed row, tapped: locating again.
+    tap(*bar->placeNameButton());
+    settle();
+    EXPECT_EQ(alertTitles().size(), 1u);
+    EXPECT_EQ(bar->placeText(), "定位失败");
+}
+
+// Locating follows the place row, not the button: removing the photo of a post whose location the member had
+// switched off still finds the position, as the Part's flow from the photo strip expects.
+TEST_F(LocationTest, LocatingFromThePositionRunsWithTheButtonOff) {
+    position(135);
+    switchLocationOn();
+    tap(*bar->locationButton());
+    ASSERT_TRUE(bar->locationInfo().empty());
+    bar->getPoiListFromCache();
+    settle();
+    EXPECT_EQ(bar->locationInfo().find("place_name").asString(), "北京大学");
 }
 
 } // namespace
