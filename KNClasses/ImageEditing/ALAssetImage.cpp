@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gfx/ImageDecoder.h"
+#include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageOps.h"
 #include "platform/gfx/ImageProperties.h"
 #include "platform/gfx/ImageSource.h"
@@ -21,6 +22,24 @@ base::Value ALAssetImage::assetWithData(base::Bytes data) {
     base::Value asset;
     asset.set("name", std::string(name));
     asset.set("data", base::Value(std::move(data)));
+    return asset;
+}
+
+base::Value ALAssetImage::assetOfLibraryPhoto(const device::PhotoAsset& photo) {
+    std::optional<base::Bytes> bytes;
+    if (device::PhotoLibrary::metadata(photo).contains("AdjustmentXMP")) {
+        if (const auto rendition = device::PhotoLibrary::fullScreenImage(photo)) {
+            bytes = gfx::ImageEncoder::jpeg(*rendition, 1.0);
+        }
+    }
+    if (!bytes) {
+        bytes = device::PhotoLibrary::data(photo);
+    }
+    if (!bytes) {
+        return {};
+    }
+    base::Value asset = assetWithData(std::move(*bytes));
+    asset.set("url", device::PhotoLibrary::url(photo));
     return asset;
 }
 

@@ -7,6 +7,7 @@
 // Any thread: the functions only read the value they are given.
 
 #include "platform/base/Value.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 
@@ -23,6 +24,9 @@ struct ALAssetImage {
 
     // An asset of picked bytes; its name is stable for the same bytes, so edit records keep to their photo.
     static base::Value assetWithData(base::Bytes data);
+    // A library photo as the pickers hand it on, with its "url": a photo edited in the library's own app is its
+    // edited rendition (as JPEG), which is what the member sees there. Null when its file went.
+    static base::Value assetOfLibraryPhoto(const device::PhotoAsset& photo);
     static std::string fileName(const base::Value& asset);
     // The stored file bytes; nullptr for a value that is no asset.
     static const base::Bytes* rawImageData(const base::Value& asset);

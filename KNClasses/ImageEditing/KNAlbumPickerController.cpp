@@ -211,7 +211,10 @@ ui::TableViewCellPtr KNAlbumPickerController::cellForRowAtIndexPath(ui::TableVie
     cell->detailTextLabel()->setTextColor(text);
     cell->textLabel()->setTextColor(text);
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-    cell->imageView()->setImage(device::PhotoLibrary::posterImage(group));
+    // The poster a square left of the name (which starts at 60), not the library's pixel size stretched.
+    if (const auto poster = device::PhotoLibrary::posterImage(group); poster && poster->pixelWidth() > 0) {
+        cell->imageView()->setImage(poster->withScale(double(poster->pixelWidth()) / kPosterSide));
+    }
     cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
     cell->setBackgroundColor(skin->colorForKey("networkAlbumCellBgColor").value_or(gfx::Color::whiteColor()));
     return cell;

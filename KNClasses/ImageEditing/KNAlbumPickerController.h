@@ -26,6 +26,7 @@ class KNAlbumPickerController : public KNBaseViewController,
 public:
     static constexpr std::string_view kTitle = "相簿";
     static constexpr double kRowHeight = 57;
+    static constexpr double kPosterSide = 48;
     static constexpr double kRefusedCloseDelay = 0.5;
 
     KNAlbumPickerController();

@@ -9,12 +9,14 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,6 +257,7 @@ void KNAssetsController::loadView() {
     toolBar_->setLeftButtonTitle("", "确定");
     toolBar_->setLeftButtonImagePath("imagepicker_camera", "imagepicker_botbutton_confirm");
     toolBar_->setDelegate(std::static_pointer_cast<KNImagePickerToolBarDelegate>(self));
+    toolBar_->leftButton()->setHidden(needimmediateReturn_ && !shouldShowLeftButton_);
     view()->addSubview(toolBar_);
 
     std::weak_ptr<KNAssetsController> weak = self;
@@ -272,6 +275,13 @@ void KNAssetsController::loadView() {
         }
     });
     titleBar_.bar->addSubview(moreButton_);
+    // The album's name is where a person looks for the other albums: a tap there opens the list too.
+    titleBar_.titleLabel->setUserInteractionEnabled(true);
+    titleBar_.titleLabel->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
+        if (const auto screen = weak.lock(); screen && screen->moreButton_ && screen->moreButton_->isEnabled()) {
+            screen->pickAlbumFromLibrary();
+        }
+    }));
     view()->addSubview(titleBar_.bar);
 
     toolBar_->setRightBageNumber(static_cast<unsigned>(selectedAssets_.size()), false);
@@ -294,6 +304,23 @@ void KNAssetsController::viewWillAppear(bool animated) {
 void KNAssetsController::viewDidAppear(bool animated) {
     KNBaseViewController::viewDidAppear(animated);
     configToShowLocationRemindView();
+    if (needShowCameraWhenApear_) {
+        // Once: the camera's still comes at once here, so coming back from the editor must not shoot again.
+        needShowCameraWhenApear_ = false;
+        base::mainQueue().async(base::bindWeak(this, [](KNAssetsController& grid) {
+            if (!grid.takePhoto()) {
+                // No shot: the caller's camera entry ends as a cancel.
+                grid.clickCancelItem();
+            }
+        }));
+    }
+}
+
+void KNAssetsController::setShouldShowLeftButton(bool value) {
+    shouldShowLeftButton_ = value;
+    if (toolBar_) {
+        toolBar_->leftButton()->setHidden(needimmediateReturn_ && !shouldShowLeftButton_);
+    }
 }
 
 void KNAssetsController::kelvorViewDidUnload() {
@@ -459,9 +486,7 @@ void KNAssetsController::showPickedMaxAlertView() {
 std::vector<base::Value> KNAssetsController::pickedAssets() const {
     std::vector<base::Value> assets;
     for (const auto& asset : selectedAssets_) {
-        if (auto bytes = device::PhotoLibrary::data(asset)) {
-            base::Value picked = ALAssetImage::assetWithData(std::move(*bytes));
-            picked.set("url", device::PhotoLibrary::url(asset));
+        if (auto picked = ALAssetImage::assetOfLibraryPhoto(asset); !picked.isNull()) {
             assets.push_back(std::move(picked));
         }
     }
@@ -505,7 +530,8 @@ void KNAssetsController::knImageToolBarClickRightButton(KNImagePickerToolBar&) {
     if (selectedAssets_.empty()) {
         return;
     }
-    if (needimmediateReturn_) {
+    // Several photos for a post go at once; the editor opens on one.
+    if (needimmediateReturn_ || (pickerType_ == kPickerTypePhotos && selectedAssets_.size() != 1)) {
         if (const auto host = std::dynamic_pointer_cast<KNAssetsControllerHost>(navigationController())) {
             host->assetsControllerFinishPickedAssets(buildReturnMediaInfo());
         }
@@ -522,31 +548,27 @@ void KNAssetsController::knImageToolBarClickLeftButton(KNImagePickerToolBar&) {
     takePhoto();
 }
 
-void KNAssetsController::takePhoto() {
+bool KNAssetsController::takePhoto() {
     using device::ImagePicker;
     using device::ImagePickerSource;
-    const ImagePickerSource source = ImagePicker::isSourceTypeAvailable(ImagePickerSource::Camera)
-                                         ? ImagePickerSource::Camera
-                                         : ImagePickerSource::PhotoLibrary;
+    // Without a camera there is nothing to take: the grid already shows the library.
+    if (!ImagePicker::isSourceTypeAvailable(ImagePickerSource::Camera)) {
+        return false;
+    }
     KNImageEditViewController::setNotifyWindowHidden(true);
-    const auto shot = ImagePicker::pick(source);
+    const auto shot = ImagePicker::pick(ImagePickerSource::Camera);
     if (!shot) {
         KNImageEditViewController::setNotifyWindowHidden(false);
-        return;
+        return false;
     }
     if (needimmediateReturn_) {
         if (const auto host = std::dynamic_pointer_cast<KNAssetsControllerHost>(navigationController())) {
             host->assetsControllerFinishPickedAssets(base::Value(base::Dictionary{
-                {"KNImagePickerControllerUIImageFromCamera", base::Value(*shot)},
+                {std::string(kKNImagePickerControllerUIImageFromCamera), base::Value(*shot)},
                 {"UIImagePickerControllerMediaType", base::Value("public.image")},
             }));
         }
-        return;
-    }
-    if (source == ImagePickerSource::PhotoLibrary) {
-        // Without a camera the system's library picker stood in; its photo is in the grid already.
-        KNImageEditViewController::setNotifyWindowHidden(false);
-        return;
+        return true;
     }
     // The shot is kept in the library as taken, with its metadata, and edited as the photo the library made.
     const base::Dictionary metadata = ALAssetImage::metadata(ALAssetImage::assetWithData(*shot));
@@ -555,10 +577,11 @@ void KNAssetsController::takePhoto() {
         KNImageEditViewController::setNotifyWindowHidden(false);
         showSimpleHUD(saved.error() == device::PhotoLibrary::kDiskFullError ? "磁盘已满，请稍候重试。"
                                                                             : "保存照片失败，请稍候重试。");
-        return;
+        return false;
     }
     // The grid knows the photo as its group lists it.
     chooseForEditing(device::PhotoLibrary::assetForURL(device::PhotoLibrary::url(*saved)).value_or(*saved));
+    return true;
 }
 
 void KNAssetsController::chooseForEditing(const device::PhotoAsset& asset) {
@@ -588,7 +611,7 @@ void KNAssetsController::pushEditImageViewController() {
         return;
     }
     editor_ = KNBaseViewController::make<KNImageEditViewController>();
-    editor_->setHideTagButton(pickerType_ == kPickerTypeHead);
+    editor_->setHideTagButton(pickerType_ == kPickerTypeHead || hideTagButton_);
     const auto last = int64_t(assets.size()) - 1;
     editor_->setAssetsArray(assets);
     editor_->setSelectedAssetsArray(std::move(assets));

@@ -75,6 +75,14 @@ public:
     void setPickerType(int32_t type) { pickerType_ = type; }
     bool needimmediateReturn() const { return needimmediateReturn_; }
     void setNeedimmediateReturn(bool value) { needimmediateReturn_ = value; }
+    // The camera button, which a picker that returns at once hides unless asked.
+    bool shouldShowLeftButton() const { return shouldShowLeftButton_; }
+    void setShouldShowLeftButton(bool value);
+    // The camera opens as the grid first shows (a caller's camera entry).
+    bool needShowCameraWhenApear() const { return needShowCameraWhenApear_; }
+    void setNeedShowCameraWhenApear(bool value) { needShowCameraWhenApear_ = value; }
+    // The editor offers no people tags (a chat's or a group's picture).
+    void setHideTagButton(bool value) { hideTagButton_ = value; }
     // In selection order.
     const std::vector<device::PhotoAsset>& selectedAssets() const { return selectedAssets_; }
     void setSelectedAssets(std::vector<device::PhotoAsset> assets);
@@ -145,7 +153,8 @@ private:
     std::vector<base::Value> pickedAssets() const;
     // Takes over what the editor kept: its selection and its records.
     void takeEditorState(const KNImageEditViewController& editor);
-    void takePhoto();
+    // False when no shot came (no camera, or the camera gave none).
+    bool takePhoto();
     void chooseForEditing(const device::PhotoAsset& asset);
     void closeEditor();
     void reloadData();
@@ -159,6 +168,9 @@ private:
     int assetsLibraryError_ = 0;
     int32_t pickerType_ = kPickerTypePhotos;
     bool needimmediateReturn_ = false;
+    bool shouldShowLeftButton_ = false;
+    bool needShowCameraWhenApear_ = false;
+    bool hideTagButton_ = false;
     std::vector<device::PhotoAsset> selectedAssets_;
     base::Dictionary filterEffectRecordDictionary_;
 

@@ -5,9 +5,30 @@
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNPageIdentity.h"
+#include "KNClasses/ImageEditing/ALAssetImage.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/Window.h"
+#include "platform/base/AtomicFile.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+void deleteRecordFiles(const base::Dictionary& records) {
+    for (const auto& [key, value] : records) {
+        if (KNFilterEffectRecord::isRecord(value)) {
+            KNFilterEffectRecord::fromValue(value).deleteImageFromDisk();
+        }
+    }
+}
+
+} // namespace
 
 // --- Life
 
@@ -41,6 +62,81 @@ void KNImagePickerController::registerClass() {
         return dynamic_cast<const KNImagePickerController*>(&screen) != nullptr;
     };
     KNControllerFactory::registerClass(std::move(screenClass));
+}
+
+std::shared_ptr<KNImagePickerController>
+KNImagePickerController::presentFor(std::weak_ptr<KNImagePickerControllerDelegate> delegate, int32_t type,
+                                    Options options) {
+    const auto app = KSAppDelegate::shared();
+    std::shared_ptr<ui::ViewController> presenter;
+    if (!app) {
+        // A program without the shell's delegate shows it over the key window's top screen.
+        const auto window = ui::Application::shared().keyWindow();
+        presenter = window ? window->rootViewController() : nullptr;
+        while (presenter && presenter->presentedViewController()) {
+            presenter = presenter->presentedViewController();
+        }
+        if (!presenter) {
+            return nullptr;
+        }
+    }
+    auto picker = initWithDefaultAsset();
+    picker->setPickerType(type);
+    picker->setImagePickerControllerDelegate(std::move(delegate));
+    picker->setFilterEffectRecordDictionary(std::move(options.records));
+    picker->setSelectedAssetsArray(std::move(options.selected));
+    const auto& grid = picker->assetsController();
+    grid->setNeedimmediateReturn(options.immediateReturn);
+    grid->setShouldShowLeftButton(options.showLeftButton);
+    grid->setNeedShowCameraWhenApear(options.cameraWhenShown);
+    grid->setHideTagButton(options.hideTagButton);
+    if (app) {
+        app->presentModelViewController(picker, KSModalViewStack::kSlideUp);
+    } else {
+        presenter->presentModalViewController(picker, true);
+    }
+    return picker;
+}
+
+gfx::ImagePtr KNImagePickerController::pickedImage(const base::Value& info, int maxLength) {
+    if (const base::Value& shot = info.find(kKNImagePickerControllerUIImageFromCamera); shot.isBytes()) {
+        if (auto image = gfx::ImageDecoder::decode(shot.asBytes())) {
+            return image;
+        }
+    }
+    if (const base::Value& files = info.find(kKNImagePickerControllerUIImageUrls);
+        files.isArray() && !files.asArray().empty()) {
+        const auto path = files.asArray().front().asString();
+        const auto bytes = path ? base::AtomicFile::read(std::string(*path)) : std::nullopt;
+        if (auto image = bytes ? gfx::ImageDecoder::decode(*bytes) : nullptr) {
+            return image;
+        }
+    }
+    const base::Value& assets = info.find(kKNImagePickerControllerALAssets);
+    if (assets.isArray() && !assets.asArray().empty()) {
+        return ALAssetImage::fullSizeImage(assets.asArray().front(), maxLength);
+    }
+    return nullptr;
+}
+
+std::optional<KNFilterEffectRecord> KNImagePickerController::pickedRecord(const base::Value& info) {
+    const base::Value& assets = info.find(kKNImagePickerControllerALAssets);
+    if (!assets.isArray() || assets.asArray().empty()) {
+        return std::nullopt;
+    }
+    const base::Value& record =
+        info.find(kKNImagePickerControllerFilterEffectDic)
+            .find(KNImageEditViewController::keyForFilterEffectRecordWithAsset(assets.asArray().front()));
+    if (!KNFilterEffectRecord::isRecord(record)) {
+        return std::nullopt;
+    }
+    return KNFilterEffectRecord::fromValue(record);
+}
+
+void KNImagePickerController::deletePickedFiles(const base::Value& info) {
+    if (const base::Value& records = info.find(kKNImagePickerControllerFilterEffectDic); records.isDictionary()) {
+        deleteRecordFiles(records.asDictionary());
+    }
 }
 
 void KNImagePickerController::viewDidLoad() {
@@ -180,11 +276,7 @@ bool KNImagePickerController::commonAlertViewDone(KVAlertView&) {
 }
 
 void KNImagePickerController::deleteImageFromDisk() {
-    for (const auto& [key, value] : filterEffectRecordDictionary_) {
-        if (KNFilterEffectRecord::isRecord(value)) {
-            KNFilterEffectRecord::fromValue(value).deleteImageFromDisk();
-        }
-    }
+    deleteRecordFiles(filterEffectRecordDictionary_);
 }
 
 void KNImagePickerController::dismissModalViewController() {

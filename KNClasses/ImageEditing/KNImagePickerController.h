@@ -11,13 +11,16 @@
 #include "KNClasses/ImageEditing/KNAssetsController.h"
 #include "KNClasses/ImageEditing/KNImagePickerConstants.h"
 #include "KNClasses/Shell/Screens/KNMemoryWarningNavController.h"
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
+#include "platform/gfx/Image.h"
 
 #include <memory>
 #include <string_view>
 #include <vector>
+#include <optional>
 
 class KNImagePickerController;
 
@@ -44,6 +47,27 @@ public:
     ~KNImagePickerController() override;
     // Registers the class with its initialiser "initWithDefaultAsset", so that screens open it by name.
     static void registerClass();
+
+    // How a caller wants its pick: the photo as soon as it is tapped, the camera button kept in that case, the
+    // camera opened as the grid shows, no people tags in the editor; an earlier pick to resume.
+    struct Options {
+        bool immediateReturn = false;
+        bool showLeftButton = false;
+        bool cameraWhenShown = false;
+        bool hideTagButton = false;
+        std::vector<device::PhotoAsset> selected;
+        base::Dictionary records;
+    };
+    // A picker of the type for the delegate, slid up on the application's modal stack; none without one.
+    static std::shared_ptr<KNImagePickerController> presentFor(std::weak_ptr<KNImagePickerControllerDelegate> delegate,
+                                                               int32_t type, Options options);
+    // The picture a pick hands over: the camera's shot, else the first edited file, else the first photo read
+    // within the length. None when the pick holds no picture.
+    static gfx::ImagePtr pickedImage(const base::Value& info, int maxLength);
+    // The edit record of the pick's first photo; none when it was not edited.
+    static std::optional<KNFilterEffectRecord> pickedRecord(const base::Value& info);
+    // Deletes the image files of a pick's edit records, once its picture is taken.
+    static void deletePickedFiles(const base::Value& info);
 
     void setImagePickerControllerDelegate(std::weak_ptr<KNImagePickerControllerDelegate> delegate) {
         delegate_ = std::move(delegate);

@@ -7,8 +7,6 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
-#include "platform/device/ImagePicker.h"
-#include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -69,20 +67,29 @@ void KNChatBackgroundSettingViewController::changeImageStatus(const KNChatBackgr
 }
 
 void KNChatBackgroundSettingViewController::chooseOwnPhoto() {
-    const auto bytes = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary);
-    if (!bytes) {
-        return;
+    KNImagePickerController::presentFor(std::dynamic_pointer_cast<KNImagePickerControllerDelegate>(shared_from_this()),
+                                        KNAssetsController::kPickerTypeOnePhoto,
+                                        {.immediateReturn = true, .showLeftButton = true});
+}
+
+void KNChatBackgroundSettingViewController::knImagePickerControllerDidFinishPickingMediaWithInfo(
+    KNImagePickerController& picker, const base::Value& info) {
+    const auto picture = KNImagePickerController::pickedImage(info, kChatBackgroundPhotoMaxLength);
+    picker.dismissModalViewControllerWithoutAnimation();
+    if (picture) {
+        auto preview = KNBaseViewController::make<KNChatBackgroundPreViewController>();
+        preview->initWithSelectedImage(
+            KSToolHelper::sharedInstance().scaleAndRotateImage(picture, kChatBackgroundPhotoMaxLength));
+        if (const auto navigation = navigationController()) {
+            navigation->pushViewController(preview, true);
+        }
     }
-    const auto picture = gfx::ImageDecoder::decode(*bytes);
-    if (!picture) {
-        return;
-    }
-    auto preview = KNBaseViewController::make<KNChatBackgroundPreViewController>();
-    preview->initWithSelectedImage(
-        KSToolHelper::sharedInstance().scaleAndRotateImage(picture, kChatBackgroundPhotoMaxLength));
-    if (const auto navigation = navigationController()) {
-        navigation->pushViewController(preview, true);
-    }
+    KNImagePickerController::deletePickedFiles(info);
+}
+
+void KNChatBackgroundSettingViewController::knImagePickerControllerDidCancel(KNImagePickerController& picker) {
+    picker.deleteImageFromDisk();
+    picker.dismissModalViewController();
 }
 
 // --- Table

@@ -1,11 +1,12 @@
 #pragma once
 // The chat background settings: the recommended templates in a grid (download one, then choose it) and a row
-// for an own photo, which goes through the photo library to the preview. One choice per member, for every
+// for an own photo, which goes through the client's photo picker to the preview. One choice per member, for every
 // conversation. Pushed above a conversation, so that the preview's confirmation returns there.
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
 #include "KNClasses/Chat/Background/KNChatBackgroundImagesView.h"
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
 
 #include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
@@ -18,7 +19,8 @@
 class KNChatBackgroundSettingViewController : public KNNavigationViewController,
                                               public KNNavigationViewControllerDelegate,
                                               public ui::TableViewDataSource,
-                                              public KNChatBackgroundImageInfoViewDelegate {
+                                              public KNChatBackgroundImageInfoViewDelegate,
+                                              public KNImagePickerControllerDelegate {
 public:
     static constexpr std::string_view kTitle = "设置聊天背景";
     static constexpr std::string_view kTemplatesCaption = "推荐模板";
@@ -29,8 +31,11 @@ public:
 
     // A template became the one in use: the info says so and the list is kept.
     void changeImageStatus(const KNChatBackgroundImageItemPtr& item) override;
-    // The photo library, then the preview of the picked photo.
+    // The client's picker, which returns the tapped photo at once, then the preview of that photo.
     void chooseOwnPhoto();
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                              const base::Value& info) override;
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
 
     const std::shared_ptr<ui::TableView>& mytableView() const { return mytableView_; }
     const std::shared_ptr<KNChatBackgroundImagesView>& imagesView() const { return imagesView_; }

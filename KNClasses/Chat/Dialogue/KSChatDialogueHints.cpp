@@ -15,7 +15,6 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
-#include "platform/device/ImagePicker.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageOps.h"
 #include "platform/ui/HUD.h"
@@ -175,9 +174,8 @@ void KSChatDialogueHints::tapped(KSChatMucDialogueTopHintView& view) {
         break;
     case KSChatMucDialogueTopHintView::kTipGroupHead:
         hasShowImageHeadTip_ = true;
-        if (const auto picked = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary)) {
-            uploadGroupHead(*picked);
-        }
+        KNImagePickerController::presentFor(weak_from_this(), KNAssetsController::kPickerTypeHead,
+                                            {.hideTagButton = true});
         break;
     case KSChatMucDialogueTopHintView::kTipInvite:
         GroupsRoutes::kMemberList.pushOn(host_.navigation(), {groupId, 1});
@@ -191,8 +189,24 @@ void KSChatDialogueHints::tapped(KSChatMucDialogueTopHintView& view) {
     view.setMessageTip(KSChatMucDialogueTopHintView::kTipNone);
 }
 
-void KSChatDialogueHints::uploadGroupHead(const base::Bytes& picked) {
-    const auto image = gfx::ImageOps::upright(gfx::ImageDecoder::decode(picked), kGroupHeadMaxLength);
+void KSChatDialogueHints::knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                                               const base::Value& info) {
+    const gfx::ImagePtr image = KNImagePickerController::pickedImage(info, kGroupHeadMaxLength);
+    if (picker.pickerType() != KNAssetsController::kPickerTypeHead || !image) {
+        return;
+    }
+    picker.dismissModalViewControllerWithoutAnimation();
+    uploadGroupHead(image);
+    KNImagePickerController::deletePickedFiles(info);
+}
+
+void KSChatDialogueHints::knImagePickerControllerDidCancel(KNImagePickerController& picker) {
+    picker.deleteImageFromDisk();
+    picker.dismissModalViewController();
+}
+
+void KSChatDialogueHints::uploadGroupHead(const gfx::ImagePtr& picked) {
+    const auto image = gfx::ImageOps::upright(picked, kGroupHeadMaxLength);
     if (!image) {
         return;
     }

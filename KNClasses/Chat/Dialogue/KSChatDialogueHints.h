@@ -8,6 +8,7 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHost.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueTopHintView.h"
 #include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
@@ -27,7 +28,8 @@ struct KSChatDialogueGroupProfile {
 };
 using KSChatDialogueGroupProfilePtr = std::shared_ptr<KSChatDialogueGroupProfile>;
 
-class KSChatDialogueHints final : public std::enable_shared_from_this<KSChatDialogueHints> {
+class KSChatDialogueHints final : public std::enable_shared_from_this<KSChatDialogueHints>,
+                                  public KNImagePickerControllerDelegate {
 public:
     static constexpr std::string_view kGroupHeadUpdated = "修改群头像成功";
     static constexpr std::string_view kGroupHeadFailed = "群头像修改失败";
@@ -66,7 +68,11 @@ public:
     void groupLeft(const base::Notification& notification, bool handedOver);
     void tapped(KSChatMucDialogueTopHintView& view);
     // The picked picture as the group's new head.
-    void uploadGroupHead(const base::Bytes& picked);
+    void uploadGroupHead(const gfx::ImagePtr& picked);
+    // The head picker's answers.
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                              const base::Value& info) override;
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
     void showHudMessage(const std::string& text);
 
 private:

@@ -28,7 +28,6 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
 #include "platform/base/WeakCallback.h"
-#include "platform/device/ImagePicker.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageOps.h"
@@ -240,23 +239,60 @@ void KSChatDialoguePictures::forwardFromViewer(KSChatMucPhotoViewController& vie
 }
 
 void KSChatDialoguePictures::pickAndSendPhoto(int sourceType) {
-    const auto picked = device::ImagePicker::pick(sourceType == 1 ? device::ImagePickerSource::Camera
-                                                                  : device::ImagePickerSource::PhotoLibrary);
-    if (picked) {
-        sendPhoto(*picked);
-    }
+    isPickingPrivateImage_ = false;
+    KNImagePickerController::presentFor(
+        weak_from_this(), KNAssetsController::kPickerTypeOnePhoto,
+        {.showLeftButton = true, .cameraWhenShown = sourceType == 1, .hideTagButton = true});
 }
 
-void KSChatDialoguePictures::sendPhoto(const base::Bytes& picked) {
-    const auto image = gfx::ImageOps::upright(gfx::ImageDecoder::decode(picked), kPhotoMaxLength);
+void KSChatDialoguePictures::sendPhoto(const gfx::ImagePtr& picked, const std::optional<std::string>& watermarkText) {
+    const auto image = gfx::ImageOps::upright(picked, kPhotoMaxLength);
     if (!image) {
         return;
     }
     const auto jpeg = gfx::ImageEncoder::jpeg(*image, kPhotoJpegQuality);
     if (jpeg) {
-        KSChatController::sharedInstance()->sendImageMessageWithPhotoData(*jpeg, *jpeg, std::nullopt,
+        KSChatController::sharedInstance()->sendImageMessageWithPhotoData(*jpeg, *jpeg, watermarkText,
                                                                           *host_.currentSession());
     }
+}
+
+void KSChatDialoguePictures::knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                                                  const base::Value& info) {
+    const gfx::ImagePtr image = KNImagePickerController::pickedImage(info, kPhotoMaxLength);
+    const auto record = KNImagePickerController::pickedRecord(info);
+    const std::optional<std::string> watermark =
+        record && !record->waterMarkWords.empty() ? std::optional(record->waterMarkWords) : std::nullopt;
+    if (isPickingPrivateImage_) {
+        const auto upright = gfx::ImageOps::upright(image);
+        const gfx::Size size = upright ? upright->size() : gfx::Size();
+        const double ratio = size.height > 0 ? size.width / size.height : 0;
+        const auto navigation = host_.navigation();
+        if (!upright || size.width < kPrivatePictureMinSide || size.height < kPrivatePictureMinSide || ratio < 0.5 ||
+            ratio > 2 || !navigation) {
+            // The picker stays for another choice.
+            KVAlertView::alertViewWith(std::string(""), std::string(kPrivatePictureTooLarge), KVAlertView::Block{},
+                                       KVAlertView::Block{})
+                ->show();
+            return;
+        }
+        picker.dismissModalViewControllerWithoutAnimation();
+        auto editor = KNBaseViewController::make<KSPrivatePictureEditViewController>();
+        editor->initWithImage(upright, watermark);
+        editor->setDelegate(editorListener_);
+        navigation->presentModalViewController(editor, true);
+    } else {
+        picker.dismissModalViewControllerWithoutAnimation();
+        if (image) {
+            sendPhoto(image, watermark);
+        }
+    }
+    KNImagePickerController::deletePickedFiles(info);
+}
+
+void KSChatDialoguePictures::knImagePickerControllerDidCancel(KNImagePickerController& picker) {
+    picker.deleteImageFromDisk();
+    picker.dismissModalViewController();
 }
 
 // --- Private pictures
@@ -570,27 +606,9 @@ void KSChatDialoguePictures::updatePrivatePictureLocks() {
 }
 
 void KSChatDialoguePictures::pickPrivatePicture() {
-    const auto picked = device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary);
-    if (!picked) {
-        return;
-    }
-    const auto image = gfx::ImageOps::upright(gfx::ImageDecoder::decode(*picked));
-    const auto navigation = host_.navigation();
-    if (!image || !navigation) {
-        return;
-    }
-    const gfx::Size size = image->size();
-    const double ratio = size.height > 0 ? size.width / size.height : 0;
-    if (size.width < kPrivatePictureMinSide || size.height < kPrivatePictureMinSide || ratio < 0.5 || ratio > 2) {
-        KVAlertView::alertViewWith(std::string(""), std::string(kPrivatePictureTooLarge), KVAlertView::Block{},
-                                   KVAlertView::Block{})
-            ->show();
-        return;
-    }
-    auto editor = KNBaseViewController::make<KSPrivatePictureEditViewController>();
-    editor->initWithImage(image, std::nullopt);
-    editor->setDelegate(editorListener_);
-    navigation->presentModalViewController(editor, true);
+    isPickingPrivateImage_ = true;
+    KNImagePickerController::presentFor(weak_from_this(), KNAssetsController::kPickerTypeOnePhoto,
+                                        {.immediateReturn = true, .showLeftButton = true, .hideTagButton = true});
 }
 
 void KSChatDialoguePictures::sendPrivatePicture(KSPrivatePictureEditViewController& editor, const gfx::ImagePtr& image,

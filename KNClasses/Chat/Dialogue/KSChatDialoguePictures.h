@@ -6,12 +6,14 @@
 // Main thread only.
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHost.h"
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,8 @@ namespace ui {
 class GestureRecognizer;
 } // namespace ui
 
-class KSChatDialoguePictures final : public std::enable_shared_from_this<KSChatDialoguePictures> {
+class KSChatDialoguePictures final : public std::enable_shared_from_this<KSChatDialoguePictures>,
+                                     public KNImagePickerControllerDelegate {
 public:
     static constexpr double kPhotoJpegQuality = 0.2;
     static constexpr int kPhotoMaxLength = 1024;
@@ -55,10 +58,14 @@ public:
     void showLargePhoto(const std::shared_ptr<KSPhotoElement>& element);
     // The shown photo, as a new message of the member's, to the forward picker.
     void forwardFromViewer(KSChatMucPhotoViewController& viewer, const std::shared_ptr<KSPhotoElement>& element);
-    // sourceType: 0 the photo library, 1 the camera.
+    // The client's picker for one photo, through the editor; sourceType 1 opens the camera at once.
     void pickAndSendPhoto(int sourceType);
     // The picked picture, upright within 1024 pixels, as JPEG of quality 0.2 for both photo and thumbnail.
-    void sendPhoto(const base::Bytes& picked);
+    void sendPhoto(const gfx::ImagePtr& picked, const std::optional<std::string>& watermarkText);
+    // The picker's answers: a photo is sent, a private picture goes to its editor when its size suits.
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                              const base::Value& info) override;
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
 
     // --- Private pictures
     // The receiver's report on one of the member's private pictures: viewed (2) or captured (3).
@@ -72,7 +79,8 @@ public:
     void longPressAction(ui::GestureRecognizer& recognizer);
     // The member captured the screen while a picture was open.
     void screenCaptured();
-    // A picture for a private picture: checked for size, then into the editor.
+    // The client's picker for a private picture, which returns the tapped photo at once: checked for size,
+    // then into the private picture editor.
     void pickPrivatePicture();
     // The editor's picture, within 1024 pixels, as JPEG of quality 0.2, with its seconds.
     void sendPrivatePicture(KSPrivatePictureEditViewController& editor, const gfx::ImagePtr& image,
@@ -102,4 +110,5 @@ private:
     std::shared_ptr<KSPrivatePictureView> privatePictureView_;
     std::vector<std::shared_ptr<KCPrivateMsgRequest>> privateRequests_;
     bool shouldForbidShowUserHome_ = false;
+    bool isPickingPrivateImage_ = false;
 };

@@ -83,6 +83,7 @@ public:
     const ui::ImageViewPtr& colorBubble() const { return colorBubble_; }
     const ui::ImageViewPtr& guideImageView() const { return guideImageView_; }
     const std::shared_ptr<ui::PickerView>& timePicker() const { return timePicker_; }
+    const ui::ButtonPtr& confirmButton() const { return confirmButton_; }
     const ui::ButtonPtr& timeButton() const { return timeButton_; }
     const ui::ButtonPtr& penButton() const { return penButton_; }
 

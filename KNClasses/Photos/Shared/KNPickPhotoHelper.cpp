@@ -68,38 +68,67 @@ void KNPickPhotoHelper::pickPhotoWithSoureType(int32_t sourceType) {
         KNActionLogManager::getInstance()->addAnActionWithHtf("10328");
     }
     sourceType_ = sourceType;
-    // The picker's own stack, where the editor goes; a program without the editor answers at once.
+    if (sourceType != kSourceCamera) {
+        // The member chooses in the client's own picker; the photo comes back at once, the editor goes on its
+        // stack.
+        auto picker = KNImagePickerController::initWithDefaultAsset();
+        picker->setPickerType(KNAssetsController::kPickerTypeOnePhoto);
+        picker->setImagePickerControllerDelegate(std::weak_ptr<KNImagePickerControllerDelegate>(shared_from_this()));
+        picker->assetsController()->setNeedimmediateReturn(true);
+        presentPicker(std::move(picker));
+        return;
+    }
+    // The camera's own stack, where the editor goes; a program without the editor answers at once.
     if (uploadType_ != KNEditPhotoEditing::kUploadCover && editPhotoController()) {
         auto root = std::make_shared<KNPickPhotoPickerRoot>();
-        picker_ = ui::NavigationController::create(root);
-        picker_->setNavigationBarHidden(true, false);
-        const auto parent = parent_.lock();
-        std::shared_ptr<ui::ViewController> presenter = parent ? parent->navigationController() : nullptr;
-        if (!presenter) {
-            const auto root = KSAppDelegate::shared();
-            presenter = root ? root->rootNavViewController() : nullptr;
-        }
-        const auto app = KSAppDelegate::shared();
-        if (presenter) {
-            if (!presenter->presentModalViewController(picker_, true)) {
-                picker_.reset();
+        auto stack = ui::NavigationController::create(root);
+        stack->setNavigationBarHidden(true, false);
+        presentPicker(std::move(stack));
+    }
+    // The camera answers once the member has taken the picture.
+    base::mainQueue().async(
+        [weak = weak_from_this(), bytes = device::ImagePicker::pick(device::ImagePickerSource::Camera)]() mutable {
+            if (const auto self = weak.lock()) {
+                self->answer(std::move(bytes));
             }
-        } else if (app) {
-            // Before the main screen shows, the application's own modal stack holds it.
-            app->presentModelViewController(picker_, KSModalViewStack::kSlideUp);
-            onAppStack_ = true;
-        } else {
+        });
+}
+
+void KNPickPhotoHelper::presentPicker(std::shared_ptr<ui::NavigationController> picker) {
+    picker_ = std::move(picker);
+    const auto parent = parent_.lock();
+    std::shared_ptr<ui::ViewController> presenter = parent ? parent->navigationController() : nullptr;
+    const auto app = KSAppDelegate::shared();
+    if (!presenter && app) {
+        presenter = app->rootNavViewController();
+    }
+    if (presenter) {
+        if (!presenter->presentModalViewController(picker_, true)) {
             picker_.reset();
         }
+    } else if (app) {
+        // Before the main screen shows, the application's own modal stack holds it.
+        app->presentModelViewController(picker_, KSModalViewStack::kSlideUp);
+        onAppStack_ = true;
+    } else {
+        picker_.reset();
     }
-    const auto source =
-        sourceType == kSourceCamera ? device::ImagePickerSource::Camera : device::ImagePickerSource::PhotoLibrary;
-    // The picker answers once the member has finished with it.
-    base::mainQueue().async([weak = weak_from_this(), bytes = device::ImagePicker::pick(source)]() mutable {
-        if (const auto self = weak.lock()) {
-            self->answer(std::move(bytes));
-        }
-    });
+}
+
+void KNPickPhotoHelper::knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController&,
+                                                                             const base::Value& info) {
+    sequence_.check();
+    const base::Value& assets = info.find(kKNImagePickerControllerALAssets);
+    const base::Value* bytes =
+        assets.isArray() && !assets.asArray().empty() ? &assets.asArray().front().find("data") : nullptr;
+    if (!bytes || !bytes->isBytes()) {
+        return;
+    }
+    answer(bytes->asBytes());
+}
+
+void KNPickPhotoHelper::knImagePickerControllerDidCancel(KNImagePickerController&) {
+    imagePickerControllerDidCancel();
 }
 
 void KNPickPhotoHelper::answer(std::optional<base::Bytes> bytes) {
@@ -139,7 +168,7 @@ void KNPickPhotoHelper::imagePickerControllerDidFinishPickingMediaWithInfo(const
     if (info.find(kMediaType).asString() != std::optional<std::string_view>("public.image") || !image) {
         return;
     }
-    if (uploadType_ == KNEditPhotoEditing::kUploadCover || !picker_) {
+    if (uploadType_ == KNEditPhotoEditing::kUploadCover || !picker_ || !editPhotoController()) {
         // Nothing to edit: the notice windows a camera hid come back with the answer.
         setNoticeWindowsHidden(false);
         if (uploadType_ != KNEditPhotoEditing::kUploadCover) {

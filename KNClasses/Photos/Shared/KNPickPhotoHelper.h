@@ -1,13 +1,14 @@
 #pragma once
-// Picks one photo for a screen: from the camera (source 1) or the photo library (source 0) through the
-// platform's picker, passes it through the single-photo editor on the picker's own stack (crop, turn, quality,
-// album; not for upload type 2, nor while the photos are not installed), and tells its delegate the picture
-// with its information (the photo's metadata, "photogettype" and the editor's entries), or that the member
-// cancelled. A camera photo is also saved to the library with its metadata. While the picker shows, the send
-// strip and the message pop-ups stay away.
+// Picks one photo for a screen: from the camera (source 1), or from the photo library (source 0) in the
+// client's own picker, where the member chooses it (albums, grid, cancel); passes it through the single-photo
+// editor on the picker's own stack (crop, turn, quality, album; not for upload type 2, nor while the photos are
+// not installed), and tells its delegate the picture with its information (the photo's metadata, "photogettype"
+// and the editor's entries), or that the member cancelled. A camera photo is also saved to the library with its
+// metadata. While the picker shows, the send strip and the message pop-ups stay away.
 //
 // Main thread only. The helper must live until its delegate was told.
 
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/Photos/Shared/KNEditPhotoEditing.h"
 
 #include "platform/base/SequenceChecker.h"
@@ -28,7 +29,9 @@ public:
     virtual void pickPhotoCanceled() {}
 };
 
-class KNPickPhotoHelper : public std::enable_shared_from_this<KNPickPhotoHelper>, public KNEditPhotoFinishDelegate {
+class KNPickPhotoHelper : public std::enable_shared_from_this<KNPickPhotoHelper>,
+                          public KNEditPhotoFinishDelegate,
+                          public KNImagePickerControllerDelegate {
 public:
     static constexpr int32_t kSourceLibrary = 0;
     static constexpr int32_t kSourceCamera = 1;
@@ -54,6 +57,10 @@ public:
     void imagePickerControllerDidCancel();
     // --- KNEditPhotoFinishDelegate
     void editPhotoFinished(const gfx::ImagePtr& image, const base::Dictionary& photoInfoDic) override;
+    // --- The library picker's answers
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                              const base::Value& info) override;
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
 
     // The editor (made on first use) and the picker's stack while it shows.
     std::shared_ptr<ui::ViewController> editPhotoController();
@@ -61,6 +68,7 @@ public:
     const base::Dictionary& photoInfoDic() const { return photoInfoDic_; }
 
 private:
+    void presentPicker(std::shared_ptr<ui::NavigationController> picker);
     void answer(std::optional<base::Bytes> bytes);
     void parseImage(const base::Value& info);
     void writeExif();

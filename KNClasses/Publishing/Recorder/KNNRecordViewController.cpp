@@ -3,6 +3,9 @@
 #include "KNClasses/Audio/KVFileDataCache.h"
 #include "KNClasses/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 
@@ -18,11 +21,9 @@
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
-#include "platform/device/ImagePicker.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/Font.h"
-#include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageProperties.h"
-#include "platform/gfx/ImageSource.h"
 #include "platform/ui/Touch.h"
 
 #include <cmath>
@@ -633,8 +634,9 @@ void KNNRecordViewController::audioManagerBeginInterruption(AudioManager& manage
 // --- Photo
 
 void KNNRecordViewController::openPicker() {
-    // The platform's library picker stands in for the client's own picker here: single pick, no editing.
-    imagePickerFinished(device::ImagePicker::pick(device::ImagePickerSource::PhotoLibrary));
+    KNImagePickerController::presentFor(std::static_pointer_cast<KNImagePickerControllerDelegate>(self()),
+                                        KNAssetsController::kPickerTypeOnePhoto,
+                                        {.selected = selectedAssets_, .records = filterEffectDictionary_});
 }
 
 void KNNRecordViewController::addPhotoButtonAction() {
@@ -650,6 +652,10 @@ void KNNRecordViewController::photoButtonAction() {
         if (const auto screen = weak.lock()) {
             screen->imageValue_.reset();
             screen->imageExifInfo_.clear();
+            screen->selectedAssets_.clear();
+            screen->filterEffectDictionary_.clear();
+            KNImagePickerController::deletePickedFiles(screen->mediaInfo_);
+            screen->mediaInfo_ = base::Value();
             screen->edgeImgV_->setHidden(true);
             screen->setState(3);
         }
@@ -665,21 +671,45 @@ void KNNRecordViewController::photoButtonAction() {
     sheet->showInView(view());
 }
 
-void KNNRecordViewController::imagePickerFinished(std::optional<base::Bytes> photo) {
-    imageValue_ = photo ? gfx::ImageDecoder::decode(*photo) : nullptr;
+void KNNRecordViewController::knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                                                   const base::Value& info) {
+    picker.dismissModalViewController();
+    imageValue_ = KNImagePickerController::pickedImage(info, KNImageEditViewController::highQualityMaxLength());
     imageExifInfo_.clear();
+    const base::Value& assets = info.find(kKNImagePickerControllerALAssets);
     if (imageValue_) {
-        if (const auto source = gfx::ImageSource::create(*photo)) {
-            const base::Value properties = source->propertiesAt(0);
-            for (const std::string_view key :
-                 {gfx::prop::kExifDictionary, gfx::prop::kTIFFDictionary, gfx::prop::kGPSDictionary}) {
-                if (properties[key].isDictionary()) {
-                    imageExifInfo_.set(std::string(key), properties[key]);
+        const base::Value exif = KNPublisherMultiPicsContainerView::readPhotoInfoFromeSelectAssets(assets);
+        for (const std::string_view key :
+             {gfx::prop::kExifDictionary, gfx::prop::kTIFFDictionary, gfx::prop::kGPSDictionary}) {
+            if (exif.find(key).isDictionary()) {
+                imageExifInfo_.set(std::string(key), exif.find(key));
+            }
+        }
+    }
+    selectedAssets_.clear();
+    if (assets.isArray()) {
+        for (const base::Value& asset : assets.asArray()) {
+            if (const auto url = asset.find("url").asString()) {
+                if (auto photo = device::PhotoLibrary::assetForURL(*url)) {
+                    selectedAssets_.push_back(std::move(*photo));
                 }
             }
         }
     }
+    const base::Value& records = info.find(kKNImagePickerControllerFilterEffectDic);
+    filterEffectDictionary_ = records.isDictionary() ? records.asDictionary() : base::Dictionary();
+    mediaInfo_ = info;
     setState(imageValue_ ? 9 : 3);
+}
+
+void KNNRecordViewController::knImagePickerControllerDidCancel(KNImagePickerController& picker) {
+    // Only this visit's edits go: the last pick's records stay with the photo shown.
+    for (const auto& [key, record] : picker.filterEffectRecordDictionary()) {
+        if (!filterEffectDictionary_.contains(key) && KNFilterEffectRecord::isRecord(record)) {
+            KNFilterEffectRecord::fromValue(record).deleteImageFromDisk();
+        }
+    }
+    picker.dismissModalViewController();
 }
 
 // --- Mentions

@@ -13,6 +13,7 @@
 #include "KNClasses/Audio/AudioManager.h"
 #include "KNClasses/Audio/KNNAudioPlayControl.h"
 #include "KNClasses/Audio/KNNRecordVoiceView.h"
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/Publishing/Publisher/KNAtFriendViewController.h"
 #include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Shell/Screens/KNBaseViewController.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // An image view whose own image is the background, with a front image and a caption.
 class KNNImageViewWithBG : public ui::ImageView {
@@ -42,7 +44,8 @@ private:
 class KNNRecordViewController : public KNBaseViewController,
                                 public AudioManagerDelegate,
                                 public KNPublisherAccessoryBarDelegate,
-                                public KNAtFriendDelegate {
+                                public KNAtFriendDelegate,
+                                public KNImagePickerControllerDelegate {
 public:
     static constexpr double kMaxSeconds = 90;
     static constexpr int kPlaying = 1000;
@@ -75,8 +78,10 @@ public:
     void previewButtonAction();
     void addPhotoButtonAction();
     void photoButtonAction();
-    // What the picker hands back: the picked photo's bytes, or nothing (cancelled or no image).
-    void imagePickerFinished(std::optional<base::Bytes> photo);
+    // The client's picker for one photo, through the editor, with the photo and edits of the last pick.
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                              const base::Value& info) override;
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
     void turnToAtFriendsPage();
     void showAtButton(bool show);
     void showAddPhotoBtnOnly();
@@ -150,6 +155,10 @@ private:
     gfx::ImagePtr imageValue_;
     // The photo's "{Exif}", "{TIFF}" and "{GPS}" as the file carries them.
     base::Dictionary imageExifInfo_;
+    // The last pick, handed back when the picker opens again; its edited files go when the photo does.
+    std::vector<device::PhotoAsset> selectedAssets_;
+    base::Dictionary filterEffectDictionary_;
+    base::Value mediaInfo_;
     bool localImage_ = false;
     base::Array atFriendArray_;
     std::string atData_;

@@ -6,6 +6,7 @@
 #include "tests/KNClasses/Accounts/AlertTitles.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 #include "tests/platform/ui/ViewSearch.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
@@ -174,31 +175,35 @@ TEST_F(CompleteInfoTest, AFillErrorKeepsTheForm) {
 }
 
 TEST_F(CompleteInfoTest, ThePhotoButtonPicksFromTheLibraryAndUploadsTheHead) {
-    device::ImagePicker::reset();
     device::ImagePicker::setSourceTypeAvailable(device::ImagePickerSource::Camera, false);
-    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources/introduced_3.png"));
+    testsupport::TempDir library;
+    const auto name = pickertest::putInLibrary(library.path(), testsupport::sourcePath("resources/introduced_3.png"));
+    ASSERT_TRUE(name);
+    const auto until = [&](const std::function<bool()>& done) { return runUntil(done); };
     screen->headEditView()->photoButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     advanceBy(1);
     EXPECT_FALSE(buttonTitled(BlockBackground::sharedInstance(), "立刻拍照")) << "no camera on this device";
-    const auto library = buttonTitled(BlockBackground::sharedInstance(), "相册选择");
-    ASSERT_TRUE(library);
-    library->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    const auto entry = buttonTitled(BlockBackground::sharedInstance(), "相册选择");
+    ASSERT_TRUE(entry);
+    entry->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    // Chosen in the client's picker (this program has no photo editor).
+    ASSERT_TRUE(pickertest::choose(until, *name));
     advanceBy(1);
-    EXPECT_TRUE(device::ImagePicker::log().contains("pick library"));
+    EXPECT_FALSE(pickertest::shownPicker());
     EXPECT_TRUE(screen->headEditView()->isHeadSelected());
     ASSERT_TRUE(runUntil([&] { return screen->isHeadUploaded(); }));
     EXPECT_EQ(api.log().forMethod("photos/uploadHead").size(), 1u);
 
     // A cancelled pick changes nothing.
-    device::ImagePicker::setPickedFile(std::nullopt);
     const auto shown = screen->headEditView()->getHeadImage();
     screen->uploadHeadAction();
     advanceBy(1);
     buttonTitled(BlockBackground::sharedInstance(), "相册选择")
         ->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(pickertest::cancel(until));
     advanceBy(1);
+    EXPECT_FALSE(pickertest::shownPicker());
     EXPECT_EQ(screen->headEditView()->getHeadImage(), shown);
-    device::ImagePicker::reset();
 }
 
 // The middle of a view, in screen points.

@@ -7,11 +7,11 @@
 #include "tests/KCCommon/SendQueueFixture.h"
 #include "tests/KNClasses/Audio/AudioSignals.h"
 #include "tests/support/TempDir.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include "KCCommon/KCPublishPost.h"
 #include "core/Skin/KCResManager.h"
 #include "platform/base/AtomicFile.h"
-#include "platform/device/ImagePicker.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageSource.h"
@@ -47,7 +47,6 @@ protected:
     void TearDown() override {
         window->setRootViewController(nullptr);
         screen.reset();
-        device::ImagePicker::reset();
         SendQueueFixture::TearDown();
     }
 
@@ -188,8 +187,19 @@ TEST_F(RecordScreenTest, SendingQueuesTheVoiceAloneOrWithThePhoto) {
     const base::Bytes camera = tagger.writeExif(gfx::ImageEncoder::jpeg(*picture, 0.9).value_or(base::Bytes()));
     const auto photo = dir.path() / "camera.jpg";
     ASSERT_TRUE(base::AtomicFile::write(photo, std::span<const uint8_t>(camera)));
-    device::ImagePicker::setPickedFile(photo);
+    const auto picked = pickertest::putInLibrary(dir.path() / "library", photo);
+    ASSERT_TRUE(picked);
+    const auto until = [&](const std::function<bool()>& done) { return runUntil(done); };
+    // Cancelled, then chosen in the client's picker and confirmed in its editor.
     screen->addPhotoButtonAction();
+    ASSERT_TRUE(pickertest::cancel(until));
+    advanceBy(1);
+    EXPECT_EQ(screen->state(), 3);
+    EXPECT_FALSE(screen->imageValue());
+    screen->addPhotoButtonAction();
+    ASSERT_TRUE(pickertest::choose(until, *picked));
+    advanceBy(1);
+    EXPECT_FALSE(pickertest::shownPicker());
     ASSERT_EQ(screen->state(), 9);
     ui::Snapshot::writePng(ui::Snapshot::view(*window), std::filesystem::current_path() / "record_state_9.png");
     screen->photoButtonAction();
@@ -213,6 +223,13 @@ TEST_F(RecordScreenTest, SendingQueuesTheVoiceAloneOrWithThePhoto) {
     ASSERT_TRUE(chose);
     runUntilIdle();
     EXPECT_EQ(counted("10910"), 1);
+    // The picker opens on the photo chosen before; leaving it keeps that photo.
+    std::shared_ptr<KNImagePickerController> again;
+    ASSERT_TRUE(runUntil([&] { return (again = pickertest::shownPicker()) != nullptr; }));
+    EXPECT_EQ(again->assetsController()->selectedAssets().size(), 1u);
+    again->assetsController()->clickCancelItem();
+    advanceBy(1);
+    EXPECT_EQ(screen->state(), 9);
     screen->publisherAccessoryBarRightButtonClick(*screen->accessoryBar(), nullptr);
     waitUntilIdle();
     const auto upload = server.log().forMethod("photos/uploadbin");

@@ -14,13 +14,13 @@
 #include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "platform/base/AtomicFile.h"
-#include "platform/device/ImagePicker.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/QRCode.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 namespace groupstest {
 namespace {
@@ -192,12 +192,14 @@ TEST_F(GroupPageTest, TheOwnersRowsAndButtonOpenTheirScreens) {
     const auto png = gfx::ImageEncoder::png(*gfx::QRCode::image("head", 120));
     ASSERT_TRUE(png);
     ASSERT_TRUE(base::AtomicFile::write(picture, *png));
-    device::ImagePicker::setPickedFile(picture);
+    const auto name = pickertest::putInLibrary(folder.path() / "library", picture);
+    ASSERT_TRUE(name);
     const auto before = page->headSectionView()->headImageView()->image();
     page->updateGroupHeadImage();
+    // Chosen in the client's picker.
+    ASSERT_TRUE(pickertest::choose([&](const std::function<bool()>& done) { return settle(done); }, *name));
     ASSERT_TRUE(settle([&] { return page->headSectionView()->headImageView()->image() != before; }));
     EXPECT_EQ(sentFields("lbsgroup/updateGroupHeadPhoto").at("group_id"), "7006");
-    device::ImagePicker::reset();
 }
 
 } // namespace

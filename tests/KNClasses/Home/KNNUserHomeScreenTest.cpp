@@ -5,6 +5,7 @@
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 #include "tests/KNClasses/Places/PlacePageStandIn.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
@@ -39,7 +40,6 @@
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "platform/base/AtomicFile.h"
-#include "platform/device/ImagePicker.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
@@ -562,16 +562,18 @@ TEST_F(KNNUserHomeScreenTest, TheOwnHeadTakesALibraryPictureAsTheNewHeadPhoto) {
     context->fillRect({0, 0, 300, 300});
     const auto file = dir.path() / "head.jpg";
     ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)));
-    device::ImagePicker::setPickedFile(file);
+    const auto name = pickertest::putInLibrary(dir.path() / "library", file);
+    ASSERT_TRUE(name);
     // The program reads members through the record loader.
     KNUserRecordLoader::install();
     const size_t reads = callsOf("user/getInfo");
     tap(*home->headView());
+    // Chosen in the client's picker.
+    ASSERT_TRUE(pickertest::choose([&](const std::function<bool()>& done) { return runUntil(done); }, *name));
     ASSERT_TRUE(runUntil([&] { return callsOf("photos/uploadHead") > 0; }));
     answered();
     // Once it is up the member is read again, which refreshes the header.
     EXPECT_TRUE(runUntil([&] { return callsOf("user/getInfo") > reads; }));
-    device::ImagePicker::reset();
     KCUserLoader::install(nullptr);
 }
 

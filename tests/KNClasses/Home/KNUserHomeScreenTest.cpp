@@ -4,6 +4,7 @@
 // page's photo and check-in entries through the picker and the place list.
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include "KNClasses/Photos/Shared/KNHeadPhotoViewing.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
@@ -257,8 +258,11 @@ TEST_F(KNUserHomeScreenTest, ThePhotoEntryPicksAPictureForThePhotoPublisher) {
     const auto file = dir.path() / "picked.png";
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    device::ImagePicker::setPickedFile(file);
+    const auto name = pickertest::putInLibrary(dir.path() / "library", file);
+    ASSERT_TRUE(name);
     page->photoSheet()->buttonClicked(1);
+    // Chosen in the client's picker.
+    ASSERT_TRUE(pickertest::choose([&](const std::function<bool()>& done) { return runUntil(done); }, *name));
     std::shared_ptr<KNPublisherViewController> publisher;
     ASSERT_TRUE(runUntil([&] { return (publisher = modalTop<KNPublisherViewController>()) != nullptr; }));
     EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kPhoto);

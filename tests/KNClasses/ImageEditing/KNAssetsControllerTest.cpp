@@ -19,10 +19,13 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/device/ImagePicker.h"
+#include "platform/gfx/ImageDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -220,39 +223,103 @@ TEST_F(AssetsPickerTest, NinePhotosAtMostTheSelectionSurvivesAGroupSwitchAndIsHa
     EXPECT_EQ(shown, 8u);
     EXPECT_EQ(grid->selectedAssets().size(), 9u);
 
-    // Confirmed into the editor, on the newest choice; a photo deleted there and a way back leave eight chosen.
-    grid->knImageToolBarClickRightButton(*grid->toolBar());
-    auto editor = grid->imageEditViewController();
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(picker->topViewController(), editor);
-    EXPECT_EQ(editor->pageLabel()->text(), "9/9");
-    editor->deleteCurrentPage();
-    editor->knImageToolBarClickLeftButton(*editor->toolBar());
-    EXPECT_EQ(picker->topViewController(), grid);
-    EXPECT_EQ(grid->selectedAssets().size(), 8u);
-    EXPECT_EQ(grid->toolBar()->rightBadgeButton()->titleForState(ui::ControlStateNormal), "8");
-    EXPECT_TRUE(recorder->finished.empty());
-
+    // Nine confirmed go at once, in selection order: several photos skip the editor.
     const std::string newest = grid->selectedAssets().back().name;
     grid->knImageToolBarClickRightButton(*grid->toolBar());
-    editor = grid->imageEditViewController();
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->pageLabel()->text(), "8/8");
-    base::DispatchQueue::global().drain();
+    EXPECT_FALSE(grid->imageEditViewController());
+    EXPECT_EQ(picker->topViewController(), grid);
+    ASSERT_EQ(recorder->finished.size(), 1u);
+    const base::Value& assets = recorder->finished[0].find("KNImagePickerControllerALAssets");
+    ASSERT_EQ(assets.size(), 9u);
+    EXPECT_TRUE(assets[0].find("data").isBytes());
+    EXPECT_EQ(device::PhotoLibrary::assetForURL(std::string(*assets[8].find("url").asString()))->name, newest)
+        << "in selection order";
+    EXPECT_EQ(recorder->finished[0].find("KNImagePickerControllerUIImageUrls").size(), 0u) << "nothing was edited";
+}
+
+TEST_F(AssetsPickerTest, OnePhotoConfirmedOpensTheEditorWhoseSharpPictureGoes) {
+    const auto picker = openPicker();
+    const auto grid = picker->assetsController();
+    grid->gridViewArray()[3]->setSelected(true);
+    grid->gridViewArray()[5]->setSelected(true);
+    grid->gridViewArray()[3]->setSelected(false);
     runUntilIdle();
+    grid->knImageToolBarClickRightButton(*grid->toolBar());
+    const auto editor = grid->imageEditViewController();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(picker->topViewController(), editor);
+    EXPECT_EQ(editor->pageLabel()->text(), "1/1");
+    // The first visit's introduction put away; the page's sharp picture is written as it loads.
+    while (editor->featureView() && editor->featureView()->imageView()) {
+        editor->featureView()->hide();
+    }
+    ASSERT_TRUE(runUntil([&] {
+        base::DispatchQueue::global().drain();
+        advanceBy(0.1);
+        for (const auto& [key, record] : editor->tempCacheRecordsDictionary()) {
+            if (!record->filterImageFilePath.empty() && std::filesystem::exists(record->filterImageFilePath)) {
+                return true;
+            }
+        }
+        return false;
+    }));
     editor->knImageToolBarClickRightButton(*editor->toolBar());
     ASSERT_EQ(recorder->finished.size(), 1u);
     const base::Value& assets = recorder->finished[0].find("KNImagePickerControllerALAssets");
-    ASSERT_EQ(assets.size(), 8u);
-    EXPECT_TRUE(assets[0].find("data").isBytes());
-    EXPECT_EQ(device::PhotoLibrary::assetForURL(std::string(*assets[7].find("url").asString()))->name, newest)
-        << "in selection order";
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(device::PhotoLibrary::assetForURL(std::string(*assets[0].find("url").asString()))->name,
+              grid->gridViewArray()[5]->asset().name);
     // The page shown got its sharp picture, which is the file that goes.
     const base::Value& files = recorder->finished[0].find("KNImagePickerControllerUIImageUrls");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(std::string(*files[0].asString())));
-    // Records exist for the pages the editor showed: the newest and its neighbour.
-    EXPECT_EQ(recorder->finished[0].find("KNImagePickerControllerFilterEffectDic").size(), 2u);
+    EXPECT_EQ(recorder->finished[0].find("KNImagePickerControllerFilterEffectDic").size(), 1u);
+}
+
+// A photo edited in the library's own app: its original, the edit's sidecar and the rendition beside it.
+TEST_F(AssetsPickerTest, APhotoEditedInTheLibraryShowsAndGoesAsItsEditedRendition) {
+    write("修图/IMG_EDIT.JPG", photo("2025:08:01 08:00:00", gfx::Color(0.9, 0.1, 0.1, 1)));
+    write("修图/.IMG_EDIT.JPG.xmp", base::Bytes{'<', 'x', '/', '>'});
+    auto rendition = gfx::Bitmap::create(24, 32, true);
+    std::fill(rendition->pixels(), rendition->pixels() + 24 * 32, gfx::Color(0.1, 0.2, 0.9, 1).premultipliedArgb());
+    write("修图/.IMG_EDIT.JPG.edited.jpg", *gfx::ImageEncoder::jpeg(*gfx::Image::create(rendition), 0.9));
+    const auto picker = openPicker();
+    const auto grid = picker->assetsController();
+    grid->pickAlbumFromLibrary();
+    const auto list = grid->albumPickerController();
+    ASSERT_TRUE(runUntil([&] { return list->numberOfRowsInSection(*list->tableView(), 0) == 3; }));
+    for (int row = 0; row < 3; ++row) {
+        if (picker->assetsGroups()[static_cast<size_t>(row)].name == "修图") {
+            list->didSelectRowAtIndexPath(*list->tableView(), ui::IndexPath::forRow(row, 0));
+        }
+    }
+    ASSERT_EQ(grid->assetsGroup()->name, "修图");
+    ASSERT_EQ(grid->gridViewArray().size(), 1u);
+    grid->gridViewArray()[0]->setSelected(true);
+    runUntilIdle();
+    grid->knImageToolBarClickRightButton(*grid->toolBar());
+    const auto editor = grid->imageEditViewController();
+    ASSERT_TRUE(editor);
+    base::DispatchQueue::global().drain();
+    runUntilIdle();
+    const auto isRendition = [](const gfx::ImagePtr& image) {
+        if (!image || image->size().width >= image->size().height) {
+            return false;
+        }
+        const uint32_t centre = image->bitmap()->pixel(image->pixelWidth() / 2, image->pixelHeight() / 2);
+        return (centre & 0xff) > 180 && ((centre >> 16) & 0xff) < 80;
+    };
+    ASSERT_EQ(editor->visiblePages().size(), 1u);
+    EXPECT_TRUE(isRendition((*editor->visiblePages().begin())->displayImage())) << "the sharp page is the edit too";
+    editor->knImageToolBarClickRightButton(*editor->toolBar());
+    ASSERT_EQ(recorder->finished.size(), 1u);
+    const base::Value& assets = recorder->finished[0].find("KNImagePickerControllerALAssets");
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_TRUE(isRendition(gfx::ImageDecoder::decode(assets[0].find("data").asBytes())))
+        << "what is uploaded is the edit";
+    const base::Value& files = recorder->finished[0].find("KNImagePickerControllerUIImageUrls");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(isRendition(gfx::ImageDecoder::decode(*base::AtomicFile::read(std::string(*files[0].asString())))));
 }
 
 TEST_F(AssetsPickerTest, ACameraShotIsSavedAsTakenAndEditedAsTheSavedPhoto) {
@@ -342,15 +409,25 @@ TEST_F(AssetsPickerTest, OnePhotoPickersKeepTheLatestChoice) {
 
 TEST_F(AssetsPickerTest, TheGroupListShowsGroupsWithPhotosAndFollowsTheLibrary) {
     const auto picker = openPicker();
-    picker->assetsController()->pickAlbumFromLibrary();
+    // A tap on the album's name opens the list, as the button beside it does.
+    const auto& title = picker->assetsController()->titleBar().titleLabel;
+    input().tap(title->convertPointTo(title->bounds().center(), nullptr));
+    advanceBy(ui::TapGestureRecognizer::kMaximumTapInterval + 0.1);
     const auto list = picker->assetsController()->albumPickerController();
+    ASSERT_TRUE(list) << "the title opens the album list";
     auto& table = *list->tableView();
     ASSERT_TRUE(runUntil([&] { return list->numberOfRowsInSection(table, 0) == 2; })) << "the empty album is left out";
     advanceBy(ui::NavigationController::kTransitionDuration + 0.1);
     window->layoutIfNeeded();
-    const auto row = list->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0));
+    EXPECT_EQ(picker->topViewController(), list);
+    const auto row = table.cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0));
+    ASSERT_TRUE(row);
     EXPECT_EQ(row->detailTextLabel()->text(), "130");
-    EXPECT_TRUE(row->imageView()->image()) << "the group's poster";
+    ASSERT_TRUE(row->imageView()->image()) << "the group's poster";
+    // The poster is a square beside the name, not the library's picture stretched under it.
+    const gfx::Rect poster = row->imageView()->frame();
+    EXPECT_EQ(poster.width(), poster.height());
+    EXPECT_LE(poster.maxX(), 60);
     writePicture(*window, "picker_group_list");
 
     write("空/new.jpg", photo("2026:04:01 10:00:00"));

@@ -55,6 +55,7 @@
 #include "tests/KNClasses/Audio/AudioSignals.h"
 #include "tests/platform/ui/ViewSearch.h"
 #include "tests/support/TempDir.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KCCommon/KCUserSession.h"
@@ -64,7 +65,6 @@
 #include "server/TlsHosts.h"
 
 #include "platform/base/Json.h"
-#include "platform/device/ImagePicker.h"
 #include "platform/device/LocationManager.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/media/AudioSession.h"
@@ -1144,10 +1144,16 @@ TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureA
     tapOn(*bar->extensionButton());
     advanceBy(1);
     look("walk_chat_extension");
-    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
+    // 图片 opens the client's picker: the photo is chosen there and confirmed in the editor.
+    const auto photo = pickertest::putInLibrary(dir.path() / "walk-library",
+                                                testsupport::sourcePath("resources") / "introduced_1.png");
+    ASSERT_TRUE(photo);
     tapOn(*bar->albumButton());
     advanceBy(1);
-    device::ImagePicker::setPickedFile(std::nullopt);
+    look("walk_chat_picker");
+    EXPECT_TRUE(pickertest::chooseByTaps([&](const std::function<bool()>& done) { return within(10, done); }, *photo,
+                                         [&](const ui::View& view) { tapOn(view); }));
+    advanceBy(1);
     EXPECT_TRUE(soon([&] {
         const auto sent = server.chatHost().messages();
         return !sent.empty() && sent.back().text.find("<img") != std::string::npos;
@@ -1398,10 +1404,11 @@ TEST_F(MenuWalkLaunchTest, AGroupsChatTakesTextWithAnEmoticonAndAPictureAndItsGe
     EXPECT_TRUE(soon([&] { return lastSent("大家好("); }));
     tapOn(*bar->extensionButton());
     advanceBy(1);
-    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
     tapOn(*bar->albumButton());
     advanceBy(1);
-    device::ImagePicker::setPickedFile(std::nullopt);
+    EXPECT_TRUE(pickertest::chooseByTaps([&](const std::function<bool()>& done) { return within(10, done); }, *photo,
+                                         [&](const ui::View& view) { tapOn(view); }));
+    advanceBy(1);
     EXPECT_TRUE(soon([&] { return lastSent("<img"); }));
     advanceBy(1);
     look("walk_group_chat");

@@ -121,7 +121,9 @@ protected:
         ASSERT_EQ(grid->selectedAssets().size(), 3u);
         look(picture);
         tapThrough(*grid->toolBar()->rightButton());
-        confirmInEditor(*picker, picture + "_editor");
+        // Several photos skip the editor.
+        advanceBy(1);
+        EXPECT_FALSE(grid->imageEditViewController());
     }
     std::shared_ptr<KNPublisherViewController> shownPublisher() {
         std::shared_ptr<KNPublisherViewController> publisher;
@@ -282,7 +284,10 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
         advanceBy(0.5);
         ASSERT_EQ(picker->assetsController()->selectedAssets().size(), visit);
         tapThrough(*picker->assetsController()->toolBar()->rightButton());
-        confirmInEditor(*picker);
+        // The first visit's one photo goes through the editor; the second visit's two come at once.
+        if (visit == 1) {
+            confirmInEditor(*picker);
+        }
         ASSERT_TRUE(within(5, [&] { return !strip->isShowingAsssetOrEditController(); }));
         advanceBy(1);
     }

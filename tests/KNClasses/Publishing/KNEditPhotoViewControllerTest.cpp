@@ -23,6 +23,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TempDir.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -244,12 +245,22 @@ TEST_F(EditPhotoTest, AFailedAlbumListSaysSoAndTheNextTapAsksAgain) {
 }
 
 TEST_F(EditPhotoTest, ALibraryPickGoesThroughTheEditorToTheCaller) {
-    device::ImagePicker::setPickedFile(pickedFile(3264, 2448));
+    const auto name = pickertest::putInLibrary(folder.path() / "library", pickedFile(3264, 2448));
+    ASSERT_TRUE(name);
+    const auto until = [&](const std::function<bool()>& done) { return within(5, done); };
     const auto recorder = std::make_shared<PickRecorder>();
     const auto helper = std::make_shared<KNPickPhotoHelper>(KNEditPhotoEditing::kUploadNormal);
     helper->setDelegate(recorder);
+    // The member chooses in the client's picker; a cancel there ends the pick.
     helper->pickPhotoWithSoureType(KNPickPhotoHelper::kSourceLibrary);
     EXPECT_EQ(popUps, 13);
+    ASSERT_TRUE(pickertest::cancel(until));
+    settle();
+    EXPECT_EQ(recorder->cancelled, 1);
+    EXPECT_EQ(popUps, 12);
+    EXPECT_FALSE(helper->imagePickerController());
+    helper->pickPhotoWithSoureType(KNPickPhotoHelper::kSourceLibrary);
+    ASSERT_TRUE(pickertest::choose(until, *name));
     settle();
     const auto editor = shownEditor(*helper);
     ASSERT_TRUE(editor) << "the editor on the picker's stack";

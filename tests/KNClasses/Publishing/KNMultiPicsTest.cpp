@@ -465,10 +465,12 @@ protected:
             }
         }
         grid->knImageToolBarClickRightButton(*grid->toolBar());
-        // The choice passes through the photo editor, confirmed as it opens.
+        // One photo passes through the photo editor, confirmed as it opens; several come at once.
         const auto editor = grid->imageEditViewController();
-        ASSERT_TRUE(editor);
-        editor->knImageToolBarClickRightButton(*editor->toolBar());
+        ASSERT_EQ(editor != nullptr, grid->selectedAssets().size() == 1);
+        if (editor) {
+            editor->knImageToolBarClickRightButton(*editor->toolBar());
+        }
         settle();
     }
     size_t libraryPhotos_ = 0;

@@ -8,6 +8,7 @@
 #include "KNClasses/Chat/Background/UIImageBackground.h"
 
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
@@ -17,11 +18,11 @@
 #include "core/Picwell/PicwellManager.h"
 #include "server/StandInServer.h"
 
-#include "platform/device/ImagePicker.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/device/PhotoLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ protected:
     }
     ~ChatBackgroundScreensTest() override {
         navigation.reset();
-        device::ImagePicker::reset();
+        device::PhotoLibrary::reset();
     }
     std::shared_ptr<KNChatBackgroundSettingViewController> openSettings() {
         auto settings = KNBaseViewController::make<KNChatBackgroundSettingViewController>();
@@ -185,9 +186,19 @@ TEST_F(ChatBackgroundScreensTest, AnOwnPhotoKeepsTheVisiblePartAndReturnsToTheCo
     const auto file = dir.path() / "photo.png";
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-    device::ImagePicker::setPickedFile(file);
+    const auto name = pickertest::putInLibrary(dir.path() / "library", file);
+    ASSERT_TRUE(name);
+    // Cancelled first: nothing changes.
     settings->chooseOwnPhoto();
+    ASSERT_TRUE(pickertest::cancel([&](const std::function<bool()>& done) { return runUntil(done); }));
     advanceBy(1);
+    EXPECT_EQ(navigation->topViewController(), settings);
+    EXPECT_FALSE(pickertest::shownPicker());
+    // The tapped photo comes back at once.
+    settings->chooseOwnPhoto();
+    ASSERT_TRUE(pickertest::choose([&](const std::function<bool()>& done) { return runUntil(done); }, *name));
+    advanceBy(1);
+    EXPECT_FALSE(pickertest::shownPicker());
     window->layoutIfNeeded();
     const auto preview = std::dynamic_pointer_cast<KNChatBackgroundPreViewController>(navigation->topViewController());
     ASSERT_NE(preview, nullptr);

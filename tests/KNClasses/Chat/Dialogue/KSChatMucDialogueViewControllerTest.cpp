@@ -25,6 +25,7 @@
 #include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 #include "tests/support/Settle.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -58,7 +59,6 @@
 #include "platform/base/FileLocations.h"
 #include "platform/base/Json.h"
 #include "platform/base/Lifecycle.h"
-#include "platform/device/ImagePicker.h"
 #include "platform/device/LocationManager.h"
 #include "platform/device/ScreenCapture.h"
 #include "platform/gfx/Context.h"
@@ -73,6 +73,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/StyledLabel.h"
+#include "platform/device/PhotoLibrary.h"
 #include "server/StandInServer.h"
 
 #include <gtest/gtest.h>
@@ -738,10 +739,13 @@ TEST_F(KSChatMucDialogueViewControllerTest, PhotosCardsAndForwardsGoThroughTheCh
     ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == 2; }));
     EXPECT_NE(server.chatHost().messages().back().text.find("200000002"), std::string::npos);
 
-    // A photo from the library: upright within 1024 pixels, one JPEG for photo and thumbnail.
-    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
+    // A photo chosen in the client's picker and confirmed in its editor: upright within 1024 pixels, one JPEG for
+    // photo and thumbnail.
+    const auto photo =
+        pickertest::putInLibrary(data.path() / "library", testsupport::sourcePath("resources") / "introduced_1.png");
+    ASSERT_TRUE(photo);
     screen->barListener().bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
-    device::ImagePicker::setPickedFile(std::nullopt);
+    ASSERT_TRUE(pickertest::choose([&](const std::function<bool()>& done) { return settleUntil(done); }, *photo));
     ASSERT_TRUE(settleUntil([&] {
         const auto all = screen->dataSource()->getAllMessages();
         return !all.empty() && std::dynamic_pointer_cast<KSPhotoElement>(all.back()->firstElement()) &&
@@ -751,7 +755,10 @@ TEST_F(KSChatMucDialogueViewControllerTest, PhotosCardsAndForwardsGoThroughTheCh
     // A cancelled pick sends nothing.
     const size_t rows = screen->dataSource()->getAllMessages().size();
     screen->barListener().bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
+    ASSERT_TRUE(pickertest::cancel([&](const std::function<bool()>& done) { return settleUntil(done); }));
+    advanceBy(1);
     settle();
+    EXPECT_FALSE(pickertest::shownPicker());
     EXPECT_EQ(screen->dataSource()->getAllMessages().size(), rows);
     EXPECT_TRUE(screen->hasSentMessages());
 }
@@ -1037,9 +1044,11 @@ TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupOffersItsTipsAndFollow
     ASSERT_TRUE(settleUntil(
         [&] { return screen->hints().topHintView()->messageTip() == KSChatMucDialogueTopHintView::kTipGroupHead; }));
     EXPECT_EQ(screen->hints().topHintView()->textLabel()->text(), "上传你的群头像，吸引更多帅哥美女");
-    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
+    const auto head =
+        pickertest::putInLibrary(data.path() / "library", testsupport::sourcePath("resources") / "introduced_1.png");
+    ASSERT_TRUE(head);
     screen->hintListener().topHintViewTapped(*screen->hints().topHintView());
-    device::ImagePicker::setPickedFile(std::nullopt);
+    ASSERT_TRUE(pickertest::choose([&](const std::function<bool()>& done) { return settleUntil(done); }, *head));
     ASSERT_TRUE(settleUntil([&] {
         const auto hud = ui::HUD::HUDForView(*screen->view());
         return hud && hud->labelText() == KSChatMucDialogueViewController::kGroupHeadUpdated;
@@ -1214,9 +1223,11 @@ TEST_F(KSChatMucDialogueViewControllerTest, ATappedPhotoOpensTheListsPhotosFullS
     ASSERT_NO_FATAL_FAILURE(signIn());
     const auto screen = openLiNa();
     ASSERT_TRUE(screen);
-    device::ImagePicker::setPickedFile(testsupport::sourcePath("resources") / "introduced_1.png");
+    const auto picked =
+        pickertest::putInLibrary(data.path() / "library", testsupport::sourcePath("resources") / "introduced_1.png");
+    ASSERT_TRUE(picked);
     screen->barListener().bottomBarDidSelectPicture(*screen->bottomToolBar(), 0);
-    device::ImagePicker::setPickedFile(std::nullopt);
+    ASSERT_TRUE(pickertest::choose([&](const std::function<bool()>& done) { return settleUntil(done); }, *picked));
     std::vector<std::shared_ptr<KSPhotoElement>> photos;
     ASSERT_TRUE(settleUntil([&] {
         photos.clear();
@@ -1445,10 +1456,18 @@ TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsCheckedEditedAndSen
         context->fillRect({{0, 0}, size});
         const auto file = data.path() / "pick.png";
         EXPECT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::png(*context->image())));
-        device::ImagePicker::setPickedFile(file);
+        const auto name = pickertest::putInLibrary(data.path() / "library", file);
+        EXPECT_TRUE(name);
         screen->barListener().bottomBarDidSelectPirvatePicture(*screen->bottomToolBar(), 1);
-        device::ImagePicker::setPickedFile(std::nullopt);
+        // The tapped photo comes back at once; a refused one leaves the picker up for another choice.
+        EXPECT_TRUE(name &&
+                    pickertest::choose([&](const std::function<bool()>& done) { return settleUntil(done); }, *name));
         advanceBy(1);
+        if (pickertest::shownPicker()) {
+            EXPECT_TRUE(pickertest::cancel([&](const std::function<bool()>& done) { return settleUntil(done); }));
+            advanceBy(1);
+            return std::shared_ptr<KSPrivatePictureEditViewController>();
+        }
         return std::dynamic_pointer_cast<KSPrivatePictureEditViewController>(navigation->presentedViewController());
     };
     // Too small or too narrow: the member is told, no editor.

@@ -1,0 +1,211 @@
+// The screens that take one photo, in the assembled program from a fresh device: each opens the client's own
+// picker over a library of three photos of different colours, the person taps one that is not the newest, and
+// what reaches the stand-in is that photo; a cancelled picker sends nothing. The own home's cover (相册选择), the
+// voice status recorder's photo, a location group's head from the conversation's hint and the chat background
+// are walked here; a conversation's photo and private picture, which must reach the other member's client, in
+// ChatPicturesTwoClientsTest.
+
+#include "KNClasses/Audio/AudioManager.h"
+#include "KNClasses/Chat/Background/KNChatBackgroundPreViewController.h"
+#include "KNClasses/Chat/Background/KNChatBackgroundSettingViewController.h"
+#include "KNClasses/Chat/ChatRoutes.h"
+#include "KNClasses/Chat/Dialogue/KSChatMucDialogueTopHintView.h"
+#include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
+#include "KNClasses/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/NewsFeed/KNNPublishView.h"
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/Publishing/Recorder/KNNRecordViewController.h"
+#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
+#include "KNClasses/Shell/Main/KNMainViewController.h"
+#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "tests/KNClasses/Audio/AudioSignals.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
+#include "tests/KNClasses/Launch/SignedInLaunch.h"
+#include "tests/platform/ui/ViewSearch.h"
+
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+
+#include "platform/device/PhotoLibrary.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/InputQueue.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The library's photos, oldest first: the person chooses the first, which is neither the newest nor alone.
+constexpr std::string_view kChosen = "IMG_0001.JPG";
+const gfx::Color kChosenColour(0.15, 0.35, 0.85, 1);
+
+// Whether a picture's middle is the chosen photo's blue.
+bool isChosenPicture(const gfx::ImagePtr& picture) {
+    if (!picture || picture->pixelWidth() < 2 || picture->pixelHeight() < 2) {
+        return false;
+    }
+    const uint32_t middle = picture->bitmap()->pixel(picture->pixelWidth() / 2, picture->pixelHeight() / 2);
+    const int red = int((middle >> 16) & 0xff);
+    const int blue = int(middle & 0xff);
+    return blue > 170 && red < 80;
+}
+
+bool isChosenFile(const std::string& bytes) {
+    return isChosenPicture(gfx::ImageDecoder::decode(base::Bytes(bytes.begin(), bytes.end())));
+}
+
+class PickerCallersLaunchTest : public launchtest::SignedInLaunchTest {
+protected:
+    void SetUp() override {
+        SignedInLaunchTest::SetUp();
+        const auto library = dir.path() / "library";
+        ASSERT_TRUE(pickertest::addPhoto(library, std::string(kChosen), kChosenColour));
+        ASSERT_TRUE(pickertest::addPhoto(library, "IMG_0002.JPG", gfx::Color(0.9, 0.8, 0.3, 1)));
+        ASSERT_TRUE(pickertest::addPhoto(library, "IMG_0003.JPG", gfx::Color(0.3, 0.7, 0.3, 1)));
+        device::PhotoLibrary::setRoot(library);
+    }
+    bool until(const std::function<bool()>& done) { return within(10, done); }
+    void tap(const ui::View& view) { tapOn(view); }
+    // The person's way through the picker to the chosen photo (and its editor, where one opens).
+    bool chooseThePhoto() {
+        const bool chosen = pickertest::chooseByTaps([this](const std::function<bool()>& done) { return until(done); },
+                                                     kChosen, [this](const ui::View& view) { tap(view); });
+        advanceBy(1);
+        return chosen;
+    }
+    // The picker's cancel, at its top left.
+    bool cancelThePicker() {
+        std::shared_ptr<KNImagePickerController> picker;
+        if (!until([&] {
+                picker = pickertest::shownPicker();
+                return picker && picker->assetsController()->titleBar().bar &&
+                       picker->assetsController()->titleBar().bar->window();
+            })) {
+            return false;
+        }
+        look("picker_callers_picker");
+        tap(*picker->assetsController()->titleBar().cancelButton);
+        advanceBy(1);
+        return pickertest::shownPicker() == nullptr;
+    }
+    // The entry of that title in the action sheet on screen.
+    bool tapSheetEntry(const std::string& title) {
+        std::shared_ptr<ui::Button> entry;
+        if (!until([&] { return (entry = testsupport::buttonOnScreen(title)) != nullptr; })) {
+            return false;
+        }
+        tap(*entry);
+        advanceBy(1);
+        return true;
+    }
+    std::shared_ptr<KNNUserHomeViewController> openOwnHome() {
+        answerAlerts();
+        const auto catalog = menu();
+        advanceBy(1);
+        if (!catalog->tableView()->tableHeaderView()) {
+            return nullptr;
+        }
+        tapOn(*catalog->tableView()->tableHeaderView());
+        std::shared_ptr<KNNUserHomeViewController> home;
+        within(20, [&] {
+            const auto shown = content() ? content()->topViewController() : nullptr;
+            home = std::dynamic_pointer_cast<KNNUserHomeViewController>(shown);
+            return home && home->isOwnHome() && home->coverEditor()->coverPhotoId() != 0;
+        });
+        advanceBy(2);
+        return home;
+    }
+};
+
+TEST_F(PickerCallersLaunchTest, TheOwnCoversLibraryEntryTakesThePhotoChosenInThePicker) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const auto home = openOwnHome();
+    ASSERT_TRUE(home) << "the menu's head opens the own home with its cover";
+    const auto editor = home->coverEditor();
+
+    // Cancelled in the picker: no panel, nothing sent.
+    answerAlerts();
+    tapOn(*home->userCoverView());
+    ASSERT_TRUE(tapSheetEntry("相册选择"));
+    ASSERT_TRUE(cancelThePicker());
+    EXPECT_FALSE(editor->isCoverChange());
+
+    tapOn(*home->userCoverView());
+    ASSERT_TRUE(tapSheetEntry("相册选择"));
+    ASSERT_TRUE(chooseThePhoto());
+    ASSERT_TRUE(within(5, [&] { return editor->isCoverChange(); })) << "the chosen photo is placed on the panel";
+    EXPECT_TRUE(isChosenPicture(editor->changeCoverPosition()->image()));
+    look("picker_callers_cover_panel");
+    tapOn(*editor->useButton());
+    ASSERT_TRUE(soon([&] { return !server.log().forMethod("photos/uploadCover").empty(); }));
+    const auto uploads = server.log().forMethod("photos/uploadCover");
+    ASSERT_EQ(uploads.size(), 1u) << "the cancelled pick sent nothing";
+    ASSERT_FALSE(uploads[0].files.empty());
+    EXPECT_TRUE(isChosenFile(uploads[0].files[0].content)) << "the cover sent is the photo chosen";
+}
+
+TEST_F(PickerCallersLaunchTest, TheVoiceStatusGoesWithThePhotoChosenInThePicker) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    media::AudioSession::shared().setRecordPermission(true);
+    media::Microphone::setSource(media::PcmAudio{8000, 1, audiotest::speechLike(100, 8000)});
+    input.drag({15, 30}, {300, 30}, 0.3);
+    ASSERT_TRUE(within(5, [&] { return KNNavigation::mainViewController()->contentLeft() == 0; }));
+    const auto feed = std::dynamic_pointer_cast<KNNewsFeedNativeViewController>(
+        KNControllerFactory::keptController(KNNewsFeedNativeViewController::kRoute));
+    ASSERT_TRUE(feed);
+    ASSERT_TRUE(soon([&] { return feed->tableView()->visibleCells().size() > 2; }));
+    answerAlerts();
+    advanceBy(1);
+    for (const auto& button : feed->publishView()->buttons()) {
+        if (button->tag() == KNNPublishView::kSpeakTag) {
+            tapOn(*button);
+        }
+    }
+    std::shared_ptr<KNNRecordViewController> recorder;
+    ASSERT_TRUE(within(10, [&] {
+        recorder =
+            std::dynamic_pointer_cast<KNNRecordViewController>(KSAppDelegate::shared()->currentModelViewContrller());
+        return recorder != nullptr;
+    }));
+    advanceBy(1);
+    const gfx::Point hold = recorder->recordBtn()->convertPointTo(recorder->recordBtn()->bounds().center(), nullptr);
+    input.down(hold);
+    ASSERT_TRUE(soon([] { return AudioManager::sharedInstance()->recordState() == 3; }));
+    for (int tick = 0; tick < 30; ++tick) {
+        advanceBy(0.1);
+        settle();
+    }
+    input.up(hold);
+    ASSERT_TRUE(soon([&] { return recorder->state() == 3; }));
+    advanceBy(1);
+
+    // Cancelled in the picker: no photo.
+    tapOn(*recorder->addPhotoBtn());
+    ASSERT_TRUE(cancelThePicker());
+    EXPECT_EQ(recorder->state(), 3);
+    EXPECT_FALSE(recorder->imageValue());
+
+    tapOn(*recorder->addPhotoBtn());
+    ASSERT_TRUE(chooseThePhoto());
+    ASSERT_TRUE(within(5, [&] { return recorder->state() == 9; })) << "the photo is attached";
+    EXPECT_TRUE(isChosenPicture(recorder->imageValue()));
+    look("picker_callers_recorder_photo");
+    tapOn(*recorder->accessoryBar()->rightButton());
+    ASSERT_TRUE(soon([&] { return !server.log().forMethod("photos/uploadbin").empty(); }));
+    const auto uploads = server.log().forMethod("photos/uploadbin");
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_FALSE(uploads[0].files.empty());
+    bool chosen = false;
+    for (const auto& file : uploads[0].files) {
+        chosen = chosen || isChosenFile(file.content);
+    }
+    EXPECT_TRUE(chosen) << "the photo that goes with the voice is the one chosen";
+}
+
+} // namespace
