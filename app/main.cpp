@@ -9,6 +9,7 @@
 #include "app/OpenUrlHost.h"
 #include "app/PushChannel.h"
 #include "app/WindowHost.h"
+#include "app/DemoCamera.h"
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "core/KCConfig.h"
@@ -166,28 +167,17 @@ std::future<void> serveStandIn(server::StandInServer& standIn, std::promise<std:
 
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 namespace {
-// Unless the device profile names pictures, the phone's camera looks at nothing for a moment and then at 李娜's QR
-// card, held straight and tilted, in the square the scanner reads. Drawn on a thread of its own (22 pictures
-// written as PNG were most of the time before the first frame); the phone has its camera once they are written.
-// The program waits for it before it ends: the code tables it draws with go away at exit.
+// Unless the device profile names pictures, the phone's camera looks at a room with no code in it. Drawn on a
+// thread of its own, after the first frame; the phone has its camera once they are written. The program waits
+// for it before it ends.
 std::future<void> drawDemoCameraFrames() {
     if (device::Device::profile().cameraFrames) {
         return {};
     }
     const std::filesystem::path folder = base::FileLocations::shared().temporary() / "camera";
-    const std::string card = "http://" + KCConfig::host("mobileWeb") + "/qr/profile/200000002";
-    return std::async(std::launch::async, [folder, card] {
+    return std::async(std::launch::async, [folder] {
         base::nameCurrentThread("camera frames");
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        const gfx::Rect square(76, 100, 280, 280);
-        bool drawn = true;
-        for (int frame = 0; frame < 22; ++frame) {
-            const std::string name = (frame < 10 ? "frame_0" : "frame_") + std::to_string(frame) + ".png";
-            const std::optional<std::string> text = frame < 11 ? std::nullopt : std::optional(card);
-            drawn = drawn && device::CaptureDevice::writeFrame(folder / name, text, square, frame % 2 == 0 ? 0 : 0.3);
-        }
-        if (drawn) {
+        if (DemoCamera::drawFrames(folder)) {
             device::CaptureDevice::setFramesFolder(folder);
         } else {
             base::log(base::LogLevel::Error, "kelvor: cannot draw the camera's pictures into " + folder.string());

@@ -461,7 +461,9 @@ void KNMetrixCodeController::decoderFailedToDecodeImage(Decoder&, const std::str
 }
 
 void KNMetrixCodeController::decoderDidDecodeImage(Decoder&, const TwoDDecoderResult& result) {
-    if (autoScan_ && instructionLabel_) {
+    // Only a plain text is shown under the viewfinder: a link (the network's own or another) is acted on, and
+    // its raw address would only flash up in the label's Latin face.
+    if (autoScan_ && instructionLabel_ && !KNMetrixOwnCode::parse(result.text) && !isWebLink(result.text)) {
         instructionLabel_->setText(result.text);
     }
     route(result.text);

@@ -12,7 +12,10 @@
 #include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
+
+#include "app/DemoCamera.h"
 
 #include "KLBaseLibs/KLRecordingAlertPresenter.h"
 #include "core/KCConfig.h"
@@ -20,6 +23,7 @@
 
 #include "platform/device/Camera.h"
 #include "platform/device/MotionManager.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -99,6 +103,50 @@ TEST_F(QRScannerLaunchTest, TheHubsCodeRowOpensTheScannerWhichOpensTheHomeOfTheC
         return hers && hers->userId() == 200000002;
     })) << "the card's code opens 李娜's home";
     EXPECT_FALSE(scanner->metrixView()->isSessionRun()) << "the camera stops under her home";
+}
+
+TEST_F(QRScannerLaunchTest, TheScannerWaitsForAPersonAndItsAlbumReadsTheCardOfThePhotoChosen) {
+    // The program's own camera, a room without a code; the library holds a photo of 李娜's card among others.
+    ASSERT_TRUE(DemoCamera::drawFrames(dir.path() / "camera"));
+    device::CaptureDevice::setFramesFolder(dir.path() / "camera");
+    const auto library = dir.path() / "library";
+    ASSERT_TRUE(pickertest::addPhoto(library, "IMG_0001.JPG", gfx::Color(0.3, 0.6, 0.4, 1)));
+    const auto card = KNMyMetrixCodeController::genMetrixCode(200000002);
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(device::CaptureDevice::writeFrame(library / "Saved Photos" / "IMG_0002.PNG", card,
+                                                  gfx::Rect(76, 100, 280, 280)));
+    ASSERT_TRUE(pickertest::addPhoto(library, "IMG_0003.JPG", gfx::Color(0.8, 0.5, 0.3, 1)));
+    device::PhotoLibrary::setRoot(library);
+    ASSERT_NO_FATAL_FAILURE(signIn());
+
+    ASSERT_NO_FATAL_FAILURE(tapHubRow("二维码"));
+    std::shared_ptr<KNMetrixCodeController> scanner;
+    ASSERT_TRUE(soon([&] {
+        scanner = std::dynamic_pointer_cast<KNMetrixCodeController>(shownContent());
+        return scanner != nullptr;
+    }));
+    // Five seconds of the camera's frames, each decoded: the scanner stays with its instruction.
+    for (int second = 0; second < 5; ++second) {
+        advanceBy(1);
+        if (const auto& camera = scanner->metrixView(); camera && camera->captureQueue()) {
+            camera->captureQueue().drain();
+        }
+        settle();
+    }
+    EXPECT_TRUE(scanner->metrixView()->isSessionRun());
+    EXPECT_EQ(shownContent(), scanner) << "nothing opens by itself";
+    EXPECT_EQ(scanner->instructionLabel()->text(), KNMetrixCodeController::kInstruction);
+    look("qr_scanner_waiting");
+
+    // 相册: the client's picker, where the person taps the card's photo.
+    tapOn(*scanner->controlView()->albumButton());
+    EXPECT_TRUE(pickertest::chooseByTaps([&](const std::function<bool()>& done) { return within(10, done); },
+                                         "IMG_0002.PNG", [&](const ui::View& view) { tapOn(view); }));
+    std::shared_ptr<KNNUserHomeViewController> hers;
+    ASSERT_TRUE(soon([&] {
+        hers = std::dynamic_pointer_cast<KNNUserHomeViewController>(shownContent());
+        return hers && hers->userId() == 200000002;
+    })) << "the chosen photo's card opens 李娜's home";
 }
 
 class ShakeLaunchTest : public QRScannerLaunchTest {

@@ -185,7 +185,8 @@ TEST_F(KNMetrixCodeTest, BlankFramesAreDecodedAtMostOnceASecondAndACardOpensItsM
     runFrames(1.5);
     ASSERT_TRUE(runUntil([&] { return !OpenedHome::opened.isNull(); }));
     EXPECT_EQ(HomeRoutes::UserHome::fromValue(OpenedHome::opened).fid, kLiNa);
-    EXPECT_EQ(scanner->instructionLabel()->text(), link("profile/" + std::to_string(kLiNa)));
+    EXPECT_EQ(scanner->instructionLabel()->text(), KNMetrixCodeController::kInstruction)
+        << "the card's raw address never shows under the viewfinder";
     EXPECT_FALSE(scanner->coding()) << "an own code stops decoding until the scanner shows again";
 }
 
@@ -234,6 +235,7 @@ TEST_F(KNMetrixCodeTest, EachKindOfTextOpensItsScreenOrAsks) {
     decoded("http://");
     EXPECT_TRUE(shown->alerts().empty()) << "seven characters are no link";
     decoded("HTTP://example.com/b");
+    EXPECT_EQ(scanner->instructionLabel()->text(), "http://") << "a link is asked about, not shown";
     ASSERT_EQ(shown->alerts().size(), 1u);
     EXPECT_EQ(shown->alerts()[0].title, "是否打开此链接");
     shown->alerts()[0].onButton(0);
