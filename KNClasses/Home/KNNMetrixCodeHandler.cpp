@@ -7,6 +7,7 @@
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "core/KCConfig.h"
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
@@ -142,7 +143,10 @@ void KNMyMetrixCodeController::loadView() {
             screen.headView_->setImageWithResetURL(head, gfx::Size(45, 45),
                                                    KCResManager::getInstance()->imageForKey("main_head_profile"));
         }
-        screen.schoolLabel_->setText(schoolDescription(info));
+        // The member's own card says what the menu says of them (their network), not a job left long ago.
+        const auto shown = KCDataPersistenceAssistant::getSchoolName().asString();
+        const bool own = screen.userId_ == KCMainUser::getInstance()->userId().value_or(0);
+        screen.schoolLabel_->setText(own && shown && !shown->empty() ? std::string(*shown) : schoolDescription(info));
     }));
     infoRequest_->setOnError([](const KCError&) {});
     infoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},

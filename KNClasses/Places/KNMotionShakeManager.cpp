@@ -102,6 +102,11 @@ KNMotionShakeData KNMotionShakeData::fromMainUser() {
     if (!info->workplaceList().empty()) {
         data.workPlace = textOr(info->workplaceList().back().workplaceName());
     }
+    // The own card says what the menu says of the member (their network), not a job left long ago.
+    if (const auto shown = KCDataPersistenceAssistant::getSchoolName().asString(); shown && !shown->empty()) {
+        data.workPlace.clear();
+        data.schoolInfo = std::string(*shown);
+    }
     const auto& home = info->hometownInfo();
     if (!home.userHomeProvince().isNull() || !home.userHomeCity().isNull()) {
         const std::string province = textOr(home.userHomeProvince());

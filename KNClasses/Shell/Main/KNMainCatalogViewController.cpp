@@ -207,6 +207,8 @@ void KNMainCatalogViewController::loadView() {
 
 void KNMainCatalogViewController::viewDidLoad() {
     KNCatalogViewController::viewDidLoad();
+    // What the member's stored record holds shows at once; the calls below and the record's reload refresh it.
+    refreshHeaderView();
     getCoverURL();
     if (now() - getLastUpdatedTimeStamp() > kCacheLifetime) {
         getNetWorkFromServer();
@@ -389,6 +391,10 @@ void KNMainCatalogViewController::refreshHeaderView() {
     headDetailView_->userpic()->setImageWithResetURL(info->headURL().value_or(""), gfx::Size{0, 0},
                                                      KCResManager::getInstance()->imageForKey("main_head_profile"));
     headDetailView_->setUserName(headerUserInfo_->userName().value_or(""));
+    // The member's stored record names the badge too, so a restart shows it before the profile call answers.
+    if (const auto vip = info->vip_icon_url().asString(); vip && !vip->empty()) {
+        headDetailView_->setVipImageUrl(std::string(*vip));
+    }
 }
 
 void KNMainCatalogViewController::resetSelCell(std::string_view route) {
