@@ -20,6 +20,8 @@
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/ui/ImageView.h"
 
 #include <algorithm>
 #include <map>
@@ -824,6 +826,34 @@ void KNMiniPublisherView::setCommentNum(int32_t count) {
     if (sendButton_->tag() == kCountMode) {
         setSendButtonMode(kCountMode);
     }
+    if (commentToolBar_) {
+        commentToolBar_->setCommentCount(static_cast<uint32_t>(std::max(count, 0)));
+    }
+}
+
+void KNMiniPublisherView::addCommentCount() {
+    const auto parent = parentControl_.lock();
+    std::shared_ptr<ui::ImageView> bubble;
+    if (const auto image = KCResManager::getInstance()->imageForKey("publish_add_comment_pop");
+        image && parent && parent->isViewLoaded()) {
+        const gfx::Size screen = gfx::Screen::size();
+        bubble = ui::ImageView::create(image);
+        // Its tail at the screen's bottom right, over the bar's count.
+        bubble->setFrame({screen.width - image->size().width, screen.height - 20 - image->size().height,
+                          image->size().width, image->size().height});
+        bubble->setAlpha(0);
+        parent->view()->addSubview(bubble);
+        ui::View::animate(kAddCommentFade, [&] { bubble->setAlpha(1); });
+    }
+    std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
+    base::mainQueue().after(kAddCommentSeconds, base::bindWeak(weak, [bubble](KNMiniPublisherView& bar) {
+                                if (bubble) {
+                                    ui::View::animate(
+                                        kAddCommentFade, [&] { bubble->setAlpha(0); },
+                                        [bubble](bool) { bubble->removeFromSuperview(); });
+                                }
+                                bar.setCommentNum(bar.commentNum_ + 1);
+                            }));
 }
 
 // --- Drafts
@@ -1173,6 +1203,9 @@ void KNMiniPublisherView::sendComment(bool voice) {
         delegate->onClickMiniPublisherSendButton(info, userInfo_);
     }
     sendPullDown();
+    if (publishPost_ && showCommentCount_) {
+        addCommentCount();
+    }
     if (delegate) {
         base::Dictionary data{{"content", base::Value(info.contains("content") ? info.find("content") : text)},
                               {"publisher_type", base::Value("0")},

@@ -138,7 +138,12 @@ public:
     void checkAtFriendPrivacy();
     void resetBottomBarSatusWithPrivacyLevel(int64_t level);
     void updateCommentCount();
+    // Shown on the send button in its count mode and on the like and comment strip.
     void setCommentNum(int32_t count);
+    // After a comment was sent: a bubble for a moment, then the count one up.
+    void addCommentCount();
+    static constexpr double kAddCommentSeconds = 1.2;
+    static constexpr double kAddCommentFade = 0.25;
     int32_t commentNum() const { return commentNum_; }
     void setShowCommentCount(bool show) { showCommentCount_ = show; }
     bool showCommentCount() const { return showCommentCount_; }

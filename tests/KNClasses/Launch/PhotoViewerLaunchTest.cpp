@@ -94,6 +94,20 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
     }));
     look("photo_launch_viewer");
 
+    // The pill counts the photo's comments: one more once a comment is sent.
+    const auto pill = [&] {
+        return strip->toolBar()->commentCountButton()->titleForState(ui::ControlStateNormal).value_or("");
+    };
+    ASSERT_TRUE(within(10, [&] { return pill().find("评论") != std::string::npos; }));
+    const auto countIn = [](const std::string& title) {
+        const size_t at = title.find("评论");
+        return at == std::string::npos ? -1 : std::atoi(title.c_str() + at + std::string("评论").size());
+    };
+    const int commentsBefore = countIn(pill());
+    // Dark ground, light words: the field's placeholder can be read.
+    const auto placeholderColour = bar->placeHolderLabel()->textColor();
+    EXPECT_GT(placeholderColour.r() + placeholderColour.g() + placeholderColour.b(), 1.5)
+        << "the placeholder on the black bar";
     tapOn(*strip->toolBar()->commentButton());
     ASSERT_TRUE(within(2, [&] { return bar->growingTextView()->isFirstResponder() && bar->isMiniPublishShow(); }));
     ui::Keyboard::shared().typeText("雪景真美");
@@ -104,6 +118,8 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
     EXPECT_EQ(comment->params.value("pid"), std::to_string(kPhotoLaunchFirstPhoto));
     EXPECT_EQ(comment->params.value("uid"), std::to_string(kPhotoLaunchLina));
     EXPECT_EQ(comment->params.value("content"), "雪景真美");
+
+    ASSERT_TRUE(within(3, [&] { return countIn(pill()) == commentsBefore + 1; })) << pill();
 
     // The comment count turns the photo over to its comments, where a like given stays with the photo.
     const auto photo = viewer->currentPhotoItem();
@@ -125,10 +141,17 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
     EXPECT_EQ(server.lastRequest("photos/getComments")->params.value("pid"), std::to_string(kPhotoLaunchFirstPhoto));
     advanceBy(KNPhotoViewController::kFlipDuration + 0.1);
     look("photo_launch_comments");
+    // Under the status bar that shows again, and down to the screen's bottom.
+    const gfx::Rect title = list->navBar()->convertRectTo(list->navBar()->bounds(), nullptr);
+    EXPECT_EQ(title.minY(), ui::Application::shared().isStatusBarHidden() ? 0 : 20) << "the title under the status bar";
+    const gfx::Rect shown = list->view()->convertRectTo(list->view()->bounds(), nullptr);
+    EXPECT_EQ(shown.maxY(), 568) << "the last row on the screen";
     list->isLikeBackAction(true);
     tapOn(*list->navBar()->backButton());
     ASSERT_TRUE(within(2, [&] { return stack->topViewController() == viewer; })) << "back on the photo";
     advanceBy(KNPhotoViewController::kFlipDuration + 0.1);
+    ASSERT_TRUE(within(5, [&] { return countIn(pill()) >= commentsBefore + 1; }))
+        << "the list's comments stay counted: " << pill();
     EXPECT_EQ(photo->likeInfoDic().find("is_like").asInt64(), 1);
     EXPECT_EQ(photo->likeInfoDic().find("like_count").asInt64(), likes + 1);
     EXPECT_EQ(bar->query().find("like").find("is_like").asInt64(), 1) << "the bar shows the like";

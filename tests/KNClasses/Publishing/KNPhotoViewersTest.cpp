@@ -28,6 +28,7 @@
 #include "tests/support/Settle.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -424,6 +425,45 @@ TEST_F(PhotoViewersTest, TheViewerShowsThePhotoOnBlackWithTheDarkBarThatHidesWit
     viewer->willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation::Portrait, 0.3);
     EXPECT_FALSE(bar->fullHideState());
     EXPECT_EQ(bar->frame().y(), host.height() - 44);
+}
+
+TEST_F(PhotoViewersTest, EveryPageZoomsInOnItsPhotoAndOutAgain) {
+    const auto viewer = openPhoto(kLina, kFirstPhoto);
+    ASSERT_EQ(viewer->model()->count(), 3u);
+    const double width = viewer->pager()->bounds().width();
+    for (size_t index : {1u, 2u, 0u}) {
+        SCOPED_TRACE(index);
+        // Swiped to the page, as a finger does.
+        const gfx::Point middle = viewer->view()->convertPointTo(viewer->view()->bounds().center(), nullptr);
+        const double direction = double(index) * width - viewer->pager()->contentOffset().x;
+        input().drag({middle.x + direction / 2, middle.y}, {middle.x - direction / 2, middle.y}, 0.3);
+        advanceBy(1);
+        settle();
+        ASSERT_EQ(viewer->pageLabel()->text(), std::to_string(index + 1) + "/3");
+        const auto page = viewer->pageView(index);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(runUntil([&] { return page->image() != nullptr; }));
+        settle();
+        for (const double scale : {3.0, 1.0}) {
+            const gfx::Rect shown = page->convertRectTo(page->bounds(), nullptr);
+            input().doubleTap({shown.midX(), shown.midY()});
+            advanceBy(ui::TapGestureRecognizer::kMaximumTapInterval + ui::ScrollView::kZoomAnimationDuration + 0.1);
+            EXPECT_DOUBLE_EQ(page->zoomScale(), scale);
+            // Zoomed or not, the screen shows the photo, not one flat colour.
+            const auto picture = ui::Snapshot::view(*page);
+            ASSERT_TRUE(picture);
+            std::set<uint32_t> colours;
+            for (int y = 0; y < picture->pixelHeight(); y += 7) {
+                for (int x = 0; x < picture->pixelWidth(); x += 7) {
+                    colours.insert(picture->bitmap()->pixel(x, y) & 0xf0f0f0);
+                }
+            }
+            EXPECT_GT(colours.size(), 3u) << "zoom " << scale;
+            if (index == 1 && scale == 3.0) {
+                ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_zoomed_page_2.png");
+            }
+        }
+    }
 }
 
 TEST_F(PhotoViewersTest, AnAlbumOpensItsPhotosInTheViewerWhichCommentsOnTheShownPhoto) {
