@@ -107,6 +107,7 @@ public:
     void setHeadWidth(float width) { headWidth_ = width; }
     float netheadWidth() const { return netheadWidth_; }
     void setDelegate(std::weak_ptr<CoverUpdateDelegate> delegate) { delegate_ = std::move(delegate); }
+    const std::weak_ptr<CoverUpdateDelegate>& delegate() const { return delegate_; }
 
     // --- Particle effects
     int32_t special() const { return special_; }

@@ -1,5 +1,7 @@
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
 
+#include "KNClasses/Shell/KSPannableNavigation.h"
+
 #include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Home/UserHome/KNNHomePageDescribeCell.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
@@ -17,6 +19,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 
@@ -109,6 +112,7 @@ void KNNHomePagesViewController::buildPages(bool ownHead) {
     if (const auto pattern = skin->imageForKey("cover_heard")) {
         userCoverView_->setBackgroundColor(gfx::Color::patternImage(pattern));
     }
+    userCoverView_->setDelegate(self<KNCoverEditingHost>());
     backScrollView_->addSubview(userCoverView_);
     coverEditor_ = makeCoverEditor();
     refreshHeader_ = KVRefreshTableHeaderView::create(gfx::Rect(0, -kCoverHeight, width, kCoverHeight));
@@ -144,7 +148,96 @@ void KNNHomePagesViewController::buildPages(bool ownHead) {
 }
 
 std::shared_ptr<KNUserHomeCoverEditor> KNNHomePagesViewController::makeCoverEditor() {
-    return KNUserHomeCoverEditor::create(userCoverView_, view());
+    return KNUserHomeCoverEditor::create(userCoverView_, view(), KNCoverWire(), self<KNCoverEditingHost>());
+}
+
+// --- Cover
+
+namespace {
+constexpr int32_t kHomePanGesture = 3;
+} // namespace
+
+void KNNHomePagesViewController::coverDidUpdate(float offset) {
+    // The kept cover information is read again at the next fetch.
+    base::UserDefaults::standardUserDefaults().removeObjectForKey("MainuserCoverInfo");
+    if (!userCoverView_ || userCoverView_->coverstate() == 2) {
+        return;
+    }
+    const double d = std::trunc(offset);
+    if (d < 0) {
+        return;
+    }
+    gfx::Rect frame = userCoverView_->frame();
+    frame.size.height = kCoverHeight - d;
+    layoutSubviews(frame);
+}
+
+void KNNHomePagesViewController::layoutSubviews(const gfx::Rect& coverFrame) {
+    if (!userCoverView_) {
+        return;
+    }
+    gfx::Rect frame = coverFrame;
+    frame.size.height = std::max(coverFrame.height(), kCollapsedCover);
+    const double h = frame.height();
+    const double d = h - userCoverView_->frame().height();
+    userCoverView_->setFrame(frame);
+    if (backScrollView_ && d != 0) {
+        const gfx::Size content = backScrollView_->contentSize();
+        backScrollView_->setContentSize({backScrollView_->bounds().width(), content.height + d});
+        const gfx::Point offset = backScrollView_->contentOffset();
+        backScrollView_->setContentOffset({offset.x, offset.y + d});
+    }
+    const auto moveTo = [](const ui::ViewPtr& view, double y) {
+        if (view) {
+            gfx::Rect moved = view->frame();
+            moved.origin.y = y;
+            view->setFrame(moved);
+        }
+    };
+    moveTo(nameBlock_, h - 46);
+    moveTo(headFrame_, h - 84);
+    moveTo(headView_, h - 78);
+    moveTo(contentScrollView_, h);
+    if (refreshHeader_ && backScrollView_) {
+        refreshHeader_->kvRefreshScrollViewDataSourceDidFinishedLoading(backScrollView_.get());
+    }
+}
+
+void KNNHomePagesViewController::coverEditingChanged(bool editing) {
+    if (!backScrollView_ || !contentScrollView_) {
+        return;
+    }
+    const auto back = backScrollView_;
+    const auto navigation = std::dynamic_pointer_cast<KSPannableNavigation>(navigationController());
+    if (editing) {
+        // Both scrolls to the top, then the cover slides up to the screen's top as the panel comes.
+        backScrollTop_ = back->frame().minY();
+        back->setContentOffset({0, 0}, true);
+        contentScrollView_->setContentOffset({0, 0}, true);
+        ui::View::animate(KNUserHomeCoverEditor::kSlide, [back] {
+            back->setContentOffset({0, 0});
+            gfx::Rect frame = back->frame();
+            frame.origin.y = -1;
+            back->setFrame(frame);
+        });
+        if (navigation) {
+            navigation->setPanGestureType(KSPannableNavigation::kPanGestureOff);
+        }
+    } else {
+        const double top = backScrollTop_;
+        ui::View::animate(KNUserHomeCoverEditor::kSlide, [back, top] {
+            gfx::Rect frame = back->frame();
+            frame.origin.y = top;
+            back->setFrame(frame);
+        });
+        if (navigation) {
+            // The homes' stacks pan from anywhere on the screen.
+            navigation->setPanGestureType(kHomePanGesture);
+        }
+    }
+    back->setScrollEnabled(!editing);
+    contentScrollView_->setScrollEnabled(!editing);
+    setNavBarHidden(editing, true);
 }
 
 void KNNHomePagesViewController::touchBeginWithHeaderView(KNCatalogHeaderView& header) {

@@ -65,7 +65,8 @@ class KNNHomePagesViewController : public KNNavigationViewController,
                                    public NewsFeedTableCellDelegate,
                                    public KNCatalogHeaderViewDelegate,
                                    public KNMiniPublisherDelegate,
-                                   public KNTesCommentBarHost {
+                                   public KNTesCommentBarHost,
+                                   public KNCoverEditingHost {
 public:
     // What a sub-page shows, whatever its menu id.
     enum class SubPage { Other, Visitors, FeedList, Profile, Albums, Blogs, Statuses, Shares, Favourites, Board };
@@ -241,6 +242,12 @@ protected:
     virtual void headTapped() {}
     // The editor (and reader) of the header's cover.
     virtual std::shared_ptr<KNUserHomeCoverEditor> makeCoverEditor();
+
+    // --- The cover: its height after a display lays the header out again (at least 96 points); its editor
+    // takes the whole screen while it is open.
+    void coverDidUpdate(float offset) override;
+    void layoutSubviews(const gfx::Rect& coverFrame) override;
+    void coverEditingChanged(bool editing) override;
     // Whether the shown sub-page's table starts with a title row.
     virtual bool hasTitleRow(SubPage kind) const { return isTimeline(kind); }
     virtual void enableMoreButton(bool enabled);
@@ -294,6 +301,8 @@ protected:
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<KVUICover> userCoverView_;
     std::shared_ptr<KNUserHomeCoverEditor> coverEditor_;
+    // Where the back scroll stands while no cover editor is open.
+    double backScrollTop_ = 44;
     std::shared_ptr<KVRefreshTableHeaderView> refreshHeader_;
     ui::ViewPtr nameBlock_;
     std::shared_ptr<ui::ImageView> headFrame_;

@@ -14,7 +14,6 @@
 #include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 #include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSPannableNavigation.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCError.h"
@@ -35,7 +34,6 @@
 namespace {
 
 constexpr double kNameBandTop = 200;
-constexpr double kNameBandHeight = 46;
 constexpr double kNameLabelX = 97;
 constexpr double kFollowButtonHeight = 47;
 constexpr std::string_view kDefaultFigurePath = "/wap/figure/";
@@ -134,7 +132,6 @@ void KNNPublicPageHomeViewController::loadView() {
     nameLabel_->setText(pageName_);
     headView_->setImageWithResetURL(mainurl_, gfx::Size(), skin->imageForKey("main_head_profile"));
     updataUserInfo(false);
-    userCoverView_->setDelegate(self<KNNPublicPageCoverHost>());
     if (isOwnPage()) {
         std::weak_ptr<KNNPublicPageHomeViewController> weak = self<KNNPublicPageHomeViewController>();
         userCoverView_->setExclusiveTouch(true);
@@ -201,58 +198,6 @@ void KNNPublicPageHomeViewController::coverDidUpdate(float offset) {
     gfx::Rect frame = userCoverView_->frame();
     frame.size.height = kCoverHeight - d;
     layoutSubviews(frame);
-}
-
-void KNNPublicPageHomeViewController::layoutSubviews(const gfx::Rect& coverFrame) {
-    if (!userCoverView_) {
-        return;
-    }
-    const double h = coverFrame.height();
-    userCoverView_->setFrame(coverFrame);
-    const auto moveTo = [](const ui::ViewPtr& view, double y) {
-        if (view) {
-            gfx::Rect frame = view->frame();
-            frame.origin.y = y;
-            view->setFrame(frame);
-        }
-    };
-    moveTo(nameBlock_, h - kNameBandHeight);
-    moveTo(headFrame_, h - 84);
-    moveTo(headView_, h - 78);
-    moveTo(contentScrollView_, h);
-    if (refreshHeader_ && backScrollView_) {
-        refreshHeader_->kvRefreshScrollViewDataSourceDidFinishedLoading(backScrollView_.get());
-    }
-}
-
-void KNNPublicPageHomeViewController::coverEditingChanged(bool editing) {
-    if (!backScrollView_ || !contentScrollView_) {
-        return;
-    }
-    const auto back = backScrollView_;
-    if (editing) {
-        backScrollTop_ = back->frame().minY();
-        back->setContentOffset({0, 0}, true);
-        contentScrollView_->setContentOffset({0, 0}, true);
-        ui::View::animate(0.5, [back] {
-            gfx::Rect frame = back->frame();
-            frame.origin.y = -1;
-            back->setFrame(frame);
-        });
-    } else {
-        const double top = backScrollTop_;
-        ui::View::animate(0.5, [back, top] {
-            gfx::Rect frame = back->frame();
-            frame.origin.y = top;
-            back->setFrame(frame);
-        });
-    }
-    back->setScrollEnabled(!editing);
-    contentScrollView_->setScrollEnabled(!editing);
-    setNavBarHidden(editing, true);
-    if (const auto navigation = std::dynamic_pointer_cast<KSPannableNavigation>(navigationController())) {
-        navigation->setPanGestureType(editing ? KSPannableNavigation::kPanGestureOff : 3);
-    }
 }
 
 void KNNPublicPageHomeViewController::headTapped() {

@@ -38,8 +38,7 @@
 class KNNPublicPageHomeViewController : public KNNHomePagesViewController,
                                         public KNNProfileViewDelegate,
                                         public KNCommentListObserver,
-                                        public KNNCommentTableItemCellDelegate,
-                                        public KNNPublicPageCoverHost {
+                                        public KNNCommentTableItemCellDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNPublicPageHomeViewController";
     static constexpr int32_t kMenuCode = 60004;
@@ -112,13 +111,9 @@ public:
     const std::string& headUrl() const { return mainurl_.empty() ? flexurl_ : mainurl_; }
 
     // --- Cover: the own page's cover opens its editor
-    std::shared_ptr<KNNPublicPageCoverEditor> pageCoverEditor() const {
-        return std::dynamic_pointer_cast<KNNPublicPageCoverEditor>(coverEditor_);
-    }
+    const std::shared_ptr<KNUserHomeCoverEditor>& pageCoverEditor() const { return coverEditor_; }
     // A picture placed lower than the cover's top takes that much off the header (d cut to whole points).
     void coverDidUpdate(float offset) override;
-    void layoutSubviews(const gfx::Rect& coverFrame) override;
-    void coverEditingChanged(bool editing) override;
 
     // --- Photos: a tapped feed photo zooms to the full screen, then the photo viewer opens over everything
     bool popupPhotoView(const std::shared_ptr<ui::View>& imageView, const gfx::Rect& fromFrame,
@@ -210,7 +205,6 @@ private:
     bool isClose_ = false;
     bool followInFlight_ = false;
     // Where the outer scroll view stood before the cover editor took the whole view.
-    double backScrollTop_ = 44;
     std::vector<std::pair<std::string, bool>> moreList_; // title, true to follow
 
     std::shared_ptr<KCBaseRequest> fanRequest_;

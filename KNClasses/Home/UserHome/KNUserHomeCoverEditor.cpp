@@ -3,13 +3,14 @@
 #include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Home/UserHome/KNCoverEffectChooser.h"
 #include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPhotosUpload.h"
 #include "KCCommon/KCPostState.h"
+#include "KCCommon/KCBasePost.h"
 #include "core/Skin/KCResManager.h"
 
-#include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/device/ImagePicker.h"
@@ -17,6 +18,10 @@
 #include "platform/gfx/ImageOps.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/base/DispatchQueue.h"
+#include "platform/device/PhotoLibrary.h"
+#include "platform/gfx/ImageDecoder.h"
+#include "platform/ui/Window.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,20 +42,50 @@ std::string knCoverText(float value) {
     return text;
 }
 
+constexpr double kCoverBarSlide = 0.25;
+constexpr int64_t kCoverPopupsOff = 13;
+constexpr int64_t kCoverPopupsOn = 12;
+
+void knCoverPopUps(int64_t state) {
+    base::NotificationCenter::defaultCenter().post(KNUserHomeCoverEditor::kPopShowNotification,
+                                                   std::make_shared<base::Value>(state));
+}
+
+void knCoverMoveX(const std::shared_ptr<ui::View>& view, double x) {
+    if (view) {
+        gfx::Rect frame = view->frame();
+        frame.origin.x = x;
+        view->setFrame(frame);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<KNUserHomeCoverEditor> KNUserHomeCoverEditor::create(std::shared_ptr<KVUICover> shown,
-                                                                     std::weak_ptr<ui::View> host, Wire wire) {
-    return std::make_shared<KNUserHomeCoverEditor>(std::move(shown), std::move(host), std::move(wire));
+                                                                     std::weak_ptr<ui::View> host, Wire wire,
+                                                                     std::weak_ptr<KNCoverEditingHost> screen) {
+    auto editor =
+        std::make_shared<KNUserHomeCoverEditor>(std::move(shown), std::move(host), std::move(wire), std::move(screen));
+    std::weak_ptr<KNUserHomeCoverEditor> weak = editor;
+    // The send queue's answer to the cover's upload names the new cover photo.
+    editor->uploadObserver_ = base::NotificationCenter::defaultCenter().addObserver(
+        kPostTypeWebViewNotification, base::mainQueue(), [weak](const base::Notification& notice) {
+            if (const auto self = weak.lock()) {
+                self->upCoverResult(notice.userInfo());
+            }
+        });
+    return editor;
 }
 
-KNUserHomeCoverEditor::KNUserHomeCoverEditor(std::shared_ptr<KVUICover> shown, std::weak_ptr<ui::View> host, Wire wire)
-    : shown_(std::move(shown)), host_(std::move(host)), wire_(std::move(wire)) {}
+KNUserHomeCoverEditor::KNUserHomeCoverEditor(std::shared_ptr<KVUICover> shown, std::weak_ptr<ui::View> host, Wire wire,
+                                             std::weak_ptr<KNCoverEditingHost> screen)
+    : shown_(std::move(shown)), host_(std::move(host)), wire_(std::move(wire)), screen_(std::move(screen)) {}
 
 KNUserHomeCoverEditor::~KNUserHomeCoverEditor() {
     if (coverInfoRequest_) {
         coverInfoRequest_->cancelRequest();
     }
+    releaseCamera();
 }
 
 // --- Reading
@@ -124,19 +159,29 @@ void KNUserHomeCoverEditor::editCover() {
     }
     sheet_ = KVActionSheet::sheetWithTitle(std::string("修改封面"));
     std::weak_ptr<KNUserHomeCoverEditor> weak = weak_from_this();
-    if (device::ImagePicker::isSourceTypeAvailable(device::ImagePickerSource::Camera)) {
+    if (device::ImagePicker::isSourceTypeAvailable(device::ImagePickerSource::Camera) &&
+        device::CaptureDevice::isAvailable(device::CaptureDevicePosition::Back)) {
+        // The panel's own camera, inside the cover.
         sheet_->addButtonWithTitle("立刻拍照", base::bindWeak(weak, [](KNUserHomeCoverEditor& self) {
-                                       self.pickWithSource(KNPickPhotoHelper::kSourceCamera, "10336");
+                                       KNNFeedLeavingBase::stopVoicePlayback();
+                                       KNActionLogManager::getInstance()->addAnActionWithHtf("10336");
+                                       self.photoType_ = 2;
+                                       self.creatCoverChangeView();
+                                       self.setupCaptureSession();
+                                       self.isCoverChange_ = true;
                                    }));
     }
     sheet_->addButtonWithTitle("相册选择", base::bindWeak(weak, [](KNUserHomeCoverEditor& self) {
+                                   KNNFeedLeavingBase::stopVoicePlayback();
+                                   self.photoType_ = 2;
                                    self.pickWithSource(KNPickPhotoHelper::kSourceLibrary, "10335");
                                }));
-    if (coverPhotoId_ != 0) {
+    if (wire_.effects && coverPhotoId_ != 0) {
         sheet_->addButtonWithTitle(wire_.moveTitle,
                                    base::bindWeak(weak, [](KNUserHomeCoverEditor& self) { self.beginMove(); }));
     }
-    sheet_->setCancelButtonWithTitle("取消", [] {});
+    sheet_->setCancelButtonWithTitle(
+        "取消", base::bindWeak(weak, [](KNUserHomeCoverEditor& self) { self.photoHelper_.reset(); }));
     sheet_->showInView(host_.lock());
 }
 
@@ -149,28 +194,31 @@ void KNUserHomeCoverEditor::pickWithSource(int32_t source, std::string_view acti
 
 void KNUserHomeCoverEditor::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value&) {
     sequence_.check();
-    photoHelper_.reset();
-    if (!image) {
+    if (photoType_ != 2 || !image) {
+        photoHelper_.reset();
         return;
     }
+    // Only a library picture is checked: a camera picture is the camera's size.
     const gfx::Size size = image->size();
-    const char* refusal = size.width <= 399    ? "宽度需要大于399哦!"
-                          : size.height <= 320 ? "高度需要大于320哦!"
-                                               : nullptr;
+    const char* refusal = size.width < wire_.minWidth     ? "宽度需要大于399哦!"
+                          : size.height < wire_.minHeight ? "高度需要大于320哦!"
+                                                          : nullptr;
     if (refusal) {
         KVAlertView::alertViewWith(refusal, std::nullopt, std::weak_ptr<KVAlertViewDelegate>(), false)->show();
+        if (!wire_.keepsPickerOnRefusal) {
+            photoHelper_.reset();
+        }
         return;
     }
-    emitterType_ = 0;
-    lastSelectedIdx_ = 0;
+    photoHelper_.reset();
     creatCoverChangeView();
     if (!changeCoverPosition_) {
         return;
     }
-    // The picture stands upright as it was taken, at most 1024 pixels on its longer side.
-    changeCoverPosition_->setImageFullSize(gfx::ImageOps::upright(image, 1024));
+    changePositionWithAnimition(true);
+    retakeButton_->setTitle("取消", ui::ControlStateNormal);
+    changeCoverPosition_->setImageFullSize(scaleAndRotateImage(image));
     changeCoverPosition_->setCanMove(true);
-    photoStation_ = 1;
     isCoverChange_ = true;
 }
 
@@ -192,62 +240,94 @@ void KNUserHomeCoverEditor::creatCoverChangeView() {
     if (!host) {
         return;
     }
+    knCoverPopUps(kCoverPopupsOff);
+    isEditCover_ = true;
     auto skin = KCResManager::getInstance();
-    const gfx::Rect cover = shown_->frame();
-    const gfx::Rect coverInHost = shown_->superview() ? shown_->superview()->convertRectTo(cover, host.get()) : cover;
     const double v = std::trunc(host->bounds().width());
-    const double g = std::trunc(host->bounds().height() - coverInHost.maxY());
+    const double g = std::trunc(host->bounds().height() - kCoverHeight);
 
-    makeMovingCover({0, 0, cover.width(), cover.height()});
+    // The cover takes its full height again, whatever the scroll had folded it to.
+    makeMovingCover({0, 0, shown_->frame().width(), kCoverHeight});
+    if (const auto pattern = skin->imageForKey("cover_heard")) {
+        changeCoverPosition_->setBackgroundColor(gfx::Color::patternImage(pattern));
+    }
+    changeCoverPosition_->setDelegate(screen_);
+    if (!screen_.lock()) {
+        shown_->setFrame(changeCoverPosition_->frame());
+    }
 
-    coverHideView_ = std::make_shared<ui::View>(gfx::Rect(0, coverInHost.maxY(), v, g));
+    // The panel slides up under the cover.
+    coverHideView_ = ui::View::create({0, kCoverHeight + g, v, g});
     coverHideView_->setBackgroundColor(gfx::Color::blackColor());
-    host->addSubview(coverHideView_);
-    auto bar = ui::ImageView::create({-v, g - kBarHeight, 2 * v, kBarHeight});
-    bar->setTag(kBottomBarTag);
-    bar->setImage(skin->imageForKey("bottom_black_bg"));
-    bar->setUserInteractionEnabled(true);
-    coverHideView_->addSubview(bar);
+    bar_ = ui::View::create({0, g - kBarHeight, 2 * v, kBarHeight});
+    bar_->setTag(kBottomBarTag);
+    auto ground = ui::ImageView::create({0, 0, 2 * v, kBarHeight});
+    ground->setImage(skin->imageForKey("bottom_black_bg"));
+    bar_->addSubview(ground);
     std::weak_ptr<KNUserHomeCoverEditor> weak = weak_from_this();
-    retakeButton_ = barButton({v + 10, 11, 46, 31}, "取消");
+    const auto on = [this, weak](const std::shared_ptr<ui::Button>& button, void (KNUserHomeCoverEditor::*action)()) {
+        button->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(weak, [action](KNUserHomeCoverEditor& self, ui::Control&) { (self.*action)(); }));
+        bar_->addSubview(button);
+    };
+    cancelButton_ = barButton({10, 11, 46, 31}, "取消");
+    on(cancelButton_, &KNUserHomeCoverEditor::cancelAction);
+    cameraButton_ = ui::Button::create({std::floor((v - 99) / 2), 6, 99, 41});
+    cameraButton_->setBackgroundImage(skin->imageForKey("cover_camera"), ui::ControlStateNormal);
+    cameraButton_->setBackgroundImage(skin->imageForKey("cover_camera_hl"), ui::ControlStateHighlighted);
+    on(cameraButton_, &KNUserHomeCoverEditor::takePhoto);
+    retakeButton_ = barButton({v + 10, 11, 46, 31}, "重拍");
     retakeButton_->setTag(kRetakeTag);
-    retakeButton_->addTarget(
-        this, ui::ControlEventTouchUpInside,
-        base::bindWeak(weak, [](KNUserHomeCoverEditor& self, ui::Control&) { self.cancelCoverPhoto(false); }));
-    bar->addSubview(retakeButton_);
+    on(retakeButton_, &KNUserHomeCoverEditor::repTakePhoto);
     auto hint = ui::Label::create({v + 56, 11, v - 122, 31});
     hint->setTag(kHintTag);
+    skin->setLabel(hint.get(), "2NavigationBarTitle");
     hint->setFont(gfx::Font::systemFont(12));
     hint->setTextAlignment(gfx::TextAlignment::Center);
     hint->setTextColor(gfx::Color::whiteColor());
     hint->setBackgroundColor(gfx::Color::clearColor());
     hint->setText(wire_.moveTitle);
-    bar->addSubview(hint);
+    bar_->addSubview(hint);
     useButton_ = barButton({2 * v - 56, 11, 46, 31}, "使用");
     useButton_->setTag(kUseTag);
-    useButton_->addTarget(
-        this, ui::ControlEventTouchUpInside,
-        base::bindWeak(weak, [](KNUserHomeCoverEditor& self, ui::Control&) { self.usePhotoAsCover(); }));
-    bar->addSubview(useButton_);
+    on(useButton_, &KNUserHomeCoverEditor::usePhotoAsCover);
+    coverHideView_->addSubview(bar_);
 
-    auto panel = ui::ImageView::create({0, g - 163, v, 110});
-    panel->setTag(kEffectPanelTag);
-    panel->setImage(skin->imageForKey("ep_filter_bg"));
-    panel->setUserInteractionEnabled(true);
-    auto title = ui::Label::create({0, 0, 315, 22});
-    title->setTextAlignment(gfx::TextAlignment::Right);
-    title->setTextColor(gfx::Color::rgb255(193, 194, 192));
-    title->setFont(gfx::Font::systemFont(10));
-    title->setBackgroundColor(gfx::Color::clearColor());
-    title->setText("选择封面特效");
-    panel->addSubview(title);
-    effectStrip_ = KNCoverEffectChooser::EmitterLayerScrollView(
-        lastSelectedIdx_, v,
-        base::bindWeak(weak, [](KNUserHomeCoverEditor& self, int position) { self.changeEmitter(position); }));
-    effectStrip_->setFrame({0, 22, 320, 88});
-    panel->addSubview(effectStrip_);
-    coverHideView_->addSubview(panel);
+    if (wire_.effects) {
+        // Out of view on the right until the bar shows its positioning half.
+        auto panel = ui::ImageView::create({v, g - 163, v, 110});
+        panel->setTag(kEffectPanelTag);
+        panel->setImage(skin->imageForKey("ep_filter_bg"));
+        panel->setUserInteractionEnabled(true);
+        auto title = ui::Label::create({0, 0, 315, 22});
+        title->setTextAlignment(gfx::TextAlignment::Right);
+        title->setTextColor(gfx::Color::rgb255(93, 94, 92));
+        title->setFont(gfx::Font::systemFont(10));
+        title->setBackgroundColor(gfx::Color::clearColor());
+        title->setText("选择封面特效");
+        panel->addSubview(title);
+        effectStrip_ = KNCoverEffectChooser::EmitterLayerScrollView(
+            lastSelectedIdx_, v,
+            base::bindWeak(weak, [](KNUserHomeCoverEditor& self, int position) { self.changeEmitter(position); }));
+        effectStrip_->setFrame({0, 22, 320, 88});
+        panel->addSubview(effectStrip_);
+        coverHideView_->addSubview(panel);
+        effectPanel_ = panel;
+    }
+    host->addSubview(coverHideView_);
+
+    if (const auto screen = screen_.lock()) {
+        screen->coverEditingChanged(true);
+    }
+    const auto panel = coverHideView_;
+    ui::View::animate(kSlide, [panel, v, g] { panel->setFrame({0, kCoverHeight, v, g}); });
     photoStation_ = 1;
+    if (const auto screen = screen_.lock()) {
+        gfx::Rect whole = shown_->frame();
+        whole.size.height = kCoverHeight;
+        screen->layoutSubviews(whole);
+    }
 }
 
 void KNUserHomeCoverEditor::makeMovingCover(const gfx::Rect& frame) {
@@ -257,18 +337,42 @@ void KNUserHomeCoverEditor::makeMovingCover(const gfx::Rect& frame) {
     shown_->addSubview(changeCoverPosition_);
 }
 
+void KNUserHomeCoverEditor::changePositionWithAnimition(bool positioning) {
+    const auto bar = bar_;
+    const auto panel = effectPanel_;
+    ui::View::animate(kCoverBarSlide, [bar, panel, positioning] {
+        if (bar) {
+            knCoverMoveX(bar, positioning ? -bar->frame().width() / 2 : 0);
+        }
+        if (panel) {
+            knCoverMoveX(panel, positioning ? 0 : panel->frame().width());
+        }
+    });
+    lastSelectedIdx_ = 0;
+    if (effectStrip_) {
+        KNCoverEffectChooser::moveMark(*effectStrip_, 0);
+        effectStrip_->setContentOffset({0, 0});
+    }
+    emitterType_ = 0;
+}
+
 void KNUserHomeCoverEditor::beginMove() {
     sequence_.check();
     // Moving without choosing keeps the cover's own effect.
     lastSelectedIdx_ = shown_->special();
-    emitterType_ = shown_->special();
     creatCoverChangeView();
     if (!changeCoverPosition_) {
         return;
     }
-    effectStrip_->setContentOffset({KNCoverEffectChooser::computeOffset(lastSelectedIdx_), 0});
+    knCoverMoveX(bar_, -bar_->frame().width() / 2);
+    knCoverMoveX(effectPanel_, 0);
+    emitterType_ = shown_->special();
+    if (effectStrip_) {
+        effectStrip_->setContentOffset({KNCoverEffectChooser::computeOffset(lastSelectedIdx_), 0});
+    }
     changeCoverPosition_->setSpecial(lastSelectedIdx_);
     changeCoverPosition_->startEmmitter();
+    retakeButton_->setTitle("取消", ui::ControlStateNormal);
     changeCoverPosition_->setCoverstate(2);
     changeCoverPosition_->setCoverPosition(shown_->netScale(), shown_->image());
     changeCoverPosition_->setCanMove(true);
@@ -278,7 +382,7 @@ void KNUserHomeCoverEditor::beginMove() {
 
 void KNUserHomeCoverEditor::changeEmitter(int position) {
     sequence_.check();
-    if (!changeCoverPosition_) {
+    if (!changeCoverPosition_ || !effectStrip_) {
         return;
     }
     emitterType_ = KNCoverEffectChooser::effectForPosition(position);
@@ -287,6 +391,169 @@ void KNUserHomeCoverEditor::changeEmitter(int position) {
     lastSelectedIdx_ = position;
     changeCoverPosition_->startEmmitter();
 }
+
+// --- Camera
+
+void KNUserHomeCoverEditor::setupCaptureSession() {
+    if (session_ && session_->isRunning()) {
+        return;
+    }
+    releaseCamera();
+    session_ = device::CaptureSession::create();
+    session_->setSessionPreset(session_->canSetSessionPreset(device::CaptureSession::kPresetPhoto)
+                                   ? device::CaptureSession::kPresetPhoto
+                                   : device::CaptureSession::kPresetMedium);
+    const auto camera = device::CaptureDevice::defaultVideoDevice();
+    if (camera && camera->hasFlash() && camera->lockForConfiguration()) {
+        if (camera->isFlashModeSupported(device::FlashMode::Auto)) {
+            camera->setFlashMode(device::FlashMode::Auto);
+        }
+        camera->unlockForConfiguration();
+    }
+    session_->addInput(camera);
+    newStillImageOutput_ = device::StillImageOutput::create();
+    newStillImageOutput_->setOutputSettings(base::Value(base::Dictionary{
+        {std::string(device::StillImageOutput::kCodecKey), base::Value(device::StillImageOutput::kCodecJPEG)}}));
+    if (session_->canAddOutput(newStillImageOutput_)) {
+        session_->addOutput(newStillImageOutput_);
+    }
+    preLayer_ = ui::CaptureVideoPreviewLayer::create(session_);
+    preLayer_->setContentsGravity(ui::ContentsGravity::ResizeAspect);
+    preLayer_->setFrame({0, 0, 320, 428});
+    if (changeCoverPosition_) {
+        changeCoverPosition_->layer()->addSublayer(preLayer_);
+    }
+    session_->startRunning();
+}
+
+void KNUserHomeCoverEditor::takePhoto() {
+    changePositionWithAnimition(true);
+    const auto connection =
+        newStillImageOutput_ ? newStillImageOutput_->connectionWithMediaType(device::StillImageOutput::kMediaTypeVideo)
+                             : nullptr;
+    if (connection && connection->isVideoOrientationSupported()) {
+        if (const auto held = device::videoOrientationFor(device::deviceOrientation())) {
+            connection->setVideoOrientation(*held);
+        }
+    }
+    // The shutter's flash over the cover.
+    if (changeCoverPosition_) {
+        if (const auto window = changeCoverPosition_->window()) {
+            const gfx::Rect frame =
+                changeCoverPosition_->superview()
+                    ? changeCoverPosition_->superview()->convertRectTo(changeCoverPosition_->frame(), window.get())
+                    : changeCoverPosition_->frame();
+            auto flash = ui::View::create(frame);
+            flash->setBackgroundColor(gfx::Color::whiteColor());
+            window->addSubview(flash);
+            ui::View::animate(
+                0.4, [flash] { flash->setAlpha(0); }, [flash](bool) { flash->removeFromSuperview(); });
+        }
+    }
+    if (!newStillImageOutput_) {
+        return;
+    }
+    std::weak_ptr<KNUserHomeCoverEditor> weak = weak_from_this();
+    newStillImageOutput_->captureStillImageAsynchronously(
+        connection, [weak](std::optional<base::Bytes> jpeg, std::optional<std::string>) {
+            if (!jpeg) {
+                return;
+            }
+            base::mainQueue().async([weak, jpeg = std::move(*jpeg)]() mutable {
+                const auto self = weak.lock();
+                if (!self || !self->session_) {
+                    return;
+                }
+                self->session_->stopRunning();
+                self->changePositionWithAnimition(true);
+                if (self->useButton_) {
+                    self->useButton_->setEnabled(false);
+                }
+                self->changeposition(std::move(jpeg));
+            });
+        });
+}
+
+void KNUserHomeCoverEditor::changeposition(std::optional<base::Bytes> jpeg) {
+    std::weak_ptr<KNUserHomeCoverEditor> weak = weak_from_this();
+    // Decoding, turning and the album copy stay off the main thread; the editor is only touched on it.
+    base::DispatchQueue::global().async([weak, jpeg = std::move(jpeg)] {
+        const gfx::ImagePtr picture = jpeg ? cameraScaleAndRotateImage(gfx::ImageDecoder::decode(*jpeg)) : nullptr;
+        if (picture) {
+            base::DispatchQueue::global().async(
+                [picture] { (void)device::PhotoLibrary::saveImage(*picture, base::Value(base::Dictionary{})); });
+        }
+        base::mainQueue().async([weak, picture] {
+            if (const auto self = weak.lock()) {
+                self->placePicture(picture);
+            }
+        });
+    });
+}
+
+void KNUserHomeCoverEditor::placePicture(const gfx::ImagePtr& picture) {
+    if (picture && changeCoverPosition_ && picture->size().width > 0) {
+        const double screenWidth = shown_->frame().width();
+        const double ratio = screenWidth / picture->size().width;
+        const CGCoverScale scale{float(KVUICover::kHeadX / screenWidth),
+                                 float(KVUICover::kHeadY / (ratio * picture->size().height)), float(ratio),
+                                 float(ratio)};
+        changeCoverPosition_->setCoverPosition(scale, wire_.effects ? 0.0f : float(kHeadWidth));
+        changeCoverPosition_->setImage(picture);
+    }
+    if (useButton_) {
+        useButton_->setEnabled(true);
+    }
+    if (preLayer_) {
+        preLayer_->removeFromSuperlayer();
+    }
+    if (changeCoverPosition_) {
+        changeCoverPosition_->setCanMove(true);
+    }
+    photoStation_ = 1;
+}
+
+void KNUserHomeCoverEditor::repTakePhoto() {
+    if (!session_) {
+        // A library picture or a moved cover: this button reads "取消".
+        cancelCoverPhoto(false);
+        return;
+    }
+    session_->startRunning();
+    if (changeCoverPosition_) {
+        changeCoverPosition_->cancelEmmitter();
+        if (preLayer_) {
+            changeCoverPosition_->layer()->addSublayer(preLayer_);
+        }
+    }
+    changePositionWithAnimition(false);
+}
+
+void KNUserHomeCoverEditor::releaseCamera() {
+    if (session_) {
+        session_->stopRunning();
+    }
+    session_.reset();
+    newStillImageOutput_.reset();
+    if (preLayer_) {
+        preLayer_->removeFromSuperlayer();
+    }
+    preLayer_.reset();
+}
+
+gfx::ImagePtr KNUserHomeCoverEditor::scaleAndRotateImage(const gfx::ImagePtr& image) {
+    return gfx::ImageOps::upright(image, kMaxSide);
+}
+
+gfx::ImagePtr KNUserHomeCoverEditor::cameraScaleAndRotateImage(const gfx::ImagePtr& image) {
+    if (!image || !image->bitmap()) {
+        return nullptr;
+    }
+    // The sensor's pixels as the camera holds them: turned right whatever the still says.
+    return scaleAndRotateImage(gfx::Image::create(image->bitmap(), 1.0, gfx::ImageOrientation::Right));
+}
+
+// --- Use and close
 
 void KNUserHomeCoverEditor::usePhotoAsCover() {
     sequence_.check();
@@ -326,21 +593,41 @@ void KNUserHomeCoverEditor::editCoverRequest(const CGCoverScale& scale) {
 
 void KNUserHomeCoverEditor::upLoadCover(const CGCoverScale& scale) {
     auto upload = std::make_shared<KCPhotosUpload>();
-    upload->postState()->setTitle("上传封面 ");
     upload->postState()->setItemType(KCPostState::kItemPhoto);
     upload->setDidFinishUploadPhoto(
         [](const base::Value&) { base::NotificationCenter::defaultCenter().post(kNotificationCoverChangeSuccess); });
-    upload->uploadPhoto(shown_->image(),
-                        base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                                         {"x_scale", base::Value(knCoverText(scale.headLeft))},
-                                         {"y_scale", base::Value(knCoverText(scale.headTop))},
-                                         {"height_scale", base::Value(knCoverText(scale.heightScale))},
-                                         {"width_scale", base::Value(knCoverText(scale.widthtScale))},
-                                         {"thumb_width", base::Value(int64_t{70})},
-                                         {"special", base::Value(std::to_string(emitterType_))},
-                                         {"upload_type", base::Value(int64_t{1})},
-                                         {"caption", base::Value("")}},
-                        "photos/uploadCover");
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                            {"upload_type", base::Value(int64_t{1})},
+                            {"caption", base::Value("")}};
+    gfx::ImagePtr picture = shown_->image();
+    if (wire_.effects) {
+        upload->postState()->setTitle("上传封面 ");
+        params.set("x_scale", base::Value(knCoverText(scale.headLeft)));
+        params.set("y_scale", base::Value(knCoverText(scale.headTop)));
+        params.set("height_scale", base::Value(knCoverText(scale.heightScale)));
+        params.set("width_scale", base::Value(knCoverText(scale.widthtScale)));
+        params.set("thumb_width", base::Value(int64_t{70}));
+        params.set("special", base::Value(std::to_string(emitterType_)));
+    } else {
+        // A page's cover is the part the positioning view shows.
+        upload->postState()->setTitle("上传封面");
+        picture = changeCoverPosition_ ? changeCoverPosition_->createCoverImage() : nullptr;
+    }
+    if (!picture) {
+        return;
+    }
+    upload->uploadPhoto(picture, std::move(params), "photos/uploadCover");
+    coverUploadCallId_ = upload->postState()->sendTime();
+}
+
+void KNUserHomeCoverEditor::upCoverResult(const base::Value& info) {
+    if (coverUploadCallId_.empty() ||
+        info.find("call_id").asString() != std::optional<std::string_view>(coverUploadCallId_)) {
+        return;
+    }
+    if (const auto id = info.find("result").find("photo_id").asInt64()) {
+        coverPhotoId_ = *id;
+    }
 }
 
 void KNUserHomeCoverEditor::cancelCoverPhoto(bool used) {
@@ -350,6 +637,11 @@ void KNUserHomeCoverEditor::cancelCoverPhoto(bool used) {
         shown_->setCoverstate(1);
         shown_->setCoverPosition(shown_->netScale(), shown_->image());
     }
+    isEditCover_ = false;
+    if (const auto screen = screen_.lock()) {
+        screen->coverEditingChanged(false);
+    }
+    releaseCamera();
     if (changeCoverPosition_) {
         changeCoverPosition_->setCanMove(false);
         changeCoverPosition_->removeFromSuperview();
@@ -359,7 +651,12 @@ void KNUserHomeCoverEditor::cancelCoverPhoto(bool used) {
         coverHideView_->removeFromSuperview();
         coverHideView_.reset();
     }
+    bar_.reset();
+    effectPanel_.reset();
     effectStrip_.reset();
+    cameraButton_.reset();
+    cancelButton_.reset();
     photoStation_ = 0;
     isCoverChange_ = false;
+    knCoverPopUps(kCoverPopupsOn);
 }

@@ -46,6 +46,7 @@
 #include "platform/gfx/ImageEncoder.h"
 #include "tests/support/TempDir.h"
 #include "tests/KNClasses/Accounts/AlertTitles.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include "server/Fault.h"
 
@@ -914,7 +915,7 @@ class KNNPublicPageCoverTest : public KNNPublicPageHomeScreenTest {
 protected:
     KNNPublicPageCoverTest() {
         popObserver = base::NotificationCenter::defaultCenter().addObserver(
-            KNNPublicPageCoverEditor::kPopShowNotification, [this](const base::Notification& notice) {
+            KNUserHomeCoverEditor::kPopShowNotification, [this](const base::Notification& notice) {
                 const auto state = notice.objectAs<base::Value>();
                 pops.push_back(state ? state->asInt64().value_or(0) : 0);
             });
@@ -924,7 +925,7 @@ protected:
         device::ImagePicker::reset();
         device::PhotoLibrary::reset();
     }
-    std::shared_ptr<KNNPublicPageCoverEditor> ownPage() {
+    std::shared_ptr<KNUserHomeCoverEditor> ownPage() {
         page = showPage(hometest::kXiaoming);
         EXPECT_TRUE(page && page->isOwnPage());
         return page ? page->pageCoverEditor() : nullptr;
@@ -1086,8 +1087,12 @@ TEST_F(KNNPublicPageCoverTest, LibraryPicturesFrom399By320AreTakenAndCancelBring
         const auto file = dir / "pick.png";
         const auto png = gfx::ImageEncoder::png(*halves(c.width, c.height));
         ASSERT_TRUE(png && base::AtomicFile::write(file, std::span<const uint8_t>(*png)));
-        device::ImagePicker::setPickedFile(file);
+        const auto name = pickertest::putInLibrary(dir / "library", file);
+        ASSERT_TRUE(name);
         ASSERT_TRUE(chooseInSheet("相册选择"));
+        // Chosen in the client's picker, which hands the tapped photo back at once.
+        ASSERT_TRUE(pickertest::choose([&](const std::function<bool()>& done) { return runUntil(done); }, *name));
+        settle();
         if (c.refusal) {
             EXPECT_EQ(accountstest::shownAlertTitles(), std::vector<std::string>{c.refusal});
             closeAlerts();

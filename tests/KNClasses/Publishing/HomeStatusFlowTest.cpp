@@ -12,6 +12,8 @@
 #include "KNClasses/Settings/KNActionLogManager.h"
 #include "KNClasses/Shell/KSAppDelegate.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
+#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -26,8 +28,11 @@
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/device/Camera.h"
+#include "platform/device/PhotoLibrary.h"
 
 #include "tests/KCCommon/NetworkSettle.h"
+#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -335,7 +340,8 @@ TEST_F(HomeTest, ANewCoverPictureIsCheckedPlacedAndUploadedWithItsEffect) {
         context->fillRect({0, 0, static_cast<double>(width), static_cast<double>(height)});
         const auto file = dir.path() / name;
         ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9)));
-        device::ImagePicker::setPickedFile(file);
+        const auto picked = pickertest::putInLibrary(dir.path() / "library", file);
+        ASSERT_TRUE(picked);
         tap(*home->userCoverView());
         settle();
         const auto& entries = editor->sheet()->blocks();
@@ -344,7 +350,10 @@ TEST_F(HomeTest, ANewCoverPictureIsCheckedPlacedAndUploadedWithItsEffect) {
                 editor->sheet()->buttonClicked(static_cast<int>(i) + 1);
             }
         }
+        // The member taps the photo in the client's picker, which hands it back at once.
+        ASSERT_TRUE(pickertest::choose([&](const std::function<bool()>& done) { return within(5, done); }, *picked));
         settle();
+        EXPECT_FALSE(pickertest::shownPicker());
     };
 
     pickFrom("narrow.jpg", 399, 600);
@@ -368,24 +377,34 @@ TEST_F(HomeTest, ANewCoverPictureIsCheckedPlacedAndUploadedWithItsEffect) {
     ASSERT_EQ(upload->files.size(), 1u);
     EXPECT_EQ(upload->files[0].name, "data");
     EXPECT_EQ(callsOf("photos/editCover"), 0u);
-    device::ImagePicker::reset();
 }
 
-TEST_F(HomeTest, ACameraPictureTurnedByItsMetadataIsUploadedUpright) {
+TEST_F(HomeTest, ThePanelsOwnCameraTakesRetakesAndUploadsTheCoverWhoseIdComesFromTheAnswer) {
+    // The camera looks at a landscape picture: its left half red, its right half blue.
+    auto context = gfx::Context::createBitmap(800, 600, true, gfx::Context::Origin::TopLeft);
+    context->setFillColor(gfx::Color::rgb255(220, 0, 0));
+    context->fillRect({0, 0, 400, 600});
+    context->setFillColor(gfx::Color::rgb255(0, 0, 220));
+    context->fillRect({400, 0, 400, 600});
+    ASSERT_TRUE(
+        base::AtomicFile::write(dir.path() / "frames" / "frame.png", *gfx::ImageEncoder::png(*context->image())));
+    device::CaptureDevice::setFramesFolder(dir.path() / "frames");
+    device::PhotoLibrary::setRoot(dir.path() / "library");
+    std::vector<int64_t> pops;
+    const auto popObserver = base::NotificationCenter::defaultCenter().addObserver(
+        KNUserHomeCoverEditor::kPopShowNotification, [&](const base::Notification& notice) {
+            const auto state = notice.objectAs<base::Value>();
+            pops.push_back(state ? state->asInt64().value_or(0) : 0);
+        });
     const auto home = showHome(std::nullopt);
     answered();
     const auto editor = home->coverEditor();
-    // Stored 800 x 600 and turned a quarter by its metadata: the member saw it 600 wide and 800 high.
-    auto context = gfx::Context::createBitmap(800, 600, true, gfx::Context::Origin::TopLeft);
-    context->setFillColor(gfx::Color::rgb255(200, 80, 40));
-    context->fillRect({0, 0, 800, 600});
-    base::Value tiff;
-    tiff.set("Orientation", int64_t{6});
-    base::Value properties;
-    properties.set("{TIFF}", std::move(tiff));
-    const auto file = dir.path() / "still.jpg";
-    ASSERT_TRUE(base::AtomicFile::write(file, *gfx::ImageEncoder::jpeg(*context->image(), 0.9, properties)));
-    device::ImagePicker::setPickedFile(file);
+    ASSERT_TRUE(runUntil([&] { return editor->coverPhotoId() != 0; }));
+    const int64_t idBefore = editor->coverPhotoId();
+    const double w = home->view()->bounds().width();
+    const double h = home->view()->bounds().height();
+
+    // 立刻拍照 opens the panel with the live camera: pop-ups held, the bar gone, no swipe, no scrolling.
     tap(*home->userCoverView());
     settle();
     const auto& entries = editor->sheet()->blocks();
@@ -393,20 +412,99 @@ TEST_F(HomeTest, ACameraPictureTurnedByItsMetadataIsUploadedUpright) {
                                      [](const KVButtonTriple& entry) { return entry.title == "立刻拍照"; });
     ASSERT_NE(camera, entries.end());
     editor->sheet()->buttonClicked(static_cast<int>(camera - entries.begin()) + 1);
+    advanceBy(1);
     settle();
     ASSERT_TRUE(editor->isCoverChange());
+    EXPECT_EQ(pops, std::vector<int64_t>{13});
+    ASSERT_TRUE(editor->session() && editor->session()->isRunning());
+    EXPECT_TRUE(device::CaptureDevice::log().contains("flash auto"));
+    EXPECT_EQ(editor->previewLayer()->superlayer(), editor->changeCoverPosition()->layer());
+    EXPECT_EQ(editor->coverHideView()->frame(), gfx::Rect(0, 246, w, h - 246)) << "slid up under the cover";
+    EXPECT_EQ(editor->bar()->frame(), gfx::Rect(0, h - 246 - 53, 2 * w, 53));
+    EXPECT_EQ(home->navBar()->frame().minY(), -KNNavigationBar::kBarHeight) << "the bar slid away";
+    EXPECT_FALSE(home->backScrollView()->isScrollEnabled());
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "own_home_cover_camera.png");
+
+    // The shutter: the still goes upright into the cover and into the album; the bar shows its right half.
+    device::setDeviceOrientation(device::DeviceOrientation::Portrait);
+    tap(*editor->cameraButton());
+    ASSERT_TRUE(runUntil([&] { return editor->changeCoverPosition()->image() != nullptr; }));
+    settle();
+    EXPECT_LT(editor->changeCoverPosition()->image()->size().width,
+              editor->changeCoverPosition()->image()->size().height)
+        << "the sensor's landscape still, held upright";
+    EXPECT_FALSE(editor->session()->isRunning());
+    EXPECT_EQ(editor->bar()->frame().minX(), -w);
+    EXPECT_TRUE(runUntil([] { return device::PhotoLibrary::log().contains("save"); })) << "kept in the album";
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "own_home_cover_still.png");
+
+    // 重拍: the camera again; a second still, then 使用 uploads it with its crop and effect.
+    tap(*editor->retakeButton());
+    settle();
+    EXPECT_TRUE(editor->session()->isRunning());
+    EXPECT_EQ(editor->bar()->frame().minX(), 0);
+    tap(*editor->cameraButton());
+    ASSERT_TRUE(runUntil([&] { return editor->useButton()->isEnabled() && !editor->session()->isRunning(); }));
+    settle();
     tap(*editor->useButton());
     waitForCall("photos/uploadCover");
     const auto upload = server.lastRequest("photos/uploadCover");
     ASSERT_TRUE(upload && !upload->files.empty());
+    EXPECT_TRUE(upload->params.get("x_scale"));
+    EXPECT_EQ(upload->params.get("thumb_width"), "70");
     const std::string& jpeg = upload->files[0].content;
     const auto header =
         gfx::ImageDecoder::readHeader(std::span(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()));
     ASSERT_TRUE(header);
-    EXPECT_EQ(header->width, 600);
-    EXPECT_EQ(header->height, 800);
-    EXPECT_EQ(header->exifOrientation, 1);
-    device::ImagePicker::reset();
+    EXPECT_LT(header->width, header->height) << "the still as placed, upright";
+    EXPECT_FALSE(editor->isCoverChange());
+    EXPECT_EQ(editor->session(), nullptr);
+    EXPECT_EQ(pops, (std::vector<int64_t>{13, 12}));
+    // The upload's answer names the new cover photo, which a later move edits.
+    ASSERT_TRUE(runUntil([&] { return editor->coverPhotoId() != idBefore; }));
+    advanceBy(1);
+    EXPECT_EQ(home->navBar()->frame().minY(), 0);
+    EXPECT_TRUE(home->backScrollView()->isScrollEnabled());
+}
+
+TEST_F(HomeTest, TheOwnCoversHeightLaysTheHeaderOutAgainAndItsEditorOpensWholeFromAFoldedHeader) {
+    base::UserDefaults::standardUserDefaults().setObject(base::Value(base::Dictionary{{"photo_id", base::Value(1)}}),
+                                                         "MainuserCoverInfo");
+    const auto home = showHome(std::nullopt);
+    answered();
+    const auto cover = home->userCoverView();
+    ASSERT_TRUE(runUntil([&] { return cover->image() != nullptr; }));
+    // The cover tells its owner how far its picture stands lower: the header follows, never under 96 points.
+    struct Case {
+        float offset;
+        double height;
+    };
+    for (const Case c : {Case{30.6f, 216}, Case{-4, 216}, Case{200, 96}, Case{0, 246}}) {
+        SCOPED_TRACE(c.offset);
+        home->coverDidUpdate(c.offset);
+        EXPECT_EQ(cover->frame().height(), c.height);
+        EXPECT_EQ(home->nameBlock()->frame().minY(), c.height - 46);
+        EXPECT_EQ(home->headView()->frame().minY(), c.height - 78);
+        EXPECT_EQ(home->contentScrollView()->frame().minY(), c.height);
+    }
+    EXPECT_TRUE(base::UserDefaults::standardUserDefaults().objectForKey("MainuserCoverInfo").isNull())
+        << "the kept cover information goes with a change of height";
+    ASSERT_TRUE(home->userCoverView()->delegate().lock()) << "the native home hears its cover";
+
+    // Folded by a scroll, the header opens whole for the editor: the cover at full height at the top.
+    home->backScrollView()->setContentOffset({0, 150});
+    home->coverDidUpdate(150);
+    settle();
+    home->coverEditor()->beginMove();
+    advanceBy(1);
+    settle();
+    EXPECT_EQ(cover->frame().height(), 246);
+    EXPECT_EQ(home->backScrollView()->contentOffset().y, 0);
+    EXPECT_EQ(cover->convertRectTo(cover->bounds(), nullptr).minY(), -1) << "at the screen's top";
+    EXPECT_EQ(home->coverEditor()->changeCoverPosition()->frame().height(), 246);
+    ui::Snapshot::writePng(ui::Snapshot::screen(), "own_home_cover_editor_from_folded.png");
+    home->coverEditor()->cancelAction();
+    advanceBy(1);
 }
 
 } // namespace
