@@ -41,7 +41,7 @@ TEXT_FONT = "Noto Sans CJK SC"
 # The keys the screens look up.
 
 STYLE_KEYS = """
-10ButtonLittleHightLight 13WhiteTextViewPlaceholder 14WhiteTextView 16DarkTextView
+10ButtonLittleHightLight 13WhiteTextViewPlaceholder 14WhiteTextView 15DarkTextViewPlaceholder 16DarkTextView
 16MiniPublishRecordButtonPressTitle 16MiniPublishRecordButtonTitle 17aSearchBarBackgroundColor
 20SectionOutOfTableView 21PubliserCommentCountButton 29aExternCellLabel 29bExternCellNew 2NavigationBarTitle
 31MainCatalogItemName 32MainCatalogSectionName 35aProfilePageNameLabelBG 35ProfilePageAgeLabel
@@ -1421,6 +1421,16 @@ def draw(key, night):
         p.cr.line_to(w - 16, 6.5)
         p.cr.close_path()
         p.fill(BLACK, 0.75)
+    elif kind == "addcommentpop":
+        # The bubble that rises over the comment bar's count when a comment was sent: "+1", its pointer down
+        # to the bottom right.
+        p.rounded(0, 0, w, h - 6, 8)
+        p.cr.move_to(w - 22, h - 6.5)
+        p.cr.line_to(w - 14, h)
+        p.cr.line_to(w - 10, h - 6.5)
+        p.cr.close_path()
+        p.fill(pal("brand", night), 0.95)
+        p.text("+1", w / 2, (h - 6) / 2 + 6, 16, WHITE, bold=True)
     elif kind == "explainstrip":
         p.cr.rectangle(0, 0, w, h)
         p.fill(BLACK, 0.45)
@@ -1813,6 +1823,9 @@ APP_IMAGE_KEYS += ["setting_delete_btn_normal", "setting_delete_btn_hover"]
 IMAGE_KEYS += ["picture_edit_pen_button"]
 GLYPHS[:0] = [(r"^picture_edit_text_button", "format-text"), (r"^picture_edit_undo_button$", "undo-variant")]
 SPECIAL["picture_edit_color_bubble"] = ("bubble", (36, 44))
+# The comment bar's "+1" after a send.
+IMAGE_KEYS += ["publish_add_comment_pop"]
+SPECIAL["publish_add_comment_pop"] = ("addcommentpop", (44, 34))
 SPECIAL["picture_edit_undo_button_bg"] = ("darkpanel", (40, 34))
 # The find-people hub's finders: address book, people nearby, QR code, each a 35-point icon.
 IMAGE_KEYS += ["findpeople_address", "nearbypeople", "twodimensioncode"]
@@ -1822,11 +1835,12 @@ for _key in ("findpeople_address", "nearbypeople", "twodimensioncode"):
     SPECIAL[_key] = ("glyph", (35, 35))
 
 # The one-time introductions laid over a whole screen: the screen darkened, a ring round the control they
-# introduce, an arrow to it from a line of text, and how to close them.
+# introduce, an arrow to it from a line of text, and how to close them. A negative y counts from the screen's
+# bottom: the photo editor's 水印 button sits in its 50-point tool bar, 16 points left of the middle.
 INTRO_GUIDES = {
     "lbs_group_create_guide": ((296, 42), "点这里，创建你身边的群组"),
     "tag_people_guide": ((160, 210), "点一点照片里的人，圈出你的好友"),
-    "water_mark_guide": ((160, 250), "给照片加上水印，记下时间和地点"),
+    "water_mark_guide": ((119, -25), "给照片加上水印，记下时间和地点"),
 }
 for _key in INTRO_GUIDES:
     SPECIAL[_key] = ("introguide", (320, 480))
@@ -1835,27 +1849,37 @@ for _key in INTRO_GUIDES:
 
 def draw_intro_guide(p, name, w, h):
     (tx, ty), words = INTRO_GUIDES[name]
+    if ty < 0:
+        ty += h
     p.box(0, 0, w, h, BLACK, 0.66)
     p.circle(tx, ty, 22)
     p.stroke(WHITE, 2.5)
     p.circle(tx, ty, 29)
     p.stroke(WHITE, 1, 0.45)
-    # The text stands below the ring, or far enough below a ring in the bar to leave room for the arrow.
-    baseline = ty + 130 if ty < 100 else ty + 90
     cr = p.cr
-    sx, sy = w / 2 + (tx - w / 2) * 0.35, baseline - 26
-    ex, ey = tx - (12 if tx > w / 2 else 0), ty + 32
+    sx = w / 2 + (tx - w / 2) * 0.35
+    ex = tx - (12 if tx > w / 2 else 0)
+    below = ty < h / 2
+    if below:
+        # The text stands below the ring, or far enough below a ring in the bar to leave room for the arrow.
+        baseline = ty + 130 if ty < 100 else ty + 90
+        sy, ey, bend = baseline - 26, ty + 32, 40
+    else:
+        # Above a control at the bottom, clear of what lies over the tool bar (the editor's filter names).
+        baseline = ty - 190
+        sy, ey, bend = baseline + 14, ty - 32, -40
     cr.move_to(sx, sy)
-    cr.curve_to(sx, sy - 40, ex, ey + 40, ex, ey)
+    cr.curve_to(sx, sy - bend, ex, ey + bend, ex, ey)
     cr.set_line_cap(cairo.LINE_CAP_ROUND)
     p.stroke(WHITE, 2.5)
-    angle = math.atan2(ey - (ey + 40), ex - ex)
+    angle = math.atan2(-bend, 0)
     for turn in (2.6, -2.6):
         cr.move_to(ex, ey)
         cr.line_to(ex + 11 * math.cos(angle + turn), ey + 11 * math.sin(angle + turn))
     p.stroke(WHITE, 2.5)
     p.text(words, w / 2, baseline, 17, WHITE, bold=True)
-    p.text("轻点任意处关闭", w / 2, h - 48, 13, WHITE, 0.7)
+    # How to close it, away from the ring and from the bars at the screen's top and bottom.
+    p.text("轻点任意处关闭", w / 2, baseline + 36 if below else 112, 13, WHITE, 0.7)
 
 
 def all_image_keys():
