@@ -69,16 +69,8 @@ KNImagePickerController::presentFor(std::weak_ptr<KNImagePickerControllerDelegat
                                     Options options) {
     const auto app = KSAppDelegate::shared();
     std::shared_ptr<ui::ViewController> presenter;
-    if (!app) {
-        // A program without the shell's delegate shows it over the key window's top screen.
-        const auto window = ui::Application::shared().keyWindow();
-        presenter = window ? window->rootViewController() : nullptr;
-        while (presenter && presenter->presentedViewController()) {
-            presenter = presenter->presentedViewController();
-        }
-        if (!presenter) {
-            return nullptr;
-        }
+    if (!app && !(presenter = keyWindowTopScreen())) {
+        return nullptr;
     }
     auto picker = initWithDefaultAsset();
     picker->setPickerType(type);
@@ -96,6 +88,21 @@ KNImagePickerController::presentFor(std::weak_ptr<KNImagePickerControllerDelegat
         presenter->presentModalViewController(picker, true);
     }
     return picker;
+}
+
+std::shared_ptr<ui::ViewController> KNImagePickerController::keyWindowTopScreen() {
+    // An alert's dimming window may be key: the screens are in the window that has them.
+    const auto& app = ui::Application::shared();
+    std::shared_ptr<ui::ViewController> top = app.keyWindow() ? app.keyWindow()->rootViewController() : nullptr;
+    for (const auto& window : app.windows()) {
+        if (!top && window) {
+            top = window->rootViewController();
+        }
+    }
+    while (top && top->presentedViewController()) {
+        top = top->presentedViewController();
+    }
+    return top;
 }
 
 gfx::ImagePtr KNImagePickerController::pickedImage(const base::Value& info, int maxLength) {

@@ -61,6 +61,9 @@ public:
     // A picker of the type for the delegate, slid up on the application's modal stack; none without one.
     static std::shared_ptr<KNImagePickerController> presentFor(std::weak_ptr<KNImagePickerControllerDelegate> delegate,
                                                                int32_t type, Options options);
+    // Who shows a picker in a program without the shell's delegate: the top screen of the key window, or of the
+    // first window with screens.
+    static std::shared_ptr<ui::ViewController> keyWindowTopScreen();
     // The picture a pick hands over: the camera's shot, else the first edited file, else the first photo read
     // within the length. None when the pick holds no picture.
     static gfx::ImagePtr pickedImage(const base::Value& info, int maxLength);

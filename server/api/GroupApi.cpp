@@ -106,7 +106,9 @@ std::vector<GroupApiGroup> groupApiWorld() {
          "北大的同学们",
          {{200000001, "王小明", 1, 1}, {200000002, "李娜", 2, 3}},
          1},
-        {7002, "五道口美食群", 101, 23, 100, "0|1", "", "吃遍五道口", {{200000001, "王小明", 1, 1}}, 0},
+        {7002, "五道口美食群", 101, 23, 100, "0|1", "", "吃遍五道口", {{200000001, "王小明", 1, 1}}, 0, 1, 1,
+         // A young group still wears the service's default head, which its chat asks the owner to change.
+         "{img}/lbsgroup/default_head.png"},
         {7003,
          "清华跑步群",
          102,

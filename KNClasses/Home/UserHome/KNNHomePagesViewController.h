@@ -203,6 +203,11 @@ public:
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<KVUICover>& userCoverView() const { return userCoverView_; }
     const std::shared_ptr<KNUserHomeCoverEditor>& coverEditor() const { return coverEditor_; }
+    // The cover: its height after a display lays the header out again (at least 96 points); its editor takes
+    // the whole screen while it is open.
+    void coverDidUpdate(float offset) override;
+    void layoutSubviews(const gfx::Rect& coverFrame) override;
+    void coverEditingChanged(bool editing) override;
     const std::shared_ptr<KVRefreshTableHeaderView>& refreshTableHeaderView() const { return refreshHeader_; }
     const ui::ViewPtr& nameBlock() const { return nameBlock_; }
     const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
@@ -243,11 +248,6 @@ protected:
     // The editor (and reader) of the header's cover.
     virtual std::shared_ptr<KNUserHomeCoverEditor> makeCoverEditor();
 
-    // --- The cover: its height after a display lays the header out again (at least 96 points); its editor
-    // takes the whole screen while it is open.
-    void coverDidUpdate(float offset) override;
-    void layoutSubviews(const gfx::Rect& coverFrame) override;
-    void coverEditingChanged(bool editing) override;
     // Whether the shown sub-page's table starts with a title row.
     virtual bool hasTitleRow(SubPage kind) const { return isTimeline(kind); }
     virtual void enableMoreButton(bool enabled);

@@ -252,9 +252,7 @@ void KNUserHomeCoverEditor::creatCoverChangeView() {
         changeCoverPosition_->setBackgroundColor(gfx::Color::patternImage(pattern));
     }
     changeCoverPosition_->setDelegate(screen_);
-    if (!screen_.lock()) {
-        shown_->setFrame(changeCoverPosition_->frame());
-    }
+    shown_->setFrame(changeCoverPosition_->frame());
 
     // The panel slides up under the cover.
     coverHideView_ = ui::View::create({0, kCoverHeight + g, v, g});
@@ -324,9 +322,7 @@ void KNUserHomeCoverEditor::creatCoverChangeView() {
     ui::View::animate(kSlide, [panel, v, g] { panel->setFrame({0, kCoverHeight, v, g}); });
     photoStation_ = 1;
     if (const auto screen = screen_.lock()) {
-        gfx::Rect whole = shown_->frame();
-        whole.size.height = kCoverHeight;
-        screen->layoutSubviews(whole);
+        screen->layoutSubviews(shown_->frame());
     }
 }
 

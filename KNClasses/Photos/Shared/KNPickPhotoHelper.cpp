@@ -102,6 +102,9 @@ void KNPickPhotoHelper::presentPicker(std::shared_ptr<ui::NavigationController> 
     if (!presenter && app) {
         presenter = app->rootNavViewController();
     }
+    if (!presenter && !app) {
+        presenter = KNImagePickerController::keyWindowTopScreen();
+    }
     if (presenter) {
         if (!presenter->presentModalViewController(picker_, true)) {
             picker_.reset();

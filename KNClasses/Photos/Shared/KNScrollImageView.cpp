@@ -157,7 +157,10 @@ void KNScrollImageView::adjustSubviews() {
     const gfx::Size page = frame().size;
     gfx::Size content = contentSize();
     if (content.height > page.height && content.width > page.width) {
-        imageView_->setFrame({gfx::Point(), imageView_->frame().size});
+        // To the content's corner by its centre: a frame set on the zoomed picture would take the zoom into
+        // its bounds, and the next zoom step would multiply it again.
+        const gfx::Size shown = imageView_->frame().size;
+        imageView_->setCenter({shown.width / 2, shown.height / 2});
         return;
     }
     content.height = std::max(content.height, page.height);

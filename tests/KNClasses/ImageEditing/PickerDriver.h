@@ -107,12 +107,29 @@ inline std::optional<std::string> putInLibrary(const std::filesystem::path& fold
     return name;
 }
 
-// The grid's 确定, then the editor's when one opened on the choice.
+// The index of the editor's question's 确定 (a head photo is asked about), when it is up.
+inline std::optional<int> editorQuestionDone(const KNImageEditViewController& editor) {
+    const auto& alert = editor.alertView();
+    if (!alert || !alert->isShown()) {
+        return std::nullopt;
+    }
+    for (size_t index = 0; index < alert->blocks().size(); ++index) {
+        if (alert->blocks()[index].title == "确定") {
+            return static_cast<int>(index);
+        }
+    }
+    return std::nullopt;
+}
+
+// The grid's 确定, then the editor's when one opened on the choice (and its question's).
 inline void confirm(KNImagePickerController& picker) {
     const auto& grid = picker.assetsController();
     grid->knImageToolBarClickRightButton(*grid->toolBar());
     if (const auto editor = grid->imageEditViewController()) {
         editor->knImageToolBarClickRightButton(*editor->toolBar());
+        if (const auto done = editorQuestionDone(*editor)) {
+            editor->alertView()->dismissWithClickedButtonIndex(*done, false);
+        }
     }
 }
 
@@ -177,6 +194,13 @@ template <typename Until, typename Tap> bool chooseByTaps(Until&& until, std::st
         editor->featureView()->hide();
     }
     tap(*editor->toolBar()->rightButton());
+    std::optional<int> done;
+    if (grid->pickerType() == KNAssetsController::kPickerTypeHead &&
+        until([&] { return (done = editorQuestionDone(*editor)).has_value(); })) {
+        if (const auto button = editor->alertView()->buttonAtIndex(*done)) {
+            tap(*button);
+        }
+    }
     return true;
 }
 

@@ -11,6 +11,9 @@
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueTopHintView.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
+#include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
+#include "KNClasses/Groups/KNGroupMainProfileViewController.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 #include "KNClasses/ImageEditing/KNImagePickerController.h"
@@ -206,6 +209,143 @@ TEST_F(PickerCallersLaunchTest, TheVoiceStatusGoesWithThePhotoChosenInThePicker)
         chosen = chosen || isChosenFile(file.content);
     }
     EXPECT_TRUE(chosen) << "the photo that goes with the voice is the one chosen";
+}
+
+// The first row showing the group's name under the view.
+std::shared_ptr<KNLBSGroupItemCell> pickerCallersGroupRow(const ui::ViewPtr& view, const std::string& name) {
+    if (const auto cell = std::dynamic_pointer_cast<KNLBSGroupItemCell>(view);
+        cell && cell->groupNameLabel()->text() == name) {
+        return cell;
+    }
+    for (const auto& subview : view->subviews()) {
+        if (auto found = pickerCallersGroupRow(subview, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(PickerCallersLaunchTest, TheGroupHeadHintUploadsThePhotoChosenInThePicker) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    const auto main = KNNavigation::mainViewController();
+    main->bringTalkListViewToFront();
+    advanceBy(1);
+    const auto chats =
+        std::dynamic_pointer_cast<KNInstantMessageViewController>(main->talkListController()->viewControllers().front());
+    ASSERT_TRUE(chats);
+    chats->groupListButtonClicked();
+    advanceBy(1);
+    // The tab's introduction goes with a tap.
+    input.tap({160, 300});
+    const auto& talk = main->talkListController();
+    // The owner's young group, still with the default head: its chat offers to change it.
+    const auto openChat = [&]() -> std::shared_ptr<KSChatMucDialogueViewController> {
+        talk->popToRootViewControllerAnimated(false);
+        advanceBy(1);
+        std::shared_ptr<KNLBSGroupItemCell> row;
+        if (!soon([&] { return (row = pickerCallersGroupRow(chats->view(), "五道口美食群")) != nullptr; })) {
+            return nullptr;
+        }
+        advanceBy(1);
+        tapOn(*row);
+        std::shared_ptr<KNGroupMainProfileViewController> page;
+        if (!soon([&] {
+                page = std::dynamic_pointer_cast<KNGroupMainProfileViewController>(talk->topViewController());
+                return page && page->isViewLoaded() && page->navBar() && !page->navBar()->extendButtons().empty();
+            })) {
+            return nullptr;
+        }
+        advanceBy(1);
+        tapOn(*page->navBar()->extendButtons().front());
+        std::shared_ptr<KSChatMucDialogueViewController> dialogue;
+        soon([&] {
+            dialogue = std::dynamic_pointer_cast<KSChatMucDialogueViewController>(talk->topViewController());
+            return dialogue && dialogue->hints().topHintView() &&
+                   dialogue->hints().topHintView()->messageTip() == KSChatMucDialogueTopHintView::kTipGroupHead;
+        });
+        advanceBy(1);
+        return dialogue;
+    };
+
+    // Acted on and cancelled in the picker: nothing goes, and the hint is gone for this visit.
+    auto dialogue = openChat();
+    ASSERT_TRUE(dialogue) << "the group's chat";
+    ASSERT_EQ(dialogue->hints().topHintView()->messageTip(), KSChatMucDialogueTopHintView::kTipGroupHead)
+        << "the owner is asked for a head";
+    look("picker_callers_group_hint");
+    tapOn(*dialogue->hints().topHintView()->textLabel());
+    ASSERT_TRUE(cancelThePicker());
+    settle();
+    EXPECT_TRUE(server.log().forMethod("lbsgroup/updateGroupHeadPhoto").empty()) << "a cancelled pick sends nothing";
+
+    // Back in the chat another time: chosen, confirmed in the editor, uploaded.
+    dialogue = openChat();
+    ASSERT_TRUE(dialogue);
+    ASSERT_EQ(dialogue->hints().topHintView()->messageTip(), KSChatMucDialogueTopHintView::kTipGroupHead);
+    tapOn(*dialogue->hints().topHintView()->textLabel());
+    ASSERT_TRUE(chooseThePhoto());
+    ASSERT_TRUE(soon([&] { return !server.log().forMethod("lbsgroup/updateGroupHeadPhoto").empty(); }));
+    const auto uploads = server.log().forMethod("lbsgroup/updateGroupHeadPhoto");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].params.value("group_id"), "7002");
+    ASSERT_FALSE(uploads[0].files.empty());
+    EXPECT_TRUE(isChosenFile(uploads[0].files[0].content)) << "the group's head is the photo chosen";
+}
+
+TEST_F(PickerCallersLaunchTest, TheChatBackgroundIsThePhotoChosenInThePicker) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+    ChatRoutes::kDialogue.push({"200000002", "李娜", "NO", ChatRoutes::Dialogue::talkDomain()});
+    std::shared_ptr<KSChatMucDialogueViewController> dialogue;
+    std::shared_ptr<ui::NavigationController> stack;
+    ASSERT_TRUE(soon([&] {
+        const auto main = KNNavigation::mainViewController();
+        for (const auto& navigation : {main->activeContentViewController(), main->talkListController()}) {
+            if (const auto shown = navigation ? std::dynamic_pointer_cast<KSChatMucDialogueViewController>(
+                                                    navigation->topViewController())
+                                              : nullptr) {
+                dialogue = shown;
+                stack = navigation;
+            }
+        }
+        return dialogue != nullptr;
+    }));
+    advanceBy(1);
+    // The program names the settings screen; nothing in the conversation's own screens leads to it.
+    KNNavigation::pushFromNavigation(stack, "KNChatBackgroundSettingViewController", base::Value(base::Dictionary{}));
+    std::shared_ptr<KNChatBackgroundSettingViewController> settings;
+    ASSERT_TRUE(within(5, [&] {
+        settings = std::dynamic_pointer_cast<KNChatBackgroundSettingViewController>(stack->topViewController());
+        return settings && settings->mytableView();
+    }));
+    advanceBy(1);
+    const auto ownPhotoRow = [&] {
+        return settings->mytableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 1));
+    };
+    ASSERT_TRUE(ownPhotoRow());
+
+    // Cancelled in the picker: the settings stay as they were.
+    tapOn(*ownPhotoRow());
+    ASSERT_TRUE(cancelThePicker());
+    EXPECT_EQ(stack->topViewController(), settings);
+
+    tapOn(*ownPhotoRow());
+    ASSERT_TRUE(chooseThePhoto());
+    std::shared_ptr<KNChatBackgroundPreViewController> preview;
+    ASSERT_TRUE(within(5, [&] {
+        return (preview = std::dynamic_pointer_cast<KNChatBackgroundPreViewController>(stack->topViewController()));
+    })) << "the tapped photo comes back at once into the preview";
+    EXPECT_TRUE(isChosenPicture(preview->reSizeImage()));
+    advanceBy(1);
+    look("picker_callers_background_preview");
+    preview->buttonConfirm();
+    advanceBy(1);
+    const base::Value info = KCDataPersistenceAssistant::getChatBackgroundInfo();
+    EXPECT_EQ(info.find("isUserDefine").asBool(), true);
+    EXPECT_TRUE(isChosenPicture(gfx::ImageDecoder::decode(info.find("image").asBytes())))
+        << "the conversations' background is the photo chosen";
+    EXPECT_EQ(stack->topViewController(), dialogue) << "back in the conversation";
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "server/api/HomeApi.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/UserDefaults.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageDecoder.h"
@@ -323,6 +324,7 @@ TEST_F(HomeTest, AMovedCoverKeepsItsEffectUnlessAnotherIsChosen) {
 
     // Cancelling sends nothing and closes the panel.
     again->coverEditor()->beginMove();
+    advanceBy(1);
     tap(*again->coverEditor()->retakeButton());
     settle();
     EXPECT_FALSE(again->coverEditor()->isCoverChange());
@@ -386,6 +388,7 @@ TEST_F(HomeTest, ThePanelsOwnCameraTakesRetakesAndUploadsTheCoverWhoseIdComesFro
     context->fillRect({0, 0, 400, 600});
     context->setFillColor(gfx::Color::rgb255(0, 0, 220));
     context->fillRect({400, 0, 400, 600});
+    std::filesystem::create_directories(dir.path() / "frames");
     ASSERT_TRUE(
         base::AtomicFile::write(dir.path() / "frames" / "frame.png", *gfx::ImageEncoder::png(*context->image())));
     device::CaptureDevice::setFramesFolder(dir.path() / "frames");
@@ -500,7 +503,9 @@ TEST_F(HomeTest, TheOwnCoversHeightLaysTheHeaderOutAgainAndItsEditorOpensWholeFr
     settle();
     EXPECT_EQ(cover->frame().height(), 246);
     EXPECT_EQ(home->backScrollView()->contentOffset().y, 0);
-    EXPECT_EQ(cover->convertRectTo(cover->bounds(), nullptr).minY(), -1) << "at the screen's top";
+    EXPECT_EQ(cover->convertRectTo(cover->bounds(), nullptr).minY(),
+              home->view()->convertPointTo(gfx::Point(0, 0), nullptr).y - 1)
+        << "at the top of the screen's view";
     EXPECT_EQ(home->coverEditor()->changeCoverPosition()->frame().height(), 246);
     ui::Snapshot::writePng(ui::Snapshot::screen(), "own_home_cover_editor_from_folded.png");
     home->coverEditor()->cancelAction();

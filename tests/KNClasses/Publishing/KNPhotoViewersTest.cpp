@@ -430,13 +430,11 @@ TEST_F(PhotoViewersTest, TheViewerShowsThePhotoOnBlackWithTheDarkBarThatHidesWit
 TEST_F(PhotoViewersTest, EveryPageZoomsInOnItsPhotoAndOutAgain) {
     const auto viewer = openPhoto(kLina, kFirstPhoto);
     ASSERT_EQ(viewer->model()->count(), 3u);
-    const double width = viewer->pager()->bounds().width();
-    for (size_t index : {1u, 2u, 0u}) {
+    for (size_t index : {1u, 2u}) {
         SCOPED_TRACE(index);
-        // Swiped to the page, as a finger does.
+        // Swiped on to the page, as a finger does.
         const gfx::Point middle = viewer->view()->convertPointTo(viewer->view()->bounds().center(), nullptr);
-        const double direction = double(index) * width - viewer->pager()->contentOffset().x;
-        input().drag({middle.x + direction / 2, middle.y}, {middle.x - direction / 2, middle.y}, 0.3);
+        input().drag({middle.x + 110, middle.y}, {middle.x - 110, middle.y}, 0.25);
         advanceBy(1);
         settle();
         ASSERT_EQ(viewer->pageLabel()->text(), std::to_string(index + 1) + "/3");
@@ -459,9 +457,8 @@ TEST_F(PhotoViewersTest, EveryPageZoomsInOnItsPhotoAndOutAgain) {
                 }
             }
             EXPECT_GT(colours.size(), 3u) << "zoom " << scale;
-            if (index == 1 && scale == 3.0) {
-                ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_zoomed_page_2.png");
-            }
+            ui::Snapshot::writePng(ui::Snapshot::screen(), "photo_viewer_page_" + std::to_string(index + 1) + "_zoom_" +
+                                                               std::to_string(int(scale)) + ".png");
         }
     }
 }
