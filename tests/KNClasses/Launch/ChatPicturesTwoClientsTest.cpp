@@ -92,7 +92,7 @@ protected:
         return nullptr;
     }
     std::shared_ptr<KSChatMucDialogueViewController> openConversation(const std::string& uid, const std::string& name) {
-        ChatRoutes::kDialogue.push({uid, name, "NO", ChatRoutes::Dialogue::talkDomain()});
+        ChatRoutes::kDialogue.push({uid, name, "NO", ChatRoutes::Dialogue::talkDomain(), std::nullopt});
         std::shared_ptr<KSChatMucDialogueViewController> screen;
         within(30, [&] { return (screen = shownDialogue()) != nullptr; });
         advanceBy(1);
@@ -238,7 +238,7 @@ protected:
         tapOn(*entry);
         advanceBy(1);
     }
-    size_t sentToLina() const {
+    size_t sentToLina() {
         size_t sent = 0;
         for (const auto& message : shared.chatHost().messages()) {
             sent += message.text.find("200000002") != std::string::npos ? 1 : 0;

@@ -1339,19 +1339,6 @@ TEST_F(MenuWalkLaunchTest, ACheckInFromTheFeedShowsThePickedPlaceAndChecksInTher
     EXPECT_EQ(checkIn->params.value("pid"), pid);
 }
 
-// The row of the group of that name under the view; none when no row shows it.
-std::shared_ptr<KNLBSGroupItemCell> groupRowNamed(const ui::ViewPtr& view, const std::string& name) {
-    if (const auto cell = std::dynamic_pointer_cast<KNLBSGroupItemCell>(view);
-        cell && cell->groupNameLabel()->text() == name) {
-        return cell;
-    }
-    for (const auto& subview : view->subviews()) {
-        if (auto found = groupRowNamed(subview, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 TEST_F(MenuWalkLaunchTest, AGroupsChatTakesTextWithAnEmoticonAndAPictureAndItsGearOpensTheGroupsPage) {
     ASSERT_NO_FATAL_FAILURE(signIn());
@@ -1367,7 +1354,7 @@ TEST_F(MenuWalkLaunchTest, AGroupsChatTakesTextWithAnEmoticonAndAPictureAndItsGe
     // The tab's introduction goes with a tap.
     input.tap({160, 300});
     std::shared_ptr<KNLBSGroupItemCell> row;
-    ASSERT_TRUE(soon([&] { return (row = groupRowNamed(chats->view(), "北大校友群")) != nullptr; }));
+    ASSERT_TRUE(soon([&] { return (row = launchtest::groupRowNamed(chats->view(), "北大校友群")) != nullptr; }));
     advanceBy(1);
     tapOn(*row);
     const auto& talk = main->talkListController();
@@ -1404,6 +1391,9 @@ TEST_F(MenuWalkLaunchTest, AGroupsChatTakesTextWithAnEmoticonAndAPictureAndItsGe
     EXPECT_TRUE(soon([&] { return lastSent("大家好("); }));
     tapOn(*bar->extensionButton());
     advanceBy(1);
+    const auto photo = pickertest::putInLibrary(dir.path() / "walk-library",
+                                                testsupport::sourcePath("resources") / "introduced_1.png");
+    ASSERT_TRUE(photo);
     tapOn(*bar->albumButton());
     advanceBy(1);
     EXPECT_TRUE(pickertest::chooseByTaps([&](const std::function<bool()>& done) { return within(10, done); }, *photo,

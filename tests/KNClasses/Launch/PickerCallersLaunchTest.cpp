@@ -211,20 +211,6 @@ TEST_F(PickerCallersLaunchTest, TheVoiceStatusGoesWithThePhotoChosenInThePicker)
     EXPECT_TRUE(chosen) << "the photo that goes with the voice is the one chosen";
 }
 
-// The first row showing the group's name under the view.
-std::shared_ptr<KNLBSGroupItemCell> pickerCallersGroupRow(const ui::ViewPtr& view, const std::string& name) {
-    if (const auto cell = std::dynamic_pointer_cast<KNLBSGroupItemCell>(view);
-        cell && cell->groupNameLabel()->text() == name) {
-        return cell;
-    }
-    for (const auto& subview : view->subviews()) {
-        if (auto found = pickerCallersGroupRow(subview, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 TEST_F(PickerCallersLaunchTest, TheGroupHeadHintUploadsThePhotoChosenInThePicker) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     answerAlerts();
@@ -244,7 +230,7 @@ TEST_F(PickerCallersLaunchTest, TheGroupHeadHintUploadsThePhotoChosenInThePicker
         talk->popToRootViewControllerAnimated(false);
         advanceBy(1);
         std::shared_ptr<KNLBSGroupItemCell> row;
-        if (!soon([&] { return (row = pickerCallersGroupRow(chats->view(), "五道口美食群")) != nullptr; })) {
+        if (!soon([&] { return (row = launchtest::groupRowNamed(chats->view(), "五道口美食群")) != nullptr; })) {
             return nullptr;
         }
         advanceBy(1);
@@ -296,7 +282,7 @@ TEST_F(PickerCallersLaunchTest, TheGroupHeadHintUploadsThePhotoChosenInThePicker
 TEST_F(PickerCallersLaunchTest, TheChatBackgroundIsThePhotoChosenInThePicker) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     answerAlerts();
-    ChatRoutes::kDialogue.push({"200000002", "李娜", "NO", ChatRoutes::Dialogue::talkDomain()});
+    ChatRoutes::kDialogue.push({"200000002", "李娜", "NO", ChatRoutes::Dialogue::talkDomain(), std::nullopt});
     std::shared_ptr<KSChatMucDialogueViewController> dialogue;
     std::shared_ptr<ui::NavigationController> stack;
     ASSERT_TRUE(soon([&] {
@@ -334,7 +320,8 @@ TEST_F(PickerCallersLaunchTest, TheChatBackgroundIsThePhotoChosenInThePicker) {
     ASSERT_TRUE(chooseThePhoto());
     std::shared_ptr<KNChatBackgroundPreViewController> preview;
     ASSERT_TRUE(within(5, [&] {
-        return (preview = std::dynamic_pointer_cast<KNChatBackgroundPreViewController>(stack->topViewController()));
+        preview = std::dynamic_pointer_cast<KNChatBackgroundPreViewController>(stack->topViewController());
+        return preview != nullptr;
     })) << "the tapped photo comes back at once into the preview";
     EXPECT_TRUE(isChosenPicture(preview->reSizeImage()));
     advanceBy(1);

@@ -5,6 +5,7 @@
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 #include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Notifications/KNMessagePopupManager.h"
@@ -175,6 +176,19 @@ void stillSignedIn(server::StandInServer& server) {
                                                          std::string(KCMainUser::kLastLoginUserIdKey));
     KNSettingManager::setFeaturesShowedValue(true);
     KCMainUser::resetForTesting();
+}
+
+std::shared_ptr<KNLBSGroupItemCell> groupRowNamed(const ui::ViewPtr& view, const std::string& name) {
+    if (const auto cell = std::dynamic_pointer_cast<KNLBSGroupItemCell>(view);
+        cell && cell->groupNameLabel()->text() == name) {
+        return cell;
+    }
+    for (const auto& subview : view->subviews()) {
+        if (auto found = groupRowNamed(subview, name)) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 bool closeNoticeBar() {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+class KNLBSGroupItemCell;
 class KNMainCatalogViewController;
 class KSChatMucDialogueViewController;
 namespace ui {
@@ -40,6 +41,9 @@ bool startupChainEnded();
 
 // The texts of a conversation's text messages, oldest first.
 std::vector<std::string> dialogueTexts(const KSChatMucDialogueViewController& screen);
+
+// The row of the group of that name under the view; none when no row shows it.
+std::shared_ptr<KNLBSGroupItemCell> groupRowNamed(const ui::ViewPtr& view, const std::string& name);
 
 // Closes the notice bar with its delete button when it is up (the start-up fetch's notices slide it over the
 // bottom of the screen, where an alert of the start-up may still lie over it). True when it was up.
