@@ -12,6 +12,7 @@
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 #include <filesystem>
@@ -157,15 +158,39 @@ template <typename Until> bool choose(Until&& until, std::string_view name) {
     return true;
 }
 
-// The same with a finger: `tap` touches a view where it shows; the editor's 确定 once it has slid in (its first
-// visit's introduction put away).
+// Whether a finger put on the middle of the view now lands on it (a screen still sliding in takes no touch); a
+// scroll view around it takes the finger first and hands it on.
+inline bool takesATap(const ui::View& view) {
+    if (!view.window()) {
+        return false;
+    }
+    // As before a frame is drawn.
+    for (const auto& window : ui::Application::shared().windows()) {
+        window->layoutIfNeeded();
+    }
+    const auto hit = ui::Application::shared().hitTest(view.convertPointTo(view.bounds().center(), nullptr));
+    if (!hit) {
+        return false;
+    }
+    // Or a neighbour drawn over it, as the 确定's count badge is.
+    if (hit.get() == &view || hit->isDescendantOfView(&view) ||
+        (view.superview() && hit->superview() == view.superview())) {
+        return true;
+    }
+    // A finger on content still gliding stops it instead of tapping.
+    const auto* scroll = dynamic_cast<const ui::ScrollView*>(hit.get());
+    return scroll && !scroll->isDecelerating() && view.isDescendantOfView(scroll);
+}
+
+// The same with a finger: `tap` touches a view where it shows, once it takes the touch; the editor's 确定 once it
+// has slid in (its first visit's introduction put away).
 template <typename Until, typename Tap> bool chooseByTaps(Until&& until, std::string_view name, Tap&& tap) {
     std::shared_ptr<KNImagePickerController> picker;
     std::shared_ptr<KNAssetsGridView> view;
     if (!until([&] {
             picker = shownPicker();
             view = picker ? gridViewOf(*picker, name) : nullptr;
-            return view != nullptr && view->window() != nullptr;
+            return view != nullptr && takesATap(*view);
         })) {
         return false;
     }
@@ -174,7 +199,9 @@ template <typename Until, typename Tap> bool chooseByTaps(Until&& until, std::st
     if (grid->needimmediateReturn()) {
         return true;
     }
-    if (!until([&] { return grid->toolBar()->rightButton()->isEnabled(); })) {
+    if (!until([&] {
+            return grid->toolBar()->rightButton()->isEnabled() && takesATap(*grid->toolBar()->rightButton());
+        })) {
         return false;
     }
     const bool toEditor =
@@ -186,20 +213,25 @@ template <typename Until, typename Tap> bool chooseByTaps(Until&& until, std::st
     std::shared_ptr<KNImageEditViewController> editor;
     if (!until([&] {
             editor = grid->imageEditViewController();
-            return editor && picker->topViewController() == editor && editor->view()->window() != nullptr;
+            if (!editor || picker->topViewController() != editor) {
+                return false;
+            }
+            if (editor->featureView() && editor->featureView()->imageView()) {
+                editor->featureView()->hide();
+            }
+            return takesATap(*editor->toolBar()->rightButton());
         })) {
         return false;
     }
-    while (editor->featureView() && editor->featureView()->imageView()) {
-        editor->featureView()->hide();
-    }
     tap(*editor->toolBar()->rightButton());
-    std::optional<int> done;
-    if (grid->pickerType() == KNAssetsController::kPickerTypeHead &&
-        until([&] { return (done = editorQuestionDone(*editor)).has_value(); })) {
-        if (const auto button = editor->alertView()->buttonAtIndex(*done)) {
-            tap(*button);
-        }
+    // A head photo is asked about once more; its 确定 once the question has come up whole.
+    std::shared_ptr<ui::Button> done;
+    if (grid->pickerType() == KNAssetsController::kPickerTypeHead && until([&] {
+            const auto index = editorQuestionDone(*editor);
+            done = index ? editor->alertView()->buttonAtIndex(*index) : nullptr;
+            return done && takesATap(*done);
+        })) {
+        tap(*done);
     }
     return true;
 }

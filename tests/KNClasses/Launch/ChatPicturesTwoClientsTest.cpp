@@ -117,19 +117,31 @@ protected:
         return given;
     }
     static void tell(std::string_view line) { std::cout << line << std::endl; }
-    // The picture the conversation shows for a received element, once its download is in the image cache.
-    static gfx::ImagePtr shownPicture(const KSChatMucDialogueViewController& screen, bool secret) {
-        const auto cache = PWImageCache::sharedImageCache();
+    // His pictures of one kind (private or not) that the conversation lists, oldest first.
+    static std::vector<std::shared_ptr<KSPhotoElement>> receivedPictures(const KSChatMucDialogueViewController& screen,
+                                                                         bool secret) {
+        std::vector<std::shared_ptr<KSPhotoElement>> pictures;
         for (const auto& message : screen.dataSource()->getAllMessages()) {
             const auto photo = std::dynamic_pointer_cast<KSPhotoElement>(message->lastElement());
-            if (message->isSend() || !photo ||
-                (std::dynamic_pointer_cast<KSPrivatePhotoElement>(photo) != nullptr) != secret) {
-                continue;
+            if (!message->isSend() && photo &&
+                (std::dynamic_pointer_cast<KSPrivatePhotoElement>(photo) != nullptr) == secret) {
+                pictures.push_back(photo);
             }
-            for (const auto& url : {photo->largeUrl(), photo->mainUrl()}) {
-                if (auto image = url && !url->empty() && cache ? cache->imageFromKey(*url) : nullptr) {
-                    return image;
-                }
+        }
+        return pictures;
+    }
+    // What the conversation shows for the first of his pictures after the `known` older ones (the history has
+    // some), once its download is in the image cache.
+    static gfx::ImagePtr shownPicture(const KSChatMucDialogueViewController& screen, bool secret, size_t known) {
+        const auto cache = PWImageCache::sharedImageCache();
+        const auto pictures = receivedPictures(screen, secret);
+        if (pictures.size() <= known || !cache) {
+            return nullptr;
+        }
+        const auto& photo = pictures[known];
+        for (const auto& url : {photo->largeUrl(), photo->mainUrl()}) {
+            if (auto image = url && !url->empty() ? cache->imageFromKey(*url) : nullptr) {
+                return image;
             }
         }
         return nullptr;
@@ -146,14 +158,22 @@ TEST_F(ChatPicturesPeer, DISABLED_LiNaSeesThePhotoAndThePrivatePicture) {
         << "王小明's conversation reaches 李娜";
     const auto screen = openConversation("200000001", "王小明");
     ASSERT_TRUE(screen);
+    const size_t knownPhotos = receivedPictures(*screen, false).size();
+    const size_t knownSecrets = receivedPictures(*screen, true).size();
     gfx::ImagePtr photo;
-    ASSERT_TRUE(soon([&] { return (photo = shownPicture(*screen, false)) != nullptr; })) << "the photo shows";
+    ASSERT_TRUE(runUntil(
+        [&] {
+            advanceBy(0.1);
+            return (photo = shownPicture(*screen, false, knownPhotos)) != nullptr;
+        },
+        120))
+        << "the photo shows";
     tell(isChosenBlue(photo) ? "peer photo chosen" : "peer photo other");
     gfx::ImagePtr secret;
     ASSERT_TRUE(runUntil(
         [&] {
             advanceBy(0.1);
-            return (secret = shownPicture(*screen, true)) != nullptr;
+            return (secret = shownPicture(*screen, true, knownSecrets)) != nullptr;
         },
         120))
         << "the private picture comes";
@@ -279,7 +299,7 @@ TEST_F(ChatPicturesTwoClientsTest, ThePhotoAndThePrivatePictureChosenInThePicker
     // 图片 again: the photo tapped, confirmed in the editor, is sent.
     openEntry(*screen, bar->albumButton());
     ASSERT_TRUE(pickertest::chooseByTaps(until, kChosenPhoto, tap));
-    ASSERT_TRUE(runUntil([&] { return sentToLina() == before + 1; })) << "the photo goes to the chat host";
+    ASSERT_TRUE(soon([&] { return sentToLina() == before + 1; })) << "the photo goes to the chat host";
     advanceBy(1);
     look("chat_pictures_photo_sent");
 
@@ -289,16 +309,20 @@ TEST_F(ChatPicturesTwoClientsTest, ThePhotoAndThePrivatePictureChosenInThePicker
     std::shared_ptr<KSPrivatePictureEditViewController> editor;
     ASSERT_TRUE(within(10, [&] {
         const auto navigation = screen->navigationController();
-        editor =
-            navigation
-                ? std::dynamic_pointer_cast<KSPrivatePictureEditViewController>(navigation->presentedViewController())
-                : nullptr;
+        editor = navigation
+                     ? std::dynamic_pointer_cast<KSPrivatePictureEditViewController>(navigation->modalViewController())
+                     : nullptr;
         return editor && editor->confirmButton()->window();
     })) << "the private picture editor opens on the tapped photo";
     advanceBy(1);
     look("chat_pictures_private_editor");
+    // Its first visit's guide goes with a tap, then 确定.
+    if (const auto guide = editor->guideImageView(); guide && guide->window()) {
+        tapOn(*guide);
+        advanceBy(1);
+    }
     tapOn(*editor->confirmButton());
-    ASSERT_TRUE(runUntil([&] { return sentToLina() == before + 2; })) << "the private picture goes to the chat host";
+    ASSERT_TRUE(soon([&] { return sentToLina() == before + 2; })) << "the private picture goes to the chat host";
 
     EXPECT_EQ(peerLine(*peer), "peer photo chosen") << peerOutput;
     EXPECT_EQ(peerLine(*peer), "peer private chosen") << peerOutput;

@@ -31,7 +31,9 @@
 #include "tests/platform/ui/ViewSearch.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "core/KCConfig.h"
 
+#include "platform/device/LocationManager.h"
 #include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/media/AudioSession.h"
@@ -62,15 +64,47 @@ bool isChosenFile(const std::string& bytes) {
     return isChosenPicture(gfx::ImageDecoder::decode(base::Bytes(bytes.begin(), bytes.end())));
 }
 
+// The list of groups under the view: the table holding group rows.
+std::shared_ptr<ui::TableView> groupTable(const ui::ViewPtr& view) {
+    if (const auto table = std::dynamic_pointer_cast<ui::TableView>(view)) {
+        for (const auto& cell : table->visibleCells()) {
+            if (std::dynamic_pointer_cast<KNLBSGroupItemCell>(cell)) {
+                return table;
+            }
+        }
+    }
+    for (const auto& subview : view->subviews()) {
+        if (auto found = groupTable(subview)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 class PickerCallersLaunchTest : public launchtest::SignedInLaunchTest {
 protected:
+    // The stand-in's hosts (its chat among them), as the program has them.
     void SetUp() override {
         SignedInLaunchTest::SetUp();
+        for (const auto& [name, value] : server.clientEnvironment()) {
+            setenv(name.c_str(), value.c_str(), 1);
+            set_.push_back(name);
+        }
+        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        // The phone on the campus, where the groups are.
+        device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
         const auto library = dir.path() / "library";
         ASSERT_TRUE(pickertest::addPhoto(library, std::string(kChosen), kChosenColour));
         ASSERT_TRUE(pickertest::addPhoto(library, "IMG_0002.JPG", gfx::Color(0.9, 0.8, 0.3, 1)));
         ASSERT_TRUE(pickertest::addPhoto(library, "IMG_0003.JPG", gfx::Color(0.3, 0.7, 0.3, 1)));
         device::PhotoLibrary::setRoot(library);
+    }
+    void TearDown() override {
+        device::LocationManager::setDevicePosition(std::nullopt);
+        for (const auto& name : set_) {
+            unsetenv(name.c_str());
+        }
+        SignedInLaunchTest::TearDown();
     }
     bool until(const std::function<bool()>& done) { return within(10, done); }
     void tap(const ui::View& view) { tapOn(view); }
@@ -79,6 +113,9 @@ protected:
         const bool chosen = pickertest::chooseByTaps([this](const std::function<bool()>& done) { return until(done); },
                                                      kChosen, [this](const ui::View& view) { tap(view); });
         advanceBy(1);
+        if (!chosen) {
+            look("picker_callers_not_chosen");
+        }
         return chosen;
     }
     // The picker's cancel, at its top left.
@@ -89,8 +126,11 @@ protected:
                 return picker && picker->assetsController()->titleBar().bar &&
                        picker->assetsController()->titleBar().bar->window();
             })) {
+            look("picker_callers_no_picker");
+            ADD_FAILURE() << "no picker on screen";
             return false;
         }
+        advanceBy(1);
         look("picker_callers_picker");
         tap(*picker->assetsController()->titleBar().cancelButton);
         advanceBy(1);
@@ -100,8 +140,11 @@ protected:
     bool tapSheetEntry(const std::string& title) {
         std::shared_ptr<ui::Button> entry;
         if (!until([&] { return (entry = testsupport::buttonOnScreen(title)) != nullptr; })) {
+            look("picker_callers_no_sheet");
             return false;
         }
+        // The sheet has slid in.
+        advanceBy(1);
         tap(*entry);
         advanceBy(1);
         return true;
@@ -123,6 +166,8 @@ protected:
         advanceBy(2);
         return home;
     }
+
+    std::vector<std::string> set_;
 };
 
 TEST_F(PickerCallersLaunchTest, TheOwnCoversLibraryEntryTakesThePhotoChosenInThePicker) {
@@ -172,8 +217,10 @@ TEST_F(PickerCallersLaunchTest, TheVoiceStatusGoesWithThePhotoChosenInThePicker)
     }
     std::shared_ptr<KNNRecordViewController> recorder;
     ASSERT_TRUE(within(10, [&] {
-        recorder =
-            std::dynamic_pointer_cast<KNNRecordViewController>(KSAppDelegate::shared()->currentModelViewContrller());
+        const auto presented = KSAppDelegate::shared()->currentModelViewContrller();
+        const auto stack = std::dynamic_pointer_cast<ui::NavigationController>(presented);
+        recorder = std::dynamic_pointer_cast<KNNRecordViewController>(
+            stack && !stack->viewControllers().empty() ? stack->viewControllers().front() : presented);
         return recorder != nullptr;
     }));
     advanceBy(1);
@@ -196,7 +243,11 @@ TEST_F(PickerCallersLaunchTest, TheVoiceStatusGoesWithThePhotoChosenInThePicker)
 
     tapOn(*recorder->addPhotoBtn());
     ASSERT_TRUE(chooseThePhoto());
-    ASSERT_TRUE(within(5, [&] { return recorder->state() == 9; })) << "the photo is attached";
+    const bool attached = within(5, [&] { return recorder->state() == 9; });
+    if (!attached) {
+        look("picker_callers_recorder_no_photo");
+    }
+    ASSERT_TRUE(attached) << "the photo is attached, state " << recorder->state();
     EXPECT_TRUE(isChosenPicture(recorder->imageValue()));
     look("picker_callers_recorder_photo");
     tapOn(*recorder->accessoryBar()->rightButton());
@@ -217,8 +268,8 @@ TEST_F(PickerCallersLaunchTest, TheGroupHeadHintUploadsThePhotoChosenInThePicker
     const auto main = KNNavigation::mainViewController();
     main->bringTalkListViewToFront();
     advanceBy(1);
-    const auto chats =
-        std::dynamic_pointer_cast<KNInstantMessageViewController>(main->talkListController()->viewControllers().front());
+    const auto chats = std::dynamic_pointer_cast<KNInstantMessageViewController>(
+        main->talkListController()->viewControllers().front());
     ASSERT_TRUE(chats);
     chats->groupListButtonClicked();
     advanceBy(1);
@@ -230,10 +281,21 @@ TEST_F(PickerCallersLaunchTest, TheGroupHeadHintUploadsThePhotoChosenInThePicker
         talk->popToRootViewControllerAnimated(false);
         advanceBy(1);
         std::shared_ptr<KNLBSGroupItemCell> row;
-        if (!soon([&] { return (row = launchtest::groupRowNamed(chats->view(), "五道口美食群")) != nullptr; })) {
+        if (!soon([&] { return launchtest::groupRowNamed(chats->view(), "北大校友群") != nullptr; })) {
             return nullptr;
         }
         advanceBy(1);
+        // Further down the list: the person scrolls until it shows.
+        const auto table = groupTable(chats->view());
+        for (double offset = 0; table && !(row = launchtest::groupRowNamed(chats->view(), "五道口美食群")) &&
+                                offset < table->contentSize().height;
+             offset += table->bounds().height() / 2) {
+            input.drag({200, 400}, {200, 400 - table->bounds().height() / 2}, 0.5);
+            advanceBy(1);
+        }
+        if (!row) {
+            return nullptr;
+        }
         tapOn(*row);
         std::shared_ptr<KNGroupMainProfileViewController> page;
         if (!soon([&] {
@@ -256,6 +318,9 @@ TEST_F(PickerCallersLaunchTest, TheGroupHeadHintUploadsThePhotoChosenInThePicker
 
     // Acted on and cancelled in the picker: nothing goes, and the hint is gone for this visit.
     auto dialogue = openChat();
+    if (!dialogue) {
+        look("picker_callers_no_group_chat");
+    }
     ASSERT_TRUE(dialogue) << "the group's chat";
     ASSERT_EQ(dialogue->hints().topHintView()->messageTip(), KSChatMucDialogueTopHintView::kTipGroupHead)
         << "the owner is asked for a head";
@@ -298,8 +363,10 @@ TEST_F(PickerCallersLaunchTest, TheChatBackgroundIsThePhotoChosenInThePicker) {
         return dialogue != nullptr;
     }));
     advanceBy(1);
-    // The program names the settings screen; nothing in the conversation's own screens leads to it.
-    KNNavigation::pushFromNavigation(stack, "KNChatBackgroundSettingViewController", base::Value(base::Dictionary{}));
+    // The program knows the settings screen by its name; nothing in the conversation's own screens leads to it.
+    const KNControllerClass* named = KNControllerFactory::classNamed("KNChatBackgroundSettingViewController");
+    ASSERT_TRUE(named && named->make) << "the program registers the chat background screen";
+    stack->pushViewController(named->make(), true);
     std::shared_ptr<KNChatBackgroundSettingViewController> settings;
     ASSERT_TRUE(within(5, [&] {
         settings = std::dynamic_pointer_cast<KNChatBackgroundSettingViewController>(stack->topViewController());
@@ -307,7 +374,10 @@ TEST_F(PickerCallersLaunchTest, TheChatBackgroundIsThePhotoChosenInThePicker) {
     }));
     advanceBy(1);
     const auto ownPhotoRow = [&] {
-        return settings->mytableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 1));
+        const auto path = ui::IndexPath::forRow(0, 1);
+        settings->mytableView()->scrollToRowAtIndexPath(path, ui::TableViewScrollPosition::Bottom, false);
+        settings->mytableView()->layoutIfNeeded();
+        return settings->mytableView()->cellForRowAtIndexPath(path);
     };
     ASSERT_TRUE(ownPhotoRow());
 

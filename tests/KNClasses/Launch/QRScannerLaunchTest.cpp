@@ -111,9 +111,9 @@ TEST_F(QRScannerLaunchTest, TheScannerWaitsForAPersonAndItsAlbumReadsTheCardOfTh
     device::CaptureDevice::setFramesFolder(dir.path() / "camera");
     const auto library = dir.path() / "library";
     ASSERT_TRUE(pickertest::addPhoto(library, "IMG_0001.JPG", gfx::Color(0.3, 0.6, 0.4, 1)));
-    const auto card = KNMyMetrixCodeController::genMetrixCode(200000002);
-    ASSERT_TRUE(card);
-    ASSERT_TRUE(device::CaptureDevice::writeFrame(library / "Saved Photos" / "IMG_0002.PNG", card,
+    // A photo of her card's code.
+    const std::string link = "http://" + KCConfig::host("mobileWeb") + "/qr/profile/200000002";
+    ASSERT_TRUE(device::CaptureDevice::writeFrame(library / "Saved Photos" / "IMG_0002.PNG", link,
                                                   gfx::Rect(76, 100, 280, 280)));
     ASSERT_TRUE(pickertest::addPhoto(library, "IMG_0003.JPG", gfx::Color(0.8, 0.5, 0.3, 1)));
     device::PhotoLibrary::setRoot(library);
