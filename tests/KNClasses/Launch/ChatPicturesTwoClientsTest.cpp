@@ -7,7 +7,6 @@
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 #include "KNClasses/Chat/Dialogue/KSPrivatePictureEditViewController.h"
-#include "KNClasses/Components/Alert/BlockBackground.h"
 #include "KNClasses/Shell/KSShellWiring.h"
 #include "KNClasses/Shell/Main/KNMainViewController.h"
 #include "KNClasses/Shell/Main/KNNavigation.h"
@@ -71,7 +70,7 @@ protected:
 
     void signInAndConnect(const std::string& account, const std::string& password) {
         ASSERT_NO_FATAL_FAILURE(signInAs(account, password));
-        ASSERT_TRUE(within(10, [] { return !BlockBackground::sharedInstance()->isHidden(); }));
+        ASSERT_TRUE(within(10, [] { return launchtest::startupChainEnded(); }));
         answerAlerts();
         if (!KSShellChat::get()->isSocketConnected()) {
             KSShellChat::get()->forceRestartSession();
