@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeed/KNNTestViewController.h"
 
-#include "KNClasses/Components/Widgets/KVAttributedLabel.h"
+#include "KNClasses/RichText/KNNAttributedLabel.h"
 #include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -72,15 +72,18 @@ ui::TableViewCellPtr KNNTestViewController::cellForRowAtIndexPath(ui::TableView&
     if (!cell) {
         cell = ui::TableViewCell::create(ui::TableViewCellStyle::Default, "cellx");
         cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-        auto label = KVAttributedLabel::create({0, 0, table.bounds().width(), kRowHeight});
+        auto label = KNNAttributedLabel::create({0, 0, table.bounds().width(), kRowHeight});
         label->setBackgroundColor(gfx::Color::grayColor());
         label->setTag(kLabelTag);
-        label->setNumberOfLines(0);
-        label->setFont(gfx::Font::systemFont(16));
+        label->setLineBreakMode(gfx::LineBreakMode::WordWrap);
+        label->setFont(
+            gfx::Font::fontWithName("AmericanTypewriter", kFontSize).value_or(gfx::Font::systemFont(kFontSize)));
+        label->setHighlightedLinkColor(gfx::Color::redColor());
+        label->setUnderlineLinks(true);
         cell->contentView()->addSubview(label);
     }
-    if (auto label = std::dynamic_pointer_cast<KVAttributedLabel>(cell->contentView()->viewWithTag(kLabelTag))) {
-        label->setText(rowText(data_[static_cast<size_t>(indexPath.row)]));
+    if (auto label = std::dynamic_pointer_cast<KNNAttributedLabel>(cell->contentView()->viewWithTag(kLabelTag))) {
+        label->setRichText(rowText(data_[static_cast<size_t>(indexPath.row)]));
     }
     return cell;
 }

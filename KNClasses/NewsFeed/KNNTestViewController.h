@@ -22,6 +22,7 @@ public:
     static constexpr std::string_view kClassName = "KNNTestViewController";
     static constexpr int kLabelTag = 1234567;
     static constexpr double kRowHeight = 200;
+    static constexpr double kFontSize = 16;
 
     static void registerClass();
     void initWithParams(const base::Value& params) override { (void)params; }

@@ -68,6 +68,11 @@ void KNNAttributedLabel::insertImage(const KNNMarkupPicture& picture, size_t ind
     pictures_.push_back(std::move(unit));
 }
 
+void KNNAttributedLabel::setFont(const gfx::Font& font) {
+    font_ = font;
+    KVAttributedLabel::setFont(font);
+}
+
 void KNNAttributedLabel::setFont(const gfx::Font& font, base::text::Range range) {
     building_.setFont(range, font);
 }

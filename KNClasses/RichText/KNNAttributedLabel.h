@@ -40,6 +40,8 @@ public:
     void addLink(const std::optional<std::string>& url, base::text::Range range) override;
     void insertImage(const KNNMarkupPicture& picture, size_t index) override;
     gfx::Font font() const override { return font_; }
+    // The font the texts set later are parsed and shown in.
+    void setFont(const gfx::Font& font);
     void setFont(const gfx::Font& font, base::text::Range range) override;
     void setTextColor(const gfx::Color& color, base::text::Range range) override;
     void setLineHeight(double height, base::text::Range range) override;
