@@ -5,6 +5,7 @@
 #include "KNClasses/Audio/AudioQueuePlayer.h"
 #include "KNClasses/Audio/AudioQueueRecorder.h"
 #include "KNClasses/Audio/OggAudioDecoder.h"
+#include "KNClasses/Audio/RemoteIORecorder.h"
 #include "tests/KNClasses/Audio/AudioFixture.h"
 
 #include "platform/media/InputQueue.h"
@@ -247,6 +248,43 @@ TEST_F(AudioRecorderTest, RecordsTheMicrophoneAndFlushesMp3OnStop) {
     recorder->stop();
     EXPECT_GT(std::filesystem::file_size(mp3), mp3BeforeStop); // the encoder's last frames
     EXPECT_NEAR(media::estimatedDuration(mp3).value_or(-1), 1.0, 0.15);
+}
+
+// The recorder on the input unit: whole seconds rendered and written as they fill, nothing added on stop, and
+// every configuration failure ends the start with its reason.
+TEST_F(AudioRecorderTest, TheInputUnitRecorderWritesEachSecondAsItFills) {
+    media::PcmAudio voice{8000, 1, audiotest::speechLike(3.0, 8000)};
+    media::Microphone::setSource(voice);
+    RemoteIORecorder unit;
+    unit.registeEncoder(std::make_unique<OggAudioEncoder>());
+    const auto spx = dir / "unit.spx";
+    ASSERT_TRUE(unit.recordWithURL(spx, *AudioManager::defaultAudioSettingByType(1)));
+    EXPECT_EQ(unit.bufferByteSize(), 16000u) << "one second at 8 kHz";
+    advanceBy(0.9);
+    EXPECT_EQ(std::filesystem::file_size(spx), 0u) << "nothing before the first second is full";
+    advanceBy(1.6);
+    const auto written = std::filesystem::file_size(spx);
+    EXPECT_GT(written, 0u);
+    EXPECT_EQ(unit.currentTime(), 0);
+    unit.stop();
+    EXPECT_FALSE(unit.isRecording());
+    EXPECT_EQ(std::filesystem::file_size(spx), written) << "the half second after the last full one is lost";
+    EXPECT_DOUBLE_EQ(media::estimatedDuration(spx).value_or(-1), 2.0);
+
+    // A rate the unit cannot take, and a unit that will not start.
+    const auto odd = unit.recordWithURL(
+        dir / "odd.spx", base::Value(base::Dictionary{{"rate", base::Value(44100)}, {"channels", base::Value(1)}}));
+    ASSERT_FALSE(odd);
+    EXPECT_EQ(odd.error().message, "Couldn't open AudioUnit component (ID=-50)");
+    EXPECT_FALSE(std::filesystem::exists(dir / "odd.spx"));
+    media::OutputSink::failNextStarts(1);
+    const auto stuck = unit.recordWithURL(dir / "stuck.spx", *AudioManager::defaultAudioSettingByType(1));
+    ASSERT_FALSE(stuck);
+    EXPECT_EQ(stuck.error().code, -66681);
+    EXPECT_FALSE(unit.isRecording());
+    const auto noFolder = unit.recordWithURL(dir / "none" / "x.spx", *AudioManager::defaultAudioSettingByType(1));
+    ASSERT_FALSE(noFolder);
+    EXPECT_FALSE(noFolder.error().message.empty());
 }
 
 } // namespace
