@@ -2,39 +2,7 @@
 
 #include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
 
-#include "KCCommon/KCMainSendQueue.h"
-#include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCPostForm.h"
-#include "KCCommon/KCPostState.h"
-#include "KCCommon/KCRequestSupport.h"
 #include "platform/base/KeyedUnarchiver.h"
-
-void KNNFeedLogPost::markHidden() {
-    postState()->setItemType(0);
-    postState()->setSendTime(KCPostForm::callIdText());
-}
-
-void KNNFeedLogPost::sendQuery(base::Dictionary params, std::string_view method) {
-    params.set("call_id", KCPostForm::callIdText());
-    params.set("session_key", KCMainUser::getInstance()->sessionKey());
-    KCRequestSupport::addCommonParameters(params, {"format", "api_key", "v", "uniq_id", "client_info", "gz", "misc"});
-    secret_ = KCMainUser::getInstance()->userSecretKey().value_or("");
-    initWithURLString(KCRequestSupport::methodURL(method), std::move(params), "POST");
-    KCMainSendQueue::sharedMainQueue()->addToLinearQueue(sharedFromThisAs<KCBasePost>());
-}
-
-NetvaneOperation::EncodingHandler KNNFeedLogPost::postDataEncodingHandler() const {
-    // A post read back from its archive signs with the member signed in then.
-    return KCRequestSupport::formEncoder(secret_.empty() ? KCMainUser::getInstance()->userSecretKey().value_or("")
-                                                         : secret_);
-}
-
-void KNNFeedLogPost::copyLogInto(KNNFeedLogPost& target) const {
-    copyPostInto(target);
-    target.pair_ = pair_;
-    target.hasPair_ = hasPair_;
-    target.secret_ = secret_;
-}
 
 void KNNAidPost::requestWithParams(const base::Value& params) {
     if (!params.isDictionary()) {
@@ -50,7 +18,7 @@ void KNNAidPost::requestWithParams(const base::Value& params) {
 
 std::shared_ptr<NetvaneOperation> KNNAidPost::copy() const {
     auto post = std::make_shared<KNNAidPost>();
-    copyLogInto(*post);
+    copyFormInto(*post);
     return post;
 }
 
@@ -80,7 +48,7 @@ void KNNNewsFeedReadPost::requestWithId(const base::Value& feedId, int32_t newsF
 
 std::shared_ptr<NetvaneOperation> KNNNewsFeedReadPost::copy() const {
     auto post = std::make_shared<KNNNewsFeedReadPost>();
-    copyLogInto(*post);
+    copyFormInto(*post);
     post->targetFeedId_ = targetFeedId_;
     return post;
 }

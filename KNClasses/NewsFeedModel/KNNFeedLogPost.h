@@ -5,30 +5,15 @@
 //
 // Main thread; the queue sends from its own worker.
 
-#include "KCCommon/KCBasePost.h"
+#include "KCCommon/KCFormPost.h"
 
 #include <optional>
 #include <string>
 
-class KNNFeedLogPost : public KCBasePost {
-public:
-    const base::Dictionary& pair() const { return pair_; }
-
-    // Completes the parameters (common ones, session key, a fresh call_id), binds the post to the method and
-    // queues it.
-    void sendQuery(base::Dictionary params, std::string_view method);
-    NetvaneOperation::EncodingHandler postDataEncodingHandler() const override;
-
+class KNNFeedLogPost : public KCFormPost {
 protected:
     // Item type 0 keeps it off the send-queue screen; the send time names it.
-    void markHidden();
-    void copyLogInto(KNNFeedLogPost& target) const;
-
-    base::Dictionary pair_;
-    bool hasPair_ = false;
-
-private:
-    std::string secret_;
+    void markHidden() { markSendTime(0); }
 };
 
 // "ads/record": one record of an advert (shown, clicked, closed, picture loaded).

@@ -113,7 +113,8 @@ const std::map<std::string, CommentFamily, std::less<>>& commentWrites() {
         {"place/addEvaluationComment", {"evaluation", "", {"id"}, "owner_id"}},
         {"place/wantToAddComment", {"wantto", "", {"want_to_id"}, "owner_id"}},
         {"gossip/postGossip", {"gossip", "", {}, "userId"}},
-        {"status/createVoiceComment", {"voicestatus", "", {"status_id"}, "owner_id"}},
+        // A comment added through the send queue names the voice by "voice_id".
+        {"status/createVoiceComment", {"voicestatus", "", {"status_id", "voice_id"}, "owner_id"}},
     };
     return writes;
 }

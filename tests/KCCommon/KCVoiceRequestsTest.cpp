@@ -3,6 +3,7 @@
 #include "tests/KCCommon/QueuedUploadFixture.h"
 
 #include "KCCommon/KCAllPhotoVoiceRequest.h"
+#include "KCCommon/KCAllVoiceStatusPost.h"
 #include "KCCommon/KCAllVoiceStatusRequest.h"
 #include "KCCommon/KCFeedVoiceStore.h"
 #include "KCCommon/KCUploadVoiceStatus.h"
@@ -107,6 +108,44 @@ TEST_F(KCVoiceRequestsTest, PlayCountsGoToTheirMethodsAtLeastOnce) {
             EXPECT_EQ(request.params.value(name), value) << c.method << " " << name;
         }
     }
+}
+
+TEST_F(KCVoiceRequestsTest, VoiceStatusChangesGoThroughTheQueueAsSignedForms) {
+    KCAllVoiceStatusPost::create()->delVoiceStatusWithVoiceID(21);
+    auto comment = KCAllVoiceStatusPost::create();
+    comment->publishVoiceStatusComment("好听", 22, 200000001, 200000002);
+    KCAllVoiceStatusPost::create()->delVoiceStatusCommentWithVoiceID(23, 24);
+    waitUntilIdle();
+    struct Case {
+        std::string method;
+        std::map<std::string, std::string> fields;
+    };
+    const Case cases[] = {
+        {"status/delVoice", {{"voice_id", "21"}}},
+        {"status/createVoiceComment",
+         {{"voice_id", "22"}, {"owner_id", "200000001"}, {"content", "好听"}, {"rid", "200000002"}}},
+        {"status/delVoiceComment", {{"voice_id", "23"}, {"comment_id", "24"}}},
+    };
+    for (const auto& c : cases) {
+        const auto request = sent(c.method);
+        EXPECT_EQ(request.signature, server::SignatureCheck::Valid) << c.method;
+        EXPECT_EQ(request.errorCode, 0) << c.method;
+        EXPECT_EQ(request.params.value("session_key"), session.sessionKey) << c.method;
+        EXPECT_EQ(request.params.value("gz"), "compression") << c.method;
+        EXPECT_FALSE(request.params.value("uniq_id").empty()) << c.method;
+        for (const auto& [name, value] : c.fields) {
+            EXPECT_EQ(request.params.value(name), value) << c.method << " " << name;
+        }
+    }
+    // Only the comment is listed on the send-queue screen.
+    EXPECT_EQ(comment->postState()->itemType(), KCPostState::kItemText);
+    EXPECT_FALSE(comment->postState()->sendTime().empty());
+
+    // Kept across a restart as what it is.
+    const auto back = base::KeyedUnarchiver::unarchiveObjectWithData<KCAllVoiceStatusPost>(
+        base::KeyedArchiver::archivedData(*comment));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->postState()->itemType(), 1);
 }
 
 } // namespace
