@@ -23,6 +23,47 @@ void InkpadPenTool::draw(gfx::Context& context) const {
     context.strokePath();
 }
 
+gfx::Rect InkpadShapeTool::shapeRect() const {
+    return {firstPoint.x, firstPoint.y, lastPoint.x - firstPoint.x, lastPoint.y - firstPoint.y};
+}
+
+void InkpadLineTool::draw(gfx::Context& context) const {
+    gfx::Context::StateGuard guard(context);
+    context.setAlpha(lineAlpha);
+    context.setStrokeColor(lineColor);
+    context.setLineWidth(lineWidth);
+    context.setLineCap(gfx::LineCap::Round);
+    context.beginPath();
+    context.moveTo(firstPoint);
+    context.lineTo(lastPoint);
+    context.strokePath();
+}
+
+void InkpadRectangleTool::draw(gfx::Context& context) const {
+    gfx::Context::StateGuard guard(context);
+    context.setAlpha(lineAlpha);
+    if (fill) {
+        context.setFillColor(lineColor);
+        context.fillRect(shapeRect());
+    } else {
+        context.setStrokeColor(lineColor);
+        context.strokeRect(shapeRect(), lineWidth);
+    }
+}
+
+void InkpadEllipseTool::draw(gfx::Context& context) const {
+    gfx::Context::StateGuard guard(context);
+    context.setAlpha(lineAlpha);
+    if (fill) {
+        context.setFillColor(lineColor);
+        context.fillEllipseInRect(shapeRect());
+    } else {
+        context.setStrokeColor(lineColor);
+        context.setLineWidth(lineWidth);
+        context.strokeEllipseInRect(shapeRect());
+    }
+}
+
 std::shared_ptr<InkpadView> InkpadView::create(const gfx::Rect& frame) {
     return std::make_shared<InkpadView>(frame);
 }

@@ -41,6 +41,38 @@ private:
     gfx::Path path_;
 };
 
+// A shape from where the finger went down to where it is now. Nothing makes these yet; the view draws pens.
+class InkpadShapeTool : public InkpadTool {
+public:
+    void setInitialPoint(gfx::Point point) override { firstPoint = point; }
+    void moveFromPoint(gfx::Point, gfx::Point to) override { lastPoint = to; }
+    gfx::Point firstPoint;
+    gfx::Point lastPoint;
+
+protected:
+    // The rectangle from the first point to the last, as the finger drew it.
+    gfx::Rect shapeRect() const;
+};
+
+// A straight line with rounded caps.
+class InkpadLineTool : public InkpadShapeTool {
+public:
+    void draw(gfx::Context& context) const override;
+};
+
+class InkpadRectangleTool : public InkpadShapeTool {
+public:
+    void draw(gfx::Context& context) const override;
+    // Filled with the line colour, else outlined.
+    bool fill = false;
+};
+
+class InkpadEllipseTool : public InkpadShapeTool {
+public:
+    void draw(gfx::Context& context) const override;
+    bool fill = false;
+};
+
 class InkpadView : public ui::View {
 public:
     static std::shared_ptr<InkpadView> create(const gfx::Rect& frame);

@@ -3,6 +3,7 @@
 // the picture handed over on confirm and nothing on back.
 
 #include "KNClasses/Chat/Dialogue/KSPrivatePictureEditViewController.h"
+#include "KNClasses/Chat/Dialogue/InkpadView.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
@@ -243,6 +244,61 @@ TEST_F(KSPrivatePictureEditTest, TheSendQueueStripStaysHiddenWhileTheEditorShows
     advanceBy(1);
     EXPECT_EQ(strip->forced, (std::vector<bool>{true, false}));
     KCSendQueueNotifyWindow::install(nullptr);
+}
+
+// The shape tools, drawn from (20, 20) to (80, 60) on white: what lands on the shape's edge, inside it and
+// beside it.
+TEST(InkpadShapeToolTest, ShapesRunFromWhereTheFingerWentDownToWhereItIs) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<InkpadShapeTool> tool;
+        double alpha;
+        uint32_t edge;   // at (50, 20), the top edge
+        uint32_t inside; // at (50, 40), the middle
+        uint32_t corner; // at (24, 24): near the line's start, inside a rectangle, outside an ellipse
+    };
+    const auto filled = [](auto tool) {
+        tool->fill = true;
+        return tool;
+    };
+    const uint32_t red = editArgb(255, 0, 0);
+    const uint32_t white = editArgb(255, 255, 255);
+    const Case cases[] = {
+        // The line runs through the middle, not along the top.
+        {"line", std::make_shared<InkpadLineTool>(), 1, white, red, red},
+        {"rectangle", std::make_shared<InkpadRectangleTool>(), 1, red, white, white},
+        {"filled rectangle", filled(std::make_shared<InkpadRectangleTool>()), 1, red, red, red},
+        {"ellipse", std::make_shared<InkpadEllipseTool>(), 1, red, white, white},
+        {"filled ellipse", filled(std::make_shared<InkpadEllipseTool>()), 1, red, red, white},
+        {"half-clear filled rectangle", filled(std::make_shared<InkpadRectangleTool>()), 0.5, editArgb(255, 127, 127),
+         editArgb(255, 127, 127), editArgb(255, 127, 127)},
+    };
+    for (const auto& c : cases) {
+        auto context = gfx::Context::createImage({100, 100}, true, 1);
+        ASSERT_TRUE(context);
+        context->setFillColor(gfx::Color::whiteColor());
+        context->fillRect({0, 0, 100, 100});
+        c.tool->lineColor = gfx::Color::rgb255(255, 0, 0);
+        c.tool->lineWidth = 4;
+        c.tool->lineAlpha = c.alpha;
+        c.tool->setInitialPoint({20, 20});
+        c.tool->moveFromPoint({20, 20}, {90, 90});
+        c.tool->moveFromPoint({90, 90}, {80, 60}); // only where the finger is now counts
+        c.tool->draw(*context);
+        const auto picture = context->image();
+        const auto near = [](uint32_t a, uint32_t b) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 2) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        EXPECT_PRED2(near, editPixel(picture, {50, 20}), c.edge) << c.what;
+        EXPECT_PRED2(near, editPixel(picture, {50, 40}), c.inside) << c.what;
+        EXPECT_PRED2(near, editPixel(picture, {24, 24}), c.corner) << c.what;
+        EXPECT_EQ(editPixel(picture, {90, 90}), white) << c.what;
+    }
 }
 
 } // namespace
