@@ -194,3 +194,53 @@ std::optional<base::Dictionary> TesselURLAction::queryDictionaryFromQueryString(
     }
     return query;
 }
+
+TesselURLAction& TesselURLAction::applyParentURLString(std::optional<std::string> text) {
+    setParentURLString(std::move(text));
+    return *this;
+}
+
+TesselURLAction& TesselURLAction::applyHost(std::optional<std::string> host) {
+    setHost(std::move(host));
+    return *this;
+}
+
+TesselURLAction& TesselURLAction::applyScheme(std::optional<std::string> scheme) {
+    setScheme(std::move(scheme));
+    return *this;
+}
+
+TesselURLAction& TesselURLAction::applyPathString(std::optional<std::string_view> path) {
+    setPathString(path);
+    return *this;
+}
+
+TesselURLAction& TesselURLAction::applyQureyString(std::optional<std::string_view> queryString) {
+    setQueryString(queryString);
+    return *this;
+}
+
+TesselURLAction& TesselURLAction::applyQuery(std::optional<base::Dictionary> query) {
+    setQuery(std::move(query));
+    return *this;
+}
+
+TesselURLAction& TesselURLAction::applyAnimated(bool animated) {
+    setAnimated(animated);
+    return *this;
+}
+
+TesselURLAction& TesselURLAction::applySouceRect(gfx::Rect rect) {
+    setSourceRect(rect);
+    return *this;
+}
+
+TesselURLAction& TesselURLAction::applySouceView(std::shared_ptr<ui::View> view) {
+    setSourceView(std::move(view));
+    return *this;
+}
+
+TesselURLAction& TesselURLAction::applyTransition(int transition) {
+    setTransition(transition);
+    return *this;
+}

@@ -73,6 +73,18 @@ public:
     int transition() const { return transition_; }
     void setTransition(int transition) { transition_ = transition; }
 
+    // Each stores through its setter and answers the action, so that settings chain.
+    TesselURLAction& applyParentURLString(std::optional<std::string> text);
+    TesselURLAction& applyHost(std::optional<std::string> host);
+    TesselURLAction& applyScheme(std::optional<std::string> scheme);
+    TesselURLAction& applyPathString(std::optional<std::string_view> path);
+    TesselURLAction& applyQureyString(std::optional<std::string_view> queryString);
+    TesselURLAction& applyQuery(std::optional<base::Dictionary> query);
+    TesselURLAction& applyAnimated(bool animated);
+    TesselURLAction& applySouceRect(gfx::Rect rect);
+    TesselURLAction& applySouceView(std::shared_ptr<ui::View> view);
+    TesselURLAction& applyTransition(int transition);
+
 private:
     std::optional<std::string> urlString_;
     std::optional<std::string> parentURLString_;

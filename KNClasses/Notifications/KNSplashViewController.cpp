@@ -186,8 +186,7 @@ bool KNSplashViewController::shouldStartLoadWithWildRequest(const net::UrlReques
         return false;
     }
     if (urlAction()) {
-        action->setAnimated(true);
-        action->setTransition(4);
+        action->applyAnimated(true).applyTransition(4);
     }
     auto page = KNBaseViewController::make<KNTesWebViewController>(std::move(action));
     finish(0);

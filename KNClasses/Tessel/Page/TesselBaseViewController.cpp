@@ -94,8 +94,7 @@ void TesselBaseViewController::setURLString(std::string_view urlString) {
     }
     auto action = TesselURLAction::actionByURLString(urlString);
     if (urlAction_) {
-        action->setAnimated(urlAction_->animated());
-        action->setTransition(urlAction_->transition());
+        action->applyAnimated(urlAction_->animated()).applyTransition(urlAction_->transition());
     }
     urlAction_ = std::move(action);
     urlAction_->buildURLString();
@@ -391,8 +390,7 @@ bool TesselBaseViewController::shouldStartLoadWithRequest(web::WebView&, const n
     }
     auto action = TesselURLAction::actionByURLString(url);
     if (urlAction_) {
-        action->setAnimated(urlAction_->animated());
-        action->setTransition(urlAction_->transition());
+        action->applyAnimated(urlAction_->animated()).applyTransition(urlAction_->transition());
     }
     auto screen = action->controller();
     if (!screen) {

@@ -180,4 +180,33 @@ TEST_F(TesselURLActionTest, ControllerComesFromTheMapEntryOrTheDefaultPage) {
     EXPECT_EQ(made.size(), 1u);
 }
 
+TEST_F(TesselURLActionTest, ChainedSettersStoreThroughTheirSettersAndBuildAnAddress) {
+    TesselURLAction action;
+    const auto view = std::shared_ptr<ui::View>();
+    TesselURLAction& same = action.applyScheme("http")
+                                .applyHost("m.kelvor.com")
+                                .applyPathString("profile/42")
+                                .applyQureyString("b=2&a=1")
+                                .applyParentURLString("http://m.kelvor.com/")
+                                .applyAnimated(false)
+                                .applyTransition(4)
+                                .applySouceRect({1, 2, 3, 4})
+                                .applySouceView(view);
+    EXPECT_EQ(&same, &action);
+    // The path is matched against the map and the query text becomes the dictionary, as their setters do.
+    ASSERT_TRUE(action.pathParseResult());
+    EXPECT_EQ(action.pathParseResult()->find("pathTemplate").asString().value_or(""), "/profile/{ownerId}");
+    ASSERT_TRUE(action.query());
+    EXPECT_EQ(action.query()->find("a"), base::Value("1"));
+    EXPECT_FALSE(action.animated());
+    EXPECT_EQ(action.transition(), 4);
+    EXPECT_EQ(action.sourceRect(), gfx::Rect(1, 2, 3, 4));
+    EXPECT_EQ(action.parentURLString(), "http://m.kelvor.com/");
+    action.buildURLString();
+    EXPECT_EQ(action.urlString(), "http://m.kelvor.com/profile/42?a=1&b=2");
+
+    action.applyQuery(base::Dictionary{{"c", base::Value("3")}});
+    EXPECT_EQ(action.queryString(), "c=3");
+}
+
 } // namespace
