@@ -1,15 +1,21 @@
 // The small group views that stand apart from the screens: the touch indicator that fires once per touch, the
-// tag cloud with its chooser, the nearby list's empty view and the group's place on the map.
+// tag cloud with its chooser, the nearby list's empty view and row, the group's place on the map and the titled
+// map marker.
 
 #include "KNClasses/Groups/KNGroupLoactionViewController.h"
+#include "KNClasses/Groups/KNGroupMapAnnotationView.h"
 #include "KNClasses/Groups/KNGroupTagView.h"
 #include "KNClasses/Groups/KNGroupTouchIndicatorView.h"
 #include "KNClasses/Groups/KNGroupTypeSelectionViewController.h"
+#include "KNClasses/Groups/KNLBSGroupEmptyCell.h"
 #include "KNClasses/Groups/Shared/KNNLBSEmptyView.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
 
 #include "core/Skin/KCResManager.h"
+
+#include "platform/gfx/Font.h"
+#include "platform/gfx/TextMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +255,84 @@ TEST_F(GroupPeripheryTest, TheTypeAndDepartmentChoosersReportTheirChoice) {
     table.delegate()->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(2, 0));
     EXPECT_EQ(chosen, std::vector<int>{2});
     EXPECT_EQ(navigation->topViewController(), departments);
+}
+
+TEST_F(GroupPeripheryTest, TheEmptyRowShowsWhatItIsGivenAndMovesItsLabelsOnLaterFills) {
+    auto cell = KNLBSGroupEmptyCell::create("empty");
+    cell->setFrame({0, 0, 320, 47});
+    cell->setEmptyCellImage(nullptr, "", "");
+    EXPECT_FALSE(cell->title());
+    EXPECT_FALSE(cell->extra());
+    EXPECT_FALSE(cell->imageView()->image());
+
+    const auto picture = KCResManager::getInstance()->imageForKey("chatcelline");
+    ASSERT_TRUE(picture);
+    cell->setEmptyCellImage(picture, "附近没有群组", "去创建一个吧");
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->imageView()->frame(), gfx::Rect(15, 5, 35, 35)) << "kept over the cell's own layout";
+    ASSERT_TRUE(cell->title());
+    ASSERT_TRUE(cell->extra());
+    EXPECT_EQ(cell->title()->text(), "附近没有群组");
+    EXPECT_EQ(cell->title()->frame().origin, gfx::Point(65, 5));
+    EXPECT_EQ(cell->extra()->frame().origin, gfx::Point(65, 35));
+    EXPECT_LE(cell->title()->frame().height(), 20);
+
+    // A long title is cut at the row's width less 95; the same labels move on.
+    const auto title = cell->title();
+    const std::string longTitle(80, 'W');
+    cell->setEmptyCellImage(nullptr, longTitle, "");
+    EXPECT_EQ(cell->title(), title);
+    EXPECT_EQ(cell->title()->text(), longTitle);
+    EXPECT_LE(cell->title()->frame().width(), 320 - 95);
+    EXPECT_EQ(cell->extra()->text(), "去创建一个吧") << "an empty extra leaves the last one";
+}
+
+class RecordingMarkerDelegate : public KNGroupMapAnnotationViewDelegate {
+public:
+    void tapedMapAnnotationView(KNGroupMapAnnotationView& view) { taps.push_back(&view); }
+    std::vector<KNGroupMapAnnotationView*> taps;
+};
+
+TEST_F(GroupPeripheryTest, TheMapMarkerFitsItsTitleAndReportsALiftedFinger) {
+    const auto marker = KNGroupMapAnnotationView::create({400, 500});
+    EXPECT_FALSE(marker->annotationImageView()) << "no bubble before a title";
+    marker->setAnnotationTitle("五道口");
+    const double text = gfx::TextMeasure::sizeOfLine("五道口", gfx::Font::systemFont(15)).width;
+    const double width = 10 + text + 5 + 5 + 12;
+    EXPECT_DOUBLE_EQ(marker->frame().width(), width);
+    EXPECT_EQ(marker->frame().height(), 68);
+    EXPECT_DOUBLE_EQ(marker->frame().x(), (400 - width) / 2);
+    EXPECT_EQ(marker->frame().y(), (500 - 68) / 2.0);
+    EXPECT_EQ(marker->annotationImageView()->frame(), gfx::Rect(0, 0, width, 48));
+    EXPECT_EQ(marker->annotationTitle()->frame().origin, gfx::Point(5, 5));
+    const auto& arrow = marker->annotationArrowImageView();
+    ASSERT_TRUE(arrow->image());
+    EXPECT_DOUBLE_EQ(arrow->frame().maxX(), width - 10);
+    EXPECT_EQ(arrow->frame().y(), 8);
+
+    // A second title reuses the bubble, label and arrow.
+    const auto bubble = marker->annotationImageView();
+    const auto label = marker->annotationTitle();
+    marker->setAnnotationTitle("北京大学东门");
+    EXPECT_EQ(marker->annotationImageView(), bubble);
+    EXPECT_EQ(marker->annotationTitle(), label);
+    EXPECT_EQ(marker->annotationArrowImageView(), arrow);
+    EXPECT_GT(marker->frame().width(), width);
+    EXPECT_EQ(label->text(), "北京大学东门");
+
+    // Only a finger lifted on it tells the delegate.
+    auto delegate = std::make_shared<RecordingMarkerDelegate>();
+    marker->setDelegate(delegate);
+    window->addSubview(marker);
+    const gfx::Point middle = marker->convertPointTo({marker->bounds().midX(), 20}, nullptr);
+    input().down(middle);
+    EXPECT_TRUE(delegate->taps.empty());
+    input().up();
+    ASSERT_EQ(delegate->taps.size(), 1u);
+    EXPECT_EQ(delegate->taps[0], marker.get());
+    input().down(middle);
+    input().cancel();
+    EXPECT_EQ(delegate->taps.size(), 1u);
 }
 
 } // namespace
