@@ -5,6 +5,7 @@
 
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
+#include "platform/ui/Touch.h"
 
 #include <algorithm>
 
@@ -206,9 +207,13 @@ void KNNProfileRow::touchesBegan(const ui::TouchSet&, const ui::Event&) {
         gfx::Color::patternImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_select_bg")));
 }
 
-void KNNProfileRow::touchesEnded(const ui::TouchSet&, const ui::Event&) {
+void KNNProfileRow::touchesEnded(const ui::TouchSet& touches, const ui::Event&) {
     setBackgroundColor(gfx::Color::clearColor());
-    if (action_) {
+    // A finger slid off the row before lifting takes the row back.
+    const bool inside = std::any_of(touches.begin(), touches.end(), [this](const ui::TouchPtr& touch) {
+        return bounds().contains(touch->locationInView(this));
+    });
+    if (inside && action_) {
         const auto action = action_;
         action();
     }

@@ -97,7 +97,7 @@ public:
     const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     const std::vector<std::shared_ptr<ui::Label>>& textLabels() const { return textLabels_; }
 
-    // The action fires on any touch-up, wherever the touch ended.
+    // The action fires when the finger lifts on the row; lifted elsewhere it only takes the highlight away.
     void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;
     void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
     void touchesCancelled(const ui::TouchSet& touches, const ui::Event& event) override;

@@ -250,6 +250,25 @@ TEST_F(KNNProfileViewTest, SectionsFollowTheOwnerVisitorAndPageRules) {
     EXPECT_EQ(titlesOf(*page), (std::vector<std::string>{"基本资料"}));
 }
 
+TEST_F(KNNProfileViewTest, ARowFiresOnlyForAFingerLiftedOnIt) {
+    auto window = showKeyWindow();
+    const auto row = KNNProfileRow::create(gfx::Rect(8, 100, 304, 43), "好友", nullptr);
+    window->addSubview(row);
+    int fired = 0;
+    row->setTarget([&] { ++fired; });
+    input().tap({100, 120});
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(row->backgroundColor(), gfx::Color::clearColor());
+
+    // Slid off before lifting: the row only loses its highlight.
+    input().down({100, 120});
+    EXPECT_NE(row->backgroundColor(), gfx::Color::clearColor());
+    input().move({100, 300});
+    input().up();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(row->backgroundColor(), gfx::Color::clearColor());
+}
+
 TEST_F(KNNProfileViewTest, ASchoolRowListsTheNewestFirstInTheCallersList) {
     std::vector<KNNSchoolItem> schools{{1, "甲", "", 2008}, {2, "乙", "系", 2012}, {3, "丙", "", 0}};
     const auto row = KNNProfileSchoolInfoRow::create(0, 304, "大学", &schools);
