@@ -349,7 +349,8 @@ void KNPublicHomeViewController::changeFollow(std::string_view method, std::stri
                                       : (follow ? Entry{"解除好友关系", &KNPublicHomeViewController::delFriendbtnClick}
                                                 : Entry{"加为好友", &KNPublicHomeViewController::addFriendbtnClick})};
         } else if (site) {
-            // A refused site change leaves everything as it was.
+            // A refused site change leaves everything as it was, and says so.
+            page.showSimpleHUD(follow ? "关注小站失败" : "取消关注失败");
             return;
         }
         if (site) {

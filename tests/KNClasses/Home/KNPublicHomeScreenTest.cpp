@@ -176,9 +176,15 @@ TEST_F(KNPublicHomeScreenTest, ASiteAsksItsOwnCallsAndItsOwnersFindTheBarOff) {
     EXPECT_EQ(sent("site/follow", "site_id"), "1");
     EXPECT_EQ(entries(*site), std::vector<std::string>{"取消关注"});
     answered();
-    // A refused unfollow changes nothing and says nothing.
+    // A refused unfollow or follow changes nothing and says so.
     server.failNext("site/unfollow", server::Fault::body(R"({"result":0})"));
     site->siteUnFollowClick();
+    ASSERT_TRUE(runUntil([&] { return hudText(*site) == "取消关注失败"; }));
+    answered();
+    EXPECT_EQ(entries(*site), std::vector<std::string>{"取消关注"});
+    server.failNext("site/follow", server::Fault::body(R"({})"));
+    site->siteFollowClick();
+    ASSERT_TRUE(runUntil([&] { return hudText(*site) == "关注小站失败"; }));
     answered();
     EXPECT_EQ(entries(*site), std::vector<std::string>{"取消关注"});
 
