@@ -102,9 +102,19 @@ void KNMonthYearPickerView::setMaximumDate(base::Date date) {
 void KNMonthYearPickerView::setDate(base::Date date, bool animated) {
     const base::Date::Components parts = date.components();
     datePickView_->selectRow(std::max(0, parts.year - gMinimumYear), year_, animated);
-    if (datePickerType_ == kMonthsAndYears) {
+    // The end month of a job opens on its month too, not on January.
+    if (datePickerType_ == kMonthsAndYears || datePickerType_ == kMonthsAndYearsSoFar) {
         datePickView_->selectRow(parts.month - 1, month_, false);
     }
+}
+
+void KNMonthYearPickerView::selectSoFar() {
+    if (datePickerType_ != kMonthsAndYearsSoFar) {
+        return;
+    }
+    datePickView_->selectRow(static_cast<int>(years_.size()) - 1, year_, false);
+    months_.clear();
+    datePickView_->reloadComponent(month_);
 }
 
 bool KNMonthYearPickerView::soFarSelected() const {

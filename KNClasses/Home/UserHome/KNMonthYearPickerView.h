@@ -58,8 +58,10 @@ public:
     // The shared bounds take the date's year; the other bound follows when it would cross.
     void setMinimumDate(base::Date date);
     void setMaximumDate(base::Date date);
-    // Selects the date's year (the first row below the bounds) and, for type 1, its month.
+    // Selects the date's year (the first row below the bounds) and, with a month column, its month.
     void setDate(base::Date date, bool animated = false);
+    // A picker with "至今" opens on it, its month column emptied.
+    void selectSoFar();
     // "2008", "2008-3" or "至今".
     std::string dateStr() const;
 

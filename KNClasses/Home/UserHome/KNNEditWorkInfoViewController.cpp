@@ -5,7 +5,9 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Json.h"
+#include "platform/base/Text.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -118,9 +120,23 @@ bool KNNEditWorkInfoViewController::textFieldShouldBeginEditing(ui::TextField& t
         start ? "开始时间" : "结束时间",
         std::static_pointer_cast<KNMonthYearPickerViewDelegate>(
             std::static_pointer_cast<KNNEditWorkInfoViewController>(shared_from_this())));
-    picker_->setMinimumDate(base::Date::parse("1900-01", "yyyy-MM").value_or(base::Date()));
-    picker_->setMaximumDate(base::Date::now());
-    picker_->setDate(base::Date::parse("2010-01", "yyyy-MM").value_or(base::Date()));
+    const base::Date earliest = base::Date::parse("1900-01", "yyyy-MM").value_or(base::Date());
+    const base::Date latest = base::Date::now();
+    picker_->setMinimumDate(earliest);
+    picker_->setMaximumDate(latest);
+    // The month the field shows, within the picker's bounds; "至今" as it is; January 2010 for an empty field.
+    const int32_t year = start ? updateData_.joinYear : updateData_.quitYear;
+    const int32_t month = start ? updateData_.joinMonth : updateData_.quitMonth;
+    std::optional<base::Date> shown;
+    if (year > 0) {
+        shown =
+            base::Date::parse(base::text::format("%04d-%02d", year, month >= 1 && month <= 12 ? month : 1), "yyyy-MM");
+    }
+    const base::Date date = shown.value_or(base::Date::parse("2010-01", "yyyy-MM").value_or(base::Date()));
+    picker_->setDate(std::clamp(date, earliest, latest));
+    if (!start && updateData_.type == 1) {
+        picker_->selectSoFar();
+    }
     picker_->showInView(view());
     return false;
 }

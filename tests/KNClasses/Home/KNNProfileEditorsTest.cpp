@@ -341,11 +341,12 @@ TEST_F(KNNProfileEditorsTest, TheWorkFormChecksThePeriodAndSavesTheWholeList) {
     const auto editor = top<KNNEditWorkInfoViewController>();
     ASSERT_TRUE(editor);
     look("profile_work_editor");
-    const auto pick = [&](const std::shared_ptr<ui::TextField>& field, const std::string& date) {
+    // Each wheel opens on the month its field shows, January 2010 while the field is empty.
+    const auto pick = [&](const std::shared_ptr<ui::TextField>& field, const std::string& date,
+                          const std::string& opensOn) {
         EXPECT_FALSE(editor->textFieldShouldBeginEditing(*field));
         ASSERT_TRUE(editor->picker());
-        EXPECT_EQ(editor->picker()->dateStr(), field == editor->joinField() ? "2010-1" : "2010-1")
-            << "the wheels open on January 2010";
+        EXPECT_EQ(editor->picker()->dateStr(), opensOn) << field->text();
         editor->pickerViewDateDidFinish(*editor->picker()->datePickView(), date);
     };
 
@@ -355,15 +356,15 @@ TEST_F(KNNProfileEditorsTest, TheWorkFormChecksThePeriodAndSavesTheWholeList) {
     EXPECT_TRUE(editor->textFieldShouldBeginEditing(*editor->workPlaceField()));
     editor->workPlaceField()->becomeFirstResponder();
     editor->workPlaceField()->setText("新公司");
-    pick(editor->joinField(), "2013-5");
-    pick(editor->joinField(), "2013-5");
-    pick(editor->quiteField(), "2013-5");
+    pick(editor->joinField(), "2013-5", "2010-1");
+    pick(editor->joinField(), "2013-5", "2013-5");
+    pick(editor->quiteField(), "2013-5", "2010-1");
     editor->onClickCompletion();
     EXPECT_EQ(message(*editor), "开始时间应早于结束时间");
-    pick(editor->quiteField(), "至今");
-    pick(editor->quiteField(), "2014-2");
+    pick(editor->quiteField(), "至今", "2013-5");
+    pick(editor->quiteField(), "2014-2", "至今");
     EXPECT_EQ(editor->updateData().type, 0) << "an end month after 至今 ends the job again";
-    pick(editor->quiteField(), "至今");
+    pick(editor->quiteField(), "至今", "2014-2");
     EXPECT_EQ(editor->quiteField()->text(), "至今");
 
     editor->workPlaceField()->becomeFirstResponder();
@@ -398,6 +399,12 @@ TEST_F(KNNProfileEditorsTest, AnIncompletePeriodIsRefusedAndNoPeriodSavesNameAnd
     EXPECT_EQ(editor->workPlaceField()->text(), "星辰网络");
     EXPECT_EQ(editor->joinField()->text(), "2010年3月");
     EXPECT_EQ(editor->quiteField()->text(), "2012年6月");
+    // The wheels open on those months.
+    for (const auto& [field, month] : {std::pair{editor->joinField(), "2010-3"}, {editor->quiteField(), "2012-6"}}) {
+        EXPECT_FALSE(editor->textFieldShouldBeginEditing(*field));
+        ASSERT_TRUE(editor->picker());
+        EXPECT_EQ(editor->picker()->dateStr(), month);
+    }
 
     // The second of two edited without a start: refused; then a copy of the list with the entry replaced.
     KNNWorkPlaces places = *home->profileView()->source()->workplaceInfo();
