@@ -25,9 +25,27 @@ void XMPPIDTracker::addID(const std::string& id, XMPPBasicTrackingInfo::Block bl
         if (it == tracker.dict_.end() || it->second != pending) {
             return;
         }
-        tracker.dict_.erase(it);
-        pending->invokeWithObject(base::Value());
+        tracker.timedOut(pending);
     });
+}
+
+void XMPPIDTracker::timedOut(const std::shared_ptr<XMPPBasicTrackingInfo>& info) {
+    if (afterTimeout_ == AfterTimeout::Forget) {
+        dict_.erase(info->elementID());
+    } else {
+        timedOut_.push_back(info);
+        while (timedOut_.size() > kKeptAfterTimeout) {
+            // Only when the id still stands for that very request: a reply may have taken it, or a newer
+            // request reused it.
+            if (const auto oldest = timedOut_.front().lock()) {
+                if (auto it = dict_.find(oldest->elementID()); it != dict_.end() && it->second == oldest) {
+                    dict_.erase(it);
+                }
+            }
+            timedOut_.pop_front();
+        }
+    }
+    info->invokeWithObject(base::Value());
 }
 
 bool XMPPIDTracker::invokeForID(const std::string& id, const base::Value& object) {
@@ -50,4 +68,5 @@ void XMPPIDTracker::removeID(const std::string& id) {
 void XMPPIDTracker::removeAllIDs() {
     sequence_.check();
     dict_.clear();
+    timedOut_.clear();
 }

@@ -113,7 +113,8 @@ KNChatMucProtocol& KNChatMucProtocol::sharedInstance() {
 }
 
 KNChatMucProtocol::KNChatMucProtocol()
-    : XMPPModule("KNChatMucProtocol"), responseTracker_(std::make_unique<XMPPIDTracker>(moduleQueue())) {}
+    : XMPPModule("KNChatMucProtocol"),
+      responseTracker_(std::make_unique<XMPPIDTracker>(moduleQueue(), XMPPIDTracker::AfterTimeout::Keep)) {}
 
 std::string KNChatMucProtocol::groupChatDomain() {
     return std::string(KSChatHosts::groupChatDomain);

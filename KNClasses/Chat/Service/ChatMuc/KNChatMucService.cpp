@@ -160,6 +160,12 @@ template <class Record> std::shared_ptr<Record> KNChatMucService::take(uint64_t 
     return record;
 }
 
+template <class Record> std::shared_ptr<Record> KNChatMucService::pending(uint64_t id) const {
+    std::lock_guard lock(pendingMutex_);
+    const auto found = processingIq_.find(stanzaIdToKey(id));
+    return found == processingIq_.end() ? nullptr : std::dynamic_pointer_cast<Record>(found->second);
+}
+
 bool KNChatMucService::isPending(uint64_t id) const {
     std::lock_guard lock(pendingMutex_);
     return processingIq_.contains(stanzaIdToKey(id));
@@ -482,8 +488,11 @@ void KNChatMucService::onMucNameChanged(const std::string& roomId, const std::st
 
 void KNChatMucService::didMucRequestError(Request request, uint64_t id, const Text& roomId, const Text& errorCode,
                                           const Text& errorDescription) {
-    // The request is over either way: its id is no longer tracked, so nothing can answer it later.
-    const auto record = take<KNChatMucIq>(id);
+    // A room list or a creation that timed out may still be answered: its record waits for that reply. Any
+    // other error ends the request.
+    const bool timedOut = !errorCode && errorDescription == kMucTimeoutDescription;
+    const bool awaitsLateReply = timedOut && (request == Request::QueryRooms || request == Request::Create);
+    const auto record = awaitsLateReply ? pending<KNChatMucIq>(id) : take<KNChatMucIq>(id);
     auto failed = result(kindOf(request), std::nullopt);
     if (request != Request::QueryRooms) {
         const auto roomRecord = std::dynamic_pointer_cast<KNChatMucIqRoom>(record);

@@ -6,7 +6,8 @@
 // result's dictionary form under "mucNotification".
 //
 // One service per signed-in member, made by the application context. A request whose reply never comes ends
-// with the error "请求超时" and is forgotten, so a late reply changes nothing.
+// with the error "请求超时". A room list or a creation stays remembered after it, so a late reply is still
+// applied and announced; any other request is forgotten, so a late reply to it changes nothing.
 //
 // Store operations may be called from any thread (the database has its own queue); replies arrive on the
 // protocol module's queue.
@@ -95,6 +96,8 @@ public:
 private:
     template <class Record> KNChatMucProtocol::WillSend remember(std::shared_ptr<Record> record);
     template <class Record> std::shared_ptr<Record> take(uint64_t id);
+    // The record of a request that is still waiting, left in place.
+    template <class Record> std::shared_ptr<Record> pending(uint64_t id) const;
     // Posts on the main thread, after this store work.
     void notify(KNChatMucNotificationPtr result);
     KNChatMucNotificationPtr result(KNChatMucNotification::Kind kind, std::optional<std::string> roomId);

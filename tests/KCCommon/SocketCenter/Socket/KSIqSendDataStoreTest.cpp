@@ -4,6 +4,7 @@
 #include "tests/KCCommon/SocketCenter/Socket/ChatFixture.h"
 
 #include "KCCommon/SocketCenter/Socket/KSIqSendDataStore.h"
+#include "KCCommon/SocketCenter/Socket/XMPPIDTracker.h"
 
 #include <gmock/gmock.h>
 
@@ -21,6 +22,34 @@ protected:
     std::shared_ptr<KSIqSendDataStore> store = std::make_shared<KSIqSendDataStore>();
     std::vector<std::pair<std::string, base::Value>> results;
 };
+
+// A tracker that keeps timed-out ids hears a late reply once; it keeps only the latest of them.
+TEST_F(KSIqSendDataStoreTest, AKeepingTrackerHandsOnLateRepliesOfItsLatestTimeOuts) {
+    for (const auto keep : {XMPPIDTracker::AfterTimeout::Forget, XMPPIDTracker::AfterTimeout::Keep}) {
+        XMPPIDTracker tracker(base::mainQueue(), keep);
+        std::vector<std::string> heard;
+        const auto track = [&](const std::string& id) {
+            tracker.addID(
+                id,
+                [&heard](const base::Value& reply, const XMPPBasicTrackingInfo& info) {
+                    heard.push_back(info.elementID() + (reply.isNull() ? " timed out" : " answered"));
+                },
+                20);
+        };
+        track("first");
+        for (size_t i = 0; i < XMPPIDTracker::kKeptAfterTimeout; ++i) {
+            track(std::to_string(i));
+        }
+        advanceBy(20.5);
+        ASSERT_EQ(heard.size(), XMPPIDTracker::kKeptAfterTimeout + 1);
+        heard.clear();
+        const bool keeps = keep == XMPPIDTracker::AfterTimeout::Keep;
+        EXPECT_EQ(tracker.invokeForID("0", base::Value(1)), keeps);
+        EXPECT_FALSE(tracker.invokeForID("0", base::Value(1))) << "answered once";
+        EXPECT_FALSE(tracker.invokeForID("first", base::Value(1))) << "the oldest time-out is forgotten";
+        EXPECT_EQ(heard, keeps ? std::vector<std::string>{"0 answered"} : std::vector<std::string>{});
+    }
+}
 
 TEST_F(KSIqSendDataStoreTest, ReplyRunsTheBlocksOnceLastAddedFirst) {
     auto q = std::make_shared<KSHistoryMsgs>();

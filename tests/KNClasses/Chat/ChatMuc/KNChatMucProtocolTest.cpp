@@ -1,6 +1,7 @@
 // The room protocol against a recording chat socket and the member's room service on a database of its own:
 // every request byte for byte, refused arguments, replies and pushes applied to the store and announced in
-// order on the main thread, time-outs that forget their request, and replies the parsers must not trust.
+// order on the main thread, time-outs (a late room list or creation still applied, any other late reply
+// ignored), and replies the parsers must not trust.
 
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
@@ -272,6 +273,52 @@ TEST_F(KNChatMucProtocolTest, SilenceEndsARequestAfterTwentySecondsAndALateReply
     receive(iq(id, "result", "r1", "/invite"));
     runUntilIdle();
     EXPECT_EQ(postsOnceHandled(), 1u) << "the forgotten request is not answered again";
+}
+
+TEST_F(KNChatMucProtocolTest, ALateCreationOrRoomListIsAppliedAfterItsTimeOut) {
+    const uint64_t create = service->createRoom({3, 2}, std::string("读书会"));
+    lastSent();
+    const uint64_t rooms = service->queryRooms();
+    lastSent();
+    advanceBy(20.5);
+    ASSERT_EQ(waitForPosts(2), 2u);
+    for (const auto& failed : posted) {
+        EXPECT_TRUE(failed->isError);
+        EXPECT_EQ(failed->errorDescription, "请求超时");
+    }
+    EXPECT_TRUE(service->isPending(create)) << "still waiting for its reply";
+    EXPECT_TRUE(service->isPending(rooms));
+
+    receive(
+        with(iq(create, "result", "r9", "/create"), "item", base::Value(base::Dictionary{{"name", base::Value("")}})));
+    ASSERT_EQ(waitForPosts(3), 3u);
+    EXPECT_FALSE(posted[2]->isError);
+    EXPECT_EQ(posted[2]->kind, Kind::DidRoomCreate);
+    EXPECT_EQ(posted[2]->roomId, "r9");
+    ASSERT_NE(service->loadMucRoom("r9", false), nullptr);
+    EXPECT_EQ(service->loadMucRoom("r9", false)->roomName(), "读书会");
+
+    const base::Array items{base::Value(base::Dictionary{{"id", base::Value("r10")}, {"name", base::Value("乙")}})};
+    receive(with(iq(rooms, "result", "", "/grouplist"), "item", base::Value(items)));
+    ASSERT_EQ(waitForPosts(4), 4u);
+    EXPECT_FALSE(posted[3]->isError);
+    EXPECT_EQ(posted[3]->kind, Kind::DidQueryRoom);
+    EXPECT_NE(service->loadMucRoom("r10", false), nullptr);
+    EXPECT_FALSE(service->isPending(create));
+    EXPECT_FALSE(service->isPending(rooms));
+
+    // Answered once: the same reply again finds nothing.
+    receive(
+        with(iq(create, "result", "r9", "/create"), "item", base::Value(base::Dictionary{{"name", base::Value("")}})));
+    EXPECT_EQ(postsOnceHandled(), 4u);
+
+    // A creation the server refused is over: nothing can answer it later.
+    const uint64_t refused = service->createRoom({3, 2}, std::string());
+    lastSent();
+    receive(with(iq(refused, "error", "", "/create"), "error",
+                 base::Value(base::Dictionary{{"code", base::Value("500")}, {"description", base::Value("忙")}})));
+    ASSERT_EQ(waitForPosts(5), 5u);
+    EXPECT_FALSE(service->isPending(refused));
 }
 
 TEST_F(KNChatMucProtocolTest, ServerErrorsAndMalformedRepliesLeaveTheStoreAlone) {
