@@ -3,6 +3,7 @@
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
 
+#include "platform/base/NumberCast.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -12,18 +13,12 @@
 namespace {
 
 template <class T> T saturated(double number) {
-    if (std::isnan(number)) {
-        return 0;
-    }
     if constexpr (std::is_integral_v<T>) {
-        if (number <= static_cast<double>(std::numeric_limits<T>::min())) {
-            return std::numeric_limits<T>::min();
-        }
-        if (number >= static_cast<double>(std::numeric_limits<T>::max())) {
-            return std::numeric_limits<T>::max();
-        }
-        return static_cast<T>(number); // truncates toward zero
+        return base::saturatingCast<T>(number);
     } else {
+        if (std::isnan(number)) {
+            return 0;
+        }
         if (std::fabs(number) > static_cast<double>(std::numeric_limits<T>::max())) {
             return number > 0 ? std::numeric_limits<T>::infinity() : -std::numeric_limits<T>::infinity();
         }

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <fcntl.h>
@@ -116,7 +118,12 @@ void TesselURLCache::loadCacheMap() {
             }
         }
         for (const auto& [name, time] : (*map)[kTimeList].asDictionary()) {
-            records_[name].activeTime = static_cast<float>(time.asDouble().value_or(0));
+            // A time beyond a float's range (the file is read as it is) is held at its end.
+            const double seconds = time.asDouble().value_or(0);
+            records_[name].activeTime =
+                std::isnan(seconds) ? 0.0f
+                                    : static_cast<float>(std::clamp<double>(seconds, -std::numeric_limits<float>::max(),
+                                                                            std::numeric_limits<float>::max()));
         }
         for (const auto& [name, hits] : (*map)[kHitsList].asDictionary()) {
             records_[name].hits = hits.asInt64().value_or(0);

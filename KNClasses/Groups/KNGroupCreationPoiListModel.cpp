@@ -7,6 +7,7 @@
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 
 #include "platform/base/KeyedUnarchiver.h"
+#include "platform/base/NumberCast.h"
 #include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 #include "platform/net/Reachability.h"
@@ -20,13 +21,7 @@ std::optional<int64_t> placeNumber(const base::Value& value) {
     if (const auto text = value.asString()) {
         return base::text::longLongValue(*text);
     }
-    if (const auto number = value.asInt64()) {
-        return number;
-    }
-    if (const auto real = value.asDouble()) {
-        return static_cast<int64_t>(*real);
-    }
-    return std::nullopt;
+    return base::integerOf(value);
 }
 
 std::optional<std::string> placeText(const base::Value& value) {

@@ -20,6 +20,7 @@
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 
 #include "platform/base/Json.h"
+#include "platform/base/NumberCast.h"
 #include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 
@@ -358,7 +359,7 @@ void KCLBSCacheManager::postNearbyTip(const base::Value& count) {
     if (const auto text = count.asString()) {
         tip = base::Value(std::string(*text));
     } else if (const auto number = count.asDouble(); number && count.isNumber() && *number >= 1) {
-        tip = base::Value(static_cast<int64_t>(*number));
+        tip = base::Value(base::saturatingCast<int64_t>(*number));
     } else {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "KCCommon/KCMainUser.h"
 
+#include "platform/base/NumberCast.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 
@@ -11,11 +12,8 @@ namespace {
 
 // A long integer as the dictionary helpers read it: a number, or the leading digits of a text; 0 otherwise.
 int64_t KNNearbyLongOf(const base::Value& value) {
-    if (const auto number = value.asInt64()) {
+    if (const auto number = base::integerOf(value)) {
         return *number;
-    }
-    if (const auto real = value.asDouble()) {
-        return static_cast<int64_t>(*real);
     }
     if (const auto text = value.asString()) {
         int64_t parsed = 0;

@@ -1,4 +1,5 @@
 #include "KNClasses/Notifications/KNNoticeText.h"
+#include "platform/base/NumberCast.h"
 
 #include <cstdint>
 
@@ -12,7 +13,7 @@ std::string valueText(const base::Value& value) {
         return std::to_string(*value.asInt64());
     }
     if (value.isDouble()) {
-        return std::to_string(static_cast<int64_t>(*value.asDouble()));
+        return std::to_string(base::saturatingCast<int64_t>(*value.asDouble()));
     }
     return {};
 }

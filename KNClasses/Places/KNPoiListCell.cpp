@@ -4,6 +4,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/NumberCast.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Screen.h"
 #include "platform/gfx/TextMeasure.h"
@@ -34,7 +35,7 @@ int64_t integer(const base::Value& value) {
     if (const auto text = value.asString()) {
         return base::text::longLongValue(*text);
     }
-    return value.asInt64().value_or(static_cast<int64_t>(value.asDouble().value_or(0)));
+    return base::integerOf(value).value_or(0);
 }
 
 gfx::Size fitted(const ui::Label& label) {

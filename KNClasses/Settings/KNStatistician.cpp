@@ -14,6 +14,7 @@
 #include "platform/base/FileLocations.h"
 #include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/NumberCast.h"
 #include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 #include "platform/base/ValueCodec.h"
@@ -175,7 +176,7 @@ void KNStatistician::endAddRecordWithIdentifier(std::string_view identifier, con
     }
     // Both times cut to whole milliseconds first.
     const auto wholeMilliseconds = [](const base::Dictionary& record) {
-        return static_cast<int64_t>(std::trunc(record.find("time").asDouble().value_or(0)));
+        return base::saturatingCast<int64_t>(record.find("time").asDouble().value_or(0));
     };
     const int64_t value = error ? -1 : wholeMilliseconds(now) - wholeMilliseconds(opened);
     if (!error && value <= kSlowThreshold) {

@@ -5,6 +5,9 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 
+#include "platform/base/NumberCast.h"
+#include "platform/base/Text.h"
+
 namespace {
 
 // The friends step; locating and the address book go to the contacts installed before.
@@ -52,7 +55,7 @@ void KCFriendsListRequest::finished() {
 
 void KCFriendsListRequest::sendFriendsResuest() {
     base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                            {"pageSize", base::Value(int64_t{10000})},
+                            {"pageSize", base::Value(static_cast<int64_t>(kMaxFriends))},
                             {"hasNetwork", base::Value(int64_t{1})},
                             {"hasGroup", base::Value(int64_t{1})},
                             {"head_url_switch", base::Value(int64_t{31})},
@@ -60,19 +63,39 @@ void KCFriendsListRequest::sendFriendsResuest() {
     sendQuery(params, "friends/getFriends");
 }
 
+bool KCFriendsListRequest::isFriendRow(const base::Value& row) {
+    if (!row.isDictionary()) {
+        return false;
+    }
+    const base::Value& id = row["user_id"];
+    if (const auto text = id.asString()) {
+        return base::text::longLongValue(*text) > 0;
+    }
+    return id.isNumber() && base::integerOf(id).value_or(0) > 0;
+}
+
 void KCFriendsListRequest::storeFriends(const base::Value& reply) {
     const base::Value& list = reply["friend_list"];
     if (!list.isArray()) {
         return;
     }
+    // The list is read again at every start: only rows of a friend, and no more than one page holds.
+    base::Array friends;
     base::Array focus;
     for (const base::Value& row : list.asArray()) {
+        if (!isFriendRow(row)) {
+            continue;
+        }
+        if (friends.size() == kMaxFriends) {
+            break;
+        }
         if (row["is_focus_friend"].asInt64().value_or(0) == 1) {
             focus.push_back(row);
         }
+        friends.push_back(row);
     }
     KCDataPersistenceAssistant::saveFocusFriendsList(base::Value(std::move(focus)));
-    KCDataPersistenceAssistant::saveFriendList(list);
+    KCDataPersistenceAssistant::saveFriendList(base::Value(std::move(friends)));
 }
 
 void KSShellContactsWiring::install() {

@@ -1,6 +1,8 @@
 #pragma once
-// The start-up chain's friends step: "friends/getFriends" for the whole list, whose rows are stored as the
-// member's friends list and, those marked "is_focus_friend" 1, as the special-focus list. The chain goes on
+// The start-up chain's friends step: "friends/getFriends" for the whole list (one page of 10,000), whose rows
+// are stored as the member's friends list and, those marked "is_focus_friend" 1, as the special-focus list.
+// Rows that are not a friend's (no dictionary, no user id above 0) are left out, and so is whatever a reply
+// holds beyond the page it was asked for. The chain goes on
 // after a reply or a failure alike; a sign-in-again answer ends it here (the request calls back neither way).
 //
 // Not for: locating the phone or the address book, which are passed to the contacts installed before.
@@ -9,6 +11,7 @@
 
 #include "KCCommon/KCBaseRequest.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -21,7 +24,10 @@ public:
 
 class KCFriendsListRequest final : public KCBaseRequest {
 public:
+    static constexpr size_t kMaxFriends = 10000;
+
     KCFriendsListRequest();
+    static bool isFriendRow(const base::Value& row);
     // `finished` once the call has ended, with or without a list.
     void setFinished(std::function<void()> finished) { finished_ = std::move(finished); }
     void setDelegate(std::weak_ptr<KCFriendsRequestDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -3,6 +3,7 @@
 #include "KLBaseLibs/Tessel/TesPluginResult.h"
 
 #include "platform/base/Json.h"
+#include "platform/base/NumberCast.h"
 
 #include <cstdio>
 
@@ -86,7 +87,7 @@ void TesLocation::startLocation(base::Array&, base::Dictionary& options) {
         locationManager_->setDistanceFilter(*filter);
     }
     if (const auto wanted = options.find("desiredAccuracy").asDouble()) {
-        const int64_t metres = static_cast<int64_t>(*wanted);
+        const int64_t metres = base::saturatingCast<int64_t>(*wanted);
         // The platform's classes: best, ten metres, a hundred, a kilometre, three kilometres.
         const double accuracy = metres < 10     ? -1
                                 : metres < 100  ? 10

@@ -1,5 +1,6 @@
 #include "KNClasses/Friends/Shared/KCFriendItem.h"
 
+#include "platform/base/NumberCast.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -8,23 +9,8 @@
 #include <limits>
 
 int64_t KCFriendItem::integerOf(const base::Value& value) {
-    if (const auto number = value.asInt64()) {
+    if (const auto number = base::integerOf(value)) {
         return *number;
-    }
-    if (const auto real = value.asDouble()) {
-        if (!std::isfinite(*real)) {
-            return 0;
-        }
-        if (*real >= static_cast<double>(std::numeric_limits<int64_t>::max())) {
-            return std::numeric_limits<int64_t>::max();
-        }
-        if (*real <= static_cast<double>(std::numeric_limits<int64_t>::min())) {
-            return std::numeric_limits<int64_t>::min();
-        }
-        return static_cast<int64_t>(*real);
-    }
-    if (const auto flag = value.asBool()) {
-        return *flag ? 1 : 0;
     }
     if (const auto text = value.asString()) {
         return base::text::longLongValue(*text);

@@ -2,6 +2,7 @@
 
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/NumberCast.h"
 #include "platform/gfx/Screen.h"
 
 #include <cstdio>
@@ -51,7 +52,7 @@ std::string KNLBSGroupItemCell::getDistance(const base::Value& kilometres) {
     const double d = groupCellNumber(kilometres).value_or(0);
     char text[32];
     if (d < 1) {
-        std::snprintf(text, sizeof text, "%dm", static_cast<int>(d * 1000));
+        std::snprintf(text, sizeof text, "%dm", base::saturatingCast<int>(d * 1000));
     } else {
         std::snprintf(text, sizeof text, "%.2fkm", d);
     }
@@ -67,8 +68,8 @@ void KNLBSGroupItemCell::setData(const base::Value& group) {
     const double screenWidth = gfx::Screen::size().width;
     cellData_ = group;
     isJoined_ = groupCellNumber(group["has_already_joined"]).value_or(0) != 0;
-    groupType_ = static_cast<int32_t>(groupCellNumber(group["group_type"]).value_or(0));
-    groupId_ = static_cast<int64_t>(groupCellNumber(group["group_id"]).value_or(0));
+    groupType_ = base::saturatingCast<int32_t>(groupCellNumber(group["group_type"]).value_or(0));
+    groupId_ = base::saturatingCast<int64_t>(groupCellNumber(group["group_id"]).value_or(0));
     std::string name = groupCellText(group["group_name"]);
     if (name.empty()) {
         name = "群" + std::to_string(groupId_);
@@ -107,8 +108,8 @@ void KNLBSGroupItemCell::setData(const base::Value& group) {
         contentView()->addSubview(groupMemberCountLabel_);
     }
     const double y = groupNameLabel_->frame().maxY() + 5;
-    const int64_t members = static_cast<int64_t>(groupCellNumber(group["group_members_count"]).value_or(0));
-    const int64_t capacity = static_cast<int64_t>(groupCellNumber(group["max_member_count"]).value_or(0));
+    const int64_t members = base::saturatingCast<int64_t>(groupCellNumber(group["group_members_count"]).value_or(0));
+    const int64_t capacity = base::saturatingCast<int64_t>(groupCellNumber(group["max_member_count"]).value_or(0));
     if (members >= 1) {
         const float ratio = capacity >= 1 ? static_cast<float>(members) / static_cast<float>(capacity) : 0.0f;
         const bool nearlyFull = ratio > 0.8f;

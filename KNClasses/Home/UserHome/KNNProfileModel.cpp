@@ -2,6 +2,7 @@
 
 #include "KCCommon/KCMainUser.h"
 
+#include "platform/base/NumberCast.h"
 #include "platform/base/Text.h"
 
 #include <cstdlib>
@@ -13,28 +14,19 @@ std::string profileText(const base::Value& value) {
     if (const auto text = value.asString()) {
         return std::string(*text);
     }
-    if (const auto number = value.asInt64()) {
+    if (const auto number = base::integerOf(value)) {
         return std::to_string(*number);
-    }
-    if (const auto number = value.asDouble()) {
-        return std::to_string(static_cast<int64_t>(*number));
     }
     return {};
 }
 
 // A reply number, which may come as a number or as a numeric text; 0 for anything else.
 int64_t profileNumber(const base::Value& value) {
-    if (const auto number = value.asInt64()) {
+    if (const auto number = base::integerOf(value)) {
         return *number;
-    }
-    if (const auto number = value.asDouble()) {
-        return static_cast<int64_t>(*number);
     }
     if (const auto text = value.asString()) {
         return std::strtoll(std::string(*text).c_str(), nullptr, 10);
-    }
-    if (const auto flag = value.asBool()) {
-        return *flag ? 1 : 0;
     }
     return 0;
 }

@@ -231,7 +231,8 @@ KNModel::Rows KNNUserHomeModel::itemsOfReply(int32_t pageId, const base::Value& 
         } else {
             item = KNNNewsFeedItemFactory::itemWithFeed(feed, cellType);
         }
-        if (item) {
+        // An entry without an id names nothing the member could open, like or delete.
+        if (item && item->feedId() != 0) {
             items.emplace_back(std::move(item));
             if (entries) {
                 entries->push_back(entry);
@@ -245,19 +246,19 @@ void KNNUserHomeModel::didFinishLoad(const base::Value& reply) {
     // Items measure with skin fonts on the worker; the skin manager itself is made on the main thread.
     KCResManager::getInstance();
     const std::weak_ptr<KNModel> weak = weak_from_this();
-    parseQueue_.async([weak, reply, pageId = pageId_, userId = userId_, userName = userName_, headUrl = headUrl_,
-                       cellType = 0] {
-        if (!timelineSignedIn()) {
-            return;
-        }
-        base::Array entries;
-        Rows items = itemsOfReply(pageId, reply, userId, userName, headUrl, cellType, &entries);
-        base::mainQueue().async([weak, reply, items = std::move(items), entries = std::move(entries)]() mutable {
-            if (const auto model = std::static_pointer_cast<KNNUserHomeModel>(weak.lock())) {
-                model->mergeParsed(reply, std::move(items), std::move(entries));
+    parseQueue_.async(
+        [weak, reply, pageId = pageId_, userId = userId_, userName = userName_, headUrl = headUrl_, cellType = 0] {
+            if (!timelineSignedIn()) {
+                return;
             }
+            base::Array entries;
+            Rows items = itemsOfReply(pageId, reply, userId, userName, headUrl, cellType, &entries);
+            base::mainQueue().async([weak, reply, items = std::move(items), entries = std::move(entries)]() mutable {
+                if (const auto model = std::static_pointer_cast<KNNUserHomeModel>(weak.lock())) {
+                    model->mergeParsed(reply, std::move(items), std::move(entries));
+                }
+            });
         });
-    });
 }
 
 void KNNUserHomeModel::mergeParsed(const base::Value& reply, Rows items, base::Array entries) {

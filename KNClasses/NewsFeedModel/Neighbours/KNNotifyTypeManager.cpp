@@ -3,6 +3,7 @@
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 
+#include "platform/base/NumberCast.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ std::string urlPart(const base::Value& value) {
     } else if (value.isInt64()) {
         text = std::to_string(*value.asInt64());
     } else if (value.isDouble()) {
-        text = std::to_string(static_cast<int64_t>(*value.asDouble()));
+        text = std::to_string(base::saturatingCast<int64_t>(*value.asDouble()));
     }
     return NSStringEx::urlEncode2(text).value_or("");
 }

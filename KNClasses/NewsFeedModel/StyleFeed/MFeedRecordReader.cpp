@@ -1,26 +1,11 @@
 #include "KNClasses/NewsFeedModel/StyleFeed/MFeedRecordReader.h"
+#include "platform/base/NumberCast.h"
 
 #include <cmath>
 #include <limits>
 
 std::optional<int64_t> MFeedRecordReader::numberValue(const base::Value& value) {
-    if (value.isDouble()) {
-        const double number = *value.asDouble();
-        if (std::isnan(number)) {
-            return 0;
-        }
-        if (number >= 9223372036854775807.0) {
-            return std::numeric_limits<int64_t>::max();
-        }
-        if (number <= -9223372036854775808.0) {
-            return std::numeric_limits<int64_t>::min();
-        }
-        return static_cast<int64_t>(number);
-    }
-    if (value.isInt64() || value.isBool()) {
-        return value.asInt64();
-    }
-    return std::nullopt;
+    return base::integerOf(value);
 }
 
 void MFeedRecordReader::readString(const base::Value& dictionary, std::string_view key,

@@ -18,6 +18,7 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Date.h"
+#include "platform/base/NumberCast.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
@@ -528,17 +529,17 @@ void KNMainCatalogViewController::updateCoverInfo(const base::Value& info) {
         return;
     }
     const auto& cover = userCoverView_->uiCover();
-    cover->setSpecial(static_cast<int32_t>(number(info["special"])));
+    cover->setSpecial(base::saturatingCast<int32_t>(number(info["special"])));
     cover->setCoverstate(1);
     std::string url = stringOf(info["img_xlarge"]);
     if (url.empty()) {
         url = stringOf(info["img_large"]);
     }
-    if (static_cast<int64_t>(number(info["photo_id"])) != 0) {
+    if (base::saturatingCast<int64_t>(number(info["photo_id"])) != 0) {
         const CGCoverScale scale{
             static_cast<float>(number(info["x_scale"])), static_cast<float>(number(info["y_scale"])),
             static_cast<float>(number(info["width_scale"])), static_cast<float>(number(info["height_scale"]))};
-        cover->setCoverPosition(scale, static_cast<float>(static_cast<int64_t>(number(info["thumb_width"]))));
+        cover->setCoverPosition(scale, static_cast<float>(base::saturatingCast<int64_t>(number(info["thumb_width"]))));
     } else {
         cover->setIsFullSize(true);
     }

@@ -72,6 +72,10 @@ TEST(KNNProfileModelTest, BasicRowsFollowTheReply) {
         {R"({"user_name":"李"})", "姓名", "(none)"},
         {R"({"user_name":"李娜"})", "姓名", "李娜"},
         {R"({"uid":200000001})", "凯沃ID", "200000001"},
+        // Numbers beyond 64 bits are held at its end, never cast as they are.
+        {R"({"uid":2e75})", "凯沃ID", "9223372036854775807"},
+        {R"({"uid":-2e75})", "凯沃ID", "-9223372036854775808"},
+        {R"({"birth":{"year":1e70,"month":1,"day":1}})", "生日", "9223372036854775807-01-01"},
         {R"({"gender":"女生"})", "性别", "女生"},
         {R"({"hometown_info":{"province":"湖北","city":"武汉"}})", "家乡", "湖北 武汉"},
         {R"({"region_info":{"province_name":"北京","city_name":"海淀"}})", "所在地", "北京 海淀"},

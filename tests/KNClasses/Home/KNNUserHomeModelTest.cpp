@@ -147,6 +147,20 @@ TEST_F(KNNUserHomeModelTest, ListsGiveTheirKindsOfItems) {
                                    .value_or(base::Value());
     EXPECT_EQ(KNNUserHomeModel::itemsOfReply(206, shares, kXiaoming, "王小明", "", 0).size(), 1u);
     EXPECT_TRUE(KNNUserHomeModel::itemsOfReply(999, shares, kXiaoming, "王小明", "", 0).empty());
+
+    // Entries that name no feed (no id, an id of 0 or of no number) are dropped, on every kind of page.
+    for (const auto& [page, reply] : std::vector<std::pair<int32_t, const char*>>{
+             {205, R"({"status_list":[{"content":"无号"},{"id":0,"content":"零"},{"id":"x","content":"字"},
+                                      {"id":7,"content":"有号"}]})"},
+             {204, R"({"blog_list":[{"title":"无号"},{"id":8,"title":"有号"}]})"},
+             {206, R"({"item_list":[{"type":107,"title":"无号"},{"id":9,"type":107,"title":"有号"}]})"}}) {
+        base::Array entries;
+        const auto items = KNNUserHomeModel::itemsOfReply(page, base::Json::read(reply).value_or(base::Value()),
+                                                          kXiaoming, "王小明", "", 0, &entries);
+        ASSERT_EQ(items.size(), 1u) << page;
+        EXPECT_NE(std::any_cast<KNNNewsFeedItemPtr>(items[0])->feedId(), 0) << page;
+        EXPECT_EQ(entries.size(), 1u) << page;
+    }
 }
 
 TEST_F(KNNUserHomeModelTest, StatusesTakeTheirTypeFromOriginVoiceAndAuthor) {

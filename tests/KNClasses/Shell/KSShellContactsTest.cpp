@@ -8,6 +8,8 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "tests/KCCommon/ApiFixture.h"
 
+#include "platform/base/Json.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +39,29 @@ TEST_F(KSShellContactsTest, TheWholeListIsStoredAndTheChainGoesOnOnce) {
     EXPECT_EQ(stored[0]["user_name"].asString(), std::optional<std::string_view>("李娜"));
     EXPECT_TRUE(KCDataPersistenceAssistant::getFocusFriendsList().isArray());
     EXPECT_EQ(KCDataPersistenceAssistant::getFocusFriendsList().size(), 1u) << "李娜 is his special focus";
+}
+
+TEST_F(KSShellContactsTest, OnlyFriendsRowsAreStoredAndNoMoreThanOnePage) {
+    base::Array rows{base::Value(5),
+                     base::Value("李娜"),
+                     base::Value(base::Dictionary{{"user_name", "无号"}}),
+                     base::Value(base::Dictionary{{"user_id", 0}}),
+                     base::Value(base::Dictionary{{"user_id", "abc"}}),
+                     base::Value(base::Dictionary{{"user_id", base::Value(base::Array{})}}),
+                     base::Value(base::Dictionary{{"user_id", "200000003"}, {"is_focus_friend", 1}})};
+    for (int64_t i = 0; i < static_cast<int64_t>(KCFriendsListRequest::kMaxFriends) + 500; ++i) {
+        rows.push_back(base::Value(base::Dictionary{{"user_id", 300000000 + i}, {"user_name", "友"}}));
+    }
+    server.failNext(
+        "friends/getFriends",
+        server::Fault::body(base::Json::write(base::Value(base::Dictionary{
+            {"count", base::Value(static_cast<int64_t>(rows.size()))}, {"friend_list", base::Value(rows)}}))));
+    EXPECT_EQ(runStep(), 1);
+    const base::Value stored = KCDataPersistenceAssistant::getFriendList();
+    ASSERT_EQ(stored.size(), KCFriendsListRequest::kMaxFriends);
+    EXPECT_EQ(stored[0]["user_id"].asString(), std::optional<std::string_view>("200000003"));
+    EXPECT_EQ(stored[1]["user_id"].asInt64(), 300000000);
+    EXPECT_EQ(KCDataPersistenceAssistant::getFocusFriendsList().size(), 1u);
 }
 
 TEST_F(KSShellContactsTest, AFailedCallKeepsTheStoredListAndStillEndsTheStep) {

@@ -1,4 +1,5 @@
 #include "platform/base/Value.h"
+#include "platform/base/NumberCast.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,25 @@ TEST(Value, NumbersConvertAmongThemselvesOnly) {
     Value big(std::numeric_limits<uint64_t>::max());
     EXPECT_TRUE(big.isDouble());
     EXPECT_EQ(*big.asDouble(), 18446744073709551615.0);
+}
+
+// Numbers from outside as integers: truncated, held at the type's ends, 0 for NaN; other kinds give nothing.
+TEST(Value, OutsideNumbersBecomeIntegersWithinTheirRange) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    EXPECT_EQ(base::saturatingCast<int64_t>(2e75), kMax);
+    EXPECT_EQ(base::saturatingCast<int64_t>(-1e70), kMin);
+    EXPECT_EQ(base::saturatingCast<int64_t>(9223372036854775807.0), kMax) << "2^63 as a double";
+    EXPECT_EQ(base::saturatingCast<int64_t>(-3.9), -3);
+    EXPECT_EQ(base::saturatingCast<int64_t>(std::nan("")), 0);
+    EXPECT_EQ(base::saturatingCast<int32_t>(3e9), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(base::saturatingCast<uint32_t>(-5.0), 0u);
+    EXPECT_EQ(base::integerOf(Value(2e75)), kMax);
+    EXPECT_EQ(base::integerOf(Value(int64_t{42})), 42);
+    EXPECT_EQ(base::integerOf(Value(true)), 1);
+    EXPECT_EQ(base::integerOf(Value(7.9)), 7);
+    EXPECT_FALSE(base::integerOf(Value("42")));
+    EXPECT_FALSE(base::integerOf(Value()));
 }
 
 TEST(Value, StringsShortAndLongKeepTheirBytes) {
