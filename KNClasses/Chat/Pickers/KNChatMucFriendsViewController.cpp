@@ -281,9 +281,18 @@ void KNChatMucFriendsViewController::selectedFriendViewControllerDidFinishSelect
     const auto service = mucPickerService();
     const bool hasTarget = targetId().has_value();
     if (isRecommendFriends_) {
-        // Each chosen friend gets the group's card; recommending makes no discussion group of them.
+        // Several friends also get a discussion group of them, made only once the member confirms: a Cancel
+        // must not leave them invited to a room.
+        std::function<void()> makeRoom;
+        if (items.size() > 1 && !hasTarget && service) {
+            makeRoom = [weak = std::weak_ptr(service), uids = mucPickerUids(items)] {
+                if (const auto live = weak.lock()) {
+                    live->createRoom(uids, std::string());
+                }
+            };
+        }
         KNChatPickerRoutes::recommendFromGroupPage(navigationController(), groupItem_, mucPickerUids(items),
-                                                   KNGroupManager::kTargetFriend);
+                                                   KNGroupManager::kTargetFriend, std::move(makeRoom));
         return;
     }
     if (items.size() == 1 && !hasTarget) {

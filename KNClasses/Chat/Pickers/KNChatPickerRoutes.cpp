@@ -19,7 +19,8 @@ namespace {
 
 KNChatPickerRoutes::DialogueOpener& pickerRoutesOpener() {
     static base::NoDestructor<KNChatPickerRoutes::DialogueOpener> opener;
-    static const base::ResetRegistry::Registration reset("KNChatPickerRoutes", [] { KNChatPickerRoutes::resetForTesting(); });
+    static const base::ResetRegistry::Registration reset("KNChatPickerRoutes",
+                                                         [] { KNChatPickerRoutes::resetForTesting(); });
     return *opener;
 }
 
@@ -54,7 +55,7 @@ void KNChatPickerRoutes::resetForTesting() {
 
 bool KNChatPickerRoutes::recommendFromGroupPage(const std::shared_ptr<ui::NavigationController>& navigation,
                                                 const KNGroupItemPtr& group, std::vector<int64_t> targets,
-                                                int32_t targetType) {
+                                                int32_t targetType, std::function<void()> confirmed) {
     if (!navigation) {
         return false;
     }
@@ -67,17 +68,21 @@ bool KNChatPickerRoutes::recommendFromGroupPage(const std::shared_ptr<ui::Naviga
         auto alert = KVAlertView::create(std::string(kRecommendQuestion), std::nullopt);
         alert->setCancelButtonWithTitle(std::string(KVAlertView::kCancelTitle), nullptr);
         std::weak_ptr<ui::ViewController> page = screen;
-        alert->addButtonWithTitle(std::string(KVAlertView::kDoneTitle), [page, group, targets, targetType] {
-            const auto tell = [page](std::string_view text) {
-                if (const auto shown = page.lock()) {
-                    HUDShortcuts::showHUDAddedTo(shown->view(), std::string(text), kRecommendMessageDelay);
+        alert->addButtonWithTitle(
+            std::string(KVAlertView::kDoneTitle), [page, group, targets, targetType, confirmed = std::move(confirmed)] {
+                if (confirmed) {
+                    confirmed();
                 }
-            };
-            KNGroupManager::sharedInstance()->recommendGroupToFriendsViaNameCard(
-                group, targets, "100", "1", targetType,
-                [tell](const KNGroupResultCommonItem&) { tell(kRecommendSent); },
-                [tell](const std::vector<int64_t>&) { tell(kRecommendFailed); });
-        });
+                const auto tell = [page](std::string_view text) {
+                    if (const auto shown = page.lock()) {
+                        HUDShortcuts::showHUDAddedTo(shown->view(), std::string(text), kRecommendMessageDelay);
+                    }
+                };
+                KNGroupManager::sharedInstance()->recommendGroupToFriendsViaNameCard(
+                    group, targets, "100", "1", targetType,
+                    [tell](const KNGroupResultCommonItem&) { tell(kRecommendSent); },
+                    [tell](const std::vector<int64_t>&) { tell(kRecommendFailed); });
+            });
         alert->show();
         return true;
     }

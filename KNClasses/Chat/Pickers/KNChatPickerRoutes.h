@@ -41,8 +41,9 @@ struct KNChatPickerRoutes {
     static constexpr std::string_view kRecommendSent = "发送成功，请等待对方确认";
     static constexpr std::string_view kRecommendFailed = "邀请失败";
     static constexpr double kRecommendMessageDelay = 1.3;
-    // Back to the group's page in the stack, then, once the member confirms, the group's name card to each
-    // target (friends or rooms); false when no group page is in the stack.
+    // Back to the group's page in the stack, then, once the member confirms, `confirmed` (when given) and the
+    // group's name card to each target (friends or rooms); false when no group page is in the stack.
     static bool recommendFromGroupPage(const std::shared_ptr<ui::NavigationController>& navigation,
-                                       const KNGroupItemPtr& group, std::vector<int64_t> targets, int32_t targetType);
+                                       const KNGroupItemPtr& group, std::vector<int64_t> targets, int32_t targetType,
+                                       std::function<void()> confirmed = nullptr);
 };

@@ -1,6 +1,7 @@
 // The group friend picker against the room service, the room queries kept and answered by the test: a
 // one-to-one chat turned into a group (the partner not offered, then invited first), participants added to a
-// group whose stored members count against the limit, and a failed creation without a text.
+// group whose stored members count against the limit, a failed creation without a text, and a group recommended
+// to several friends.
 
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsTableItemCell.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
@@ -8,8 +9,11 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
+#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 #include "KNClasses/Shell/KSAppContext.h"
+#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
@@ -17,11 +21,14 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
+#include "KCCommon/SocketCenter/KSChatSession.h"
 #include "core/KCConfig.h"
 #include "core/Pinyin.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 
 #include <gtest/gtest.h>
 
@@ -209,22 +216,72 @@ TEST_F(GroupPickerResultsTest, AFailedCreationWithoutATextClosesThePanelQuietly)
     EXPECT_EQ(picker->selectedFriendsView()->getSelectItem().size(), 2u);
 }
 
-TEST_F(GroupPickerResultsTest, RecommendingAGroupToSeveralFriendsMakesNoDiscussionGroup) {
-    auto group = std::make_shared<KNGroupItem>();
-    group->groupId = 800000001;
-    group->groupName = "凯沃跑步群";
-    const auto picker = KNBaseViewController::make<KNChatMucFriendsViewController>();
-    picker->initWithGroup(group, true);
-    navigation = KNNavigationController::create(picker);
-    window->setRootViewController(navigation);
-    window->layoutIfNeeded();
-    base::DispatchQueue::global().drain();
-    runUntilIdle();
-    pick(*picker, "李娜");
-    pick(*picker, "王芳");
-    picker->selectedFriendsView()->okButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    EXPECT_EQ(lastQuery().first, "") << "no room is created for a recommendation";
-    EXPECT_TRUE(opened.empty());
+// The home page of the group being recommended.
+class RecommendedGroupPage : public KNNavigationViewController {};
+
+std::shared_ptr<ui::Button> shownAlertButton(const ui::ViewPtr& view, std::string_view title) {
+    if (auto button = std::dynamic_pointer_cast<ui::Button>(view);
+        button && !button->isHidden() && button->titleForState(ui::ControlStateNormal) == std::string(title)) {
+        return button;
+    }
+    for (const auto& child : view->subviews()) {
+        if (auto found = shownAlertButton(child, title)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Several friends get the group's card and a discussion group of them, but only once the member confirms.
+TEST_F(GroupPickerResultsTest, RecommendingAGroupToSeveralFriendsMakesTheirRoomOnlyWhenConfirmed) {
+    KNControllerFactory::registerClass(KNControllerClass::of<RecommendedGroupPage>("KNGroupMainProfileViewController"));
+    for (const bool confirm : {false, true}) {
+        std::vector<std::string> cards;
+        KNGroupManager::sharedInstance()->setCardSender(
+            [&cards](const KSChatSession& session, std::shared_ptr<KSNameCardElement>) {
+                cards.push_back(session.targetUserId);
+            });
+        sent.clear();
+        auto group = std::make_shared<KNGroupItem>();
+        group->groupId = 800000001;
+        group->groupName = "凯沃跑步群";
+        const auto page = KNBaseViewController::make<RecommendedGroupPage>();
+        navigation = KNNavigationController::create(page);
+        window->setRootViewController(navigation);
+        const auto picker = KNBaseViewController::make<KNChatMucFriendsViewController>();
+        picker->initWithGroup(group, true);
+        navigation->pushViewController(picker, false);
+        window->layoutIfNeeded();
+        base::DispatchQueue::global().drain();
+        runUntilIdle();
+        window->layoutIfNeeded();
+        pick(*picker, "李娜");
+        pick(*picker, "王芳");
+        picker->selectedFriendsView()->okButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        advanceBy(1);
+        EXPECT_EQ(navigation->topViewController(), page);
+        EXPECT_EQ(lastQuery().first, "") << "nothing is made before the member answers";
+
+        std::shared_ptr<ui::Button> answer;
+        for (const auto& shown : ui::Application::shared().windows()) {
+            answer = answer ? answer
+                            : shownAlertButton(shown, confirm ? KVAlertView::kDoneTitle : KVAlertView::kCancelTitle);
+        }
+        ASSERT_NE(answer, nullptr) << confirm;
+        answer->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        advanceBy(1);
+        const std::string query = lastQuery().first;
+        if (confirm) {
+            EXPECT_NE(query.find("/create"), std::string::npos) << query;
+            EXPECT_NE(query.find("<member>200000002</member><member>200000005</member>"), std::string::npos) << query;
+            EXPECT_EQ(cards, (std::vector<std::string>{"200000002", "200000005"}));
+        } else {
+            EXPECT_EQ(query, "") << "a cancelled recommendation invites nobody";
+            EXPECT_TRUE(cards.empty());
+        }
+        EXPECT_TRUE(opened.empty());
+        KNGroupManager::sharedInstance()->setCardSender(nullptr);
+    }
 }
 
 } // namespace
