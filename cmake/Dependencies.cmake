@@ -62,10 +62,12 @@ client_pkg(sdl2 sdl2)
 client_pkg(gio gio-2.0)
 # Debian builds cpp-httplib as a library; its flags (OpenSSL, zlib, brotli) change the layout of its types.
 client_pkg(httplib cpp-httplib)
+# The desktop's keychain, opened only where a session bus is named.
+client_pkg(secret libsecret-1)
 
 # Opened at run time by their first user (base::SharedLibrary) instead of linked: many libraries come with each,
 # which the loader would map before main. The client compiles against their headers alone.
-foreach(name curl sdl2 gio)
+foreach(name curl sdl2 gio secret)
     add_library(PkgConfig::PC_${name}_headers INTERFACE IMPORTED GLOBAL)
     foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_OPTIONS)
         get_target_property(value PkgConfig::PC_${name} ${property})

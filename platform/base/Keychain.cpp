@@ -5,6 +5,7 @@
 #include "platform/base/FileManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/SecretService.h"
 #include "platform/base/ValueCodec.h"
 
 #include <mutex>
@@ -45,7 +46,7 @@ Dictionary Keychain::load() const {
     return std::move(*stored).asDictionary();
 }
 
-Expected<void, std::string> Keychain::store(const Dictionary& services) {
+Expected<void, std::string> Keychain::store(const Dictionary& services) const {
     const std::filesystem::path target = folder();
     if (auto status = FileManager::createDirectories(target); !status)
         return status;
@@ -58,16 +59,29 @@ Expected<void, std::string> Keychain::store(const Dictionary& services) {
 
 std::optional<Bytes> Keychain::passwordData(std::string_view service, std::string_view account) const {
     std::lock_guard lock(storeMutex);
-    const Dictionary services = load();
-    const Value& item = services.find(service).find(account);
-    if (!item.isBytes())
-        return std::nullopt;
-    return item.asBytes();
+    if (SecretService::running()) {
+        if (auto kept = SecretService::lookup(service, account)) {
+            if (*kept) {
+                return std::move(*kept);
+            }
+            // An item the file kept before the desktop's keychain was there moves into it.
+            auto fromFile = fileItem(service, account);
+            if (fromFile && SecretService::store(*fromFile, service, account)) {
+                (void)deleteFileItem(service, account);
+            }
+            return fromFile;
+        }
+    }
+    return fileItem(service, account);
 }
 
 Expected<void, std::string> Keychain::setPasswordData(const Bytes& data, std::string_view service,
                                                       std::string_view account) {
     std::lock_guard lock(storeMutex);
+    if (SecretService::running() && SecretService::store(data, service, account)) {
+        // No copy stays in plain text.
+        return deleteFileItem(service, account);
+    }
     Dictionary services = load();
     Value accounts = services.find(service);
     accounts.set(std::string(account), Value(data));
@@ -77,6 +91,25 @@ Expected<void, std::string> Keychain::setPasswordData(const Bytes& data, std::st
 
 Expected<void, std::string> Keychain::deleteItem(std::string_view service, std::string_view account) {
     std::lock_guard lock(storeMutex);
+    const bool cleared = !SecretService::running() || SecretService::clear(service, account);
+    if (auto removed = deleteFileItem(service, account); !removed) {
+        return removed;
+    }
+    if (!cleared) {
+        return unexpected("the Secret Service did not remove " + std::string(service) + "/" + std::string(account));
+    }
+    return {};
+}
+
+std::optional<Bytes> Keychain::fileItem(std::string_view service, std::string_view account) const {
+    const Dictionary services = load();
+    const Value& item = services.find(service).find(account);
+    if (!item.isBytes())
+        return std::nullopt;
+    return item.asBytes();
+}
+
+Expected<void, std::string> Keychain::deleteFileItem(std::string_view service, std::string_view account) const {
     Dictionary services = load();
     Value accounts = services.find(service);
     if (!accounts.erase(account))

@@ -1,7 +1,9 @@
 #pragma once
-// Generic-password items by service and account name, each holding bytes. Kept in one file, mode 0600, in
-// the private keychain folder (FileLocations::keychain()), which outlives a reset of the client's data.
-// A damaged store reads as holding no item; the next write replaces it. Thread-safe.
+// Generic-password items by service and account name, each holding bytes. Where a Secret Service runs on the
+// session bus (SecretService), items are kept there and none stays in plain text: an item found in the file
+// moves into the service when read. Where none runs, or it refuses a write, they are kept in one file, mode
+// 0600, in the private keychain folder (FileLocations::keychain()), which outlives a reset of the client's
+// data. A damaged file reads as holding no item; the next write replaces it. Thread-safe.
 
 #include "platform/base/Expected.h"
 #include "platform/base/Value.h"
@@ -35,7 +37,10 @@ private:
     Keychain() = default;
     std::filesystem::path folder() const;
     Dictionary load() const;
-    Expected<void, std::string> store(const Dictionary& services);
+    Expected<void, std::string> store(const Dictionary& services) const;
+    std::optional<Bytes> fileItem(std::string_view service, std::string_view account) const;
+    // Leaves the file as it is (or absent) when it holds no such item.
+    Expected<void, std::string> deleteFileItem(std::string_view service, std::string_view account) const;
 
     std::filesystem::path folder_; // empty: the shared locations' keychain folder
 };

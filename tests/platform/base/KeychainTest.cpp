@@ -9,7 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
 #include <sys/stat.h>
+#include <sys/types.h>
 
 using base::Bytes;
 using base::Keychain;
@@ -96,3 +105,103 @@ TEST(Keychain, SharedOneFollowsTheSharedLocations) {
     EXPECT_FALSE(std::filesystem::exists(first.path()));
     base::FileLocations::setShared(previous);
 }
+
+namespace {
+
+// A session bus of the suite's own with a Secret Service on it (an unlocked keyring in a folder of its own).
+// One for the whole suite: the bus library keeps its first connection for the rest of the process.
+class SecretServiceKeychain : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        home = std::make_unique<testsupport::TempDir>();
+        FILE* bus = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+        char line[512] = {};
+        if (bus && std::fgets(line, sizeof line, bus)) {
+            address = std::string(line, std::strcspn(line, "\n"));
+        }
+        if (bus && std::fgets(line, sizeof line, bus)) {
+            busPid = std::atoi(line);
+        }
+        if (bus) {
+            ::pclose(bus);
+        }
+        if (address.empty() || busPid <= 0) {
+            return;
+        }
+        for (const char* folder : {"data", "run", "home"}) {
+            std::filesystem::create_directories(*home / folder);
+            std::filesystem::permissions(*home / folder, std::filesystem::perms::owner_all);
+        }
+        // --daemonize answers once the service is on the bus; it ends with the bus.
+        const std::string start = "printf pw | env DBUS_SESSION_BUS_ADDRESS='" + address + "' XDG_DATA_HOME='" +
+                                  (*home / "data").string() + "' XDG_RUNTIME_DIR='" + (*home / "run").string() +
+                                  "' HOME='" + (*home / "home").string() +
+                                  "' gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null 2>&1";
+        serviceStarted = std::system(start.c_str()) == 0;
+    }
+    static void TearDownTestSuite() {
+        if (busPid > 0) {
+            ::kill(busPid, SIGTERM);
+        }
+        home.reset();
+    }
+    void SetUp() override {
+        if (!serviceStarted) {
+            GTEST_SKIP() << "no dbus-daemon or gnome-keyring-daemon to run a Secret Service";
+        }
+    }
+    void TearDown() override { ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
+
+    static void useBus() { ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1); }
+    // Whether the file holds the bytes anywhere.
+    static bool fileHolds(const Keychain& keychain, const Bytes& secret) {
+        const auto bytes = base::AtomicFile::read(keychain.file());
+        return bytes && std::search(bytes->begin(), bytes->end(), secret.begin(), secret.end()) != bytes->end();
+    }
+
+    static inline std::unique_ptr<testsupport::TempDir> home;
+    static inline std::string address;
+    static inline pid_t busPid = 0;
+    static inline bool serviceStarted = false;
+};
+
+const Bytes kSecret{'s', 'e', 'c', 'r', 'e', 't', '-', 0x00, 0xff, 0x7f};
+
+TEST_F(SecretServiceKeychain, ItemsAreKeptByTheServiceAndNoneInPlainText) {
+    useBus();
+    testsupport::TempDir dir;
+    Keychain keychain(dir.path());
+    ASSERT_TRUE(keychain.setPasswordData(kSecret, "KCMainUser", "200000001"));
+    EXPECT_FALSE(std::filesystem::exists(keychain.file()));
+    // Another folder finds it too: the item is the service's.
+    testsupport::TempDir other;
+    EXPECT_EQ(Keychain(other.path()).passwordData("KCMainUser", "200000001"), kSecret);
+    EXPECT_EQ(keychain.passwordData("KCMainUser", "200000002"), std::nullopt);
+
+    ASSERT_TRUE(keychain.setPasswordData({1, 2}, "KCMainUser", "200000001"));
+    EXPECT_EQ(keychain.passwordData("KCMainUser", "200000001"), (Bytes{1, 2}));
+    ASSERT_TRUE(keychain.deleteItem("KCMainUser", "200000001"));
+    EXPECT_EQ(keychain.passwordData("KCMainUser", "200000001"), std::nullopt);
+    EXPECT_TRUE(keychain.deleteItem("KCMainUser", "200000001")) << "already gone";
+}
+
+TEST_F(SecretServiceKeychain, AnItemTheFileKeptMovesIntoTheService) {
+    testsupport::TempDir dir;
+    Keychain keychain(dir.path());
+    ASSERT_TRUE(keychain.setPasswordData(kSecret, "KVKeyChain", "moved"));
+    ASSERT_TRUE(keychain.setPasswordData({7}, "KVKeyChain", "kept"));
+    ASSERT_TRUE(fileHolds(keychain, kSecret)) << "without a bus the file keeps it";
+
+    useBus();
+    EXPECT_EQ(keychain.passwordData("KVKeyChain", "moved"), kSecret);
+    EXPECT_FALSE(fileHolds(keychain, kSecret));
+    testsupport::TempDir other;
+    EXPECT_EQ(Keychain(other.path()).passwordData("KVKeyChain", "moved"), kSecret);
+    // An item not read yet stays where it was until then.
+    EXPECT_TRUE(fileHolds(keychain, {7}));
+    ASSERT_TRUE(keychain.deleteItem("KVKeyChain", "moved"));
+    ASSERT_TRUE(keychain.deleteItem("KVKeyChain", "kept"));
+    EXPECT_EQ(Keychain(other.path()).passwordData("KVKeyChain", "kept"), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// The desktop's keychain: generic-password items kept by the Secret Service of the session bus, through
+// libsecret opened at the first use. Items are found by the attributes "service" and "account" under the
+// client's own schema and stored as bytes in the default collection.
+//
+// running() is false where no session bus is named (DBUS_SESSION_BUS_ADDRESS) or libsecret cannot be opened;
+// each operation answers nothing (std::nullopt) when the service cannot be reached or refuses, so that the
+// caller keeps the item elsewhere. The bus closing never ends the process. Callers serialise the calls.
+
+#include "platform/base/Value.h"
+
+#include <optional>
+#include <string_view>
+
+namespace base {
+
+class SecretService {
+public:
+    static bool running();
+
+    // The item's bytes, or no item (an empty optional inside); nothing when the service did not answer.
+    static std::optional<std::optional<Bytes>> lookup(std::string_view service, std::string_view account);
+    // Whether the service stored the item.
+    static bool store(const Bytes& data, std::string_view service, std::string_view account);
+    // Whether the service answered (an item that was not there counts as removed).
+    static bool clear(std::string_view service, std::string_view account);
+};
+
+} // namespace base
