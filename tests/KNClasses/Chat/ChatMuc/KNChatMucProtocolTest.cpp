@@ -280,6 +280,8 @@ TEST_F(KNChatMucProtocolTest, ALateCreationOrRoomListIsAppliedAfterItsTimeOut) {
     lastSent();
     const uint64_t rooms = service->queryRooms();
     lastSent();
+    // The stanza goes out before its time-out is set, both on the module queue.
+    protocol.moduleQueue().drain();
     advanceBy(20.5);
     ASSERT_EQ(waitForPosts(2), 2u);
     for (const auto& failed : posted) {
