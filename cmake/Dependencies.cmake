@@ -62,7 +62,7 @@ client_pkg(sdl2 sdl2)
 client_pkg(gio gio-2.0)
 # Debian builds cpp-httplib as a library; its flags (OpenSSL, zlib, brotli) change the layout of its types.
 client_pkg(httplib cpp-httplib)
-# The desktop's keychain, opened only where a session bus is named.
+# The desktop's keychain, opened only where there is a session bus.
 client_pkg(secret libsecret-1)
 
 # Opened at run time by their first user (base::SharedLibrary) instead of linked: many libraries come with each,

@@ -1,18 +1,20 @@
 #include "platform/base/SecretService.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/SharedLibrary.h"
 
 #include <libsecret/secret.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace base {
 
 namespace {
 
-// libsecret and the few GLib calls around it, opened only where a session bus is named: it brings GIO and its
+// libsecret and the few GLib calls around it, opened only where there is a session bus: it brings GIO and its
 // own libraries, which a run without a desktop keychain never needs.
 struct SecretLibrary : OpenedLibrary<SecretLibrary> {
     decltype(&::secret_password_storev_binary_sync) storeBinary = nullptr;
@@ -31,6 +33,7 @@ struct SecretLibrary : OpenedLibrary<SecretLibrary> {
     decltype(&::g_str_hash) strHash = nullptr;
     decltype(&::g_str_equal) strEqual = nullptr;
     decltype(&::g_error_free) errorFree = nullptr;
+    decltype(&::g_dbus_error_quark) dbusErrorQuark = nullptr;
 
     static Expected<SecretLibrary, std::string> open() {
         return SharedLibrary::load<SecretLibrary>(
@@ -51,6 +54,7 @@ struct SecretLibrary : OpenedLibrary<SecretLibrary> {
                 lib.bind(secret.strHash, "g_str_hash");
                 lib.bind(secret.strEqual, "g_str_equal");
                 lib.bind(secret.errorFree, "g_error_free");
+                lib.bind(secret.dbusErrorQuark, "g_dbus_error_quark");
             });
     }
     static constexpr const char* kWithout = "keychain: no Secret Service, items stay in the private file";
@@ -68,9 +72,30 @@ const SecretSchema& schema() {
     return made;
 }
 
+// The session bus the bus library will use: the one named, else the user's bus of a desktop session.
+std::string busAddress() {
+    if (const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS"); named && *named) {
+        return named;
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::error_code error;
+        const std::filesystem::path bus = std::filesystem::path(runtime) / "bus";
+        if (std::filesystem::exists(bus, error)) {
+            return "unix:path=" + bus.string();
+        }
+    }
+    return {};
+}
+
+// A bus where nobody answered, or no Secret Service is there: not asked again while it stays the bus.
+std::string& unanswered() {
+    static NoDestructor<std::string> address;
+    return *address;
+}
+
 const SecretLibrary* library() {
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    return bus && *bus ? SecretLibrary::get() : nullptr;
+    const std::string bus = busAddress();
+    return bus.empty() || bus == unanswered() ? nullptr : SecretLibrary::get();
 }
 
 // The session bus as libsecret will use it, told not to end the process when it closes (GIO's default).
@@ -82,6 +107,7 @@ bool busReady(const SecretLibrary& secret) {
         if (error) {
             secret.errorFree(error);
         }
+        unanswered() = busAddress();
         return false;
     }
     secret.setExitOnClose(bus, FALSE);
@@ -120,8 +146,13 @@ template <class Call> bool answered(const SecretLibrary& secret, std::string_vie
             return true;
         }
         log(LogLevel::Warning, "keychain: " + std::string(what) + ": " + error->message);
+        const bool noService = error->domain == secret.dbusErrorQuark() && error->code == G_DBUS_ERROR_SERVICE_UNKNOWN;
         secret.errorFree(error);
         secret.disconnect();
+        if (noService) {
+            unanswered() = busAddress();
+            return false;
+        }
     }
     return false;
 }
@@ -139,8 +170,9 @@ std::optional<std::optional<Bytes>> SecretService::lookup(std::string_view servi
     }
     const Attributes attributes(*secret, service, account);
     SecretValue* value = nullptr;
-    if (!answered(*secret, "lookup",
-                  [&](GError** error) { value = secret->lookupBinary(&schema(), attributes.table_, nullptr, error); })) {
+    if (!answered(*secret, "lookup", [&](GError** error) {
+            value = secret->lookupBinary(&schema(), attributes.table_, nullptr, error);
+        })) {
         return std::nullopt;
     }
     if (!value) {

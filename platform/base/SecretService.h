@@ -3,9 +3,11 @@
 // libsecret opened at the first use. Items are found by the attributes "service" and "account" under the
 // client's own schema and stored as bytes in the default collection.
 //
-// running() is false where no session bus is named (DBUS_SESSION_BUS_ADDRESS) or libsecret cannot be opened;
-// each operation answers nothing (std::nullopt) when the service cannot be reached or refuses, so that the
-// caller keeps the item elsewhere. The bus closing never ends the process. Callers serialise the calls.
+// running() is false where there is no session bus (none named in DBUS_SESSION_BUS_ADDRESS, none of the
+// desktop session in XDG_RUNTIME_DIR), where libsecret cannot be opened, and on a bus where nobody answered
+// or no Secret Service is there (until the bus changes). Each operation answers nothing (std::nullopt) when
+// the service cannot be reached or refuses, so that the caller keeps the item elsewhere. The bus closing
+// never ends the process. Callers serialise the calls.
 
 #include "platform/base/Value.h"
 

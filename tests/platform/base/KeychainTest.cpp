@@ -89,6 +89,19 @@ TEST(Keychain, UnwritableFolderReportsAnError) {
     EXPECT_EQ(keychain.passwordData("", "key"), std::nullopt);
 }
 
+// A session bus nobody answers on (as a window host names one): the private file keeps the items.
+TEST(Keychain, ABusWithoutAServiceLeavesItemsInThePrivateFile) {
+    testsupport::TempDir dir;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:abstract=kelvor-test-nobody-listens", 1);
+    Keychain keychain(dir.path());
+    const bool stored = static_cast<bool>(keychain.setPasswordData({5, 6}, "KCMainUser", "200000001"));
+    const auto read = keychain.passwordData("KCMainUser", "200000001");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(read, (Bytes{5, 6}));
+    EXPECT_EQ(keychainModeOf(keychain.file()), 0600u);
+}
+
 // The process's keychain writes into the locations of the moment, never into a folder left behind.
 TEST(Keychain, SharedOneFollowsTheSharedLocations) {
     const base::FileLocations previous = base::FileLocations::shared();
