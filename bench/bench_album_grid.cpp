@@ -5,7 +5,7 @@
 // area-average resample to the cell on the short side and the same middle square. Six distinct photos stand for the page, each read ten times, as a
 // page of one album shows photos of one camera.
 #include "bench/BenchMain.h"
-#include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/Floors/ImageEditing/ALAssetImage.h"
 #include "platform/gfx/JpegCodec.h"
 
 #include <benchmark/benchmark.h>

@@ -13,7 +13,7 @@
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KVKeyChain.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "core/KCConfig.h"
 
 #include "bench/BenchMain.h"

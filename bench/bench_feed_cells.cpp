@@ -1,11 +1,11 @@
 // Feed cells a screenful at a time: the demo world's feeds of every kind, each row measured and filled into a
 // reused cell of its kind (layout), then the screenful drawn offscreen (draw); beside bare pango and cairo
 // drawing what the cells drew (the layout pair: the same texts measured at the frames the cells gave them).
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemFactory.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichLabel.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
-#include "KNClasses/RichText/KNNCustomRichLabel.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "bench/BareScreens.h"

@@ -4,11 +4,11 @@
 // forwarded texts, places, commenters' names and comments wrapped; the footer's time (formatted by ICU) and the
 // client's name measured on one line. Both measure with the installed fonts, and both keep a JSON parser from one
 // read to the next only for replies small enough that the client keeps one.
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
-#include "KNClasses/NewsFeedModel/Parts/KNNTimeData.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemFactory.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPlace.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedTerminal.h"
+#include "KNClasses/Floors/NewsFeedModel/Parts/KNNTimeData.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "bench/BenchMain.h"

@@ -1,9 +1,9 @@
 // Scrolling the news feed: a table of 200 mixed feeds of the demo world scrolled a screen at a time (cells
 // reused and filled, laid out and drawn to the offscreen surface, skin pictures decoded beforehand), beside
 // bare cairo and pango drawing the pictures and texts that the cells drew on each screen.
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemFactory.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "bench/BareScreens.h"

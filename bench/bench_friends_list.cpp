@@ -2,7 +2,7 @@
 // sorted, cut into letter sections with their surname index, then one search per keystroke of "zhang"; beside
 // a plain routine doing the same steps on the same file and table (the archive's bytes read and checked, a map
 // lookup per character, std::stable_sort, one sectioning pass, a substring scan).
-#include "KNClasses/Friends/Shared/KNFriendsModel.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsModel.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

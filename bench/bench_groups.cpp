@@ -2,8 +2,8 @@
 // split by gender, put in pinyin order and grouped by initial, as the member list does, beside a plain routine
 // doing the same steps over the same reply (every field the list shows read into a plain record, the same pinyin
 // converter, std::stable_sort, one grouping pass).
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
 #include "core/Pinyin.h"
 
 #include "KLBaseLibs/KLBundle.h"

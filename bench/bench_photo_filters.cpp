@@ -1,7 +1,7 @@
 // One photo effect of the editor's list over a 1024 x 768 photo (its three textures read from their PNG files,
 // a multiply, an overlay and a tone map), beside libpng and pixman doing the same: the textures decoded by
 // libpng, stretched over the photo and blended by pixman's multiply and overlay, the tone map a table lookup.
-#include "KNClasses/ImageEditing/KVFacefilter.h"
+#include "KNClasses/Floors/ImageEditing/KVFacefilter.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "bench/BenchMain.h"

@@ -6,10 +6,10 @@
 //
 // The network is reported unreachable, so the handed-over uploads never leave the process. Read the ratio of the
 // medians.
-#include "KNClasses/ImageEditing/ALAssetImage.h"
-#include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
-#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
+#include "KNClasses/Floors/ImageEditing/ALAssetImage.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerCachManager.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
+#include "KNClasses/Floors/Publisher/KNPublisherMultiPicsContainerView.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 

@@ -2,7 +2,7 @@
 // and topics) parsed and laid out into rich-text elements for a cell width, beside the bare graphics layer
 // wrapping the same texts as plain text (mentions without their ids, emoticon codes left out) with one pango
 // layout each, in the same width, font and line spacing. Both measure with the installed fonts.
-#include "KNClasses/RichText/KNNCustomRichText.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
 
 #include "bench/BareText.h"
 #include "bench/BenchMain.h"

@@ -5,8 +5,8 @@
 //
 // Bridge: 1,000 commands from the flush (the queue read in the page) through the plug-in to the callback
 // written into the page, beside bare duktape evaluating the same queue read and the same callback scripts.
-#include "KNClasses/Tessel/Page/TesPlugin.h"
-#include "KNClasses/Tessel/Page/TesselBaseViewController.h"
+#include "KNClasses/Floors/TesselPage/TesPlugin.h"
+#include "KNClasses/Floors/TesselPage/TesselBaseViewController.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/Tessel/TesPluginResult.h"

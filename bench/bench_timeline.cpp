@@ -5,9 +5,9 @@
 // wrapped in what the time leaves of the width (BM_TimelineItemsBare), and the statuses alone
 // (BM_TimelineContentsBare). Reading and laying out are measured apart.
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
-#include "KNClasses/NewsFeedModel/Parts/KNNTimeData.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedTerminal.h"
+#include "KNClasses/Floors/NewsFeedModel/Parts/KNNTimeData.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "bench/BenchMain.h"

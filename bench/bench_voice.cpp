@@ -4,16 +4,16 @@
 // 16 kHz; the bare side encodes the same buffers with libspeex and liboggz, or LAME, and writes them out.
 // Playback: the Speex file through the queue player into the unpaced null sink, beside liboggz and libspeex
 // decoding it. "rtf" is seconds of audio per second of work.
-#include "KNClasses/Audio/AudioManager.h"
-#include "KNClasses/Audio/AudioQueuePlayer.h"
-#include "KNClasses/Audio/OggAudioDecoder.h"
+#include "KNClasses/Floors/Audio/AudioManager.h"
+#include "KNClasses/Floors/Audio/AudioQueuePlayer.h"
+#include "KNClasses/Floors/Audio/OggAudioDecoder.h"
 
 #include "bench/BenchMain.h"
 #include "platform/base/Clock.h"
 #include "platform/base/RunLoop.h"
 #include "platform/media/InputQueue.h"
 #include "platform/media/OutputQueue.h"
-#include "tests/KNClasses/Audio/AudioSignals.h"
+#include "tests/KNClasses/Floors/Audio/AudioSignals.h"
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>

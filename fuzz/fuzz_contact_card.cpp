@@ -1,6 +1,6 @@
 // The stored address-book snapshot is an archive of contact cards read back from a file: any value must give a
 // card or nothing, and a card's upload object must be valid JSON that reads back to the card's names.
-#include "KNClasses/Friends/Shared/KNPersonCardObject.h"
+#include "KNClasses/Floors/FriendsShared/KNPersonCardObject.h"
 
 #include "platform/base/Json.h"
 

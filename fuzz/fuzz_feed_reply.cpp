@@ -1,8 +1,8 @@
 // Arbitrary bytes as a "feed/get" reply, turned into feed items for the news feed cell, then laid out again
 // for the header cell. Besides crashes, it stops on broken promises: an item of a negative type, a text shown
 // to members that reads "<null>" or is not UTF-8, and a laid-out text whose frame is not finite.
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemFactory.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "core/Skin/KCResManager.h"

@@ -1,8 +1,8 @@
 // Arbitrary bytes as a feed style file, and as a feed object for the style-driven feed records. Besides
 // crashes, it stops on broken promises: a component of an unknown kind number, a container's component that
 // does not point back to it, a top-level component with a parent.
-#include "KNClasses/NewsFeedModel/StyleFeed/MGFeedStyleFactory.h"
-#include "KNClasses/NewsFeedModel/StyleFeed/MNewsFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/StyleFeed/MGFeedStyleFactory.h"
+#include "KNClasses/Floors/NewsFeedModel/StyleFeed/MNewsFeedItem.h"
 
 #include "platform/base/Json.h"
 

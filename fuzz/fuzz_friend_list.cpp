@@ -1,8 +1,8 @@
 // Friend lists come from the network ("friends/getFriends" and its kin) and from the stored list: any JSON must
 // give sorted entries with a pinyin text each, and sections that hold every entry exactly once, with surname
 // places inside their section.
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Friends/Shared/KNFriendsModel.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsModel.h"
 
 #include "platform/base/Json.h"
 

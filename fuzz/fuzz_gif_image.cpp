@@ -2,7 +2,7 @@
 // image must hold frame times between 0.02 and 0.3 s, one per frame of the file, and a total made of them, and
 // its frames together never pass the animation budget. The limits are smaller than the client's, so that
 // large screens and many frames reach the refusals without each run decoding hundreds of megabytes.
-#include "KNClasses/Components/Gif/KNGifImage.h"
+#include "KNClasses/Floors/Components/Gif/KNGifImage.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // and every frame file must stay within what the input can supply. Every split is composed too, whatever its
 // screen and frame count, under a budget smaller than the client's so that runs stay fast: the pictures kept
 // never pass it.
-#include "KNClasses/Components/Gif/KVGIFComposer.h"
-#include "KNClasses/Components/Gif/KVGIFSplitter.h"
+#include "KNClasses/Floors/Components/Gif/KVGIFComposer.h"
+#include "KNClasses/Floors/Components/Gif/KVGIFSplitter.h"
 
 #include <cstdlib>
 #include <vector>

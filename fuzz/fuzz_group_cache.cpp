@@ -1,7 +1,7 @@
 // The group cache's files live on the device and may be damaged: whatever a profile or member file holds, a
 // read answers a dictionary (profile), an array (members) or nothing, and the records build from it.
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Groups/Shared/KNGroupPersistenceCommon.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupPersistenceCommon.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/FileLocations.h"

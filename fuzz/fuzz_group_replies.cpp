@@ -1,7 +1,7 @@
 // Group replies come from the network: every reply form must convert and build its records whatever the JSON
 // holds, with one converted entry per element of the reply's list. The first byte picks the form.
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Groups/Shared/KNGroupNetworkCommon.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupNetworkCommon.h"
 
 #include "platform/base/Json.h"
 

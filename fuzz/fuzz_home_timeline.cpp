@@ -1,8 +1,8 @@
 // A home's timelines come from the network: a "status/gets", "blog/gets" or "share/gets" reply (the first byte
 // chooses the sub-page) must give items whatever the JSON holds, each with an id, statuses with a forward only
 // under a forward's code and blogs with a visibility the cells know.
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
-#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,6 +1,6 @@
 // Marked-up texts come from other members: the parser must take any bytes, and every record it makes must
 // sit inside the processed text.
-#include "KNClasses/RichText/Emoticons/KNNMarkupParser.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNNMarkupParser.h"
 
 #include "platform/base/Text.h"
 

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a marked-up text built into the markup engine's rich text. Besides crashes, it stops on
 // broken promises: a link range outside the final text, a placeholder without a run delegate, a count of
 // placeholders other than the pictures recorded, and a measured height that is negative.
-#include "KNClasses/RichText/KLRichText.h"
+#include "KNClasses/Floors/RichText/KLRichText.h"
 
 #include "platform/gfx/FontRegistry.h"
 

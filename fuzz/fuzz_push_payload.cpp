@@ -4,7 +4,7 @@
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
 #include "KNClasses/Notifications/KNNotificationManager.h"
 
-#include "KNClasses/Shell/Main/KNNavURLUtil.h"
+#include "KNClasses/Floors/Main/KNNavURLUtil.h"
 
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Categories/PercentEscape.h"

@@ -1,6 +1,6 @@
 // The pull-to-refresh tips come from the server's key-values: any JSON must give items whose times read as a
 // moment of today or 0, and whose tip, when there is one, is valid text.
-#include "KNClasses/Components/Table/KCDragRefreshItem.h"
+#include "KNClasses/Floors/Components/Table/KCDragRefreshItem.h"
 
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"

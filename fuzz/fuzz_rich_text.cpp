@@ -3,8 +3,8 @@
 // laid out again for another width. Besides crashes, it stops on broken promises: an element text or line
 // that is not valid UTF-8, a line piece that is not finite or has no height, text lost or changed when laying
 // out again, and a frame that is not finite.
-#include "KNClasses/RichText/KNNCustomRichText.h"
-#include "KNClasses/RichText/KNNPieceElement.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
+#include "KNClasses/Floors/RichText/KNNPieceElement.h"
 
 #include "platform/base/Text.h"
 #include "platform/gfx/FontRegistry.h"

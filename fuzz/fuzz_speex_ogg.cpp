@@ -1,5 +1,5 @@
 // Speex voices in Ogg come from other members: the decoder must take any bytes, fed in any cut, and end.
-#include "KNClasses/Audio/OggAudioDecoder.h"
+#include "KNClasses/Floors/Audio/OggAudioDecoder.h"
 
 #include <array>
 #include <cstdlib>

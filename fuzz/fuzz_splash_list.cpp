@@ -1,6 +1,6 @@
 // The splash list comes from the network: whatever the reply holds, the config taken from it has only entries
 // named by digit ids (they become folder names), each a dictionary, and no more entries than the list.
-#include "KNClasses/Settings/KNSplashManager.h"
+#include "KNClasses/Floors/Settings/KNSplashManager.h"
 
 #include "platform/base/Json.h"
 

@@ -1,7 +1,7 @@
 // A page's command queue comes from the page's own script, and page addresses from anywhere: reading a queue
 // must never fail and never give more commands than the batch held; taking an address apart, matching it in
 // the URL map and rebuilding it must never fail, and a match always names the template it matched.
-#include "KNClasses/Tessel/Page/TesselBaseViewController.h"
+#include "KNClasses/Floors/TesselPage/TesselBaseViewController.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLAction.h"

@@ -2,7 +2,7 @@
 // left anything in: as a whole file, and as the payload behind a valid header (so that mutations get past the
 // checksum to the decoder). Reading gives a list of queues or nothing; what it accepts works out its state,
 // progress and photos without a crash, stays in range, and archives again to the same list.
-#include "KNClasses/Photos/Shared/KNPhotoQueueItem.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotoQueueItem.h"
 
 #include "fuzz/FramedPayload.h"
 #include "platform/base/ValueCodec.h"

@@ -1,7 +1,7 @@
 // The advert watermarks come from the network ("ads/getWatermark") and from their archive: any JSON list gives
 // items whose place, kind and texts survive the archive unchanged, and any stored archive reads as items or as
 // nothing, never throwing or aborting.
-#include "KNClasses/ImageEditing/KNAdWatermarkItem.h"
+#include "KNClasses/Floors/ImageEditing/KNAdWatermarkItem.h"
 
 #include "platform/base/Json.h"
 #include "platform/base/KeyedArchiver.h"

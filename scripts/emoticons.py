@@ -5,7 +5,7 @@
   resources/chat_emotion_playbg_{left,mid,right}@2x.png   the long-press preview bubble, its pointer at the
                                               left, in the middle or at the right
 
-The codes are read from the table texts in KNClasses/RichText/Emoticons/KNEmotionCacheManager.cpp, so the
+The codes are read from the table texts in KNClasses/Floors/RichText/Emoticons/KNEmotionCacheManager.cpp, so the
 pictures always follow the tables. Every picture is a Noto Color Emoji glyph (Debian's fonts-noto-color-emoji)
 chosen by the code's meaning; the second frame lifts it a little, so that it bounces. Drawn with cairo and
 written as GIF by PIL (python3-cairo, python3-pil), the output is the same bytes for the same tables.
@@ -27,7 +27,7 @@ except ImportError:
     sys.exit("emoticons.py: needs python3-cairo and python3-pil (Debian's python3, /usr/bin/python3)")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TABLES = os.path.join(ROOT, "KNClasses", "RichText", "Emoticons", "KNEmotionCacheManager.cpp")
+TABLES = os.path.join(ROOT, "KNClasses", "Floors", "RichText", "Emoticons", "KNEmotionCacheManager.cpp")
 OUTPUT = os.path.join(ROOT, "resources", "emoticons")
 SIZE = 32
 EMOJI_FONT = "Noto Color Emoji"

@@ -3,7 +3,7 @@
 #include "KNClasses/Accounts/KNAuthorizeViewController1.h"
 #include "KNClasses/Accounts/KNAuthorizeViewController2.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 //
 // Main thread.
 
-#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 
 class KNAccountsShell final : public KSShellAccounts {
 public:

@@ -7,7 +7,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCHookSlot.h"
 

@@ -2,8 +2,8 @@
 
 #include "KNClasses/Accounts/KNRegisterViewController.h"
 #include "KNClasses/Accounts/KNSSOInfo.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"

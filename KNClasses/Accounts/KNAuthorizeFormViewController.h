@@ -9,7 +9,7 @@
 // Main thread only.
 
 #include "KNClasses/Accounts/KNLoginEmailPromptView.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCError.h"

@@ -1,8 +1,8 @@
 #include "KNClasses/Accounts/KNAuthorizeViewController2.h"
 
 #include "KNClasses/Accounts/KNRegisterViewController.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"

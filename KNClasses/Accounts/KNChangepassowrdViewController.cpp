@@ -1,8 +1,8 @@
 #include "KNClasses/Accounts/KNChangepassowrdViewController.h"
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"

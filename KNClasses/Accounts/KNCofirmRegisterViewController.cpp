@@ -2,8 +2,8 @@
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/Skin/UIImageKNAdditions.h"

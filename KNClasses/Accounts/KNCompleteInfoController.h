@@ -11,11 +11,11 @@
 // Main thread only.
 
 #include "KNClasses/Accounts/KNCompleteInfoViews.h"
-#include "KNClasses/Components/Widgets/KNDatePickerView.h"
-#include "KNClasses/Components/Widgets/KNListPickerView.h"
-#include "KNClasses/Components/Widgets/KNPickerViewDelegate.h"
-#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Components/Widgets/KNDatePickerView.h"
+#include "KNClasses/Floors/Components/Widgets/KNListPickerView.h"
+#include "KNClasses/Floors/Components/Widgets/KNPickerViewDelegate.h"
+#include "KNClasses/Floors/PhotosShared/KNPickPhotoHelper.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCFillInfoRequest.h"

@@ -1,7 +1,7 @@
 #include "KNClasses/Accounts/KNGroupBandMobileViewController.h"
 
-#include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupCreationManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "platform/ui/NavigationController.h"
 

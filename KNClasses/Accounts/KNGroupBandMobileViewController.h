@@ -10,7 +10,7 @@
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
 #include "KNClasses/Accounts/KNRegisterViewController.h"
 
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
 
 #include <functional>
 #include <memory>

@@ -4,8 +4,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Widgets/KNBottomBaseView.h"
-#include "KNClasses/Components/Widgets/KNMarkControl.h"
+#include "KNClasses/Floors/Components/Widgets/KNBottomBaseView.h"
+#include "KNClasses/Floors/Components/Widgets/KNMarkControl.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"

@@ -3,9 +3,9 @@
 #include "KNClasses/Accounts/KNCompleteInfoController.h"
 #include "KNClasses/Accounts/KNInputRealNameRegisterViewController.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/NavigationController.h"

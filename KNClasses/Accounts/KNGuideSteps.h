@@ -7,10 +7,10 @@
 // Main thread only.
 
 #include "KNClasses/Accounts/KNUserGuideBaseViewController.h"
-#include "KNClasses/Friends/Shared/KNBaseMatchAddressBookController.h"
-#include "KNClasses/Shell/Lists/KNModel.h"
-#include "KNClasses/Shell/Lists/KNModelDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/FriendsShared/KNBaseMatchAddressBookController.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
+#include "KNClasses/Floors/Lists/KNModelDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/ui/Button.h"
 

@@ -1,6 +1,6 @@
 #include "KNClasses/Accounts/KNInputRealNameRegisterViewController.h"
 
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Screen.h"

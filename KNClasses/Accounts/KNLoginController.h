@@ -13,7 +13,7 @@
 #include "KNClasses/Accounts/KNLoginEmailPromptView.h"
 #include "KNClasses/Accounts/KNRegisterStepViewController.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCError.h"

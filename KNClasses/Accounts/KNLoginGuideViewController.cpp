@@ -1,8 +1,8 @@
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"

@@ -9,8 +9,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Screens/KNMemoryWarningViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNMemoryWarningViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/Timer.h"
 #include "platform/gfx/Geometry.h"

@@ -5,7 +5,7 @@
 //
 // Main thread.
 
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include <functional>
 

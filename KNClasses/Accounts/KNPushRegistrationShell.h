@@ -5,7 +5,7 @@
 //
 // Main thread.
 
-#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 
 class KNPushRegistrationShell final : public KSShellNotifications {
 public:

@@ -1,8 +1,8 @@
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSStartupChain.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/KSStartupChain.h"
 
 #include "KCCommon/KCMainUser.h"
 

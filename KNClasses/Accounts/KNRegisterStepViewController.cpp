@@ -1,10 +1,10 @@
 #include "KNClasses/Accounts/KNRegisterStepViewController.h"
 
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Screens/KNPageIdentity.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Shell/Screens/KNPageIdentity.h"
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"

@@ -2,7 +2,7 @@
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"

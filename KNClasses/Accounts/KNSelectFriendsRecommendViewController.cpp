@@ -1,8 +1,8 @@
 #include "KNClasses/Accounts/KNSelectFriendsRecommendViewController.h"
 
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Screens/KNPageIdentity.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Shell/Screens/KNPageIdentity.h"
 
 #include "KCCommon/KCBatchRequest.h"
 #include "KCCommon/KCMainUser.h"

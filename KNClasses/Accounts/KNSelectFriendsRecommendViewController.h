@@ -7,7 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Accounts/KNRegisterStepViewController.h"
-#include "KNClasses/Components/Widgets/CheckButton.h"
+#include "KNClasses/Floors/Components/Widgets/CheckButton.h"
 
 #include "platform/ui/TableView.h"
 

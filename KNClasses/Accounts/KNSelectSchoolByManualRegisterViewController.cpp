@@ -1,8 +1,8 @@
 #include "KNClasses/Accounts/KNSelectSchoolByManualRegisterViewController.h"
 
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"

@@ -7,7 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Accounts/KNSchoolStepViewController.h"
-#include "KNClasses/Shell/Screens/KNSchoolSearchScreen.h"
+#include "KNClasses/Floors/Shell/Screens/KNSchoolSearchScreen.h"
 
 #include "KCCommon/KCGetSearchSchoolInfoRequest.h"
 

@@ -10,9 +10,9 @@
 
 #include "KNClasses/Accounts/KNGuideBottomViews.h"
 #include "KNClasses/Accounts/KNUserGuideItem.h"
-#include "KNClasses/Components/Heads/KNMultiSecletViewMarkDelegate.h"
-#include "KNClasses/Components/Heads/KNMultiSelectView.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Heads/KNMultiSecletViewMarkDelegate.h"
+#include "KNClasses/Floors/Heads/KNMultiSelectView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include <memory>
 #include <vector>

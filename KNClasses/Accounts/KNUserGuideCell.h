@@ -5,7 +5,7 @@
 // Main thread only.
 
 #include "KNClasses/Accounts/KNUserGuideItem.h"
-#include "KNClasses/Components/Heads/KNMultiSelectCell.h"
+#include "KNClasses/Floors/Heads/KNMultiSelectCell.h"
 
 #include "platform/ui/ImageView.h"
 

@@ -2,7 +2,7 @@
 
 #include "KNClasses/Accounts/KNUserGuideItem.h"
 
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCBatchRequest.h"

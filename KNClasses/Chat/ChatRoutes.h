@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Main/KNRoute.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Main/KNRoute.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCHookSlot.h"
 

@@ -7,9 +7,9 @@
 #include "KNClasses/Chat/Notice/KNChatPushService.h"
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 
 #include "KCCommon/DataPersistence/KCUserChatServices.h"
 #include "KCCommon/KCMainUser.h"

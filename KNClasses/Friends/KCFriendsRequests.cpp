@@ -1,6 +1,6 @@
 #include "KNClasses/Friends/KCFriendsRequests.h"
 
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCMainUser.h"
 

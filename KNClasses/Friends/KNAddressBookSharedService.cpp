@@ -1,7 +1,7 @@
 #include "KNClasses/Friends/KNAddressBookSharedService.h"
 
-#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/FriendsShared/KNAddressBookManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

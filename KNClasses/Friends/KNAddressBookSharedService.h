@@ -8,8 +8,8 @@
 // The pending contacts and the snapshot are touched on one serial queue only; requests and timers run on the
 // main thread; the address book's change callback arrives on the watcher thread. One per process.
 
-#include "KNClasses/Friends/Shared/KCContactRequest.h"
-#include "KNClasses/Friends/Shared/KNPersonCardObject.h"
+#include "KNClasses/Floors/FriendsShared/KCContactRequest.h"
+#include "KNClasses/Floors/FriendsShared/KNPersonCardObject.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"

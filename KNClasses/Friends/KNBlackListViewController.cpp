@@ -1,10 +1,10 @@
 #include "KNClasses/Friends/KNBlackListViewController.h"
 
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainUser.h"

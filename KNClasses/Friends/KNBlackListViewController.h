@@ -5,10 +5,10 @@
 //
 // Opened by route (FriendsRoutes::kBlackList). Main thread only.
 
+#include "KNClasses/Floors/Lists/KNModel.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Friends/KNRelationPersonCell.h"
-#include "KNClasses/Shell/Lists/KNModel.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/Value.h"
 

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Lists/KNModel.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
 
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 

@@ -6,7 +6,7 @@
 //
 // Main thread (the one-at-a-time rule also holds across threads).
 
-#include "KNClasses/Components/Alert/KNPopupView.h"
+#include "KNClasses/Floors/Components/Alert/KNPopupView.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"

@@ -7,10 +7,10 @@
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
+#include "KNClasses/Floors/FriendsShared/KNHeadViewForFind.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Friends/KNRecommendFriendsModel.h"
-#include "KNClasses/Friends/Shared/KNHeadViewForFind.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/ImageView.h"

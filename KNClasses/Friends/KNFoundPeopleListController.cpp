@@ -1,9 +1,9 @@
 #include "KNClasses/Friends/KNFoundPeopleListController.h"
 
 #include "KNClasses/Friends/KNFriendsScreenParts.h"
-#include "KNClasses/Friends/Shared/KNFriendForFindCell.h"
-#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendForFindCell.h"
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCError.h"
 

@@ -8,8 +8,8 @@
 
 #include "KNClasses/Friends/KNFriendsForFindModel.h"
 #include "KNClasses/Friends/KNRmdFriendsHeaderView.h"
-#include "KNClasses/Friends/Shared/KNFriendForFindCell.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendForFindCell.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
 
 #include <memory>
 #include <string_view>

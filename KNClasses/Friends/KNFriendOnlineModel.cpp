@@ -1,6 +1,6 @@
 #include "KNClasses/Friends/KNFriendOnlineModel.h"
 
-#include "KNClasses/Shell/Lists/KNModelDelegate.h"
+#include "KNClasses/Floors/Lists/KNModelDelegate.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

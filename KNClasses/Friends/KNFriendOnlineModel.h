@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Shell/Lists/KNModel.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
 
 #include <memory>
 #include <string>

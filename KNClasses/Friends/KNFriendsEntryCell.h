@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
 
 #include "KCCommon/KCMyGroups.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Friends/KNFriendsForFindModel.h"
 
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
 
 #include <algorithm>
 #include <limits>

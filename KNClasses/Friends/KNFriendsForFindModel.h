@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Friends/Shared/KNRecommendFriendsItem.h"
-#include "KNClasses/Shell/Lists/KNModel.h"
+#include "KNClasses/Floors/FriendsShared/KNRecommendFriendsItem.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
 
 #include <memory>
 #include <string_view>

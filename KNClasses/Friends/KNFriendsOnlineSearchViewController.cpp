@@ -1,12 +1,12 @@
 #include "KNClasses/Friends/KNFriendsOnlineSearchViewController.h"
 
 #include "KNClasses/Chat/ChatRoutes.h"
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Friends/KNSpecialFocusChange.h"
-#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KNNAddFriendRequest.h"

@@ -6,10 +6,10 @@
 // Opened by route (FriendsRoutes::kOnlineSearch) with the text. Make it with KNBaseViewController::make.
 // Main thread only.
 
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Friends/KNFriendOnlineModel.h"
 #include "KNClasses/Friends/KNFriendsOnlineTableViewCell.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/NotificationCenter.h"
 

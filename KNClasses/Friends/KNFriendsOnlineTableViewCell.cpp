@@ -1,7 +1,7 @@
 #include "KNClasses/Friends/KNFriendsOnlineTableViewCell.h"
 
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KNNAddFriendRequest.h"

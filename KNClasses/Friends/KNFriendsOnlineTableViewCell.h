@@ -6,9 +6,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"

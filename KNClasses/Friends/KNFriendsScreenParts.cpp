@@ -1,12 +1,12 @@
 #include "KNClasses/Friends/KNFriendsScreenParts.h"
 
-#include "KNClasses/Components/Widgets/HUDShortcuts.h"
+#include "KNClasses/Floors/Components/Widgets/HUDShortcuts.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCUser.h"
 #include "core/Skin/KCResManager.h"

@@ -7,8 +7,8 @@
 #include "KNClasses/Friends/KNSpecialFocusChange.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 
 #include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KNNAddFriendRequest.h"

@@ -7,11 +7,11 @@
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
+#include "KNClasses/Floors/FriendsShared/KNFriendsModel.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupFriendListCell.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
-#include "KNClasses/Friends/Shared/KNFriendsModel.h"
-#include "KNClasses/Groups/Shared/KNGroupFriendListCell.h"
 
-#include "KNClasses/Shell/Lists/KNSearchResultsViewController.h"
+#include "KNClasses/Floors/Lists/KNSearchResultsViewController.h"
 
 #include "KCCommon/KCMyGroups.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"

@@ -1,8 +1,8 @@
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 
-#include "KNClasses/Components/Browser/KNWebViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"

@@ -5,10 +5,10 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
 #include "KNClasses/Friends/KNEditFriendView.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

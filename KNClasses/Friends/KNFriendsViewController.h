@@ -13,15 +13,15 @@
 // Make screens with KNBaseViewController::make<T>(). Main thread only.
 
 #include "KCCommon/KNNAddFriendRequest.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsBaseViewController.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsModel.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupFriendListCell.h"
 #include "KNClasses/Friends/KNChatPublicAccountModel.h"
 #include "KNClasses/Friends/KNFriendsSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
-#include "KNClasses/Friends/Shared/KNFriendsBaseViewController.h"
-#include "KNClasses/Friends/Shared/KNFriendsModel.h"
-#include "KNClasses/Groups/Shared/KNGroupFriendListCell.h"
 
-#include "KNClasses/Shell/Lists/KNSearchDisplayController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Lists/KNSearchDisplayController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
 
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "core/Skin/KCResManager.h"

@@ -8,13 +8,13 @@
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
+#include "KNClasses/Floors/FriendsShared/KNFriendsModel.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsSectionView.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNContentControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNHomePageFriendsSearchController.h"
-#include "KNClasses/Friends/Shared/KNFriendsModel.h"
-#include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Shell/Screens/KNContentControllerDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KLBaseLibs/Tessel/TesselURLAction.h"
 

@@ -1,10 +1,10 @@
 #include "KNClasses/Friends/KNIgnoredFriendsViewController.h"
 
-#include "KNClasses/Components/Widgets/HUDShortcuts.h"
+#include "KNClasses/Floors/Components/Widgets/HUDShortcuts.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "core/Skin/KCResManager.h"

@@ -6,9 +6,9 @@
 //
 // Opened by route (FriendsRoutes::kIgnoredFriends). Main thread only.
 
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Friends/KNRelationPersonCell.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

@@ -1,9 +1,9 @@
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
 
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Friends/KNRmdFriendsForFindController.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "platform/ui/NavigationController.h"
 

@@ -1,12 +1,12 @@
 #include "KNClasses/Friends/KNMatchForUnRegController.h"
 
 #include "KNClasses/Friends/KNRmdFriendsForUnRegController.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "platform/base/WeakCallback.h"
 

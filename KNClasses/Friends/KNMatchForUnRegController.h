@@ -5,8 +5,8 @@
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
-#include "KNClasses/Friends/Shared/KNBaseMatchAddressBookController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/FriendsShared/KNBaseMatchAddressBookController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include <string_view>
 

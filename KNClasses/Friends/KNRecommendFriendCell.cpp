@@ -1,6 +1,6 @@
 #include "KNClasses/Friends/KNRecommendFriendCell.h"
 
-#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Friends/Shared/KNFriendForFindCell.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendForFindCell.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

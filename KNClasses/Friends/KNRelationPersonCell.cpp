@@ -1,9 +1,9 @@
 #include "KNClasses/Friends/KNRelationPersonCell.h"
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Shell/Screens/UIViewKNNavigation.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Shell/Screens/UIViewKNNavigation.h"
 
 #include "KCCommon/KCUser.h"
 #include "core/Picwell/UIImageViewWebCache.h"

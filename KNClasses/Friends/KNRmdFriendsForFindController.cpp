@@ -1,10 +1,10 @@
 #include "KNClasses/Friends/KNRmdFriendsForFindController.h"
 
-#include "KNClasses/Components/Widgets/HUDShortcuts.h"
+#include "KNClasses/Floors/Components/Widgets/HUDShortcuts.h"
 #include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Friends/KNRmdFriendsForInviteController.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "core/KCConfig.h"

@@ -1,11 +1,11 @@
 #include "KNClasses/Friends/KNRmdFriendsForInviteController.h"
 
 #include "KNClasses/Friends/KNFriendsScreenParts.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"

@@ -6,12 +6,12 @@
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
+#include "KNClasses/Floors/FriendsShared/KNFriendForFindCell.h"
+#include "KNClasses/Floors/FriendsShared/KNRecommendFriendsItem.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Friends/KNFriendsForFindModel.h"
 #include "KNClasses/Friends/KNRmdFriendsHeaderView.h"
-#include "KNClasses/Friends/Shared/KNFriendForFindCell.h"
-#include "KNClasses/Friends/Shared/KNRecommendFriendsItem.h"
-#include "KNClasses/Shell/Lists/KNModel.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 
 #include "platform/ui/Label.h"
 

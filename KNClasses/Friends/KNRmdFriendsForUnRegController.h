@@ -5,11 +5,11 @@
 //
 // Make it with KNBaseViewController::make, then initWithModel. Main thread only.
 
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Friends/KNFriendsForFindModel.h"
 #include "KNClasses/Friends/KNRmdFriendsHeaderView.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
 
 #include <memory>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "KNClasses/Friends/KNSharedFriendsViewController.h"
 
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 void KNSharedFriendsViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNSharedFriendsViewController>(std::string(kClassName)));

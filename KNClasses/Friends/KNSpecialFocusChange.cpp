@@ -1,8 +1,8 @@
 #include "KNClasses/Friends/KNSpecialFocusChange.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"

@@ -1,13 +1,13 @@
 #include "KNClasses/Friends/KNSyncInsertViewController.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Friends/KNFriendsScreenParts.h"
 #include "KNClasses/Friends/KNRmdFriendsForSyncController.h"
 #include "KNClasses/Friends/KNSyncManager.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCError.h"
 #include "KLBaseLibs/KLUtility.h"

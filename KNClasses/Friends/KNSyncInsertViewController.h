@@ -6,12 +6,12 @@
 //
 // Make it with KNBaseViewController::make. Main thread only; the write runs on a worker.
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Friends/Shared/KNFriendsBottomViews.h"
-#include "KNClasses/Friends/Shared/KNPersonCardObject.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsBottomViews.h"
+#include "KNClasses/Floors/FriendsShared/KNPersonCardObject.h"
 #include "KNClasses/Friends/KNRmdFriendsHeaderView.h"
-#include "KNClasses/Shell/Lists/KNModel.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
 
 #include "core/Picwell/KVBatchImageManager.h"
 

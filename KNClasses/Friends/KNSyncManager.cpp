@@ -1,7 +1,7 @@
 #include "KNClasses/Friends/KNSyncManager.h"
 
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCMainUser.h"
 

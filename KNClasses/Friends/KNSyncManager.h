@@ -7,7 +7,7 @@
 //
 // Main thread; the write, the insert and the undo run on workers with address-book stores of their own.
 
-#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
+#include "KNClasses/Floors/FriendsShared/KNAddressBookManager.h"
 
 #include "core/Picwell/KVBatchImageManager.h"
 

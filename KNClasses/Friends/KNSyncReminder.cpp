@@ -1,10 +1,10 @@
 #include "KNClasses/Friends/KNSyncReminder.h"
 
-#include "KNClasses/Friends/Shared/KCContactRequest.h"
-#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
+#include "KNClasses/Floors/FriendsShared/KCContactRequest.h"
+#include "KNClasses/Floors/FriendsShared/KNAddressBookManager.h"
 #include "KNClasses/Friends/KNSyncViewController.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCError.h"
 

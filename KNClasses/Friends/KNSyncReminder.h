@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "KNClasses/Friends/KNRmdFriendsForSyncController.h"
 #include "KNClasses/Friends/KNSyncInsertViewController.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -5,8 +5,8 @@
 //
 // Make it with KNBaseViewController::make, then initWithUpdatedNum. Main thread only.
 
-#include "KNClasses/Friends/Shared/KNFriendsBottomViews.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsBottomViews.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/ImageView.h"

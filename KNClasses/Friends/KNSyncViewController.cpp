@@ -1,11 +1,11 @@
 #include "KNClasses/Friends/KNSyncViewController.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Friends/Shared/KNFriendsBackButton.h"
-#include "KNClasses/RichText/KNCoreTextView.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsBackButton.h"
+#include "KNClasses/Floors/RichText/KNCoreTextView.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCError.h"
 #include "core/Skin/KCResManager.h"

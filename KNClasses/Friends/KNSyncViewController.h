@@ -9,12 +9,12 @@
 
 #include "KNClasses/Friends/KCFriendsRequests.h"
 #include "KNClasses/Friends/KNSyncManager.h"
-#include "KNClasses/Friends/Shared/KNSyncProgressView.h"
+#include "KNClasses/Floors/FriendsShared/KNSyncProgressView.h"
 #include "KNClasses/Friends/KNSyncResultViewController.h"
 
-#include "KNClasses/Friends/Shared/KNFriendsBottomViews.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNView.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsBottomViews.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Button.h"

@@ -3,9 +3,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Groups/Shared/KNGroupPageRoute.h"
-#include "KNClasses/Shell/Main/KNRoute.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupPageRoute.h"
+#include "KNClasses/Floors/Main/KNRoute.h"
 
 #include "platform/base/Value.h"
 

@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Floors/Components/Browser/KNWebViewController.h"
 
 #include <functional>
 #include <string>

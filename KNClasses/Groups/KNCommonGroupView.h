@@ -5,9 +5,9 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 #include "KNClasses/Groups/KNGroupPasteLabel.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Shell/Screens/KNView.h"
 
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"

@@ -1,9 +1,9 @@
 #include "KNClasses/Groups/KNGroupCompletePersonalInformationViewController.h"
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupCreationManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"

@@ -6,10 +6,10 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/PhotosShared/KNPickPhotoHelper.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Groups/KNPersonalInformationCells.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/HUD.h"

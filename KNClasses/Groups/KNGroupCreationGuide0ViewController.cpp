@@ -1,12 +1,12 @@
 #include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupCreationManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Groups/KNBlockTesWebViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupPoiListViewController.h"
-#include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "core/KCConfig.h"

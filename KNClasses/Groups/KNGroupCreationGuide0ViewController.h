@@ -7,10 +7,10 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Groups/KNGroupCompletePersonalInformationViewController.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/HUD.h"

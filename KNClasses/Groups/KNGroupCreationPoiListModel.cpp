@@ -1,6 +1,6 @@
 #include "KNClasses/Groups/KNGroupCreationPoiListModel.h"
 
-#include "KNClasses/Groups/Shared/KNGroupNetworkCommon.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupNetworkCommon.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

@@ -5,9 +5,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Location/KCLocationCache.h"
-#include "KNClasses/Location/KCLocationManager.h"
-#include "KNClasses/Shell/Lists/KNPageModel.h"
+#include "KNClasses/Floors/Lists/KNPageModel.h"
+#include "KNClasses/Floors/Location/KCLocationCache.h"
+#include "KNClasses/Floors/Location/KCLocationManager.h"
 
 #include "KCCommon/KCError.h"
 

@@ -1,7 +1,7 @@
 #include "KNClasses/Groups/KNGroupLoactionViewController.h"
 
-#include "KNClasses/Groups/Shared/KNGroupLogicManagerBasic.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupLogicManagerBasic.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 void KNGroupLoactionViewController::loadView() {
     KNNavigationViewController::loadView();

@@ -7,13 +7,13 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/PhotosShared/KNPickPhotoHelper.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Groups/KNCommonGroupView.h"
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
 #include "KNClasses/Groups/KNGroupNameController.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/Timer.h"
 #include "platform/ui/Button.h"

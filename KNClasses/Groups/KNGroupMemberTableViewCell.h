@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -9,13 +9,13 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Heads/KNChatMucSelectedFriendsView.h"
-#include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
-#include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
+#include "KNClasses/Floors/Components/Table/KVRefreshTableHeaderView.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsSectionView.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/Heads/KNChatMucSelectedFriendsView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Groups/KNGroupMemberTableViewCell.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/Timer.h"
 #include "platform/ui/HUD.h"

@@ -1,7 +1,7 @@
 #include "KNClasses/Groups/KNGroupNameController.h"
 
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "core/Skin/KCResManager.h"
 

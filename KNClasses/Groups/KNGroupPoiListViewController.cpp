@@ -1,12 +1,12 @@
 #include "KNClasses/Groups/KNGroupPoiListViewController.h"
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupPoiListViewCell.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCError.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"

@@ -6,10 +6,10 @@
 //
 // Opened by class name ("groupCategory", "groupPoiCategoryType" and the qualification). Main thread only.
 
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Groups/KNGroupCreationPoiListModel.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/ActivityIndicator.h"

@@ -7,10 +7,10 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Groups/KNCommonGroupView.h"
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Groups/KNGroupTypeSelectionViewController.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "core/Skin/KCResManager.h"

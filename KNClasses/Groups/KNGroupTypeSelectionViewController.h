@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/Button.h"

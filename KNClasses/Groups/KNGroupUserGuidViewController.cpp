@@ -1,11 +1,11 @@
 #include "KNClasses/Groups/KNGroupUserGuidViewController.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupCreationManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"
-#include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"

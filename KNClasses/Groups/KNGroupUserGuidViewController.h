@@ -6,9 +6,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"

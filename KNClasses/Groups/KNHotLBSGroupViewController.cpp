@@ -1,10 +1,10 @@
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
 
+#include "KNClasses/Floors/GroupsShared/KNLBSGroupItemCell.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
-#include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCError.h"
 #include "core/Skin/KCResManager.h"

@@ -5,10 +5,10 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Lists/KNModel.h"
-#include "KNClasses/Shell/Lists/KNModelDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
+#include "KNClasses/Floors/Lists/KNModelDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/ui/HUD.h"
 #include "platform/ui/TableView.h"

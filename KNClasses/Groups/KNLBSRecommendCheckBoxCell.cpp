@@ -1,6 +1,6 @@
 #include "KNClasses/Groups/KNLBSRecommendCheckBoxCell.h"
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
 
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "core/Skin/KCResManager.h"

@@ -1,8 +1,8 @@
 #include "KNClasses/Groups/KNSelectGroupAndFriendsRecommendViewController.h"
 
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
-#include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCBatchRequest.h"
 #include "KCCommon/KCMainUser.h"

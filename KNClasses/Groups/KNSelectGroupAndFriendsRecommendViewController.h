@@ -6,8 +6,8 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Groups/KNLBSRecommendCheckBoxCell.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/Button.h"

@@ -4,9 +4,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Location/KNPoiList.h"
-#include "KNClasses/Shell/Main/KNRoute.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Location/KNPoiList.h"
+#include "KNClasses/Floors/Main/KNRoute.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCHookSlot.h"
 

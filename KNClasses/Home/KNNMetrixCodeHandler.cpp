@@ -1,9 +1,9 @@
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Shell/Screens/UIViewKNNavigation.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
-#include "KNClasses/Shell/Screens/UIViewKNNavigation.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"

@@ -8,8 +8,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

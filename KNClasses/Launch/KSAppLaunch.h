@@ -13,8 +13,8 @@
 //
 // Main thread, before the application launches.
 
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Launch/KSFeatureModule.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "platform/base/Expected.h"
 

@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 
-#include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Components/Heads/KVUICover.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Heads/KVUICover.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

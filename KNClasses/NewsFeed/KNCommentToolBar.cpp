@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeed/KNCommentToolBar.h"
 
-#include "KNClasses/NewsFeedModel/Parts/KNCommentToolBarAnimation.h"
-#include "KNClasses/Shell/Screens/UIViewKNAdditions.h"
+#include "KNClasses/Floors/NewsFeedModel/Parts/KNCommentToolBarAnimation.h"
+#include "KNClasses/Floors/Shell/Screens/UIViewKNAdditions.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/Skin/KCResManager.h"

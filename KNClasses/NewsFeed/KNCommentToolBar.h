@@ -10,10 +10,10 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/NewsFeedCell/KNLikeRequest.h"
 #include "KNClasses/NewsFeed/KNLikeObject.h"
-#include "KNClasses/NewsFeedModel/Cell/KNLikeRequest.h"
 
-#include "KNClasses/Shell/Screens/KNView.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -1,8 +1,8 @@
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
 
-#include "KNClasses/Components/Widgets/HUDShortcuts.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Components/Widgets/HUDShortcuts.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 

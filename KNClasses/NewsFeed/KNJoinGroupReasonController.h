@@ -5,9 +5,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/Button.h"

@@ -6,7 +6,7 @@
 //
 // Not for: the feed lists, which keep the flag and count in their items.
 
-#include "KNClasses/Components/Table/KSTableObject.h"
+#include "KNClasses/Floors/Components/Table/KSTableObject.h"
 
 #include "platform/base/Value.h"
 

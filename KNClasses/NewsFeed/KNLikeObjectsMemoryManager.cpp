@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeed/KNLikeObjectsMemoryManager.h"
 
-#include "KNClasses/NewsFeedModel/Cell/KNLikeRequest.h"
+#include "KNClasses/Floors/NewsFeedCell/KNLikeRequest.h"
 
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"

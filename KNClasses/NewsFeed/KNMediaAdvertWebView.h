@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "platform/ui/View.h"
 #include "platform/web/WebViewDelegate.h"

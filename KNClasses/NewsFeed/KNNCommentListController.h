@@ -6,18 +6,18 @@
 //
 // Main thread only; the comment model parses on a worker and swaps its rows with the table detached.
 
-#include "KNClasses/NewsFeed/Shared/KNCommentListModel.h"
-#include "KNClasses/NewsFeed/Shared/KNNCommentTableItemCell.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedActionTargets.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/Floors/NewsFeedShared/KNCommentListModel.h"
+#include "KNClasses/Floors/NewsFeedShared/KNNCommentTableItemCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNNewsFeedRequest.h"
-#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Shell/Screens/KNSourceScreen.h"
-#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedRequest.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNSourceScreen.h"
+#include "KNClasses/Floors/TesselPage/KNNativePlugIn.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,8 +4,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedActionTargets.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedActionTargets.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 
 #include "platform/base/Value.h"

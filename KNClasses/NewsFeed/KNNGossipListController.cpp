@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeed/KNNGossipListController.h"
 
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 

@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Screens/KNView.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

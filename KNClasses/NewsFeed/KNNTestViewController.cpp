@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeed/KNNTestViewController.h"
 
-#include "KNClasses/RichText/KNNAttributedLabel.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/RichText/KNNAttributedLabel.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"

@@ -2,8 +2,8 @@
 
 #include "KCCommon/KCProfileGetInfoRequest.h"
 #include "KCCommon/KCProfileInfo.h"
-#include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Components/Heads/KVUICover.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KVUICover.h"
 
 #include "KCCommon/KCUser.h"
 #include "core/Skin/KCResManager.h"

@@ -5,9 +5,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
-#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
+#include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/Floors/TesselPage/KNNativePlugIn.h"
 
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"

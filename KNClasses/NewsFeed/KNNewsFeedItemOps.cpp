@@ -1,10 +1,10 @@
 #include "KNClasses/NewsFeed/KNNewsFeedItemOps.h"
 
+#include "KNClasses/Floors/NewsFeedCell/KNLikeRequest.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
-#include "KNClasses/NewsFeedModel/Cell/KNLikeRequest.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNFeedLogPost.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"

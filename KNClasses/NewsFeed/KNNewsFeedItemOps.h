@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
 
 #include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"

@@ -7,13 +7,13 @@
 // Main thread only.
 
 #include "KNClasses/Chat/ChatRoutes.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNGetMoreTableViewCell.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNAdvertDataManger.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Floors/Shell/KSModalViewStack.h"
+#include "KNClasses/Floors/TesselPage/KNNewsFeedNotificationBtn.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
-#include "KNClasses/NewsFeedModel/KNNAdvertDataManger.h"
-#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Shell/KSModalViewStack.h"
-#include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
 
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 

@@ -4,14 +4,14 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/Floors/NewsFeedModel/KNNFeedLogPost.h"
+#include "KNClasses/Floors/NewsFeedModel/Parts/KNNTimeData.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNPageIdentity.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/NewsFeedModel/KNNFeedLogPost.h"
-#include "KNClasses/NewsFeedModel/Parts/KNNTimeData.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"

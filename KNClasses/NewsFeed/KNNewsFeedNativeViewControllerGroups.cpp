@@ -3,11 +3,11 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
 #include "KNClasses/Chat/ChatRoutes.h"
+#include "KNClasses/Floors/GroupsShared/KNNLBSGroupRecommendedView.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
-#include "KNClasses/Groups/Shared/KNNLBSGroupRecommendedView.h"
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
 
-#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"

@@ -3,7 +3,7 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
-#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCBaseRequest.h"

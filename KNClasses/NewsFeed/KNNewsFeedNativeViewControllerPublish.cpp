@@ -3,13 +3,13 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/Publisher/KNPublisherMultiPicsContainerView.h"
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "platform/base/Clock.h"
 #include "platform/device/ImagePicker.h"

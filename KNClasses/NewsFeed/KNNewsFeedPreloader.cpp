@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeed/KNNewsFeedPreloader.h"
 
+#include "KNClasses/Floors/NewsFeedCell/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/WeakCallback.h"

@@ -6,7 +6,7 @@
 
 #include "platform/base/SequenceChecker.h"
 
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
 
 #include <cstdint>
 #include <deque>

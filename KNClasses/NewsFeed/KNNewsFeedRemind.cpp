@@ -1,10 +1,10 @@
 #include "KNClasses/NewsFeed/KNNewsFeedRemind.h"
 
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationExtendViewController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationExtendViewController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"

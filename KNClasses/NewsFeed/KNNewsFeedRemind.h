@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
+#include "KNClasses/Floors/TesselPage/KNNewsFeedNotificationBtn.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"

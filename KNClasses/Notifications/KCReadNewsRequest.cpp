@@ -1,6 +1,6 @@
 #include "KNClasses/Notifications/KCReadNewsRequest.h"
 
-#include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 #include "KNClasses/Notifications/KNNoticeText.h"
 
 #include "KCCommon/DataPersistence/KCNoticeRecord.h"

@@ -2,7 +2,7 @@
 
 #include "KNClasses/Notifications/KNNotificationManager.h"
 
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"

@@ -15,8 +15,8 @@
 #include "KNClasses/Notifications/KNMessageNotifyTableItemCell.h"
 #include "KNClasses/Notifications/KNMessageTabBar.h"
 
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"

@@ -8,7 +8,7 @@
 
 #include "KNClasses/Notifications/KNMessageNotifyModel.h"
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
 
 #include "platform/base/ObserverList.h"
 #include "platform/ui/Button.h"

@@ -1,10 +1,10 @@
 #include "KNClasses/Notifications/KNSetFocusFriendPush.h"
 
-#include "KNClasses/Components/Widgets/HUDShortcuts.h"
-#include "KNClasses/Settings/Intro/FeatureIntroManager.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Components/Widgets/HUDShortcuts.h"
+#include "KNClasses/Floors/Settings/Intro/FeatureIntroManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCGeneralRequestAssistant.h"
 #include "KCCommon/KCMainUser.h"

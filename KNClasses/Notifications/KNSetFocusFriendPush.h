@@ -6,8 +6,8 @@
 //
 // Made by its class name, which the settings screen opens. Main thread only.
 
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"

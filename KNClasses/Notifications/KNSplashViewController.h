@@ -11,9 +11,9 @@
 //
 // Made by the splash manager through the screen factory. Main thread only.
 
-#include "KNClasses/Settings/KNSplashManager.h"
-#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
-#include "KNClasses/Tessel/Page/TesselBaseViewController.h"
+#include "KNClasses/Floors/Settings/KNSplashManager.h"
+#include "KNClasses/Floors/TesselPage/KNTesPageKinds.h"
+#include "KNClasses/Floors/TesselPage/TesselBaseViewController.h"
 
 #include "platform/base/Timer.h"
 #include "platform/ui/ActivityIndicator.h"

@@ -8,7 +8,7 @@
 #include "KNClasses/Notifications/KNMessageNotifyModel.h"
 #include "KNClasses/Notifications/KNMessageNotifyTableItemCell.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/ui/TableView.h"
 

@@ -1,7 +1,7 @@
 #include "KNClasses/Photos/KNCreateAlbumViewController.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Lists/KNPublishBaseViewController.h"
+#include "KNClasses/Floors/Lists/KNPublishBaseViewController.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

@@ -1,7 +1,7 @@
 #include "KNClasses/Photos/KNEditPhotoViewController.h"
 
-#include "KNClasses/ImageEditing/KNImageEditViewController.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"

@@ -8,12 +8,12 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Components/Widgets/KNHorTableView.h"
-#include "KNClasses/Components/Widgets/KNHorTableViewDelegate.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Widgets/KNHorTableView.h"
+#include "KNClasses/Floors/Components/Widgets/KNHorTableViewDelegate.h"
+#include "KNClasses/Floors/PhotosShared/KNEditPhotoEditing.h"
+#include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Photos/KNCreateAlbumViewController.h"
-#include "KNClasses/Photos/Shared/KNEditPhotoEditing.h"
-#include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Photos/Shared/KNAlbumItem.h"
+#include "KNClasses/Floors/PhotosShared/KNAlbumItem.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Photos/Shared/KNAlbumItem.h"
+#include "KNClasses/Floors/PhotosShared/KNAlbumItem.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCError.h"

@@ -2,10 +2,10 @@
 
 #include "KNClasses/Photos/KNNetworkAlbumCell.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "core/Skin/KCResManager.h"
 

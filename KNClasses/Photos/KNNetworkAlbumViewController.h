@@ -6,12 +6,12 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/PhotosShared/KNAlbumItem.h"
+#include "KNClasses/Floors/PhotosShared/KNNetworkAlbumPicking.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Photos/KNCreateAlbumViewController.h"
 #include "KNClasses/Photos/KNNetworkAlbumDataSource.h"
-#include "KNClasses/Photos/Shared/KNAlbumItem.h"
-#include "KNClasses/Photos/Shared/KNNetworkAlbumPicking.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/ui/HUD.h"
 #include "platform/ui/TableView.h"

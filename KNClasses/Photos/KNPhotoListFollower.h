@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/PhotosShared/KNAlbumItem.h"
 #include "KNClasses/Photos/KNPhotoListModel.h"
-#include "KNClasses/Photos/Shared/KNAlbumItem.h"
 
 #include <cstddef>
 #include <memory>

@@ -9,9 +9,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Lists/KNPageModel.h"
+#include "KNClasses/Floors/Lists/KNPageModel.h"
 
-#include "KNClasses/NewsFeedModel/Neighbours/KNPhotoItem.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNPhotoItem.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/ImageEditing/KNImageEditTagging.h"
+#include "KNClasses/Floors/ImageEditing/KNImageEditTagging.h"
 #include "KNClasses/Photos/KNTagViewController.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Lists/KNAtFriendsModel.h"
+#include "KNClasses/Floors/Lists/KNAtFriendsModel.h"
 
 #include "platform/base/Value.h"
 

@@ -11,11 +11,11 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Lists/KNModelDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Photos/KNTagFriendModel.h"
-#include "KNClasses/Shell/Lists/KNModelDelegate.h"
-#include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
-#include "KNClasses/NewsFeedModel/Neighbours/KNPhotoItem.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNPhotoItem.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"

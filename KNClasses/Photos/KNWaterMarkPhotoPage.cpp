@@ -1,6 +1,6 @@
 #include "KNClasses/Photos/KNWaterMarkPhotoPage.h"
 
-#include "KNClasses/Photos/Shared/KNScrollImageView.h"
+#include "KNClasses/Floors/PhotosShared/KNScrollImageView.h"
 
 namespace {
 

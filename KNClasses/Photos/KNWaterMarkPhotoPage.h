@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/ImageEditing/KNWaterMarkEditHosts.h"
+#include "KNClasses/Floors/ImageEditing/KNWaterMarkEditHosts.h"
 
 #include <memory>
 

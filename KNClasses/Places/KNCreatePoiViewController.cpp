@@ -1,7 +1,7 @@
 #include "KNClasses/Places/KNCreatePoiViewController.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"

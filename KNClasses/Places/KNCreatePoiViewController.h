@@ -5,10 +5,10 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Lists/KNPublishBaseViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Places/KNPoiTypeListViewController.h"
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/Shell/Lists/KNPublishBaseViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

@@ -1,10 +1,10 @@
 #include "KNClasses/Places/KNLBSNearbyBaseViewController.h"
 
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KCCommon/KCMainUser.h"

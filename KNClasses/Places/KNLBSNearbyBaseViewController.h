@@ -9,12 +9,12 @@
 //
 // Main thread only.
 
-#include "KNClasses/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
 #include "KNClasses/Places/KCComboBoxView.h"
 #include "KNClasses/Places/KNNNearByToolbars.h"
-#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesPageKinds.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 
 #include "platform/ui/ImageView.h"
 

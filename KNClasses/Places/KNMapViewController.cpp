@@ -1,6 +1,6 @@
 #include "KNClasses/Places/KNMapViewController.h"
 
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 std::shared_ptr<KCMapAnnotation> KCMapAnnotation::initWithCoordinate(ui::MapCoordinate coordinate) {
     auto annotation = std::make_shared<KCMapAnnotation>();

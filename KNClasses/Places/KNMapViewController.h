@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/ui/MapView.h"
 

@@ -8,10 +8,10 @@
 //
 // Main thread, but for the frames, which arrive and are decoded on the serial queue "captureQueue".
 
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Places/KNMetrixDecoder.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"

@@ -1,9 +1,9 @@
 #include "KNClasses/Places/KNMotionShakeViewController.h"
 
 #include "KNClasses/Chat/ChatRoutes.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Places/KCShakePostRequest.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCFriendsRequests.h"

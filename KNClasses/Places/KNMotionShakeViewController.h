@@ -9,12 +9,12 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Location/KCLocationManager.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Location/KCLocationManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Places/KNMotionShakeManager.h"
 #include "KNClasses/Places/KNMotionShakeViews.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/Timer.h"
 #include "platform/base/Value.h"

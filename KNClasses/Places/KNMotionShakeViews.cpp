@@ -1,6 +1,6 @@
 #include "KNClasses/Places/KNMotionShakeViews.h"
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
 
 #include "KCCommon/KCUser.h"
 #include "core/Picwell/UIImageViewWebCache.h"

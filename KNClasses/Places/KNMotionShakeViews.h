@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Heads/KVUICover.h"
+#include "KNClasses/Floors/Heads/KVUICover.h"
 #include "KNClasses/Places/KNMotionShakeManager.h"
 
 #include "platform/ui/Button.h"

@@ -7,8 +7,8 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Places/KNNNearByMapLayerView.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/MapView.h"

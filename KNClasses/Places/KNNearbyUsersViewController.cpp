@@ -1,12 +1,12 @@
 #include "KNClasses/Places/KNNearbyUsersViewController.h"
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/RichText/KNCoreTextView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/RichText/KNCoreTextView.h"
-#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLUtility.h"

@@ -6,12 +6,12 @@
 //
 // Opened by route (PlacesRoutes::kNearbyUsers, kNearbyPermission). Main thread only.
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Components/Widgets/KNBottomBaseView.h"
-#include "KNClasses/Location/KCLBSCacheManager.h"
-#include "KNClasses/Location/KNNearbyUsersModel.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Components/Widgets/KNBottomBaseView.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Location/KNNearbyUsersModel.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"

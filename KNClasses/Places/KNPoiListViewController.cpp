@@ -1,11 +1,11 @@
 #include "KNClasses/Places/KNPoiListViewController.h"
 
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Places/KNPlacesBackButton.h"
 #include "KNClasses/Places/KNPoiListCell.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCError.h"
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"

@@ -7,11 +7,11 @@
 //
 // Opened by class name ("KNPoiListViewController") through the homes' face. Main thread only.
 
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Location/KNPoiListModel.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Location/KCLBSCacheManager.h"
-#include "KNClasses/Location/KNPoiListModel.h"
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 
 #include "platform/base/Timer.h"
 #include "platform/base/Value.h"

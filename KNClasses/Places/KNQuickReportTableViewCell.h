@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Location/KNPoiListModel.h"
+#include "KNClasses/Floors/Location/KNPoiListModel.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

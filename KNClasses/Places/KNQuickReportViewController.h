@@ -5,9 +5,9 @@
 //
 // Opened by class name ("KNQuickReportViewController") through the places' face. Main thread only.
 
-#include "KNClasses/Location/KNPoiListModel.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Location/KNPoiListModel.h"
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"

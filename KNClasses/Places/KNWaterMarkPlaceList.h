@@ -4,8 +4,8 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/ImageEditing/KNWaterMarkEditHosts.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/ImageEditing/KNWaterMarkEditHosts.h"
 
 #include <functional>
 #include <memory>

@@ -6,8 +6,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Location/KCLBSCacheManager.h"
-#include "KNClasses/Shell/Main/KNRoute.h"
+#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Main/KNRoute.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLUtility.h"

@@ -1,7 +1,7 @@
 #include "KNClasses/Publishing/KNSendQueueDataSource.h"
 
 #include "KCCommon/KCMainSendQueue.h"
-#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
 
 #include "platform/base/Text.h"
 

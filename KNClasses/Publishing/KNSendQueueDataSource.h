@@ -7,7 +7,7 @@
 #include "platform/base/SequenceChecker.h"
 
 #include "KCCommon/KCPostState.h"
-#include "KNClasses/Photos/Shared/KNPhotoQueueItem.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotoQueueItem.h"
 
 #include "platform/ui/IndexPath.h"
 

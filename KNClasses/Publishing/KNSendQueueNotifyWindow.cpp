@@ -1,8 +1,8 @@
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Publishing/KNSendQueueViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "platform/base/Lifecycle.h"
 #include "platform/base/WeakCallback.h"

@@ -2,8 +2,8 @@
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KLBaseLibs/Categories/NSDateExt.h"
-#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
-#include "KNClasses/Shell/Screens/KNView.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 

@@ -6,8 +6,8 @@
 // Main thread only.
 
 #include "KCCommon/KCPostState.h"
-#include "KNClasses/Components/Widgets/KNUIProgressView.h"
-#include "KNClasses/Photos/Shared/KNPhotoQueueItem.h"
+#include "KNClasses/Floors/Components/Widgets/KNUIProgressView.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotoQueueItem.h"
 #include "KNClasses/Publishing/KNSendQueueDataSource.h"
 
 #include "platform/base/NotificationCenter.h"

@@ -2,12 +2,12 @@
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KLBaseLibs/KLUtility.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Components/Table/KNNNewsFeedBlankCell.h"
-#include "KNClasses/Components/Widgets/HUDShortcuts.h"
-#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Table/KNNNewsFeedBlankCell.h"
+#include "KNClasses/Floors/Components/Widgets/HUDShortcuts.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 

@@ -8,9 +8,9 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Publishing/KNSendQueueDataSource.h"
 #include "KNClasses/Publishing/KNSendQueueTableCell.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/TableView.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Publishing/KNTextStatusView.h"
 
-#include "KNClasses/Components/Gif/KVGIFImageView.h"
+#include "KNClasses/Floors/Components/Gif/KVGIFImageView.h"
 
 #include "core/Skin/KCResManager.h"
 

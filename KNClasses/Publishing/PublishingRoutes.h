@@ -6,8 +6,8 @@
 
 #include "KCCommon/KCPublishRequest.h"
 
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Main/KNRoute.h"
+#include "KNClasses/Floors/Main/KNRoute.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include <string_view>
 #include <vector>

@@ -1,11 +1,11 @@
 #include "KNClasses/Tessel/KNAppBaseViewController.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/Main/KNCatalogItem.h"
-#include "KNClasses/Shell/Main/KNCatalogViewController.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Main/KNCatalogItem.h"
+#include "KNClasses/Floors/Main/KNCatalogViewController.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"

@@ -7,8 +7,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Browser/KNBrowserToolBar.h"
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
+#include "KNClasses/Floors/Components/Browser/KNBrowserToolBar.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "KNClasses/Tessel/KNBaseCommentViewController.h"
 
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"

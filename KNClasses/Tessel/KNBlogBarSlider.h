@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "platform/ui/View.h"
 

@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesPageKinds.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 
 #include <memory>
 

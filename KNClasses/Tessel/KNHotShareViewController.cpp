@@ -1,6 +1,6 @@
 #include "KNClasses/Tessel/KNHotShareViewController.h"
 
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KLBaseLibs/KLTelemetry.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 
 class KNHotShareViewController : public KNTesViewController {
 public:

@@ -1,7 +1,7 @@
 #include "KNClasses/Tessel/KNNBlogHeaderView.h"
 
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 

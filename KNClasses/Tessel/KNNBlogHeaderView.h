@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Screens/KNView.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -6,9 +6,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/ComposeWebView.h"
 #include "KNClasses/Tessel/KNNBlogHeaderView.h"
 #include "KNClasses/Tessel/KNNativeBlogPlugIn.h"

@@ -1,10 +1,10 @@
 #include "KNClasses/Tessel/KNNativeBlogPlugIn.h"
 
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
-#include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNBlogFeedItem.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 

@@ -6,9 +6,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
-#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Tessel/Page/KNTesCommentBarOwner.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Floors/TesselPage/KNTesCommentBarOwner.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/PanGestureRecognizer.h"

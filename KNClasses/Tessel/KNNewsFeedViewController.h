@@ -9,12 +9,12 @@
 //
 // Main thread only.
 
-#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
+#include "KNClasses/Floors/PhotosShared/KNPickPhotoHelper.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/TesselPage/KNNewsFeedNotificationBtn.h"
+#include "KNClasses/Floors/TesselPage/KNTesPageKinds.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Tessel/Page/KNNewsFeedNotificationBtn.h"
-#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "platform/base/RunLoop.h"
 

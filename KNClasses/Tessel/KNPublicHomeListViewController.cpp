@@ -1,8 +1,8 @@
 #include "KNClasses/Tessel/KNPublicHomeListViewController.h"
 
-#include "KNClasses/Components/Browser/KNBrowserToolBar.h"
-#include "KNClasses/Shell/KSPannableNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Components/Browser/KNBrowserToolBar.h"
+#include "KNClasses/Floors/Shell/KSPannableNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"

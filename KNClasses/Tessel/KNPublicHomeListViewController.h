@@ -5,9 +5,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 
-#include "KNClasses/Components/Browser/KNBrowserToolBar.h"
+#include "KNClasses/Floors/Components/Browser/KNBrowserToolBar.h"
 
 #include "platform/ui/Button.h"
 

@@ -14,9 +14,9 @@
 // Main thread only.
 
 #include "KNClasses/Chat/ChatRoutes.h"
-#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Tessel/Page/KNTesPublisherTransparentView.h"
-#include "KNClasses/Tessel/Page/TesPlugin.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Floors/TesselPage/KNTesPublisherTransparentView.h"
+#include "KNClasses/Floors/TesselPage/TesPlugin.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"

@@ -4,15 +4,15 @@
 #include "KNClasses/Tessel/KNTesCallOut.h"
 
 #include "KCCommon/KCProfileInfo.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/TesselPage/KNTesPageKinds.h"
+#include "KNClasses/Floors/TesselPage/KNTesPublishing.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 #include "KNClasses/Tessel/KNBaseCommentViewController.h"
 #include "KNClasses/Tessel/KNBlogViewController.h"
-#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
-#include "KNClasses/Tessel/Page/KNTesPublishing.h"
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 

@@ -1,7 +1,7 @@
 #include "KNClasses/Tessel/KNTesVideoViewController.h"
 
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "KLBaseLibs/Tessel/TesselURLAction.h"

@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
 
 #include "platform/base/NotificationCenter.h"
 

@@ -1,7 +1,10 @@
 #include "KNClasses/Tessel/KNTesWiring.h"
 
-#include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
+#include "KNClasses/Floors/Main/KNMainScreenKinds.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
+#include "KNClasses/Floors/TesselPage/TesPlugin.h"
 #include "KNClasses/Tessel/KNAppBaseViewController.h"
 #include "KNClasses/Tessel/KNBaseCommentViewController.h"
 #include "KNClasses/Tessel/KNBlogViewController.h"
@@ -12,9 +15,6 @@
 #include "KNClasses/Tessel/KNTesCallOut.h"
 #include "KNClasses/Tessel/KNTesURLCache.h"
 #include "KNClasses/Tessel/KNTesVideoViewController.h"
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
-#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
-#include "KNClasses/Tessel/Page/TesPlugin.h"
 #include "KNClasses/Tessel/TesLocation.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"

@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/Page/TesPlugin.h"
+#include "KNClasses/Floors/TesselPage/TesPlugin.h"
 
 #include "platform/device/LocationManager.h"
 

@@ -3,7 +3,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Main/KNRoute.h"
+#include "KNClasses/Floors/Main/KNRoute.h"
 
 #include "platform/base/Value.h"
 

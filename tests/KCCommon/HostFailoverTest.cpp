@@ -2,7 +2,7 @@
 
 #include "KLBaseLibs/KLTelemetry.h"
 
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "core/KCConfig.h"
 
 #include "platform/base/Lifecycle.h"

@@ -5,7 +5,7 @@
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 
 #include "KLBaseLibs/KLBundle.h"
-#include "KNClasses/Components/Gif/KVGIFImageView.h"
+#include "KNClasses/Floors/Components/Gif/KVGIFImageView.h"
 #include "core/Skin/KCResManager.h"
 
 #include "tests/support/RunLoopFixture.h"

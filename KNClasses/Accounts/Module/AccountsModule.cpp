@@ -5,9 +5,9 @@
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
-#include "KNClasses/Location/KCLocationManager.h"
-#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Location/KCLocationManager.h"
+#include "KNClasses/Floors/Main/KNMainScreenKinds.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCPhotosUploadManager.h"
 

@@ -6,13 +6,13 @@
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNPushRegistrationShell.h"
 #include "KNClasses/Accounts/Web/KNRegistrationViewController.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
-#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
-#include "KNClasses/Settings/KNTelemetryShell.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
+#include "KNClasses/Floors/Settings/KNTelemetryShell.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "KNClasses/Accounts/Web/KNRegistrationViewController.h"
 
 #include "KNClasses/Accounts/KNLoginController.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/KCConfig.h"

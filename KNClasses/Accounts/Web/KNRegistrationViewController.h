@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 
 #include "platform/device/MessageComposer.h"
 

@@ -1,8 +1,8 @@
 #include "KNClasses/Chat/Background/KNChatBackgroundPreViewController.h"
 
 #include "KNClasses/Chat/Background/UIImageBackground.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "core/Skin/KCResManager.h"

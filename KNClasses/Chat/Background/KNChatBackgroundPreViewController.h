@@ -6,7 +6,7 @@
 //
 // Make it with KNBaseViewController::make, then initWithSelectedImage. Main thread only.
 
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"

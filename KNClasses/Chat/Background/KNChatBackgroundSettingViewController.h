@@ -6,10 +6,10 @@
 // Make it with KNBaseViewController::make. Main thread only.
 
 #include "KNClasses/Chat/Background/KNChatBackgroundImagesView.h"
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"

@@ -8,7 +8,7 @@
 #include "KNClasses/Chat/Dialogue/KSMapCell.h"
 #include "KNClasses/Chat/Dialogue/KSNewsFeedStatusCell.h"
 #include "KNClasses/Chat/Dialogue/KSPrivatePicCell.h"
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
 
 #include "KCCommon/KCMainUser.h"
 

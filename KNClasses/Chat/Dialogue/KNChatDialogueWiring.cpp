@@ -8,8 +8,8 @@
 #include "KNClasses/Chat/Dialogue/KSStyleSheet.h"
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
-#include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "platform/ui/StyledLabel.h"

@@ -1,10 +1,10 @@
 #include "KNClasses/Chat/Dialogue/KNChatEmotionView.h"
 
-#include "KNClasses/Components/Gif/KNGifImage.h"
-#include "KNClasses/Components/Gif/KNGifImageView.h"
-#include "KNClasses/Components/Widgets/KNPageControl.h"
-#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
-#include "KNClasses/RichText/Emoticons/KNEmotionMap.h"
+#include "KNClasses/Floors/Components/Gif/KNGifImage.h"
+#include "KNClasses/Floors/Components/Gif/KNGifImageView.h"
+#include "KNClasses/Floors/Components/Widgets/KNPageControl.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionMap.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "core/Skin/KCResManager.h"

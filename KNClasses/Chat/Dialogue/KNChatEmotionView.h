@@ -6,8 +6,8 @@
 //
 // Main thread.
 
-#include "KNClasses/RichText/Emoticons/KNEmotionContentView.h"
-#include "KNClasses/Shell/Screens/KNView.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionContentView.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"

@@ -1,8 +1,8 @@
 #include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
 
-#include "KNClasses/Audio/KSChatRecordManager.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/Floors/Audio/KSChatRecordManager.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionCacheManager.h"
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"

@@ -8,7 +8,7 @@
 
 #include "KNClasses/Chat/Dialogue/KNChatEmotionView.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
-#include "KNClasses/Shell/Screens/KNView.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"

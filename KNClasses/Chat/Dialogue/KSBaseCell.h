@@ -9,7 +9,7 @@
 //
 // Main thread.
 
-#include "KNClasses/Components/Table/KSTableViewCell.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewCell.h"
 
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 

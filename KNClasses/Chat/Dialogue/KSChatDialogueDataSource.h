@@ -11,8 +11,8 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
 #include "KNClasses/Chat/Dialogue/KVChatMoreTableItem.h"
-#include "KNClasses/Components/Table/KSTableViewDataSource.h"
-#include "KNClasses/Components/Table/KSTableViewSectionObject.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewDataSource.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewSectionObject.h"
 
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 

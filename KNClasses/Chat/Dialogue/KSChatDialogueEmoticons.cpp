@@ -2,8 +2,8 @@
 
 #include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
 #include "KNClasses/Chat/Dialogue/KSGifEmotionViewController.h"
-#include "KNClasses/Components/Gif/KNGifImage.h"
-#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/Floors/Components/Gif/KNGifImage.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionCacheManager.h"
 
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
 #include "core/Skin/KCResManager.h"

@@ -1,9 +1,9 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHints.h"
 
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
-#include "KNClasses/Components/Table/KSBaseTableView.h"
+#include "KNClasses/Floors/Components/Table/KSBaseTableView.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPhotosUpload.h"

@@ -7,8 +7,8 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHost.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueTopHintView.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"

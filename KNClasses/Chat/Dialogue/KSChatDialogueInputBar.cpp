@@ -3,7 +3,7 @@
 #include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
-#include "KNClasses/Components/Table/KSBaseTableView.h"
+#include "KNClasses/Floors/Components/Table/KSBaseTableView.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/KSChatController.h"

@@ -7,7 +7,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHost.h"
 
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
 

@@ -2,8 +2,8 @@
 
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

@@ -5,7 +5,6 @@
 //
 // Main thread, except the chat controller's news, which the listener moves to the main queue itself.
 
-#include "KNClasses/Audio/KSChatRecordManager.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
 #include "KNClasses/Chat/Dialogue/KSBaseCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueTopHintView.h"
@@ -14,6 +13,7 @@
 #include "KNClasses/Chat/Dialogue/KSPrivatePictureEditViewController.h"
 #include "KNClasses/Chat/Dialogue/KSPrivatePictureView.h"
 #include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
+#include "KNClasses/Floors/Audio/KSChatRecordManager.h"
 
 #include "KCCommon/SocketCenter/KSChatController.h"
 

@@ -9,7 +9,7 @@
 #include "platform/base/SequenceChecker.h"
 
 #include "KNClasses/Chat/Dialogue/KVChatDialogueDateItem.h"
-#include "KNClasses/Components/Table/KSTableObject.h"
+#include "KNClasses/Floors/Components/Table/KSTableObject.h"
 
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 

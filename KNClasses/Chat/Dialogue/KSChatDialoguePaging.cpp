@@ -3,7 +3,7 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueStore.h"
 #include "KNClasses/Chat/Dialogue/KVChatMoreTableItemCell.h"
-#include "KNClasses/Components/Table/KSBaseTableView.h"
+#include "KNClasses/Floors/Components/Table/KSBaseTableView.h"
 
 #include "KCCommon/SocketCenter/KSChatController.h"
 

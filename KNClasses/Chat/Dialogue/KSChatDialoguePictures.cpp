@@ -6,9 +6,9 @@
 #include "KNClasses/Chat/Dialogue/KSChatMucPhotoViewController.h"
 #include "KNClasses/Chat/Dialogue/KSPrivatePictureEditViewController.h"
 #include "KNClasses/Chat/Dialogue/KSPrivatePictureView.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Components/Table/KSBaseTableView.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Table/KSBaseTableView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"

@@ -6,7 +6,7 @@
 // Main thread only.
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHost.h"
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"

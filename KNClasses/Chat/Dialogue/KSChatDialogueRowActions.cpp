@@ -1,8 +1,8 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialogueRowActions.h"
 
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
 
 #include "KCCommon/KCUser.h"

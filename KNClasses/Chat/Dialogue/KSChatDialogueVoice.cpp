@@ -1,9 +1,9 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialogueVoice.h"
 
-#include "KNClasses/Audio/AudioManager.h"
-#include "KNClasses/Audio/KSAudioPlayListManager.h"
-#include "KNClasses/Audio/KSChatRecordManager.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
+#include "KNClasses/Floors/Audio/AudioManager.h"
+#include "KNClasses/Floors/Audio/KSAudioPlayListManager.h"
+#include "KNClasses/Floors/Audio/KSChatRecordManager.h"
 
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatController.h"

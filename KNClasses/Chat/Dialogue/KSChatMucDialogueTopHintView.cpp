@@ -1,6 +1,6 @@
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueTopHintView.h"
 
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "core/Skin/KCResManager.h"
 #include "platform/ui/TapGestureRecognizer.h"

@@ -24,8 +24,8 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialoguePictures.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueRowActions.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueVoice.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/SocketCenter/KSChatSession.h"
 

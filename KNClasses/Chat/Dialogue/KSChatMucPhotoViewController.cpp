@@ -1,10 +1,10 @@
 #include "KNClasses/Chat/Dialogue/KSChatMucPhotoViewController.h"
 
-#include "KNClasses/Audio/AudioManager.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Components/Gif/KNGifImage.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Audio/AudioManager.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Gif/KNGifImage.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainSendQueue.h"

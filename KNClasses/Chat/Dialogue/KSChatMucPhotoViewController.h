@@ -8,12 +8,12 @@
 //
 // Main thread.
 
-#include "KNClasses/Photos/Shared/KNPagePhoto.h"
-#include "KNClasses/Photos/Shared/KNPhotoPageViews.h"
-#include "KNClasses/Photos/Shared/KNScrollImageView.h"
-#include "KNClasses/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Floors/PhotosShared/KNPagePhoto.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotoPageViews.h"
+#include "KNClasses/Floors/PhotosShared/KNScrollImageView.h"
+#include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 
-#include "KNClasses/NewsFeedModel/Neighbours/KNPhotoItem.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNPhotoItem.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/HUD.h"

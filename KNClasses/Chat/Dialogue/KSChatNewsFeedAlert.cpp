@@ -1,9 +1,9 @@
 #include "KNClasses/Chat/Dialogue/KSChatNewsFeedAlert.h"
 
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
-#include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Components/Alert/KVPanelSkin.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVPanelSkin.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Chat/Dialogue/KSEmotionMap.h"
 
-#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionCacheManager.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "platform/base/FileLocations.h"

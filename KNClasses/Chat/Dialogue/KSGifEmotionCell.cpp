@@ -1,7 +1,7 @@
 #include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
-#include "KNClasses/Components/Gif/KNGifImage.h"
+#include "KNClasses/Floors/Components/Gif/KNGifImage.h"
 
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "core/Skin/KCResManager.h"

@@ -7,7 +7,7 @@
 // Main thread.
 
 #include "KNClasses/Chat/Dialogue/KSBaseCell.h"
-#include "KNClasses/Components/Gif/KNGifImageView.h"
+#include "KNClasses/Floors/Components/Gif/KNGifImageView.h"
 
 #include "platform/base/NotificationCenter.h"
 

@@ -1,6 +1,6 @@
 #include "KNClasses/Chat/Dialogue/KSGifEmotionViewController.h"
 
-#include "KNClasses/Components/Gif/KNGifImage.h"
+#include "KNClasses/Floors/Components/Gif/KNGifImage.h"
 
 #include "core/Skin/KCResManager.h"
 

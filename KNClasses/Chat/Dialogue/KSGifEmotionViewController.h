@@ -3,8 +3,8 @@
 //
 // Main thread.
 
-#include "KNClasses/Components/Gif/KNGifImageView.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Components/Gif/KNGifImageView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include <string>
 

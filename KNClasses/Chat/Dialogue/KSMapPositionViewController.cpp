@@ -1,7 +1,7 @@
 #include "KNClasses/Chat/Dialogue/KSMapPositionViewController.h"
 
-#include "KNClasses/Location/KCPreLocate.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Location/KCPreLocate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KLBaseLibs/Categories/PercentEscape.h"

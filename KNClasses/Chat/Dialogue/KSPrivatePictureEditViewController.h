@@ -6,7 +6,7 @@
 // Main thread.
 
 #include "KNClasses/Chat/Dialogue/InkpadView.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/base/Timer.h"
 #include "platform/ui/Button.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Chat/Dialogue/KSPrivatePictureView.h"
 
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCError.h"
 #include "core/Picwell/PWImageCache.h"

@@ -1,7 +1,7 @@
 #include "KNClasses/Chat/Dialogue/KSPromptCell.h"
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
-#include "KNClasses/RichText/Emoticons/NSStringEmojiAdditions.h"
+#include "KNClasses/Floors/RichText/Emoticons/NSStringEmojiAdditions.h"
 
 #include "KCCommon/KSToolHelper.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"

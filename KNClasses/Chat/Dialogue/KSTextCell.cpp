@@ -2,7 +2,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
-#include "KNClasses/RichText/Emoticons/NSStringEmojiAdditions.h"
+#include "KNClasses/Floors/RichText/Emoticons/NSStringEmojiAdditions.h"
 
 #include "KCCommon/KSToolHelper.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"

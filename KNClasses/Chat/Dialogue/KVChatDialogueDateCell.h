@@ -1,7 +1,7 @@
 #pragma once
 // The date row of a conversation's time group: a rounded, translucent pill with the group's date, centred.
 
-#include "KNClasses/Components/Table/KSTableViewCell.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewCell.h"
 
 #include "platform/ui/Label.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The date row that heads one time group of a conversation.
 
-#include "KNClasses/Components/Table/KSTableViewItem.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewItem.h"
 
 #include "platform/base/Date.h"
 

@@ -2,7 +2,7 @@
 // The conversation's load-more row. It is made loading, so its cell always spins while on screen;
 // isTriggered marks a load of earlier messages under way.
 
-#include "KNClasses/Components/Table/KSTableViewLoadMoreItem.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewLoadMoreItem.h"
 
 #include <memory>
 #include <string>

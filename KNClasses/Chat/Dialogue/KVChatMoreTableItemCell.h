@@ -1,7 +1,7 @@
 #pragma once
 // The conversation's load-more row: only a grey spinner, centred; the title stays hidden.
 
-#include "KNClasses/Components/Table/KSTableViewLoadMoreCell.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewLoadMoreCell.h"
 
 class KVChatMoreTableItemCell : public KSTableViewLoadMoreCell {
 public:

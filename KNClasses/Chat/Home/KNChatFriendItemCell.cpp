@@ -2,7 +2,7 @@
 #include "KNClasses/Chat/Home/KNChatMucGroupItemCell.h"
 
 #include "KNClasses/Chat/Home/KNChatFriendsModel.h"
-#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"

@@ -5,7 +5,7 @@
 // Main thread only.
 
 #include "KNClasses/Chat/Home/KCFriendItem.h"
-#include "KNClasses/Components/Table/KSTableViewCell.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewCell.h"
 
 #include "platform/ui/Label.h"
 

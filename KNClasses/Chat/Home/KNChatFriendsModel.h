@@ -12,8 +12,8 @@
 
 #include "KNClasses/Chat/Home/KNFriendsSectionInfo.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Shell/Lists/KNModel.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
 
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 #include "core/Pinyin.h"

@@ -5,7 +5,7 @@
 #include "KNClasses/Chat/Home/KNChatMucSettingViewController.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
-#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
+#include "KNClasses/Floors/Main/KNMainScreenKinds.h"
 
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 

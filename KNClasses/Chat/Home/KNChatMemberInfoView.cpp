@@ -1,7 +1,7 @@
 #include "KNClasses/Chat/Home/KNChatMemberInfoView.h"
 
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "core/Picwell/UIImageViewWebCache.h"

@@ -7,7 +7,7 @@
 
 #include "KNClasses/Chat/Home/KSGroupImageView.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
-#include "KNClasses/Components/Table/KSTableViewCell.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewCell.h"
 
 #include "platform/ui/Label.h"
 

@@ -3,8 +3,8 @@
 #include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "core/Skin/KCResManager.h"

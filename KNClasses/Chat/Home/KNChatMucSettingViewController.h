@@ -11,8 +11,8 @@
 #include "KCCommon/SocketCenter/KCMessagePushRequests.h"
 #include "KNClasses/Chat/Home/KNChatMemberInfoView.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/HUD.h"

@@ -9,9 +9,9 @@
 #include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
 #include "KNClasses/Chat/Home/KNChatFriendsModel.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
-#include "KNClasses/Components/Table/KVRefreshTableHeaderView.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Floors/Components/Table/KVRefreshTableHeaderView.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 

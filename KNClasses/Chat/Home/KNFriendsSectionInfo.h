@@ -1,4 +1,4 @@
 #pragma once
 // The section index is the Friends subsystem's, shared with the pickers.
 
-#include "KNClasses/Friends/Shared/KNFriendsSectionInfo.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsSectionInfo.h"

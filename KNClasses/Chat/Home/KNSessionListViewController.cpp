@@ -3,9 +3,9 @@
 #include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Home/KNFriendListViewController.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainSendQueue.h"

@@ -10,8 +10,8 @@
 
 #include "KNClasses/Chat/Home/KSSessionListDataSource.h"
 #include "KNClasses/Chat/Home/KVNetWorkTableHeaderView.h"
-#include "KNClasses/Components/Table/KSTableViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/RunLoop.h"

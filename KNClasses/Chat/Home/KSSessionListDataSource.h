@@ -7,7 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Chat/Session/KSChatSessionItem.h"
-#include "KNClasses/Components/Table/KSTableViewSectionedDataSource.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewSectionedDataSource.h"
 
 #include <memory>
 #include <vector>

@@ -7,7 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Chat/Session/KSChatSessionItem.h"
-#include "KNClasses/Components/Table/KSTableViewCell.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewCell.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Chat/Home/KVNetWorkTableHeaderView.h"
 
-#include "KNClasses/Components/Table/KCDragRefreshManager.h"
+#include "KNClasses/Floors/Components/Table/KCDragRefreshManager.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -2,8 +2,8 @@
 
 #include "KNClasses/Chat/Home/KSSessionListDataSource.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/KSChatMessage.h"

@@ -9,7 +9,7 @@
 #include "KNClasses/Chat/Muc/KSSessionFriendListTableCell.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"

@@ -10,7 +10,7 @@
 #include "KNClasses/Chat/Pickers/KNChatFriendsViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatMucAllGroupViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "platform/ui/NavigationController.h"
 

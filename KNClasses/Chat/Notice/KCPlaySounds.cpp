@@ -1,6 +1,6 @@
 #include "KNClasses/Chat/Notice/KCPlaySounds.h"
 
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "platform/base/ResetRegistry.h"

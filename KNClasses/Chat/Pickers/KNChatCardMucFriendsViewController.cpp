@@ -1,7 +1,7 @@
 #include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
 
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsTableItemCell.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/Skin/KCResManager.h"

@@ -5,11 +5,11 @@
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
-#include "KNClasses/Components/Heads/KNChatMucSelectedFriendsView.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Friends/Shared/KNFriendsModel.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsModel.h"
+#include "KNClasses/Floors/Heads/KNChatMucSelectedFriendsView.h"
 
-#include "KNClasses/Shell/Lists/KNSearchResultsViewController.h"
+#include "KNClasses/Floors/Lists/KNSearchResultsViewController.h"
 
 #include "platform/base/NotificationCenter.h"
 

@@ -4,9 +4,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

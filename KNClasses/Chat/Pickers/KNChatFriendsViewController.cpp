@@ -2,7 +2,7 @@
 
 #include "KNClasses/Chat/Pickers/KNChatFriendsTableItemCell.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
-#include "KNClasses/Friends/Shared/KNPickerBar.h"
+#include "KNClasses/Floors/FriendsShared/KNPickerBar.h"
 
 #include "KLBaseLibs/KLTelemetry.h"
 

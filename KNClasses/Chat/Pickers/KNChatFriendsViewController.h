@@ -5,7 +5,7 @@
 // Make it with KNBaseViewController::make. Main thread only.
 
 #include "KNClasses/Chat/Pickers/KNChatFriendsSearchViewController.h"
-#include "KNClasses/Friends/Shared/KNFriendsBaseViewController.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsBaseViewController.h"
 
 #include <memory>
 

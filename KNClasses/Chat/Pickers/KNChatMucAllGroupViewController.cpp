@@ -1,9 +1,9 @@
 #include "KNClasses/Chat/Pickers/KNChatMucAllGroupViewController.h"
 
-#include "KNClasses/Friends/Shared/KNPickerBar.h"
+#include "KNClasses/Floors/FriendsShared/KNPickerBar.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"

@@ -12,7 +12,7 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucRoom.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/ImageView.h"

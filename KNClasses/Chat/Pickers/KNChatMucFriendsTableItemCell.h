@@ -4,11 +4,11 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Heads/KNChatMucSelectedFriendView.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
-#include "KNClasses/Friends/Shared/KCPageInfo.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
+#include "KNClasses/Floors/FriendsShared/KCPageInfo.h"
+#include "KNClasses/Floors/Heads/KNChatMucSelectedFriendView.h"
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

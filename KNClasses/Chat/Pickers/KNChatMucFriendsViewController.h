@@ -11,7 +11,7 @@
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 #include "KNClasses/Chat/Pickers/KNFriendsPickerViewController.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
-#include "KNClasses/Components/Heads/KNChatMucSelectedFriendsView.h"
+#include "KNClasses/Floors/Heads/KNChatMucSelectedFriendsView.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/HUD.h"

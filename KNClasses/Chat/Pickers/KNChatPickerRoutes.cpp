@@ -2,12 +2,12 @@
 
 #include "platform/ui/ViewController.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Components/Widgets/HUDShortcuts.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Widgets/HUDShortcuts.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "core/KCConfig.h"
 

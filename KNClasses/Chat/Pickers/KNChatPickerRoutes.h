@@ -8,7 +8,7 @@
 // Main thread only.
 
 #include "KNClasses/Chat/ChatRoutes.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
 
 #include "platform/base/Value.h"
 

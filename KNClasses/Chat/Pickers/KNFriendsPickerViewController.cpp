@@ -1,6 +1,6 @@
 #include "KNClasses/Chat/Pickers/KNFriendsPickerViewController.h"
 
-#include "KNClasses/Friends/Shared/KNPickerBar.h"
+#include "KNClasses/Floors/FriendsShared/KNPickerBar.h"
 
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 

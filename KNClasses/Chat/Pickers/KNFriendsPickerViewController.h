@@ -5,7 +5,7 @@
 //
 // Make screens with KNBaseViewController::make. Main thread only.
 
-#include "KNClasses/Friends/Shared/KNFriendsBaseViewController.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsBaseViewController.h"
 
 #include <optional>
 #include <string>

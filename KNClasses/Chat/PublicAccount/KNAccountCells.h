@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Table/KSTableViewCell.h"
+#include "KNClasses/Floors/Components/Table/KSTableViewCell.h"
 
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 

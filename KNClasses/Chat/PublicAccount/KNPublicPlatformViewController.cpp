@@ -1,9 +1,9 @@
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"

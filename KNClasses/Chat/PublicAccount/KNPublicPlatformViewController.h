@@ -7,8 +7,8 @@
 // Main thread only.
 
 #include "KNClasses/Chat/ChatRoutes.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 

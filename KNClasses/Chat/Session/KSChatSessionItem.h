@@ -6,7 +6,7 @@
 //
 // Main thread.
 
-#include "KNClasses/Components/Table/KSTableObject.h"
+#include "KNClasses/Floors/Components/Table/KSTableObject.h"
 
 #include "KCCommon/SocketCenter/KSChatSession.h"
 

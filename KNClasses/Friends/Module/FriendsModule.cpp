@@ -1,5 +1,7 @@
 #include "KNClasses/Friends/Module/FriendsModule.h"
 
+#include "KNClasses/Floors/FriendsShared/KCFriendHeadURLManager.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 #include "KNClasses/Friends/KNAddressBookSharedService.h"
 #include "KNClasses/Friends/KNBlackListViewController.h"
 #include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
@@ -12,8 +14,6 @@
 #include "KNClasses/Friends/KNMatchForUnRegController.h"
 #include "KNClasses/Friends/KNSharedFriendsViewController.h"
 #include "KNClasses/Friends/KNSyncReminder.h"
-#include "KNClasses/Friends/Shared/KCFriendHeadURLManager.h"
-#include "KNClasses/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCUserSession.h"
 

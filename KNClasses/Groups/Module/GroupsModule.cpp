@@ -1,5 +1,9 @@
 #include "KNClasses/Groups/Module/GroupsModule.h"
 
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
+#include "KNClasses/Floors/GroupsShared/KNLBSGroupListViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Groups/KNFreshManSelectSchoolViewController.h"
 #include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"
@@ -12,11 +16,7 @@
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
 #include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
 #include "KNClasses/Groups/KNLBSGroupMessageListViewController.h"
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
-#include "KNClasses/Groups/Shared/KNLBSGroupListViewController.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMyGroups.h"
 

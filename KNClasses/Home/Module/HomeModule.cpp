@@ -1,12 +1,12 @@
 #include "KNClasses/Home/Module/HomeModule.h"
 
-#include "KNClasses/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Floors/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/RichText/KLRichTextLabel.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
 #include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
-#include "KNClasses/RichText/KLRichTextLabel.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCUserLoader.h"
 

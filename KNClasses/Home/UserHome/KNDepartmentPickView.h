@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Widgets/KNSelfHandle.h"
-#include "KNClasses/Shell/Screens/KNView.h"
+#include "KNClasses/Floors/Components/Widgets/KNSelfHandle.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/PickerView.h"

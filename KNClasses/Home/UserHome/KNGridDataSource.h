@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Lists/KNPageModel.h"
+#include "KNClasses/Floors/Lists/KNPageModel.h"
 
 #include "platform/base/Value.h"
 

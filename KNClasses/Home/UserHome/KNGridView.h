@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Screens/KNView.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 
 #include "platform/ui/View.h"
 

@@ -8,8 +8,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Widgets/KNSelfHandle.h"
-#include "KNClasses/Shell/Screens/KNView.h"
+#include "KNClasses/Floors/Components/Widgets/KNSelfHandle.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 
 #include "platform/base/Date.h"
 #include "platform/ui/Label.h"

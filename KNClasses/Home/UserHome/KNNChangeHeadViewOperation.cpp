@@ -1,8 +1,8 @@
 #include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
 
-#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"

@@ -5,7 +5,7 @@
 //
 // Main thread only; the upload runs on the send queue.
 
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"

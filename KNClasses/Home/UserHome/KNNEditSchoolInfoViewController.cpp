@@ -1,6 +1,6 @@
 #include "KNClasses/Home/UserHome/KNNEditSchoolInfoViewController.h"
 
-#include "KNClasses/Groups/Shared/KNGroupNetworkCommon.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupNetworkCommon.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditing.h"
 
 #include "core/Skin/KCResManager.h"

@@ -1,8 +1,11 @@
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
 
-#include "KNClasses/Shell/KSPannableNavigation.h"
+#include "KNClasses/Floors/Shell/KSPannableNavigation.h"
 
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Floors/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/Home/UserHome/KNNHomePageDescribeCell.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNUserAlbumDataSource.h"
@@ -10,9 +13,6 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeTitle.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 
 #include "KCCommon/KCError.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"

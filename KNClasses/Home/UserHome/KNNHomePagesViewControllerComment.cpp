@@ -1,16 +1,16 @@
 // The homes' comment bar over a feed or timeline row: the bar opened by the comment button, and the sent
 // comment shown under its row at once.
 
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Floors/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedFooterParts.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSentComment.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNPageIdentity.h"
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSentComment.h"
-#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "KLBaseLibs/KLUtility.h"

@@ -6,9 +6,9 @@
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 
 #include "KCCommon/KCAllPhotoVoiceRequest.h"
 #include "KCCommon/KCAllVoiceStatusRequest.h"

@@ -8,10 +8,10 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/SequenceChecker.h"
 
+#include "KNClasses/Floors/Lists/KNModelDelegate.h"
 #include "KNClasses/Home/UserHome/KNLatestPhotoDataSource.h"
 #include "KNClasses/Home/UserHome/KNNVisitorDataSource.h"
 #include "KNClasses/Home/UserHome/KNNVisitorReview.h"
-#include "KNClasses/Shell/Lists/KNModelDelegate.h"
 
 #include "platform/ui/View.h"
 

@@ -2,7 +2,7 @@
 // The row of a home list model at an index, as the record type the model keeps; nothing past the end or for
 // a row of another type.
 
-#include "KNClasses/Shell/Lists/KNModel.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
 
 #include <cstddef>
 #include <memory>

@@ -7,8 +7,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Widgets/KNDatePickerView.h"
-#include "KNClasses/Components/Widgets/KNPickerViewDelegate.h"
+#include "KNClasses/Floors/Components/Widgets/KNDatePickerView.h"
+#include "KNClasses/Floors/Components/Widgets/KNPickerViewDelegate.h"
 #include "KNClasses/Home/UserHome/KNAreaPickerView.h"
 #include "KNClasses/Home/UserHome/KNNPairPicker.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewController.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Home/UserHome/KNNProfileEditViewController.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditing.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 

@@ -9,7 +9,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Lists/KNModel.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
 
 #include "platform/base/Value.h"
 

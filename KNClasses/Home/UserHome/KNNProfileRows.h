@@ -6,8 +6,8 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
-#include "KNClasses/Shell/Screens/KNView.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -1,7 +1,7 @@
 #include "KNClasses/Home/UserHome/KNNProfileSections.h"
 
-#include "KNClasses/RichText/KNNCustomRichLabel.h"
-#include "KNClasses/RichText/KNNCustomRichText.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichLabel.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

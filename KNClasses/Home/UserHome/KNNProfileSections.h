@@ -6,9 +6,9 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNProfileRows.h"
-#include "KNClasses/Shell/Screens/KNView.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -10,7 +10,7 @@
 #include "KNClasses/Home/UserHome/KNNearbyProfileView.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNProfileSections.h"
-#include "KNClasses/Shell/Screens/KNView.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

@@ -4,8 +4,8 @@
 //
 // Make it with create(); it follows the skin from then on. Main thread only.
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Shell/Screens/KNSkinRegistration.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Shell/Screens/KNSkinRegistration.h"
 
 #include "core/Skin/KCResChangeSkinProtocol.h"
 

@@ -10,14 +10,14 @@
 //
 // Main thread only.
 
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageCoverEditor.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageProfile.h"
-#include "KNClasses/NewsFeed/Shared/KNCommentListModel.h"
-#include "KNClasses/NewsFeed/Shared/KNNCommentTableItemCell.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedPhotoPopup.h"
+#include "KNClasses/Floors/NewsFeedShared/KNCommentListModel.h"
+#include "KNClasses/Floors/NewsFeedShared/KNNCommentTableItemCell.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedPhotoPopup.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KLBaseLibs/Tessel/TesselURLAction.h"

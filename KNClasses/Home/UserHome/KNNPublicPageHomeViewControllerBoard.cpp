@@ -3,14 +3,14 @@
 // with a load-more row, the message button that opens the publisher for a fan, replies in the comment bar over
 // an entry, and a sent message shown at the top at once.
 
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUser.h"

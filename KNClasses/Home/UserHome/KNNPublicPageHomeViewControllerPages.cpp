@@ -1,6 +1,15 @@
 // The public page home's sub-pages: switching by the title menu, the model of each, how the loaded content is
 // laid out, the overlay a load leaves, and the table and grid that show the lists.
 
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPubPageAttentionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSentComment.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserAlbumDataSource.h"
@@ -8,15 +17,6 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeTitle.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNPubPageAttentionFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSentComment.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
-#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 
 #include "KCCommon/KCError.h"

@@ -3,14 +3,14 @@
 
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
-#include "KNClasses/NewsFeedModel/KNNAlbumClass.h"
-#include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNAlbumClass.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCheckInFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNShareCheckInFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 
 #include "platform/base/WeakCallback.h"

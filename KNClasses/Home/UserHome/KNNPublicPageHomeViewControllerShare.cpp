@@ -4,14 +4,14 @@
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
-#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedShareParts.h"
-#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
-#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
-#include "KNClasses/RichText/KNNCustomRichText.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Screens/KNPageIdentity.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedShareParts.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Shell/Screens/KNPageIdentity.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,12 +1,12 @@
 #include "KNClasses/Home/UserHome/KNNPublicPageOnlineViewController.h"
 
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageCell.h"
-#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCError.h"
 #include "core/Skin/KCResManager.h"

@@ -5,9 +5,9 @@
 // Also opened by its class name with {"keyword": text}. Make it with KNBaseViewController::make and give it the
 // text with initWithKeyWord. Main thread only.
 
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Home/UserHome/KNPublicPageOnLineSearchModel.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include <cstdint>
 #include <memory>

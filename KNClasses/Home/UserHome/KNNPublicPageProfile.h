@@ -5,10 +5,10 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Lists/KNModel.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 #include "KNClasses/Home/UserHome/KNNProfileModel.h"
 #include "KNClasses/Home/UserHome/KNNProfileSections.h"
-#include "KNClasses/Shell/Lists/KNModel.h"
-#include "KNClasses/Shell/Screens/KNView.h"
 
 #include "platform/base/Value.h"
 

@@ -1,9 +1,9 @@
 #include "KNClasses/Home/UserHome/KNNPublicPageSearchViewController.h"
 
+#include "KNClasses/Floors/Main/KNRoute.h"
+#include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageCell.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageOnlineViewController.h"
-#include "KNClasses/Shell/Main/KNRoute.h"
-#include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
 #include "KNClasses/Home/UserHome/KNNPublicPageCell.h"
 #include "core/Skin/KCResManager.h"

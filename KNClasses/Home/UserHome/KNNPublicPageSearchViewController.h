@@ -5,8 +5,8 @@
 //
 // Make it with KNBaseViewController::make. Main thread only.
 
-#include "KNClasses/Shell/Lists/KNAtFriendsModel.h"
-#include "KNClasses/Shell/Lists/KNSearchResultsViewController.h"
+#include "KNClasses/Floors/Lists/KNAtFriendsModel.h"
+#include "KNClasses/Floors/Lists/KNSearchResultsViewController.h"
 
 #include <memory>
 #include <string_view>

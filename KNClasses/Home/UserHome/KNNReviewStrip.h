@@ -5,9 +5,9 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Lists/KNModel.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 #include "KNClasses/Home/UserHome/KNGridView.h"
-#include "KNClasses/Shell/Lists/KNModel.h"
-#include "KNClasses/Shell/Screens/KNView.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -2,7 +2,7 @@
 
 #include "KNClasses/Home/UserHome/KNNUserAlbumDataSource.h"
 
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedImageRules.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"

@@ -1,8 +1,8 @@
 #include "KNClasses/Home/UserHome/KNNUserAlbumReview.h"
 
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 

@@ -1,9 +1,9 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 
 #include "KCCommon/KCUserGetInfoRequest.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "core/Picwell/UIImageViewWebCache.h"

@@ -4,8 +4,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Screens/KNBaseViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

@@ -1,8 +1,8 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNHomeRows.h"
 
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
-#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemFactory.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"

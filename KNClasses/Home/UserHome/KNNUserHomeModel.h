@@ -12,8 +12,8 @@
 //
 // Main thread only (the parse works on copies).
 
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
-#include "KNClasses/Shell/Lists/KNPageModel.h"
+#include "KNClasses/Floors/Lists/KNPageModel.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Value.h"

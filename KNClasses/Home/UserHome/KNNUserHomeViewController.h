@@ -13,11 +13,11 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Shell/KSModalViewStack.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
 #include "KNClasses/Home/UserHome/KNNHomeReviewStrips.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
-#include "KNClasses/Shell/KSModalViewStack.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

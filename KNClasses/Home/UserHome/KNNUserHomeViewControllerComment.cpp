@@ -1,9 +1,9 @@
 // The member's home's comment bar parameters for a timeline row.
 
+#include "KNClasses/Floors/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSentComment.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
-#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSentComment.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
 
 #include <algorithm>
 #include <initializer_list>

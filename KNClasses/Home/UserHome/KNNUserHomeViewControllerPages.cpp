@@ -2,6 +2,12 @@
 // model answered, the grids, the profile block and the failure states.
 
 #include "KNClasses/Chat/ChatRoutes.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Home/UserHome/KNNEditContactInfoViewController.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
@@ -17,13 +23,7 @@
 #include "KNClasses/Home/UserHome/KNNVisitorDataSource.h"
 #include "KNClasses/Home/UserHome/KNNVisitorGridCell.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSDateExt.h"

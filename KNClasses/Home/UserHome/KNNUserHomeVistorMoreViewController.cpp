@@ -1,9 +1,9 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeVistorMoreViewController.h"
 
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeTitle.h"
 #include "KNClasses/Home/UserHome/KNNVisitorGridCell.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "platform/gfx/Screen.h"
 

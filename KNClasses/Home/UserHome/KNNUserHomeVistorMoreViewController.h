@@ -5,11 +5,11 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Lists/KNModelDelegate.h"
+#include "KNClasses/Floors/Lists/KNPublisherAccessoryBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Home/UserHome/KNGridView.h"
 #include "KNClasses/Home/UserHome/KNNVisitorDataSource.h"
-#include "KNClasses/Shell/Lists/KNModelDelegate.h"
-#include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
-#include "KNClasses/Shell/Screens/KNBaseViewController.h"
 
 #include "platform/ui/ScrollView.h"
 

@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
 #include "KNClasses/Home/UserHome/KNGridView.h"
 
 #include "platform/ui/Button.h"

@@ -1,7 +1,7 @@
 #include "KNClasses/Home/UserHome/KNNVisitorReview.h"
 
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeVistorMoreViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 

@@ -6,9 +6,9 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Location/KNNearbyUsersModel.h"
+#include "KNClasses/Floors/Shell/Screens/KNView.h"
 #include "KNClasses/Home/UserHome/KNGridView.h"
-#include "KNClasses/Location/KNNearbyUsersModel.h"
-#include "KNClasses/Shell/Screens/KNView.h"
 
 #include "KCCommon/Netvane/NetvaneEngine.h"
 

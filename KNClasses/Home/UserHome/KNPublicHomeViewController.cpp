@@ -1,10 +1,10 @@
 #include "KNClasses/Home/UserHome/KNPublicHomeViewController.h"
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Photos/Shared/KNHeadPhotoViewing.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/PhotosShared/KNHeadPhotoViewing.h"
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"

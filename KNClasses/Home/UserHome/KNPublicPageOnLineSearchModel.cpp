@@ -1,6 +1,6 @@
 #include "KNClasses/Home/UserHome/KNPublicPageOnLineSearchModel.h"
 
-#include "KNClasses/Shell/Lists/KNModelDelegate.h"
+#include "KNClasses/Floors/Lists/KNModelDelegate.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

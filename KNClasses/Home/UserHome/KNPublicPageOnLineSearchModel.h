@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Lists/KNModel.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
 
 #include <memory>
 #include <optional>

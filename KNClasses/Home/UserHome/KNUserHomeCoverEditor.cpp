@@ -1,9 +1,9 @@
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Home/UserHome/KNCoverEffectChooser.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCPhotosUpload.h"

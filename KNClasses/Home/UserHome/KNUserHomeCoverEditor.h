@@ -9,9 +9,9 @@
 //
 // Main thread only; a still is decoded, turned and saved to the album off it.
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Components/Heads/KVUICover.h"
-#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Heads/KVUICover.h"
+#include "KNClasses/Floors/PhotosShared/KNPickPhotoHelper.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

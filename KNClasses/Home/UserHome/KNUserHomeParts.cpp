@@ -1,8 +1,8 @@
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"

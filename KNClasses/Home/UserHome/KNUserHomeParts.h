@@ -5,12 +5,12 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Main/KNCatalogHeaderView.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNGetMoreTableViewCell.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/Floors/Shell/KSModalViewStack.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
-#include "KNClasses/Shell/KSModalViewStack.h"
-#include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
 
 #include "KCCommon/KCError.h"
 

@@ -9,15 +9,15 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Components/Heads/KVUICover.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KVUICover.h"
+#include "KNClasses/Floors/Main/KNCatalogHeaderView.h"
+#include "KNClasses/Floors/Shell/KSModalViewStack.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
-#include "KNClasses/Shell/KSModalViewStack.h"
-#include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

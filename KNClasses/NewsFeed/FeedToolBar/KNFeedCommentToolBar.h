@@ -4,8 +4,8 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Publisher/KNMiniPublisherToolBar.h"
 #include "KNClasses/NewsFeed/KNCommentToolBar.h"
-#include "KNClasses/Publishing/Publisher/KNMiniPublisherToolBar.h"
 
 #include <memory>
 

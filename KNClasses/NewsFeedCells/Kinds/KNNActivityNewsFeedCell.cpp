@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNActivityNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNActivityFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNActivityFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNAdvertNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNAdvertFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -4,7 +4,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
 
 class KNNAdvertFeedItem;
 

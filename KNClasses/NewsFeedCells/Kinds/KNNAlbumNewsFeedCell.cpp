@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNAlbumNewsFeedCell.h"
 
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,8 +1,8 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNBlogNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
-#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
-#include "KNClasses/NewsFeedModel/Parts/KNNTimeLabel.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNBlogFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
+#include "KNClasses/Floors/NewsFeedModel/Parts/KNNTimeLabel.h"
 
 #include "core/Skin/KCResManager.h"
 

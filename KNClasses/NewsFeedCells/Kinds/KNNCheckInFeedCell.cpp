@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInFeedCell.h"
 
+#include "KNClasses/Floors/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
-#include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
 
 std::shared_ptr<KNNCheckInFeedCell> KNNCheckInFeedCell::create(const std::string& identifier) {
     auto cell = std::make_shared<KNNCheckInFeedCell>(identifier);

@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
 
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "platform/base/Log.h"

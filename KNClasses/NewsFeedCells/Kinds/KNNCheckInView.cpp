@@ -1,9 +1,9 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInView.h"
 
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"

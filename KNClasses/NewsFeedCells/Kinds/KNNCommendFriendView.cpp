@@ -1,11 +1,11 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
 
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedImageRules.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Shell/Screens/KNPageIdentity.h"
+#include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNPageIdentity.h"
-#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUser.h"

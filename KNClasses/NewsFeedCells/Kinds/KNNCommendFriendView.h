@@ -6,7 +6,7 @@
 // Main thread only.
 
 #include "KCCommon/KNNAddFriendRequest.h"
-#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"

@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNEdmDownloadNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCommentList.h"
-#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCommentList.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedLinkFeedItem.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"

@@ -1,11 +1,11 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedBodyCell.h"
 
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
-#include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
+#include "KNClasses/Floors/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Floors/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
 
-#include "KNClasses/Shell/Screens/UIViewKNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/UIViewKNNavigation.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 #include "core/Skin/KCResManager.h"

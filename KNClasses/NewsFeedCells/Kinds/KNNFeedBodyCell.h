@@ -6,9 +6,9 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCommentList.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellFrame.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCommentList.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Label.h"

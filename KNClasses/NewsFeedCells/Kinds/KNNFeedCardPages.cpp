@@ -1,8 +1,8 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCardPages.h"
 
-#include "KNClasses/Groups/Shared/KNNLBSGroupRecommendedView.h"
+#include "KNClasses/Floors/GroupsShared/KNNLBSGroupRecommendedView.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotPhotosView.h"
-#include "KNClasses/Settings/KNStatistician.h"
 
 void KNNFeedCardPages::addHotPhotoPages(ui::ScrollView& strip, const std::shared_ptr<KNNSocialGraphicFeedItem>& card,
                                         size_t shown) {

@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
-#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+#include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 #include "platform/ui/ScrollView.h"

@@ -1,9 +1,9 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellFrame.h"
 
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCommentList.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCommentList.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedImageRules.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedFooterParts.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 //
 // Pure class operations; main thread or any thread.
 
-#include "KNClasses/RichText/KNNCustomRichText.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
 
 #include "platform/gfx/Geometry.h"
 

@@ -1,9 +1,9 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedShareCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedShareParts.h"
-#include "KNClasses/NewsFeedModel/KNNNewsSharePhotoAttacheMent.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedFooterParts.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedShareParts.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsSharePhotoAttacheMent.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -8,7 +8,7 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedBodyCell.h"
 
-#include "KNClasses/NewsFeedModel/Parts/KNNTitleControl.h"
+#include "KNClasses/Floors/NewsFeedModel/Parts/KNNTitleControl.h"
 
 #include "platform/gfx/Font.h"
 

@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNForcusFriendView.h"
 
-#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"

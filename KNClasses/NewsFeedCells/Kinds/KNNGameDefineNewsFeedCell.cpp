@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNGameDefineNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNGameDefineFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNGameDefineFeedItem.h"
 
 #include <cmath>
 

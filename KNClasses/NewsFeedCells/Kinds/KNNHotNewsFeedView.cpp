@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotNewsFeedView.h"
 
-#include "KNClasses/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"

@@ -5,8 +5,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
-#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+#include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -1,10 +1,10 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotPhotosView.h"
 
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedImageRules.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Shell/Screens/KNPageIdentity.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedImageRules.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNPageIdentity.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "platform/base/Log.h"

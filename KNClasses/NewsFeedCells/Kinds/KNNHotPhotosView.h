@@ -5,7 +5,7 @@
 //
 // The card owns the item; a page only refers to it. Main thread only.
 
-#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSocialGraphicFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 #include "platform/ui/ImageView.h"

@@ -2,14 +2,14 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
 
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
-#include "KNClasses/Components/Table/KNNNewsFeedBlankCell.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
+#include "KNClasses/Floors/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Floors/Components/Table/KNNNewsFeedBlankCell.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/TesselPage/KNNativePlugIn.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/Skin/KCResManager.h"

@@ -6,11 +6,11 @@
 //
 // Opened from the hot-photos card's last page with the card item in hand (withCardItem). Main thread only.
 
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
-#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListObserver.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
 
 #include "platform/base/Value.h"
 

@@ -1,10 +1,10 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFriendsViewController.h"
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUser.h"

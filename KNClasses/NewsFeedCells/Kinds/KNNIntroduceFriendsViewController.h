@@ -7,8 +7,8 @@
 // Opened with the card item in hand (withCardItem). Main thread only.
 
 #include "KCCommon/KNNAddFriendRequest.h"
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/Button.h"

@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
 
-#include "KNClasses/Settings/KNNImageDownloadFailLog.h"
-#include "KNClasses/Shell/Screens/UIViewMarkBorderWithRandomColor.h"
+#include "KNClasses/Floors/Settings/KNNImageDownloadFailLog.h"
+#include "KNClasses/Floors/Shell/Screens/UIViewMarkBorderWithRandomColor.h"
 
 #include "core/Picwell/PWImageCache.h"
 #include "core/Picwell/UIImageViewWebCache.h"

@@ -8,7 +8,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Shell/Main/KNCatalogHeaderView.h"
+#include "KNClasses/Floors/Main/KNCatalogHeaderView.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayObject.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/Audio/FeedVoice/KNNAudioPlayObject.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNPlayingApplicationsNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNPlayingApplicationFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPlayingApplicationFeedItem.h"
 
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"

@@ -5,9 +5,9 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedTerminal.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedBodyCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPlayingDescriptionView.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
 
 class KNNPlayingApplicationFeedItem;
 

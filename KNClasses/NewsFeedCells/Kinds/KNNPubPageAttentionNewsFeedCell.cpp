@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNPubPageAttentionNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNPubPageAttentionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPubPageAttentionFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -8,7 +8,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedBodyCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
 
-#include "KNClasses/NewsFeedModel/Parts/KNNTitleControl.h"
+#include "KNClasses/Floors/NewsFeedModel/Parts/KNNTitleControl.h"
 
 class KNNPubPageAttentionNewsFeedCell : public KNNFeedBodyCell, public KNNPhotoLayerClickDelegate {
 public:

@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedBlogFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,9 +1,9 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareCheckinCell.h"
 
+#include "KNClasses/Floors/NewsFeedModel/KNNShareCheckInFeedItem.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareAlbumNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

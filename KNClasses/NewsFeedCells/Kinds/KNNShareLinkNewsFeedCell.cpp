@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareLinkNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedLinkFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,8 +1,8 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
 
+#include "KNClasses/Floors/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareAlbumNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

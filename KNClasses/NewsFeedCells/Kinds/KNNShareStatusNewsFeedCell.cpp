@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNSharedStatusFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedStatusFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedVideoFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

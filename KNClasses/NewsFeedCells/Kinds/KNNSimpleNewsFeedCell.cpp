@@ -1,7 +1,7 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayObject.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Floors/Audio/FeedVoice/KNNAudioPlayObject.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,6 +1,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
 
-#include "KNClasses/NewsFeedModel/KNNUpdateFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNUpdateFeedItem.h"
 
 namespace {
 

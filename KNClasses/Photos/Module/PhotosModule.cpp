@@ -1,9 +1,9 @@
 #include "KNClasses/Photos/Module/PhotosModule.h"
 
+#include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
 #include "KNClasses/Photos/KNEditPhotoViewController.h"
 #include "KNClasses/Photos/KNPhotoTagging.h"
 #include "KNClasses/Photos/KNWaterMarkPhotoPage.h"
-#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 #include "KNClasses/Photos/Viewer/KNUserHomeHeadViewController.h"
 

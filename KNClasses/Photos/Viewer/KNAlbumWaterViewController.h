@@ -14,19 +14,19 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Components/Alert/KVPromptView.h"
-#include "KNClasses/Components/Table/KVNextPageFooterView.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVPromptView.h"
+#include "KNClasses/Floors/Components/Table/KVNextPageFooterView.h"
 #include "KNClasses/Photos/KNPhotoListFollower.h"
 #include "KNClasses/Photos/KNPhotoListModel.h"
 #include "KNClasses/Photos/KNWaterFlowView.h"
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
-#include "KNClasses/Photos/Shared/KNAlbumItem.h"
-#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
-#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/PhotosShared/KNAlbumItem.h"
+#include "KNClasses/Floors/PhotosShared/KNPickPhotoHelper.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

@@ -4,8 +4,8 @@
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"

@@ -6,8 +6,8 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
 
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/Button.h"

@@ -7,13 +7,13 @@
 //
 // Main thread only.
 
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedListObserver.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNGetMoreTableViewCell.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListObserver.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/Photos/Viewer/KNFriendPhotoCell.h"
-#include "KNClasses/Shell/Lists/KNNavigationTableViewController.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"

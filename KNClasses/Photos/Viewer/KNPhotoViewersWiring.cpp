@@ -1,6 +1,6 @@
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
 
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"

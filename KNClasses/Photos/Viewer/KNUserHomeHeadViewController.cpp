@@ -1,7 +1,7 @@
 #include "KNClasses/Photos/Viewer/KNUserHomeHeadViewController.h"
 
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"

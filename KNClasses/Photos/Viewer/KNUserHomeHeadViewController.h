@@ -6,10 +6,10 @@
 //
 // Main thread only.
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Photos/Shared/KNHeadPhotoViewing.h"
-#include "KNClasses/Photos/Shared/KNScrollImageView.h"
-#include "KNClasses/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/PhotosShared/KNHeadPhotoViewing.h"
+#include "KNClasses/Floors/PhotosShared/KNScrollImageView.h"
+#include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "core/Picwell/PicwellManager.h"

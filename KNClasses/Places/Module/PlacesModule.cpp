@@ -1,5 +1,7 @@
 #include "KNClasses/Places/Module/PlacesModule.h"
 
+#include "KNClasses/Floors/Main/KNMainScreenKinds.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Places/KNCreatePoiViewController.h"
 #include "KNClasses/Places/KNLBSNearbyBaseViewController.h"
 #include "KNClasses/Places/KNMapViewController.h"
@@ -12,8 +14,6 @@
 #include "KNClasses/Places/KNQuickReportViewController.h"
 #include "KNClasses/Places/KNWaterMarkPlaceList.h"
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "KNClasses/Publishing/Module/PublishingModule.h"
 
+#include "KNClasses/Floors/Publisher/KNPublishingWiring.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 #include "KNClasses/Publishing/KNSendQueueViewController.h"
-#include "KNClasses/Publishing/Publisher/KNPublishingWiring.h"
 #include "KNClasses/Publishing/Recorder/KNVoiceRecorderWiring.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCPublishLocationCache.h"
 

@@ -10,13 +10,13 @@
 //
 // Main thread only.
 
-#include "KNClasses/Audio/AudioManager.h"
-#include "KNClasses/Audio/KNNAudioPlayControl.h"
-#include "KNClasses/Audio/KNNRecordVoiceView.h"
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
-#include "KNClasses/Publishing/Publisher/KNAtFriendViewController.h"
-#include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
-#include "KNClasses/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Floors/Audio/AudioManager.h"
+#include "KNClasses/Floors/Audio/KNNAudioPlayControl.h"
+#include "KNClasses/Floors/Audio/KNNRecordVoiceView.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/Lists/KNPublisherAccessoryBar.h"
+#include "KNClasses/Floors/Publisher/KNAtFriendViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 
 #include "platform/base/Timer.h"
 #include "platform/ui/Button.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The titles of the client's alerts on screen, oldest first (each alert's first label).
 
-#include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
 
 #include "platform/ui/Label.h"
 

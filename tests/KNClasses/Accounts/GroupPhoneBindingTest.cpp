@@ -1,7 +1,7 @@
 // Binding a phone for group creation on the registration screens' layout, against the stand-in server: the
 // number step's own checks, the binding code request, the code step's binding and the way back to the opener.
 #include "KNClasses/Accounts/KNGroupBandMobileViewController.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "tests/KNClasses/Accounts/RegisterFixture.h"
 

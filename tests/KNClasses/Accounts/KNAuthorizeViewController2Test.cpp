@@ -5,9 +5,9 @@
 #include "KNClasses/Accounts/KNAuthorizeViewController2.h"
 
 #include "tests/KNClasses/Accounts/AlertTitles.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
-#include "KNClasses/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"

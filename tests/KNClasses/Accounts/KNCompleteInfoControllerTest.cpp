@@ -4,14 +4,14 @@
 #include "KNClasses/Accounts/KNCompleteInfoController.h"
 
 #include "tests/KNClasses/Accounts/AlertTitles.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 #include "tests/platform/ui/ViewSearch.h"
-#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
-#include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
@@ -220,8 +220,8 @@ TEST_F(CompleteInfoTest, TheNameRowRidesOnTheKeyboardAndATapBesideItPutsItAway) 
     advanceBy(KNCompleteInfoController::kKeyboardMoveDuration + 0.01);
     // The row's lower edge meets the keyboard's upper edge.
     const gfx::Rect row = name->convertRectTo(name->bounds(), nullptr);
-    EXPECT_DOUBLE_EQ(row.maxY(), screen->view()->convertRectTo(screen->view()->bounds(), nullptr).maxY() -
-                                     ui::Keyboard::kHeight);
+    EXPECT_DOUBLE_EQ(row.maxY(),
+                     screen->view()->convertRectTo(screen->view()->bounds(), nullptr).maxY() - ui::Keyboard::kHeight);
     const double raised = content->frame().y();
     EXPECT_NE(raised, 0);
     advanceBy(ui::Keyboard::kAnimationDuration);

@@ -2,10 +2,10 @@
 // completions, the local checks, a sign-in and where it leads, the verification code, a frozen account, a
 // wrong password and a cancel while sending.
 #include "KNClasses/Accounts/KNLoginController.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KCServerKVManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/KCServerKVManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"

@@ -1,8 +1,8 @@
 // The login guide: the bar's buttons, the slide show on the manual clock (cross-fades, the pan, the wrap to
 // the first slide, the restart after the screen comes back) and where each button leads.
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -2,7 +2,7 @@
 // the end of the guide and what it leaves for the next launch.
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Accounts/KNAccountsShell.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "KCCommon/KCMainUser.h"
 

@@ -3,12 +3,12 @@
 
 #include "KNClasses/Accounts/Web/KNRegistrationViewController.h"
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KNClasses/Accounts/KNLoginController.h"
-#include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "core/KCConfig.h"

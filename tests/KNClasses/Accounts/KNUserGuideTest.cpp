@@ -5,7 +5,7 @@
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
 
 #include "KNClasses/Accounts/KNGuideSteps.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"

@@ -1,7 +1,7 @@
 // The name step: the weight limit of the name, the wait for the server's check, the position's school lookup
 // and the address-book upload, and the next step chosen from their outcome.
 #include "KNClasses/Accounts/KNInputRealNameRegisterViewController.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "tests/KNClasses/Accounts/RegisterFixture.h"
 

@@ -1,7 +1,7 @@
 // The password screen: the limits of its fields and the confirm button, the local checks, the change on the
 // stand-in server and what follows it (signing in again, or the login guide), and the failures.
 #include "KNClasses/Accounts/KNChangepassowrdViewController.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"

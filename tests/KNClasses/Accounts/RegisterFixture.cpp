@@ -3,11 +3,11 @@
 #include "tests/KNClasses/Accounts/AlertTitles.h"
 
 #include "KNClasses/Accounts/KNAccountsScreens.h"
-#include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCMainSendQueue.h"

@@ -6,10 +6,10 @@
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNRegisterStepViewController.h"
-#include "KNClasses/Shell/KSStartupChain.h"
+#include "KNClasses/Floors/Shell/KSStartupChain.h"
 
 #include "server/StandInServer.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/Button.h"

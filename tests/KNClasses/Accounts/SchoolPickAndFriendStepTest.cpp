@@ -3,7 +3,7 @@
 // that ends the guide).
 #include "KNClasses/Accounts/KNSelectFriendsRecommendViewController.h"
 #include "KNClasses/Accounts/KNSelectSchoolRegisterViewController.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "KCCommon/KCMainUser.h"
 

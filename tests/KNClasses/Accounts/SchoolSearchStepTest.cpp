@@ -2,7 +2,7 @@
 // school, storing it with the recommendations that follow, the failures that end the guide, and the freshman
 // mode's finish block.
 #include "KNClasses/Accounts/KNSelectSchoolByManualRegisterViewController.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/Json.h"

@@ -5,9 +5,9 @@
 
 #include "KNClasses/Friends/KNAddressBookSharedService.h"
 
-#include "tests/KNClasses/Shell/Lists/ListsFixture.h"
+#include "tests/KNClasses/Floors/Lists/ListsFixture.h"
 
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "server/api/ContactApi.h"
 

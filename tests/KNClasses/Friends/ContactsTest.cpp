@@ -2,11 +2,11 @@
 // stored snapshot form, the scrambled text as the stand-in decodes it, and the upload's states against the
 // stand-in with the address-book stand-in's fixture file.
 
-#include "KNClasses/Friends/Shared/KCContactRequest.h"
-#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
-#include "KNClasses/Friends/Shared/KNPersonCardObject.h"
+#include "KNClasses/Floors/FriendsShared/KCContactRequest.h"
+#include "KNClasses/Floors/FriendsShared/KNAddressBookManager.h"
+#include "KNClasses/Floors/FriendsShared/KNPersonCardObject.h"
 #include "KNClasses/Friends/Module/FriendsModule.h"
-#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 
 #include "tests/KCCommon/ApiFixture.h"
 

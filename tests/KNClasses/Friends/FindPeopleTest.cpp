@@ -10,13 +10,13 @@
 #include "KNClasses/Friends/KNRmdFriendsForInviteController.h"
 #include "KNClasses/Friends/KNRecommendFriendCell.h"
 
-#include "tests/KNClasses/Shell/Lists/ListsFixture.h"
+#include "tests/KNClasses/Floors/Lists/ListsFixture.h"
 
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Screens/KNContentControllerDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNContentControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KNNAddFriendRequest.h"

@@ -2,10 +2,10 @@
 // heads in "user_urls" or beside them), the friend requests as they reach the stand-in, and the member's file of
 // friends' head addresses.
 
+#include "KNClasses/Floors/FriendsShared/KCFriendHeadURLManager.h"
+#include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
 #include "KNClasses/Friends/KCFriendsRequests.h"
 #include "KNClasses/Friends/Module/FriendsModule.h"
-#include "KNClasses/Friends/Shared/KCFriendHeadURLManager.h"
-#include "KNClasses/Friends/Shared/KCFriendItem.h"
 
 #include "tests/KCCommon/ApiFixture.h"
 

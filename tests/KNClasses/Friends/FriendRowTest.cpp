@@ -5,13 +5,13 @@
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
 
-#include "KNClasses/Components/Browser/KNWebViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "platform/base/Json.h"
 #include "platform/base/UserDefaults.h"

@@ -7,14 +7,14 @@
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNSharedFriendsViewController.h"
-#include "KNClasses/Groups/Shared/KNGroupFriendListCell.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupFriendListCell.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 
-#include "tests/KNClasses/Shell/Lists/ListsFixture.h"
+#include "tests/KNClasses/Floors/Lists/ListsFixture.h"
 #include "tests/platform/ui/ViewSearch.h"
 
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

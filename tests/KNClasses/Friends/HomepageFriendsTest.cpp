@@ -7,10 +7,10 @@
 #include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNHomepageFriendsViewController.h"
 
-#include "tests/KNClasses/Shell/Lists/ListsFixture.h"
+#include "tests/KNClasses/Floors/Lists/ListsFixture.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"

@@ -2,7 +2,7 @@
 // starting its rows anew, and ids beyond 32 bits kept whole.
 
 #include "KNClasses/Friends/KNFriendOnlineModel.h"
-#include "KNClasses/Shell/Lists/KNModelDelegate.h"
+#include "KNClasses/Floors/Lists/KNModelDelegate.h"
 
 #include "tests/KCCommon/ApiFixture.h"
 

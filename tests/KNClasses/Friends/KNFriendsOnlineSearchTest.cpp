@@ -2,19 +2,19 @@
 // member none, a friend chat, a stranger "加为好友" then "已发送" with the request queued), nothing found, a
 // failed page, and the homes a row opens.
 
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsOnlineSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsOnlineTableViewCell.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KNNAddFriendRequest.h"
 #include "tests/KCCommon/ApiFixture.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "core/KCConfig.h"
 

@@ -3,12 +3,12 @@
 // removing a person, a failed removal, the empty list; and the homes a head opens. The world's 赵敏 (a friend
 // whose feeds are hidden) and 韩冬 (blocked) have ids beyond 32 bits.
 
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/KNBlackListViewController.h"
 #include "KNClasses/Friends/KNIgnoredFriendsViewController.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "tests/KCCommon/ApiFixture.h"
 

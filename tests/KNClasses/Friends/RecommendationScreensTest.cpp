@@ -2,23 +2,23 @@
 // end a sync (rows, load-more row, header, empty and failed states, "完成"), and the visitor's list, whose every
 // tap offers to log in or register.
 
-#include "KNClasses/Friends/Shared/KCContactRequest.h"
-#include "KNClasses/Friends/Shared/KNAddressBookManager.h"
+#include "KNClasses/Floors/FriendsShared/KCContactRequest.h"
+#include "KNClasses/Floors/FriendsShared/KNAddressBookManager.h"
 #include "KNClasses/Friends/KNFriendsForFindModel.h"
 #include "KNClasses/Friends/KNRecommendFriendsModel.h"
 #include "KNClasses/Friends/KNRmdFriendsForSyncController.h"
 #include "KNClasses/Friends/KNRmdFriendsForUnRegController.h"
 
-#include "tests/KNClasses/Shell/Lists/ListsFixture.h"
+#include "tests/KNClasses/Floors/Lists/ListsFixture.h"
 
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCError.h"
 

@@ -3,20 +3,20 @@
 // contacts and takes their rows off, a refused write that keeps them listed and uncounted, and the sync result
 // that leads here only when the server found such friends.
 
-#include "KNClasses/Friends/Shared/KCContactRequest.h"
+#include "KNClasses/Floors/FriendsShared/KCContactRequest.h"
 #include "KNClasses/Friends/KNRmdFriendsForSyncController.h"
 #include "KNClasses/Friends/KNSyncInsertViewController.h"
 #include "KNClasses/Friends/KNSyncReminder.h"
 #include "KNClasses/Friends/KNSyncViewController.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "platform/ui/Label.h"
 #include "tests/platform/ui/ViewSearch.h"
 
-#include "tests/KNClasses/Shell/Lists/ListsFixture.h"
+#include "tests/KNClasses/Floors/Lists/ListsFixture.h"
 
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "platform/base/Text.h"
 #include "platform/ui/Application.h"

@@ -4,11 +4,11 @@
 
 #include "KNClasses/Friends/KNSyncViewController.h"
 
-#include "tests/KNClasses/Shell/Lists/ListsFixture.h"
+#include "tests/KNClasses/Floors/Lists/ListsFixture.h"
 #include "tests/platform/ui/ViewSearch.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"

@@ -2,12 +2,12 @@
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
-#include "KNClasses/Groups/Shared/KNGroupCreationManager.h"
-#include "KNClasses/Groups/Shared/KNGroupLogicManagerBasic.h"
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
-#include "KNClasses/Groups/Shared/KNGroupPersistenceCommon.h"
-#include "KNClasses/Location/KCLBSCacheManager.h"
-#include "KNClasses/Location/KCLocationCache.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupCreationManager.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupLogicManagerBasic.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupPersistenceCommon.h"
+#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Location/KCLocationCache.h"
 
 #include "KCCommon/KCError.h"
 #include "platform/base/Date.h"

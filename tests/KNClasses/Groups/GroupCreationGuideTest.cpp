@@ -2,18 +2,18 @@
 // account-security page and asked again, and the personal information step that saves name, gender and school
 // before the guide's first row turns done.
 
-#include "tests/KNClasses/Groups/GroupsFixture.h"
+#include "tests/KNClasses/Floors/GroupsShared/GroupsFixture.h"
 
-#include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Groups/KNBlockTesWebViewController.h"
 #include "KNClasses/Groups/KNGroupCompletePersonalInformationViewController.h"
 #include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupPoiListViewController.h"
 #include "KNClasses/Groups/KNGroupUserGuidViewController.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserInfo.h"

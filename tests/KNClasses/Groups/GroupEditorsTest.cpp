@@ -2,14 +2,14 @@
 // unchanged text closing without a request, one request at a time, and the page told only after the server
 // accepted.
 
-#include "tests/KNClasses/Groups/GroupsFixture.h"
+#include "tests/KNClasses/Floors/GroupsShared/GroupsFixture.h"
 
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNGroupNameController.h"
 #include "KNClasses/Groups/KNGroupSettingsViewController.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "server/Fault.h"
 
 #include "platform/ui/HUD.h"

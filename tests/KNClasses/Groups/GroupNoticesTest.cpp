@@ -2,13 +2,13 @@
 // keeps its answer), stored before the server is told to forget them; answers that mark every copy of a
 // request; notices that the notification list stored meanwhile surviving the screen's writes; clearing.
 
-#include "tests/KNClasses/Groups/GroupsFixture.h"
+#include "tests/KNClasses/Floors/GroupsShared/GroupsFixture.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Groups/KNLBSGroupMessageListViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "platform/base/Json.h"

@@ -1,17 +1,17 @@
 // A group's home page against the stand-in, for each viewer: what it offers, the frozen group, joining at once
 // and asking to join, the member heads and the copyable number.
 
-#include "tests/KNClasses/Groups/GroupsFixture.h"
+#include "tests/KNClasses/Floors/GroupsShared/GroupsFixture.h"
 
+#include "KNClasses/Floors/GroupsShared/KNLBSGroupItemCell.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Groups/KNGroupLoactionViewController.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNGroupQRController.h"
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
-#include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/gfx/ImageEncoder.h"
@@ -19,8 +19,8 @@
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Pasteboard.h"
 
+#include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
 #include "tests/support/TempDir.h"
-#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 namespace groupstest {
 namespace {
@@ -40,9 +40,7 @@ protected:
         KNControllerFactory::registerControllerWithURL("KNJoinGroupReasonController", "KNJoinGroupReasonController");
         ReasonScreen::opened = base::Value();
     }
-    ~GroupPageTest() override {
-        navigation.reset();
-    }
+    ~GroupPageTest() override { navigation.reset(); }
     std::shared_ptr<KNGroupMainProfileViewController> open(base::Value params) {
         page = KNBaseViewController::make<KNGroupMainProfileViewController>();
         page->initWithParams(params);
@@ -223,9 +221,7 @@ protected:
                                                        "KNGroupMainProfileViewController");
         PageRecorder::opened = base::Value();
     }
-    ~RecommendedGroupsTest() override {
-        navigation.reset();
-    }
+    ~RecommendedGroupsTest() override { navigation.reset(); }
     std::shared_ptr<KNNavigationController> navigation;
 };
 

@@ -2,15 +2,15 @@
 // tag cloud with its chooser, the nearby list's empty view and row, the group's place on the map and the titled
 // map marker.
 
+#include "KNClasses/Floors/GroupsShared/KNNLBSEmptyView.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Groups/KNGroupLoactionViewController.h"
 #include "KNClasses/Groups/KNGroupMapAnnotationView.h"
 #include "KNClasses/Groups/KNGroupTagView.h"
 #include "KNClasses/Groups/KNGroupTouchIndicatorView.h"
 #include "KNClasses/Groups/KNGroupTypeSelectionViewController.h"
 #include "KNClasses/Groups/KNLBSGroupEmptyCell.h"
-#include "KNClasses/Groups/Shared/KNNLBSEmptyView.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -1,19 +1,19 @@
 // Where a new group is: the position from the location cache or a fix, the pages of places of a kind around it,
 // the local filter and the keyword search, the create row, and the one form that every choice opens.
 
-#include "tests/KNClasses/Groups/GroupsFixture.h"
+#include "tests/KNClasses/Floors/GroupsShared/GroupsFixture.h"
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Location/KCLocationCache.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Groups/KNGroupCreationPoiListModel.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupPoiListViewCell.h"
 #include "KNClasses/Groups/KNGroupPoiListViewController.h"
-#include "KNClasses/Location/KCLBSCacheManager.h"
-#include "KNClasses/Location/KCLocationCache.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 
 #include "core/Skin/KCResManager.h"
 #include "platform/base/Date.h"

@@ -1,12 +1,12 @@
 // A group's QR card against the stand-in: the server's picture, the local code when there is none, the save
 // as the album answers it, and the share as a queued photo with the group's link.
 
-#include "tests/KNClasses/Groups/GroupsFixture.h"
+#include "tests/KNClasses/Floors/GroupsShared/GroupsFixture.h"
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupUtility.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Groups/KNGroupQRController.h"
-#include "KNClasses/Groups/Shared/KNGroupUtility.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/QRCode.h"

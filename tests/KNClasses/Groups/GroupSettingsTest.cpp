@@ -1,13 +1,13 @@
 // A group's settings screen against the stand-in, by role: the rows and the button each role gets, the public
 // switch judged by the server's code, leaving, dissolving, reporting, and the rows after a hand-over.
 
-#include "tests/KNClasses/Groups/GroupsFixture.h"
+#include "tests/KNClasses/Floors/GroupsShared/GroupsFixture.h"
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Groups/KNGroupSettingsViewController.h"
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "platform/base/NotificationCenter.h"
 

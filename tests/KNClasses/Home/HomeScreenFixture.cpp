@@ -1,11 +1,11 @@
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichLabel.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSStartupChain.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
-#include "KNClasses/RichText/KNNCustomRichLabel.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSStartupChain.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"

@@ -7,7 +7,7 @@
 
 #include "KLBaseLibs/KLRecordingAlertPresenter.h"
 #include "server/StandInServer.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "platform/ui/NavigationController.h"
 

@@ -4,7 +4,7 @@
 
 #include "KNClasses/Home/UserHome/KNGridView.h"
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include <gtest/gtest.h>
 

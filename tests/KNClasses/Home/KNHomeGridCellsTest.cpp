@@ -1,10 +1,10 @@
 // The small views of the home's grid pages: the album and visitor cells, the title bar and the load-more view.
 
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNUserAlbumGridCell.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeTitle.h"
 #include "KNClasses/Home/UserHome/KNNVisitorGridCell.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 

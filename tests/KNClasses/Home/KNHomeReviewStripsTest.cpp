@@ -1,13 +1,13 @@
 // The own home's summary strips (newest photos, latest visitors) and the recent-visitors screen they lead to,
 // against the stand-in.
 
+#include "KNClasses/Floors/Main/KCStartupScreens.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Home/UserHome/KNLatestPhotoDataSource.h"
 #include "KNClasses/Home/UserHome/KNNUserAlbumReview.h"
 #include "KNClasses/Home/UserHome/KNNUserHead.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeVistorMoreViewController.h"
 #include "KNClasses/Home/UserHome/KNNVisitorReview.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Main/KCStartupScreens.h"
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
 #include "server/Fault.h"

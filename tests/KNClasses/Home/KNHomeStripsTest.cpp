@@ -3,7 +3,7 @@
 #include "KNClasses/Home/UserHome/KNNHomePageDescribeCell.h"
 #include "KNClasses/Home/UserHome/KNNStartChatHeaderView.h"
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "core/Skin/KCResManager.h"
 

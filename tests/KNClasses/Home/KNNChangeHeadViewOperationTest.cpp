@@ -4,10 +4,10 @@
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
+#include "KNClasses/Floors/ImageEditing/ALAssetImage.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
 #include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
-#include "KNClasses/ImageEditing/ALAssetImage.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCUserLoader.h"
 

@@ -3,11 +3,11 @@
 // profile page and closes on a result of 1, keeps the form on anything else, keeps a confirmed birthday or area
 // whatever the wheels do afterwards, and asks before leaving a changed form.
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Home/UserHome/KNNEditContactInfoViewController.h"
 #include "KNClasses/Home/UserHome/KNNProfileBasicInfoEditViewController.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
 #include "server/api/HomeApi.h"

@@ -3,10 +3,10 @@
 // edit controls: what "user/updateInfo" carries (type bits, JSON lists), what the profile shows after a save, and
 // that a refused save or leaving changes nothing.
 
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewControllers.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
 #include "server/api/HomeApi.h"

@@ -7,7 +7,7 @@
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "platform/base/Json.h"
 #include "platform/ui/Label.h"

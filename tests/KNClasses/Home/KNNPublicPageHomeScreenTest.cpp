@@ -1,52 +1,52 @@
 // The native public page home against the stand-in: the header from page/getInfo, the menu's sub-pages, the
 // collapsing header, following and unfollowing from the more sheet, and the overlay of each failure.
 
+#include "KNClasses/Floors/Main/KCStartupScreens.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Main/KCStartupScreens.h"
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPlace.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
+#include "KNClasses/Floors/NewsFeedShared/KNNCommentTableItemCell.h"
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
-#include "KNClasses/NewsFeed/Shared/KNNCommentTableItemCell.h"
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
-#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
-#include "KNClasses/Shell/Lists/KNLoadMoreCell.h"
 
-#include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
-#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
-#include "KNClasses/NewsFeedModel/Cell/NewsFeedTableCellDelegate.h"
-#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
-#include "KNClasses/RichText/KNNCustomRichText.h"
+#include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
-#include "platform/gfx/Screen.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/base/AtomicFile.h"
 #include "platform/device/Camera.h"
 #include "platform/device/ImagePicker.h"
 #include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
-#include "tests/support/TempDir.h"
+#include "platform/gfx/Screen.h"
+#include "platform/ui/Keyboard.h"
 #include "tests/KNClasses/Accounts/AlertTitles.h"
-#include "tests/KNClasses/ImageEditing/PickerDriver.h"
+#include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
+#include "tests/support/TempDir.h"
 
 #include "server/Fault.h"
 
@@ -609,16 +609,16 @@ protected:
     void SetUp() override {
         KNNPublicPageHomeScreenTest::SetUp();
         // What the photos' face is asked to open.
-        for (const std::string_view route : {PhotosRoutes::kPhoto.name, PhotosRoutes::kAlbum.name, FriendsRoutes::kList.name}) {
+        for (const std::string_view route :
+             {PhotosRoutes::kPhoto.name, PhotosRoutes::kAlbum.name, FriendsRoutes::kList.name}) {
             KNControllerClass screen;
             screen.name = std::string(route);
-            screen.initialisers.emplace(std::string(KNControllerInitInfo::kInitWithParams),
-                                        [this, route](const base::Array& arguments) {
-                                            (route == PhotosRoutes::kPhoto.name ? opened : pushedTo[std::string(route)])
-                                                .push_back(arguments.at(0));
-                                            return KNControllerClass::ScreenPtr(
-                                                KNBaseViewController::make<KNBaseViewController>());
-                                        });
+            screen.initialisers.emplace(
+                std::string(KNControllerInitInfo::kInitWithParams), [this, route](const base::Array& arguments) {
+                    (route == PhotosRoutes::kPhoto.name ? opened : pushedTo[std::string(route)])
+                        .push_back(arguments.at(0));
+                    return KNControllerClass::ScreenPtr(KNBaseViewController::make<KNBaseViewController>());
+                });
             KNControllerFactory::registerControllerWithURL(screen.name, screen);
         }
     }
@@ -710,8 +710,12 @@ TEST_F(KNNPublicPagePhotoTest, EachKindNamesItsPhotoAndThePageSharesItsFavourite
         KNNFeedPhotoRef ref;
     };
     const Case cases[] = {
-        {"an upload's tapped photo", pagePhotoUpload(kNewsPage, {71, 72}, 0), {kNewsPage, 71, std::nullopt, std::nullopt}},
-        {"an index past the photos", pagePhotoUpload(kNewsPage, {71}, 1), {kNewsPage, std::nullopt, std::nullopt, std::nullopt}},
+        {"an upload's tapped photo",
+         pagePhotoUpload(kNewsPage, {71, 72}, 0),
+         {kNewsPage, 71, std::nullopt, std::nullopt}},
+        {"an index past the photos",
+         pagePhotoUpload(kNewsPage, {71}, 1),
+         {kNewsPage, std::nullopt, std::nullopt, std::nullopt}},
         {"a favourite photo, shared by the page", favourite(2), {200000002, 555, 777, kNewsPage}},
         {"a favourite album", favourite(22), {200000002, 555, 777, kNewsPage}},
         {"a favourite blog", favourite(1), {}},
@@ -865,7 +869,8 @@ TEST_F(KNNPublicPageHomeScreenTest, SharingAndCollectingARowGoAsThePagesWithTheS
         int64_t sourceType;
     };
     const Case cases[] = {
-        {"a status is forwarded from its author", status, 0, "forward_doing_id", "forward_owner_id", "转自李娜", false, 12},
+        {"a status is forwarded from its author", status, 0, "forward_doing_id", "forward_owner_id", "转自李娜", false,
+         12},
         {"collecting a status keeps the plain keys", status, 1, "id", "uid", "转自李娜", false, 12},
         {"a link without a comment", link, 0, "id", "uid", "//李娜: ", true, 6},
         {"a link with the sharer's comment", quotedLink, 0, "id", "uid", "//李娜: 值得一看", true, 21},
@@ -1043,7 +1048,8 @@ TEST_F(KNNPublicPageCoverTest, AStillFromTheCameraIsPlacedUprightWithinTheLimitA
     EXPECT_EQ(upload->params.get("caption"), "");
     EXPECT_FALSE(upload->params.get("x_scale")) << "the picture is the shown part already";
     const std::string& jpeg = upload->files[0].content;
-    const auto header = gfx::ImageDecoder::readHeader(std::span(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()));
+    const auto header =
+        gfx::ImageDecoder::readHeader(std::span(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()));
     ASSERT_TRUE(header);
     EXPECT_LT(header->height, header->width) << "a cut of the cover, not the whole portrait picture";
     EXPECT_NE(page->userCoverView()->image(), oldCover);
@@ -1076,11 +1082,8 @@ TEST_F(KNNPublicPageCoverTest, LibraryPicturesFrom399By320AreTakenAndCancelBring
         gfx::Size placed;
     } cases[] = {
         {398, 319, "宽度需要大于399哦!", {}}, // the width is asked first
-        {398, 600, "宽度需要大于399哦!", {}},
-        {399, 319, "高度需要大于320哦!", {}},
-        {399, 320, nullptr, {399, 320}},
-        {3000, 2000, nullptr, {1024, 683}},
-        {800, 600, nullptr, {800, 600}},
+        {398, 600, "宽度需要大于399哦!", {}}, {399, 319, "高度需要大于320哦!", {}}, {399, 320, nullptr, {399, 320}},
+        {3000, 2000, nullptr, {1024, 683}},   {800, 600, nullptr, {800, 600}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));

@@ -3,7 +3,7 @@
 
 #include "KNClasses/Home/UserHome/KNNPublicPageProfile.h"
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "platform/base/Json.h"
 #include "platform/gfx/Screen.h"

@@ -3,9 +3,9 @@
 // the list kept within its bound.
 
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNUserHeadUrlRequest.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeDeletePosts.h"
-#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHeadUrlRequest.h"
-#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
 #include "KCCommon/KCBaseRequest.h"

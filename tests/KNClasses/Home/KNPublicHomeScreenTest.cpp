@@ -4,10 +4,10 @@
 
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Home/UserHome/KNHomeWiring.h"
 #include "KNClasses/Home/UserHome/KNPublicHomeViewController.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLAction.h"

@@ -3,19 +3,19 @@
 // change only when the server says so, the page addresses it refuses, the head photo's touch, and the own
 // page's photo and check-in entries through the picker and the place list.
 
+#include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
-#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
-#include "KNClasses/Photos/Shared/KNHeadPhotoViewing.h"
+#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/PhotosShared/KNHeadPhotoViewing.h"
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Floors/Shell/KCServerKVManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
-#include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Places/KNPoiListViewController.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
-#include "KNClasses/Shell/KCServerKVManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "server/api/HomeApi.h"

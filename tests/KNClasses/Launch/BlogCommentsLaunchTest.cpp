@@ -2,14 +2,14 @@
 // a like taken back there shows on the reader's bar after the list's back button.
 
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/Tessel/KNNBlogViewController.h"
 #include "KNClasses/Tessel/KNNativeBlogPlugIn.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNBaseViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "platform/ui/NavigationController.h"

@@ -3,7 +3,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 #include "KNClasses/Chat/Dialogue/KSStyleSheet.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"

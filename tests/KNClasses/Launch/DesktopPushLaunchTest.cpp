@@ -6,8 +6,8 @@
 // it is a desktop notification, and activating it restores the window on her conversation.
 
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/NotificationServiceStandIn.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/server/ChatWire.h"

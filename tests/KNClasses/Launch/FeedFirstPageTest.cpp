@@ -4,12 +4,12 @@
 
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemFactory.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemFactory.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedListModel.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"

@@ -2,11 +2,11 @@
 // news feed to the recommended-groups card and taps a group's join button; the stand-in hears the
 // application and the button reads as applied. A group that asks why takes a reason on its own screen first.
 
-#include "KNClasses/Groups/Shared/KNNLBSGroupRecommendedView.h"
+#include "KNClasses/Floors/GroupsShared/KNNLBSGroupRecommendedView.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "platform/ui/Keyboard.h"

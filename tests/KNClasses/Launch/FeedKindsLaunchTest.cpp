@@ -2,15 +2,15 @@
 // through rows drawn by their kinds' own cells down to the hot-photos card, swipes its pages to the last one
 // and taps it; the recommended feeds screen lists the card's photos, whose pictures come from the stand-in.
 
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotPhotosView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFeedsViewController.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "platform/ui/NavigationController.h"

@@ -6,7 +6,7 @@
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Accounts/Web/KNRegistrationViewController.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"

@@ -4,12 +4,12 @@
 // university on the registration's school search, and the saved school leads to the offer.
 
 #include "KNClasses/Accounts/KNSelectSchoolByManualRegisterViewController.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/Groups/KNFreshManSelectSchoolViewController.h"
 #include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
-#include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "platform/ui/Keyboard.h"

@@ -2,17 +2,17 @@
 // news feed, chooses her home in the card that pops up, and lands on her timeline; from the title's pull-down
 // menu they open her albums, which the stand-in lists for her, and the more button brings the next page.
 
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationExtendCell.h"
 #include "KNClasses/Home/UserHome/KNGridView.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedChatExpandView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNNavigationExtendCell.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "platform/ui/NavigationController.h"

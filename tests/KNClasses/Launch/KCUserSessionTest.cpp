@@ -4,12 +4,12 @@
 
 #include "KNClasses/Chat/Notice/KNChatPushService.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
-#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
-#include "tests/KNClasses/Shell/AppContextFixture.h"
+#include "tests/KNClasses/Floors/Shell/AppContextFixture.h"
 
 #include <filesystem>
 #include <memory>

@@ -3,14 +3,14 @@
 
 #include "KNClasses/Launch/KSAppLaunch.h"
 
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/Floors/Shell/KNCoverWindow.h"
+#include "KNClasses/Floors/Shell/KSAppContext.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
-#include "KNClasses/Shell/KNCoverWindow.h"
-#include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewController.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCFeedVoiceStore.h"

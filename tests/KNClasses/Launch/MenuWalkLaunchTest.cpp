@@ -9,57 +9,57 @@
 
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
-#include "KNClasses/Audio/AudioManager.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
+#include "KNClasses/Floors/Audio/AudioManager.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/FriendsShared/KNHeadViewForFind.h"
+#include "KNClasses/Floors/GroupsShared/KNLBSGroupItemCell.h"
+#include "KNClasses/Floors/Lists/KNPublisherAccessoryBar.h"
+#include "KNClasses/Floors/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Floors/Main/KNMainCatalogViewController.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNMiniSetView.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedUserOperationView.h"
+#include "KNClasses/Floors/Publisher/KNAtFriendViewController.h"
+#include "KNClasses/Floors/Publisher/KNPublishBigCommentViewController.h"
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Floors/Settings/Intro/KNFeaturesViewController.h"
+#include "KNClasses/Floors/Settings/KCSetUndisturbedRequest.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/Screens/KNSettingPages.h"
+#include "KNClasses/Floors/Settings/Screens/KNSettingViewController.h"
+#include "KNClasses/Floors/Shell/KCStartup.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Friends/KNFriendsOnlineTableViewCell.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
-#include "KNClasses/Friends/Shared/KNHeadViewForFind.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
-#include "KNClasses/Groups/Shared/KNLBSGroupItemCell.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNVisitorReview.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedUserOperationView.h"
 #include "KNClasses/Places/KNNearbyUsersViewController.h"
 #include "KNClasses/Places/KNPoiListViewController.h"
-#include "KNClasses/Publishing/Publisher/KNAtFriendViewController.h"
-#include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Publishing/Recorder/KNNRecordViewController.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
-#include "KNClasses/Shell/Lists/KNPublisherAccessoryBar.h"
-#include "KNClasses/Shell/KCStartup.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Settings/Intro/KNFeaturesViewController.h"
-#include "KNClasses/Settings/KCSetUndisturbedRequest.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Settings/Screens/KNSettingPages.h"
-#include "KNClasses/Settings/Screens/KNSettingViewController.h"
-#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
-#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNMiniSetView.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "tests/KNClasses/Floors/Audio/AudioSignals.h"
+#include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
-#include "tests/KNClasses/Audio/AudioSignals.h"
 #include "tests/platform/ui/ViewSearch.h"
 #include "tests/support/TempDir.h"
-#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
-#include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 #include "server/TlsHosts.h"
@@ -74,9 +74,9 @@
 #include "platform/ui/HUD.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/Switch.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/web/WebView.h"
 
@@ -419,7 +419,8 @@ TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreenOrDoesItsWork) {
         const auto sent = server.lastRequest("push/setUndisturbed");
         return sent && sent->params.value("start_time") == KCSetUndisturbedRequest::serverHour(begin) &&
                sent->params.value("end_time") == KCSetUndisturbedRequest::serverHour(end);
-    })) << begin << "-" << end;
+    })) << begin
+        << "-" << end;
     EXPECT_EQ(settings->valueLabel()->text(), begin + "-" + end);
 
     // Clearing the caches and the chat records, each confirmed, says what went; the conversations are gone.
@@ -470,8 +471,8 @@ TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreenOrDoesItsWork) {
         reopened = std::dynamic_pointer_cast<KNSettingViewController>(content()->topViewController());
         return reopened && reopened != settings;
     }));
-    reopened->settingTableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(0, 3), ui::TableViewScrollPosition::Middle,
-                                                         false);
+    reopened->settingTableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(0, 3),
+                                                         ui::TableViewScrollPosition::Middle, false);
     EXPECT_TRUE(soon([&] { return reopened->forbidStrangerSwitch() && reopened->forbidStrangerSwitch()->isOn(); }));
 }
 
@@ -548,16 +549,15 @@ TEST_F(MenuWalkLaunchTest, EachPageOfTheOwnHomeShowsTheMembersEntries) {
         std::string text;
     };
     using Home = KNNUserHomeViewController;
-    for (const Page& c : {Page{Home::kVisitorsPage, "最近来访", "最近来访(3)"}, Page{Home::kTimelinePage, "新鲜事", "李娜"},
-                          Page{Home::kProfilePage, "资料", "基本资料"}, Page{Home::kAlbumsPage, "相册", "毕业旅行"},
-                          Page{Home::kBlogsPage, "日志", "我的日志"}, Page{Home::kStatusesPage, "状态", "我的状态"},
-                          Page{Home::kSharesPage, "分享", "1个人觉得赞!"},
-                          Page{Home::kFavouritesPage, "收藏", "2个人觉得赞!"}}) {
+    for (const Page& c :
+         {Page{Home::kVisitorsPage, "最近来访", "最近来访(3)"}, Page{Home::kTimelinePage, "新鲜事", "李娜"},
+          Page{Home::kProfilePage, "资料", "基本资料"}, Page{Home::kAlbumsPage, "相册", "毕业旅行"},
+          Page{Home::kBlogsPage, "日志", "我的日志"}, Page{Home::kStatusesPage, "状态", "我的状态"},
+          Page{Home::kSharesPage, "分享", "1个人觉得赞!"}, Page{Home::kFavouritesPage, "收藏", "2个人觉得赞!"}}) {
         const int32_t index = home->extendItemIndexForID(c.id);
         ASSERT_GE(index, 0) << c.title;
         answerAlerts();
-        home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(),
-                                                           static_cast<uint32_t>(index));
+        home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(), static_cast<uint32_t>(index));
         expectScreen(c.title, c.text, "walk_own_home_" + std::to_string(c.id));
         EXPECT_EQ(shown().find("暂无"), std::string::npos) << c.title;
     }
@@ -569,8 +569,8 @@ TEST_F(MenuWalkLaunchTest, TheChatSidesTabsShowTheConversationsFriendsAndGroups)
     const auto main = KNNavigation::mainViewController();
     main->bringTalkListViewToFront();
     advanceBy(1);
-    const auto chats =
-        std::dynamic_pointer_cast<KNInstantMessageViewController>(main->talkListController()->viewControllers().front());
+    const auto chats = std::dynamic_pointer_cast<KNInstantMessageViewController>(
+        main->talkListController()->viewControllers().front());
     ASSERT_TRUE(chats);
 
     // A conversation shows its partner's head from the image host, not the stand-in picture.
@@ -595,8 +595,9 @@ TEST_F(MenuWalkLaunchTest, TheChatSidesTabsShowTheConversationsFriendsAndGroups)
         std::string text;
         std::string name;
     };
-    for (const Tab& tab : {Tab{&KNInstantMessageViewController::friendlistButtonClicked, "复旦大学", "walk_chat_friends"},
-                           Tab{&KNInstantMessageViewController::groupListButtonClicked, "北大校友群", "walk_chat_groups"}}) {
+    for (const Tab& tab :
+         {Tab{&KNInstantMessageViewController::friendlistButtonClicked, "复旦大学", "walk_chat_friends"},
+          Tab{&KNInstantMessageViewController::groupListButtonClicked, "北大校友群", "walk_chat_groups"}}) {
         ((*chats).*tab.open)();
         EXPECT_TRUE(soon([&] {
             chats->view()->layoutIfNeeded();
@@ -704,8 +705,7 @@ TEST_F(MenuWalkLaunchTest, EachPageOfAFriendsHomeShowsHerEntries) {
             continue;
         }
         answerAlerts();
-        home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(),
-                                                           static_cast<uint32_t>(index));
+        home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(), static_cast<uint32_t>(index));
         expectScreen(c.title, c.text, "walk_friend_home_" + std::to_string(c.id));
         EXPECT_EQ(shown().find("暂无"), std::string::npos) << c.title;
     }
@@ -796,7 +796,8 @@ TEST_F(MenuWalkLaunchTest, FindPeopleSearchesByPinyinAndIdAndNearbyPeopleAreFilt
     advanceBy(1);
 
     const auto openNearby = [&] {
-        find->didSelectRowAtIndexPath(*find->tableView(), ui::IndexPath::forRow(KNFindPeopleViewController::kNearbyRow, 0));
+        find->didSelectRowAtIndexPath(*find->tableView(),
+                                      ui::IndexPath::forRow(KNFindPeopleViewController::kNearbyRow, 0));
         advanceBy(1);
     };
 
@@ -906,7 +907,8 @@ TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPub
     constexpr int64_t kLinasStatus = 7100000000000;
     const auto linasRow = [&]() -> std::optional<ui::IndexPath> {
         for (const auto& path : feed->tableView()->indexPathsForVisibleRows()) {
-            const auto cell = std::dynamic_pointer_cast<KNNNewsFeedCell>(feed->tableView()->cellForRowAtIndexPath(path));
+            const auto cell =
+                std::dynamic_pointer_cast<KNNNewsFeedCell>(feed->tableView()->cellForRowAtIndexPath(path));
             if (cell && cell->newsFeedItem() && cell->newsFeedItem()->feedSourceId() == kLinasStatus) {
                 return path;
             }
@@ -972,8 +974,9 @@ TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPub
     ASSERT_TRUE(within(10, [&] {
         const auto presented =
             std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
-        publisher = presented ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
-                              : nullptr;
+        publisher = presented
+                        ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
+                        : nullptr;
         return publisher != nullptr;
     }));
     advanceBy(1);
@@ -1017,8 +1020,9 @@ TEST_F(MenuWalkLaunchTest, AStatusCarriesThePlaceFoundOrAnotherPickedFromThePlac
     ASSERT_TRUE(within(10, [&] {
         const auto presented =
             std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
-        publisher = presented ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
-                              : nullptr;
+        publisher = presented
+                        ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
+                        : nullptr;
         return publisher != nullptr;
     }));
     const auto bottom = publisher->currentViewControl()->bottombar();
@@ -1072,8 +1076,8 @@ TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureA
     const auto main = KNNavigation::mainViewController();
     main->bringTalkListViewToFront();
     advanceBy(1);
-    const auto chats =
-        std::dynamic_pointer_cast<KNInstantMessageViewController>(main->talkListController()->viewControllers().front());
+    const auto chats = std::dynamic_pointer_cast<KNInstantMessageViewController>(
+        main->talkListController()->viewControllers().front());
     ASSERT_TRUE(chats);
     const auto& sessions = chats->sessionListController()->tableView();
     std::shared_ptr<KSSessionListTableCell> lina;
@@ -1196,9 +1200,8 @@ TEST_F(MenuWalkLaunchTest, AVoiceStatusMentioningAFriendIsPublishedFromTheFeedAn
         }
     }
     std::shared_ptr<KNNRecordViewController> recorder;
-    ASSERT_TRUE(within(10, [&] {
-        return (recorder = std::dynamic_pointer_cast<KNNRecordViewController>(modalScreen())) != nullptr;
-    }));
+    ASSERT_TRUE(within(
+        10, [&] { return (recorder = std::dynamic_pointer_cast<KNNRecordViewController>(modalScreen())) != nullptr; }));
     advanceBy(1);
     // The record button's picture is shown at the button's size, not stretched out of shape.
     const auto face = recorder->recordBtn()->currentBackgroundImage();
@@ -1223,9 +1226,8 @@ TEST_F(MenuWalkLaunchTest, AVoiceStatusMentioningAFriendIsPublishedFromTheFeedAn
     // The @ button offers the member's own friends: the recent mentions' tab among three.
     tapOn(*recorder->atButton());
     std::shared_ptr<KNAtFriendViewController> picker;
-    ASSERT_TRUE(within(10, [&] {
-        return (picker = std::dynamic_pointer_cast<KNAtFriendViewController>(modalScreen())) != nullptr;
-    }));
+    ASSERT_TRUE(within(
+        10, [&] { return (picker = std::dynamic_pointer_cast<KNAtFriendViewController>(modalScreen())) != nullptr; }));
     ASSERT_TRUE(soon([&] { return textsOf(picker->view()).find("李娜") != std::string::npos; }))
         << textsOf(picker->view());
     advanceBy(1);
@@ -1257,7 +1259,8 @@ TEST_F(MenuWalkLaunchTest, AVoiceStatusMentioningAFriendIsPublishedFromTheFeedAn
     EXPECT_TRUE(within(5, [] { return modalScreen() == nullptr; }));
 
     // A pull on the feed brings the voice status back as the member's newest row.
-    const int64_t voiceStatus = sent->reply.empty() ? 0 : base::Json::read(sent->reply)->find("id").asInt64().value_or(0);
+    const int64_t voiceStatus =
+        sent->reply.empty() ? 0 : base::Json::read(sent->reply)->find("id").asInt64().value_or(0);
     ASSERT_NE(voiceStatus, 0);
     const auto voiceRow = [&]() -> std::shared_ptr<KNNNewsFeedCell> {
         for (const auto& visible : feed->tableView()->visibleCells()) {
@@ -1308,7 +1311,8 @@ TEST_F(MenuWalkLaunchTest, ACheckInFromTheFeedShowsThePickedPlaceAndChecksInTher
         }
     }
     std::shared_ptr<KNPoiListViewController> list;
-    ASSERT_TRUE(within(10, [&] { return (list = std::dynamic_pointer_cast<KNPoiListViewController>(modalScreen())) != nullptr; }));
+    ASSERT_TRUE(within(
+        10, [&] { return (list = std::dynamic_pointer_cast<KNPoiListViewController>(modalScreen())) != nullptr; }));
     ASSERT_TRUE(soon([&] { return list->places().size() > 1; }));
     const std::string picked(list->places()[1].find("poi_name").asString().value_or(""));
     const std::string pid(list->places()[1].find("pid").asString().value_or(""));
@@ -1316,7 +1320,9 @@ TEST_F(MenuWalkLaunchTest, ACheckInFromTheFeedShowsThePickedPlaceAndChecksInTher
     ASSERT_FALSE(pid.empty());
     list->didSelectRowAtIndexPath(*list->tableView(), ui::IndexPath::forRow(1, 0));
     std::shared_ptr<KNPublisherViewController> publisher;
-    ASSERT_TRUE(within(10, [&] { return (publisher = std::dynamic_pointer_cast<KNPublisherViewController>(modalScreen())) != nullptr; }));
+    ASSERT_TRUE(within(10, [&] {
+        return (publisher = std::dynamic_pointer_cast<KNPublisherViewController>(modalScreen())) != nullptr;
+    }));
     advanceBy(1);
     look("walk_checkin_editor");
     // The editor opens with the picked place in its place row, before anything is typed.
@@ -1339,15 +1345,14 @@ TEST_F(MenuWalkLaunchTest, ACheckInFromTheFeedShowsThePickedPlaceAndChecksInTher
     EXPECT_EQ(checkIn->params.value("pid"), pid);
 }
 
-
 TEST_F(MenuWalkLaunchTest, AGroupsChatTakesTextWithAnEmoticonAndAPictureAndItsGearOpensTheGroupsPage) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     answerAlerts();
     const auto main = KNNavigation::mainViewController();
     main->bringTalkListViewToFront();
     advanceBy(1);
-    const auto chats =
-        std::dynamic_pointer_cast<KNInstantMessageViewController>(main->talkListController()->viewControllers().front());
+    const auto chats = std::dynamic_pointer_cast<KNInstantMessageViewController>(
+        main->talkListController()->viewControllers().front());
     ASSERT_TRUE(chats);
     chats->groupListButtonClicked();
     advanceBy(1);

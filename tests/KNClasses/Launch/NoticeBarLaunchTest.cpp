@@ -2,10 +2,10 @@
 // for him and says so on the chat connection; the client fetches its notices again, the bar slides up with the
 // reply, and a tap on it opens the reply's comments and reads it at the server.
 
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Notifications/KNMessagePopupManager.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "KCCommon/KCUserSession.h"

@@ -2,12 +2,12 @@
 // from the menu, taps the first one (张伟's blog, shared by 李娜), and in the blog's more sheet chooses
 // "查看源作者": 张伟's older home opens with his name, his profile summary and the menu's page under its header.
 
+#include "KNClasses/Floors/Main/KNCatalogCell.h"
+#include "KNClasses/Floors/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Floors/Main/KNMainCatalogViewController.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
-#include "KNClasses/Shell/Main/KNCatalogCell.h"
-#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
-#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 #include "KNClasses/Tessel/KNBlogViewController.h"
 #include "KNClasses/Tessel/KNHotShareViewController.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"

@@ -3,9 +3,9 @@
 // and the application's answer URL is opened.
 
 #include "KNClasses/Accounts/KNAuthorizeViewController1.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 #include "app/OpenUrlHost.h"
 #include "tests/KCCommon/NetvaneFixture.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"

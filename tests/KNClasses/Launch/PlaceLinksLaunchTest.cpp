@@ -3,12 +3,12 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedBodyCell.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedFooterParts.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedFooterParts.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPlace.h"
 #include "KNClasses/Places/KNLBSNearbyBaseViewController.h"
-#include "KNClasses/RichText/KNNCustomRichText.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"

@@ -16,13 +16,13 @@
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
-#include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/KSStartupChain.h"
-#include "KNClasses/Shell/Main/KNMainScreenKinds.h"
-#include "KNClasses/Shell/Main/KNNavURLUtil.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
-#include "KNClasses/Shell/Screens/KNNavigationScreenKinds.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSStartupChain.h"
+#include "KNClasses/Floors/Main/KNMainScreenKinds.h"
+#include "KNClasses/Floors/Main/KNNavURLUtil.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerInitInfo.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationScreenKinds.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
@@ -186,19 +186,22 @@ protected:
 };
 
 TEST_F(ProgramAssemblyTest, TheSlotListsNameEveryInterface) {
-    EXPECT_EQ(listedNames(KSShellWiring::slots()), declaredInterfaces("KNClasses/Shell/KSShellWiring.h"));
+    EXPECT_EQ(listedNames(KSShellWiring::slots()), declaredInterfaces("KNClasses/Floors/Shell/KSShellWiring.h"));
     EXPECT_EQ(listedNames(KNAccountsWiring::slots()), declaredInterfaces("KNClasses/Accounts/KNAccountsWiring.h"));
 }
 
 // A feature folder with a face or a module that the assembly leaves out would install nothing and go unchecked.
 TEST_F(ProgramAssemblyTest, EveryFeatureWithAFaceOrModuleIsAssembled) {
     std::map<std::string, std::pair<bool, bool>> onDisk; // folder -> (has a face, has a module)
-    for (const auto& entry : std::filesystem::directory_iterator(testsupport::sourcePath("KNClasses"))) {
-        const std::string folder = entry.path().filename().string();
-        const bool face = std::filesystem::exists(entry.path() / (folder + "Routes.h"));
-        const bool module = std::filesystem::exists(entry.path() / "Module" / (folder + "Module.h"));
-        if (face || module) {
-            onDisk[folder] = {face, module};
+    // A floor may have a module too (the services it installs), but never a face.
+    for (const char* storeys : {"KNClasses", "KNClasses/Floors"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(testsupport::sourcePath(storeys))) {
+            const std::string folder = entry.path().filename().string();
+            const bool face = std::filesystem::exists(entry.path() / (folder + "Routes.h"));
+            const bool module = std::filesystem::exists(entry.path() / "Module" / (folder + "Module.h"));
+            if (face || module) {
+                onDisk[folder] = {face, module};
+            }
         }
     }
     std::map<std::string, std::pair<bool, bool>> assembled;

@@ -4,12 +4,12 @@
 // signed-in member (read again from disk on next use). Files stay, so calling it between two launches is a restart.
 
 #include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Floors/Settings/Intro/FeatureIntroManager.h"
+#include "KNClasses/Floors/Shell/KSAppContext.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSStartupChain.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
-#include "KNClasses/Settings/Intro/FeatureIntroManager.h"
-#include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/KSStartupChain.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCFeedVoiceStore.h"

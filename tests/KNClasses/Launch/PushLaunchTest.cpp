@@ -4,19 +4,19 @@
 // a local notification's launch opens the main screen, and a signed-out member's payload its page.
 
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Notifications/KNNotificationManager.h"
-#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
 
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 
-#include "KNClasses/Shell/Main/KNNavURLUtil.h"
+#include "KNClasses/Floors/Main/KNNavURLUtil.h"
 
 #include "platform/base/Json.h"
 #include "platform/ui/Application.h"

@@ -3,16 +3,16 @@
 // 面对面 row opens the shake screen, where the host's shake key finds the stand-in's partner, and adding the
 // partner ends in "加为好友成功".
 
+#include "KNClasses/Floors/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Floors/Main/KNMainCatalogViewController.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/Places/KNMetrixCodeController.h"
 #include "KNClasses/Places/KNMotionShakeViewController.h"
-#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
-#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "tests/KNClasses/ImageEditing/PickerDriver.h"
+#include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "app/DemoCamera.h"

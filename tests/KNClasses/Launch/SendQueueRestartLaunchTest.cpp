@@ -2,13 +2,13 @@
 // lists it as a failed upload of its two photos, and its resend button carries both photos and the closing feed
 // call to the stand-in, after which the row is gone.
 
-#include "KNClasses/ImageEditing/ALAssetImage.h"
+#include "KNClasses/Floors/ImageEditing/ALAssetImage.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
+#include "KNClasses/Floors/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
-#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
 #include "KNClasses/Publishing/KNSendQueueTableCell.h"
 #include "KNClasses/Publishing/KNSendQueueViewController.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 

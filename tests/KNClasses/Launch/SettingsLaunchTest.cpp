@@ -2,13 +2,13 @@
 // rows open the screens other features own (the send queue, the password form in the mode the account needs, the
 // hidden friends, the blacklist, the official page) and the reading mode.
 
-#include "KNClasses/Settings/Screens/KNSettingPages.h"
-#include "KNClasses/Settings/Screens/KNSettingViewController.h"
-#include "KNClasses/Shell/Main/KNCatalogNavViewController.h"
-#include "KNClasses/Shell/Main/KNMainCatalogViewController.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Main/KNCatalogNavViewController.h"
+#include "KNClasses/Floors/Main/KNMainCatalogViewController.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Settings/Screens/KNSettingPages.h"
+#include "KNClasses/Floors/Settings/Screens/KNSettingViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "platform/ui/NavigationController.h"

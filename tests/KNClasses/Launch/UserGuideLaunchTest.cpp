@@ -5,8 +5,8 @@
 
 #include "KNClasses/Accounts/KNGuideSteps.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "KCCommon/KCMainUser.h"

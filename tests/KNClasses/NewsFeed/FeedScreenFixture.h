@@ -3,11 +3,11 @@
 // window, source skins), a started server the configuration points at, Wi-Fi, 王小明 signed in on both sides
 // with his feed cache, heads-up messages recorded, and no feed defaults left behind.
 
-#include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 
 #include "KLBaseLibs/KLRecordingAlertPresenter.h"
 #include "server/StandInServer.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"

@@ -1,8 +1,8 @@
 // The shared like state: like objects from like dictionaries, the registry, the following handles and the
 // like request against the stand-in server.
 
+#include "KNClasses/Floors/NewsFeedCell/KNLikeRequest.h"
 #include "KNClasses/NewsFeed/KNLikeObjectsMemoryManager.h"
-#include "KNClasses/NewsFeedModel/Cell/KNLikeRequest.h"
 
 #include "tests/KCCommon/ApiFixture.h"
 

@@ -2,7 +2,7 @@
 // arrives or fails.
 
 #include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
 

@@ -1,9 +1,9 @@
 // Feed rows that came without a head address: the header asks the server for the member's, once per member,
 // however many rows show the member and however often a row comes back into view.
 
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCellTitleControl.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
-#include "KNClasses/NewsFeedModel/Parts/KNNTimeData.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCellTitleControl.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/Floors/NewsFeedModel/Parts/KNNTimeData.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 
 #include <gtest/gtest.h>

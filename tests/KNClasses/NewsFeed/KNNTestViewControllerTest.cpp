@@ -1,7 +1,7 @@
 // The developer page of raw feeds: one page of 1000 from the server, a row of marked-up text per feed.
 
 #include "KNClasses/NewsFeed/KNNTestViewController.h"
-#include "KNClasses/RichText/KNNAttributedLabel.h"
+#include "KNClasses/Floors/RichText/KNNAttributedLabel.h"
 #include "platform/base/Text.h"
 
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"

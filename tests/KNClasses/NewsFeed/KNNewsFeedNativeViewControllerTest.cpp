@@ -4,22 +4,22 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Components/Browser/KNWebViewController.h"
-#include "KNClasses/NewsFeedModel/KNNSentComment.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
-#include "KNClasses/Shell/Screens/KNPageIdentity.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSentComment.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Shell/Screens/KNPageIdentity.h"
 
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 
-#include "KNClasses/NewsFeedModel/KNNNewsFeedComment.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedVoice.h"
-#include "KNClasses/RichText/KNNCustomRichText.h"
-#include "KNClasses/RichText/KNNElementIcon.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedComment.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedVoice.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
+#include "KNClasses/Floors/RichText/KNNElementIcon.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/platform/ui/ViewSearch.h"
 
@@ -32,10 +32,10 @@
 #include <filesystem>
 
 #include "KCCommon/KCMainSendQueue.h"
-#include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNAdvertFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include <gtest/gtest.h>
 

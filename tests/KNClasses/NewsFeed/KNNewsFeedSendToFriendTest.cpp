@@ -5,12 +5,12 @@
 
 #include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
-#include "KNClasses/RichText/KNNCustomRichText.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"

@@ -4,11 +4,11 @@
 // every report of a cell.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/Json.h"
-#include "tests/KNClasses/RichText/RichTextFixture.h"
+#include "tests/KNClasses/Floors/RichText/RichTextFixture.h"
 
 #include <gtest/gtest.h>
 

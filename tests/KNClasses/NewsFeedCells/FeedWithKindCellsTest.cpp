@@ -1,6 +1,13 @@
 // The feed screen against the stand-in world with the kind cells installed: statuses and photo uploads show
 // in their own cells at their measured heights, and the photos load once the list rests.
 
+#include "KNClasses/Floors/NewsFeedModel/KNNBlogFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Floors/RichText/KNNElementAt.h"
+#include "KNClasses/Floors/RichText/KNNElementEmotion.h"
+#include "KNClasses/Floors/RichText/KNNPieceElement.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAppsRecommendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNBlogNewsFeedCell.h"
@@ -10,13 +17,6 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
-#include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
-#include "KNClasses/RichText/KNNElementAt.h"
-#include "KNClasses/RichText/KNNElementEmotion.h"
-#include "KNClasses/RichText/KNNPieceElement.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
 #include "core/Picwell/PicwellManager.h"
 #include "platform/device/UrlOpener.h"

@@ -2,7 +2,7 @@
 // picture only while the row is touched.
 
 #include "KNClasses/NewsFeedCells/KNForcusFriendHeadCell.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "core/Skin/KCResManager.h"
 

@@ -3,8 +3,8 @@
 // the activity whatever took the touch first.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNActivityNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNActivityFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNActivityFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 
 #include <string>

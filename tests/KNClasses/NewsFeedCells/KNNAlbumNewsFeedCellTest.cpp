@@ -3,8 +3,8 @@
 // opens the album or the place.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNAlbumNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
 #include <cmath>

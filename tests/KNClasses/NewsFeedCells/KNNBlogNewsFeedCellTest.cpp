@@ -3,9 +3,9 @@
 // own when its title's last line is full) and no footer, and the title and the row open the blog.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNBlogNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNBlogFeedItem.h"
-#include "KNClasses/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
-#include "KNClasses/NewsFeedModel/Parts/KNNTimeLabel.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNBlogFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
+#include "KNClasses/Floors/NewsFeedModel/Parts/KNNTimeLabel.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 
 #include <string>

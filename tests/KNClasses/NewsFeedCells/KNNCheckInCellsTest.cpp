@@ -1,11 +1,11 @@
 // Check-ins and their merchant promotion: the block's layout for every promotion and order kind, the cell's
 // own taps, and the tracking requests that promoted clicks send to the stand-in's web host.
 
+#include "KNClasses/Floors/NewsFeedModel/KNNCheckInFeedItem.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
-#include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 

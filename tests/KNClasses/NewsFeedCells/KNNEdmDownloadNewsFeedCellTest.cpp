@@ -3,9 +3,9 @@
 // and every tap opens the link.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNEdmDownloadNewsFeedCell.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCommentList.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedLinkFeedItem.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareLinkNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNNewsFeedCommentList.h"
-#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 
 #include "platform/gfx/Screen.h"

@@ -1,9 +1,9 @@
 // The arithmetic the kind cells share: thumbnail addresses and the place line's wrap.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellFrame.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPlace.h"
 
-#include "tests/KNClasses/RichText/RichTextFixture.h"
+#include "tests/KNClasses/Floors/RichText/RichTextFixture.h"
 
 #include <gtest/gtest.h>
 

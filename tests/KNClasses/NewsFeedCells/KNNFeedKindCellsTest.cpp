@@ -1,8 +1,8 @@
 // The status and photo upload cells: every fixture item in every cell type lays out to exactly the row height
 // the table measured, the blocks an item lacks stay out of a reused cell, and taps reach the screen as codes.
 
-#include "KNClasses/Audio/FeedVoice/KNNAudioPlayListManager.h"
-#include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
+#include "KNClasses/Floors/Audio/FeedVoice/KNNAudioPlayListManager.h"
+#include "KNClasses/Floors/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAdvertNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
@@ -13,16 +13,16 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNAdvertFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNCheckInFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNPhotoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNPubPageAttentionFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedBlogFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedLinkFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedStatusFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedVideoFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSimpleFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNUpdateFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNAdvertFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCheckInFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPubPageAttentionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedBlogFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedStatusFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedVideoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNUpdateFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
 #include <string>

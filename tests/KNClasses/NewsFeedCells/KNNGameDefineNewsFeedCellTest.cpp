@@ -2,7 +2,7 @@
 // lays out to the row height measured for it, and the row opens the game.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNGameDefineNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNGameDefineFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNGameDefineFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 
 #include <cmath>

@@ -3,11 +3,11 @@
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNIntroduceFriendsViewController.h"
 
-#include "KNClasses/NewsFeedModel/KNNSocialGraphicFeedItem.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSocialGraphicFeedItem.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/Json.h"

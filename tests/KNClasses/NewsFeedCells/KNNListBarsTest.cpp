@@ -1,9 +1,9 @@
 // The load-more row and the publish bar above the feed, in a window: touches reach them as a person's would.
 
+#include "KNClasses/Floors/NewsFeedCell/KNNGetMoreTableViewCell.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
-#include "KNClasses/NewsFeedModel/Cell/KNNGetMoreTableViewCell.h"
 #include "core/Skin/KCResManager.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "platform/ui/Window.h"
 

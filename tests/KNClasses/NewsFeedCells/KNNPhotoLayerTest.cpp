@@ -1,14 +1,14 @@
 // The photo block: grid and large-photo geometry, the marks on photos, and taps.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoLayer.h"
-#include "KNClasses/Settings/KNNImageDownloadFailLog.h"
+#include "KNClasses/Floors/Settings/KNNImageDownloadFailLog.h"
 
 #include "KCCommon/KCMainUser.h"
 
 #include "core/Picwell/PWImageCache.h"
 #include "core/Picwell/PicwellManager.h"
 #include "server/StandInServer.h"
-#include "tests/KNClasses/RichText/RichTextFixture.h"
+#include "tests/KNClasses/Floors/RichText/RichTextFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

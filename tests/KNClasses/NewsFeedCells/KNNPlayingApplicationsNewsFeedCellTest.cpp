@@ -3,7 +3,7 @@
 // clipped by characters, and the row opens the store page.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNPlayingApplicationsNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNPlayingApplicationFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPlayingApplicationFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 
 #include <string>

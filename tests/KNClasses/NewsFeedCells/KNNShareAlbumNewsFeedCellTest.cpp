@@ -3,8 +3,8 @@
 // row and a lone photo open the album.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareAlbumNewsFeedCell.h"
-#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 
 #include "platform/ui/Snapshot.h"

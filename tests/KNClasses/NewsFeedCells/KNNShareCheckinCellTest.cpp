@@ -3,8 +3,8 @@
 // while a recommendation's never reaches the screen.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareCheckinCell.h"
-#include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
-#include "KNClasses/NewsFeedModel/KNNShareCheckInFeedItem.h"
+#include "KNClasses/Floors/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNShareCheckInFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 
 #include <string>

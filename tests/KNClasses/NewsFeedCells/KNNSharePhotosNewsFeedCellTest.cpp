@@ -3,9 +3,9 @@
 // cell shows only its new item's owner, photo, voice and album, and the row shows the photo full-size.
 
 #include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
-#include "KNClasses/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
-#include "KNClasses/NewsFeedModel/KNNCollectionFeedItem.h"
-#include "KNClasses/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/Floors/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCollectionFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedPhotoFeedItem.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Notifications/KNNotificationsWiring.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"

@@ -3,18 +3,18 @@
 
 #include "KNClasses/Notifications/KNNotificationManager.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 #include "KNClasses/Notifications/KNDeviceTokenModel.h"
 #include "KNClasses/Notifications/KNFriendLocalNotificationManager.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
 #include "KNClasses/Notifications/KNNotificationsWiring.h"
-#include "KNClasses/Shell/KSShellWiring.h"
 
-#include "KNClasses/Shell/Main/KNNavURLUtil.h"
+#include "KNClasses/Floors/Main/KNNavURLUtil.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "core/KCConfig.h"
 #include "server/StandInServer.h"
 #include "tests/KCCommon/NetworkSettle.h"

@@ -1,6 +1,6 @@
 // The notice type codes: the sets, the like conversion and the pages of a notice's object.
 
-#include "KNClasses/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 

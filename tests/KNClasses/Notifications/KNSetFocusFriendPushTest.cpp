@@ -3,9 +3,9 @@
 
 #include "KNClasses/Notifications/KNSetFocusFriendPush.h"
 
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"

@@ -2,15 +2,15 @@
 // filled in (escaped), a package that leaves its folder is refused, the notices keep the quiet hours and the
 // blacklist, and a later activation shows the latest-starting splash, whose timer closes only itself.
 
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Settings/KNSplashManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Notifications/KNNotificationManager.h"
 #include "KNClasses/Notifications/KNNotificationsWiring.h"
 #include "KNClasses/Notifications/KNSplashViewController.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Settings/KNSplashManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"

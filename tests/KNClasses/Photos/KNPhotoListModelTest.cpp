@@ -2,8 +2,8 @@
 // that answer while offline.
 
 #include "KNClasses/Photos/KNPhotoListModel.h"
+#include "KNClasses/Floors/PhotosShared/KNAlbumItem.h"
 #include "KNClasses/Photos/KNTempPhotoDataCahce.h"
-#include "KNClasses/Photos/Shared/KNAlbumItem.h"
 
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 

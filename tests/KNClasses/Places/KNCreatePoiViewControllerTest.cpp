@@ -3,10 +3,10 @@
 // full-screen category list.
 
 #include "KNClasses/Places/KNCreatePoiViewController.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Places/KNPoiTypeListViewController.h"
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "tests/KNClasses/Places/PlacesFixture.h"
 

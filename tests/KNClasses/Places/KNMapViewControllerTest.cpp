@@ -2,7 +2,7 @@
 // region around the place, which the member's position does not move; a map without a place follows the member.
 
 #include "KNClasses/Places/KNMapViewController.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "tests/KNClasses/Places/PlacesFixture.h"
 
 #include <algorithm>

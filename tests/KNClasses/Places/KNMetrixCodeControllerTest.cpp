@@ -3,11 +3,11 @@
 
 #include "KNClasses/Places/KNMetrixCodeController.h"
 
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "tests/KNClasses/Places/PlacesFixture.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"

@@ -4,11 +4,11 @@
 
 #include "KNClasses/Places/KNMotionShakeViewController.h"
 
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Places/KCShakePostRequest.h"
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
 #include "tests/KCCommon/NetworkSettle.h"
 #include "tests/KNClasses/Places/PlacesFixture.h"
 

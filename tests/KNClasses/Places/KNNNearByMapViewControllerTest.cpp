@@ -5,7 +5,7 @@
 
 #include "tests/KNClasses/Places/PlacesFixture.h"
 
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "core/Skin/KCResManager.h"
 

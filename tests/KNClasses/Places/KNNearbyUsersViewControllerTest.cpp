@@ -4,12 +4,12 @@
 
 #include "KNClasses/Places/KNNearbyUsersViewController.h"
 
+#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Location/KCLBSCacheManager.h"
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "tests/KNClasses/Places/PlacesFixture.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"

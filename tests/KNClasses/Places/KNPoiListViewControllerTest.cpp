@@ -4,10 +4,10 @@
 // and what the picker says when location is off.
 
 #include "KNClasses/Places/KNPoiListViewController.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Places/KNCreatePoiViewController.h"
 #include "KNClasses/Places/KNPoiListCell.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "tests/KNClasses/Places/PlacesFixture.h"

@@ -2,11 +2,11 @@
 // visits and marks, a chosen or typed place handed to the opener, the empty name refused, the action codes.
 
 #include "KNClasses/Places/KNQuickReportViewController.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Places/KNQuickReportTableViewCell.h"
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "tests/KNClasses/Places/PlacesFixture.h"

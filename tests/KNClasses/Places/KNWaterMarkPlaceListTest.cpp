@@ -1,11 +1,11 @@
 // The watermark editor's place button opens the place picker over it, the city of the weather its first row
 // and marked; a chosen place is shown by the watermark pages and marked when the list opens again.
 
-#include "KNClasses/ImageEditing/KNWaterMarkEditViewController.h"
-#include "KNClasses/ImageEditing/KNWeatherPaser.h"
+#include "KNClasses/Floors/ImageEditing/KNWaterMarkEditViewController.h"
+#include "KNClasses/Floors/ImageEditing/KNWeatherPaser.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Places/KNPoiListCell.h"
 #include "KNClasses/Places/KNPoiListViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "tests/KNClasses/Places/PlacesFixture.h"

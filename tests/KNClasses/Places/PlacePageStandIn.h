@@ -2,10 +2,10 @@
 // The place page as the places feature installs it, for the test programs of features that open it by its route:
 // a page of the address it was opened with.
 
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 #include "KNClasses/Places/PlacesRoutes.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
 
 #include <string>
 

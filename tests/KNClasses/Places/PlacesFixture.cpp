@@ -1,8 +1,8 @@
 #include "tests/KNClasses/Places/PlacesFixture.h"
 
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSStartupChain.h"
 #include "KNClasses/Places/Module/PlacesModule.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSStartupChain.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"

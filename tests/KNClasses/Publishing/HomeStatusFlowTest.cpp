@@ -2,18 +2,18 @@
 // the publisher, a status with an inline mention of a friend goes out as "@name(id)", and the home shows it
 // once the send queue has the server's answer. A failed profile shows the error state with its text.
 
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
 #include "KNClasses/Home/UserHome/KNCoverEffectChooser.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -33,7 +33,7 @@
 #include "platform/device/PhotoLibrary.h"
 
 #include "tests/KCCommon/NetworkSettle.h"
-#include "tests/KNClasses/ImageEditing/PickerDriver.h"
+#include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -2,19 +2,19 @@
 // short first page with the next, the password of a protected album, an album route without ids, an upload
 // into the album, and what the member does there: the bar's buttons, the comment bar and its comment list.
 
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 #include "tests/KCCommon/NetworkSettle.h"
 
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/Photos/KNEditPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCPublishPost.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"

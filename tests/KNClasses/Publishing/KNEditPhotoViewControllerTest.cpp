@@ -2,12 +2,12 @@
 // the head photo's square, the album bar with its list from the stand-in and the kept choice, and a pick from
 // the library and from the camera through the editor to the caller.
 
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
-#include "KNClasses/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/Floors/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/Floors/PhotosShared/KNPickPhotoHelper.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Photos/KNEditPhotoViewController.h"
-#include "KNClasses/Photos/Shared/KNPickPhotoHelper.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCSendQueueNotifyWindow.h"
 #include "core/KCConfig.h"
@@ -22,8 +22,8 @@
 #include "platform/gfx/ImageProperties.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
 #include "tests/support/TempDir.h"
-#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -303,8 +303,7 @@ TEST_F(EditPhotoTest, ACameraPhotoIsSavedWithItsMetadataAndTheWindowsComeBackAls
             EXPECT_EQ(device::PhotoLibrary::assets(device::PhotoLibrary::kSavedPhotosAlbum).size(), 1u);
         } else {
             EXPECT_EQ(recorder->picked->size(), gfx::Size(800, 600)) << "a cover goes as picked";
-            EXPECT_EQ(device::PhotoLibrary::assets(device::PhotoLibrary::kSavedPhotosAlbum).size(), 1u)
-                << "nor saved";
+            EXPECT_EQ(device::PhotoLibrary::assets(device::PhotoLibrary::kSavedPhotosAlbum).size(), 1u) << "nor saved";
         }
     }
     device::PhotoLibrary::setRoot(std::nullopt);

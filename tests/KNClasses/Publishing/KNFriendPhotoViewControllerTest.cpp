@@ -2,22 +2,22 @@
 // against the stand-in: the friends' uploads without the member's own or a page's, the cleared menu count,
 // and a photo zoomed into the viewer.
 
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
 #include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedPersistenceService.h"
-#include "KNClasses/ImageEditing/KNAssetsController.h"
-#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
-#include "KNClasses/ImageEditing/KNImagePickerConstants.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/Floors/ImageEditing/KNAssetsController.h"
+#include "KNClasses/Floors/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerConstants.h"
 #include "KNClasses/Photos/Viewer/KNFriendPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherViewController.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCUserSession.h"
 #include "core/Persistence/KSQueuedPersistenceContext.h"

@@ -2,17 +2,17 @@
 // that adds them with the keys each takes, drafts kept per target, the 140-character limit with a reply
 // prefix, whisper rules, the bar following the keyboard on the manual clock, and its light and dark looks.
 
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
-#include "KNClasses/Audio/AudioManager.h"
+#include "KNClasses/Floors/Audio/AudioManager.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
-#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
 
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "platform/ui/Layer.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
-#include "tests/KNClasses/Audio/AudioSignals.h"
+#include "tests/KNClasses/Floors/Audio/AudioSignals.h"
 
 #include "platform/base/UserDefaults.h"
 #include "platform/gfx/Screen.h"

@@ -2,21 +2,21 @@
 // member), the pipeline that renders each photo into the picker cache within the quality limits, and the
 // uploads that carry them to the stand-in one by one before the closing feed call.
 
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
-#include "KNClasses/ImageEditing/ALAssetImage.h"
-#include "KNClasses/ImageEditing/KNFilterEffectRecord.h"
-#include "KNClasses/ImageEditing/KNImageEditViewController.h"
-#include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
-#include "KNClasses/ImageEditing/KNImagePickerController.h"
+#include "KNClasses/Floors/ImageEditing/ALAssetImage.h"
+#include "KNClasses/Floors/ImageEditing/KNFilterEffectRecord.h"
+#include "KNClasses/Floors/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerCachManager.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/Photos/KNCreateAlbumViewController.h"
 #include "KNClasses/Photos/KNNetworkAlbumCell.h"
 #include "KNClasses/Photos/KNNetworkAlbumViewController.h"
-#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
-#include "KNClasses/Publishing/Publisher/KNPublishBigCommentViewController.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherBottomBar.h"
-#include "KNClasses/Publishing/Publisher/KNPublisherMultiPicsContainerView.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
+#include "KNClasses/Floors/Publisher/KNPublishBigCommentViewController.h"
+#include "KNClasses/Floors/Publisher/KNPublisherBottomBar.h"
+#include "KNClasses/Floors/Publisher/KNPublisherMultiPicsContainerView.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCMainSendQueue.h"

@@ -3,15 +3,15 @@
 // collecting, deleting (the album below follows) and the report of the photos seen when the viewer closes.
 
 #include "tests/KNClasses/Publishing/PhotoViewerFixture.h"
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserInfo.h"

@@ -3,18 +3,18 @@
 // host it, against the stand-in: a photo by id, an album's page, paging and a comment on the shown photo.
 
 #include "tests/KNClasses/Publishing/PhotoViewerFixture.h"
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
 #include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
-#include "KNClasses/Publishing/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Settings/KNStatistician.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerInitInfo.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

@@ -2,10 +2,10 @@
 // call; what a transport failure, an error reply, a lost network, a missing file and a deleted queue do to a
 // queue and to the strip; retries; one closing call per outcome.
 
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
-#include "KNClasses/ImageEditing/KNImagePickerCachManager.h"
-#include "KNClasses/Photos/Shared/KNPhotosUploadManager.h"
+#include "KNClasses/Floors/ImageEditing/KNImagePickerCachManager.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"

@@ -2,15 +2,15 @@
 // one send button publishes for each content (status, link, check-in, photo), the refusals that keep the
 // editor open, the request delegate's report, and leaving with and without content.
 
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
-#include "KNClasses/Publishing/Publisher/KNPublishStateViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Publisher/KNPublishStateViewController.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainSendQueue.h"
-#include "KNClasses/RichText/Emoticons/KNEmotionView.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionView.h"
 #include "core/Pinyin.h"
 
 #include "platform/base/Json.h"

@@ -2,17 +2,17 @@
 // bubbles kept inside the photo at every zoom, the photo's own tags, "photos/addTags" for a photo already on the
 // server, the viewer's tag count that opens the editor, and the photo editor's tag button.
 
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 #include "tests/KNClasses/Publishing/PhotoViewerFixture.h"
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
 
-#include "KNClasses/ImageEditing/ALAssetImage.h"
-#include "KNClasses/ImageEditing/KNImageEditTagging.h"
-#include "KNClasses/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/Floors/ImageEditing/ALAssetImage.h"
+#include "KNClasses/Floors/ImageEditing/KNImageEditTagging.h"
+#include "KNClasses/Floors/ImageEditing/KNImageEditViewController.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Photos/KNPhotoTagging.h"
 #include "KNClasses/Photos/KNTagViewController.h"
 #include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

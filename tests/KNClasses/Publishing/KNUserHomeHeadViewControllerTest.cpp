@@ -1,10 +1,10 @@
 // The head picture viewer: a member's large head from "user/getInfo" type 8192 (or the head when there is no
 // large one), a picture by address, the bar that a tap hides and shows, the fade back, and the alert of 20003.
 
-#include "tests/KNClasses/Publishing/PublisherFixture.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
 #include "KNClasses/Photos/Viewer/KNUserHomeHeadViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 
 #include "core/Skin/KCResManager.h"
 

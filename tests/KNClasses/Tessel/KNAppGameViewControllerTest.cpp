@@ -2,13 +2,13 @@
 // centre shows, the member still signed in on the web going straight to it, a refused account asking for a
 // sign-in again, and the sign-in address keeping an account's query characters.
 
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Tessel/KNAppBaseViewController.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Shell/Main/KNCatalogItem.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Main/KNCatalogItem.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 

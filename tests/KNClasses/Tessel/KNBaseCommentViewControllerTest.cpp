@@ -5,7 +5,7 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
 
 #include "KCCommon/KCMainUser.h"

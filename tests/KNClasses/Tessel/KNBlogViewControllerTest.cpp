@@ -6,7 +6,7 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Tessel/KNBaseCommentViewController.h"
 #include "KNClasses/Tessel/KNTesCallOut.h"
 

@@ -7,7 +7,7 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Shell/KCServerKVManager.h"
+#include "KNClasses/Floors/Shell/KCServerKVManager.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/NotificationCenter.h"

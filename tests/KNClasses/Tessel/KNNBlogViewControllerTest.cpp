@@ -5,10 +5,10 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Components/Alert/KVPromptView.h"
+#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
+#include "KNClasses/Floors/Components/Alert/KVPromptView.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
 #include "KNClasses/Tessel/KNNativeBlogPlugIn.h"
 
 #include "KCCommon/KCMainUser.h"

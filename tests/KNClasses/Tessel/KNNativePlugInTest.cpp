@@ -1,13 +1,13 @@
 // The native screens' publishing plug-in on a table screen: sharing as a comment bar or the full-screen
 // publisher, the sign-in first, the bar kept or replaced by comment kind, and the comment list as the docked host.
 
-#include "KNClasses/Tessel/Page/KNNativePlugIn.h"
+#include "KNClasses/Floors/TesselPage/KNNativePlugIn.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Settings/KNActionLogManager.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCMainUser.h"
 

@@ -5,12 +5,12 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Location/KCLBSCacheManager.h"
-#include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Tessel/Page/KNTesPageKinds.h"
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
+#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Shell/KSAppContext.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/TesselPage/KNTesPageKinds.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 
 #include "KCCommon/KCBasePost.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"

@@ -7,7 +7,7 @@
 
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 
-#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
 
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"

@@ -1,12 +1,12 @@
 // The product page: its layout and overlay states, cache-then-server loading, the blank page, and its own
 // link rules.
 
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Shell/Main/KNMainViewController.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"

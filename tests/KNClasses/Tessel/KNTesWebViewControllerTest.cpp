@@ -1,11 +1,11 @@
 // The in-app browser of links the client does not handle: opened by name with its address, the page's title,
 // the history buttons, foreign links loading in place, and a host that cannot be found.
 
-#include "KNClasses/Tessel/Page/KNTesWebViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCMainUser.h"
 

@@ -5,7 +5,7 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Tessel/Page/KNTesViewController.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 
 #include <gtest/gtest.h>
 

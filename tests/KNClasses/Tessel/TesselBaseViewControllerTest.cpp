@@ -1,11 +1,11 @@
 // The page container: the navigation decision, one row per rule, and the bridge from a page's queued
 // commands through a plug-in back to the page's callbacks.
 
-#include "KNClasses/Tessel/Page/TesselBaseViewController.h"
+#include "KNClasses/Floors/TesselPage/TesselBaseViewController.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Tessel/Page/TesPlugin.h"
+#include "KNClasses/Floors/TesselPage/TesPlugin.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 

@@ -2,7 +2,7 @@
 
 #include "tests/KCCommon/NetworkSettle.h"
 
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Tessel/KNTesWiring.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"

@@ -3,11 +3,11 @@
 // pages get the common query and may use the bridge), with the URL templates of the application's default
 // host; the page cache has a folder of its own; the plug-in table is the bundle's plus the test's.
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 #include "tests/platform/web/WebHost.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "KNClasses/Tessel/Page/TesselBaseViewController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/TesselPage/TesselBaseViewController.h"
 
 #include "platform/base/Value.h"
 

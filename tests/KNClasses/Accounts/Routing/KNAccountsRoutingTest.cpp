@@ -7,14 +7,14 @@
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Accounts/KNRegisterViewController.h"
-#include "KNClasses/Shell/KSAppDelegate.h"
-#include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/Main/KCStartupScreens.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Main/KCStartupScreens.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "tests/KNClasses/Accounts/RegisterFixture.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include <gtest/gtest.h>
 

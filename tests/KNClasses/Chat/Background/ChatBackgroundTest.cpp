@@ -7,11 +7,11 @@
 #include "KNClasses/Chat/Background/KNChatBackgroundSettingViewController.h"
 #include "KNClasses/Chat/Background/UIImageBackground.h"
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
-#include "tests/KNClasses/ImageEditing/PickerDriver.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
 
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

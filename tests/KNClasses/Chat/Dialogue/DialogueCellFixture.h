@@ -4,7 +4,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSBaseCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "platform/ui/Window.h"
 

@@ -2,10 +2,10 @@
 // animated emoticons, text and voice modes with the kept input, and the extension panel's entries.
 
 #include "KNClasses/Chat/Dialogue/KNChatMucBottomToolBar.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
-#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
-#include "KNClasses/RichText/Emoticons/KNEmotionMap.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionMap.h"
 
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NotificationCenter.h"

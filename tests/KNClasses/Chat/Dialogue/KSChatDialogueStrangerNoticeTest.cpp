@@ -4,8 +4,8 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueStrangerNotice.h"
 #include "KNClasses/Chat/Dialogue/KCAreFriendsRequest.h"
-#include "KNClasses/Components/Alert/KVAlertView.h"
-#include "KNClasses/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "tests/KCCommon/LoginFixture.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"

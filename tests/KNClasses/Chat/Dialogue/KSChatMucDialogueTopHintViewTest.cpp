@@ -3,8 +3,8 @@
 // tip set twice, and taps on the bar and its close button.
 
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueTopHintView.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "core/Skin/KCResManager.h"
 #include "platform/base/UserDefaults.h"

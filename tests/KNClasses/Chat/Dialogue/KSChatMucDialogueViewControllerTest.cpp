@@ -13,19 +13,19 @@
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
-#include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Settings/KNSettingManager.h"
-#include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/KSShellWiring.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Settings/KNSettingManager.h"
+#include "KNClasses/Floors/Shell/KSAppContext.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerInitInfo.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "platform/media/SystemSound.h"
-#include "tests/KNClasses/Audio/AudioFixture.h"
 #include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Audio/AudioFixture.h"
+#include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 #include "tests/support/Settle.h"
-#include "tests/KNClasses/ImageEditing/PickerDriver.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -44,22 +44,23 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "KLBaseLibs/KLBundle.h"
-#include "KNClasses/Audio/AudioManager.h"
-#include "KNClasses/Audio/KSAudioPlayListManager.h"
-#include "KNClasses/Audio/KSChatRecordManager.h"
 #include "KNClasses/Chat/Dialogue/KSAudioCell.h"
 #include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
-#include "KNClasses/Components/Gif/KNGifImage.h"
-#include "KNClasses/Components/Table/KSBaseTableView.h"
-#include "KNClasses/RichText/Emoticons/KNEmotionCacheManager.h"
-#include "KNClasses/RichText/Emoticons/KNEmotionMap.h"
+#include "KNClasses/Floors/Audio/AudioManager.h"
+#include "KNClasses/Floors/Audio/KSAudioPlayListManager.h"
+#include "KNClasses/Floors/Audio/KSChatRecordManager.h"
+#include "KNClasses/Floors/Components/Gif/KNGifImage.h"
+#include "KNClasses/Floors/Components/Table/KSBaseTableView.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionMap.h"
 #include "core/KCConfig.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Json.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/device/LocationManager.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/device/ScreenCapture.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
@@ -73,7 +74,6 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/StyledLabel.h"
-#include "platform/device/PhotoLibrary.h"
 #include "server/StandInServer.h"
 
 #include <gtest/gtest.h>
@@ -1278,7 +1278,8 @@ TEST_F(KSChatMucDialogueViewControllerTest, ATappedPhotoOpensTheListsPhotosFullS
     advanceBy(1);
     const auto again = std::dynamic_pointer_cast<KNNavigationController>(navigation->presentedViewController());
     ASSERT_TRUE(again);
-    std::dynamic_pointer_cast<KSChatMucPhotoViewController>(again->viewControllers().front())->dismissModalViewController();
+    std::dynamic_pointer_cast<KSChatMucPhotoViewController>(again->viewControllers().front())
+        ->dismissModalViewController();
     advanceBy(1);
     EXPECT_FALSE(navigation->presentedViewController());
 }

@@ -3,8 +3,8 @@
 // library gives, and forwarding.
 
 #include "KNClasses/Chat/Dialogue/KSChatMucPhotoViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"

@@ -4,7 +4,7 @@
 #include "KNClasses/Chat/Dialogue/KSGroupInvitationCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueDataSource.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"

@@ -3,9 +3,9 @@
 // pin and hands directions to the system.
 
 #include "KNClasses/Chat/Dialogue/KSMapPositionViewController.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "core/KCConfig.h"

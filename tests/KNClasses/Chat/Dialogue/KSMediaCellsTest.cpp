@@ -5,7 +5,7 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
 #include "KNClasses/Chat/Dialogue/KSGifEmotionCell.h"
 #include "KNClasses/Chat/Dialogue/KSPhotoCell.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"

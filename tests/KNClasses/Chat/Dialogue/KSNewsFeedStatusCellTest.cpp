@@ -3,7 +3,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSNewsFeedStatusCell.h"
 #include "KNClasses/Chat/Dialogue/KSChatDialogueMessageGroup.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"

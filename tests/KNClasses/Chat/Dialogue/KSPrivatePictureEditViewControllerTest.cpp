@@ -4,8 +4,8 @@
 
 #include "KNClasses/Chat/Dialogue/KSPrivatePictureEditViewController.h"
 #include "KNClasses/Chat/Dialogue/InkpadView.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"

@@ -4,7 +4,7 @@
 // screens ask for recorded. ChatHomeServerTest adds the stand-in on loopback with a live
 // session of the member.
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
@@ -13,7 +13,7 @@
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
-#include "KNClasses/Shell/Lists/KNModel.h"
+#include "KNClasses/Floors/Lists/KNModel.h"
 #include "core/KCConfig.h"
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 #include "platform/base/DispatchQueue.h"

@@ -11,9 +11,9 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
-#include "KNClasses/Components/Alert/BlockBackground.h"
-#include "KNClasses/Shell/KSAppContext.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Components/Alert/BlockBackground.h"
+#include "KNClasses/Floors/Shell/KSAppContext.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCUserSession.h"

@@ -5,9 +5,9 @@
 
 #include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
-#include "KNClasses/Groups/Shared/KNLBSGroupListViewController.h"
-#include "KNClasses/Settings/Intro/FeatureIntroManager.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/GroupsShared/KNLBSGroupListViewController.h"
+#include "KNClasses/Floors/Settings/Intro/FeatureIntroManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "platform/base/DispatchQueue.h"

@@ -7,9 +7,9 @@
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatSession.h"

@@ -8,9 +8,9 @@
 #include "KNClasses/Chat/Pickers/KNChatMucAllGroupViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsTableItemCell.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
-#include "KNClasses/Friends/Shared/KNFriendsModel.h"
-#include "KNClasses/Friends/Shared/KNFriendsSectionView.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsModel.h"
+#include "KNClasses/Floors/FriendsShared/KNFriendsSectionView.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
 

@@ -3,11 +3,11 @@
 // stored list on screen and ends the spin.
 
 #include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
-#include "KNClasses/Friends/Shared/KNPickerBar.h"
+#include "KNClasses/Floors/FriendsShared/KNPickerBar.h"
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"

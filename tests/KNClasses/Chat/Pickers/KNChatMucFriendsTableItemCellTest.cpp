@@ -3,7 +3,7 @@
 
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsTableItemCell.h"
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The selection strip: one tile per distinct person in picking order, the member limit only when the delegate
 // can show its alert, the OK title and state, the slot geometry and the scroll to the newest tile.
 
-#include "KNClasses/Components/Heads/KNChatMucSelectedFriendsView.h"
+#include "KNClasses/Floors/Heads/KNChatMucSelectedFriendsView.h"
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "platform/base/NotificationCenter.h"
 

@@ -2,9 +2,9 @@
 // The pickers over a signed-in member whose friends list is stored: a navigation stack in the key window,
 // the stored friends read by the pickers' models, taps on rows and a record of the conversations opened.
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "platform/base/Value.h"
 #include "platform/ui/TableView.h"

@@ -1,12 +1,12 @@
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
 #include "KNClasses/Chat/PublicAccount/KNAccountCells.h"
 
-#include "tests/KNClasses/Shell/Screens/ScreensFixture.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
-#include "KNClasses/Components/Heads/KNUserHead.h"
-#include "KNClasses/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Shell/Screens/KNControllerInitInfo.h"
-#include "KNClasses/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/Heads/KNUserHead.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerInitInfo.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "core/KCConfig.h"

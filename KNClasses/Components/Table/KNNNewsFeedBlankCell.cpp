@@ -1,7 +1,0 @@
-#include "KNClasses/Components/Table/KNNNewsFeedBlankCell.h"
-
-KNNNewsFeedBlankCell::KNNNewsFeedBlankCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
-    : ui::TableViewCell(style, std::move(reuseIdentifier)) {
-    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-    setBackgroundColor(gfx::Color::clearColor());
-}

@@ -1,0 +1,69 @@
+#pragma once
+// Fetches one feed, or what a feed or a notification is about (a share, a status, a voice status, a blog, a
+// photo, a photo set, a check-in, a review, a wish to go), and turns the reply into one item for the header
+// of the comment screen (cell type 3). The comment screen builds the info from the feed or the notification,
+// keeps the request, sends it once and hears exactly one delegate call.
+//
+// Info keys: "type" (read as an integer; like notifications count as what they are about), "fid" (then the
+// feed itself is fetched), "source_id", "owner_id", "photo_id", "password", "owner_name".
+//
+// Main thread only.
+
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
+
+#include "KCCommon/KCBaseRequest.h"
+
+#include <memory>
+#include <optional>
+
+class KNNGetOneNewsfeedDelegate {
+public:
+    virtual ~KNNGetOneNewsfeedDelegate() = default;
+    virtual void didGetOneNewsFeedFinished(const KNNNewsFeedItemPtr& item) = 0;
+    // Nothing when no item could be had without a network or API error.
+    virtual void didGetOneNewsFeedWithError(const std::optional<KCError>& error) = 0;
+};
+
+class KNNNewsFeedRequest : public KCBaseRequest {
+public:
+    static constexpr int32_t kCellType = 3;
+
+    enum Kind : int32_t {
+        kShare = 0,
+        kStatus = 1,
+        kWantToGo = 2,
+        kCheckIn = 3,
+        kEvaluation = 4,
+        kBlog = 5,
+        kPhoto = 6,
+        kPhotoSet = 7,
+        kUnsupported = 8,
+    };
+
+    KNNNewsFeedRequest();
+    static std::shared_ptr<KNNNewsFeedRequest> create() { return std::make_shared<KNNNewsFeedRequest>(); }
+
+    void sendNewsfeedResuestWithInfo(const base::Value& info);
+    void sendQueryByInfo(const base::Value& info);
+
+    static int32_t tranNotifyType2FeedType(int32_t type);
+    // The item of one feed object, for the comment screen; nothing for a type without a class here.
+    static KNNNewsFeedItemPtr dealResult(const base::Value& feed);
+    // The item of an object reply, by the kind of the type sent; nothing when the reply gives none.
+    KNNNewsFeedItemPtr dealNotifyResult(const base::Value& reply) const;
+
+    std::shared_ptr<KNNGetOneNewsfeedDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<KNNGetOneNewsfeedDelegate> delegate) { delegate_ = std::move(delegate); }
+    const base::Dictionary& query() const { return query_; }
+    int32_t type() const { return type_; }
+    const base::Value& info() const { return info_; }
+
+private:
+    void handleReply(const base::Value& reply);
+    void fail(const std::optional<KCError>& error);
+
+    std::weak_ptr<KNNGetOneNewsfeedDelegate> delegate_;
+    base::Dictionary query_;
+    int32_t type_ = 0;
+    base::Value info_;
+};

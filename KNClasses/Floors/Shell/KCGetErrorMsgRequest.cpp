@@ -1,0 +1,17 @@
+#include "KNClasses/Floors/Shell/KCGetErrorMsgRequest.h"
+
+#include "KCCommon/KCMainUser.h"
+
+#include <string>
+
+KCGetErrorMsgRequest::KCGetErrorMsgRequest() {
+    setAutoShowError(false);
+}
+
+void KCGetErrorMsgRequest::loadFromModifyTime(std::optional<int64_t> modifyTime) {
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+    if (modifyTime) {
+        params.set("modify_time", base::Value(std::to_string(*modifyTime)));
+    }
+    sendQuery(params, kMethod);
+}

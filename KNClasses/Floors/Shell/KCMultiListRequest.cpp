@@ -1,0 +1,11 @@
+#include "KNClasses/Floors/Shell/KCMultiListRequest.h"
+
+#include "KCCommon/KCMainUser.h"
+
+KCMultiListRequest::KCMultiListRequest() {
+    setAutoShowError(false);
+}
+
+void KCMultiListRequest::load() {
+    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}}, kMethod);
+}

@@ -1,0 +1,23 @@
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
+
+std::vector<KCHookSlotEntry> KSShellWiring::slots() {
+    return {KCHookSlotEntry::of<KSShellScreens>("KSShellScreens"),
+            KCHookSlotEntry::of<KSShellSettings>("KSShellSettings"),
+            KCHookSlotEntry::of<KSShellAccounts>("KSShellAccounts"),
+            KCHookSlotEntry::of<KSShellAppAuthorize>("KSShellAppAuthorize"),
+            KCHookSlotEntry::of<KSShellContent>("KSShellContent"),
+            KCHookSlotEntry::of<KSShellChat>("KSShellChat"),
+            KCHookSlotEntry::of<KSShellNotifications>("KSShellNotifications"),
+            KCHookSlotEntry::of<KSShellContacts>("KSShellContacts"),
+            KCHookSlotEntry::of<KSShellTelemetry>("KSShellTelemetry"),
+            KCHookSlotEntry::of<KSShellSplash>("KSShellSplash"),
+            KCHookSlotEntry::of<KSShellPages>("KSShellPages"),
+            KCHookSlotEntry::of<KSShellProfiles>("KSShellProfiles"),
+            KCHookSlotEntry::of<KSShellEngines>("KSShellEngines")};
+}
+
+void KSShellWiring::resetForTesting() {
+    for (const KCHookSlotEntry& slot : slots()) {
+        slot.reset();
+    }
+}

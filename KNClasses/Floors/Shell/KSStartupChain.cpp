@@ -1,0 +1,8 @@
+#include "KNClasses/Floors/Shell/KSStartupChain.h"
+
+#include "KNClasses/Floors/Shell/KCStartup.h"
+#include "KNClasses/Floors/Shell/KSAppContext.h"
+
+void KSStartupChain::startupForType(int type) {
+    KSAppContext::shareAppContext()->startup()->startupForType(type);
+}

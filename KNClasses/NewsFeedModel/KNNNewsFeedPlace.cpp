@@ -1,7 +1,0 @@
-#include "KNClasses/NewsFeedModel/KNNNewsFeedPlace.h"
-
-void KNNNewsFeedPlace::relayoutWithWidth(double width) {
-    if (name_) {
-        name_->layoutWithWidth(width);
-    }
-}

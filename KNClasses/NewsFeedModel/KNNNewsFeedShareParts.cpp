@@ -1,8 +1,0 @@
-#include "KNClasses/NewsFeedModel/KNNNewsFeedShareParts.h"
-
-#include "KNClasses/NewsFeedModel/KNNNewsFeedItemBase.h"
-
-std::string KNNNewsFeedShareParts::sharerWords(const base::Value& share) {
-    std::string words = KNNNewsFeedItemBase::stringForKey("forward_comment", share);
-    return words.empty() ? KNNNewsFeedItemBase::stringForKey("comment", share) : words;
-}

@@ -1,7 +1,0 @@
-#include "KNClasses/NewsFeedModel/KNNNewsFeedTerminal.h"
-
-void KNNNewsFeedTerminal::relayoutWithWidth(double width) {
-    if (name_) {
-        name_->layoutWithWidth(width);
-    }
-}

@@ -1,7 +1,0 @@
-#include "KNClasses/RichText/Emoticons/KNNMarkupImage.h"
-
-#include "core/Skin/KCResManager.h"
-
-void KNNMarkupImage::attributingWithText(KNNMarkupTextTarget& text) const {
-    text.insertImage(KNNMarkupPicture{nullptr, KCResManager::getInstance()->imageForKey(imageName_)}, range().location);
-}

@@ -1,8 +1,0 @@
-#include "KNClasses/RichText/KNNElementAt.h"
-
-std::string KNNElementAt::text() const {
-    if (textEleArray().empty()) {
-        return {};
-    }
-    return atText() + "(" + std::to_string(userId_) + ")";
-}

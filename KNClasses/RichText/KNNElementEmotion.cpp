@@ -1,5 +1,0 @@
-#include "KNClasses/RichText/KNNElementEmotion.h"
-
-std::string KNNElementEmotion::text() const {
-    return emotion_ ? emotion_->escapeCode() : std::string();
-}
