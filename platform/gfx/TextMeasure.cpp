@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <unordered_map>
 
 namespace gfx {
@@ -87,6 +88,89 @@ private:
     std::unordered_map<Key, double, Hash> widths_;
 };
 
+// The lines of the plain texts measured last on this thread: a screen measures a row's texts as it fills the
+// row, and its labels draw them right after from these lines instead of shaping them again. A few screens'
+// worth; the oldest goes first.
+class RecentLines {
+public:
+    static constexpr size_t kEntries = 64;
+
+    struct Entry {
+        std::string text;
+        Font font;
+        bool fixed = false; // the process-wide switch to the fixed face changes how a font measures
+        LineBreakMode mode = LineBreakMode::WordWrap;
+        double width = 0;
+        size_t length = 0;  // of the text, in UTF-16 units
+        double allowed = 0; // rows
+        bool cut = false;   // text left out, or truncated at the last row
+        std::vector<TextLine> lines;
+    };
+
+    static RecentLines& current() {
+        constinit thread_local base::ThreadOwned<RecentLines> cache;
+        return cache.get();
+    }
+
+    void keep(Entry entry) {
+        if (entries_.size() < kEntries)
+            entries_.push_back(std::move(entry));
+        else
+            entries_[next_] = std::move(entry);
+        next_ = (next_ + 1) % kEntries;
+    }
+
+    // The newest entry for the text, font and mode.
+    const Entry* find(std::string_view text, const Font& font, LineBreakMode mode) const {
+        for (size_t n = 0; n < entries_.size(); ++n) {
+            const Entry& e = entries_[(next_ + entries_.size() - 1 - n) % entries_.size()];
+            if (e.mode == mode && e.text == text && e.font == font && e.fixed == font.usesFixedFace())
+                return &e;
+        }
+        return nullptr;
+    }
+
+private:
+    std::vector<Entry> entries_;
+    size_t next_ = 0;
+};
+
+// The rows a box of that height holds under the line limit: at least one, even in a box lower than a line.
+double rowsAllowed(double height, double lineHeight, size_t maxLines) {
+    double allowed = std::max(1.0, std::floor(height / lineHeight + kMeasureEpsilon));
+    if (maxLines > 0)
+        allowed = std::min(allowed, double(maxLines));
+    return allowed;
+}
+
+// The lines of TextMeasure::lines(), with the rows allowed and whether text was cut.
+std::vector<TextLine> layLines(const AttributedString& text, const Font& font, Size constraint, LineBreakMode mode,
+                               size_t maxLines, double& allowed, bool& cut) {
+    std::vector<TextLine> out;
+    cut = false;
+    const double lineHeight = font.lineHeight();
+    if (text.empty() || !font.isValid() || !isPositive(constraint.width) || !isPositive(constraint.height) ||
+        !isPositive(lineHeight))
+        return out;
+    allowed = rowsAllowed(constraint.height, lineHeight, maxLines);
+    const Typesetter typesetter(text);
+    const LineBreakMode wrap = mode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
+    size_t pos = 0;
+    while (pos < text.length() && double(out.size()) < allowed) {
+        const size_t end = typesetter.suggestLineBreak(pos, constraint.width, wrap);
+        const bool last = double(out.size() + 1) >= allowed && end < text.length();
+        if (last && isTruncating(mode)) {
+            out.push_back(truncatedRest(typesetter, pos, constraint.width, mode));
+            cut = true;
+        } else {
+            out.push_back(typesetter.createLine({pos, end - pos}));
+        }
+        pos = end;
+    }
+    cut = cut || pos < text.length();
+    return out;
+}
+
 } // namespace
 
 double TextMeasure::width(std::string_view text, const Font& font) {
@@ -136,32 +220,42 @@ Size TextMeasure::sizeForWidth(std::string_view text, const Font& font, double w
 
 std::vector<TextLine> TextMeasure::lines(const AttributedString& text, const Font& font, Size constraint,
                                          LineBreakMode mode, size_t maxLines) {
-    std::vector<TextLine> out;
-    const double lineHeight = font.lineHeight();
-    if (text.empty() || !font.isValid() || !isPositive(constraint.width) || !isPositive(constraint.height) ||
-        !isPositive(lineHeight))
-        return out;
-    // At least one line, even in a box lower than a line.
-    double allowed = std::max(1.0, std::floor(constraint.height / lineHeight + kMeasureEpsilon));
-    if (maxLines > 0)
-        allowed = std::min(allowed, double(maxLines));
-    const Typesetter typesetter(text);
-    const LineBreakMode wrap = mode == LineBreakMode::CharWrap ? LineBreakMode::CharWrap : LineBreakMode::WordWrap;
-    size_t pos = 0;
-    while (pos < text.length() && double(out.size()) < allowed) {
-        const size_t end = typesetter.suggestLineBreak(pos, constraint.width, wrap);
-        const bool last = double(out.size() + 1) >= allowed && end < text.length();
-        if (last && isTruncating(mode))
-            out.push_back(truncatedRest(typesetter, pos, constraint.width, mode));
-        else
-            out.push_back(typesetter.createLine({pos, end - pos}));
-        pos = end;
-    }
-    return out;
+    double allowed = 0;
+    bool cut = false;
+    return layLines(text, font, constraint, mode, maxLines, allowed, cut);
 }
 
 Size TextMeasure::size(std::string_view text, const Font& font, Size constraint, LineBreakMode mode, size_t maxLines) {
-    return sizeOf(lines(plain(text, font), font, constraint, mode, maxLines), font, constraint.width);
+    const AttributedString measured = plain(text, font);
+    RecentLines::Entry entry{
+        std::string(text), font, font.usesFixedFace(), mode, constraint.width, measured.length(), 0, false, {}};
+    entry.lines = layLines(measured, font, constraint, mode, maxLines, entry.allowed, entry.cut);
+    const Size size = sizeOf(entry.lines, font, constraint.width);
+    if (!entry.lines.empty())
+        RecentLines::current().keep(std::move(entry));
+    return size;
+}
+
+const std::vector<TextLine>* TextMeasure::measuredLines(std::string_view text, const Font& font, Size size,
+                                                        LineBreakMode mode, size_t maxLines) {
+    const double lineHeight = font.lineHeight();
+    if (!isPositive(size.width) || !isPositive(size.height) || !isPositive(lineHeight))
+        return nullptr;
+    const RecentLines::Entry* entry = RecentLines::current().find(text, font, mode);
+    if (!entry)
+        return nullptr;
+    const double allowed = rowsAllowed(size.height, lineHeight, maxLines);
+    // Text that ended before the rows did lays out alike in any box with room for its lines; text that was cut,
+    // only in a box of as many rows.
+    if (double(entry->lines.size()) > allowed || (entry->cut && allowed != entry->allowed))
+        return nullptr;
+    if (size.width == entry->width)
+        return &entry->lines;
+    // The break rule looks at the width alone: one whole line stays that line in any width that holds it.
+    const TextLine& line = entry->lines.front();
+    const bool oneWholeLine =
+        !entry->cut && entry->lines.size() == 1 && line.range().location == 0 && line.range().length == entry->length;
+    return oneWholeLine && line.visibleWidth() <= size.width + kMeasureEpsilon ? &entry->lines : nullptr;
 }
 
 Size TextMeasure::sizeOf(const std::vector<TextLine>& lines, const Font& font, double width) {

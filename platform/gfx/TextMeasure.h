@@ -54,6 +54,11 @@ public:
     // The lines that size() measures, for drawing.
     static std::vector<TextLine> lines(const AttributedString& text, const Font& font, Size constraint,
                                        LineBreakMode mode, size_t maxLines = 0);
+    // The lines one of this thread's last plain size() measures gave for the text in the font and mode, where
+    // they are the lines laying it out in `size` gives (the same breaks and the same last line); valid until the
+    // thread's next measure. A label drawn after its text was measured draws these instead of shaping it again.
+    static const std::vector<TextLine>* measuredLines(std::string_view text, const Font& font, Size size,
+                                                      LineBreakMode mode, size_t maxLines = 0);
     // The size of lines that lines() gave for a box of that width: the widest visible line and the line heights,
     // rounded up as size() rounds.
     static Size sizeOf(const std::vector<TextLine>& lines, const Font& font, double width);

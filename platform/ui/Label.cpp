@@ -181,11 +181,18 @@ const Label::Layout& Label::layoutFor(gfx::Size size) {
         measured = std::move(layout_->fitsLines);
         measuredLength = layout_->fitsLength;
     }
+    const std::vector<gfx::TextLine>* kept = nullptr;
     if (layout->fits && layout->font == font_ &&
         measuredLinesServe(measured, layout->fits->first, measuredLength, font_, size, numberOfLines_)) {
+        kept = &measured;
+    } else {
+        // Measured by whoever framed the label (a cell being filled)?
+        kept = gfx::TextMeasure::measuredLines(text_, layout->font, size, lineBreakMode_, numberOfLines_);
+    }
+    if (kept) {
         const gfx::Color color = currentTextColor();
-        layout->lines.reserve(measured.size());
-        for (const gfx::TextLine& line : measured) {
+        layout->lines.reserve(kept->size());
+        for (const gfx::TextLine& line : *kept) {
             layout->lines.push_back(line.recoloured(color));
         }
     } else {

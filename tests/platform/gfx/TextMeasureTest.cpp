@@ -155,6 +155,58 @@ TEST(TextMeasure, BadInputGivesZero) {
     EXPECT_EQ(TextMeasure::size("ab", kFixed20, {1e300, 1e300}), Size(20, 25));
 }
 
+// What a plain measure laid out is kept for a label to draw, only for the boxes that lay the text out alike.
+TEST(TextMeasureFixedFace, MeasuredLinesServeOnlyTheBoxesThatLayTheTextOutAlike) {
+    struct Case {
+        const char* text;
+        LineBreakMode mode;
+        size_t lines;
+        Size measured; // the constraint of size()
+        Size drawn;    // the box asked about
+        bool served;
+    };
+    const Case cases[] = {
+        {"ab cdefg", LineBreakMode::WordWrap, 0, {45, kUnbounded}, {45, 75}, true},      // "ab " | "cdef" | "g"
+        {"ab cdefg", LineBreakMode::WordWrap, 0, {45, kUnbounded}, {45, 50}, false},     // two rows for three lines
+        {"ab cdefg", LineBreakMode::WordWrap, 0, {45, kUnbounded}, {90, 75}, false},     // wider: other breaks
+        {"ab cdefg", LineBreakMode::TruncateTail, 2, {45, kUnbounded}, {45, 100}, true}, // cut at the line limit
+        {"ab cdefg", LineBreakMode::TruncateTail, 0, {45, 50}, {45, 60}, true},          // cut at the same row
+        {"ab cdefg", LineBreakMode::TruncateTail, 0, {45, 50}, {45, 200}, false},        // cut, and more rows now
+        {"abcdefgh", LineBreakMode::TruncateTail, 1, {kUnbounded, kUnbounded}, {80, 25}, true},  // one whole line
+        {"abcdefgh", LineBreakMode::TruncateTail, 1, {kUnbounded, kUnbounded}, {45, 25}, false}, // narrower: cut
+        {"abcd   ", LineBreakMode::TruncateTail, 1, {kUnbounded, kUnbounded}, {40, 25}, true},   // trailing spaces
+        {"ab\ncdef", LineBreakMode::TruncateTail, 1, {kUnbounded, kUnbounded}, {80, 25}, false}, // a second paragraph
+        {"中文字符测试", LineBreakMode::CharWrap, 0, {50, kUnbounded}, {50, 75}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.drawn.width) + "x" +
+                     std::to_string(c.drawn.height));
+        TextMeasure::size(c.text, kFixed20, c.measured, c.mode, c.lines);
+        const auto* kept = TextMeasure::measuredLines(c.text, kFixed20, c.drawn, c.mode, c.lines);
+        ASSERT_EQ(kept != nullptr, c.served);
+        if (!kept) {
+            continue;
+        }
+        // The lines the box lays out anew.
+        const auto fresh = TextMeasure::lines(AttributedString::fromUtf8(c.text, measuredWith(kFixed20)), kFixed20,
+                                              c.drawn, c.mode, c.lines);
+        ASSERT_EQ(kept->size(), fresh.size());
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ((*kept)[i].range(), fresh[i].range()) << i;
+            EXPECT_DOUBLE_EQ((*kept)[i].visibleWidth(), fresh[i].visibleWidth()) << i;
+        }
+    }
+    // Another font, another mode, or a text measured long ago: not kept.
+    TextMeasure::size("gh ijklm", kFixed20, {45, kUnbounded});
+    EXPECT_TRUE(TextMeasure::measuredLines("gh ijklm", kFixed20, {45, 75}, LineBreakMode::WordWrap));
+    EXPECT_FALSE(TextMeasure::measuredLines("gh ijklm", Font::fixedFont(10), {45, 75}, LineBreakMode::WordWrap));
+    EXPECT_FALSE(TextMeasure::measuredLines("gh ijklm", kFixed20, {45, 75}, LineBreakMode::CharWrap));
+    for (int i = 0; i < 100; ++i) {
+        TextMeasure::size("x" + std::to_string(i), kFixed20, {45, kUnbounded});
+    }
+    EXPECT_FALSE(TextMeasure::measuredLines("gh ijklm", kFixed20, {45, 75}, LineBreakMode::WordWrap));
+}
+
 // Drawing measures and draws from one shaping; what it returns must stay what the measures say, and the text
 // must reach the pixels.
 TEST(TextMeasure, DrawingReturnsTheMeasuredSize) {

@@ -238,31 +238,39 @@ TEST_F(LabelTest, AMeasuredLabelDrawsAsALabelNeverMeasured) {
         Rect frame; // drawn in
     };
     const Drawn cases[] = {
-        {"ab cdefg", 0, LineBreakMode::WordWrap, {45, 0}, {0, 0, 45, 75}},        // the width measured in
-        {"ab cdefg", 0, LineBreakMode::TruncateTail, {45, 0}, {0, 0, 45, 50}},    // room for two of three lines
-        {"ab cdefg", 0, LineBreakMode::WordWrap, {45, 0}, {0, 0, 90, 75}},        // wider: fewer lines
-        {"ab cdefg", 2, LineBreakMode::TruncateTail, {45, 0}, {0, 0, 45, 100}},   // cut at the line count
-        {"abcdefgh", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 80, 25}},     // one line, as wide as it
-        {"abcdefgh", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 45, 25}},     // one line, narrower: cut
-        {"ab\ncdef", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 80, 25}},    // a second paragraph
-        {"abcd   ", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 40, 25}},      // trailing spaces
+        {"ab cdefg", 0, LineBreakMode::WordWrap, {45, 0}, {0, 0, 45, 75}},      // the width measured in
+        {"ab cdefg", 0, LineBreakMode::TruncateTail, {45, 0}, {0, 0, 45, 50}},  // room for two of three lines
+        {"ab cdefg", 0, LineBreakMode::WordWrap, {45, 0}, {0, 0, 90, 75}},      // wider: fewer lines
+        {"ab cdefg", 2, LineBreakMode::TruncateTail, {45, 0}, {0, 0, 45, 100}}, // cut at the line count
+        {"abcdefgh", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 80, 25}},   // one line, as wide as it
+        {"abcdefgh", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 45, 25}},   // one line, narrower: cut
+        {"ab\ncdef", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 80, 25}},   // a second paragraph
+        {"abcd   ", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 40, 25}},    // trailing spaces
         {"中文字符测试", 0, LineBreakMode::CharWrap, {50, 0}, {0, 0, 50, 75}},
         {"中文字符测试", 0, LineBreakMode::CharWrap, {50, 0}, {0, 0, 50, 30}},
     };
     const auto pixels = [](const Label& l) {
         return ui::Snapshot::view(l, 1)->pixelBytes(gfx::PixelLayout::RgbaPremultiplied);
     };
-    for (const Drawn& c : cases) {
-        std::shared_ptr<Label> pair[2];
-        for (auto& l : pair) {
-            l = label(c.text, c.frame, c.lines, c.mode);
-            l->setTextColor(gfx::Color::redColor());
-            l->setShadowColor(gfx::Color::blueColor());
-            l->setShadowOffset({1, 1});
+    // Measured by the label itself, or by whoever framed it.
+    for (const bool byLabel : {true, false}) {
+        for (const Drawn& c : cases) {
+            std::shared_ptr<Label> pair[2];
+            for (auto& l : pair) {
+                l = label(c.text, c.frame, c.lines, c.mode);
+                l->setTextColor(gfx::Color::redColor());
+                l->setShadowColor(gfx::Color::blueColor());
+                l->setShadowOffset({1, 1});
+            }
+            if (byLabel) {
+                pair[0]->sizeThatFits(c.asked);
+            } else {
+                gfx::TextMeasure::size(c.text, font, {c.asked.width > 0 ? c.asked.width : kInf, kInf}, c.mode, c.lines);
+            }
+            pair[0]->setFrame(c.frame);
+            EXPECT_EQ(pixels(*pair[0]), pixels(*pair[1]))
+                << c.text << " in " << c.frame.width() << "x" << c.frame.height() << (byLabel ? "" : " measured apart");
         }
-        pair[0]->sizeThatFits(c.asked);
-        pair[0]->setFrame(c.frame);
-        EXPECT_EQ(pixels(*pair[0]), pixels(*pair[1])) << c.text << " in " << c.frame.width() << "x" << c.frame.height();
     }
 }
 
