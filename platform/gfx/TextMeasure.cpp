@@ -120,11 +120,11 @@ public:
         next_ = (next_ + 1) % kEntries;
     }
 
-    // The newest entry for the text, font and mode.
-    const Entry* find(std::string_view text, const Font& font, LineBreakMode mode) const {
+    // The newest entry for the text and font.
+    const Entry* find(std::string_view text, const Font& font) const {
         for (size_t n = 0; n < entries_.size(); ++n) {
             const Entry& e = entries_[(next_ + entries_.size() - 1 - n) % entries_.size()];
-            if (e.mode == mode && e.text == text && e.font == font && e.fixed == font.usesFixedFace())
+            if (e.text == text && e.font == font && e.fixed == font.usesFixedFace())
                 return &e;
         }
         return nullptr;
@@ -241,8 +241,10 @@ const std::vector<TextLine>* TextMeasure::measuredLines(std::string_view text, c
     const double lineHeight = font.lineHeight();
     if (!isPositive(size.width) || !isPositive(size.height) || !isPositive(lineHeight))
         return nullptr;
-    const RecentLines::Entry* entry = RecentLines::current().find(text, font, mode);
-    if (!entry)
+    const RecentLines::Entry* entry = RecentLines::current().find(text, font);
+    // Every mode but CharWrap wraps at words; they differ only where text is cut.
+    const auto wrapsAtWords = [](LineBreakMode m) { return m != LineBreakMode::CharWrap; };
+    if (!entry || (entry->mode != mode && (entry->cut || wrapsAtWords(entry->mode) != wrapsAtWords(mode))))
         return nullptr;
     const double allowed = rowsAllowed(size.height, lineHeight, maxLines);
     // Text that ended before the rows did lays out alike in any box with room for its lines; text that was cut,

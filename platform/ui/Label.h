@@ -80,6 +80,10 @@ public:
 
 private:
     template <class T, class V> void update(T& field, V&& value) {
+        // The same look again (a reused cell styling its labels) keeps the shaped lines.
+        if (field == value) {
+            return;
+        }
         field = std::forward<V>(value);
         layout_.reset();
         setNeedsDisplay();

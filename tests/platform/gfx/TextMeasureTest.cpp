@@ -178,6 +178,19 @@ TEST(TextMeasureFixedFace, MeasuredLinesServeOnlyTheBoxesThatLayTheTextOutAlike)
         {"ab\ncdef", LineBreakMode::TruncateTail, 1, {kUnbounded, kUnbounded}, {80, 25}, false}, // a second paragraph
         {"中文字符测试", LineBreakMode::CharWrap, 0, {50, kUnbounded}, {50, 75}, true},
     };
+    // Measured in one mode, drawn in another.
+    struct Across {
+        const char* text;
+        LineBreakMode measuredIn, drawnIn;
+        Size measured, drawn;
+        bool served;
+    };
+    const Across across[] = {
+        {"ab cdefg", LineBreakMode::WordWrap, LineBreakMode::TruncateTail, {45, kUnbounded}, {45, 75}, true},
+        {"ab cdefg", LineBreakMode::WordWrap, LineBreakMode::CharWrap, {45, kUnbounded}, {45, 75}, false},
+        {"abcdefgh", LineBreakMode::WordWrap, LineBreakMode::TruncateMiddle, {100, 25}, {80, 25}, true},
+        {"ab cdefg", LineBreakMode::TruncateTail, LineBreakMode::Clip, {45, 50}, {45, 50}, false}, // cut otherwise
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.drawn.width) + "x" +
                      std::to_string(c.drawn.height));
@@ -196,11 +209,24 @@ TEST(TextMeasureFixedFace, MeasuredLinesServeOnlyTheBoxesThatLayTheTextOutAlike)
             EXPECT_DOUBLE_EQ((*kept)[i].visibleWidth(), fresh[i].visibleWidth()) << i;
         }
     }
-    // Another font, another mode, or a text measured long ago: not kept.
+    for (const Across& c : across) {
+        SCOPED_TRACE(std::string(c.text) + " drawn in mode " + std::to_string(int(c.drawnIn)));
+        TextMeasure::size(c.text, kFixed20, c.measured, c.measuredIn);
+        const auto* kept = TextMeasure::measuredLines(c.text, kFixed20, c.drawn, c.drawnIn);
+        ASSERT_EQ(kept != nullptr, c.served);
+        if (kept) {
+            const auto fresh = TextMeasure::lines(AttributedString::fromUtf8(c.text, measuredWith(kFixed20)), kFixed20,
+                                                  c.drawn, c.drawnIn);
+            ASSERT_EQ(kept->size(), fresh.size());
+            for (size_t i = 0; i < fresh.size(); ++i) {
+                EXPECT_EQ((*kept)[i].range(), fresh[i].range()) << i;
+            }
+        }
+    }
+    // Another font, or a text measured long ago: not kept.
     TextMeasure::size("gh ijklm", kFixed20, {45, kUnbounded});
     EXPECT_TRUE(TextMeasure::measuredLines("gh ijklm", kFixed20, {45, 75}, LineBreakMode::WordWrap));
     EXPECT_FALSE(TextMeasure::measuredLines("gh ijklm", Font::fixedFont(10), {45, 75}, LineBreakMode::WordWrap));
-    EXPECT_FALSE(TextMeasure::measuredLines("gh ijklm", kFixed20, {45, 75}, LineBreakMode::CharWrap));
     for (int i = 0; i < 100; ++i) {
         TextMeasure::size("x" + std::to_string(i), kFixed20, {45, kUnbounded});
     }
