@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -192,7 +193,25 @@ double TextMeasure::ellipsisWidth(const Font& font) {
 Size TextMeasure::sizeOfLine(std::string_view text, const Font& font) {
     if (text.empty() || !font.isValid() || !base::text::isValidUtf8(text))
         return {};
-    return roundedUp({width(text, font), font.lineHeight()});
+    if (text.size() <= ShortWidthCache::kMaxBytes)
+        return roundedUp({width(text, font), font.lineHeight()});
+    // Kept as the one line an unbounded box lays out, for the label framed to it.
+    const AttributedString s = plain(text, font);
+    const Typesetter typesetter(s);
+    const double w = typesetter.width({0, s.length()});
+    constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+    if (typesetter.suggestLineBreak(0, kUnbounded) == s.length()) {
+        RecentLines::current().keep({std::string(text),
+                                     font,
+                                     font.usesFixedFace(),
+                                     LineBreakMode::WordWrap,
+                                     kUnbounded,
+                                     s.length(),
+                                     kUnbounded,
+                                     false,
+                                     {typesetter.createLine({0, s.length()})}});
+    }
+    return roundedUp({w, font.lineHeight()});
 }
 
 TextLine TextMeasure::lineForWidth(const AttributedString& text, double width, LineBreakMode mode) {

@@ -223,6 +223,21 @@ TEST(TextMeasureFixedFace, MeasuredLinesServeOnlyTheBoxesThatLayTheTextOutAlike)
             }
         }
     }
+    // Measured on one line: kept where the text lays out as that line.
+    for (const auto& [text, served] : {std::pair{"abcdefghij", true}, std::pair{"abcdefghi\njk", false}}) {
+        SCOPED_TRACE(text);
+        TextMeasure::sizeOfLine(text, kFixed20);
+        const auto* kept = TextMeasure::measuredLines(text, kFixed20, {100, 25}, LineBreakMode::TruncateTail, 1);
+        ASSERT_EQ(kept != nullptr, served);
+        if (kept) {
+            const auto fresh = TextMeasure::lines(AttributedString::fromUtf8(text, measuredWith(kFixed20)), kFixed20,
+                                                  {100, 25}, LineBreakMode::TruncateTail, 1);
+            ASSERT_EQ(kept->size(), 1u);
+            ASSERT_EQ(fresh.size(), 1u);
+            EXPECT_EQ(kept->front().range(), fresh.front().range());
+            EXPECT_DOUBLE_EQ(kept->front().visibleWidth(), fresh.front().visibleWidth());
+        }
+    }
     // Another font, or a text measured long ago: not kept.
     TextMeasure::size("gh ijklm", kFixed20, {45, kUnbounded});
     EXPECT_TRUE(TextMeasure::measuredLines("gh ijklm", kFixed20, {45, 75}, LineBreakMode::WordWrap));
