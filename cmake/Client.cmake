@@ -119,12 +119,14 @@ set(CLIENT_TEST_COSTS
     test_KNLaunch=117 test_KCCommon=42 test_KNChatHome=40 test_KNHome=40 test_KNPhotos=38 test_KNChat=37
     test_KNPublishing=36 test_KNShell=35 test_app=34 test_KNNewsFeed=29 test_KNGroups=28 test_KNNewsFeedCells=26)
 
-# client_test(<target> [DIRS <dir>...] [DEPS <target>...])
+# client_test(<target> [SHARDS <n>] [DIRS <dir>...] [DEPS <target>...])
 # One GoogleTest program of every .cpp in the current folder (and DIRS). CTest runs each program whole, its
 # tests in a new order each time, so that a test which depends on another's leftovers fails. Its XML report
-# (test-results/<program>.xml) names the failed tests; scripts/ci-test-summary lists them.
+# (test-results/<program>.xml) names the failed tests; scripts/ci-test-summary lists them. A long program runs
+# as SHARDS tests <program>.1 ... <program>.<n>, each a share of its tests, so that no one test outlasts the
+# rest of the run and the shares fill the cores.
 function(client_test name)
-    cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS" "DIRS;DEPS" ${ARGN})
     set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     foreach(d IN LISTS ARG_DIRS)
         list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
@@ -141,15 +143,35 @@ function(client_test name)
     else()
         client_compile_less(${name} client_test_pch)
     endif()
+    set(cost_of_program "")
+    foreach(cost IN LISTS CLIENT_TEST_COSTS)
+        if(cost MATCHES "^${name}=([0-9]+)$")
+            set(cost_of_program ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
+    if(ARG_SHARDS)
+        math(EXPR last "${ARG_SHARDS} - 1")
+        foreach(i RANGE ${last})
+            math(EXPR n "${i} + 1")
+            set(test ${name}.${n})
+            add_test(NAME ${test}
+                     COMMAND ${name} --gtest_shuffle --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${test}.xml
+                     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+            set_tests_properties(${test} PROPERTIES TIMEOUT 900
+                                 ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i}")
+            if(cost_of_program)
+                set_tests_properties(${test} PROPERTIES COST ${cost_of_program})
+            endif()
+        endforeach()
+        return()
+    endif()
     add_test(NAME ${name}
              COMMAND ${name} --gtest_shuffle --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
-    foreach(cost IN LISTS CLIENT_TEST_COSTS)
-        if(cost MATCHES "^${name}=([0-9]+)$")
-            set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
-        endif()
-    endforeach()
+    if(cost_of_program)
+        set_tests_properties(${name} PROPERTIES COST ${cost_of_program})
+    endif()
 endfunction()
 
 # Every bench_<name>.cpp (or fuzz_<name>.cpp) in the current folder becomes a program of that name, linked
