@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <fstream>
 #include <future>
 
 namespace launchtest {
@@ -55,8 +56,16 @@ struct NotificationServiceStandIn::Bus {
 
 NotificationServiceStandIn::NotificationServiceStandIn(std::function<void()> observer)
     : observer_(std::move(observer)), bus_(std::make_unique<Bus>()) {
+    // A bus that starts no services of its own: the session's default would start the desktop's keyring for the
+    // client's secret lookups, whose unlock prompt nobody can answer here.
+    const auto config = folder_ / "bus.conf";
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=" << folder_.str()
+                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                             "<allow own=\"*\"/></policy></busconfig>\n";
     daemon_ = std::make_unique<servertest::ChildProcess>(
-        "/usr/bin/dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
+        "/usr/bin/dbus-daemon",
+        std::vector<std::string>{"--config-file=" + config.string(), "--nofork", "--print-address=1"});
     if (!daemon_->started()) {
         return;
     }

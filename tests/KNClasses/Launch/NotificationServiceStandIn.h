@@ -6,6 +6,7 @@
 // every call it took.
 
 #include "tests/server/ChildProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,7 @@ private:
     void run(std::function<void(bool)> started);
     void took();
 
+    testsupport::TempDir folder_;
     std::unique_ptr<servertest::ChildProcess> daemon_;
     std::string address_;
     bool ready_ = false;
