@@ -56,7 +56,6 @@ client_pkg(oggz oggz)
 client_pkg(lame lame)
 client_pkg(mpg123 libmpg123)
 client_pkg(soundtouch soundtouch)
-client_pkg(duktape duktape)
 client_pkg(sdl2 sdl2)
 # The desktop's notification service over the session bus (GDBus).
 client_pkg(gio gio-2.0)

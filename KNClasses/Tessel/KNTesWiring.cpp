@@ -5,6 +5,8 @@
 #include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 #include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
 #include "KNClasses/Floors/TesselPage/TesPlugin.h"
+#include "KNClasses/Floors/TesselPage/TesselBaseViewController.h"
+#include "KNClasses/Floors/TesselPage/TesselURLParts.h"
 #include "KNClasses/Tessel/KNAppBaseViewController.h"
 #include "KNClasses/Tessel/KNBaseCommentViewController.h"
 #include "KNClasses/Tessel/KNBlogViewController.h"
@@ -19,6 +21,7 @@
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
+#include "core/KCConfig.h"
 
 #include "platform/web/WebView.h"
 
@@ -87,6 +90,23 @@ void KNTesWiring::registerClasses() {
 
 void KNTesWiring::install() {
     registerClasses();
+    // The client's web views show the product's own sites: the hybrid pages' hosts and the cached domains.
+    web::WebView::setSiteFilter([](std::string_view url) {
+        const auto host = TesselURLParts::parse(std::string(url)).host;
+        if (TesselBaseViewController::isInWiteList(host)) {
+            return true;
+        }
+        // The hosts this run was pointed at (the stand-in's, or a test server's) are the product's too.
+        for (const char* name : {"web", "mobileWeb", "tessel", "search", "shake", "appCenter", "login", "oauth",
+                                 "accountSecurity", "diagnosis", "shortLink", "api"}) {
+            const std::string configured = KCConfig::urlOn(KCConfig::host(name));
+            if (!KCConfig::host(name).empty() && TesselURLParts::parse(configured).host == host) {
+                return true;
+            }
+        }
+        const auto cache = std::dynamic_pointer_cast<KNTesURLCache>(TesselURLCache::sharedURLCache());
+        return cache && cache->hostNeedBeCached(host);
+    });
     // The web view's own agent, before the application appends its name and version to it.
     if (TesselSettings& settings = TesselSettings::shareInstance(); settings.webViewUserAgent().empty()) {
         settings.setWebViewUserAgent(web::WebView::userAgent());

@@ -2,6 +2,7 @@
 
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/net/ExternalTransfer.h"
 #include "platform/net/IdleTimeout.h"
 #include "platform/net/NetworkThread.h"
 
@@ -215,6 +216,14 @@ void UrlConnection::cancel() {
         }
         NetworkThread::shared().remove(transfer_);
     }
+}
+
+ExternalTransfer::ExternalTransfer() {
+    transferBegan();
+}
+
+ExternalTransfer::~ExternalTransfer() {
+    transferFinished();
 }
 
 bool UrlConnection::waitUntilTransfersEndedForTesting(double realSeconds) {

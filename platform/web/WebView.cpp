@@ -2,19 +2,24 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
-#include "platform/base/WeakCallback.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/gfx/Context.h"
-#include "platform/gfx/ImageDecoder.h"
-#include "platform/gfx/StyledText.h"
+#include "platform/gfx/Screen.h"
+#include "platform/net/ExternalTransfer.h"
+#include "platform/net/TrustSettings.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextInput.h"
 #include "platform/ui/Touch.h"
-#include "platform/web/HtmlDocument.h"
 #include "platform/web/MoviePlayerViewController.h"
-#include "platform/web/PageLoader.h"
-#include "platform/web/WebUrl.h"
+#include "platform/web/WebEngine.h"
 
 #include <algorithm>
-#include <map>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 
@@ -22,8 +27,10 @@ namespace web {
 
 namespace {
 
-// The page's margin around its text, as a browser's default body margin.
-constexpr double kMargin = 8;
+std::function<bool(std::string_view)>& siteFilter() {
+    static base::NoDestructor<std::function<bool(std::string_view)>> filter;
+    return *filter;
+}
 
 std::mutex& userAgentLock() {
     static std::mutex lock;
@@ -35,171 +42,140 @@ std::string& userAgentStorage() {
     return agent;
 }
 
-// The URL as the page names itself: the same address whether or not the server added the root's "/".
-bool sameAddress(std::string_view a, std::string_view b) {
-    auto trimmed = [](std::string_view url) { return url.ends_with('/') ? url.substr(0, url.size() - 1) : url; };
-    return trimmed(a) == trimmed(b);
-}
+// Work between the views and the engine that has not been handled yet, and views with a load in progress: what
+// waitUntilIdleForTesting() waits for.
+std::atomic<int> inFlight{0};
+int loadingViews = 0;
 
-net::Error webViewError(WebViewErrorCode code, std::string_view url, std::string_view description) {
-    base::Value info;
-    info.set(std::string(net::kLocalizedDescriptionKey), base::Value(description));
-    info.set(std::string(net::kErrorFailingURLStringKey), base::Value(url));
-    return net::Error(std::string(kWebViewErrorDomain), static_cast<int64_t>(code), std::move(info));
-}
-
-// A picture of the page (the first block has none) and the text after it, placed in the content view.
-struct WebViewPageBlock {
-    std::optional<std::string> pictureUrl;
-    bool movie = false;
-    std::optional<double> width;
-    std::optional<double> height;
-    gfx::Rect pictureFrame;
-    gfx::StyledText text;
-    double textTop = 0;
+// Counts one piece of work in flight until the task carrying it has run or was dropped unrun.
+struct InFlight {
+    InFlight() { ++inFlight; }
+    ~InFlight() { --inFlight; }
+    // The engine's thread works for the views: tests that settle before moving the clock wait for it.
+    net::ExternalTransfer transfer;
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
 };
+using InFlightToken = std::shared_ptr<InFlight>;
 
-// A link of the laid-out page: the block and the link's index in that block's text.
-using WebViewLinkSpot = std::pair<size_t, size_t>;
+net::Error pageError(const engine::PageEvent& event) {
+    base::Value info;
+    info.set(std::string(net::kLocalizedDescriptionKey), base::Value(event.errorMessage));
+    info.set(std::string(net::kErrorFailingURLStringKey), base::Value(event.uri));
+    return net::Error(event.errorDomain, event.errorCode, std::move(info));
+}
+
+// What a document loaded from data may be: what WebKit shows as a page.
+bool showsType(std::string_view type) {
+    return type.empty() || type.starts_with("text/") || type.starts_with("image/") || type == "application/xhtml+xml" ||
+           type == "application/xml" || type == "application/json" || type == "application/javascript";
+}
 
 } // namespace
 
-// One shown document: its tree, its script engine, its laid-out text and pictures.
-struct WebView::Page {
-    std::unique_ptr<HtmlDocument> document;
-    std::string url;
-    std::shared_ptr<ScriptContext> scripts;
-    std::vector<WebViewPageBlock> blocks;
-    std::vector<HtmlDocument::Link> links;
-    // The pictures by address once answered (nullptr: not a picture), and those still loading.
-    std::map<std::string, gfx::ImagePtr> pictures;
-    std::map<std::string, std::shared_ptr<PageLoader>> pictureLoads;
-    uint64_t serial = 0;
-
-    // The link under a point of the content view.
-    std::optional<WebViewLinkSpot> linkAt(gfx::Point point) const {
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            const WebViewPageBlock& block = blocks[i];
-            if (point.y >= block.textTop && point.y < block.textTop + block.text.height()) {
-                if (const auto link = block.text.linkAt({point.x - kMargin, point.y - block.textTop})) {
-                    return WebViewLinkSpot{i, *link};
-                }
-            }
-        }
-        return std::nullopt;
-    }
-    // The page's index of a link; the text numbers its links by that index.
-    std::optional<size_t> linkIndex(const WebViewLinkSpot& spot) const {
-        const auto& links = blocks[spot.first].text.links();
-        if (spot.second >= links.size()) {
-            return std::nullopt;
-        }
-        char* end = nullptr;
-        const unsigned long index = std::strtoul(links[spot.second].url.c_str(), &end, 10);
-        return end && *end == '\0' ? std::optional<size_t>(index) : std::nullopt;
-    }
-    // The picture or movie block under a point of the content view.
-    const WebViewPageBlock* pictureAt(gfx::Point point) const {
-        for (const WebViewPageBlock& block : blocks) {
-            if (block.pictureUrl && block.pictureFrame.contains(point)) {
-                return &block;
-            }
-        }
-        return nullptr;
-    }
+// The engine's page of one view. `page` is made, used and dropped on the engine's thread only.
+struct WebView::Link {
+    engine::Backend* backend = nullptr;
+    std::unique_ptr<engine::Page> page;
 };
 
-// The page's laid-out text inside the scroll view; a tap on a link's text asks the web view to follow it.
-class WebView::ContentView : public ui::View {
+// The page's picture, drawn from its strips; a tap goes to the page, and while a field of the page has the focus
+// the view takes the keyboard's text for it.
+class WebView::ContentView : public ui::View, public ui::TextInput {
 public:
     explicit ContentView(WebView& owner) : owner_(&owner) {}
     // The scroll view may outlive its web view in another owner's hands.
     void detach() { owner_ = nullptr; }
 
-    void drawRect(gfx::Context& context, const gfx::Rect&) override {
-        if (!owner_ || !owner_->page_) {
+    void drawRect(gfx::Context& context, const gfx::Rect& dirty) override {
+        if (!owner_) {
             return;
         }
-        const Page& page = *owner_->page_;
-        for (size_t i = 0; i < page.blocks.size(); ++i) {
-            const WebViewPageBlock& block = page.blocks[i];
-            if (block.movie) {
-                drawMovie(context, block.pictureFrame);
-            } else if (block.pictureUrl) {
-                const auto found = page.pictures.find(*block.pictureUrl);
-                if (found != page.pictures.end() && found->second && !block.pictureFrame.isEmpty()) {
-                    context.drawImage(*found->second, block.pictureFrame);
-                }
+        const double width = bounds().size.width;
+        for (const auto& [top, strip] : owner_->strips_) {
+            const gfx::Rect place{0, top, width, strip->size().height};
+            if (place.intersects(dirty)) {
+                context.drawImage(*strip, place);
             }
-            const std::optional<size_t> lit =
-                highlighted_ && highlighted_->first == i ? std::optional<size_t>(highlighted_->second) : std::nullopt;
-            block.text.draw(context, {kMargin, block.textTop}, lit);
         }
     }
-    void touchesBegan(const ui::TouchSet& touches, const ui::Event&) override {
-        highlighted_ = linkAt(*touches.front());
-        movie_ = highlighted_ ? std::nullopt : movieAt(*touches.front());
-        setNeedsDisplay();
-    }
-    void touchesMoved(const ui::TouchSet& touches, const ui::Event&) override {
-        if (highlighted_ && linkAt(*touches.front()) != highlighted_) {
-            highlighted_.reset();
-            setNeedsDisplay();
-        }
-    }
+    void touchesBegan(const ui::TouchSet&, const ui::Event&) override {}
     void touchesEnded(const ui::TouchSet& touches, const ui::Event&) override {
-        if (const auto movie = std::exchange(movie_, std::nullopt); movie && movieAt(*touches.front()) == movie) {
-            MoviePlayerViewController::playFullScreen(*movie);
+        if (!owner_) {
             return;
         }
-        const auto tapped = highlighted_ && linkAt(*touches.front()) == highlighted_ ? highlighted_ : std::nullopt;
-        highlighted_.reset();
-        setNeedsDisplay();
-        if (tapped && owner_ && owner_->page_) {
-            if (const auto index = owner_->page_->linkIndex(*tapped)) {
-                owner_->linkTapped(*index);
-            }
+        const gfx::Point at = touches.front()->locationInView(this);
+        owner_->post([at](engine::Page& page) {
+            page.pointer(engine::Page::Pointer::Motion, at.x, at.y);
+            page.pointer(engine::Page::Pointer::Press, at.x, at.y);
+            page.pointer(engine::Page::Pointer::Release, at.x, at.y);
+        });
+    }
+
+    // The page says whether one of its fields has the focus.
+    void setEditing(bool editing) {
+        editing_ = editing;
+        if (editing && !isFirstResponder()) {
+            becomeFirstResponder();
+        } else if (!editing && isFirstResponder()) {
+            fromPage_ = true;
+            resignFirstResponder();
+            fromPage_ = false;
         }
     }
-    void touchesCancelled(const ui::TouchSet&, const ui::Event&) override {
-        movie_.reset();
-        highlighted_.reset();
-        setNeedsDisplay();
+
+    bool canBecomeFirstResponder() const override { return editing_; }
+    bool becomeFirstResponder() override {
+        bool became = false;
+        {
+            ui::Keyboard::Handoff handoff;
+            became = ui::View::becomeFirstResponder();
+        }
+        if (became) {
+            ui::Keyboard::shared().inputDidBecomeFirstResponder(*this);
+        }
+        return became;
     }
+    void didResignFirstResponder() override {
+        ui::View::didResignFirstResponder();
+        // The client took the keyboard elsewhere: the page's field lets go of it too.
+        if (!fromPage_ && owner_ && editing_) {
+            editing_ = false;
+            owner_->post([](engine::Page& page) {
+                page.evaluate("if (document.activeElement) document.activeElement.blur();", [](auto, auto) {});
+            });
+        }
+        ui::Keyboard::shared().inputDidResignFirstResponder();
+    }
+
+    // --- TextInput: the page's field keeps its text; the keyboard only sends to it.
+    const std::string& text() const override { return text_; }
+    bool insertText(std::string_view text) override {
+        if (!owner_ || !isEditingText()) {
+            return false;
+        }
+        owner_->post([text = std::string(text)](engine::Page& page) { page.commitText(text); });
+        return true;
+    }
+    bool deleteBackward() override { return key("BackSpace"); }
+    bool returnKeyPressed() override { return key("Return"); }
+    base::text::Range selectedRange() const override { return {0, 0}; }
+    void setSelectedRange(base::text::Range) override {}
+    bool isEditingText() const override { return editing_ && isFirstResponder(); }
 
 private:
-    std::optional<WebViewLinkSpot> linkAt(const ui::Touch& touch) const {
-        if (!owner_ || !owner_->page_) {
-            return std::nullopt;
+    bool key(const char* name) {
+        if (!owner_ || !isEditingText()) {
+            return false;
         }
-        return owner_->page_->linkAt(touch.locationInView(this));
-    }
-
-    std::optional<std::string> movieAt(const ui::Touch& touch) const {
-        if (!owner_ || !owner_->page_) {
-            return std::nullopt;
-        }
-        const WebViewPageBlock* block = owner_->page_->pictureAt(touch.locationInView(this));
-        return block && block->movie ? block->pictureUrl : std::nullopt;
-    }
-    // A movie is a black frame with a white play mark in its middle until it is played full screen.
-    static void drawMovie(gfx::Context& context, const gfx::Rect& frame) {
-        context.setFillColor(gfx::Color::blackColor());
-        context.fillRect(frame);
-        const double mark = std::min({40.0, frame.width() / 2, frame.height() / 2});
-        const gfx::Point centre = frame.center();
-        context.beginPath();
-        context.moveTo({centre.x - mark * 0.4, centre.y - mark / 2});
-        context.lineTo({centre.x + mark * 0.5, centre.y});
-        context.lineTo({centre.x - mark * 0.4, centre.y + mark / 2});
-        context.closePath();
-        context.setFillColor(gfx::Color::whiteColor());
-        context.fillPath();
+        owner_->post([name = std::string(name)](engine::Page& page) { page.key(name); });
+        return true;
     }
 
     WebView* owner_;
-    std::optional<WebViewLinkSpot> highlighted_;
-    std::optional<std::string> movie_;
+    bool editing_ = false;
+    bool fromPage_ = false;
+    std::string text_;
 };
 
 std::shared_ptr<WebView> WebView::create(const gfx::Rect& frame) {
@@ -218,7 +194,15 @@ WebView::WebView(const gfx::Rect& frame) : ui::View(frame) {
 }
 
 WebView::~WebView() {
-    cancelLoads();
+    contentView_->detach();
+    timeout_.cancel();
+    setLoading(false);
+    if (link_) {
+        if (link_->backend) {
+            link_->backend->post([link = link_, token = std::make_shared<InFlight>()] { link->page.reset(); });
+        }
+        WebEngine::shared().pageClosed();
+    }
 }
 
 std::string WebView::userAgent() {
@@ -226,22 +210,127 @@ std::string WebView::userAgent() {
     return userAgentStorage();
 }
 
+void WebView::setSiteFilter(std::function<bool(std::string_view url)> loadsHere) {
+    base::assertMainThread();
+    static base::ResetRegistry::Registration reset("web::WebView::siteFilter", [] { siteFilter() = nullptr; });
+    siteFilter() = std::move(loadsHere);
+}
+
+bool WebView::loadsHere(const std::string& url) {
+    const std::string scheme = base::text::toLower(url.substr(0, url.find(':')));
+    if ((scheme != "http" && scheme != "https") || !siteFilter() || siteFilter()(url)) {
+        return true;
+    }
+    base::log(base::LogLevel::Info, "a page of another site opens in the browser: " + url);
+    (void)device::UrlOpener::open(url);
+    return false;
+}
+
 void WebView::setUserAgent(std::string userAgent) {
     std::lock_guard guard(userAgentLock());
     userAgentStorage() = std::move(userAgent);
 }
 
-void WebView::setScriptTimeLimit(double seconds) {
-    scriptTimeLimit_ = seconds;
-    if (page_ && page_->scripts) {
-        page_->scripts->setTimeLimit(seconds);
+WebView::Link* WebView::link() {
+    base::assertMainThread();
+    if (link_) {
+        return link_.get();
     }
+    link_ = std::make_shared<Link>();
+    WebEngine& engine = WebEngine::shared();
+    engine.pageOpened();
+    link_->backend = engine.backend();
+    if (!link_->backend) {
+        return link_.get();
+    }
+    const gfx::Rect bounds = this->bounds();
+    engine::PageSettings settings{.userAgent = userAgent(),
+                                  .width = std::max(1.0, bounds.size.width),
+                                  .height = std::max(1.0, bounds.size.height)};
+    placed_ = {settings.width, settings.height};
+    // Events come on the engine's thread and are handled on the main one, while the view lives.
+    engine::EventSink sink = [weak = std::weak_ptr<WebView>(std::static_pointer_cast<WebView>(shared_from_this()))](
+                                 engine::PageEvent event) {
+        base::RunLoop::main().post(
+            [weak, event = std::move(event), token = std::make_shared<InFlight>()]() mutable {
+                if (auto self = weak.lock()) {
+                    self->handle(std::move(event));
+                }
+            },
+            base::RunLoopMode::Common);
+    };
+    link_->backend->post(
+        [link = link_, settings, sink = std::move(sink), token = std::make_shared<InFlight>()]() mutable {
+            link->page = link->backend->createPage(settings, std::move(sink));
+        });
+    return link_.get();
+}
+
+void WebView::post(std::function<void(engine::Page&)> task) {
+    Link* link = this->link();
+    if (!link->backend) {
+        return;
+    }
+    link->backend->post([link = link_, task = std::move(task), token = std::make_shared<InFlight>()] {
+        if (link->page) {
+            task(*link->page);
+        }
+    });
 }
 
 // --- Loading
 
+void WebView::startOwnLoad(net::UrlRequest request, std::function<void(engine::Page&)> load) {
+    base::assertMainThread();
+    // Held across the delegate's calls, which may let the last other owner go.
+    const auto keep = shared_from_this();
+    if (auto delegate = delegate_.lock();
+        delegate && !delegate->shouldStartLoadWithRequest(*this, request, NavigationType::Other)) {
+        return;
+    }
+    if (!loadsHere(request.url)) {
+        return;
+    }
+    timeout_.cancel();
+    const double timeout = request.timeoutInterval;
+    pendingRequest_ = std::move(request);
+    setLoading(true);
+    startTold_ = true;
+    post([id = ++load_, load = std::move(load)](engine::Page& page) {
+        page.beginLoad(id);
+        load(page);
+    });
+    if (timeout > 0) {
+        timeout_ = base::RunLoop::main().performAfterDelay(
+            timeout,
+            [weak = std::weak_ptr<WebView>(std::static_pointer_cast<WebView>(keep))] {
+                auto self = weak.lock();
+                if (!self || !self->loading_) {
+                    return;
+                }
+                const std::string url = self->pendingRequest_ ? self->pendingRequest_->url : std::string();
+                self->stopLoading();
+                if (auto delegate = self->delegate_.lock()) {
+                    delegate->didFailLoadWithError(
+                        *self, net::Error::urlError(net::URLErrorCode::TimedOut, url, "The request timed out."));
+                }
+            },
+            base::RunLoopMode::Common);
+    }
+    if (auto delegate = delegate_.lock()) {
+        delegate->webViewDidStartLoad(*this);
+    }
+}
+
 void WebView::loadRequest(net::UrlRequest request) {
-    startNavigation({.item = {std::move(request), std::nullopt}, .type = NavigationType::Other});
+    std::vector<std::pair<std::string, std::string>> headers = request.headers;
+    const std::string url = request.url;
+    const auto authority = net::TrustSettings::extraCaFile();
+    startOwnLoad(std::move(request),
+                 [url, headers, authority = authority ? authority->string() : std::string()](engine::Page& page) {
+                     page.trustAuthority(authority);
+                     page.loadUri(url, headers);
+                 });
 }
 
 void WebView::loadHTMLString(std::string_view html, std::string_view baseURL) {
@@ -252,272 +341,234 @@ void WebView::loadData(base::Bytes data, std::string_view mimeType, std::string_
                        std::string_view baseURL) {
     net::UrlRequest request;
     request.url = baseURL.empty() ? std::string("about:blank") : std::string(baseURL);
-    Content content{std::move(data), base::text::toLower(mimeType), std::string(textEncodingName)};
-    startNavigation({.item = {std::move(request), std::move(content)}, .type = NavigationType::Other});
-}
-
-std::optional<net::UrlRequest> WebView::request() const {
-    if (current_ < 0) {
-        return std::nullopt;
-    }
-    return history_[size_t(current_)].request;
-}
-
-std::optional<std::string> WebView::documentURL() const {
-    return page_ ? std::optional<std::string>(page_->url) : std::nullopt;
-}
-
-uint64_t WebView::documentSerial() const {
-    return page_ ? page_->serial : 0;
-}
-
-void WebView::stopLoading() {
-    cancelLoads();
-    navigation_.reset();
-    loading_ = false;
-}
-
-void WebView::reload() {
-    if (current_ < 0) {
-        return;
-    }
-    startNavigation({.item = history_[size_t(current_)],
-                     .type = NavigationType::Reload,
-                     .step = HistoryStep::Replace,
-                     .index = current_});
-}
-
-void WebView::goBack() {
-    if (canGoBack()) {
-        startNavigation({.item = history_[size_t(current_ - 1)],
-                         .type = NavigationType::BackForward,
-                         .step = HistoryStep::Move,
-                         .index = current_ - 1});
-    }
-}
-
-void WebView::goForward() {
-    if (canGoForward()) {
-        startNavigation({.item = history_[size_t(current_ + 1)],
-                         .type = NavigationType::BackForward,
-                         .step = HistoryStep::Move,
-                         .index = current_ + 1});
-    }
-}
-
-void WebView::cancelLoads() {
-    ++generation_;
-    if (loader_) {
-        loader_->cancel();
-        loader_.reset();
-    }
-    pendingContent_.cancel();
-}
-
-void WebView::startNavigation(Navigation navigation) {
-    base::assertMainThread();
-    const std::string& url = navigation.item.request.url;
-    if (WebUrl::scheme(url) == "javascript") {
-        evaluateJavaScriptUrl(url);
-        return;
-    }
-    // Held across the delegate's calls, which may let the last other owner go.
-    const auto keep = std::static_pointer_cast<WebView>(shared_from_this());
-    if (auto delegate = delegate_.lock();
-        delegate && !delegate->shouldStartLoadWithRequest(*this, navigation.item.request, navigation.type)) {
-        return;
-    }
-    cancelLoads();
-    const uint64_t generation = generation_;
-    auto& headers = navigation.item.request.headers;
-    if (std::none_of(headers.begin(), headers.end(),
-                     [](const auto& header) { return base::text::equalsIgnoringCase(header.first, "User-Agent"); })) {
-        headers.emplace_back("User-Agent", userAgent());
-    }
-    // A page is a page, whatever its caller allowed.
-    navigation.item.request.maxBodyBytes = std::min(navigation.item.request.maxBodyBytes, net::ReplyCaps::kPage);
-    navigation_ = navigation;
-    loading_ = true;
-    if (auto delegate = delegate_.lock()) {
-        delegate->webViewDidStartLoad(*this);
-    }
-    if (generation != generation_) {
-        return; // the delegate started or stopped another load meanwhile
-    }
-    if (navigation.item.content) {
-        pendingContent_ = base::RunLoop::main().performAfterDelay(
-            0,
-            [weak = std::weak_ptr<WebView>(keep), generation] {
-                if (auto self = weak.lock(); self && self->navigation_ && generation == self->generation_) {
-                    self->loaded(self->navigation_->item.request.url, *self->navigation_->item.content, generation);
+    request.timeoutInterval = 0;
+    const std::string type = base::text::toLower(mimeType);
+    if (!showsType(type)) {
+        // Asked and started like any load, then refused as WebKit refuses a response it cannot show.
+        startOwnLoad(request, [](engine::Page&) {});
+        base::RunLoop::main().post(
+            [weak = std::weak_ptr<WebView>(std::static_pointer_cast<WebView>(shared_from_this())), load = load_,
+             url = request.url] {
+                auto self = weak.lock();
+                if (!self || self->load_ != load || !self->loading_) {
+                    return;
                 }
+                engine::PageEvent failure;
+                failure.uri = url;
+                failure.errorDomain = std::string(kWebViewErrorDomain);
+                failure.errorCode = static_cast<int>(WebViewErrorCode::CannotShowMIMEType);
+                failure.errorMessage = "Content cannot be shown";
+                self->failed(failure);
             },
             base::RunLoopMode::Common);
         return;
     }
-    std::weak_ptr<WebView> weak = keep;
-    loader_ = PageLoader::start(
-        navigation.item.request,
-        {.loaded = base::bindWeak(weak,
-                                  [generation](WebView& self, PageLoader::Loaded answer) {
-                                      self.loaded(answer.url,
-                                                  {std::move(answer.data), answer.mimeType, answer.textEncodingName},
-                                                  generation);
-                                  }),
-         .failed = base::bindWeak(
-             weak, [generation](WebView& self, const net::Error& error) { self.failed(error, generation); })});
+    std::string bytes(data.begin(), data.end());
+    startOwnLoad(request, [bytes = std::move(bytes), mime = base::text::toLower(mimeType),
+                           encoding = std::string(textEncodingName), base = request.url](engine::Page& page) mutable {
+        page.loadBytes(std::move(bytes), mime.empty() ? "text/html" : mime, encoding, base);
+    });
 }
 
-void WebView::loaded(std::string url, Content content, uint64_t generation) {
-    if (generation != generation_ || !navigation_) {
+void WebView::stopLoading() {
+    timeout_.cancel();
+    setLoading(false);
+    startTold_ = false;
+    if (link_) {
+        post([id = ++load_](engine::Page& page) {
+            page.beginLoad(id);
+            page.stop();
+        });
+    }
+}
+
+void WebView::reload() {
+    if (request_) {
+        post([](engine::Page& page) { page.reload(); });
+    }
+}
+
+void WebView::goBack() {
+    if (canGoBack_) {
+        post([](engine::Page& page) { page.goBack(); });
+    }
+}
+
+void WebView::goForward() {
+    if (canGoForward_) {
+        post([](engine::Page& page) { page.goForward(); });
+    }
+}
+
+void WebView::setLoading(bool loading) {
+    if (loading == loading_) {
         return;
     }
-    loader_.reset();
-    Navigation navigation = *navigation_;
-    if (!sameAddress(url, navigation.item.request.url)) {
-        // A redirect: the owner decides on its target too.
-        net::UrlRequest redirected = navigation.item.request;
-        redirected.url = url;
-        if (auto delegate = delegate_.lock();
-            delegate && !delegate->shouldStartLoadWithRequest(*this, redirected, NavigationType::Other)) {
-            if (generation == generation_) {
-                failed(webViewError(WebViewErrorCode::FrameLoadInterrupted, url, "Frame load interrupted"), generation);
-            }
+    loading_ = loading;
+    loadingViews += loading ? 1 : -1;
+    loadingTransfer_ = loading ? std::make_unique<net::ExternalTransfer>() : nullptr;
+}
+
+// --- What the page tells
+
+void WebView::handle(engine::PageEvent event) {
+    using Kind = engine::PageEvent::Kind;
+    const auto keep = shared_from_this();
+    const bool stale = event.load < load_;
+    switch (event.kind) {
+    case Kind::Started:
+    case Kind::Committed:
+    case Kind::Finished:
+    case Kind::Failed:
+        if (stale) {
             return;
         }
-        if (generation != generation_) {
-            return;
-        }
-        navigation.item.request.url = url;
-    }
-    std::unique_ptr<HtmlDocument> document;
-    const std::string& type = content.mimeType;
-    if (type.empty() || type == "text/html" || type == "application/xhtml+xml") {
-        document = std::make_unique<HtmlDocument>(content.data, content.textEncodingName);
-    } else if (type.starts_with("text/") || type == "application/javascript" || type == "application/json") {
-        document = HtmlDocument::fromPlainText(content.data);
-    } else {
-        failed(webViewError(WebViewErrorCode::CannotShowMIMEType, url, "Content cannot be shown"), generation);
-        return;
-    }
-    switch (navigation.step) {
-    case HistoryStep::Push:
-        if (current_ >= 0) {
-            history_.resize(size_t(current_ + 1));
-        } else {
-            history_.clear();
-        }
-        history_.push_back(navigation.item);
-        current_ = int(history_.size()) - 1;
         break;
-    case HistoryStep::Replace:
-    case HistoryStep::Move:
-        if (navigation.index >= 0 && size_t(navigation.index) < history_.size()) {
-            history_[size_t(navigation.index)] = navigation.item;
-            current_ = navigation.index;
+    case Kind::Decide:
+        if (stale) {
+            // A navigation of a page that was since replaced or stopped.
+            post([id = event.id](engine::Page& page) { page.decide(id, false); });
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (event.kind) {
+    case Kind::Decide:
+        decide(event);
+        break;
+    case Kind::Started:
+        setLoading(true);
+        // An own load's start was told when it was asked for; a load that replaces it goes on silently.
+        if (!startTold_) {
+            startTold_ = true;
+            if (auto delegate = delegate_.lock()) {
+                delegate->webViewDidStartLoad(*this);
+            }
+        }
+        break;
+    case Kind::Committed: {
+        timeout_.cancel();
+        documentURL_ = event.uri;
+        ++documentSerial_;
+        strips_.clear();
+        // The field that had the focus went with its document.
+        contentView_->setEditing(false);
+        // A new page opens at its top, headers above the content included.
+        const gfx::EdgeInsets inset = scrollView_->contentInset();
+        scrollView_->setContentOffset({-inset.left, -inset.top});
+        contentView_->setNeedsDisplay();
+        break;
+    }
+    case Kind::Finished: {
+        if (!loading_) {
+            break; // stopped meanwhile
+        }
+        timeout_.cancel();
+        setLoading(false);
+        startTold_ = false;
+        net::UrlRequest finished;
+        if (pendingRequest_) {
+            finished = std::move(*pendingRequest_);
+            pendingRequest_.reset();
+        }
+        finished.url = event.uri;
+        request_ = std::move(finished);
+        if (auto delegate = delegate_.lock()) {
+            delegate->webViewDidFinishLoad(*this);
         }
         break;
     }
-    navigation_ = navigation;
-    commit(std::move(document), navigation.item.request.url);
-    runScripts(0, generation);
+    case Kind::Failed:
+        failed(event);
+        break;
+    case Kind::State:
+        title_ = event.title;
+        canGoBack_ = event.canGoBack;
+        canGoForward_ = event.canGoForward;
+        break;
+    case Kind::Strip: {
+        const double scale = event.height > 0 ? event.pixelHeight / event.height : gfx::Screen::scale();
+        if (auto image =
+                gfx::Image::fromPixels(*event.pixels, event.pixelWidth, event.pixelHeight, size_t(event.pixelWidth) * 4,
+                                       gfx::PixelLayout::BgraPremultiplied, scale)) {
+            strips_[event.top] = std::move(image);
+            contentView_->setNeedsDisplayInRect({0, event.top, contentView_->bounds().size.width, event.height});
+        }
+        break;
+    }
+    case Kind::ContentHeight:
+        if (event.height != contentHeight_) {
+            contentHeight_ = event.height;
+            std::erase_if(strips_, [&](const auto& strip) { return strip.first >= contentHeight_; });
+            const double width = bounds().size.width;
+            contentView_->setFrame({0, 0, width, contentHeight_});
+            scrollView_->setContentSize({width, contentHeight_});
+        }
+        break;
+    case Kind::Editing:
+        contentView_->setEditing(event.editing);
+        break;
+    case Kind::Movie:
+        MoviePlayerViewController::playFullScreen(event.uri);
+        break;
+    case Kind::Crashed:
+        strips_.clear();
+        contentView_->setNeedsDisplay();
+        if (loading_) {
+            engine::PageEvent failure;
+            failure.uri = pendingRequest_ ? pendingRequest_->url : documentURL_.value_or("");
+            failure.errorDomain = std::string(net::kURLErrorDomain);
+            failure.errorCode = static_cast<int>(net::URLErrorCode::NetworkConnectionLost);
+            failure.errorMessage = "The page's process ended";
+            failed(failure);
+        }
+        break;
+    }
 }
 
-void WebView::failed(const net::Error& error, uint64_t generation) {
-    if (generation != generation_) {
-        return;
-    }
-    loader_.reset();
-    navigation_.reset();
-    loading_ = false;
-    const auto keep = shared_from_this();
+void WebView::decide(const engine::PageEvent& event) {
+    net::UrlRequest request;
+    request.url = event.uri;
+    request.httpMethod = event.method.empty() ? "GET" : event.method;
+    const auto type = static_cast<NavigationType>(std::clamp(event.navigationType, 0, 5));
+    bool allow = true;
     if (auto delegate = delegate_.lock()) {
-        delegate->didFailLoadWithError(*this, error);
+        allow = delegate->shouldStartLoadWithRequest(*this, request, type);
     }
-}
-
-void WebView::commit(std::unique_ptr<HtmlDocument> document, const std::string& url) {
-    auto page = std::make_unique<Page>();
-    page->document = std::move(document);
-    page->url = url;
-    page->serial = ++pageSerial_;
-    page_ = std::move(page);
-    page_->scripts = ScriptContext::create(*this, scriptTimeLimit_);
-    scriptNavigation_.reset();
-    // A new page opens at its top, headers above the content included.
-    const gfx::EdgeInsets inset = scrollView_->contentInset();
-    scrollView_->setContentOffset({-inset.left, -inset.top});
-    documentChanged();
-}
-
-WebView::Page& WebView::page() {
-    if (!page_) {
-        commit(std::make_unique<HtmlDocument>(std::span<const uint8_t>(), "UTF-8"), "about:blank");
+    // What a person opens: frames and scripts of a trusted page are the page's own business.
+    if (allow && (event.userGesture || event.newWindow) && !loadsHere(request.url)) {
+        allow = false;
     }
-    return *page_;
-}
-
-void WebView::runScripts(size_t next, uint64_t generation) {
-    const auto keep = shared_from_this();
-    while (generation == generation_ && page_ && next < page_->document->scripts().size()) {
-        const HtmlDocument::Script& script = page_->document->scripts()[next++];
-        if (script.src) {
-            // An external script: the page waits for it, as a browser's parser does.
-            std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(keep);
-            const std::string source = WebUrl::resolve(page_->url, *script.src);
-            net::UrlRequest request;
-            request.url = source;
-            request.headers = {{"User-Agent", userAgent()}};
-            request.maxBodyBytes = net::ReplyCaps::kPage;
-            if (navigation_) {
-                request.timeoutInterval = navigation_->item.request.timeoutInterval;
-            }
-            auto handled = [weak, generation, next, source](std::optional<PageLoader::Loaded> answer) {
-                auto self = weak.lock();
-                if (!self || generation != self->generation_ || !self->page_) {
-                    return;
-                }
-                self->loader_.reset();
-                if (answer && answer->response.status < 400) {
-                    const std::string text = base::text::toValidUtf8(
-                        std::string_view(reinterpret_cast<const char*>(answer->data.data()), answer->data.size()));
-                    if (self->page_->scripts) {
-                        (void)self->page_->scripts->evaluate(text, source);
-                    }
-                } else {
-                    base::log(base::LogLevel::Warning, "page script not loaded: " + source);
-                }
-                self->runScripts(next, generation);
-            };
-            loader_ = PageLoader::start(request, {.loaded = [handled](PageLoader::Loaded answer) { handled(answer); },
-                                                  .failed = [handled](const net::Error&) { handled(std::nullopt); }});
-            return;
+    if (event.newWindow) {
+        // A link that asks for a window of its own opens here, as on the phone.
+        post([id = event.id](engine::Page& page) { page.decide(id, false); });
+        if (allow) {
+            setLoading(true);
+            startTold_ = false;
+            post([url = event.uri, id = ++load_](engine::Page& page) {
+                page.beginLoad(id);
+                page.loadUri(url, {});
+            });
         }
-        if (page_->scripts) {
-            (void)page_->scripts->evaluate(script.text, page_->url);
-        }
-    }
-    finishLoad(generation);
-}
-
-void WebView::finishLoad(uint64_t generation) {
-    if (generation != generation_ || !page_) {
         return;
     }
-    if (auto scripts = page_->scripts) {
-        scripts->dispatchEvent("DOMContentLoaded", false);
-        if (generation == generation_) {
-            scripts->dispatchEvent("load", true);
-        }
-    }
-    if (generation != generation_) {
+    post([id = event.id, allow](engine::Page& page) { page.decide(id, allow); });
+}
+
+void WebView::failed(const engine::PageEvent& event) {
+    // A load replaced by another is no failure, and the other goes on.
+    if (event.errorCode == static_cast<int>(net::URLErrorCode::Cancelled) &&
+        event.errorDomain == net::kURLErrorDomain) {
         return;
     }
-    navigation_.reset();
-    loading_ = false;
-    const auto keep = shared_from_this();
+    timeout_.cancel();
+    setLoading(false);
+    startTold_ = false;
+    pendingRequest_.reset();
     if (auto delegate = delegate_.lock()) {
-        delegate->webViewDidFinishLoad(*this);
+        delegate->didFailLoadWithError(*this, pageError(event));
     }
 }
 
@@ -525,100 +576,92 @@ void WebView::finishLoad(uint64_t generation) {
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view script) {
     base::assertMainThread();
-    const auto keep = shared_from_this();
-    auto scripts = page().scripts;
-    if (!scripts) {
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable done;
+        std::optional<std::optional<std::string>> value;
+        std::string documentUri;
+    };
+    auto answer = std::make_shared<Answer>();
+    evaluatedDocumentURL_.reset();
+    post([answer, script = std::string(script)](engine::Page& page) {
+        page.evaluate(script, [answer](std::optional<std::string> value, std::string documentUri) {
+            std::lock_guard guard(answer->lock);
+            answer->value = std::move(value);
+            answer->documentUri = std::move(documentUri);
+            answer->done.notify_all();
+        });
+    });
+    if (!link_ || !link_->backend) {
         return {};
     }
-    return scripts->evaluate(script).value_or(std::string());
-}
-
-void WebView::evaluateJavaScriptUrl(std::string_view url) {
-    const std::string code = WebUrl::percentDecode(url.substr(url.find(':') + 1));
-    if (auto scripts = page().scripts) {
-        (void)scripts->evaluate(code, "javascript:");
+    std::unique_lock guard(answer->lock);
+    if (!answer->done.wait_for(guard, std::chrono::duration<double>(scriptTimeLimit_),
+                               [&] { return answer->value.has_value(); })) {
+        // A page whose script does not return would hang every later call and load: its process goes.
+        base::log(base::LogLevel::Warning, "a page's script did not answer in time; its page is ended");
+        post([](engine::Page& page) { page.terminate(); });
+        return {};
     }
-}
-
-HtmlDocument& WebView::document() {
-    return *page().document;
-}
-
-void WebView::documentChanged() {
-    layoutDirty_ = true;
-    setNeedsLayout();
-    contentView_->setNeedsDisplay();
-}
-
-std::string WebView::locationHref() {
-    return page().url;
-}
-
-void WebView::scriptNavigation(std::string url) {
-    // As in a browser the navigation starts once the running script has returned, and the last assignment of
-    // that script wins.
-    const bool posted = scriptNavigation_.has_value();
-    Navigation navigation;
-    navigation.item.request.url = WebUrl::resolve(page().url, url);
-    navigation.type = NavigationType::Other;
-    scriptNavigation_ = std::move(navigation);
-    scriptNavigationPage_ = page().serial;
-    if (posted) {
-        return;
+    if (!answer->documentUri.empty()) {
+        evaluatedDocumentURL_ = answer->documentUri;
     }
-    base::RunLoop::main().post(
-        [weak = std::weak_ptr<WebView>(std::static_pointer_cast<WebView>(shared_from_this()))] {
-            auto self = weak.lock();
-            if (!self || !self->scriptNavigation_) {
-                return;
-            }
-            Navigation navigation = std::move(*self->scriptNavigation_);
-            self->scriptNavigation_.reset();
-            if (self->page_ && self->page_->serial == self->scriptNavigationPage_) {
-                self->startNavigation(std::move(navigation));
-            }
-        },
-        base::RunLoopMode::Common);
+    return answer->value->value_or(std::string());
 }
 
-void WebView::scriptReload() {
-    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(shared_from_this());
-    const uint64_t serial = page().serial;
-    base::RunLoop::main().post(
-        [weak, serial] {
-            if (auto self = weak.lock(); self && self->page_ && self->page_->serial == serial) {
-                self->reload();
-            }
-        },
-        base::RunLoopMode::Common);
-}
-
-std::string WebView::tagNameAtPoint(double x, double y) {
-    if (!page_) {
-        return "BODY";
+std::string WebView::pageText() {
+    const std::string text =
+        stringByEvaluatingJavaScriptFromString("document.body ? document.body.innerText : (document.documentElement ? "
+                                               "document.documentElement.textContent : '')");
+    // Lines as they read: trimmed, blank ones dropped.
+    std::string lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string_view line(text.data() + start, end - start);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t' || line.front() == '\r')) {
+            line.remove_prefix(1);
+        }
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+            line.remove_suffix(1);
+        }
+        if (!line.empty()) {
+            lines += (lines.empty() ? "" : "\n") + std::string(line);
+        }
+        start = end + 1;
     }
-    layoutIfNeeded();
-    // The point is in the view; the text lies in the scrolled content, inside the margin.
+    return lines;
+}
+
+gfx::ImagePtr WebView::pagePicture(bool whole) const {
+    if (strips_.empty()) {
+        return nullptr;
+    }
+    const double width = contentView_->bounds().size.width;
     const gfx::Point offset = scrollView_->contentOffset();
-    const gfx::Point point{x + offset.x, y + offset.y};
-    if (const auto* block = page_->pictureAt(point)) {
-        return block->movie ? "VIDEO" : "IMG";
+    const gfx::Rect area = whole ? gfx::Rect{0, 0, width, contentHeight_}
+                                 : gfx::Rect{0, std::max(0.0, offset.y), width, bounds().size.height};
+    if (area.isEmpty()) {
+        return nullptr;
     }
-    return page_->linkAt(point) ? "A" : "BODY";
+    const auto context = gfx::Context::createImage(area.size, true, gfx::Screen::scale());
+    if (!context) {
+        return nullptr;
+    }
+    context->setFillColor(gfx::Color::whiteColor());
+    context->fillRect({{0, 0}, area.size});
+    for (const auto& [top, strip] : strips_) {
+        context->drawImage(*strip, {0, top - area.y(), width, strip->size().height});
+    }
+    return context->image();
 }
 
-void WebView::linkTapped(size_t index) {
-    if (!page_ || index >= page_->links.size()) {
-        return;
-    }
-    const std::string url = WebUrl::resolve(page_->url, page_->links[index].href);
-    if (url.empty()) {
-        return;
-    }
-    Navigation navigation;
-    navigation.item.request.url = url;
-    navigation.type = NavigationType::LinkClicked;
-    startNavigation(std::move(navigation));
+bool WebView::waitUntilIdleForTesting(double seconds, bool loads) {
+    return base::RunLoop::main().runUntil([loads] { return inFlight.load() == 0 && (!loads || loadingViews == 0); },
+                                          seconds);
 }
 
 // --- Look
@@ -626,108 +669,20 @@ void WebView::linkTapped(size_t index) {
 void WebView::layoutSubviews() {
     const gfx::Rect bounds = this->bounds();
     scrollView_->setFrame({0, 0, bounds.size.width, bounds.size.height});
-    if (!page_) {
-        contentView_->setFrame({0, 0, bounds.size.width, 0});
-        scrollView_->setContentSize({bounds.size.width, 0});
-        return;
-    }
-    const double width = std::max(0.0, bounds.size.width - 2 * kMargin);
-    if (layoutDirty_) {
-        layoutDirty_ = false;
-        HtmlDocument::Layout layout = page_->document->layout();
-        const auto textOf = [](const std::string& markup) {
-            auto text = gfx::StyledText::fromXHTML(markup);
-            return text ? std::move(*text) : gfx::StyledText();
-        };
-        page_->blocks.clear();
-        page_->blocks.push_back({.text = textOf(layout.markup)});
-        for (const HtmlDocument::Picture& picture : layout.pictures) {
-            WebViewPageBlock block{.pictureUrl = WebUrl::resolve(page_->url, picture.src),
-                                   .movie = picture.movie,
-                                   .width = picture.width,
-                                   .height = picture.height,
-                                   .text = textOf(picture.markupAfter)};
-            if (!block.pictureUrl->empty() && !block.movie) {
-                loadPicture(*block.pictureUrl);
-            }
-            page_->blocks.push_back(std::move(block));
-        }
-        page_->links = std::move(layout.links);
-    }
-    // Pictures stand as blocks as wide as the text; the page's own size gives the height until they arrive.
-    double y = kMargin;
-    for (WebViewPageBlock& block : page_->blocks) {
-        if (block.pictureUrl) {
-            const auto found = page_->pictures.find(*block.pictureUrl);
-            const gfx::ImagePtr image = found == page_->pictures.end() ? nullptr : found->second;
-            double pictureHeight = 0;
-            if (block.movie) {
-                // A movie keeps the page's shape, or the wide screen's.
-                pictureHeight = block.width && block.height ? width * *block.height / *block.width : width * 9 / 16;
-            } else if (image && image->size().width > 0) {
-                pictureHeight = width * image->size().height / image->size().width;
-            } else if (block.width && block.height) {
-                pictureHeight = width * *block.height / *block.width;
-            } else if (block.height && found == page_->pictures.end()) {
-                pictureHeight = *block.height;
-            }
-            block.pictureFrame = {kMargin, y, width, pictureHeight};
-            y += pictureHeight;
-        }
-        block.text.setWidth(width);
-        block.textTop = y;
-        y += block.text.height();
-    }
-    const double height = y + kMargin;
+    const double height = std::max(contentHeight_, 0.0);
     contentView_->setFrame({0, 0, bounds.size.width, height});
-    contentView_->setNeedsDisplay();
     scrollView_->setContentSize({bounds.size.width, height});
+    placeContent();
 }
 
-void WebView::loadPicture(const std::string& url) {
-    Page& page = *page_;
-    if (page.pictures.count(url) || page.pictureLoads.count(url)) {
+// The page is laid out as wide as the view and at least as tall.
+void WebView::placeContent() {
+    const gfx::Size size = bounds().size;
+    if (!link_ || size.width <= 0 || size.height <= 0 || size == placed_) {
         return;
     }
-    const auto weak = std::weak_ptr<WebView>(std::static_pointer_cast<WebView>(shared_from_this()));
-    const uint64_t serial = page.serial;
-    const auto answered = [weak, serial, url](gfx::ImagePtr image) {
-        const auto self = weak.lock();
-        if (!self || !self->page_ || self->page_->serial != serial) {
-            return;
-        }
-        self->page_->pictures[url] = std::move(image);
-        self->page_->pictureLoads.erase(url);
-        self->setNeedsLayout();
-        self->contentView_->setNeedsDisplay();
-    };
-    net::UrlRequest request;
-    request.url = url;
-    request.headers.emplace_back("User-Agent", userAgent());
-    request.maxBodyBytes = net::ReplyCaps::kPicture;
-    page.pictureLoads[url] = PageLoader::start(
-        std::move(request),
-        {.loaded = [answered](PageLoader::Loaded loaded) { answered(gfx::ImageDecoder::decode(loaded.data)); },
-         .failed = [answered](const net::Error&) { answered(nullptr); }});
-}
-
-std::string WebView::pageText() {
-    layoutIfNeeded();
-    if (layoutDirty_) {
-        layoutSubviews();
-    }
-    std::string text;
-    for (const WebViewPageBlock& block : page_ ? page_->blocks : std::vector<WebViewPageBlock>()) {
-        std::string part = block.text.plainText();
-        // The break after a closing block is layout, not text.
-        while (!part.empty() && part.back() == '\n') {
-            part.pop_back();
-        }
-        if (!part.empty()) {
-            text += (text.empty() ? "" : "\n") + part;
-        }
-    }
-    return text;
+    placed_ = size;
+    post([size](engine::Page& page) { page.resize(size.width, size.height); });
 }
 
 } // namespace web

@@ -1,9 +1,8 @@
 #pragma once
-// A view that shows web pages: it loads a document through the HTTP layer (or from data with a base URL),
-// runs its scripts in a ScriptContext, lays its text out with tappable links and its pictures as blocks as wide
-// as the text (fetched like the page, the page cache first) in a scroll view, keeps a
-// history, and asks its delegate before every navigation (so a bridge can catch its own scheme's URLs).
-// Native code evaluates scripts in the page synchronously and gets the result as text.
+// A view that shows web pages with WebKitGTK (see WebEngine): the page is laid out as tall as its content in an
+// offscreen WebKit view, and its picture, copied out in strips as it changes, is drawn by this view's content
+// inside a scroll view, so that pages scroll, clip and sit under alerts like any other view. Taps and typed
+// text go to the page; a focused field of the page takes the keyboard's text (the view becomes a text input).
 //
 //     auto webView = web::WebView::create(frame);
 //     webView->setDelegate(page);             // a WebViewDelegate
@@ -11,35 +10,48 @@
 //     ... webViewDidFinishLoad ...
 //     webView->stringByEvaluatingJavaScriptFromString("document.title");
 //
-// Loads are asynchronous: their start is told at once, the finish or failure later on the main run loop. A
-// navigation that a script asks for (location.href = ...) starts once that script has returned. A new
-// navigation replaces a load in progress silently, as stopLoading() does.
+// The delegate is asked before every navigation of the page: a load asked for by native code at once (and its
+// start is told at once), every other one (links, forms, scripts, redirects, history) when WebKit meets it.
+// Finishes, failures and everything else the page does arrive later on the main run loop. A new navigation
+// replaces a load in progress silently, as stopLoading() does.
 //
-// Not for: style sheets, forms, frames; the page is shown as laid-out text and pictures.
+// Native code evaluates scripts synchronously: the call waits for the page's answer, at most scriptTimeLimit()
+// seconds of real time. WebKit's processes start with the first view that loads or evaluates anything.
+//
+// Not for: pages of sites the client does not trust (the owner's delegate keeps them out), frames of their own.
 //
 // Main thread only.
 
 #include "platform/base/RunLoop.h"
 #include "platform/base/Value.h"
+#include "platform/gfx/Image.h"
 #include "platform/net/UrlRequest.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
-#include "platform/web/ScriptContext.h"
 #include "platform/web/WebViewDelegate.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+namespace net {
+class ExternalTransfer;
+}
 
 namespace web {
 
-class HtmlDocument;
-class PageLoader;
+namespace engine {
+struct PageEvent;
+class Page;
+} // namespace engine
 
-class WebView : public ui::View, private ScriptContext::Host {
+class WebView : public ui::View {
 public:
+    static constexpr double kDefaultScriptTimeLimit = 2.0;
+
     static std::shared_ptr<WebView> create(const gfx::Rect& frame = {});
     explicit WebView(const gfx::Rect& frame = {});
     ~WebView() override;
@@ -56,104 +68,99 @@ public:
     void loadHTMLString(std::string_view html, std::string_view baseURL);
     void loadData(base::Bytes data, std::string_view mimeType, std::string_view textEncodingName,
                   std::string_view baseURL);
-    // The request of the page shown; nothing before the first page.
-    std::optional<net::UrlRequest> request() const;
-    // The address of the document whose scripts run now (after redirects; the base URL of a document loaded
-    // from data); nothing before the first document. It changes when a new document is committed, before its
-    // scripts run, while request() changes only when its load has finished.
-    std::optional<std::string> documentURL() const;
+    // The request of the page shown; nothing before the first page. It changes when a load has finished.
+    std::optional<net::UrlRequest> request() const { return request_; }
+    // The address of the document committed last (after redirects; the base URL of a document loaded from
+    // data); nothing before the first document. It changes when a new document is committed.
+    std::optional<std::string> documentURL() const { return documentURL_; }
     // Counts the documents committed: a value names one document for the view's life.
-    uint64_t documentSerial() const;
+    uint64_t documentSerial() const { return documentSerial_; }
     bool isLoading() const { return loading_; }
     void stopLoading();
     void reload();
+    // The page's title as WebKit last told it.
+    const std::string& title() const { return title_; }
 
     // --- History
-    bool canGoBack() const { return current_ > 0; }
-    bool canGoForward() const { return current_ >= 0 && size_t(current_ + 1) < history_.size(); }
+    bool canGoBack() const { return canGoBack_; }
+    bool canGoForward() const { return canGoForward_; }
     void goBack();
     void goForward();
 
     // --- Scripts
     // Runs the script in the page shown (an empty page before the first load) and answers its result as
-    // text: empty for undefined, null, or a script that failed or ran out of time.
+    // text: empty for undefined, null, or a script that failed or did not answer in time.
     std::string stringByEvaluatingJavaScriptFromString(std::string_view script);
-    // Real time each script evaluation may take before it is stopped.
+    // The address of the document the last evaluation ran in, as that document itself said it; nothing when
+    // it did not answer. A bridge checks it, not documentURL(): the page may have moved on before the view heard.
+    const std::optional<std::string>& evaluatedDocumentURL() const { return evaluatedDocumentURL_; }
     double scriptTimeLimit() const { return scriptTimeLimit_; }
-    void setScriptTimeLimit(double seconds);
+    void setScriptTimeLimit(double seconds) { scriptTimeLimit_ = seconds; }
 
     // --- Look
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
-    // The text of the page as it is laid out, paragraphs on lines of their own.
+    // The text of the page as it reads, one line per line of text, blank lines dropped.
     std::string pageText();
+    // The page's picture of the visible part, or of the whole page; nullptr before anything was drawn.
+    gfx::ImagePtr pagePicture(bool whole = false) const;
 
     // The user agent of every web view of the process: sent with page requests, read by navigator.userAgent.
     static std::string userAgent();
     static void setUserAgent(std::string userAgent);
 
+    // The sites whose pages load in the client's web views (the product's own, as the hybrid pages' settings
+    // name them); a page of any other site that a person opens, or that native code asks a view to show, goes
+    // to the desktop's browser instead. Unset, every site loads.
+    static void setSiteFilter(std::function<bool(std::string_view url)> loadsHere);
+
+    // Waits (real time, at most `seconds`) until the engine has nothing more to tell the views and, with
+    // `loads`, no view is loading; false when one still is.
+    static bool waitUntilIdleForTesting(double seconds, bool loads = true);
+
     void layoutSubviews() override;
 
-    struct Page;
     class ContentView;
+    struct Link;
 
 private:
-    struct Content {
-        base::Bytes data;
-        std::string mimeType;
-        std::string textEncodingName;
-    };
-    struct HistoryItem {
-        net::UrlRequest request;
-        std::optional<Content> content; // for pages loaded from data
-    };
-    enum class HistoryStep { Push, Replace, Move };
-    struct Navigation {
-        HistoryItem item;
-        NavigationType type = NavigationType::Other;
-        HistoryStep step = HistoryStep::Push;
-        int index = -1; // the history entry of a move or a replacement
-    };
-
-    void startNavigation(Navigation navigation);
-    void cancelLoads();
-    void loaded(std::string url, Content content, uint64_t generation);
-    void failed(const net::Error& error, uint64_t generation);
-    void runScripts(size_t next, uint64_t generation);
-    void finishLoad(uint64_t generation);
-    void commit(std::unique_ptr<HtmlDocument> document, const std::string& url);
-    Page& page();
-    void linkTapped(size_t index);
-    // Fetches a picture of the page (the page cache first) once per address and page.
-    void loadPicture(const std::string& url);
-    void evaluateJavaScriptUrl(std::string_view url);
-
-    // ScriptContext::Host
-    HtmlDocument& document() override;
-    void documentChanged() override;
-    std::string locationHref() override;
-    void scriptNavigation(std::string url) override;
-    void scriptReload() override;
-    std::string pageUserAgent() override { return userAgent(); }
-    std::string tagNameAtPoint(double x, double y) override;
+    // The engine's side of the view, made with its first use.
+    Link* link();
+    void post(std::function<void(engine::Page&)> task);
+    void handle(engine::PageEvent event);
+    void decide(const engine::PageEvent& event);
+    void startOwnLoad(net::UrlRequest request, std::function<void(engine::Page&)> load);
+    // False (and the page handed to the desktop's browser) for a web page of a site that does not load here.
+    static bool loadsHere(const std::string& url);
+    void failed(const engine::PageEvent& event);
+    void placeContent();
+    void setLoading(bool loading);
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ui::ScrollView> scrollView_;
     std::shared_ptr<ContentView> contentView_;
-    std::unique_ptr<Page> page_;
-    std::vector<HistoryItem> history_;
-    int current_ = -1;
-    std::optional<Navigation> navigation_; // the load in progress
-    uint64_t generation_ = 0;              // counts navigations; late answers of older ones are dropped
-    std::shared_ptr<PageLoader> loader_;
-    base::DelayedCall pendingContent_;
-    std::optional<Navigation> scriptNavigation_;
-    uint64_t scriptNavigationPage_ = 0;
+    std::shared_ptr<Link> link_;
+    std::optional<net::UrlRequest> request_;
+    std::optional<net::UrlRequest> pendingRequest_;
+    std::optional<std::string> documentURL_;
+    std::optional<std::string> evaluatedDocumentURL_;
+    // Counts the load in progress with the HTTP layer's transfers, for tests that settle before moving the clock.
+    std::unique_ptr<net::ExternalTransfer> loadingTransfer_;
+    uint64_t documentSerial_ = 0;
+    std::string title_;
     bool loading_ = false;
+    bool startTold_ = false;
+    bool canGoBack_ = false;
+    bool canGoForward_ = false;
     bool scalesPageToFit_ = false;
-    bool layoutDirty_ = true;
-    double scriptTimeLimit_ = ScriptContext::kDefaultTimeLimit;
-    uint64_t pageSerial_ = 0;
+    double scriptTimeLimit_ = kDefaultScriptTimeLimit;
+    double contentHeight_ = 0;
+    gfx::Size placed_;
+    base::DelayedCall timeout_;
+    // The latest load asked for or stopped here: the engine's events of older ones are stale.
+    uint64_t load_ = 0;
+    // The page's picture in strips by their top, in points.
+    std::map<double, gfx::ImagePtr> strips_;
 };
 
 } // namespace web

@@ -35,6 +35,11 @@
         return callbackId;
     };
 
+    // How many commands wait for the client to take them.
+    Tessel.queuedCommandCount = function () {
+        return queue.length;
+    };
+
     Tessel.getAndClearQueuedCommands = function () {
         var text = JSON.stringify(queue);
         queue = [];

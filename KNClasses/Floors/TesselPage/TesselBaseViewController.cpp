@@ -289,9 +289,15 @@ size_t TesselBaseViewController::executeQueuedCommands() {
         return 0;
     }
     const uint64_t document = webView_->documentSerial();
+    const std::string queue = webView_->stringByEvaluatingJavaScriptFromString("Tessel.getAndClearQueuedCommands()");
+    // The queue is taken from whatever document the page shows by then, which may be a newer one than the view
+    // had heard of: that document's own address decides.
+    const auto ranIn = webView_->evaluatedDocumentURL();
+    if (!ranIn || !isInWiteList(TesselURLParts::parse(*ranIn).host)) {
+        return 0;
+    }
     size_t count = 0;
-    for (TesInvokedURLCommand& command : commandsFromQueueText(
-             webView_->stringByEvaluatingJavaScriptFromString("Tessel.getAndClearQueuedCommands()"), count)) {
+    for (TesInvokedURLCommand& command : commandsFromQueueText(queue, count)) {
         // A command may lead to another document: what the replaced one queued is dropped.
         if (!webView_ || webView_->documentSerial() != document) {
             return 0;

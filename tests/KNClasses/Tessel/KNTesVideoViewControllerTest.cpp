@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 class KNTesVideoViewControllerTest : public testsupport::TesselPageTest {
@@ -95,22 +97,23 @@ TEST_F(KNTesVideoViewControllerTest, TurningTheDeviceTurnsOnlyTheVideoPage) {
 
 TEST_F(KNTesVideoViewControllerTest, APagesMoviePlaysFullScreenInEitherShapeAndLeavesThePageUpright) {
     host.setPage("/video", "<html><head><title>视频</title></head><body><p>进球集锦</p>"
-                           "<video width='16' height='9' src='/clips/goal.mp4'></video></body></html>");
+                           "<video style='display:block;width:100%' width='16' height='9' src='/clips/goal.mp4'>"
+                           "</video></body></html>");
     auto page = KNBaseViewController::make<KNTesVideoViewController>(host.url("/video"));
     show(page);
     ASSERT_TRUE(runUntil([&] { return page->webView()->pageText() == "进球集锦"; }));
     web::MoviePlayerViewController::resetLog();
     const auto web = page->webView();
     web->layoutIfNeeded();
-    std::optional<double> y;
-    for (int at = 0; at < 300 && !y; at += 4) {
-        if (web->stringByEvaluatingJavaScriptFromString("document.elementFromPoint(160, " + std::to_string(at) +
-                                                        ").tagName") == "VIDEO") {
-            y = at + 30;
-        }
-    }
-    ASSERT_TRUE(y) << "the movie stands under the text";
-    input().tap(web->convertPointTo({160, *y}, nullptr));
+    // The movie stands under the text, as wide as the page.
+    const double y = std::atof(web->stringByEvaluatingJavaScriptFromString(
+                                      "(function () { var r = document.querySelector('video').getBoundingClientRect();"
+                                      " return r.top + r.height / 2; })()")
+                                   .c_str());
+    ASSERT_GT(y, 0);
+    const auto& content = *web->scrollView()->subviews().front();
+    input().tap(content.convertPointTo({160, y}, nullptr));
+    ASSERT_TRUE(runUntil([&] { return !web::MoviePlayerViewController::log().empty(); }));
     advanceBy(1);
     const auto player = std::dynamic_pointer_cast<web::MoviePlayerViewController>(ui::DeviceRotation::topScreen());
     ASSERT_TRUE(player);

@@ -9,7 +9,10 @@
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 
 #include "platform/device/UrlOpener.h"
+#include "platform/ui/Application.h"
 #include "platform/web/UrlCache.h"
+
+#include <cstdio>
 
 namespace testsupport {
 
@@ -82,15 +85,52 @@ void TesselPageTest::serveLinkPage(const std::string& path, const std::string& t
                            "'>further reading</a></body></html>");
 }
 
-void TesselPageTest::tapLastLine(const web::WebView& webView) {
+void TesselPageTest::tapLastLine(web::WebView& webView) {
     window->layoutIfNeeded();
+    // The page's last link, where the page laid it out.
+    const std::string at = webView.stringByEvaluatingJavaScriptFromString(
+        "(function () { var links = document.querySelectorAll('a'); if (!links.length) return '';"
+        " var r = links[links.length - 1].getBoundingClientRect();"
+        " return (r.left + 4) + ' ' + (r.top + window.scrollY + r.height / 2); })()");
+    double x = 0;
+    double y = 0;
+    ASSERT_EQ(std::sscanf(at.c_str(), "%lf %lf", &x, &y), 2) << "the page has a link";
     const auto& content = *webView.scrollView()->subviews().front();
-    input().tap(content.convertPointTo({20, content.bounds().size.height - 14}, nullptr));
+    input().tap(content.convertPointTo({x, y}, nullptr));
 }
 
 bool TesselPageTest::loadedWithin(double seconds, const std::function<bool()>& done) {
     return stepClockUntil(
         seconds, 0.5, [] { EXPECT_TRUE(netvanetest::settleNetwork()); }, done);
+}
+
+namespace {
+
+void tesselPageWebViews(const std::shared_ptr<ui::View>& view, std::vector<std::shared_ptr<web::WebView>>& found) {
+    if (auto webView = std::dynamic_pointer_cast<web::WebView>(view)) {
+        found.push_back(std::move(webView));
+        return;
+    }
+    for (const auto& child : view->subviews()) {
+        tesselPageWebViews(child, found);
+    }
+}
+
+} // namespace
+
+int TesselPageTest::runUntilIdle() {
+    std::vector<std::shared_ptr<web::WebView>> webViews;
+    for (const auto& shown : ui::Application::shared().windows()) {
+        tesselPageWebViews(shown, webViews);
+    }
+    for (const auto& webView : webViews) {
+        EXPECT_TRUE(runUntil([&] {
+            return webView->stringByEvaluatingJavaScriptFromString(
+                       "window.Tessel && Tessel.queuedCommandCount ? Tessel.queuedCommandCount() : 0") == "0";
+        }));
+    }
+    EXPECT_TRUE(web::WebView::waitUntilIdleForTesting(30, false));
+    return ScreensTest::runUntilIdle();
 }
 
 void TesselPageTest::addPlugin(const std::string& service, const std::string& className) {

@@ -36,12 +36,16 @@ protected:
     void serveHostilePage(const std::string& path, const std::string& service);
     // A page of the product's host whose last line is a link to the address.
     void serveLinkPage(const std::string& path, const std::string& target);
-    // Taps the last line of the web view's page.
-    void tapLastLine(const web::WebView& webView);
+    // Taps the last link of the web view's page.
+    void tapLastLine(web::WebView& webView);
     // Moves the clock half a second at a time until done holds, at most `seconds` of it, and only once the
     // transfers and workers of the moment are over: a page the stand-in serves slowly on a loaded machine is
     // waited for rather than timed out by a clock run ahead of it.
     bool loadedWithin(double seconds, const std::function<bool()>& done);
+    // The loop's work of the moment, and before it the bridge's: a page's commands reach the client when its
+    // navigation to the bridge's scheme does, in the engine's time, so this waits until every page in the
+    // window has had its queue taken and the engine has told everything.
+    int runUntilIdle();
 
     webtest::WebHost host;
     std::shared_ptr<KNNavigationController> navigation;

@@ -48,6 +48,12 @@ void WebHost::setPage(const std::string& path, const std::string& html) {
     pages_[path] = html;
 }
 
+std::vector<std::string> WebHost::posts(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto found = posts_.find(path);
+    return found == posts_.end() ? std::vector<std::string>() : found->second;
+}
+
 void WebHost::setRedirect(const std::string& path, const std::string& location) {
     std::lock_guard lock(mutex_);
     redirects_[path] = location;
@@ -71,6 +77,15 @@ void WebHost::routes(httplib::Server& server) {
         std::unique_lock lock(mutex_);
         released_.wait(lock, [this] { return stopping_; });
         response.set_content("late", "text/plain");
+    });
+    server.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        seen(request);
+        {
+            std::lock_guard lock(mutex_);
+            posts_[request.path].push_back(request.body);
+        }
+        response.set_content("<html><head><title>收到</title></head><body><p>收到</p></body></html>",
+                             "text/html; charset=utf-8");
     });
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         seen(request);

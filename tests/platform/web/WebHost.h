@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace webtest {
 
@@ -24,6 +25,8 @@ public:
     void setPage(const std::string& path, const std::string& html);
     // A path that redirects (302) to the location, which may be on another host.
     void setRedirect(const std::string& path, const std::string& location);
+    // The bodies of the form posts that reached the path, in order; each is answered with a page saying "收到".
+    std::vector<std::string> posts(const std::string& path) const;
     // Closes the port: connections are refused until the host goes.
     void refuseConnections() { listener_.pause(); }
 
@@ -37,6 +40,7 @@ private:
     std::map<std::string, int> requests_;
     std::map<std::string, std::string> pages_;
     std::map<std::string, std::string> redirects_;
+    std::map<std::string, std::vector<std::string>> posts_;
     std::string lastUserAgent_;
     server::HttpListener listener_;
 };

@@ -1,0 +1,48 @@
+#pragma once
+// The engine under every web view: WebKitGTK in its module (engine/WebBackend.h), opened with the first page,
+// and the life of WebKit's processes. They start with the first page (or ahead of one, prewarm()) and end when
+// no page has lived for kIdleEnd seconds of base::Clock, so a client with no page open runs none.
+//
+// Main thread only, except helperProcesses().
+
+#include "platform/base/RunLoop.h"
+#include "platform/web/engine/WebBackend.h"
+
+#include <string>
+#include <vector>
+
+namespace web {
+
+class WebEngine {
+public:
+    static constexpr double kIdleEnd = 60;
+
+    static WebEngine& shared();
+
+    // The started engine; nullptr when it cannot start (why: startError()).
+    engine::Backend* backend();
+    std::string startError();
+
+    // A page was made or went away.
+    void pageOpened();
+    void pageClosed();
+    int openPages() const { return pages_; }
+    // Starts WebKit's processes now, for a page one tap away; they end as if a page had just closed.
+    void prewarm();
+    // Whether WebKit's context (and so its processes, once it has shown anything) is up.
+    bool webKitRunning() const { return running_; }
+    // The ids of WebKit's processes now running.
+    std::vector<int> helperProcesses();
+
+private:
+    void scheduleEnd();
+
+    engine::Backend* backend_ = nullptr;
+    bool tried_ = false;
+    std::string error_;
+    int pages_ = 0;
+    bool running_ = false;
+    base::DelayedCall end_;
+};
+
+} // namespace web
