@@ -3,8 +3,8 @@
 // Page cache: 1,000 cached answers through the web views' cache interface, once read from disk (the memory part
 // emptied first) and once from memory, beside reading the same MD5-named files directly.
 //
-// Bridge: 1,000 commands from the flush (the queue read in the page) through the plug-in to the callback
-// written into the page, beside bare duktape evaluating the same queue read and the same callback scripts.
+// Bridge: 200 commands from the flush (the queue read in the page) through the plug-in to the callback
+// written into the page, beside the page evaluating the same queue read and the same callback scripts directly.
 #include "KNClasses/Floors/TesselPage/TesPlugin.h"
 #include "KNClasses/Floors/TesselPage/TesselBaseViewController.h"
 
@@ -20,7 +20,6 @@
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
-#include <duktape.h>
 
 #include <memory>
 #include <stdexcept>
@@ -30,7 +29,7 @@
 namespace {
 
 constexpr int kAnswers = 1000;
-constexpr int kCommands = 1000;
+constexpr int kCommands = 200;
 
 // --- Page cache
 
@@ -172,9 +171,10 @@ void BM_BridgeThroughPlugin(benchmark::State& state) {
 }
 BENCHMARK(BM_BridgeThroughPlugin)->Unit(benchmark::kMillisecond);
 
-void BM_BareDuktapeBridge(benchmark::State& state) {
-    duk_context* context = duk_create_heap_default();
-    duk_peval_string_noresult(context, "var window = this; var location = {href: ''};");
+// The same queue read and callback scripts evaluated in the page directly, without the flush and the plug-in.
+void BM_BarePageEvaluations(benchmark::State& state) {
+    BridgePage& bridge = BridgePage::shared();
+    const auto& web = bridge.page->webView();
     // The callback scripts the plug-in writes, made once.
     std::vector<std::string> callbacks;
     for (int i = 0; i < kCommands; ++i) {
@@ -186,22 +186,18 @@ void BM_BareDuktapeBridge(benchmark::State& state) {
     const std::string fresh = "window.Tessel = undefined;" + bridgeScript() + kFillQueue;
     for (auto _ : state) {
         state.PauseTiming();
-        duk_peval_string_noresult(context, fresh.c_str());
+        web->stringByEvaluatingJavaScriptFromString(fresh);
         state.ResumeTiming();
-        duk_peval_string(context, "Tessel.getAndClearQueuedCommands()");
-        benchmark::DoNotOptimize(duk_safe_to_string(context, -1));
-        duk_pop(context);
+        benchmark::DoNotOptimize(web->stringByEvaluatingJavaScriptFromString("Tessel.getAndClearQueuedCommands()"));
         for (const std::string& script : callbacks) {
-            duk_peval_string_noresult(context, script.c_str());
+            web->stringByEvaluatingJavaScriptFromString(script);
         }
     }
-    duk_peval_string(context, "got");
-    if (duk_get_int(context, -1) != kCommands) {
+    if (web->stringByEvaluatingJavaScriptFromString("got") != std::to_string(kCommands)) {
         state.SkipWithError("not every callback reached the page");
     }
-    duk_destroy_heap(context);
 }
-BENCHMARK(BM_BareDuktapeBridge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePageEvaluations)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,9 +5,9 @@
 #include "server/AccountsPages.h"
 #include "server/ApiSignature.h"
 #include "server/HttpListener.h"
-#include "server/SessionStore.h"
 #include "server/NearbyPages.h"
 #include "server/PlacePages.h"
+#include "server/SessionStore.h"
 #include "server/WebPages.h"
 
 namespace server {
@@ -59,6 +59,9 @@ std::string scriptEscaped(std::string_view text) {
 std::string page(std::string_view title, std::string_view body) {
     return "<html><head><title>" + std::string(title) + "</title></head><body>" + std::string(body) + "</body></html>";
 }
+
+// The most text one feedback may carry.
+constexpr size_t kFeedbackLimit = 10000;
 
 void answerPage(httplib::Response& response, std::string_view title, std::string_view body, int status = 200) {
     response.status = status;
@@ -126,6 +129,20 @@ void WebHost::install(httplib::Server& server) {
         verdict.set("dns", "127.0.0.1");
         response.set_content(base::Json::write(verdict), "application/json");
     });
+    server.Post("/help/guestbook.do", [this](const httplib::Request& request, httplib::Response& response) {
+        if (!arrive(request))
+            return;
+        const std::string content = request.get_param_value("content");
+        if (content.empty() || content.size() > kFeedbackLimit) {
+            response.set_content(WebPages::feedbackAnswer(false), "text/html; charset=utf-8");
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            feedback_.push_back(content);
+        }
+        response.set_content(WebPages::feedbackAnswer(true), "text/html; charset=utf-8");
+    });
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         if (!arrive(request))
             return;
@@ -164,6 +181,11 @@ void WebHost::install(httplib::Server& server) {
             answerPage(response, "404 Not Found", "<h1>404 Not Found</h1>", 404);
         }
     });
+}
+
+std::vector<std::string> WebHost::feedback() const {
+    std::lock_guard lock(mutex_);
+    return feedback_;
 }
 
 std::string WebHost::signIn(uint64_t uid) {

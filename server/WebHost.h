@@ -16,6 +16,7 @@
 //                                                redirect_uri with the token in the fragment
 //   /oauth/login_success.html, /                 plain pages
 //   /redirect/3g/bindmobile?id=<uid>             the account-security page: binds the member's phone
+//   POST /help/guestbook.do (content)            the feedback form's sending: kept, thanked for
 //
 // A redirect_uri must lie on this host (the Host the request was sent to); any other is refused with 400.
 // Tickets of the "mt" cookie are the host's own; a test that starts signed in on the web asks signIn(uid).
@@ -77,6 +78,8 @@ public:
     // The queries of the requests of a path, oldest first, as sent (still percent-encoded).
     std::vector<std::string> queries(std::string_view path) const;
     std::vector<Grant> grants() const;
+    // The texts sent through the feedback form (/help/guestbook.do), oldest first.
+    std::vector<std::string> feedback() const;
     // What the binding page does for the member of its "id" (set before the host listens).
     void setMobileBinding(std::function<void(uint64_t uid)> bind) { bindMobile_ = std::move(bind); }
     // Whether the member (anyone, unknown) follows the page ("page") or mini-site ("site") of the id: the
@@ -101,6 +104,7 @@ private:
     std::map<std::string, int, std::less<>> drops_;
     std::map<std::string, std::vector<std::string>, std::less<>> requests_;
     std::vector<Grant> grants_;
+    std::vector<std::string> feedback_;
     std::function<void(uint64_t)> bindMobile_;
     FollowCheck followCheck_;
     std::function<std::string(std::string_view)> expandHosts_;

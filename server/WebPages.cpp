@@ -185,7 +185,14 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
         {"/apps/music",
          {"凯沃音乐", appPage("凯沃音乐", "好音乐，和好友一起听", {"本周新歌榜", "校园民谣", "经典老歌"})}},
         {"/help/guestbook.do",
-         {"意见反馈", document("意见反馈", list({"请写下你对凯沃网的意见和建议", "我们会认真阅读每一条反馈"}))}},
+         {"意见反馈",
+          styledDocument("意见反馈",
+                         heading("意见反馈") +
+                             "<form class=\"kv-form\" method=\"post\" action=\"/help/guestbook.do\">"
+                             "<p class=\"kv-desc\">请写下你对凯沃网的意见和建议，我们会认真阅读每一条反馈</p>"
+                             "<textarea name=\"content\" rows=\"6\" maxlength=\"500\" "
+                             "placeholder=\"你的意见和建议\"></textarea>"
+                             "<button type=\"submit\">提交</button></form>")}},
         {"/redirect/3g/bindmobile",
          {"绑定手机号", document("绑定手机号", list({"绑定手机号后可用手机号登录", "请输入你的手机号"}))}},
         {"/apps/download",
@@ -220,6 +227,13 @@ std::optional<std::pair<std::string, std::string>> WebPages::followedOwner(std::
         }
     }
     return std::nullopt;
+}
+
+std::string WebPages::feedbackAnswer(bool kept) {
+    return styledDocument("意见反馈",
+                          heading("意见反馈") + (kept ? "<p class=\"kv-item\">感谢你的反馈，我们会尽快处理</p>"
+                                                      : "<p class=\"kv-item\">请先写下你的意见和建议</p>"
+                                                        "<p><a href=\"/help/guestbook.do\">重新填写</a></p>"));
 }
 
 WebPages::Page WebPages::appCentre() {

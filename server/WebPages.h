@@ -28,6 +28,8 @@ struct WebPages {
     static std::optional<std::pair<std::string, std::string>> followedOwner(std::string_view path);
     // The apps-and-games centre, which the client asks for at "/?access_version=1" of its app-centre host.
     static Page appCentre();
+    // The page that answers the feedback form: thanks, or what to mend.
+    static std::string feedbackAnswer(bool kept);
 };
 
 } // namespace server

@@ -451,7 +451,8 @@ bool KNNBlogViewController::shouldReceiveTouch(ui::GestureRecognizer& recognizer
             return false;
         }
     }
-    const gfx::Point at = touch.locationInView(webView_.get());
+    // The page is laid out whole in the scroll view: its own points are the page's coordinates.
+    const gfx::Point at = touch.locationInView(webView_->pageView().get());
     char script[96];
     std::snprintf(script, sizeof script, "document.elementFromPoint(%f, %f).tagName", at.x, at.y);
     return webView_->stringByEvaluatingJavaScriptFromString(script) != "A";

@@ -6,8 +6,13 @@
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/SharedLibrary.h"
 #include "platform/gfx/Screen.h"
+#include "platform/web/PageLoader.h"
+#include "platform/web/WebView.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 
 namespace web {
 
@@ -21,12 +26,48 @@ std::string modulePath() {
     return CLIENT_WEB_MODULE;
 }
 
+// A page's picture, style sheet or script: the page cache first, else the network (which offers the answer to
+// the cache), on the main loop like every other load of the client.
+void answerFromCache(const engine::CacheRequest& request) {
+    net::UrlRequest fetch;
+    fetch.url = request.uri;
+    fetch.headers.emplace_back("User-Agent", WebView::userAgent());
+    fetch.maxBodyBytes = net::ReplyCaps::kPicture;
+    auto holder = std::make_shared<std::shared_ptr<PageLoader>>();
+    auto respond = request.respond;
+    *holder = PageLoader::start(
+        std::move(fetch),
+        {.loaded =
+             [holder, respond](PageLoader::Loaded loaded) {
+                 if (loaded.response.status >= 400) {
+                     respond(std::nullopt);
+                 } else {
+                     respond(engine::CacheAnswer{loaded.mimeType, loaded.textEncodingName, std::move(loaded.data)});
+                 }
+                 holder->reset();
+             },
+         .failed =
+             [holder, respond](const net::Error&) {
+                 respond(std::nullopt);
+                 holder->reset();
+             }});
+}
+
 } // namespace
 
 WebEngine& WebEngine::shared() {
     static base::NoDestructor<WebEngine> engine;
-    // The engine's thread and WebKit stay for the process; a test only drops a pending end.
-    static base::ResetRegistry::Registration reset("web::WebEngine", [] { engine->end_.cancel(); });
+    // The engine's thread and WebKit stay for the process; a test drops a pending end and what the sites kept.
+    static base::ResetRegistry::Registration reset("web::WebEngine", [] {
+        engine->end_.cancel();
+        if (engine->backend_) {
+            auto cleared = std::make_shared<std::promise<void>>();
+            auto done = cleared->get_future();
+            engine->backend_->post(
+                [backend = engine->backend_, cleared] { backend->clearSiteData([cleared] { cleared->set_value(); }); });
+            done.wait_for(std::chrono::seconds(10));
+        }
+    });
     return *engine;
 }
 
@@ -42,7 +83,12 @@ engine::Backend* WebEngine::backend() {
         } else if (!library->bind(create, "kelvorWebBackendCreate")) {
             error_ = modulePath() + " is not the web engine";
         } else {
-            const engine::BackendOptions options{.scale = gfx::Screen::scale()};
+            engine::BackendOptions options{.scale = gfx::Screen::scale()};
+            options.extensions = CLIENT_WEB_EXTENSIONS;
+            options.cache = [](engine::CacheRequest request) {
+                base::RunLoop::main().post([request = std::move(request)] { answerFromCache(request); },
+                                           base::RunLoopMode::Common);
+            };
             backend_ = create(&options);
             if (backend_ && !backend_->startError().empty()) {
                 error_ = backend_->startError();

@@ -231,6 +231,10 @@ void WebView::setUserAgent(std::string userAgent) {
     userAgentStorage() = std::move(userAgent);
 }
 
+std::shared_ptr<ui::View> WebView::pageView() const {
+    return contentView_;
+}
+
 WebView::Link* WebView::link() {
     base::assertMainThread();
     if (link_) {

@@ -60,6 +60,8 @@ public:
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
     // The scroll view that holds the page's content.
     const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
+    // The view in the scroll view that shows the page: its points are the page's CSS pixels.
+    std::shared_ptr<ui::View> pageView() const;
 
     // --- Loading
     void loadRequest(net::UrlRequest request);

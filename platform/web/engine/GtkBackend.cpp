@@ -228,6 +228,7 @@ public:
     void post(std::function<void()> task) override;
     std::unique_ptr<Page> createPage(const PageSettings& settings, EventSink sink) override;
     void prewarm() override { startWebKit(); }
+    void clearSiteData(std::function<void()> done) override;
     void endWebKit() override;
     std::vector<int> helperProcesses() const override;
     std::string startError() const override {
@@ -241,6 +242,7 @@ private:
     void run();
     bool startDisplay();
     void startWebKit();
+    static void onCacheRequest(WebKitURISchemeRequest* request, gpointer self);
 
     BackendOptions options_;
     mutable std::mutex lock_;
@@ -515,6 +517,8 @@ gboolean GtkPage::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GErr
     } else if (!error) {
     } else if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) {
         event.errorCode = -1002; // a scheme nobody handles
+    } else if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT) {
+        event.errorCode = -1004; // a port WebKit will not talk to cannot be reached
     } else if (error->domain == WEBKIT_POLICY_ERROR) {
         event.errorDomain = "WebKitErrorDomain";
         event.errorCode = error->code;
@@ -895,6 +899,13 @@ void GtkBackend::startWebKit() {
     }
     context_ = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    if (!options_.extensions.empty() && options_.cache) {
+        webkit_web_context_set_web_extensions_directory(context_, options_.extensions.c_str());
+        webkit_web_context_register_uri_scheme(context_, kCacheScheme, onCacheRequest, this, nullptr);
+        // Fonts and a page's own reads of what the cache answers are cross-origin to it.
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context_),
+                                                                    kCacheScheme);
+    }
     base_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
     webkit_web_view_load_uri(base_, "about:blank");
 }
@@ -920,6 +931,75 @@ void GtkBackend::endWebKit() {
     base_ = nullptr;
     g_object_unref(context_);
     context_ = nullptr;
+}
+
+// kelvor-cache://http/host/path -> http://host/path, answered by the client's cache (or its network).
+void GtkBackend::onCacheRequest(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<GtkBackend*>(data);
+    const std::string uri = webkit_uri_scheme_request_get_uri(request);
+    const std::string prefix = std::string(kCacheScheme) + "://";
+    std::string original;
+    if (uri.starts_with(prefix)) {
+        const std::string rest = uri.substr(prefix.size());
+        const auto slash = rest.find('/');
+        const std::string scheme = rest.substr(0, slash);
+        if ((scheme == "http" || scheme == "https") && slash != std::string::npos) {
+            original = scheme + "://" + rest.substr(slash + 1);
+        }
+    }
+    if (original.empty()) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_ARGUMENT, "not a cached address");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    g_object_ref(request);
+    self->options_.cache(
+        CacheRequest{original, [self, request](std::optional<CacheAnswer> answer) {
+                         self->post([request, answer = std::move(answer)]() mutable {
+                             if (!answer) {
+                                 GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not available");
+                                 webkit_uri_scheme_request_finish_error(request, error);
+                                 g_error_free(error);
+                             } else {
+                                 auto* body = new std::vector<uint8_t>(std::move(answer->body));
+                                 GBytes* bytes = g_bytes_new_with_free_func(
+                                     body->data(), body->size(),
+                                     [](gpointer held) { delete static_cast<std::vector<uint8_t>*>(held); }, body);
+                                 GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+                                 WebKitURISchemeResponse* response =
+                                     webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
+                                 const std::string type = answer->encoding.empty()
+                                                              ? answer->mimeType
+                                                              : answer->mimeType + "; charset=" + answer->encoding;
+                                 webkit_uri_scheme_response_set_content_type(response, type.c_str());
+                                 SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+                                 soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+                                 webkit_uri_scheme_response_set_http_headers(response, headers);
+                                 webkit_uri_scheme_request_finish_with_response(request, response);
+                                 g_object_unref(response);
+                                 g_object_unref(stream);
+                                 g_bytes_unref(bytes);
+                             }
+                             g_object_unref(request);
+                         });
+                     }});
+}
+
+void GtkBackend::clearSiteData(std::function<void()> done) {
+    if (!context_) {
+        done();
+        return;
+    }
+    using Done = std::function<void()>;
+    webkit_website_data_manager_clear(
+        webkit_web_context_get_website_data_manager(context_), WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+        [](GObject* manager, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Done> done(static_cast<Done*>(data));
+            webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+            (*done)();
+        },
+        std::make_unique<Done>(std::move(done)).release());
 }
 
 // WebKit's helpers are this process's descendants (directly, or under the sandbox's launcher).

@@ -108,11 +108,29 @@ public:
     virtual void trustAuthority(const std::string& caFile) = 0;
 };
 
+// A page's request for a site's picture, style sheet or script, which the web process sends to the client's
+// page cache (the scheme kCacheScheme) instead of the network.
+inline constexpr const char* kCacheScheme = "kelvor-cache";
+struct CacheAnswer {
+    std::string mimeType;
+    std::string encoding;
+    std::vector<uint8_t> body;
+};
+struct CacheRequest {
+    std::string uri; // the resource's own address
+    // Any thread, once: the answer, or nothing when the resource cannot be had.
+    std::function<void(std::optional<CacheAnswer>)> respond;
+};
+
 struct BackendOptions {
     // Pixels per point of the pages' pictures.
     double scale = 2;
     // Start a virtual display of the process's own even where one exists.
     bool privateDisplay = false;
+    // The folder of the web process's extension, which sends the resources to the cache; none: no cache.
+    std::string extensions;
+    // Called on the engine's thread for each such request.
+    std::function<void(CacheRequest)> cache;
 };
 
 class Backend {
@@ -126,6 +144,8 @@ public:
     virtual void prewarm() = 0;
     // Engine thread, with no page left: ends WebKit's context and with it its processes.
     virtual void endWebKit() = 0;
+    // Engine thread: forgets cookies, caches and storage of every site; `done` once they are gone.
+    virtual void clearSiteData(std::function<void()> done) = 0;
     // Any thread: the process ids of WebKit's helper processes now running.
     virtual std::vector<int> helperProcesses() const = 0;
     // Why the engine could not start (no display, no WebKit); empty once it runs.

@@ -111,8 +111,7 @@ TEST_F(KNTesVideoViewControllerTest, APagesMoviePlaysFullScreenInEitherShapeAndL
                                       " return r.top + r.height / 2; })()")
                                    .c_str());
     ASSERT_GT(y, 0);
-    const auto& content = *web->scrollView()->subviews().front();
-    input().tap(content.convertPointTo({160, y}, nullptr));
+    input().tap(web->pageView()->convertPointTo({160, y}, nullptr));
     ASSERT_TRUE(runUntil([&] { return !web::MoviePlayerViewController::log().empty(); }));
     advanceBy(1);
     const auto player = std::dynamic_pointer_cast<web::MoviePlayerViewController>(ui::DeviceRotation::topScreen());

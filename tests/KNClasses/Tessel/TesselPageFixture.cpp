@@ -95,8 +95,7 @@ void TesselPageTest::tapLastLine(web::WebView& webView) {
     double x = 0;
     double y = 0;
     ASSERT_EQ(std::sscanf(at.c_str(), "%lf %lf", &x, &y), 2) << "the page has a link";
-    const auto& content = *webView.scrollView()->subviews().front();
-    input().tap(content.convertPointTo({x, y}, nullptr));
+    input().tap(webView.pageView()->convertPointTo({x, y}, nullptr));
 }
 
 bool TesselPageTest::loadedWithin(double seconds, const std::function<bool()>& done) {
@@ -124,10 +123,13 @@ int TesselPageTest::runUntilIdle() {
         tesselPageWebViews(shown, webViews);
     }
     for (const auto& webView : webViews) {
-        EXPECT_TRUE(runUntil([&] {
-            return webView->stringByEvaluatingJavaScriptFromString(
-                       "window.Tessel && Tessel.queuedCommandCount ? Tessel.queuedCommandCount() : 0") == "0";
-        }));
+        // A page whose queue the client refuses to read keeps it: that wait ends by time.
+        runUntil(
+            [&] {
+                return webView->stringByEvaluatingJavaScriptFromString(
+                           "window.Tessel && Tessel.queuedCommandCount ? Tessel.queuedCommandCount() : 0") == "0";
+            },
+            5);
     }
     EXPECT_TRUE(web::WebView::waitUntilIdleForTesting(30, false));
     return ScreensTest::runUntilIdle();

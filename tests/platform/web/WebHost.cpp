@@ -101,8 +101,10 @@ void WebHost::routes(httplib::Server& server) {
                                  "text/html; charset=utf-8");
             return;
         }
-        const bool script = request.path.ends_with(".js");
-        response.set_content(found->second, script ? "application/javascript" : "text/html; charset=utf-8");
+        const char* type = request.path.ends_with(".js")    ? "application/javascript"
+                           : request.path.ends_with(".css") ? "text/css"
+                                                            : "text/html; charset=utf-8";
+        response.set_content(found->second, type);
     });
 }
 

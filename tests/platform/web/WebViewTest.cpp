@@ -1,6 +1,7 @@
 #include "platform/web/WebView.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/ui/Application.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/web/MoviePlayerViewController.h"
+#include "platform/web/UrlCache.h"
 #include "platform/web/WebEngine.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/platform/web/WebHost.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +57,7 @@ protected:
         webView = web::WebView::create({0, 0, 320, 480});
         webView->setDelegate(recorder);
     }
+    ~WebViewTest() override { device::UrlOpener::reset(); }
 
     // Runs the loop until the load in progress has finished or failed.
     bool waitForEnd() {
@@ -341,7 +345,8 @@ TEST_F(WebViewTest, AFieldTakesTheKeyboardsChineseTextAndTheFormPosts) {
     ASSERT_TRUE(waitForEnd());
     settle();
     input().tap({100, 30});
-    ASSERT_TRUE(runUntil([&] { return ui::Keyboard::shared().isVisible(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return webView->pageView()->isFirstResponder(); }, 20)) << "the field has the focus";
+    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
     ui::Keyboard::shared().commitText("你好，凯沃");
     EXPECT_EQ(eval("document.querySelector('input').value"), "你好，凯沃");
     ui::Keyboard::shared().pressBackspace();
@@ -391,6 +396,98 @@ TEST_F(WebViewTest, AMovieOpensTheFullScreenPlayerWhichTurnsAndLeavesWithItsNoti
     EXPECT_EQ(notices, (std::vector<std::string>{std::string(web::kMoviePlayerWillExitFullscreenNotification),
                                                  std::string(web::kMoviePlayerDidExitFullscreenNotification)}));
     EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+}
+
+TEST_F(WebViewTest, PagesOfOtherSitesGoToTheDesktopsBrowser) {
+    auto window = showKeyWindow();
+    window->addSubview(webView);
+    web::WebView::setSiteFilter([](std::string_view url) { return url.starts_with("http://127.0.0.1:"); });
+    std::string foreign = host.url("/second");
+    foreign.replace(foreign.find("127.0.0.1"), std::string_view("127.0.0.1").size(), "localhost");
+    host.setPage("/links", "<style>body{margin:0} a{display:block;height:100px}</style><a href='" + foreign +
+                               "'>elsewhere</a><a href='/second'>here</a>");
+    load("/links");
+
+    // A person's tap on another site's link: the browser has it, the page stays.
+    input().tap({20, 50});
+    ASSERT_TRUE(runUntil([&] { return device::UrlOpener::opened() == std::vector<std::string>{foreign}; }, 20));
+    settle();
+    EXPECT_EQ(webView->documentURL(), host.url("/links"));
+    EXPECT_EQ(host.requests("/second"), 0);
+
+    // Asked for by native code, the same.
+    webView->loadRequest({.url = foreign});
+    EXPECT_FALSE(webView->isLoading());
+    EXPECT_EQ(device::UrlOpener::opened().size(), 2u);
+
+    // The product's own links load in place.
+    input().tap({20, 150});
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(webView->documentURL(), host.url("/second"));
+    EXPECT_EQ(device::UrlOpener::opened().size(), 2u);
+}
+
+// A cache that answers one picture and keeps a list of what it is offered.
+class PictureCache : public web::UrlCache {
+public:
+    explicit PictureCache(base::Bytes png) : png_(std::move(png)) {}
+    web::CachedUrlResponsePtr cachedResponseForRequest(const net::UrlRequest& request) override {
+        std::lock_guard guard(lock_);
+        asked_.push_back(request.url);
+        if (!request.url.ends_with("/photo.png")) {
+            return nullptr;
+        }
+        auto response = std::make_shared<web::CachedUrlResponse>();
+        response->response.status = 200;
+        response->data = png_;
+        response->mimeType = "image/png";
+        return response;
+    }
+    void storeCachedResponse(const web::CachedUrlResponsePtr& response, const net::UrlRequest& request) override {
+        std::lock_guard guard(lock_);
+        offered_.push_back(request.url + " " + response->mimeType);
+    }
+    std::vector<std::string> asked() const {
+        std::lock_guard guard(lock_);
+        return asked_;
+    }
+    std::vector<std::string> offered() const {
+        std::lock_guard guard(lock_);
+        return offered_;
+    }
+
+private:
+    base::Bytes png_;
+    mutable std::mutex lock_;
+    std::vector<std::string> asked_;
+    std::vector<std::string> offered_;
+};
+
+TEST_F(WebViewTest, APagesPicturesAndStyleSheetsComeThroughTheSharedCache) {
+    auto window = showKeyWindow();
+    window->addSubview(webView);
+    auto bitmap = gfx::Bitmap::create(20, 20, true);
+    for (int y = 0; y < 20; ++y) {
+        std::fill(bitmap->row(y), bitmap->row(y) + 20, 0xFFD02020u);
+    }
+    const auto png = gfx::ImageEncoder::png(*gfx::Image::create(bitmap));
+    ASSERT_TRUE(png);
+    auto cache = std::make_shared<PictureCache>(*png);
+    web::UrlCache::setShared(cache);
+    host.setPage("/style.css", "body { margin: 0; background: #20d050; }");
+    host.setPage("/pictures", "<!DOCTYPE html><link rel='stylesheet' href='/style.css'>"
+                              "<img src='photo.png' style='display:block;width:100px;height:100px'>");
+    load("/pictures");
+    // The picture from the cache alone, the style sheet from the network, offered to the cache.
+    ASSERT_TRUE(drawn(50, 50, 0xFFD02020u));
+    ASSERT_TRUE(drawn(200, 50, 0xFF20D050u));
+    EXPECT_EQ(host.requests("/photo.png"), 0);
+    EXPECT_EQ(host.requests("/style.css"), 1);
+    const auto asked = cache->asked();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), host.url("/photo.png")), asked.end());
+    const auto offered = cache->offered();
+    EXPECT_NE(std::find(offered.begin(), offered.end(), host.url("/style.css") + " text/css"), offered.end());
+    web::UrlCache::setShared(nullptr);
 }
 
 TEST_F(WebViewTest, WebKitsProcessesRunOnlyWhileAPageLivesAndAMinuteAfter) {
