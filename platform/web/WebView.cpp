@@ -392,14 +392,15 @@ void WebView::reload() {
     }
 }
 
+// The engine knows the history at the moment the move arrives; what it last told here may be behind it.
 void WebView::goBack() {
-    if (canGoBack_) {
+    if (link_) {
         post([](engine::Page& page) { page.goBack(); });
     }
 }
 
 void WebView::goForward() {
-    if (canGoForward_) {
+    if (link_) {
         post([](engine::Page& page) { page.goForward(); });
     }
 }

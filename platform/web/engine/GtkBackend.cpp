@@ -494,8 +494,9 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
     default:
         return;
     }
-    self->emit(std::move(event));
+    // The owner hears the history as it stands before it hears of the load's end.
     self->sendState();
+    self->emit(std::move(event));
 }
 
 gboolean GtkPage::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
