@@ -77,6 +77,7 @@ bool showsType(std::string_view type) {
 struct WebView::Link {
     engine::Backend* backend = nullptr;
     std::unique_ptr<engine::Page> page;
+    std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The page's picture, drawn from its strips; a tap goes to the page, and while a field of the page has the focus
@@ -250,7 +251,8 @@ WebView::Link* WebView::link() {
     const gfx::Rect bounds = this->bounds();
     engine::PageSettings settings{.userAgent = userAgent(),
                                   .width = std::max(1.0, bounds.size.width),
-                                  .height = std::max(1.0, bounds.size.height)};
+                                  .height = std::max(1.0, bounds.size.height),
+                                  .running = link_->running};
     placed_ = {settings.width, settings.height};
     // Events come on the engine's thread and are handled on the main one, while the view lives.
     engine::EventSink sink = [weak = std::weak_ptr<WebView>(std::static_pointer_cast<WebView>(shared_from_this()))](
@@ -601,8 +603,21 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view scr
         return {};
     }
     std::unique_lock guard(answer->lock);
-    if (!answer->done.wait_for(guard, std::chrono::duration<double>(scriptTimeLimit_),
-                               [&] { return answer->value.has_value(); })) {
+    const auto answered = [&] { return answer->value.has_value(); };
+    bool done = answer->done.wait_for(guard, std::chrono::duration<double>(scriptTimeLimit_), answered);
+    // A page whose web process is still starting (the first page, on a busy machine, takes seconds) is waited
+    // for until it runs, and then the script's own time.
+    if (!done && !link_->running->load()) {
+        const auto started = std::chrono::steady_clock::now();
+        while (!done && !link_->running->load() &&
+               std::chrono::steady_clock::now() - started < std::chrono::duration<double>(kStartTimeLimit)) {
+            done = answer->done.wait_for(guard, std::chrono::milliseconds(20), answered);
+        }
+        if (!done) {
+            done = answer->done.wait_for(guard, std::chrono::duration<double>(scriptTimeLimit_), answered);
+        }
+    }
+    if (!done) {
         // A page whose script does not return would hang every later call and load: its process goes.
         base::log(base::LogLevel::Warning, "a page's script did not answer in time; its page is ended");
         post([](engine::Page& page) { page.terminate(); });

@@ -16,7 +16,8 @@
 // replaces a load in progress silently, as stopLoading() does.
 //
 // Native code evaluates scripts synchronously: the call waits for the page's answer, at most scriptTimeLimit()
-// seconds of real time. WebKit's processes start with the first view that loads or evaluates anything.
+// seconds of real time once the page's web process runs (its start is waited for apart, at most
+// kStartTimeLimit). WebKit's processes start with the first view that loads or evaluates anything.
 //
 // Not for: pages of sites the client does not trust (the owner's delegate keeps them out), frames of their own.
 //
@@ -51,6 +52,8 @@ class Page;
 class WebView : public ui::View {
 public:
     static constexpr double kDefaultScriptTimeLimit = 2.0;
+    // How long a script waits, besides its own limit, for the page's web process to start.
+    static constexpr double kStartTimeLimit = 30.0;
 
     static std::shared_ptr<WebView> create(const gfx::Rect& frame = {});
     explicit WebView(const gfx::Rect& frame = {});

@@ -193,7 +193,14 @@ private:
     void placeWindow();
     void focus();
 
+    void setRunning(bool running) {
+        if (running_) {
+            running_->store(running);
+        }
+    }
+
     EventSink sink_;
+    std::shared_ptr<std::atomic<bool>> running_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
@@ -259,7 +266,8 @@ private:
 };
 
 GtkPage::GtkPage(WebKitWebView* related, const PageSettings& settings, EventSink sink)
-    : sink_(std::move(sink)), width_(settings.width), visibleHeight_(std::max(1.0, settings.height)) {
+    : sink_(std::move(sink)), running_(settings.running), width_(settings.width),
+      visibleHeight_(std::max(1.0, settings.height)) {
     content_ = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content_, "kelvor");
     WebKitUserScript* script = webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -398,7 +406,10 @@ void evaluateText(WebKitWebView* view, const std::string& script, TextDone done)
 void GtkPage::evaluate(const std::string& script, Evaluated done) {
     WebKitWebView* view = view_;
     g_object_ref(view);
-    evaluateText(view, script, [view, done = std::move(done)](std::optional<std::string> value) mutable {
+    evaluateText(view, script, [running = running_, view, done = std::move(done)](std::optional<std::string> value) mutable {
+        if (value && running) {
+            running->store(true);
+        }
         evaluateText(view, "location.href",
                      [view, value = std::move(value), done = std::move(done)](std::optional<std::string> href) {
                          g_object_unref(view);
@@ -483,6 +494,7 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
         event.kind = PageEvent::Kind::Started;
         break;
     case WEBKIT_LOAD_COMMITTED:
+        self->setRunning(true);
         event.kind = PageEvent::Kind::Committed;
         break;
     case WEBKIT_LOAD_FINISHED:
@@ -571,6 +583,8 @@ void GtkPage::sendState() {
 gboolean GtkPage::onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
                               gpointer data) {
     auto* self = static_cast<GtkPage*>(data);
+    // The refused load ends without a page, whether it is then failed or loaded again: no finish is told of it.
+    self->loadFailed_ = true;
     if (self->authority_.empty() || !uri || !certificate) {
         return FALSE;
     }
@@ -604,9 +618,11 @@ gboolean GtkPage::onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* 
 }
 
 void GtkPage::onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* self = static_cast<GtkPage*>(data);
+    self->setRunning(false);
     PageEvent event;
     event.kind = PageEvent::Kind::Crashed;
-    static_cast<GtkPage*>(data)->emit(std::move(event));
+    self->emit(std::move(event));
 }
 
 void GtkPage::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {

@@ -6,6 +6,7 @@
 //
 // Plain standard types only: both sides are built by the same compiler from the same tree.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +74,9 @@ struct PageSettings {
     std::string userAgent;
     double width = 320;
     double height = 480;
+    // Set by the page, from any thread's view, while its web process runs and answers (a document committed or
+    // a script answered); cleared when that process goes. Before it, waits count the process's start-up.
+    std::shared_ptr<std::atomic<bool>> running;
 };
 
 // One page: an offscreen window with a web view. Engine thread only.

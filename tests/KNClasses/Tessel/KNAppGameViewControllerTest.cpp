@@ -113,7 +113,8 @@ TEST_F(KNAppGameViewControllerTest, ACentreWhoseSignInPageCannotBeReachedEndsInT
     for (const bool refused : {true, false}) {
         SCOPED_TRACE(refused ? "refused" : "untrusted");
         if (refused) {
-            setenv("KELVOR_LOGIN_HOST", "127.0.0.1:1", 1);
+            host.refuseConnections();
+            setenv("KELVOR_LOGIN_HOST", hostName().c_str(), 1);
         } else {
             net::TrustSettings::clearExtraCaFile();
         }

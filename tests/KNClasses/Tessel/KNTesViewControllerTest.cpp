@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A product page that is not the plain class: it starts its own loads.
@@ -28,7 +30,13 @@ public:
         ++cacheEnds;
         KNTesViewController::stopLoadingFromCache();
     }
+    bool shouldStartLoadWithRequest(web::WebView& webView, const net::UrlRequest& request,
+                                    web::NavigationType type) override {
+        asked.push_back(request.url);
+        return KNTesViewController::shouldStartLoadWithRequest(webView, request, type);
+    }
     int cacheEnds = 0;
+    std::vector<std::string> asked;
 };
 
 class KNTesViewControllerTest : public testsupport::TesselPageTest {
@@ -141,11 +149,13 @@ TEST_F(KNTesViewControllerTest, OfflineWithoutACopyTheErrorShowsThroughTheBlankP
 TEST_F(KNTesViewControllerTest, AForeignPageOpenedInFrameCannotDriveTheBridge) {
     serveHostilePage("/evil", "com.test.none");
     serveLinkPage("/links", foreignUrl("/evil?inframe=1"));
-    const auto page = KNBaseViewController::make<KNTesViewController>(host.url("/links"));
+    const auto page = KNBaseViewController::make<CachedPage>(host.url("/links"));
     show(page);
+    page->loadForNormarlRequestByURLString(host.url("/links"));
     ASSERT_TRUE(settled(page));
     tapLastLine(*page->webView());
-    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") > 0; }));
+    // The foreign document runs and asks for a flush.
+    ASSERT_TRUE(runUntil([&] { return std::ranges::count(page->asked, "tes://flush") > 0; }));
     runUntilIdle();
     EXPECT_EQ(page->webView()->documentURL(), foreignUrl("/evil?inframe=1"));
     // Not even the answer that no plug-in runs the command reaches the foreign page.

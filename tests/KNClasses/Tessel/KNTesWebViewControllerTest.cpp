@@ -60,6 +60,8 @@ TEST_F(KNTesWebViewControllerTest, ShowsThePageWithItsTitleAndFollowsTheHistory)
     EXPECT_TRUE(page->gobackButton()->isEnabled());
     EXPECT_FALSE(page->nextButton()->isEnabled());
     page->goBack();
+    // WebKit starts a history move on its own time: nothing is loading until it has.
+    ASSERT_TRUE(runUntil([&] { return page->webView()->isLoading() || page->navBar()->title() == "第一页"; }));
     ASSERT_TRUE(shows(page, "第一页"));
     EXPECT_TRUE(page->nextButton()->isEnabled());
 }
