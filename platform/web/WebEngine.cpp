@@ -7,12 +7,12 @@
 #include "platform/base/SharedLibrary.h"
 #include "platform/gfx/Screen.h"
 #include "platform/web/PageLoader.h"
-#include "platform/web/WebView.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 
 namespace web {
 
@@ -26,12 +26,22 @@ std::string modulePath() {
     return CLIENT_WEB_MODULE;
 }
 
+std::mutex& userAgentLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& userAgentStorage() {
+    static std::string agent = "Mozilla/5.0 (Linux; Mobile)";
+    return agent;
+}
+
 // A page's picture, style sheet or script: the page cache first, else the network (which offers the answer to
 // the cache), on the main loop like every other load of the client.
 void answerFromCache(const engine::CacheRequest& request) {
     net::UrlRequest fetch;
     fetch.url = request.uri;
-    fetch.headers.emplace_back("User-Agent", WebView::userAgent());
+    fetch.headers.emplace_back("User-Agent", WebEngine::userAgent());
     fetch.maxBodyBytes = net::ReplyCaps::kPicture;
     auto holder = std::make_shared<std::shared_ptr<PageLoader>>();
     auto respond = request.respond;
@@ -145,6 +155,16 @@ void WebEngine::scheduleEnd() {
 
 std::vector<int> WebEngine::helperProcesses() {
     return backend_ ? backend_->helperProcesses() : std::vector<int>();
+}
+
+std::string WebEngine::userAgent() {
+    std::lock_guard guard(userAgentLock());
+    return userAgentStorage();
+}
+
+void WebEngine::setUserAgent(std::string userAgent) {
+    std::lock_guard guard(userAgentLock());
+    userAgentStorage() = std::move(userAgent);
 }
 
 } // namespace web

@@ -3,7 +3,7 @@
 // and the life of WebKit's processes. They start with the first page (or ahead of one, prewarm()) and end when
 // no page has lived for kIdleEnd seconds of base::Clock, so a client with no page open runs none.
 //
-// Main thread only, except helperProcesses().
+// Main thread only, except helperProcesses() and the user agent.
 
 #include "platform/base/RunLoop.h"
 #include "platform/web/engine/WebBackend.h"
@@ -33,6 +33,10 @@ public:
     bool webKitRunning() const { return running_; }
     // The ids of WebKit's processes now running.
     std::vector<int> helperProcesses();
+
+    // The user agent of every page and of the requests made for pages (WebView::setUserAgent). Any thread.
+    static std::string userAgent();
+    static void setUserAgent(std::string userAgent);
 
 private:
     void scheduleEnd();

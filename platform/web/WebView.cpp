@@ -32,16 +32,6 @@ std::function<bool(std::string_view)>& siteFilter() {
     return *filter;
 }
 
-std::mutex& userAgentLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::string& userAgentStorage() {
-    static std::string agent = "Mozilla/5.0 (Linux; Mobile)";
-    return agent;
-}
-
 // Work between the views and the engine that has not been handled yet, and views with a load in progress: what
 // waitUntilIdleForTesting() waits for.
 std::atomic<int> inFlight{0};
@@ -207,8 +197,7 @@ WebView::~WebView() {
 }
 
 std::string WebView::userAgent() {
-    std::lock_guard guard(userAgentLock());
-    return userAgentStorage();
+    return WebEngine::userAgent();
 }
 
 void WebView::setSiteFilter(std::function<bool(std::string_view url)> loadsHere) {
@@ -228,8 +217,7 @@ bool WebView::loadsHere(const std::string& url) {
 }
 
 void WebView::setUserAgent(std::string userAgent) {
-    std::lock_guard guard(userAgentLock());
-    userAgentStorage() = std::move(userAgent);
+    WebEngine::setUserAgent(std::move(userAgent));
 }
 
 std::shared_ptr<ui::View> WebView::pageView() const {
@@ -388,10 +376,19 @@ void WebView::stopLoading() {
     }
 }
 
+// A page shown reloads for certain: it is loading from the tap on, as an own load.
 void WebView::reload() {
-    if (request_) {
-        post([](engine::Page& page) { page.reload(); });
+    if (!request_) {
+        return;
     }
+    timeout_.cancel();
+    setLoading(true);
+    startTold_ = false;
+    reloadPending_ = true;
+    post([id = ++load_](engine::Page& page) {
+        page.beginLoad(id);
+        page.reload();
+    });
 }
 
 // The engine knows the history at the moment the move arrives; what it last told here may be behind it.
@@ -446,6 +443,7 @@ void WebView::handle(engine::PageEvent event) {
         decide(event);
         break;
     case Kind::Started:
+        reloadPending_ = false;
         setLoading(true);
         // An own load's start was told when it was asked for; a load that replaces it goes on silently.
         if (!startTold_) {
@@ -560,6 +558,11 @@ void WebView::decide(const engine::PageEvent& event) {
             });
         }
         return;
+    }
+    // A refused reload leaves the page as it was.
+    if (!allow && reloadPending_ && event.navigationType == int(NavigationType::Reload)) {
+        reloadPending_ = false;
+        setLoading(false);
     }
     post([id = event.id, allow](engine::Page& page) { page.decide(id, allow); });
 }

@@ -155,6 +155,8 @@ private:
     std::string title_;
     bool loading_ = false;
     bool startTold_ = false;
+    // A reload was asked for and WebKit has not started it yet.
+    bool reloadPending_ = false;
     bool canGoBack_ = false;
     bool canGoForward_ = false;
     bool scalesPageToFit_ = false;

@@ -339,6 +339,7 @@ TEST_F(KNAuthorizeViewController2Test, RefusalInThePageAndTheBackButtonAnswerCan
     const auto screen = open(request("2.0"));
     waitForProcess(*screen, KNAuthorizeViewController2::kProcessAuthorizeShown);
     tapCancelLink(*screen);
+    ASSERT_TRUE(runUntil([&] { return !device::UrlOpener::opened().empty(); }));
     EXPECT_EQ(device::UrlOpener::opened(), std::vector<std::string>{"thirdapp://cancel"});
     // The marker is never loaded.
     EXPECT_EQ(webHost.requestCount("/oauth/cancel"), 0u);

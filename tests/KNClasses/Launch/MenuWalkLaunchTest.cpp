@@ -505,8 +505,10 @@ TEST_F(MenuWalkLaunchTest, TheFirstLinkOfEachMenuWebPageOpensItsEntry) {
         for (int y = 8; y < page->bounds().height() && !link; y += 4) {
             for (const int x : {24, 80, 160}) {
                 const std::string at = std::to_string(x) + ", " + std::to_string(y);
-                if (page->stringByEvaluatingJavaScriptFromString("document.elementFromPoint(" + at + ").tagName") ==
-                    "A") {
+                // The text a person taps lies inside the link, in its bold title.
+                if (page->stringByEvaluatingJavaScriptFromString(
+                        "(function (e) { return e && e.closest('a') ? 'A' : ''; })(document.elementFromPoint(" + at +
+                        "))") == "A") {
                     link = gfx::Point{static_cast<double>(x), static_cast<double>(y)};
                     break;
                 }

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using testsupport::buttonOnScreen;
@@ -102,7 +104,14 @@ TEST_F(OlderHomeLaunchTest, ASharedBlogsSourceAuthorOpensHisOlderHome) {
     for (int attempt = 0; attempt < 3 && !blog; ++attempt) {
         ASSERT_TRUE(loaded(*shares, "毕业季最美照片合集"));
         advanceBy(1);
-        input.tap(shares->webView()->convertPointTo(gfx::Point(20, 14), nullptr));
+        // Where the page laid out its first link.
+        const std::string at = shares->webView()->stringByEvaluatingJavaScriptFromString(
+            "(function () { var a = document.querySelector('a'); if (!a) return '';"
+            " var r = a.getBoundingClientRect(); return (r.left + 4) + ' ' + (r.top + r.height / 2); })()");
+        double x = 0;
+        double y = 0;
+        ASSERT_EQ(std::sscanf(at.c_str(), "%lf %lf", &x, &y), 2) << "the page has a link";
+        input.tap(shares->webView()->pageView()->convertPointTo(gfx::Point(x, y), nullptr));
         within(5, [&] { return (blog = std::dynamic_pointer_cast<KNBlogViewController>(shownContent())) != nullptr; });
     }
     ASSERT_NE(blog, nullptr) << "the share opens in the blog reader";
