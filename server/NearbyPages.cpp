@@ -73,16 +73,29 @@ function shownOffers() {
 function openMap() {
     Tessel.exec(null, null, 'com.tessel.tes', 'openNearByMap', [], {});
 }
+function distance(o) {
+    var lat = param('lat'), lon = param('lon');
+    if (lat === '255' || lat === '' || lat === '0') return '';
+    var m = metres(parseFloat(lat), parseFloat(lon), o.latitude, o.longitude);
+    return m < 1000 ? Math.round(m / 10) * 10 + '米' : (m / 1000).toFixed(1) + '千米';
+}
 document.addEventListener('DOMContentLoaded', function () {
-    var lat = param('lat');
+    var found = param('lat') !== '255', shown = shownOffers();
     document.getElementById('where').textContent =
-        lat === '255' ? '无法获取你的位置' : '你的位置：' + lat + ', ' + param('lon');
+        found ? '你附近有' + shown.length + '家优惠和商户，由近到远' : '无法获取你的位置，显示全部优惠';
+    if (found) {
+        shown.sort(function (a, b) {
+            var lat = parseFloat(param('lat')), lon = parseFloat(param('lon'));
+            return metres(lat, lon, a.latitude, a.longitude) - metres(lat, lon, b.latitude, b.longitude);
+        });
+    }
     var html = '';
-    shownOffers().forEach(function (o) {
-        html += '<p class="kv-item"><a href="' + o.clickUrl + '"><b>' + o.name + '</b></a><br/>' +
-                '<span class="kv-desc">' + o.detail1 + ' · ' + o.detail2 + '</span></p>';
+    shown.forEach(function (o) {
+        html += '<a class="kv-app" href="' + o.clickUrl + '"><img src="' + o.icon + '" alt=""><span><b>' + o.name +
+                '</b><br/><span class="kv-desc">' + kinds[o.locationType] + ' · ' + o.detail1 +
+                '</span></span><span class="kv-dist">' + distance(o) + '</span></a>';
     });
-    document.getElementById('list').innerHTML = html || '<p class="kv-desc">附近没有符合条件的优惠</p>';
+    document.getElementById('list').innerHTML = html || '<p class="kv-item kv-desc">附近没有符合条件的优惠</p>';
 });
 document.addEventListener('deviceready', function () {
     var type = parseInt(param('type') || '0', 10), range = parseInt(param('range') || '0', 10);
@@ -107,16 +120,25 @@ std::optional<std::string> NearbyPages::pageFor(std::string_view path,
     };
     if (path == kNearbyPath) {
         return document("附近",
-                        "<h3 class=\"kv-head\">附近的优惠</h3><p id=\"where\" class=\"kv-desc\"></p>"
-                        "<p><a href=\"javascript:openMap()\" id=\"map\">在地图上查看</a></p><div id=\"list\"></div>",
+                        "<h3 class=\"kv-head\">附近的优惠</h3><p id=\"where\" class=\"kv-time\"></p>"
+                        "<div id=\"list\"></div><p class=\"kv-more\"><a href=\"javascript:openMap()\" "
+                        "id=\"map\">在地图上查看</a></p>",
                         "var offers = " + offersScript(expand) + ";" + std::string(kScript));
     }
     if (path.starts_with(kPlacePrefix)) {
         const std::string_view id = path.substr(kPlacePrefix.size());
         for (const Offer& offer : kOffers) {
             if (offer.id == id) {
+                // The offer's picture over its name and kind, then what it offers.
+                constexpr std::array<std::string_view, 4> kKinds{"", "优惠券", "团购", "商户"};
+                const std::string_view kind = kKinds[static_cast<size_t>(offer.locationType) % kKinds.size()];
                 return document(offer.name,
-                                "<h3 class=\"kv-head\">" + std::string(offer.name) + "</h3><p class=\"kv-item\">" +
+                                "<p class=\"kv-photo\"><img src=\"" + expand("{img}") + "/nearby/offer_" +
+                                    std::string(offer.id) + ".jpg?w=200&h=150\" alt=\"\"></p>"
+                                    "<p class=\"kv-item\"><b>" +
+                                    std::string(offer.name) + "</b><br/><span class=\"kv-desc\">" +
+                                    std::string(kind) + "</span></p><h3 class=\"kv-head\">优惠</h3>"
+                                    "<p class=\"kv-item\">" +
                                     std::string(offer.detail1) + "<br/><span class=\"kv-desc\">" +
                                     std::string(offer.detail2) + "</span></p>",
                                 "");

@@ -126,11 +126,15 @@ std::optional<std::string> PlacePages::pageFor(std::string_view path) {
     if (!shown) {
         return std::nullopt;
     }
-    std::string body = "<h3 class=\"kv-head\">" + placeEscaped(shown->name) + "</h3><p class=\"kv-desc\">" +
-                       std::to_string(shown->checkIns.size()) + "条签到</p>";
+    // The place's card (its name and how many checked in), then each check-in with who and what they said.
+    std::string body = "<p class=\"kv-app\"><span class=\"kv-icon\">地</span><span><b>" + placeEscaped(shown->name) +
+                       "</b><br/><span class=\"kv-desc\">" + std::to_string(shown->checkIns.size()) +
+                       "条签到</span></span></p><h3 class=\"kv-head\">签到</h3>";
     for (const auto& checkIn : shown->checkIns) {
-        body += "<p class=\"kv-item\">" + placeEscaped(checkIn.who) +
-                (checkIn.words.empty() ? std::string() : "：" + placeEscaped(checkIn.words)) + "</p>";
+        body += "<p class=\"kv-item\"><b>" + placeEscaped(checkIn.who) + "</b>" +
+                (checkIn.words.empty() ? std::string()
+                                       : "<br/><span class=\"kv-desc\">" + placeEscaped(checkIn.words) + "</span>") +
+                "</p>";
     }
     return "<html><head><meta charset=\"utf-8\"><title>" + placeEscaped(shown->name) +
            "</title><link rel=\"stylesheet\" href=\"/css/min.client.kelvor.css\">"

@@ -143,17 +143,39 @@ void WebHost::install(httplib::Server& server) {
         }
         response.set_content(WebPages::feedbackAnswer(true), "text/html; charset=utf-8");
     });
+    // The security form binds the phone it is sent to the member it names.
+    server.Post(std::string(kBindMobilePath), [this](const httplib::Request& request, httplib::Response& response) {
+        if (!arrive(request))
+            return;
+        const std::string id = request.get_param_value("id");
+        const std::string mobile = request.get_param_value("mobile");
+        const uint64_t uid = std::strtoull(id.c_str(), nullptr, 10);
+        const bool wellFormed = mobile.size() == 11 && mobile.front() == '1' &&
+                                mobile.find_first_not_of("0123456789") == std::string::npos;
+        if (!wellFormed || uid == 0 || !world_.member(uid)) {
+            response.set_content(
+                WebPages::bindMobilePage(htmlEscaped(id), wellFormed ? "帐号有误，请重新登录" : "请输入11位手机号"),
+                "text/html; charset=utf-8");
+            return;
+        }
+        if (bindMobile_) {
+            bindMobile_(uid);
+        }
+        response.set_content(WebPages::bindMobileDone(mobile), "text/html; charset=utf-8");
+    });
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         if (!arrive(request))
             return;
-        // The security page binds the phone of the member it names, then shows as always.
-        if (request.path == kBindMobilePath && bindMobile_) {
-            const uint64_t uid = std::strtoull(param(request, "id").c_str(), nullptr, 10);
-            if (uid != 0 && world_.member(uid)) {
-                bindMobile_(uid);
-            }
-        }
-        if (auto nearby = expandHosts_ ? NearbyPages::pageFor(request.path, expandHosts_) : std::nullopt) {
+        if (request.path == kBindMobilePath) {
+            response.set_content(WebPages::bindMobilePage(htmlEscaped(param(request, "id"))),
+                                 "text/html; charset=utf-8");
+        } else if (auto sheet = WebPages::styleSheet(request.path)) {
+            response.set_header("Cache-Control", "max-age=86400");
+            response.set_content(std::move(*sheet), "text/css; charset=utf-8");
+        } else if (auto icon = WebPages::appIcon(request.path)) {
+            response.set_header("Cache-Control", "max-age=86400");
+            response.set_content(std::move(*icon), "image/svg+xml");
+        } else if (auto nearby = expandHosts_ ? NearbyPages::pageFor(request.path, expandHosts_) : std::nullopt) {
             response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
             response.set_content(std::move(*nearby), "text/html; charset=utf-8");
         } else if (auto place = PlacePages::pageFor(request.path)) {

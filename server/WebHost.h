@@ -15,7 +15,8 @@
 //   /oauth/v2/grant, /mlogin/auth/grant          a token is issued and the page's script sends the browser to
 //                                                redirect_uri with the token in the fragment
 //   /oauth/login_success.html, /                 plain pages
-//   /redirect/3g/bindmobile?id=<uid>             the account-security page: binds the member's phone
+//   /redirect/3g/bindmobile?id=<uid>             the account-security form; POST (id, mobile: 11 digits from
+//                                                1) binds the member's phone
 //   POST /help/guestbook.do (content)            the feedback form's sending: kept, thanked for
 //
 // A redirect_uri must lie on this host (the Host the request was sent to); any other is refused with 400.
@@ -25,6 +26,7 @@
 //
 // Thread-safe: routes run on the listener's threads.
 
+#include "server/WebPages.h"
 #include "server/World.h"
 
 #include <httplib.h>
@@ -52,7 +54,7 @@ public:
     static constexpr std::string_view kTicketCookie = "mt";
     static constexpr int64_t kExpiresIn = 2592000;
     static constexpr int kForever = -1;
-    static constexpr std::string_view kBindMobilePath = "/redirect/3g/bindmobile";
+    static constexpr std::string_view kBindMobilePath = WebPages::kBindMobilePath;
 
     // A token the host gave out.
     struct Grant {

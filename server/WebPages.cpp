@@ -91,13 +91,46 @@ std::optional<WebPages::Page> publicPage(std::string_view path) {
     return std::nullopt;
 }
 
-// A web application's own page: its name, its line and what it offers.
-std::string appPage(std::string_view name, std::string_view line, std::initializer_list<std::string_view> offers) {
-    std::vector<Row> items;
-    for (const std::string_view offer : offers) {
-        items.push_back({std::string(offer), std::string(name)});
+// The web applications of the apps centre: their page, icon (a glyph on a colour) and line.
+struct App {
+    std::string_view slug;
+    std::string_view name;
+    std::string_view line;
+    std::string_view glyph;
+    std::string_view colour;
+    std::array<std::string_view, 3> offers;
+};
+constexpr std::array<App, 3> kApps{{
+    {"games", "凯沃游戏", "和好友一起玩", "游", "#f08a24", {"欢乐斗地主", "连连看", "疯狂赛车"}},
+    {"music", "凯沃音乐", "好音乐，和好友一起听", "音", "#3b7fd0", {"本周新歌榜", "校园民谣", "经典老歌"}},
+    {"reading", "凯沃阅读", "随时随地读好书", "读", "#4caf50", {"本周畅销", "校园小说", "名家散文"}},
+}};
+
+// One application's row: its icon, name and line, and what a tap on it does.
+std::string appRow(const App& app, std::string_view action, bool link) {
+    const std::string inner = "<img src=\"" + std::string(WebPages::kAppIconPrefix) + std::string(app.slug) +
+                              ".svg\" alt=\"\"><span><b>" + std::string(app.name) +
+                              "</b><br/><span class=\"kv-desc\">" + std::string(app.line) + "</span></span>" +
+                              (action.empty() ? std::string() : "<span class=\"kv-go\">" + std::string(action) + "</span>");
+    return link ? "<a class=\"kv-app\" href=\"/apps/" + std::string(app.slug) + "\">" + inner + "</a>"
+                : "<p class=\"kv-app\">" + inner + "</p>";
+}
+
+std::string appList() {
+    std::string html = heading("精品推荐");
+    for (const App& app : kApps) {
+        html += appRow(app, "打开", true);
     }
-    return styledDocument(name, heading(name) + "<p class=\"kv-desc\">" + std::string(line) + "</p>" + rows(items));
+    return html;
+}
+
+// A web application's own page: its icon, name and line, then what it offers.
+std::string appPage(const App& app) {
+    std::vector<Row> items;
+    for (const std::string_view offer : app.offers) {
+        items.push_back({std::string(offer), std::string(app.name)});
+    }
+    return styledDocument(app.name, appRow(app, {}, false) + heading("推荐") + rows(items));
 }
 
 std::string list(std::initializer_list<std::string_view> items) {
@@ -159,7 +192,14 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
         return Page{"日志", document("日志", list({"毕业季最美照片合集", "张伟：四年一晃而过，留下这些照片。",
                                                    "李娜 分享了这篇日志"}))};
     }
-    static const std::array<std::pair<std::string_view, Page>, 15> pages{{
+    if (path.starts_with("/apps/")) {
+        for (const App& app : kApps) {
+            if (path.substr(std::string_view("/apps/").size()) == app.slug) {
+                return Page{std::string(app.name), appPage(app)};
+            }
+        }
+    }
+    static const std::array<std::pair<std::string_view, Page>, 12> pages{{
         {"/feed",
          {"新鲜事", document("新鲜事", list({"王小明 分享了一张照片：西湖的傍晚", "李华 发表了日志《周末去爬山》",
                                              "张伟 更新了状态：新学期开始啦"}))}},
@@ -180,10 +220,7 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
         {"/share/comments", {"分享评论", document("分享评论", list({"陈晨：收藏了"}))}},
         {"/collection/comments", {"收藏评论", document("收藏评论", list({"林琳：好文章"}))}},
         {"/site/1", {"小站", document("小站", list({"凯沃小站：今日推荐"}))}},
-        {"/appcenter", {"应用中心", document("应用中心", list({"凯沃相册", "凯沃音乐"}))}},
-        {"/apps/games", {"凯沃游戏", appPage("凯沃游戏", "和好友一起玩", {"欢乐斗地主", "连连看", "疯狂赛车"})}},
-        {"/apps/music",
-         {"凯沃音乐", appPage("凯沃音乐", "好音乐，和好友一起听", {"本周新歌榜", "校园民谣", "经典老歌"})}},
+        {"/appcenter", {"应用中心", styledDocument("应用中心", appList())}},
         {"/help/guestbook.do",
          {"意见反馈",
           styledDocument("意见反馈",
@@ -193,8 +230,6 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
                              "<textarea name=\"content\" rows=\"6\" maxlength=\"500\" "
                              "placeholder=\"你的意见和建议\"></textarea>"
                              "<button type=\"submit\">提交</button></form>")}},
-        {"/redirect/3g/bindmobile",
-         {"绑定手机号", document("绑定手机号", list({"绑定手机号后可用手机号登录", "请输入你的手机号"}))}},
         {"/apps/download",
          {"应用下载", styledDocument("应用下载", heading("应用下载") + rows({{"凯沃相机", "拍下身边的美好"},
                                                                              {"凯沃阅读", "随时随地读好书"}}))}},
@@ -237,10 +272,58 @@ std::string WebPages::feedbackAnswer(bool kept) {
 }
 
 WebPages::Page WebPages::appCentre() {
-    return {"应用与游戏",
-            styledDocument("应用与游戏",
-                           heading("精品推荐") + rows({{"凯沃游戏", "和好友一起玩", "/apps/games"},
-                                                       {"凯沃音乐", "好音乐，和好友一起听", "/apps/music"}}))};
+    return {"应用与游戏", styledDocument("应用与游戏", appList())};
+}
+
+std::optional<std::string> WebPages::styleSheet(std::string_view path) {
+    static const std::array<std::pair<std::string_view, std::string_view>, 3> sheets{{
+#include "SiteFiles.inc"
+    }};
+    if (!path.starts_with(kStyleSheetPrefix)) {
+        return std::nullopt;
+    }
+    for (const auto& [name, text] : sheets) {
+        if (path.substr(kStyleSheetPrefix.size()) == name) {
+            return std::string(text);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WebPages::appIcon(std::string_view path) {
+    if (!path.starts_with(kAppIconPrefix) || !path.ends_with(".svg")) {
+        return std::nullopt;
+    }
+    const std::string_view slug = path.substr(kAppIconPrefix.size(), path.size() - kAppIconPrefix.size() - 4);
+    for (const App& app : kApps) {
+        if (app.slug == slug) {
+            return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"96\" height=\"96\" viewBox=\"0 0 96 96\">"
+                   "<rect width=\"96\" height=\"96\" rx=\"20\" fill=\"" +
+                   std::string(app.colour) +
+                   "\"/><text x=\"48\" y=\"64\" font-size=\"48\" text-anchor=\"middle\" fill=\"#fff\" "
+                   "font-family=\"sans-serif\">" +
+                   std::string(app.glyph) + "</text></svg>";
+        }
+    }
+    return std::nullopt;
+}
+
+std::string WebPages::bindMobilePage(std::string_view uid, std::string_view notice) {
+    return styledDocument(
+        "绑定手机号",
+        heading("绑定手机号") +
+            "<form class=\"kv-form\" method=\"post\" action=\"" + std::string(kBindMobilePath) +
+            "\"><p class=\"kv-desc\">绑定手机号后可用手机号登录</p>" +
+            (notice.empty() ? std::string() : "<p class=\"kv-warn\">" + std::string(notice) + "</p>") +
+            "<label for=\"mobile\">请输入你的手机号</label>"
+            "<input type=\"hidden\" name=\"id\" value=\"" + std::string(uid) +
+            "\"><input type=\"tel\" id=\"mobile\" name=\"mobile\" maxlength=\"11\" placeholder=\"11位手机号\">"
+            "<button type=\"submit\">绑定</button></form>");
+}
+
+std::string WebPages::bindMobileDone(std::string_view mobile) {
+    return styledDocument("绑定手机号", heading("绑定手机号") + "<p class=\"kv-item\">已绑定手机号 " +
+                                            std::string(mobile) + "，以后可用手机号登录</p>");
 }
 
 } // namespace server

@@ -149,7 +149,8 @@ TEST_F(GroupCreationGuideTest, ThePhoneBoundOnTheSecurityPageTurnsTheRowDoneOnRe
     EXPECT_FALSE(guide->groupCreationGuideItem()->hasBandMobile);
     EXPECT_FALSE(rowDone(1));
 
-    // The page binds the phone; back on the guide the row is done and creating offers the places.
+    // The member sends a number through the page's form; back on the guide the row is done and creating offers
+    // the places.
     guide->didSelectRowAtIndexPath(*guide->conditionTableView(), ui::IndexPath::forRow(1, 0));
     runUntilIdle();
     page = std::dynamic_pointer_cast<KNBlockTesWebViewController>(navigation->topViewController());
@@ -157,6 +158,12 @@ TEST_F(GroupCreationGuideTest, ThePhoneBoundOnTheSecurityPageTurnsTheRowDoneOnRe
     ASSERT_TRUE(runUntil([&] {
         return server.webHost().requestCount(server::WebHost::kBindMobilePath) == 2 && !page->webView()->isLoading();
     }));
+    page->webView()->stringByEvaluatingJavaScriptFromString(
+        "document.getElementById('mobile').value = '13800138000'; document.forms[0].submit();");
+    ASSERT_TRUE(runUntil([&] {
+        return page->webView()->pageText().find("已绑定手机号 13800138000") != std::string::npos &&
+               !page->webView()->isLoading();
+    })) << page->webView()->pageText();
     page->backButtonClicked();
     ASSERT_TRUE(settle([&] {
         return calls("lbsgroup/isQualifiedToCreateGroup").size() == 2 && guide->groupCreationGuideItem()->hasBandMobile;

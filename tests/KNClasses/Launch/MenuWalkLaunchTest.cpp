@@ -487,7 +487,7 @@ TEST_F(MenuWalkLaunchTest, TheFirstLinkOfEachMenuWebPageOpensItsEntry) {
         std::string entryTitle;
         std::string entryText;
     };
-    for (const Row& c : {Row{3, "附近", "五道口烤鸭店", "附近", "烤鸭套餐八折"},
+    for (const Row& c : {Row{3, "附近", "五道口烤鸭店", "五道口烤鸭店", "烤鸭套餐八折"},
                          Row{4, "公共主页", "凯沃新闻", "新鲜事", "【早间新闻】"},
                          Row{5, "热门分享", "毕业季最美照片合集", "日志", "四年一晃而过"},
                          Row{6, "应用与游戏", "凯沃游戏", "凯沃游戏", "欢乐斗地主"}}) {
