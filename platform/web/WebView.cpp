@@ -594,6 +594,8 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view scr
     };
     auto answer = std::make_shared<Answer>();
     evaluatedDocumentURL_.reset();
+    // Only a script of a process that ran when it was asked can be the one that hangs it.
+    const bool wasRunning = link()->running->load();
     post([answer, script = std::string(script)](engine::Page& page) {
         page.evaluate(script, [answer](std::optional<std::string> value, std::string documentUri) {
             std::lock_guard guard(answer->lock);
@@ -619,6 +621,10 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view scr
         if (!done) {
             done = answer->done.wait_for(guard, std::chrono::duration<double>(scriptTimeLimit_), answered);
         }
+    }
+    if (!done && !wasRunning) {
+        base::log(base::LogLevel::Warning, "a page's web process did not start in time for a script");
+        return {};
     }
     if (!done) {
         // A page whose script does not return would hang every later call and load: its process goes.

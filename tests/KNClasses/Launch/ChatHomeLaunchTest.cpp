@@ -360,6 +360,15 @@ TEST_F(ChatHomeLaunchTest, AMemberWithoutABoundPhoneBindsItFromTheGuideAndCreate
     }));
     within(1, [] { return false; });
     look("chat_home_launch_binding_page");
+    // The member types the number into the page's form and sends it.
+    ASSERT_NO_FATAL_FAILURE(tapInPage(*page->webView(), "#mobile"));
+    ASSERT_TRUE(soon([&] { return page->webView()->pageView()->isFirstResponder(); }));
+    ui::Keyboard::shared().typeText("13800138000");
+    ASSERT_NO_FATAL_FAILURE(tapInPage(*page->webView(), "button"));
+    ASSERT_TRUE(soon([&] {
+        return page->webView()->pageText().find("已绑定手机号 13800138000") != std::string::npos &&
+               !page->webView()->isLoading();
+    })) << page->webView()->pageText();
     tapOn(*page->navBar()->backButton());
     ASSERT_TRUE(within(10, [&] { return talk->topViewController() == guide; }));
     ASSERT_TRUE(soon([&] { return guide->groupCreationGuideItem()->hasBandMobile; }));

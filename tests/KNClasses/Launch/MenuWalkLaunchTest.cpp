@@ -1428,4 +1428,57 @@ TEST_F(MenuWalkLaunchTest, AGroupsChatTakesTextWithAnEmoticonAndAPictureAndItsGe
     look("walk_group_chat_gear");
 }
 
+TEST_F(MenuWalkLaunchTest, AMemberOpensAnAppSeesAPageAnsweredByTheClientAndSendsFeedbackInChinese) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    answerAlerts();
+
+    // 应用与游戏 lists the apps with their icons; the first row opens its app.
+    auto catalog = menu();
+    advanceBy(1);
+    catalog->didSelectRowAtIndexPath(*catalog->tableView(), ui::IndexPath::forRow(6, 0));
+    advanceBy(1);
+    expectScreen("应用与游戏", "凯沃游戏", "web_app_centre");
+    auto page = pageOf(content()->topViewController()->view());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->stringByEvaluatingJavaScriptFromString(
+                  "Array.prototype.every.call(document.querySelectorAll('.kv-app img'),"
+                  " function (i) { return i.complete && i.naturalWidth > 0; }) ? 'drawn' : 'missing'"),
+              "drawn")
+        << "every app shows its icon";
+    ASSERT_NO_FATAL_FAILURE(tapInPage(*page, "a.kv-app"));
+    expectScreen("凯沃游戏", "欢乐斗地主", "web_app_games");
+
+    // The hot shares' script asks the client for the network through the bridge and shows the answer.
+    catalog = menu();
+    advanceBy(1);
+    catalog->didSelectRowAtIndexPath(*catalog->tableView(), ui::IndexPath::forRow(5, 0));
+    advanceBy(1);
+    expectScreen("热门分享", "当前网络：Wi-Fi", "web_hot_shares");
+
+    // 意见反馈 in the settings: the member types into the form's field and sends it.
+    catalog = menu();
+    advanceBy(1);
+    catalog->enterSet(*catalog->miniSetView());
+    advanceBy(1);
+    const auto settings = std::dynamic_pointer_cast<KNSettingViewController>(content()->topViewController());
+    ASSERT_TRUE(settings);
+    settings->didSelectRowAtIndexPath(*settings->settingTableView(), ui::IndexPath::forRow(2, 7));
+    expectScreen("意见反馈", "请写下你对凯沃网的意见和建议", "web_feedback_form");
+    page = pageOf(content()->topViewController()->view());
+    ASSERT_TRUE(page);
+    ASSERT_NO_FATAL_FAILURE(tapInPage(*page, "textarea"));
+    ASSERT_TRUE(soon([&] { return page->pageView()->isFirstResponder(); })) << "the field takes the keyboard";
+    const std::string words = "希望多一些校园活动，谢谢！";
+    ui::Keyboard::shared().typeText(words);
+    ASSERT_TRUE(soon([&] {
+        return page->stringByEvaluatingJavaScriptFromString("document.querySelector('textarea').value") == words;
+    }));
+    advanceBy(1);
+    look("web_feedback_typed");
+    ASSERT_NO_FATAL_FAILURE(tapInPage(*page, "button"));
+    ASSERT_TRUE(soon([&] { return !server.webHost().feedback().empty(); })) << shown();
+    EXPECT_EQ(server.webHost().feedback(), std::vector<std::string>{words});
+    expectScreen("意见反馈", "感谢你的反馈", "web_feedback_sent");
+}
+
 } // namespace

@@ -39,9 +39,11 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TableView.h"
+#include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace launchtest {
@@ -110,6 +112,17 @@ std::shared_ptr<ui::TableViewCell> SignedInLaunchTest::menuRow(const std::string
         }
     }
     return row;
+}
+
+void SignedInLaunchTest::tapInPage(web::WebView& page, const std::string& selector) {
+    const std::string at = page.stringByEvaluatingJavaScriptFromString(
+        "(function () { var e = document.querySelector('" + selector +
+        "'); if (!e) return ''; var r = e.getBoundingClientRect();"
+        " return (r.left + r.width / 2) + ' ' + (r.top + r.height / 2); })()");
+    double x = 0;
+    double y = 0;
+    ASSERT_EQ(std::sscanf(at.c_str(), "%lf %lf", &x, &y), 2) << "the page has " << selector;
+    input.tap(page.pageView()->convertPointTo({x, y}, nullptr));
 }
 
 void SignedInLaunchTest::tapOn(const ui::View& view) {

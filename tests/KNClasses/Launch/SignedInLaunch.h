@@ -26,6 +26,9 @@ namespace ui {
 class NavigationController;
 class TableViewCell;
 } // namespace ui
+namespace web {
+class WebView;
+}
 
 namespace launchtest {
 
@@ -70,6 +73,8 @@ protected:
     // to 20 s of the clock.
     bool soon(const std::function<bool()>& done) { return withinChat(20, done); }
     void tapOn(const ui::View& view);
+    // Taps the middle of the page's first element that matches the CSS selector, where the page laid it out.
+    void tapInPage(web::WebView& page, const std::string& selector);
     // A PNG of the screen under the test's working folder.
     static void look(const std::string& name);
     // Launch to the main container (fatal failures on the way), as 王小明 or as the member given.

@@ -347,10 +347,14 @@ TEST_F(WebViewTest, AFieldTakesTheKeyboardsChineseTextAndTheFormPosts) {
     input().tap({100, 30});
     ASSERT_TRUE(runUntil([&] { return webView->pageView()->isFirstResponder(); }, 20)) << "the field has the focus";
     EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    // The text reaches the page's process on its own way, beside the script that reads it.
+    const auto fieldHolds = [&](const std::string& text) {
+        return runUntil([&] { return eval("document.querySelector('input').value") == text; }, 20);
+    };
     ui::Keyboard::shared().commitText("你好，凯沃");
-    EXPECT_EQ(eval("document.querySelector('input').value"), "你好，凯沃");
+    EXPECT_TRUE(fieldHolds("你好，凯沃"));
     ui::Keyboard::shared().pressBackspace();
-    EXPECT_EQ(eval("document.querySelector('input').value"), "你好，凯");
+    EXPECT_TRUE(fieldHolds("你好，凯"));
 
     ui::Keyboard::shared().pressReturn();
     ASSERT_TRUE(runUntil([&] { return !host.posts("/feedback").empty(); }, 20));
