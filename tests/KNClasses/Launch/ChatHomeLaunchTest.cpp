@@ -364,6 +364,10 @@ TEST_F(ChatHomeLaunchTest, AMemberWithoutABoundPhoneBindsItFromTheGuideAndCreate
     ASSERT_NO_FATAL_FAILURE(tapInPage(*page->webView(), "#mobile"));
     ASSERT_TRUE(soon([&] { return page->webView()->pageView()->isFirstResponder(); }));
     ui::Keyboard::shared().typeText("13800138000");
+    ASSERT_TRUE(soon([&] {
+        return page->webView()->stringByEvaluatingJavaScriptFromString("document.getElementById('mobile').value") ==
+               "13800138000";
+    }));
     ASSERT_NO_FATAL_FAILURE(tapInPage(*page->webView(), "button"));
     ASSERT_TRUE(soon([&] {
         return page->webView()->pageText().find("已绑定手机号 13800138000") != std::string::npos &&
