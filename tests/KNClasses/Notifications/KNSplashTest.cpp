@@ -241,7 +241,8 @@ TEST_F(SplashTest, ALaterActivationShowsTheLatestHSplashAndItsTimerClosesOnlyIt)
     EXPECT_EQ(splash->splashIdText(), std::optional<std::string>("13200"));
     EXPECT_EQ(splash->splashType(), KNSplashManager::kTypeStartUp);
     EXPECT_TRUE(manager->isSplashShow());
-    // The page loads, then the cover fades 0.8 s later.
+    // The page loads in the engine's own time; the cover fades 0.8 s after.
+    ASSERT_TRUE(runUntil([&] { return splash->webView() && !splash->webView()->isLoading(); }));
     for (int i = 0; i < 10; ++i) {
         advanceBy(0.2);
     }
