@@ -149,6 +149,27 @@ TEST_F(QRScannerLaunchTest, TheScannerWaitsForAPersonAndItsAlbumReadsTheCardOfTh
     })) << "the chosen photo's card opens 李娜's home";
 }
 
+// The scanner's 我的二维码: the member's own card says what the menu says of him, his network, not the job he left.
+TEST_F(QRScannerLaunchTest, TheOwnCardFromTheScannerNamesWhatTheMenuNames) {
+    ASSERT_TRUE(DemoCamera::drawFrames(dir.path() / "camera"));
+    device::CaptureDevice::setFramesFolder(dir.path() / "camera");
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(tapHubRow("二维码"));
+    std::shared_ptr<KNMetrixCodeController> scanner;
+    ASSERT_TRUE(
+        soon([&] { return (scanner = std::dynamic_pointer_cast<KNMetrixCodeController>(shownContent())) != nullptr; }));
+    advanceBy(1);
+    tapOn(*scanner->controlView()->cardButton());
+    std::shared_ptr<KNMyMetrixCodeController> card;
+    ASSERT_TRUE(soon([&] {
+        card = std::dynamic_pointer_cast<KNMyMetrixCodeController>(shownContent());
+        return card && card->schoolDescriptionLabel() && !card->schoolDescriptionLabel()->text().empty();
+    })) << "我的二维码 opens the member's card";
+    advanceBy(1);
+    look("qr_own_card");
+    EXPECT_EQ(card->schoolDescriptionLabel()->text(), "北京大学");
+}
+
 class ShakeLaunchTest : public QRScannerLaunchTest {
 protected:
     ShakeLaunchTest() { device::MotionManager::reset(); }
