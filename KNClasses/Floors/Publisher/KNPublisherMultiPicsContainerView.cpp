@@ -122,8 +122,7 @@ void KNPublisherMultiPicsContainerView::rebuildStrip() {
 
 void KNPublisherMultiPicsContainerView::selected(size_t index, bool isAdd) {
     if (!isAdd) {
-        // The photo editor opens on the tapped photo; the strip remembers where to come back to.
-        lastSelectItemIndex_ = index;
+        editPhotoAtIndex(index);
         return;
     }
     if (isShowingAsssetOrEditController_) {
@@ -151,9 +150,33 @@ public:
         }
     }
     void knImagePickerControllerDidCancel(KNImagePickerController& picker) override {
+        const base::Value records(picker.filterEffectRecordDictionary());
         picker.dismissModalViewController();
         if (const auto panel = panel_.lock()) {
-            panel->knImagePickerControllerDidCancel(base::Value(base::Dictionary{}));
+            panel->knImagePickerControllerDidCancel(records);
+        }
+    }
+
+private:
+    std::weak_ptr<KNPublisherMultiPicsContainerView> panel_;
+};
+
+class PanelImageEditRelay : public KNImageEditViewControllerDelegate {
+public:
+    explicit PanelImageEditRelay(std::weak_ptr<KNPublisherMultiPicsContainerView> panel) : panel_(std::move(panel)) {}
+    void knImageEditViewControllerDidFinishPickingMediaWithInfo(KNImageEditViewController& editor,
+                                                                const base::Value& info) override {
+        if (const auto panel = panel_.lock()) {
+            panel->knImageEditViewControllerDidFinish(editor, info);
+        } else {
+            editor.dismissModalViewControllerAnimated(true);
+        }
+    }
+    void knImageEditViewControllerDidCancel(KNImageEditViewController& editor) override {
+        if (const auto panel = panel_.lock()) {
+            panel->knImageEditViewControllerDidCancel(editor);
+        } else {
+            editor.dismissModalViewControllerAnimated(true);
         }
     }
 
@@ -180,6 +203,11 @@ void KNPublisherMultiPicsContainerView::enterAlbum() {
         }
     }
     picker->setSelectedAssetsArray(std::move(chosen));
+    // The edits made so far stay with their photos, and the host's kind of choice holds.
+    picker->setFilterEffectRecordDictionary(filterEffectRecordDictionary_.isDictionary()
+                                                ? filterEffectRecordDictionary_.asDictionary()
+                                                : base::Dictionary{});
+    picker->setPickerType(pickerType_);
     pickerRelay_ = std::make_shared<PanelImagePickerRelay>(
         std::static_pointer_cast<KNPublisherMultiPicsContainerView>(shared_from_this()));
     picker->setImagePickerControllerDelegate(pickerRelay_);
@@ -223,6 +251,82 @@ void KNPublisherMultiPicsContainerView::knImagePickerControllerDidCancel(const b
         deleteDiskImageWithRecordDic(base::Value(std::move(fresh)));
     }
     isShowingAsssetOrEditController_ = false;
+}
+
+void KNPublisherMultiPicsContainerView::editPhotoAtIndex(size_t index) {
+    lastSelectItemIndex_ = index;
+    const auto parent = parent_.lock();
+    if (!parent || index >= selectedAssets_.size()) {
+        return;
+    }
+    std::vector<base::Value> assets(selectedAssets_.begin(), selectedAssets_.end());
+    auto editor = KNBaseViewController::make<KNImageEditViewController>();
+    editor->setAssetsArray(assets);
+    editor->setSelectedAssetsArray(std::move(assets));
+    editor->setFilterEffectRecordDictionary(filterEffectRecordDictionary_.isDictionary()
+                                                ? filterEffectRecordDictionary_.asDictionary()
+                                                : base::Dictionary{});
+    editor->setInitialPageIndex(static_cast<int64_t>(index));
+    editorRelay_ = std::make_shared<PanelImageEditRelay>(
+        std::static_pointer_cast<KNPublisherMultiPicsContainerView>(shared_from_this()));
+    editor->setDelegate(editorRelay_);
+    parent->presentModalViewController(editor, true);
+}
+
+void KNPublisherMultiPicsContainerView::knImageEditViewControllerDidFinish(KNImageEditViewController& editor,
+                                                                           const base::Value& mediaInfo) {
+    isShowingAsssetOrEditController_ = false;
+    setMediaInfo(mediaInfo);
+    multiSelectView_->setNeedSrollToEnd(false);
+    multiSelectView_->makeItemVisibleAtIndex(lastSelectItemIndex_);
+    if (pickCompletionBlock_) {
+        pickCompletionBlock_(photoExifInfo_, mediaInfo_);
+    }
+    editor.dismissModalViewControllerAnimated(true);
+}
+
+void KNPublisherMultiPicsContainerView::knImageEditViewControllerDidCancel(KNImageEditViewController& editor) {
+    isShowingAsssetOrEditController_ = false;
+    const auto kept = editor.selectedAssetsArray();
+    if (kept.size() != selectedAssets_.size()) {
+        const base::Dictionary records = filterEffectRecordDictionary_.isDictionary()
+                                             ? filterEffectRecordDictionary_.asDictionary()
+                                             : base::Dictionary{};
+        base::Array assets;
+        base::Array urls;
+        for (const auto& asset : kept) {
+            assets.push_back(asset);
+            const base::Value& value =
+                records.find(KNImageEditViewController::keyForFilterEffectRecordWithAsset(asset));
+            if (!KNFilterEffectRecord::isRecord(value)) {
+                continue;
+            }
+            const auto record = KNFilterEffectRecord::fromValue(value);
+            const std::string& path = !record.filterAddedWaterMarkImageFilePath.empty()
+                                          ? record.filterAddedWaterMarkImageFilePath
+                                          : record.filterImageFilePath;
+            if (!path.empty()) {
+                urls.push_back(base::Value(path));
+            }
+        }
+        base::Value info{base::Dictionary{}};
+        info.set(std::string(kKNImagePickerControllerALAssets), base::Value(std::move(assets)));
+        info.set(std::string(kKNImagePickerControllerUIImageUrls), base::Value(std::move(urls)));
+        info.set(std::string(kKNImagePickerControllerFilterEffectDic), base::Value(records));
+        setMediaInfo(std::move(info));
+    }
+    // The records this visit made, none of which was confirmed.
+    for (const auto& [key, record] : editor.tempCacheRecordsDictionary()) {
+        if (record) {
+            record->deleteImageFromDisk();
+        }
+    }
+    if (pickCompletionBlock_) {
+        pickCompletionBlock_(photoExifInfo_, mediaInfo_);
+    }
+    multiSelectView_->setNeedSrollToEnd(false);
+    multiSelectView_->makeItemVisibleAtIndex(lastSelectItemIndex_);
+    editor.dismissModalViewControllerAnimated(true);
 }
 
 void KNPublisherMultiPicsContainerView::showPickedMaxAlertView() {

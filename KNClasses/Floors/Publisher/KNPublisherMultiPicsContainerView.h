@@ -11,6 +11,7 @@
 //
 // Main thread only, except the pipeline's own jobs.
 
+#include "KNClasses/Floors/ImageEditing/KNImageEditViewController.h"
 #include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/Floors/ImageEditing/KNImagePickerMultiSelectView.h"
 #include "KNClasses/Floors/PhotosShared/KNNetworkAlbumPicking.h"
@@ -76,6 +77,13 @@ public:
     void pickerDidFinish(const base::Value& pickerInfo);
     void knImagePickerControllerDidCancel(const base::Value& pickerRecords);
     bool isShowingAsssetOrEditController() const { return isShowingAsssetOrEditController_; }
+
+    // --- Editing (a thumbnail)
+    // The photo editor over the hosting screen, on the whole selection and opened at that photo.
+    void editPhotoAtIndex(size_t index);
+    void knImageEditViewControllerDidFinish(KNImageEditViewController& editor, const base::Value& mediaInfo);
+    // Photos the member removed in the editor leave the selection; the editor's own records go.
+    void knImageEditViewControllerDidCancel(KNImageEditViewController& editor);
 
     // --- Album and quality
     // From the album list: {title, aid}.
@@ -154,5 +162,7 @@ private:
     bool isShowingAsssetOrEditController_ = false;
     // Hears the own photo picker while it is open.
     std::shared_ptr<KNImagePickerControllerDelegate> pickerRelay_;
+    // Hears the photo editor while it is open.
+    std::shared_ptr<KNImageEditViewControllerDelegate> editorRelay_;
     int32_t pickerType_ = 0;
 };

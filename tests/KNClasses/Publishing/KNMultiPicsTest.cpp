@@ -5,18 +5,19 @@
 #include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
 #include "KNClasses/Floors/ImageEditing/ALAssetImage.h"
+#include "KNClasses/Floors/ImageEditing/KNAssetsController.h"
 #include "KNClasses/Floors/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/Floors/ImageEditing/KNImageEditViewController.h"
 #include "KNClasses/Floors/ImageEditing/KNImagePickerCachManager.h"
 #include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
-#include "KNClasses/Photos/KNCreateAlbumViewController.h"
-#include "KNClasses/Photos/KNNetworkAlbumCell.h"
-#include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 #include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
 #include "KNClasses/Floors/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Floors/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Floors/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Photos/KNCreateAlbumViewController.h"
+#include "KNClasses/Photos/KNNetworkAlbumCell.h"
+#include "KNClasses/Photos/KNNetworkAlbumViewController.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCMainSendQueue.h"
@@ -685,11 +686,20 @@ TEST_F(MultiPicsPanelTest, TheAddButtonPicksUpToNinePhotosAndRefusesATenth) {
     EXPECT_EQ(reported.size(), 9u);
 
     // The picker shows the strip's photos chosen; a cancelled pick adds nothing and lets the next visit open.
+    // It gets the strip's edits and the host's kind of choice too.
     strip->multiSelectView()->setMaxItemsCount(20);
-    strip->setMediaInfo(mediaOf({reported[0].find(kKNImagePickerControllerALAssets)[0]}, true));
+    KNFilterEffectRecord edit;
+    edit.filterEffectIndex = 3;
+    base::Value kept = mediaOf({reported[0].find(kKNImagePickerControllerALAssets)[0]}, true);
+    kept.set(std::string(kKNImagePickerControllerFilterEffectDic),
+             base::Value(base::Dictionary{{"image_cach_kept", edit.toValue()}}));
+    strip->setMediaInfo(kept);
+    strip->setPickerType(KNAssetsController::kPickerTypeOnePhoto);
     const auto picker = openPicker(*strip);
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->assetsController()->selectedAssets().size(), 1u);
+    EXPECT_TRUE(picker->filterEffectRecordDictionary().contains("image_cach_kept"));
+    EXPECT_EQ(picker->pickerType(), KNAssetsController::kPickerTypeOnePhoto);
     picker->assetsController()->clickCancelItem();
     settle();
     EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller(), nullptr) << "the picker closes";
@@ -745,6 +755,49 @@ TEST_F(MultiPicsPanelTest, TheStatusEditorSendsTwoPickedPhotosWithItsText) {
     ASSERT_EQ(photos.size(), 2u);
     EXPECT_EQ(photos[0].params.get("caption"), "两张照片");
     EXPECT_EQ(photos[0].params.get("photo_total"), "2");
+}
+
+// A thumbnail opens the photo editor over the publisher at that photo; a photo deleted there and the editor
+// cancelled leaves the strip and the editor's media without it, the others' order kept.
+TEST_F(MultiPicsPanelTest, AThumbnailOpensTheEditorWhoseDeletionTheStripKeepsOnCancel) {
+    const auto publisher = open(KNPublisherViewController::kStatus);
+    const auto owner = publisher->currentViewControl();
+    auto& bar = *owner->bottombar();
+    tap(*bar.photoButton());
+    settle();
+    const auto strip = bar.multiPicsContainerView();
+    ASSERT_NO_FATAL_FAILURE(
+        pickInOwnPicker(*strip, {jpegOf(200, 150, 0, base::Value()), jpegOf(200, 150, 1, base::Value()),
+                                 jpegOf(200, 150, 2, base::Value())}));
+    ASSERT_EQ(strip->selectedAssets().size(), 3u);
+    const std::string second = std::string(strip->selectedAssets()[1].find("url").asString().value_or(""));
+    const std::string third = std::string(strip->selectedAssets()[2].find("url").asString().value_or(""));
+
+    ASSERT_EQ(strip->multiSelectView()->buttonsArray().size(), 3u);
+    strip->multiSelectView()->buttonsArray()[1]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    settle();
+    std::shared_ptr<KNImageEditViewController> editor;
+    ASSERT_TRUE(runUntil([&] {
+        editor = std::dynamic_pointer_cast<KNImageEditViewController>(publisher->modalViewController());
+        return editor != nullptr;
+    })) << "the tapped thumbnail opens the photo editor";
+    advanceBy(1);
+    EXPECT_EQ(editor->numberOfPhotos(), 3u);
+    EXPECT_EQ(editor->currentPageIndex(), 1u) << "at the tapped photo";
+
+    editor->deleteCurrentPage();
+    ASSERT_EQ(editor->selectedAssetsArray().size(), 2u);
+    editor->knImageToolBarClickLeftButton(*editor->toolBar());
+    settle();
+    advanceBy(1);
+    EXPECT_EQ(publisher->modalViewController(), nullptr) << "the editor closes";
+    ASSERT_EQ(strip->selectedAssets().size(), 2u);
+    EXPECT_EQ(strip->multiSelectView()->itemArray().size(), 2u);
+    EXPECT_EQ(strip->selectedAssets()[1].find("url").asString().value_or(""), third);
+    for (const auto& asset : owner->mediaInfo().find(kKNImagePickerControllerALAssets).asArray()) {
+        EXPECT_NE(asset.find("url").asString().value_or(""), second) << "the deleted photo left the post";
+    }
+    EXPECT_EQ(bar.photoBadgeButton()->titleForState(ui::ControlStateNormal), "2");
 }
 
 } // namespace
