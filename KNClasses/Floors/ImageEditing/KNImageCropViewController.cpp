@@ -40,6 +40,9 @@ void KNImageCropViewController::viewDidLoad() {
     const double above = bounds.height() - KNImagePickerToolBar::kHeight;
     cropView_ = KNImageCropView::create(gfx::Rect(0, 0, bounds.width(), above));
     cropView_->setClipsToBounds(true);
+    // The screen grows by the status bar's height once it hides the bar: the photo takes it, the bar and the hint
+    // keep to the bottom.
+    cropView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     cropView_->setCropSize(cropSizeFor(bounds.size, widthFactor_, heightFactor_));
     cropView_->setImageToCrop(image_);
     root->addSubview(cropView_);
@@ -53,6 +56,7 @@ void KNImageCropViewController::viewDidLoad() {
     toolBar_->setDelegate(std::dynamic_pointer_cast<KNImagePickerToolBarDelegate>(shared_from_this()));
     toolBar_->rightButton()->setEnabled(true);
     toolBar_->rightButton()->titleLabel()->setAlpha(1);
+    toolBar_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
     root->addSubview(toolBar_);
 
     auto hint = ui::ImageView::create();
@@ -73,6 +77,8 @@ void KNImageCropViewController::viewDidLoad() {
     label->setFrame(gfx::Rect(std::round((groundSize.width - text.width) / 2), std::round((groundSize.height - 16) / 2),
                               text.width, 16));
     hint->addSubview(label);
+    hint->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleLeftMargin |
+                              ui::AutoresizingFlexibleRightMargin);
     root->addSubview(hint);
 }
 

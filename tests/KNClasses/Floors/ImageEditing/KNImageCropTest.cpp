@@ -93,6 +93,12 @@ TEST_F(ImageCropTest, TheScreenCutsWhenThePhotoRestsAndCancelsFromTheBackButton)
     ASSERT_TRUE(screen->cropView());
     EXPECT_EQ(screen->cropView()->cropSize(), gfx::Size(320, 426));
     EXPECT_TRUE(screen->toolBar()->rightButton()->isEnabled());
+    // Shown, the screen hides the status bar and takes its height: the bar stays at the bottom, the photo centred.
+    const gfx::Rect loaded = screen->view()->frame();
+    screen->view()->setFrame({loaded.x(), loaded.y() - 20, loaded.width(), loaded.height() + 20});
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->toolBar()->frame().maxY(), screen->view()->bounds().maxY());
+    EXPECT_EQ(screen->cropView()->frame().maxY(), screen->toolBar()->frame().y());
     ui::Snapshot::writePng(ui::Snapshot::view(*screen->view()), std::filesystem::current_path() / "crop_screen.png");
 
     screen->toolBar()->rightButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);

@@ -439,6 +439,8 @@ TEST_F(PhotoEditorWaterMarkTest, ALongPhotoIsCroppedFirstAndMarkedClipped) {
     const auto crop = cropScreen();
     ASSERT_TRUE(crop);
     EXPECT_EQ(crop->cropView()->cropSize(), gfx::Size(320, 240));
+    advanceBy(0.5);
+    ui::Snapshot::writePng(ui::Snapshot::screen(), std::filesystem::current_path() / "watermark_crop.png");
     crop->knImageToolBarClickRightButton(*crop->toolBar());
     advanceBy(0.5);
     auto screen = shownWaterMarkEditor();
@@ -481,6 +483,11 @@ TEST_F(PhotoEditorWaterMarkTest, ATapOnTheWatermarkIntroductionOverTheButtonOpen
         editor->featureDidHide();
         ASSERT_TRUE(editor->featureView()) << "the introduction shows";
         const auto intro = editor->featureView();
+        if (!over) {
+            advanceBy(0.5);
+            ui::Snapshot::writePng(ui::Snapshot::screen(),
+                                   std::filesystem::current_path() / "watermark_introduction.png");
+        }
         ui::EventInjector input;
         input.tap(over ? onButton : gfx::Point(160, 100));
         advanceBy(0.5);
