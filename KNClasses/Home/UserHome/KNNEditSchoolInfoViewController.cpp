@@ -37,10 +37,8 @@ void KNNEditSchoolInfoViewController::loadView() {
     tableView_ = makeFormTable("完成");
     replaceBackButton();
 
-    datePicker_ = KNMonthYearPickerView::create(
-        KNMonthYearPickerView::kYears, std::nullopt,
-        std::static_pointer_cast<KNMonthYearPickerViewDelegate>(
-            std::static_pointer_cast<KNNEditSchoolInfoViewController>(shared_from_this())));
+    pickers_ = std::make_shared<KNNSchoolFormPickers>(weak);
+    datePicker_ = KNMonthYearPickerView::create(KNMonthYearPickerView::kYears, std::nullopt, pickers_);
     datePicker_->setMinimumDate(yearDate("1900"));
     datePicker_->setMaximumDate(base::Date::now());
     datePicker_->setDate(yearDate("2010"));
@@ -62,9 +60,8 @@ void KNNEditSchoolInfoViewController::loadView() {
 
     searchSchoolResultView_ =
         KNNSearchSchoolResultView::create({tableView_->frame().x(), 0, kFormWidth, kResultHeight});
-    searchSchoolResultView_->setDelegate(std::static_pointer_cast<KNNSearchResultViewDelegate>(weak.lock()));
-    departmentPickview_ =
-        KNDepartmentPickView::create(std::static_pointer_cast<KNDepartmentPickViewDelegate>(weak.lock()));
+    searchSchoolResultView_->setDelegate(pickers_);
+    departmentPickview_ = KNDepartmentPickView::create(pickers_);
     setRightButtonEnabled(false);
     tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(weak.lock()));
     tableView_->setDelegate(std::dynamic_pointer_cast<ui::TableViewDelegate>(shared_from_this()));
@@ -447,4 +444,27 @@ void KNNEditSchoolInfoViewController::onClickCompletion() {
                    }
                    self->popEditor();
                });
+}
+
+// --- The pickers' listener
+
+void KNNSchoolFormPickers::searchResultViewSelected(KNNSearchResultView& view, const std::any& entry) {
+    with([&](KNNEditSchoolInfoViewController& form) { form.searchResultViewSelected(view, entry); });
+}
+
+void KNNSchoolFormPickers::departmentPickViewDidFinishSelect(KNDepartmentPickView& picker,
+                                                             const KNNSearchDepartmentResultItem& item) {
+    with([&](KNNEditSchoolInfoViewController& form) { form.departmentPickViewDidFinishSelect(picker, item); });
+}
+
+void KNNSchoolFormPickers::departmentPickViewDidCancel(KNDepartmentPickView& picker) {
+    with([&](KNNEditSchoolInfoViewController& form) { form.departmentPickViewDidCancel(picker); });
+}
+
+void KNNSchoolFormPickers::pickerViewDateDidFinish(ui::PickerView& wheel, const std::string& date) {
+    with([&](KNNEditSchoolInfoViewController& form) { form.pickerViewDateDidFinish(wheel, date); });
+}
+
+void KNNSchoolFormPickers::pickerViewDidCancel(KNMonthYearPickerView& picker) {
+    with([&](KNNEditSchoolInfoViewController& form) { form.pickerViewDidCancel(picker); });
 }

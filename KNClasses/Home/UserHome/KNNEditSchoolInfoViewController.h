@@ -10,6 +10,7 @@
 
 #include "KNClasses/Home/UserHome/KNDepartmentPickView.h"
 #include "KNClasses/Home/UserHome/KNMonthYearPickerView.h"
+#include "KNClasses/Home/UserHome/KNNHomeListener.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewController.h"
 #include "KNClasses/Home/UserHome/KNNSearchSchoolResultView.h"
 
@@ -56,12 +57,26 @@ struct KNNViewAndData {
     std::shared_ptr<ui::TextField> enrollField;
 };
 
+class KNNEditSchoolInfoViewController;
+
+// The school form's pickers: the year wheel, the school search's results and the department list.
+class KNNSchoolFormPickers final : public KNMonthYearPickerViewDelegate,
+                                   public KNNSearchResultViewDelegate,
+                                   public KNDepartmentPickViewDelegate,
+                                   public KNNHomeListener<KNNEditSchoolInfoViewController> {
+public:
+    using KNNHomeListener::KNNHomeListener;
+    void searchResultViewSelected(KNNSearchResultView& view, const std::any& entry) override;
+    void departmentPickViewDidFinishSelect(KNDepartmentPickView& picker,
+                                           const KNNSearchDepartmentResultItem& item) override;
+    void departmentPickViewDidCancel(KNDepartmentPickView& picker) override;
+    void pickerViewDateDidFinish(ui::PickerView& wheel, const std::string& date) override;
+    void pickerViewDidCancel(KNMonthYearPickerView& picker) override;
+};
+
 class KNNEditSchoolInfoViewController : public KNNProfileEditViewController,
                                         public ui::TableViewDataSource,
-                                        public ui::TextFieldDelegate,
-                                        public KNMonthYearPickerViewDelegate,
-                                        public KNNSearchResultViewDelegate,
-                                        public KNDepartmentPickViewDelegate {
+                                        public ui::TextFieldDelegate {
 public:
     static constexpr double kRowHeight = 44;
     static constexpr double kFooterHeight = 13;
@@ -104,12 +119,12 @@ public:
     // Every change of a school field's text.
     void onInputSchoolNameContentChanged(ui::TextField& field);
 
-    void searchResultViewSelected(KNNSearchResultView& view, const std::any& entry) override;
-    void departmentPickViewDidFinishSelect(KNDepartmentPickView& picker,
-                                           const KNNSearchDepartmentResultItem& item) override;
-    void departmentPickViewDidCancel(KNDepartmentPickView& picker) override;
-    void pickerViewDateDidFinish(ui::PickerView& wheel, const std::string& date) override;
-    void pickerViewDidCancel(KNMonthYearPickerView& picker) override;
+    // --- What the pickers tell, through their listener
+    void searchResultViewSelected(KNNSearchResultView& view, const std::any& entry);
+    void departmentPickViewDidFinishSelect(KNDepartmentPickView& picker, const KNNSearchDepartmentResultItem& item);
+    void departmentPickViewDidCancel(KNDepartmentPickView& picker);
+    void pickerViewDateDidFinish(ui::PickerView& wheel, const std::string& date);
+    void pickerViewDidCancel(KNMonthYearPickerView& picker);
 
     const std::vector<KNNViewAndData>& viewAndData() const { return viewAndData_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
@@ -150,4 +165,5 @@ private:
     std::string searchedText_;
     std::weak_ptr<ui::TextField> searchField_;
     std::shared_ptr<KCGetSearchSchoolInfoRequest> searchRequest_;
+    std::shared_ptr<KNNSchoolFormPickers> pickers_;
 };

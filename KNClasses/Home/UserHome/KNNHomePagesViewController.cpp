@@ -29,36 +29,19 @@ constexpr int32_t kFeedListType = 100;
 constexpr double kRequestButtonTop = 10;
 constexpr double kRequestButtonHeight = 47;
 
-std::string_view titleIdentifier(KNNHomePagesViewController::SubPage kind) {
-    using SubPage = KNNHomePagesViewController::SubPage;
-    switch (kind) {
-    case SubPage::Visitors:
-        return "ZZ_VISTORS_PROFILE_EXTEND_ITEM";
-    case SubPage::FeedList:
-        return "ZZ_NEWSFEED_PROFILE_EXTEND_ITEM";
-    case SubPage::Profile:
-        return "ZZ_INFO_PROFILE_EXTEND_ITEM";
-    case SubPage::Albums:
-        return "ZZ_PHOTO_PROFILE_EXTEND_ITEM";
-    case SubPage::Blogs:
-        return "ZZ_BLOG_PROFILE_EXTEND_ITEM";
-    case SubPage::Statuses:
-        return "ZZ_STATUS_PROFILE_EXTEND_ITEM";
-    case SubPage::Shares:
-        return "ZZ_SHARE_PROFILE_EXTEND_ITEM";
-    case SubPage::Board:
-        return "GOSSIP_PAGEPROFILE_EXTEND_ITEM";
-    default:
-        return "ZZ_FAVORITES_PROFILE_EXTEND_ITEM";
-    }
-}
-
 } // namespace
 
 KNNHomePagesViewController::~KNNHomePagesViewController() {
     if (userInfoRequest_) {
         userInfoRequest_->cancelRequest();
     }
+}
+
+KNNHomeListeners& KNNHomePagesViewController::listeners() {
+    if (!listeners_) {
+        listeners_ = std::make_unique<KNNHomeListeners>(self<KNNHomePagesViewController>());
+    }
+    return *listeners_;
 }
 
 std::string_view KNNHomePagesViewController::pageWord(SubPage kind) {
@@ -116,7 +99,7 @@ void KNNHomePagesViewController::buildPages(bool ownHead) {
     backScrollView_->addSubview(userCoverView_);
     coverEditor_ = makeCoverEditor();
     refreshHeader_ = KVRefreshTableHeaderView::create(gfx::Rect(0, -kCoverHeight, width, kCoverHeight));
-    refreshHeader_->setDelegate(self<KVRefreshTableHeaderDelegate>());
+    refreshHeader_->setDelegate(listeners().header);
     backScrollView_->addSubview(refreshHeader_);
 
     nameBlock_ = ui::View::create(gfx::Rect(0, kNameBlockTop, width, kNameBlockHeight));
@@ -140,7 +123,7 @@ void KNNHomePagesViewController::buildPages(bool ownHead) {
     headView_->setUserInteractionEnabled(true);
     headView_->setImage(skin->imageForKey("main_head_profile"));
     backScrollView_->addSubview(headView_);
-    headTouchView_ = KNUserHomeParts::headTouchLayer(ownHead, self<KNCatalogHeaderViewDelegate>());
+    headTouchView_ = KNUserHomeParts::headTouchLayer(ownHead, listeners().header);
     headView_->addSubview(headTouchView_);
 
     view()->addSubview(backScrollView_);
@@ -322,7 +305,7 @@ std::shared_ptr<KNNativePlugIn> KNNHomePagesViewController::getPluginInstance() 
         TesselSettings::shareInstance().pluginSettings().find(std::string(KNNativePlugIn::kClassName));
     plugin_ = settings.isNull() ? std::make_shared<KNNativePlugIn>(host)
                                 : std::make_shared<KNNativePlugIn>(host, std::optional<base::Value>(settings));
-    plugin_->setOtherDelegate(std::static_pointer_cast<KNMiniPublisherDelegate>(host));
+    plugin_->setOtherDelegate(listeners().commentBar);
     return plugin_;
 }
 
@@ -385,7 +368,7 @@ void KNNHomePagesViewController::changePage(int32_t subPageId) {
 }
 
 void KNNHomePagesViewController::loadPageModel(int32_t subPageId) {
-    const auto delegate = self<KNModelDelegate>();
+    const std::shared_ptr<KNModelDelegate> delegate = listeners().models;
     const SubPage kind = kindOf(subPageId);
     if (kind == SubPage::FeedList) {
         if (!newsFeedListModel_) {
@@ -640,8 +623,8 @@ double KNNHomePagesViewController::layoutAlbums(double width) {
         albumGridView_->setRowMargin(17);
         albumGridView_->setCellWidth(KNNUserAlbumGridCell::kWidth);
         albumGridView_->setCellHeight(124);
-        albumGridView_->setDataSourceDelegate(self<KNGridDataSourceDelegate>());
-        albumGridView_->setDelegate(self<KNGridViewDelegate>());
+        albumGridView_->setDataSourceDelegate(listeners().grids);
+        albumGridView_->setDelegate(listeners().grids);
     }
     albumGridView_->setFrame(gfx::Rect(0, kAlbumTitleHeight, width, albumGridHeight(count)));
     isLoadMoreEnable_ = false;
@@ -675,137 +658,6 @@ double KNNHomePagesViewController::layoutAlbums(double width) {
         height += 50;
     }
     return height;
-}
-
-// --- Table
-
-size_t KNNHomePagesViewController::listCount() const {
-    const SubPage kind = kindOf(shownPageId_);
-    if (kind == SubPage::FeedList) {
-        return newsFeedListModel_ ? newsFeedListModel_->resultAry().size() : 0;
-    }
-    return isTimeline(kind) && userHomeModel_ ? userHomeModel_->resultAry().size() : 0;
-}
-
-KNNFeedItemPtr KNNHomePagesViewController::listItem(size_t index) const {
-    if (kindOf(shownPageId_) == SubPage::FeedList) {
-        return newsFeedListModel_ ? newsFeedListModel_->feedAtIndex(static_cast<int64_t>(index)) : nullptr;
-    }
-    return userHomeModel_ ? userHomeModel_->feedAtIndex(index) : nullptr;
-}
-
-bool KNNHomePagesViewController::listHasMore() const {
-    if (kindOf(shownPageId_) == SubPage::FeedList) {
-        return newsFeedListModel_ && newsFeedListModel_->isFeedListHasMore();
-    }
-    return userHomeModel_ && userHomeModel_->isFeedListHasMore();
-}
-
-void KNNHomePagesViewController::setTableViewDelegate(bool attached) {
-    if (!tableView_) {
-        return;
-    }
-    if (attached) {
-        tableView_->setDataSource(self<ui::TableViewDataSource>());
-        tableView_->setDelegate(self<ui::TableViewDelegate>());
-    } else {
-        tableView_->setDataSource({});
-        tableView_->setDelegate({});
-    }
-}
-
-int KNNHomePagesViewController::numberOfRowsInSection(ui::TableView&, int) {
-    const size_t count = listCount();
-    return static_cast<int>(count + (count > 0 ? 1 : 0) + (hasTitleRow(kindOf(shownPageId_)) ? 1 : 0));
-}
-
-ui::TableViewCellPtr KNNHomePagesViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                       const ui::IndexPath& indexPath) {
-    const SubPage kind = kindOf(shownPageId_);
-    const int titleRows = hasTitleRow(kind) ? 1 : 0;
-    const size_t count = listCount();
-    ui::TableViewCellPtr cell;
-    if (indexPath.row < titleRows) {
-        const std::string identifier(titleIdentifier(kind));
-        auto title =
-            std::dynamic_pointer_cast<KNNHomePageDescribeCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
-        if (!title) {
-            title = KNNHomePageDescribeCell::create(identifier, pageTitle(shownPageId_));
-        }
-        title->titleLabel()->label()->setText(pageTitle(shownPageId_));
-        cell = title;
-    } else if (const auto row = static_cast<size_t>(indexPath.row - titleRows); row == count && count > 0) {
-        cell = KNUserHomeParts::timelineLastRow(tableView, listHasMore(), self<KNNGetMoreTableViewCellDelegate>(),
-                                                getMoreButton_, noMoreButton_);
-    } else if (const KNNFeedItemPtr item = listItem(row)) {
-        const bool blogs = kind == SubPage::Blogs;
-        if (const auto feed =
-                KNUserHomeParts::timelineCell(tableView, item, self<NewsFeedTableCellDelegate>(), blogs)) {
-            if (isTimeline(kind)) {
-                // A timeline's entries are the owner's.
-                item->setUserId(ownerId_);
-                if (const std::string name = timelineOwner().first; !blogs && !name.empty()) {
-                    item->setUserName(name);
-                }
-            }
-            KNUserHomeParts::show(*feed, item, tableView, blogs);
-            cell = feed;
-        }
-    }
-    if (!cell) {
-        cell = tableView.dequeueReusableCellWithIdentifier("BlankCell");
-        if (!cell) {
-            cell = ui::TableViewCell::create(ui::TableViewCellStyle::Default, "BlankCell");
-        }
-    }
-    auto selected = ui::ImageView::create();
-    selected->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_select_bg"));
-    cell->setSelectedBackgroundView(selected);
-    return cell;
-}
-
-std::optional<double> KNNHomePagesViewController::heightForRowAtIndexPath(ui::TableView& tableView,
-                                                                          const ui::IndexPath& indexPath) {
-    const SubPage kind = kindOf(shownPageId_);
-    const int titleRows = hasTitleRow(kind) ? 1 : 0;
-    if (indexPath.row < titleRows) {
-        return KNNHomePageDescribeCell::getHeight();
-    }
-    const auto row = static_cast<size_t>(indexPath.row - titleRows);
-    if (row >= listCount()) {
-        return KNNGetMoreTableViewCell::height();
-    }
-    const KNNFeedItemPtr item = listItem(row);
-    const int32_t cellKind = kind == SubPage::Blogs ? 1 : (item ? item->newsFeedCellType() : 0);
-    return KNNNewsFeedCell::cellHeight(&tableView, item, cellKind);
-}
-
-void KNNHomePagesViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-    if (indexPath.row < (hasTitleRow(kindOf(shownPageId_)) ? 1 : 0)) {
-        return;
-    }
-    const auto cell = tableView.cellForRowAtIndexPath(indexPath);
-    if (const auto more = std::dynamic_pointer_cast<KNNGetMoreTableViewCell>(cell); more && more->isActive()) {
-        more->showIndicator();
-    } else if (const auto feed = std::dynamic_pointer_cast<KNNNewsFeedCell>(cell)) {
-        feed->cellDidSelected();
-        tableView.deselectRowAtIndexPath(indexPath, false);
-    }
-}
-
-void KNNHomePagesViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell,
-                                                 const ui::IndexPath& indexPath) {
-    if (indexPath.row == 0 && hasTitleRow(kindOf(shownPageId_))) {
-        if (const auto stripe = KCResManager::getInstance()->imageForKey("userhome_title_bg")) {
-            cell.setBackgroundColor(gfx::Color::patternImage(stripe));
-        }
-    }
-}
-
-void KNNHomePagesViewController::didEndDisplayingCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) {
-    if (auto* feed = dynamic_cast<KNNNewsFeedCell*>(&cell)) {
-        feed->cancelLoadMyImage();
-    }
 }
 
 // --- Scrolling, paging and refresh

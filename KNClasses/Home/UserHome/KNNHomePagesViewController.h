@@ -10,21 +10,18 @@
 //
 // Main thread only.
 
-#include "KNClasses/Floors/Components/Table/KVRefreshTableHeaderView.h"
 #include "KNClasses/Floors/Heads/KNUserHead.h"
 #include "KNClasses/Floors/Heads/KVUICover.h"
-#include "KNClasses/Floors/Lists/KNModelDelegate.h"
 #include "KNClasses/Floors/Main/KNCatalogHeaderView.h"
 #include "KNClasses/Floors/NewsFeedCell/KNNFeedActionTargets.h"
 #include "KNClasses/Floors/NewsFeedCell/KNNGetMoreTableViewCell.h"
-#include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
-#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListObserver.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNSentComment.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Floors/TesselPage/KNNativePlugIn.h"
 #include "KNClasses/Floors/TesselPage/KNTesCommentBarHost.h"
 #include "KNClasses/Home/UserHome/KNGridView.h"
+#include "KNClasses/Home/UserHome/KNNHomePagesListeners.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -55,16 +52,6 @@ class KNNMetrixMiniButton;
 
 class KNNHomePagesViewController : public KNNavigationViewController,
                                    public KNNavigationViewControllerDelegate,
-                                   public ui::TableViewDataSource,
-                                   public KNModelDelegate,
-                                   public KNNNewsFeedListObserver,
-                                   public KNGridDataSourceDelegate,
-                                   public KNGridViewDelegate,
-                                   public KVRefreshTableHeaderDelegate,
-                                   public KNNGetMoreTableViewCellDelegate,
-                                   public NewsFeedTableCellDelegate,
-                                   public KNCatalogHeaderViewDelegate,
-                                   public KNMiniPublisherDelegate,
                                    public KNTesCommentBarHost,
                                    public KNCoverEditingHost {
 public:
@@ -111,21 +98,21 @@ public:
     std::string pageTitle(int32_t subPageId) const;
     static int32_t albumGridHeight(int32_t count);
 
-    void modelDidStartLoad(KNModel& model) override;
-    void modelDidFinishLoad(KNModel& model) override;
-    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
-    void modelDidCancelLoad(KNModel& model) override;
+    // --- What the sub-pages' models tell, through the home's listener
+    void modelDidStartLoad(KNModel& model);
+    void modelDidFinishLoad(KNModel& model);
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error);
+    void modelDidCancelLoad(KNModel& model);
     // A failed header or sub-page load (no model for the header).
     void showLoadFailure(const KCError* error);
     // Set after a failed load of an empty sub-page: the server's code, or "0" without one.
     const std::optional<std::string>& usererror() const { return usererror_; }
 
     // --- The table of the news feed and the timelines
-    void setTableViewDelegate(bool attached) override;
-    void finishGetNewsFeedFromCache() override {}
-    bool tableViewIsGettingCellHeight() const override { return false; }
-    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    // The table's data source is the rows listener, which asks these.
+    virtual void setTableViewDelegate(bool attached);
+    virtual int numberOfRowsInSection(ui::TableView& tableView, int section);
+    virtual ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath);
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void willDisplayCell(ui::TableView& tableView, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
@@ -135,7 +122,7 @@ public:
     size_t listCount() const;
     KNNFeedItemPtr listItem(size_t index) const;
     bool listHasMore() const;
-    void startLoadingAction() override;
+    void startLoadingAction();
     // The next page of the shown list, when it has one and nothing loads.
     void loadNextPage();
 
@@ -145,15 +132,19 @@ public:
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
     // The outer view's offset at which the header is collapsed.
     double lockOffset() const;
-    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
-    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
-    std::shared_ptr<ui::ScrollView> kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView& header) override;
+    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header);
+    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header);
+    std::shared_ptr<ui::ScrollView> kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView& header);
     bool isDragRefreshing() const { return isDragRefreshing_; }
 
     // --- Head touches: shaded while pressed; lifted inside, the home's own answer.
-    void touchBeginWithHeaderView(KNCatalogHeaderView& header) override;
-    void touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) override;
-    void touchCancelWithHeaderView(KNCatalogHeaderView& header) override;
+    void touchBeginWithHeaderView(KNCatalogHeaderView& header);
+    void touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside);
+    void touchCancelWithHeaderView(KNCatalogHeaderView& header);
+
+    // --- The album and visitor grids: each home makes its cells and answers their taps.
+    virtual ui::ViewPtr instanceGridCellWithFrame(const gfx::Rect& frame, const std::any& data) = 0;
+    virtual void gridViewItemSelected(int32_t index, const std::any& data) = 0;
 
     void changeSkinAction(KCResManager& manager) override;
     // While shown, a voice that starts playing counts its play.
@@ -168,17 +159,20 @@ public:
     };
     // The target of the table's row of the type; a type no row lists is commented on as a blog.
     static KNNCommentTarget commentTargetOf(int32_t type, std::span<const CommentKind> kinds);
-    void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
-    bool newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data) override;
+    // --- What the feed cells report, through the cells listener
+    void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data);
+    bool newsFeedMoreOperation(int32_t mask, const KNNFeedItemPtr& data);
+    // A tapped photo where the home zooms it itself; false leaves it to the cell.
+    virtual bool popupPhotoView(const std::shared_ptr<ui::View>&, const gfx::Rect&, const KNNFeedItemPtr&) {
+        return false;
+    }
     // The address of a feed's place page; nothing for a kind without one, a feed without a place or no host.
     static std::optional<std::string> placeAddress(const KNNNewsFeedItemBase& item);
     // Takes the feed out of the shown list at once and queues its delete.
     void deleteFeed(const KNNFeedItemPtr& item);
-    std::optional<bool> checkIsMyHomePage() override { return isOwnHome(); }
-    std::optional<int32_t> currentHomePageSubPage() override { return shownPageId_; }
     // A mention opens its member's home or page; a link a group (a bare number) or the page the server names.
-    bool attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
-    bool attributedLabelLinkAction(const std::string& linkUrl) override;
+    bool attributedLabelAtAction(const std::shared_ptr<KCUser>& user);
+    bool attributedLabelLinkAction(const std::string& linkUrl);
     void openUrlLink(const std::string& url);
     // A voice of the shown list started playing ({"ownerId", "url", "audioId", "userId", "sourcetype"}).
     void increasePlayCount(const base::Value& info);
@@ -191,11 +185,11 @@ public:
     const std::shared_ptr<KNNativePlugIn>& plugin() const { return plugin_; }
     std::shared_ptr<ui::TableView> commentBarTable() const override { return tableView_; }
     // The friends picked in the bar's @-picker, recorded with the next send.
-    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
+    bool atFriendFinished(const base::Array& friends, bool dismissed);
     // The comment button (code 4) opens the bar over the cell.
-    bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
+    bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame);
     // A sent comment shows at once under its row as the newest of the row's summary.
-    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    virtual void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo);
 
     // --- Views
     const std::shared_ptr<ui::ScrollView>& backScrollView() const { return backScrollView_; }
@@ -226,6 +220,8 @@ public:
 protected:
     KNNHomePagesViewController() = default;
     template <class T> std::shared_ptr<T> self() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
+    // The listeners that other objects call, made on first use (the home must be shared by then).
+    KNNHomeListeners& listeners();
 
     // --- What each home fills in
     // The owner word of title rows: "我" on the own home.
@@ -326,4 +322,5 @@ protected:
     std::shared_ptr<KCBaseRequest> linkRequest_;
     base::Dictionary statisticalParams_;
     base::Array atFriendsInfo_;
+    std::unique_ptr<KNNHomeListeners> listeners_;
 };

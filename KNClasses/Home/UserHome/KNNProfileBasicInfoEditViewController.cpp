@@ -82,8 +82,10 @@ void KNNProfileBasicInfoEditViewController::loadView() {
     }
     replaceBackButton();
 
-    const auto pickerDelegate = std::dynamic_pointer_cast<KNPickerViewDelegate>(shared_from_this());
-    const auto areaDelegate = std::dynamic_pointer_cast<KNAreaPickerDelegate>(shared_from_this());
+    pickers_ = std::make_shared<KNNBasicInfoPickers>(
+        std::static_pointer_cast<KNNProfileBasicInfoEditViewController>(shared_from_this()));
+    const std::shared_ptr<KNPickerViewDelegate> pickerDelegate = pickers_;
+    const std::shared_ptr<KNAreaPickerDelegate> areaDelegate = pickers_;
     birthPicker_ = KNView::make<KNDatePickerView>(
         base::Date::parse(kDefaultBirthday, KNDatePickerView::kDateFormat, {}, KNDatePickerView::kLocale)
             .value_or(base::Date()));
@@ -284,4 +286,22 @@ void KNNProfileBasicInfoEditViewController::saved() {
 
 void KNNProfileBasicInfoEditViewController::backAction() {
     leave(isBasicInfoChanged());
+}
+
+// --- The pickers' listener
+
+void KNNBasicInfoPickers::confirmPickerView(ui::View& picker, const std::string& content) {
+    with([&](KNNProfileBasicInfoEditViewController& form) { form.confirmPickerView(picker, content); });
+}
+
+void KNNBasicInfoPickers::cancelPickerView(ui::View& picker) {
+    with([&](KNNProfileBasicInfoEditViewController& form) { form.cancelPickerView(picker); });
+}
+
+void KNNBasicInfoPickers::pickerAreaDidFinish(KNAreaPickerView& picker) {
+    with([&](KNNProfileBasicInfoEditViewController& form) { form.pickerAreaDidFinish(picker); });
+}
+
+void KNNBasicInfoPickers::pickerAreaDidCancel(KNAreaPickerView& picker) {
+    with([&](KNNProfileBasicInfoEditViewController& form) { form.pickerAreaDidCancel(picker); });
 }

@@ -10,6 +10,7 @@
 #include "KNClasses/Floors/Components/Widgets/KNDatePickerView.h"
 #include "KNClasses/Floors/Components/Widgets/KNPickerViewDelegate.h"
 #include "KNClasses/Home/UserHome/KNAreaPickerView.h"
+#include "KNClasses/Home/UserHome/KNNHomeListener.h"
 #include "KNClasses/Home/UserHome/KNNPairPicker.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditViewController.h"
 #include "KNClasses/Home/UserHome/KNNProfileEditing.h"
@@ -26,11 +27,23 @@
 #include <string>
 #include <vector>
 
+class KNNProfileBasicInfoEditViewController;
+
+// The basic form's pickers: the date and pair wheels and the area wheel.
+class KNNBasicInfoPickers final : public KNPickerViewDelegate,
+                                  public KNAreaPickerDelegate,
+                                  public KNNHomeListener<KNNProfileBasicInfoEditViewController> {
+public:
+    using KNNHomeListener::KNNHomeListener;
+    void confirmPickerView(ui::View& picker, const std::string& content) override;
+    void cancelPickerView(ui::View& picker) override;
+    void pickerAreaDidFinish(KNAreaPickerView& picker) override;
+    void pickerAreaDidCancel(KNAreaPickerView& picker) override;
+};
+
 class KNNProfileBasicInfoEditViewController : public KNNProfileEditViewController,
                                               public ui::TableViewDataSource,
-                                              public ui::TextFieldDelegate,
-                                              public KNPickerViewDelegate,
-                                              public KNAreaPickerDelegate {
+                                              public ui::TextFieldDelegate {
 public:
     static constexpr double kRowHeight = 43;
     static constexpr double kTableWidth = 304;
@@ -47,10 +60,11 @@ public:
     void onSave();
     void backAction();
     bool formChanged() const override { return isBasicInfoChanged(); }
-    void confirmPickerView(ui::View& picker, const std::string& content) override;
-    void cancelPickerView(ui::View& picker) override;
-    void pickerAreaDidFinish(KNAreaPickerView& picker) override;
-    void pickerAreaDidCancel(KNAreaPickerView& picker) override;
+    // --- What the pickers tell, through their listener
+    void confirmPickerView(ui::View& picker, const std::string& content);
+    void cancelPickerView(ui::View& picker);
+    void pickerAreaDidFinish(KNAreaPickerView& picker);
+    void pickerAreaDidCancel(KNAreaPickerView& picker);
     bool textFieldShouldBeginEditing(ui::TextField& textField) override;
 
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;
@@ -97,4 +111,5 @@ private:
     // What the form showed at the start, to tell a change.
     std::array<std::string, 3> firstTexts_;
     int32_t firstGender_ = -1;
+    std::shared_ptr<KNNBasicInfoPickers> pickers_;
 };

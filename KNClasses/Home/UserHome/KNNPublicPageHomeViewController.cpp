@@ -4,9 +4,22 @@
 #include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
 #include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNAlbumClass.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCheckInFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedShareParts.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNShareCheckInFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedLinkFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSharedPhotoFeedItem.h"
+#include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNUserHomeFeedItems.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNPageIdentity.h"
+#include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNUserAlbumDataSource.h"
@@ -15,6 +28,7 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeTitle.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
+#include "KNClasses/Photos/PhotosRoutes.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
@@ -30,6 +44,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -428,4 +444,259 @@ void KNNPublicPageHomeViewController::changeFan(bool follow) {
     fanRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
                                             {"page_id", base::Value(ownerId_)}},
                            follow ? "page/becomeFan" : "page/quitFans");
+}
+
+// --- The page home's photo and album taps: the tapped feed photo zooms to the full screen, then the photo viewer
+// opens; an album opens with the page as the sharer of what it shared.
+
+namespace {
+
+std::optional<int64_t> pagePhotoId(int64_t id) {
+    return id ? std::optional<int64_t>(id) : std::nullopt;
+}
+
+bool pageKindIn(int32_t kind, std::initializer_list<int32_t> kinds) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+// The shared photo or album of a share or a shared check-in, and the album the photo lies in (0: unknown).
+std::pair<std::shared_ptr<KNNNewsSharePhotoAttacheMent>, int64_t> pageSharedPhoto(const KNNNewsFeedItemBase& item) {
+    if (const auto* photo = dynamic_cast<const KNNSharedPhotoFeedItem*>(&item)) {
+        return {photo->attachMent(), photo->albumId()};
+    }
+    if (const auto* checkIn = dynamic_cast<const KNNShareCheckInFeedItem*>(&item)) {
+        return {checkIn->attachMent(), checkIn->albumId()};
+    }
+    return {nullptr, 0};
+}
+
+} // namespace
+
+std::optional<KNNFeedActionTargets::Album>
+KNNPublicPageHomeViewController::albumTarget(const KNNNewsFeedItemBase& item) const {
+    const int32_t type = item.type();
+    const auto* favourite = type == 65531 ? dynamic_cast<const KNNCollectionFeedItem*>(&item) : nullptr;
+    const int32_t kind = favourite ? favourite->collectionType() : 0;
+    const std::optional<int64_t> page = pagePhotoId(ownerId_);
+    KNNFeedActionTargets::Album target;
+    std::optional<int64_t> albumOfPhoto;
+    if (pageKindIn(type, {701, 710, 709, 2013, 2038, 8024, 8026, 8028})) {
+        const KNNNewsFeedAlbumParts* parts = dynamic_cast<const KNNPhotoFeedItem*>(&item);
+        if (!parts) {
+            parts = dynamic_cast<const KNNCheckInFeedItem*>(&item);
+        }
+        if (parts) {
+            target.ref.uid = pagePhotoId(item.userId());
+            target.albumId = pagePhotoId(std::strtoll(parts->albumId().c_str(), nullptr, 10));
+        }
+    } else if (pageKindIn(type, {104, 2009, 8020, 2035})) {
+        if (const auto shared = pageSharedPhoto(item).first) {
+            // A shared album's attachment is the album itself.
+            target.ref = {pagePhotoId(shared->sourceOwnerID()), std::nullopt, pagePhotoId(shared->sourceID()), page};
+            target.albumId = pagePhotoId(shared->mediaID());
+        }
+    } else if (favourite && pageKindIn(kind, {8, 136, 2035})) {
+        target.ref = {pagePhotoId(favourite->sourceOwnerID()), std::nullopt, pagePhotoId(favourite->shareID()), page};
+        target.albumId = pagePhotoId(favourite->sourceID());
+    } else if (favourite && pageKindIn(kind, {2, 22, 2036})) {
+        target.ref = {pagePhotoId(favourite->sourceOwnerID()), pagePhotoId(favourite->sourceID()),
+                      pagePhotoId(favourite->shareID()), page};
+        if (favourite->albumInfo() && favourite->albumInfo()->albumID() > 0) {
+            albumOfPhoto = favourite->albumInfo()->albumID();
+        }
+    } else if (pageKindIn(type, {103, 111, 2004, 2036, 8022, 8025, 8027, 8029})) {
+        const auto [shared, albumId] = pageSharedPhoto(item);
+        if (shared) {
+            target.ref = {pagePhotoId(shared->sourceOwnerID()), pagePhotoId(shared->mediaID()),
+                          pagePhotoId(shared->sourceID()), page};
+        }
+        if (albumId > 0) {
+            albumOfPhoto = albumId;
+        }
+    } else {
+        return std::nullopt;
+    }
+    if (target.ref.pid) {
+        // A photo opens its album, asked of the server when the row does not name it.
+        target.albumId = albumOfPhoto;
+        target.byPhoto = !target.albumId && target.ref.uid && target.ref.shareId && target.ref.shareUid;
+    }
+    if ((target.ref.uid && target.albumId) || target.byPhoto) {
+        return target;
+    }
+    return std::nullopt;
+}
+
+void KNNPublicPageHomeViewController::nativeProfileViewFriendsItemClicked(KNNProfileView&, int32_t kind) {
+    KNNFeedLeavingBase::stopVoicePlayback();
+    if (auto friends = FriendsRoutes::kList.make({ownerId_, kind, pageName_})) {
+        pushScreen(friends);
+    }
+}
+
+KNNFeedPhotoRef KNNPublicPageHomeViewController::popupPhotoRef(const KNNNewsFeedItemBase& item) const {
+    // A favourite photo or album was shared by the page itself.
+    if (const auto* favourite = dynamic_cast<const KNNCollectionFeedItem*>(&item);
+        favourite && item.type() == 65531 && (favourite->collectionType() == 2 || favourite->collectionType() == 22)) {
+        return {pagePhotoId(favourite->sourceOwnerID()), pagePhotoId(favourite->sourceID()),
+                pagePhotoId(favourite->shareID()), pagePhotoId(ownerId_)};
+    }
+    // The page counts no clicks of promoted photos.
+    std::string clickUrl;
+    return KNNFeedPhotoPopup::photoRef(item, clickUrl);
+}
+
+bool KNNPublicPageHomeViewController::popupPhotoView(const std::shared_ptr<ui::View>& imageView,
+                                                     const gfx::Rect& fromFrame, const KNNFeedItemPtr& data) {
+    if (photoPopup_->isRunning() || !data) {
+        return true;
+    }
+    const KNNFeedPhotoRef photo = popupPhotoRef(*data);
+    if (!photo.uid || !photo.pid || !std::dynamic_pointer_cast<ui::ImageView>(imageView)) {
+        return true;
+    }
+    KNNFeedLeavingBase::stopVoicePlayback();
+    const base::Value likeInfo = data->likeInfoDic();
+    photoPopup_->zoom(*view(), imageView, fromFrame, [photo, likeInfo](const gfx::ImagePtr&) {
+        if (auto viewer = KNNFeedLeavingBase::withoutBar(
+                PhotosRoutes::kPhoto.make({photo.uid, photo.pid, photo.shareId, photo.shareUid, likeInfo}))) {
+            KNNFeedLeavingBase::presentOnRoot(viewer, false);
+        }
+    });
+    return true;
+}
+
+// --- Sharing and collecting a row of the page home: the page owns what it shows, and the publisher starts with
+// the sharer's comment quoted.
+
+namespace {
+
+bool pageShareKindIn(int32_t type, std::initializer_list<int32_t> kinds) {
+    return std::find(kinds.begin(), kinds.end(), type) != kinds.end();
+}
+
+std::string pageShareText(const std::shared_ptr<KNNCustomRichText>& text) {
+    return text ? text->richText() : std::string();
+}
+
+// How the start text reads: plain "//name: quote", forwarded "转自name: quote" (or "转自name"), or always
+// quoting ("//name: " without a quote).
+enum class StartForm { None, Plain, Forwarded, AlwaysQuoting };
+
+std::pair<StartForm, std::string> pageShareQuote(const KNNNewsFeedItemBase& item) {
+    const int32_t type = item.type();
+    const auto* shared = dynamic_cast<const KNNNewsFeedShareParts*>(&item);
+    if (type == 65531) {
+        const auto* favourite = dynamic_cast<const KNNCollectionFeedItem*>(&item);
+        return {StartForm::Plain, favourite ? pageShareText(favourite->forwardComment()) : std::string()};
+    }
+    if (pageShareKindIn(type, {503, 504, 2108, 2109})) {
+        // A plain status quotes nothing; a forwarded one what the forwarder wrote.
+        std::string quote;
+        if (pageShareKindIn(type, {504, 2109})) {
+            if (const auto* status = dynamic_cast<const KNNUserHomeStatusFeedItemClass*>(&item)) {
+                quote = pageShareText(status->content());
+            } else if (shared) {
+                quote = pageShareText(shared->forwardComments());
+            }
+        }
+        return {StartForm::Forwarded, quote};
+    }
+    if (pageShareKindIn(type, {102, 103, 104, 111, 2003, 2004, 2009, 2032, 2035, 2036, 8020, 8022, 8025, 8027, 8029})) {
+        return {StartForm::Plain, shared ? pageShareText(shared->forwardComments()) : std::string()};
+    }
+    if (pageShareKindIn(type, {107, 2005, 8001, 8002})) {
+        const auto* link = dynamic_cast<const KNNSharedLinkFeedItem*>(&item);
+        return {StartForm::AlwaysQuoting, link ? pageShareText(link->shareComments()) : std::string()};
+    }
+    if (pageShareKindIn(type, {110, 2006})) {
+        return {StartForm::AlwaysQuoting, shared ? pageShareText(shared->forwardComments()) : std::string()};
+    }
+    return {StartForm::None, std::string()};
+}
+
+} // namespace
+
+base::Dictionary KNNPublicPageHomeViewController::shareParams(const KNNNewsFeedItemBase& item, int32_t option) const {
+    base::Dictionary params;
+    if (option == 0) {
+        params.set("identifier", "share");
+        params.set("extra1", KNPageIdentity::pageIDWithSource(*this));
+        params.set("extra2", std::to_string(item.feedId()));
+        params.set("extra3", std::to_string(item.type()));
+        params.set("expand", "");
+    }
+    const auto [form, quote] = pageShareQuote(item);
+    const std::string& name = item.userName();
+    std::string start;
+    bool quoting = false;
+    switch (form) {
+    case StartForm::Plain:
+        if (!quote.empty()) {
+            start = "//" + name + ": " + quote;
+            quoting = true;
+        }
+        break;
+    case StartForm::Forwarded:
+        start = "转自" + name + (quote.empty() ? std::string() : ": " + quote);
+        quoting = !quote.empty();
+        break;
+    case StartForm::AlwaysQuoting:
+        start = "//" + name + ": " + quote;
+        quoting = true;
+        break;
+    case StartForm::None:
+        break;
+    }
+    // A status is shared as a forward, under keys of its own.
+    const bool forward = option == 0 && pageShareKindIn(item.type(), {503, 504, 2108, 2109});
+    std::optional<int64_t> id;
+    if (dynamic_cast<const KNNCollectionFeedItem*>(&item)) {
+        id = item.feedId();
+    } else if (shownPageId_ == kNewsFeedPage) {
+        id = item.feedSourceId();
+    } else if (shownPageId_ == kBlogsPage || shownPageId_ == kStatusesPage) {
+        id = item.feedId();
+    }
+    if (id) {
+        params.set(forward ? "forward_doing_id" : "id", base::Value(*id));
+    }
+    params.set(forward ? "forward_owner_id" : "uid", base::Value(ownerId_));
+    params.set("forward_comment", start);
+    if (quoting) {
+        params.set("feedTypeIsShare", base::Value(int64_t{1}));
+    }
+    params.set("publishertype", base::Value(int64_t{5}));
+    params.set("user_name", name);
+    params.set("source_type", base::Value(int64_t{KNNFeedLeavingBase::shareSourceType(item)}));
+    params.set("type", base::Value(int64_t{option}));
+    if (const auto misc = feedMisc(item)) {
+        params.set("misc", *misc);
+    }
+    return params;
+}
+
+void KNNPublicPageHomeViewController::turnToSharePublisherWithItem(const KNNFeedItemPtr& item, int32_t option) {
+    if (!item) {
+        return;
+    }
+    if (option == 1) {
+        KNStatistician::sharedStatistican()->addRecordWithIdentifier(
+            "store",
+            base::Array{base::Value(KNPageIdentity::pageIDWithSource(*this)),
+                        base::Value(std::to_string(item->feedId())), base::Value(std::to_string(item->type())),
+                        base::Value("0")},
+            "", false);
+    }
+    if (!plugin_) {
+        return;
+    }
+    const base::Dictionary params = shareParams(*item, option);
+    const base::Array arguments{base::Value("com.tessel.tes2"), base::Value(params)};
+    if (option == 1) {
+        plugin_->collectNewsFeed(arguments, params);
+    } else {
+        KNNFeedLeavingBase::stopVoicePlayback();
+        plugin_->publicCommand(arguments, params);
+    }
 }

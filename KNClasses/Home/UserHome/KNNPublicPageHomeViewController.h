@@ -11,13 +11,13 @@
 // Main thread only.
 
 #include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
-#include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
-#include "KNClasses/Home/UserHome/KNNPublicPageCoverEditor.h"
-#include "KNClasses/Home/UserHome/KNNProfileView.h"
-#include "KNClasses/Home/UserHome/KNNPublicPageProfile.h"
+#include "KNClasses/Floors/NewsFeedCell/KNNFeedPhotoPopup.h"
 #include "KNClasses/Floors/NewsFeedShared/KNCommentListModel.h"
 #include "KNClasses/Floors/NewsFeedShared/KNNCommentTableItemCell.h"
-#include "KNClasses/Floors/NewsFeedCell/KNNFeedPhotoPopup.h"
+#include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
+#include "KNClasses/Home/UserHome/KNNProfileView.h"
+#include "KNClasses/Home/UserHome/KNNPublicPageCoverEditor.h"
+#include "KNClasses/Home/UserHome/KNNPublicPageProfile.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KLBaseLibs/Tessel/TesselURLAction.h"
@@ -37,7 +37,6 @@
 
 class KNNPublicPageHomeViewController : public KNNHomePagesViewController,
                                         public KNNProfileViewDelegate,
-                                        public KNCommentListObserver,
                                         public KNNCommentTableItemCellDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNPublicPageHomeViewController";

@@ -257,7 +257,7 @@ void KNNUserHomeViewController::applyProfile(bool changePage) {
     if (requestPageId_ == kProfilePage || !firstPageDecided_) {
         if (!profileModel_) {
             profileModel_ = KNNProfileModel::create();
-            profileModel_->addDelegate(self<KNModelDelegate>());
+            profileModel_->addDelegate(listeners().models);
         }
         profileModel_->parseData(profile_);
     }
@@ -434,7 +434,7 @@ void KNNUserHomeViewController::run(Action action) {
         break;
     case Action::CheckIn:
         KNNFeedLeavingBase::stopVoicePlayback();
-        KNUserHomeParts::openPlaceList(self<KNPoiListDelegate>());
+        KNUserHomeParts::openPlaceList(asides());
         break;
     case Action::Blog:
         KNActionLogManager::getInstance()->addAnActionWithHtf("10309");
@@ -574,5 +574,22 @@ void KNNUserHomeViewController::openPublisher(int32_t type) {
 }
 
 void KNNUserHomeViewController::didSlectedPoiItem(const base::Value& place) {
-    KNUserHomeParts::checkInAt(place, self<KSModelViewDelegate>());
+    KNUserHomeParts::checkInAt(place, asides());
+}
+
+const std::shared_ptr<KNNUserHomeAsides>& KNNUserHomeViewController::asides() {
+    if (!asides_) {
+        asides_ = std::make_shared<KNNUserHomeAsides>(self<KNNUserHomeViewController>());
+    }
+    return asides_;
+}
+
+// --- The asides' listener
+
+void KNNUserHomeAsides::didSlectedPoiItem(const base::Value& place) {
+    with([&](KNNUserHomeViewController& home) { home.didSlectedPoiItem(place); });
+}
+
+void KNNUserHomeAsides::visitorReviewItemSelected(int32_t index, const KNNVisitorItemPtr& visitor) {
+    with([&](KNNUserHomeViewController& home) { home.visitorReviewItemSelected(index, visitor); });
 }

@@ -13,11 +13,14 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Location/KNPoiList.h"
 #include "KNClasses/Floors/Shell/KSModalViewStack.h"
 #include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Home/UserHome/KNNHomeListener.h"
 #include "KNClasses/Home/UserHome/KNNHomePagesViewController.h"
 #include "KNClasses/Home/UserHome/KNNHomeReviewStrips.h"
 #include "KNClasses/Home/UserHome/KNNProfileView.h"
+#include "KNClasses/Home/UserHome/KNNVisitorReview.h"
 
 #include "KCCommon/KCBaseRequest.h"
 
@@ -47,12 +50,22 @@ class KNNMoreButton;
 class KNNStartChatHeaderView;
 class KNNMetrixMiniButton;
 
+class KNNUserHomeViewController;
+
+// A member's home's asides: the check-in's place list, the publisher over the home and the visitors strip.
+class KNNUserHomeAsides final : public KNPoiListDelegate,
+                                public KSModelViewDelegate,
+                                public KNNVisitorReviewDelegate,
+                                public KNNHomeListener<KNNUserHomeViewController> {
+public:
+    using KNNHomeListener::KNNHomeListener;
+    void didSlectedPoiItem(const base::Value& place) override;
+    void visitorReviewItemSelected(int32_t index, const KNNVisitorItemPtr& visitor) override;
+};
+
 class KNNUserHomeViewController : public KNNHomePagesViewController,
                                   public KNNProfileViewDelegate,
-                                  public KNPickPhotoHelperDelegate,
-                                  public KNPoiListDelegate,
-                                  public KSModelViewDelegate,
-                                  public KNNVisitorReviewDelegate {
+                                  public KNPickPhotoHelperDelegate {
 public:
     static constexpr std::string_view kClassName = "KNNUserHomeViewController";
     static constexpr int32_t kOwnItems = 60002;
@@ -144,7 +157,7 @@ public:
         openUserHome(userId, name, headUrl);
     }
     // A visitor of the own home's summary strip: the voices stop and the visitor's home opens.
-    void visitorReviewItemSelected(int32_t index, const KNNVisitorItemPtr& visitor) override;
+    void visitorReviewItemSelected(int32_t index, const KNNVisitorItemPtr& visitor);
     // The own home's newest photos and visitors over its statuses; none on another member's home.
     const std::shared_ptr<KNNHomeReviewStrips>& reviewStrips() const { return reviewStrips_; }
     void loadReviewStrips();
@@ -181,7 +194,7 @@ public:
     // A friend request to the member, through the send queue.
     void addFriend();
     // The place chosen in the check-in's place list opens the check-in publisher.
-    void didSlectedPoiItem(const base::Value& place) override;
+    void didSlectedPoiItem(const base::Value& place);
 
     // --- Views
     const std::shared_ptr<ui::Button>& statusButton() const { return statusButton_; }
@@ -222,6 +235,7 @@ private:
     void sendRelation(base::Dictionary params, std::string_view method,
                       std::function<void(KNNUserHomeViewController&)> changed);
     void startChat();
+    const std::shared_ptr<KNNUserHomeAsides>& asides();
 
     bool isFriend_ = false;
     bool isNeedShowNearbyUserProfile_ = false;
@@ -243,4 +257,6 @@ private:
     base::ObserverToken postObserver_;
     std::shared_ptr<KNPickPhotoHelper> photoHelper_;
     MoreList moreList_;
+    // The place list, the publisher over the home and the visitors strip call it.
+    std::shared_ptr<KNNUserHomeAsides> asides_;
 };

@@ -1,10 +1,13 @@
 // The sub-pages of the native home: the menu's choice, the switch between pages, what a page shows once its
-// model answered, the grids, the profile block and the failure states.
+// model answered, the grids, the profile block, the failure states and the comment bar over a timeline row.
 
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/NewsFeedCell/KNNFeedLeavingBase.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNCollectionFeedItem.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListModel.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSentComment.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
@@ -33,6 +36,9 @@
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/NavigationController.h"
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -111,7 +117,7 @@ void KNNUserHomeViewController::willLoadPage(int32_t pageId) {
 }
 
 void KNNUserHomeViewController::loadOtherPage(int32_t pageId) {
-    const auto delegate = self<KNModelDelegate>();
+    const std::shared_ptr<KNModelDelegate> delegate = listeners().models;
     if (pageId == kVisitorsPage) {
         visitorModel_ = KNNVisitorDataSource::create();
         visitorModel_->addDelegate(delegate);
@@ -233,8 +239,8 @@ void KNNUserHomeViewController::addModelViewByPageID() {
             visitorGridView_->setRowMargin(12);
             visitorGridView_->setCellWidth(68);
             visitorGridView_->setCellHeight(96);
-            visitorGridView_->setDataSourceDelegate(self<KNGridDataSourceDelegate>());
-            visitorGridView_->setDelegate(self<KNGridViewDelegate>());
+            visitorGridView_->setDataSourceDelegate(listeners().grids);
+            visitorGridView_->setDelegate(listeners().grids);
         }
         visitorGridView_->setFrame(gfx::Rect(0, 25, width, visitorGridHeight(count)));
         if (count > 0) {
@@ -326,8 +332,8 @@ void KNNUserHomeViewController::gridViewItemSelected(int32_t, const std::any& da
 void KNNUserHomeViewController::loadReviewStrips() {
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
     reviewStrips_ = KNNHomeReviewStrips::create(
-        backScrollView_ ? backScrollView_->bounds().width() : gfx::Screen::size().width,
-        self<KNNVisitorReviewDelegate>(), base::bindWeak(weak, [](KNNUserHomeViewController& home) {
+        backScrollView_ ? backScrollView_->bounds().width() : gfx::Screen::size().width, asides(),
+        base::bindWeak(weak, [](KNNUserHomeViewController& home) {
             // Shown at once when the statuses are on screen; otherwise with them.
             if (home.shownPageId_ == kStatusesPage && home.requestPageId_ == kStatusesPage && !home.pageIsLoading_ &&
                 home.timelineCount() > 0) {
@@ -458,4 +464,51 @@ void KNNUserHomeViewController::nativeProfileViewPhotoClicked(KNNProfileView& vi
 
 void KNNUserHomeViewController::nativeProfileViewFrameChanged(KNNProfileView& view) {
     setContentHeight(view.frame().height());
+}
+
+// --- The comment bar over a timeline row
+
+namespace {
+
+// Kinds not listed are commented on as blogs-like items: kind 2, "id", "user_id".
+const KNNHomePagesViewController::CommentKind kUserHomeCommentKinds[] = {
+    {{503, 504}, {15, "status_id", "owner_id"}},
+    {{580}, {10, "status_id", "owner_id"}},
+    {{2108, 2109}, {4, "status_id", "owner_id"}},
+    {{1101}, {5, "cid", "uid"}},
+    {{1104}, {6, "id", "owner_id"}},
+    {{1105}, {7, "want_to_id", "owner_id"}},
+    {{601, 2012}, {2, "id", "user_id"}},
+    {{701, 8024, 8026, 8028}, {13, "pid", "uid"}},
+    {{709}, {0, "aid", "uid"}},
+    {{710}, {11, "pid", "uid"}},
+    {{2013, 8905}, {1, "pid", "uid"}},
+    {{111}, {12, "id", "user_id"}},
+    {{103, 8025, 8027, 8029}, {14, "id", "user_id"}},
+    {{102, 104, 107, 110, 2003, 2004, 2005, 2006, 2009, 3801, 3802, 3803, 3804, 8001, 8002, 8020, 8022},
+     {3, "id", "user_id"}},
+};
+
+} // namespace
+
+base::Dictionary KNNUserHomeViewController::publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame,
+                                                          int64_t ownerId) {
+    const int32_t type = item.type();
+    KNNCommentTarget target = commentTargetOf(type, kUserHomeCommentKinds);
+    int64_t id = item.feedSourceId();
+    // Several photos of one upload are commented on as their album.
+    if (type == 2013 && item.attachedPhotoCount() >= 2) {
+        target.idKey = "aid";
+    }
+    if (const auto* favourite = dynamic_cast<const KNNCollectionFeedItem*>(&item)) {
+        id = item.feedId();
+        if (type == 65531) {
+            target.kind = favourite->collectionType() == 2 ? 14 : 3;
+        }
+    }
+    base::Dictionary params = KNNSentComment::barParams(item, cellFrame, target, id, ownerId, kCollapsedCover);
+    if (const auto* simple = dynamic_cast<const KNNSimpleFeedItem*>(&item); simple && type == 580 && simple->voice()) {
+        params.set("voice_id", base::Value(int64_t{simple->voice()->voiceID()}));
+    }
+    return params;
 }

@@ -64,8 +64,12 @@ void KNNUserHomeVistorMoreViewController::modelDidFinishLoad(KNModel& model) {
         gridView_->setRowMargin(9);
         gridView_->setCellWidth(68);
         gridView_->setCellHeight(96);
-        gridView_->setDataSourceDelegate(std::dynamic_pointer_cast<KNGridDataSourceDelegate>(shared_from_this()));
-        gridView_->setDelegate(std::dynamic_pointer_cast<KNGridViewDelegate>(shared_from_this()));
+        if (!gridListener_) {
+            gridListener_ = std::make_shared<KNNGridListener<KNNUserHomeVistorMoreViewController>>(
+                std::dynamic_pointer_cast<KNNUserHomeVistorMoreViewController>(shared_from_this()));
+        }
+        gridView_->setDataSourceDelegate(gridListener_);
+        gridView_->setDelegate(gridListener_);
         gridView_->load(
             std::vector<std::any>(vistorMoreModel_->resultAry().begin(), vistorMoreModel_->resultAry().end()));
         contentScrollView_->addSubview(gridView_);

@@ -8,7 +8,7 @@
 #include "KNClasses/Floors/Lists/KNModelDelegate.h"
 #include "KNClasses/Floors/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
-#include "KNClasses/Home/UserHome/KNGridView.h"
+#include "KNClasses/Home/UserHome/KNNHomeListener.h"
 #include "KNClasses/Home/UserHome/KNNVisitorDataSource.h"
 
 #include "platform/ui/ScrollView.h"
@@ -18,8 +18,6 @@
 
 class KNNUserHomeVistorMoreViewController : public KNBaseViewController,
                                             public KNModelDelegate,
-                                            public KNGridDataSourceDelegate,
-                                            public KNGridViewDelegate,
                                             public ui::ScrollViewDelegate,
                                             public KNPublisherAccessoryBarDelegate {
 public:
@@ -35,8 +33,9 @@ public:
     void kelvorViewDidUnload() override;
 
     void modelDidFinishLoad(KNModel& model) override;
-    ui::ViewPtr instanceGridCellWithFrame(const gfx::Rect& frame, const std::any& data) override;
-    void gridViewItemSelected(int32_t index, const std::any& data) override;
+    // The grid asks these through its listener.
+    ui::ViewPtr instanceGridCellWithFrame(const gfx::Rect& frame, const std::any& data);
+    void gridViewItemSelected(int32_t index, const std::any& data);
     void publisherAccessoryBarLeftButtonClick(KNPublisherAccessoryBar& bar) override;
 
     const std::shared_ptr<KNNVisitorDataSource>& vistorMoreModel() const { return vistorMoreModel_; }
@@ -50,4 +49,5 @@ private:
     std::shared_ptr<ui::ScrollView> backScrollView_;
     std::shared_ptr<ui::ScrollView> contentScrollView_;
     std::shared_ptr<KNGridView> gridView_;
+    std::shared_ptr<KNNGridListener<KNNUserHomeVistorMoreViewController>> gridListener_;
 };

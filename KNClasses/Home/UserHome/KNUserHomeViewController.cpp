@@ -3,14 +3,14 @@
 #include "KCCommon/KCProfileGetInfoRequest.h"
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/PhotosShared/KNHeadPhotoViewing.h"
-#include "KNClasses/Home/UserHome/KNUserHomeParts.h"
-#include "KNClasses/Publishing/PublishingRoutes.h"
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
+#include "KNClasses/Home/UserHome/KNUserHomeParts.h"
+#include "KNClasses/Publishing/PublishingRoutes.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"
@@ -232,8 +232,7 @@ void KNUserHomeViewController::buildHeader() {
         headView_->setImageWithResetURL(KCMainUser::getInstance()->headurl().value_or(""), gfx::Size(),
                                         skin->imageForKey("main_head_profile"));
     }
-    headTouchView_ = KNUserHomeParts::headTouchLayer(
-        isOwnPage(), std::dynamic_pointer_cast<KNCatalogHeaderViewDelegate>(shared_from_this()));
+    headTouchView_ = KNUserHomeParts::headTouchLayer(isOwnPage(), asides());
     headView_->addSubview(headTouchView_);
     backScrollView_->addSubview(headView_);
     showName(userName_);
@@ -450,11 +449,11 @@ void KNUserHomeViewController::photobtnClick() {
 }
 
 void KNUserHomeViewController::localebtnClick() {
-    KNUserHomeParts::openPlaceList(std::dynamic_pointer_cast<KNPoiListDelegate>(shared_from_this()));
+    KNUserHomeParts::openPlaceList(asides());
 }
 
 void KNUserHomeViewController::didSlectedPoiItem(const base::Value& place) {
-    KNUserHomeParts::checkInAt(place, std::dynamic_pointer_cast<KSModelViewDelegate>(shared_from_this()));
+    KNUserHomeParts::checkInAt(place, asides());
 }
 
 void KNUserHomeViewController::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) {
@@ -611,4 +610,30 @@ void KNUserHomeViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
         }
     }
     KNTesViewController::scrollViewDidScroll(scrollView);
+}
+
+const std::shared_ptr<KNUserHomeAsides>& KNUserHomeViewController::asides() {
+    if (!asides_) {
+        asides_ =
+            std::make_shared<KNUserHomeAsides>(std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this()));
+    }
+    return asides_;
+}
+
+// --- The asides' listener
+
+void KNUserHomeAsides::didSlectedPoiItem(const base::Value& place) {
+    with([&](KNUserHomeViewController& home) { home.didSlectedPoiItem(place); });
+}
+
+void KNUserHomeAsides::touchBeginWithHeaderView(KNCatalogHeaderView& header) {
+    with([&](KNUserHomeViewController& home) { home.touchBeginWithHeaderView(header); });
+}
+
+void KNUserHomeAsides::touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) {
+    with([&](KNUserHomeViewController& home) { home.touchEndWithHeaderView(header, isInside); });
+}
+
+void KNUserHomeAsides::touchCancelWithHeaderView(KNCatalogHeaderView& header) {
+    with([&](KNUserHomeViewController& home) { home.touchCancelWithHeaderView(header); });
 }

@@ -12,11 +12,13 @@
 #include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Floors/Heads/KNUserHead.h"
 #include "KNClasses/Floors/Heads/KVUICover.h"
+#include "KNClasses/Floors/Location/KNPoiList.h"
 #include "KNClasses/Floors/Main/KNCatalogHeaderView.h"
 #include "KNClasses/Floors/Shell/KSModalViewStack.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 #include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Home/UserHome/KNNHomeListener.h"
 #include "KNClasses/Home/UserHome/KNUserHomeCoverEditor.h"
 
 #include "KCCommon/KCBaseRequest.h"
@@ -33,12 +35,25 @@
 #include <utility>
 #include <vector>
 
+class KNUserHomeViewController;
+
+// The page home's asides: the check-in's place list, the publisher over the home and the head picture's touches.
+class KNUserHomeAsides final : public KNPoiListDelegate,
+                               public KSModelViewDelegate,
+                               public KNCatalogHeaderViewDelegate,
+                               public KNNHomeListener<KNUserHomeViewController> {
+public:
+    using KNNHomeListener::KNNHomeListener;
+    void didSlectedPoiItem(const base::Value& place) override;
+    void touchBeginWithHeaderView(KNCatalogHeaderView& header) override;
+    void touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) override;
+    void touchCancelWithHeaderView(KNCatalogHeaderView& header) override;
+};
+
+
 class KNUserHomeViewController : public KNTesViewController,
                                  public KNNavigationViewControllerDelegate,
-                                 public KNPickPhotoHelperDelegate,
-                                 public KNPoiListDelegate,
-                                 public KSModelViewDelegate,
-                                 public KNCatalogHeaderViewDelegate {
+                                 public KNPickPhotoHelperDelegate {
 public:
     static constexpr std::string_view kClassName = "KNUserHomeViewController";
     static constexpr std::string_view kInitWithUserInfo = "initWithUserInfo:";
@@ -95,7 +110,7 @@ public:
     void photobtnClick();
     // The place list; a chosen place opens the check-in publisher in its stead.
     void localebtnClick();
-    void didSlectedPoiItem(const base::Value& place) override;
+    void didSlectedPoiItem(const base::Value& place);
     void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
     void pickPhotoCanceled() override {}
     const std::shared_ptr<KVActionSheet>& headSheet() const { return headSheet_; }
@@ -103,9 +118,9 @@ public:
     int32_t photoType() const { return photoType_; }
     // The head photo's touch layer: a shade while the finger is down; lifted inside, the own head's sheet or
     // another member's head large.
-    void touchBeginWithHeaderView(KNCatalogHeaderView& header) override;
-    void touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside) override;
-    void touchCancelWithHeaderView(KNCatalogHeaderView& header) override;
+    void touchBeginWithHeaderView(KNCatalogHeaderView& header);
+    void touchEndWithHeaderView(KNCatalogHeaderView& header, bool isInside);
+    void touchCancelWithHeaderView(KNCatalogHeaderView& header);
     const std::shared_ptr<KNCatalogHeaderView>& headTouchView() const { return headTouchView_; }
 
     // --- Scrolling
@@ -147,6 +162,7 @@ private:
     void buildHeader();
     void applyProfile(const base::Value& reply);
     void changeRelation(Action action);
+    const std::shared_ptr<KNUserHomeAsides>& asides();
 
     bool isFriend_ = false;
     bool isFocusFriend_ = false;
@@ -158,4 +174,6 @@ private:
     std::shared_ptr<KVActionSheet> photoSheet_;
     std::shared_ptr<KNCatalogHeaderView> headTouchView_;
     int32_t photoType_ = 0;
+    // The place list, the publisher over the home and the head's touch layer call it.
+    std::shared_ptr<KNUserHomeAsides> asides_;
 };
