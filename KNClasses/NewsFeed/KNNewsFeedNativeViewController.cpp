@@ -387,8 +387,8 @@ void KNNewsFeedNativeViewController::showOverlayViewWithStatus(int32_t status) {
 void KNNewsFeedNativeViewController::modelDidStartLoad(KNModel&) {}
 
 void KNNewsFeedNativeViewController::modelDidFinishLoad(KNModel& loaded) {
-    if (getAdvertModel_ && &loaded == getAdvertModel_.get()) {
-        advertModelDidFinish();
+    if (adverts_->isAdvertModel(loaded)) {
+        adverts_->advertModelDidFinish(listener(advertListener_));
         return;
     }
     const auto feeds = feedModel();
@@ -400,12 +400,12 @@ void KNNewsFeedNativeViewController::modelDidFinishLoad(KNModel& loaded) {
             KNNavigationTableViewController::modelDidFinishLoad(loaded);
             quickRefreshButtonAnimate(false);
             showOverlayViewWithStatus(3);
-            getAdvertWithType(advertType_);
+            getAdvertWithType(adverts_->advertType());
             return;
         }
         setOverlayStatus(1);
         if (curPageId_ == kAllFeeds || curPageId_ == kTimeOrdered) {
-            getAdvertWithType(feeds->loadMore() ? kBottomAdvert : advertType_);
+            getAdvertWithType(feeds->loadMore() ? kBottomAdvert : adverts_->advertType());
         }
     }
     stopLoadMoreIndicator();
@@ -418,8 +418,8 @@ void KNNewsFeedNativeViewController::modelDidFinishLoad(KNModel& loaded) {
 }
 
 void KNNewsFeedNativeViewController::modelDidFailLoadWithError(KNModel& loaded, const KCError& error) {
-    if (getAdvertModel_ && &loaded == getAdvertModel_.get()) {
-        advertModelDidFail();
+    if (adverts_->isAdvertModel(loaded)) {
+        adverts_->advertModelDidFail();
         return;
     }
     const auto feeds = feedModel();
@@ -727,7 +727,7 @@ void KNNewsFeedNativeViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRef
         header.setState(2);
         return;
     }
-    advertType_ = hasGotAdvert_ ? 1 : 0;
+    adverts_->resetType();
     handleEventBeforeRefresh(true);
     feeds->loadMore(false, true);
     header.setState(2);
@@ -759,7 +759,7 @@ void KNNewsFeedNativeViewController::quickRefreshAction() {
     handleEventBeforeRefresh(true);
     pullRefreshAnimation();
     feeds->loadMore(false, true);
-    advertType_ = hasGotAdvert_ ? 1 : 0;
+    adverts_->resetType();
 }
 
 void KNNewsFeedNativeViewController::handleEventBeforeRefresh(bool animate) {

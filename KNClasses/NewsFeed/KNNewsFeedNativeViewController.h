@@ -5,6 +5,10 @@
 // publish bar that slides away under the navigation bar while the feed scrolls, and image preloading around
 // the visible rows. Taps inside the rows arrive as cell actions (likes, the more sheet, deletes, follows).
 //
+// The screen coordinates parts, each holding its own state: the announcements, the comment bar, the
+// quick-refresh button, the row operations, the image preloader, the adverts, the publish bar, the nearby
+// groups, sending a feed to a friend and the recommended groups. Others reach it through listeners.
+//
 // Main thread only; the list model parses on a worker and swaps rows on the main thread with the table
 // detached.
 
@@ -19,12 +23,17 @@
 #include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/NewsFeed/KNNPublishView.h"
+#include "KNClasses/NewsFeed/KNNewsFeedAdverts.h"
 #include "KNClasses/NewsFeed/KNNewsFeedComments.h"
+#include "KNClasses/NewsFeed/KNNewsFeedGroupJoin.h"
 #include "KNClasses/NewsFeed/KNNewsFeedItemOps.h"
 #include "KNClasses/NewsFeed/KNNewsFeedListeners.h"
+#include "KNClasses/NewsFeed/KNNewsFeedNearbyGroups.h"
 #include "KNClasses/NewsFeed/KNNewsFeedPreloader.h"
+#include "KNClasses/NewsFeed/KNNewsFeedPublishing.h"
 #include "KNClasses/NewsFeed/KNNewsFeedRefreshButton.h"
 #include "KNClasses/NewsFeed/KNNewsFeedRemind.h"
+#include "KNClasses/NewsFeed/KNNewsFeedTalk.h"
 
 #include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNAdvertDataManger.h"
@@ -54,7 +63,6 @@
 #include <vector>
 
 class KSNewsFeedStatusElement;
-class KNImagePickerControllerDelegate;
 
 class KNNewsFeedNativeViewController : public KNNavigationTableViewController,
                                        public KNNavigationViewControllerDelegate,
@@ -132,39 +140,41 @@ public:
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
     void showPublishView(bool show, bool animated);
-    void publishViewButtonAction(ui::Button& button);
+    void publishViewButtonAction(ui::Button& button) { publishing_->publishViewButtonAction(button); }
 
     // --- The publish bar's screens
-    static constexpr double kPublishClickGuard = 0.6;
-    static constexpr int32_t kPublishVoice = 0;
-    static constexpr int32_t kPublishPhoto = 1;
-    static constexpr int32_t kPublishStatus = 2;
-    static constexpr int32_t kPublishCheckIn = 3;
-    static constexpr int32_t kPublishTypeStatus = 0;
-    static constexpr int32_t kPublishTypePhoto = 1;
-    static constexpr int32_t kPublishTypeCheckIn = 2;
-    static constexpr std::string_view kPickedMediaKey = "KNPublisherViewControllerInfoMediaProperty";
-    static constexpr std::string_view kRecordScreenClass = "KNNRecordViewController";
-    static constexpr std::string_view kImagePickerScreenClass = "KNImagePickerController";
-    void speakBtnClick();
-    void photobtnClick();
-    void statusbtnClick();
-    void localebtnClick();
-    // Whether a press of the button comes too soon after a press of another one.
-    bool checkPublisherClickTooFast(int32_t item);
-    void RefreshLastPublisherClickTime();
-    bool modelViewDidDismiss();
-    void showImagePickerContoller();
-    // The multi-photo picker's result: the picker goes, the photo publisher comes.
-    void knImagePickerControllerDidFinishPickingMediaWithInfo(const base::Value& info);
-    // The photo publisher with the picked photos' information.
-    void presentPhotoPublisher(const base::Value& info);
-    void showphotoPage(const base::Value& info);
+    using Publishing = KNNewsFeedPublishing;
+    static constexpr double kPublishClickGuard = Publishing::kPublishClickGuard;
+    static constexpr int32_t kPublishVoice = Publishing::kPublishVoice;
+    static constexpr int32_t kPublishPhoto = Publishing::kPublishPhoto;
+    static constexpr int32_t kPublishStatus = Publishing::kPublishStatus;
+    static constexpr int32_t kPublishCheckIn = Publishing::kPublishCheckIn;
+    static constexpr int32_t kPublishTypeStatus = Publishing::kPublishTypeStatus;
+    static constexpr int32_t kPublishTypePhoto = Publishing::kPublishTypePhoto;
+    static constexpr int32_t kPublishTypeCheckIn = Publishing::kPublishTypeCheckIn;
+    static constexpr std::string_view kPickedMediaKey = Publishing::kPickedMediaKey;
+    static constexpr std::string_view kRecordScreenClass = Publishing::kRecordScreenClass;
+    static constexpr std::string_view kImagePickerScreenClass = Publishing::kImagePickerScreenClass;
+    void speakBtnClick() { publishing_->speakBtnClick(); }
+    void photobtnClick() { publishing_->photobtnClick(); }
+    void statusbtnClick() { publishing_->statusbtnClick(); }
+    void localebtnClick() { publishing_->localebtnClick(); }
+    bool checkPublisherClickTooFast(int32_t item) { return publishing_->checkPublisherClickTooFast(item); }
+    void RefreshLastPublisherClickTime() { publishing_->RefreshLastPublisherClickTime(); }
+    bool modelViewDidDismiss() { return publishing_->modelViewDidDismiss(); }
+    void showImagePickerContoller() { publishing_->showImagePickerContoller(); }
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(const base::Value& info) {
+        publishing_->knImagePickerControllerDidFinishPickingMediaWithInfo(info);
+    }
+    void presentPhotoPublisher(const base::Value& info) { publishing_->presentPhotoPublisher(info); }
+    void showphotoPage(const base::Value& info) { publishing_->showphotoPage(info); }
     // The place list's choice.
-    void didSlectedPoiItem(const base::Value& place);
-    void showReportPage(const base::Value& place);
-    bool hasPublishAction() const { return hasPublishAction_; }
-    int32_t lastClickPublishItem() const { return lastClickPublishItem_; }
+    void didSlectedPoiItem(const base::Value& place) { publishing_->didSlectedPoiItem(place); }
+    void showReportPage(const base::Value& place) { publishing_->showReportPage(place); }
+    bool hasPublishAction() const { return publishing_->hasPublishAction(); }
+    int32_t lastClickPublishItem() const { return publishing_->lastClickPublishItem(); }
+    // The listener the publishers over the feed and the place list tell.
+    std::shared_ptr<KNNewsFeedPublishListener> publishListener() { return listener(publishListener_); }
 
     // --- Refreshing
     void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
@@ -253,84 +263,111 @@ public:
     bool attributedLabelLinkAction(const std::string& linkUrl) override;
 
     // --- Adverts of the all-feeds lists
-    static constexpr int32_t kTopAdvert = 0;
-    static constexpr int32_t kLaterTopAdvert = 1;
-    static constexpr int32_t kBottomAdvert = 3;
-    static constexpr int32_t kRelationshipBarType = 3;
-    static constexpr int32_t kAdvertLogShown = 1;
-    static constexpr int32_t kAdvertLogClick = 2;
-    static constexpr int32_t kAdvertLogClose = 3;
-    static constexpr int32_t kAdvertLogLoaded = 4;
-    static constexpr std::string_view kAdvertSlotPrefix = "020302";
-    static constexpr std::string_view kHeadPhotoLink = "native://head_photo";
-    static constexpr std::string_view kFreshmanFillInfoLink = "native://freshman_fill_info";
-    static constexpr std::string_view kFreshmanJoinGroupLink = "native://freshman_join_group";
-    static constexpr std::string_view kMatchAddressBookLink = "native://match_address_book";
-    static constexpr std::string_view kFreshmanSchoolRoute = "KNFreshManSelectSchoolViewController";
-    static constexpr std::string_view kFreshmanGroupRoute = "KNJoinFreshmanGroupViewController";
-    static constexpr std::string_view kMatchAddressBookClass = "KNMatchForFindFriendsController";
-    // The slot of an advert kind; the bottom slot is numbered by the list's page.
-    static std::optional<std::string> advertSlotId(int32_t type, int32_t pageIndex);
-    void getAdvertWithType(int32_t type);
-    void advertDataLoadFinish(const std::shared_ptr<KNNAdvertFeedItem>& item, bool isTop);
-    void advertDataLoadFailed(const std::optional<net::Error>& error, bool isTop);
-    void advertAnimate();
-    void closeAdvertWithId(int64_t advertId);
+    using Adverts = KNNewsFeedAdverts;
+    static constexpr int32_t kTopAdvert = Adverts::kTopAdvert;
+    static constexpr int32_t kLaterTopAdvert = Adverts::kLaterTopAdvert;
+    static constexpr int32_t kBottomAdvert = Adverts::kBottomAdvert;
+    static constexpr int32_t kRelationshipBarType = Adverts::kRelationshipBarType;
+    static constexpr int32_t kAdvertLogShown = Adverts::kAdvertLogShown;
+    static constexpr int32_t kAdvertLogClick = Adverts::kAdvertLogClick;
+    static constexpr int32_t kAdvertLogClose = Adverts::kAdvertLogClose;
+    static constexpr int32_t kAdvertLogLoaded = Adverts::kAdvertLogLoaded;
+    static constexpr std::string_view kAdvertSlotPrefix = Adverts::kAdvertSlotPrefix;
+    static constexpr std::string_view kHeadPhotoLink = Adverts::kHeadPhotoLink;
+    static constexpr std::string_view kFreshmanFillInfoLink = Adverts::kFreshmanFillInfoLink;
+    static constexpr std::string_view kFreshmanJoinGroupLink = Adverts::kFreshmanJoinGroupLink;
+    static constexpr std::string_view kMatchAddressBookLink = Adverts::kMatchAddressBookLink;
+    static constexpr std::string_view kFreshmanSchoolRoute = Adverts::kFreshmanSchoolRoute;
+    static constexpr std::string_view kFreshmanGroupRoute = Adverts::kFreshmanGroupRoute;
+    static constexpr std::string_view kMatchAddressBookClass = Adverts::kMatchAddressBookClass;
+    static std::optional<std::string> advertSlotId(int32_t type, int32_t pageIndex) {
+        return Adverts::advertSlotId(type, pageIndex);
+    }
+    void getAdvertWithType(int32_t type) { adverts_->getAdvertWithType(type, self()); }
+    void advertDataLoadFinish(const std::shared_ptr<KNNAdvertFeedItem>& item, bool isTop) {
+        adverts_->advertDataLoadFinish(item, isTop);
+    }
+    void advertDataLoadFailed(const std::optional<net::Error>& error, bool isTop) {
+        adverts_->advertDataLoadFailed(error, isTop);
+    }
+    void advertAnimate() { adverts_->advertAnimate(); }
+    void closeAdvertWithId(int64_t advertId) { adverts_->closeAdvertWithId(advertId); }
     // Entering the background takes every advert out of the list.
-    void cleanAllAdver();
-    void sendAdveLog(const std::shared_ptr<KNNAdvertFeedItem>& advert, int32_t logType);
-    void closeRelationShipViewBar();
-    int32_t advertType() const { return advertType_; }
-    bool hasGotAdvert() const { return hasGotAdvert_; }
+    void cleanAllAdver() { adverts_->cleanAllAdver(); }
+    void sendAdveLog(const std::shared_ptr<KNNAdvertFeedItem>& advert, int32_t logType) {
+        adverts_->sendAdveLog(advert, logType);
+    }
+    void closeRelationShipViewBar() { adverts_->closeRelationShipViewBar(); }
+    KNNewsFeedAdverts& adverts() { return *adverts_; }
+    int32_t advertType() const { return adverts_->advertType(); }
+    bool hasGotAdvert() const { return adverts_->hasGotAdvert(); }
 
     // --- Sending a feed to a friend
-    static constexpr std::string_view kSendFailedText = "网络不给力，请稍后再试";
-    static constexpr double kSendResultSeconds = 1.3;
-    // The chat card of a feed; nothing for kinds that cannot travel into a chat.
-    static std::shared_ptr<KSNewsFeedStatusElement> forwardElement(const KNNNewsFeedItemBase& item);
-    // Recent conversations when there are any besides the system notices, else the friends.
-    void sendToFriendAction(const KNNFeedItemPtr& item);
+    static constexpr std::string_view kSendFailedText = KNNewsFeedTalk::kSendFailedText;
+    static constexpr double kSendResultSeconds = KNNewsFeedTalk::kSendResultSeconds;
+    static std::shared_ptr<KSNewsFeedStatusElement> forwardElement(const KNNNewsFeedItemBase& item) {
+        return KNNewsFeedTalk::forwardElement(item);
+    }
+    void sendToFriendAction(const KNNFeedItemPtr& item) { talk_->sendToFriendAction(item); }
     void switchToFeedToTalkAlert(const std::string& targetName, const std::string& targetId,
-                                 const std::shared_ptr<KSChatMessage>& message);
-    void newsFeedNativeViewObserveSendingStatus(uint64_t localId);
-    void messageSendingStatusChanged(uint32_t state, uint64_t messageId);
-    const std::shared_ptr<KNChatFeedShareCard>& alertView() const { return alertView_; }
+                                 const std::shared_ptr<KSChatMessage>& message) {
+        talk_->switchToFeedToTalkAlert(targetName, targetId, message);
+    }
+    void newsFeedNativeViewObserveSendingStatus(uint64_t localId) {
+        talk_->newsFeedNativeViewObserveSendingStatus(localId);
+    }
+    void messageSendingStatusChanged(uint32_t state, uint64_t messageId) {
+        talk_->messageSendingStatusChanged(state, messageId);
+    }
+    const std::shared_ptr<KNChatFeedShareCard>& alertView() const { return talk_->alertView(); }
+    // The listener the friend picker and the card tell.
+    std::shared_ptr<KNNewsFeedTalkListener> talkListener() { return listener(talkListener_); }
 
     // --- Recommended groups of the recommendation card
-    static constexpr std::string_view kGroupJoinTitle = "加入";
-    static constexpr std::string_view kGroupAppliedTitle = "已申请";
-    static constexpr std::string_view kGroupJoinedText = "您已成功加入该群组";
-    static constexpr std::string_view kGroupJoinFailedText = "加入失败";
+    static constexpr std::string_view kGroupJoinTitle = KNNewsFeedGroupJoin::kGroupJoinTitle;
+    static constexpr std::string_view kGroupAppliedTitle = KNNewsFeedGroupJoin::kGroupAppliedTitle;
+    static constexpr std::string_view kGroupJoinedText = KNNewsFeedGroupJoin::kGroupJoinedText;
+    static constexpr std::string_view kGroupJoinFailedText = KNNewsFeedGroupJoin::kGroupJoinFailedText;
     bool newsFeedTableCellActionIndex(int32_t code, const KNNFeedItemPtr& data, int32_t index,
-                                      const std::shared_ptr<ui::View>& view) override;
-    // A group that takes members at once; the group's page shows its button as applied.
-    void joinRecommendedGroup(const std::string& groupId, const std::shared_ptr<ui::View>& groupView);
-    // A group that asks why: the reason screen sends, and its answer marks the page and shows as a heads-up.
-    void askReasonToJoinGroup(const std::string& groupId, const std::shared_ptr<ui::View>& groupView);
+                                      const std::shared_ptr<ui::View>& view) override {
+        return groupJoin_->groupAction(code, data, index, view);
+    }
+    void joinRecommendedGroup(const std::string& groupId, const std::shared_ptr<ui::View>& groupView) {
+        groupJoin_->joinRecommendedGroup(groupId, groupView);
+    }
+    void askReasonToJoinGroup(const std::string& groupId, const std::shared_ptr<ui::View>& groupView) {
+        groupJoin_->askReasonToJoinGroup(groupId, groupView);
+    }
 
     // --- Nearby groups
-    static constexpr std::string_view kNearbyGroupsMethod = "lbsgroup/getGroupIDsByLocation";
-    static constexpr std::string_view kNearbyGroupTipText = "附近发现新的群";
-    static constexpr std::string_view kShowSessionListNotification = "notificationShowSessionList";
-    static constexpr std::string_view kShowLBSGroupNotification = "notificationShowLBSGroup";
-    static constexpr int kNavChatButtonTag = 1003;
-    static constexpr int kNearbyGroupButtonTag = 2013;
-    static constexpr int kNearbyGroupTipTag = 2014;
-    static constexpr double kNearbyGroupTipSeconds = 2.0;
-    // Asks for one position when the location services may be used.
-    void startNearbyGroupLookup();
-    void didUpdateToLocation(device::LocationManager& manager, const device::Location& location);
-    void didFailWithError(device::LocationManager& manager, const device::LocationError& error);
-    // Whole degrees, cut toward zero.
-    void getLatestLBSGroupIDs(int64_t latitude, int64_t longitude);
-    // Whether a group of the answer is missing from the group tab's stored list (every group is new without one).
-    static bool hasNewNearByLBSGroup(const base::Value& ids);
-    void showNewLBSGroupTip();
-    void showTipsView();
-    void clearTipsView();
-    void newLBSGroupTipButtonAction();
-    const std::shared_ptr<device::LocationManager>& locationManager() const { return locationManager_; }
-    const ui::ButtonPtr& nearbyGroupButton() const { return nearbyGroupButton_; }
+    using NearbyGroups = KNNewsFeedNearbyGroups;
+    static constexpr std::string_view kNearbyGroupsMethod = NearbyGroups::kNearbyGroupsMethod;
+    static constexpr std::string_view kNearbyGroupTipText = NearbyGroups::kNearbyGroupTipText;
+    static constexpr std::string_view kShowSessionListNotification = NearbyGroups::kShowSessionListNotification;
+    static constexpr std::string_view kShowLBSGroupNotification = NearbyGroups::kShowLBSGroupNotification;
+    static constexpr int kNavChatButtonTag = NearbyGroups::kNavChatButtonTag;
+    static constexpr int kNearbyGroupButtonTag = NearbyGroups::kNearbyGroupButtonTag;
+    static constexpr int kNearbyGroupTipTag = NearbyGroups::kNearbyGroupTipTag;
+    static constexpr double kNearbyGroupTipSeconds = NearbyGroups::kNearbyGroupTipSeconds;
+    void startNearbyGroupLookup() { nearby_->startNearbyGroupLookup(); }
+    void didUpdateToLocation(device::LocationManager& manager, const device::Location& location) {
+        nearby_->didUpdateToLocation(manager, location);
+    }
+    void didFailWithError(device::LocationManager& manager, const device::LocationError& error) {
+        nearby_->didFailWithError(manager, error);
+    }
+    void getLatestLBSGroupIDs(int64_t latitude, int64_t longitude) {
+        nearby_->getLatestLBSGroupIDs(latitude, longitude);
+    }
+    static bool hasNewNearByLBSGroup(const base::Value& ids) { return NearbyGroups::hasNewNearByLBSGroup(ids); }
+    void showNewLBSGroupTip() { nearby_->showNewLBSGroupTip(); }
+    void showTipsView() { nearby_->showTipsView(); }
+    void clearTipsView() { nearby_->clearTipsView(); }
+    void newLBSGroupTipButtonAction() { nearby_->newLBSGroupTipButtonAction(); }
+    const std::shared_ptr<device::LocationManager>& locationManager() const { return nearby_->locationManager(); }
+    const ui::ButtonPtr& nearbyGroupButton() const { return nearby_->nearbyGroupButton(); }
+    // The listener the position request tells.
+    std::shared_ptr<KNNewsFeedNearbyListener> nearbyListener() { return listener(nearbyListener_); }
 
     // What a block answer tells the member.
     static std::string blockResultText(const base::Value& reply) { return KNNewsFeedItemOps::blockResultText(reply); }
@@ -361,20 +398,21 @@ public:
     // Over everything, on the root navigation controller; an empty URL opens nothing.
     void openWebViewWithUrl(const std::string& url);
     void openUrlLink(const std::string& url);
-    void openMediaWebView(const std::string& url, int32_t sizeType);
-    void closeAdvertWebView();
+    void openMediaWebView(const std::string& url, int32_t sizeType) { adverts_->openMediaWebView(url, sizeType); }
+    void closeAdvertWebView() { adverts_->closeAdvertWebView(); }
     // The membership page, without sharing; both feed screens open it the same way.
     static void vipIconTap();
     // Every way out of a feed stops the voices first.
     static void stopVoicePlayback();
     // A web page over everything, titled.
     static void openModalWebPage(const std::string& url, const std::string& title);
+    static void presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated);
     // The author card; the member's own head opens the home page.
     void showProfilePopup(const KCUser& user);
     void turnToChatWithUserInfo(int64_t userId, const std::string& name);
     // The person's card while it shows (the dimming holds it); nothing once it closed.
     std::shared_ptr<KNChatExpandAlertView> chatExpand() const { return chatExpand_.lock(); }
-    const std::shared_ptr<KNMediaAdvertWebView>& advertWebView() const { return advertWebView_; }
+    const std::shared_ptr<KNMediaAdvertWebView>& advertWebView() const { return adverts_->advertWebView(); }
 
     // The feed event of the item, recorded for the statistics.
     static void recordFeedEvent(std::string_view identifier, const KNNNewsFeedItemBase& item);
@@ -427,16 +465,9 @@ private:
     void applicationPageAction(KNNFeedActionCode code, const KNNFeedItemPtr& item);
     void hotFeedAction(const KNNFeedItemPtr& item);
     void recommendedAppAction(KNNFeedActionCode code, const KNNFeedItemPtr& item);
-    void finishPublishClick(int32_t item);
-    void presentPublisher(const std::shared_ptr<ui::ViewController>& screen);
-    void advertModelDidFinish();
-    void advertModelDidFail();
-    void advertAction(const KNNFeedItemPtr& item);
-    void relationshipBarAction(const KNNFeedItemPtr& item);
     // --- Steps the cases share
     void clickTracking(const std::string& url);
     static void merchantTracking(const base::Value& checkInPara, const std::string& second, int32_t actionType);
-    static void presentOnRoot(const std::shared_ptr<ui::ViewController>& screen, bool animated);
     void pushScreen(const std::string& route, const base::Dictionary& params);
     void showPersonOrPage(const KCUser& user);
     static std::shared_ptr<KCUser> feedPerson(int64_t userId, const std::string& name, const std::string& head);
@@ -446,8 +477,6 @@ private:
     bool isFirstTime_ = true;
     bool isFirstRunController_ = true;
     bool hasMoreInCache_ = false;
-    bool hasGotAdvert_ = false;
-    int32_t advertType_ = 0;
     bool isPublishViewScrollEnabled_ = true;
     int32_t scrollWay_ = 0;
     bool scrollPress_ = false;
@@ -459,26 +488,19 @@ private:
     std::shared_ptr<KNNGetMoreTableViewCell> getMoreButton_;
     std::shared_ptr<KNNGetMoreTableViewCell> noMoreButton_;
     std::vector<base::ObserverToken> observers_;
-    std::shared_ptr<KNChatFeedShareCard> alertView_;
-    std::vector<base::ObserverToken> sendingObservers_;
-    std::shared_ptr<device::LocationManager> locationManager_;
-    ui::ButtonPtr nearbyGroupButton_;
-    std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
-    std::shared_ptr<KNNGetAdvertModel> getAdvertModel_;
     // Not held here: a closed card would keep its view and cover pictures until the next one.
     std::weak_ptr<KNChatExpandAlertView> chatExpand_;
     std::shared_ptr<KNNFeedPhotoPopup> photoPopup_ = KNNFeedPhotoPopup::create();
-    std::shared_ptr<KNNAdvertDataManger> advertDataManager_;
-    std::optional<double> lastClickPublishTime_;
-    int32_t lastClickPublishItem_ = -1;
-    bool hasPublishAction_ = false;
-    // Hears the own photo picker while it is open.
-    std::shared_ptr<KNImagePickerControllerDelegate> imagePickerRelay_;
     std::shared_ptr<KNNewsFeedRemind> remind_ = std::make_shared<KNNewsFeedRemind>(*this);
     KNNewsFeedComments comments_{*this};
     std::shared_ptr<KNNewsFeedRefreshButton> refresh_ = std::make_shared<KNNewsFeedRefreshButton>(*this);
     std::shared_ptr<KNNewsFeedItemOps> itemOps_ = std::make_shared<KNNewsFeedItemOps>(*this);
     std::shared_ptr<KNNewsFeedPreloader> preloader_ = std::make_shared<KNNewsFeedPreloader>(*this);
+    std::shared_ptr<KNNewsFeedAdverts> adverts_ = std::make_shared<KNNewsFeedAdverts>(*this);
+    std::shared_ptr<KNNewsFeedPublishing> publishing_ = std::make_shared<KNNewsFeedPublishing>(*this);
+    std::shared_ptr<KNNewsFeedNearbyGroups> nearby_ = std::make_shared<KNNewsFeedNearbyGroups>(*this);
+    std::shared_ptr<KNNewsFeedTalk> talk_ = std::make_shared<KNNewsFeedTalk>(*this);
+    std::shared_ptr<KNNewsFeedGroupJoin> groupJoin_ = std::make_shared<KNNewsFeedGroupJoin>(*this);
     std::shared_ptr<KNNewsFeedGetMoreListener> getMoreListener_;
     std::shared_ptr<KNNewsFeedPublishListener> publishListener_;
     std::shared_ptr<KNNewsFeedCommentListener> commentListener_;

@@ -1,10 +1,9 @@
 // The feed screen's cell actions that leave the feed: people and pages, the client line, photos and albums,
 // places, links, videos, blogs and application pages, and the screens they open.
 
-#include "KNClasses/Chat/ChatRoutes.h"
-#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
+#include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Floors/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/NewsFeedCell/KNNFeedActionTargets.h"
@@ -31,6 +30,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
+#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNChatExpandAlertView.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNFeedLeaving.h"
@@ -457,58 +457,6 @@ void KNNewsFeedNativeViewController::applicationPageAction(KNNFeedActionCode cod
     openWebViewWithUrl(url);
 }
 
-// --- The media advert panel
-
-void KNNewsFeedNativeViewController::openMediaWebView(const std::string& url, int32_t sizeType) {
-    const auto table = tableView();
-    if (!table) {
-        return;
-    }
-    int32_t target = static_cast<int32_t>(table->frame().height() + 2);
-    if (sizeType == 1) {
-        target = static_cast<int32_t>(target * 0.66);
-    }
-    const gfx::Rect start{0, table->frame().y() - 2, 320, 50};
-    if (advertWebView_) {
-        advertWebView_->setFrame(start);
-    } else {
-        advertWebView_ = KNMediaAdvertWebView::create(start);
-    }
-    view()->addSubview(advertWebView_);
-    const auto closeImage = KCResManager::getInstance()->imageForKey("feed_adver_close");
-    const gfx::Size closeSize = closeImage ? closeImage->size() : gfx::Size{};
-    auto close = ui::Button::create({320 - closeSize.width, 0, closeSize.width, closeSize.height});
-    close->setBackgroundColor(gfx::Color::clearColor());
-    close->setImage(closeImage, ui::ControlStateNormal);
-    close->addTarget(this, ui::ControlEventTouchUpInside,
-                     base::bindWeak(this, [](KNNewsFeedNativeViewController& screen, ui::Control&) {
-                         screen.closeAdvertWebView();
-                     }));
-    advertWebView_->addSubview(close);
-    const std::weak_ptr<KNMediaAdvertWebView> panel = advertWebView_;
-    ui::View::animate(
-        0.5,
-        [panel, target] {
-            if (const auto shown = panel.lock()) {
-                gfx::Rect frame = shown->frame();
-                frame.size.height = target;
-                shown->setFrame(frame);
-            }
-        },
-        [panel, url](bool) {
-            if (const auto shown = panel.lock()) {
-                shown->loadRequestWithUrl(url);
-            }
-        });
-}
-
-void KNNewsFeedNativeViewController::closeAdvertWebView() {
-    if (advertWebView_) {
-        advertWebView_->removeFromSuperview();
-        advertWebView_.reset();
-    }
-}
-
 // --- Ways out shared with the detail screen
 
 void KNNewsFeedNativeViewController::stopVoicePlayback() {
@@ -663,10 +611,10 @@ void KNNewsFeedNativeViewController::newsFeedTableCellAction(int32_t code, const
         applicationPageAction(action, data);
         break;
     case KNNFeedActionCode::Advert:
-        advertAction(data);
+        adverts_->advertAction(data);
         break;
     case KNNFeedActionCode::RelationshipBar:
-        relationshipBarAction(data);
+        adverts_->relationshipBarAction(data);
         break;
     case KNNFeedActionCode::AdvertClose:
         if (const auto advert = std::dynamic_pointer_cast<KNNAdvertFeedItem>(data)) {
@@ -707,4 +655,39 @@ bool KNNewsFeedNativeViewController::newsFeedMoreOperation(int32_t mask, const K
     sheet->setDelegate(self());
     sheet->showActionSheetWithView(tableView());
     return true;
+}
+
+// --- The zooming photo popup: a tapped feed photo grows to full screen, then the photo viewer
+// opens over everything; when the screen shows again the photo shrinks back into its place.
+
+KNNewsFeedNativeViewController::FeedPhotoRef
+KNNewsFeedNativeViewController::popupPhotoRef(const KNNNewsFeedItemBase& item) {
+    std::string clickUrl;
+    const FeedPhotoRef photo = KNNFeedPhotoPopup::photoRef(item, clickUrl);
+    // The click is counted whether or not a photo opens.
+    clickTracking(clickUrl);
+    return photo;
+}
+
+bool KNNewsFeedNativeViewController::popupPhotoView(const std::shared_ptr<ui::View>& imageView,
+                                                    const gfx::Rect& fromFrame, const KNNFeedItemPtr& data) {
+    if (photoPopup_->isRunning() || !data) {
+        return true;
+    }
+    const FeedPhotoRef photo = popupPhotoRef(*data);
+    if (!photo.uid || !photo.pid || !std::dynamic_pointer_cast<ui::ImageView>(imageView)) {
+        return true;
+    }
+    stopVoicePlayback();
+    const base::Value likeInfo = data->likeInfoDic();
+    photoPopup_->zoom(
+        *view(), imageView, fromFrame,
+        base::bindWeak(this, [photo, likeInfo](KNNewsFeedNativeViewController& feed, const gfx::ImagePtr&) {
+            feed.turnToPhotoViewController(photo, likeInfo);
+        }));
+    return true;
+}
+
+void KNNewsFeedNativeViewController::shrinkPopupPhoto() {
+    photoPopup_->shrink(*view());
 }
