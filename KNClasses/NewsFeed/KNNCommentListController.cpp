@@ -2,11 +2,9 @@
 
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 
-#include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Home/HomeRoutes.h"
 
-#include "KNClasses/NewsFeed/KNNCommentTipCell.h"
-#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedFooterParts.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedShareParts.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
@@ -15,11 +13,13 @@
 #include "KNClasses/Floors/NewsFeedModel/KNNSharedVideoFeedItem.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/Floors/RichText/KNNCustomRichText.h"
+#include "KNClasses/NewsFeed/KNNCommentTipCell.h"
+#include "KNClasses/NewsFeed/KNNFeedLeaving.h"
 
 #include "KNClasses/Floors/Components/Alert/KVPromptView.h"
 #include "KNClasses/Floors/Components/Table/KNNNewsFeedBlankCell.h"
-#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Floors/Shell/Screens/KNPageIdentity.h"
@@ -44,8 +44,6 @@ namespace {
 constexpr std::string_view kCommentBlankIdentifier = "BlankCell";
 constexpr int64_t kProtectedCodes[] = {20701, 20003, 20105, 10002};
 constexpr int64_t kNoNetworkCode = 40002;
-// Comments written here before the server numbers them.
-constexpr int64_t kLocalCommentId = -1;
 
 } // namespace
 
@@ -72,7 +70,7 @@ std::shared_ptr<KNNCommentListController> KNNCommentListController::withItem(con
 }
 
 std::shared_ptr<KNNCommentListController> KNNCommentListController::withoutFeed(const KNNFeedItemPtr& item,
-                                                                               std::optional<std::string> password) {
+                                                                                std::optional<std::string> password) {
     auto screen = KNBaseViewController::make<KNNCommentListController>();
     screen->setDragToRefresh(true);
     screen->password_ = std::move(password);
@@ -90,6 +88,20 @@ bool KNNCommentListController::isPasswordError(int64_t code) {
 
 std::shared_ptr<KNNCommentListController> KNNCommentListController::self() {
     return std::dynamic_pointer_cast<KNNCommentListController>(weak_from_this().lock());
+}
+
+const std::shared_ptr<KNNCommentListRows>& KNNCommentListController::rows() {
+    if (!rows_) {
+        rows_ = std::make_shared<KNNCommentListRows>(self());
+    }
+    return rows_;
+}
+
+const std::shared_ptr<KNNCommentListNews>& KNNCommentListController::news() {
+    if (!news_) {
+        news_ = std::make_shared<KNNCommentListNews>(self());
+    }
+    return news_;
 }
 
 std::shared_ptr<KNCommentListModel> KNNCommentListController::commentModel() const {
@@ -151,7 +163,7 @@ void KNNCommentListController::bindItem(const KNNFeedItemPtr& item) {
     feedCell_ =
         KNNNewsFeedCell::cellWithObject(item, kCellType, KNNNewsFeedCell::cellIdentifier(item).value_or(std::string()));
     feedCell_->setDisplaySeparateLine(false);
-    feedCell_->setNewsFeedTableCellDelegate(self());
+    feedCell_->setNewsFeedTableCellDelegate(rows());
     feedCell_->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     createModel();
 }
@@ -242,7 +254,7 @@ std::string KNNCommentListController::fetchTitle() const {
 
 void KNNCommentListController::beginToGetFeedInfo() {
     request_ = KNNNewsFeedRequest::create();
-    request_->setDelegate(self());
+    request_->setDelegate(news());
     request_->sendNewsfeedResuestWithInfo(base::Value(feedInfo_));
 }
 
@@ -571,7 +583,7 @@ ui::TableViewCellPtr KNNCommentListController::getCommentCell(ui::TableView& tab
         table.dequeueReusableCellWithIdentifier(std::string(KNNCommentTableItemCell::kIdentifier)));
     if (!cell) {
         cell = KNNCommentTableItemCell::create(std::string(KNNCommentTableItemCell::kIdentifier));
-        cell->setCommentTableItemCellDelegate(self());
+        cell->setCommentTableItemCellDelegate(rows());
     }
     const auto& comment = held[static_cast<size_t>(row)];
     if (itemBase_) {
@@ -719,7 +731,7 @@ void KNNCommentListController::replyCommentButtonAction(const std::shared_ptr<KN
     if (!plugIn || !comment) {
         return;
     }
-    plugIn->setOtherDelegate(std::weak_ptr<KNMiniPublisherDelegate>(self()));
+    plugIn->setOtherDelegate(std::weak_ptr<KNMiniPublisherDelegate>(news()));
     base::Dictionary params = fetchAddCommentParams();
     params.set("rid", comment->user_id());
     if (!comment->user_name().empty()) {
@@ -731,195 +743,4 @@ void KNNCommentListController::replyCommentButtonAction(const std::shared_ptr<KN
     params.set("offset_bottom", base::Value(row.maxY()));
     params.set("vertical_offset_to_main", base::Value(0.0));
     plugIn->createMiniPublisher(params);
-}
-
-// --- Comment bar
-
-std::shared_ptr<KNNativePlugIn> KNNCommentListController::getPluginInstance() {
-    if (!nativePlugIn_) {
-        const base::Value& settings = TesselSettings::shareInstance().pluginSettings().find(KNNativePlugIn::kClassName);
-        nativePlugIn_ = std::make_shared<KNNativePlugIn>(
-            self(), settings.isNull() ? std::nullopt : std::optional<base::Value>(settings));
-    }
-    return nativePlugIn_;
-}
-
-base::Dictionary KNNCommentListController::fetchAddCommentParams() const {
-    base::Dictionary params{{"comment_type", base::Value(int64_t{commentType_})}};
-    if (!itemBase_) {
-        return params;
-    }
-    const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(itemBase_.get());
-    const auto voice = footer ? footer->voice() : nullptr;
-    if (const auto idKey = KNCommentListModel::fieldName(commentType_, 0, 0)) {
-        if (commentType_ != kVoiceStatusKind) {
-            params.set(std::string(*idKey), base::Value(itemBase_->feedSourceId()));
-        } else if (voice) {
-            params.set(std::string(*idKey), base::Value(int64_t{voice->voiceID()}));
-        }
-    }
-    if (dynamic_cast<const KNNSimpleFeedItem*>(itemBase_.get()) ||
-        dynamic_cast<const KNNPhotoFeedItem*>(itemBase_.get()) ||
-        dynamic_cast<const KNNSharedPhotoFeedItem*>(itemBase_.get())) {
-        params.set("misc", KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, voice != nullptr, 0));
-    }
-    if (const auto userKey = KNCommentListModel::fieldName(commentType_, 0, 1)) {
-        params.set(std::string(*userKey), base::Value(itemBase_->userId()));
-    }
-    if (KCUser::isPageUser(itemBase_->userId())) {
-        params.set("isPage", base::Value(true));
-    }
-    if (!itemBase_->gid().empty()) {
-        params.set("like",
-                   base::Value(base::Dictionary{{"gid", itemBase_->gid()},
-                                                {"is_like", base::Value(itemBase_->is_like() != 0)},
-                                                {"like_count", base::Value(static_cast<int64_t>(
-                                                                   static_cast<int32_t>(itemBase_->like_count())))}}));
-    }
-    return params;
-}
-
-void KNNCommentListController::createCommentMiniPublisher() {
-    const auto plugIn = isViewLoaded() ? getPluginInstance() : nullptr;
-    if (!plugIn) {
-        return;
-    }
-    plugIn->setOtherDelegate(std::weak_ptr<KNMiniPublisherDelegate>(self()));
-    statisticalParams_.set("identifier", "reply");
-    statisticalParams_.set("extra1", KNPageIdentity::pageIDWithSource(kRoute));
-    if (itemBase_) {
-        const bool known = itemBase_->feedId() != 0;
-        statisticalParams_.set("extra2", known ? std::to_string(itemBase_->feedId()) : std::string("0"));
-        statisticalParams_.set("extra3", known ? std::to_string(itemBase_->type()) : std::string("0"));
-        statisticalParams_.set("expand", std::to_string(itemBase_->userId()));
-    }
-    plugIn->createMiniPublisher(fetchAddCommentParams());
-}
-
-bool KNNCommentListController::newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data,
-                                                                const gfx::Rect& frame) {
-    const auto plugIn = nativePlugIn_;
-    if (code != static_cast<int32_t>(KNNFeedActionCode::Comment) || !data || !plugIn) {
-        return true;
-    }
-    base::Dictionary params = publishParams(*data, frame);
-    const std::shared_ptr<KNNNewsFeedVoice>* voice = nullptr;
-    if (dynamic_cast<const KNNSimpleFeedItem*>(data.get()) || dynamic_cast<const KNNPhotoFeedItem*>(data.get()) ||
-        dynamic_cast<const KNNSharedPhotoFeedItem*>(data.get())) {
-        voice = &dynamic_cast<const KNNNewsFeedFooterParts&>(*data).voice();
-    }
-    if (voice) {
-        params.set("misc", KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, *voice != nullptr, 0));
-    }
-    plugIn->createMiniPublisher(params);
-    return true;
-}
-
-base::Dictionary KNNCommentListController::publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame) {
-    const int32_t type = item.type();
-    auto in = [type](std::initializer_list<int32_t> types) {
-        return std::find(types.begin(), types.end(), type) != types.end();
-    };
-    int64_t kind = 2;
-    std::string idKey = "id";
-    std::string ownerKey = "user_id";
-    if (in({102,  103,  104,  107,  110,  2003, 2004, 2005, 2006, 2009, 2035, 2036,
-            3801, 3802, 3803, 3804, 8001, 8002, 8020, 8022, 8025, 8027, 8029, 65531})) {
-        kind = 3;
-    } else if (type == 111) {
-        kind = 12;
-    } else if (in({503, 504, 2108, 2109, 580})) {
-        kind = type == 503 || type == 504 ? 15 : type == 580 ? 10 : 4;
-        idKey = "status_id";
-        ownerKey = "owner_id";
-    } else if (in({701, 8024, 8026, 8028, 710, 709, 2013, 8905})) {
-        kind = type == 710 ? 11 : type == 709 ? 0 : (type == 2013 || type == 8905) ? 1 : 13;
-        idKey = type == 709 ? "aid" : "pid";
-        ownerKey = "uid";
-    } else if (type == 1101) {
-        kind = 5;
-        idKey = "cid";
-        ownerKey = "uid";
-    } else if (type == 1104 || type == 1105) {
-        kind = 7;
-        idKey = "want_to_id";
-        ownerKey = "owner_id";
-    }
-    return base::Dictionary{{"offset_top", base::Value(static_cast<int64_t>(cellFrame.y()))},
-                            {"offset_bottom", base::Value(static_cast<int64_t>(cellFrame.maxY()))},
-                            {"comment_type", base::Value(kind)},
-                            {idKey, base::Value(item.feedSourceId())},
-                            {ownerKey, base::Value(item.userId())}};
-}
-
-std::shared_ptr<KNMiniPublisherView> KNNCommentListController::miniPublisher() const {
-    return nativePlugIn_ ? nativePlugIn_->miniPublisher() : nullptr;
-}
-
-void KNNCommentListController::onClickLikeButton(bool liked) {
-    isLikeBackAction(liked);
-}
-
-bool KNNCommentListController::atFriendFinished(const base::Array& friends, bool dismissed) {
-    if (dismissed) {
-        atFriendsInfo_ = friends;
-    }
-    return true;
-}
-
-void KNNCommentListController::onClickMiniPublisherSendButton(const base::Dictionary& info,
-                                                              const base::Dictionary& userInfo) {
-    KNNFeedLeaving::recordSentComment(*this, statisticalParams_, atFriendsInfo_);
-    const auto comments = commentModel();
-    if (!comments) {
-        return;
-    }
-    // The sent comment shows at once, newest last; the next load brings the server's copy.
-    const auto user = KCMainUser::getInstance();
-    base::Dictionary entry{
-        {"id", base::Value(kLocalCommentId)},
-        {"user_id", base::Value(user->userId().value_or(0))},
-        {"user_name", user->userName().value_or("")},
-        {"head_url", user->headurl().value_or("")},
-        {"time", base::Value(static_cast<int64_t>(base::Date::now().timeIntervalSince1970() * 1000))},
-        {"content", base::Value(info.find("content"))}};
-    if (const auto voiceUrl = info.find("voice_url").asString(); voiceUrl && !voiceUrl->empty()) {
-        base::Dictionary voice{{"voice_url", std::string(*voiceUrl)}};
-        for (const char* key : {"voice_length", "voice_size", "voice_count", "voice_rate", "voice_id"}) {
-            if (info.contains(key)) {
-                voice.set(key, info.find(key));
-            }
-        }
-        entry.set("voice", base::Value(std::move(voice)));
-    }
-    if (userInfo.contains("whisper")) {
-        entry.set("whisper", base::Value(userInfo.find("whisper").asInt64().value_or(0) != 0));
-    }
-    comments->resultAry().emplace_back(KNNCommentItem::itemWithDicInfo(base::Value(std::move(entry))));
-    comments->setTotal(comments->total() + 1);
-    noComment_ = false;
-    if (tableView()) {
-        tableView()->reloadData();
-        const int rows = numberOfRowsInSection(*tableView(), 0);
-        if (rows > 0) {
-            tableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(rows - 1, 0), ui::TableViewScrollPosition::Bottom,
-                                                true);
-        }
-    }
-}
-
-void KNNCommentListController::isLikeBackAction(bool liked) {
-    if (!itemBase_) {
-        return;
-    }
-    if (liked && itemBase_->is_like() == 0) {
-        itemBase_->setIs_like(1);
-        itemBase_->setLike_count(itemBase_->like_count() + 1);
-    } else if (!liked && itemBase_->is_like() == 1) {
-        itemBase_->setIs_like(0);
-        itemBase_->setLike_count(std::max<int64_t>(0, itemBase_->like_count() - 1));
-    }
-    if (tableView()) {
-        tableView()->reloadData();
-    }
 }

@@ -24,14 +24,41 @@
 #include <optional>
 #include <string>
 
+class KNNCommentListController;
+
+// The rows' taps: the feed row's and the comments'. Holds the screen weakly: a tap after it went does nothing.
+class KNNCommentListRows final : public NewsFeedTableCellDelegate, public KNNCommentTableItemCellDelegate {
+public:
+    explicit KNNCommentListRows(std::weak_ptr<KNNCommentListController> screen) : screen_(std::move(screen)) {}
+    void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
+    bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
+    void commentNameClickAction(const std::shared_ptr<KCUser>& user) override;
+    void headerClickAction(const std::shared_ptr<KNNCommentItem>& comment) override;
+    void replyCommentButtonAction(const std::shared_ptr<KNNCommentItem>& comment,
+                                  KNNCommentTableItemCell& cell) override;
+
+private:
+    std::weak_ptr<KNNCommentListController> screen_;
+};
+
+// The item's fetch and the comment bar's sends, @-picker and like. Holds the screen weakly.
+class KNNCommentListNews final : public KNNGetOneNewsfeedDelegate, public KNMiniPublisherDelegate {
+public:
+    explicit KNNCommentListNews(std::weak_ptr<KNNCommentListController> screen) : screen_(std::move(screen)) {}
+    void didGetOneNewsFeedFinished(const KNNNewsFeedItemPtr& item) override;
+    void didGetOneNewsFeedWithError(const std::optional<KCError>& error) override;
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
+    void onClickLikeButton(bool liked) override;
+
+private:
+    std::weak_ptr<KNNCommentListController> screen_;
+};
+
 class KNNCommentListController : public KNNavigationTableViewController,
                                  public KNNavigationViewControllerDelegate,
                                  public KNSourceScreen,
-                                 public KNCommentListObserver,
-                                 public NewsFeedTableCellDelegate,
-                                 public KNNCommentTableItemCellDelegate,
-                                 public KNNGetOneNewsfeedDelegate,
-                                 public KNMiniPublisherDelegate {
+                                 public KNCommentListObserver {
 public:
     static constexpr std::string_view kRoute = "KNNCommentListController";
     static constexpr int32_t kCellType = 3;
@@ -59,8 +86,8 @@ public:
 
     // --- Item fetch
     void beginToGetFeedInfo();
-    void didGetOneNewsFeedFinished(const KNNNewsFeedItemPtr& item) override;
-    void didGetOneNewsFeedWithError(const std::optional<KCError>& error) override;
+    void didGetOneNewsFeedFinished(const KNNNewsFeedItemPtr& item);
+    void didGetOneNewsFeedWithError(const std::optional<KCError>& error);
 
     // --- Comment model
     void setTableViewDelegate(bool attached) override;
@@ -78,26 +105,26 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
     // --- Taps
-    void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data) override;
-    void commentNameClickAction(const std::shared_ptr<KCUser>& user) override;
-    void headerClickAction(const std::shared_ptr<KNNCommentItem>& comment) override;
-    void replyCommentButtonAction(const std::shared_ptr<KNNCommentItem>& comment,
-                                  KNNCommentTableItemCell& cell) override;
+    // --- Taps, through the rows' listener
+    void newsFeedTableCellAction(int32_t code, const KNNFeedItemPtr& data);
+    void commentNameClickAction(const std::shared_ptr<KCUser>& user);
+    void headerClickAction(const std::shared_ptr<KNNCommentItem>& comment);
+    void replyCommentButtonAction(const std::shared_ptr<KNNCommentItem>& comment, KNNCommentTableItemCell& cell);
 
     // --- Comment bar (docked at the bottom, owned by the native plug-in)
     static constexpr int32_t kVoiceStatusKind = 10;
-    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo);
     // The friends chosen in the comment bar's @-picker, kept until the comment is sent.
-    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
+    bool atFriendFinished(const base::Array& friends, bool dismissed);
     const base::Array& atFriendsInfo() const { return atFriendsInfo_; }
-    void onClickLikeButton(bool liked) override;
+    void onClickLikeButton(bool liked);
     void createCommentMiniPublisher();
     // The plug-in that owns the comment bar, made on first use.
     std::shared_ptr<KNNativePlugIn> getPluginInstance();
     // The bar's parameters for the item: its comment kind and keys, misc, the page flag and the like state.
     base::Dictionary fetchAddCommentParams() const;
     // The comment button of the feed row: the row's own comment kind and keys.
-    bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame) override;
+    bool newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data, const gfx::Rect& frame);
     static base::Dictionary publishParams(const KNNNewsFeedItemBase& item, const gfx::Rect& cellFrame);
     const base::Dictionary& statisticalParams() const { return statisticalParams_; }
     // The comment bar's like: the item and its tip row follow at once.
@@ -155,6 +182,9 @@ private:
     void pushAlbum(const KNNFeedPhotoRef& album, std::optional<int64_t> albumId, const base::Value& likeInfo);
     void pushPlacePage(const std::string& url);
     void addNavigationButtons();
+    // The listeners, made on first use once the screen is shared.
+    const std::shared_ptr<KNNCommentListRows>& rows();
+    const std::shared_ptr<KNNCommentListNews>& news();
 
     KNNFeedItemPtr itemBase_;
     std::shared_ptr<KNNNewsFeedCell> feedCell_;
@@ -173,4 +203,6 @@ private:
     bool isCollection_ = false;
     bool isFromNotify_ = false;
     bool isSendPassword_ = false;
+    std::shared_ptr<KNNCommentListRows> rows_;
+    std::shared_ptr<KNNCommentListNews> news_;
 };
