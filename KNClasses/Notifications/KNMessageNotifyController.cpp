@@ -1,6 +1,6 @@
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
 
-#include "KNClasses/Notifications/KCReadNewsRequest.h"
+#include "KNClasses/Notifications/KNMessageNotifyServer.h"
 #include "KNClasses/Notifications/KNNTipsNotifyTableItemCell.h"
 #include "KNClasses/Notifications/KNNoticeText.h"
 
@@ -49,40 +49,20 @@ using kn_notices::valueText;
 constexpr std::string_view kNotifyCellIdentifier = "messageNotifyCell";
 constexpr std::string_view kLoadMoreIdentifier = "recommendLoadmoreCell";
 constexpr std::string_view kTipsIdentifier = "tipsCell";
-constexpr int kNoNetworkCode = 40002;
 
-std::string typeText(const base::Value& record) {
-    return KCNoticeRecord::integer(record["likeMsg"]) == 1 ? std::to_string(KNNotifyTypeManager::kLikeParentType)
-                                                           : valueText(record["type"]);
-}
-
-int32_t typeOf(const base::Value& record) {
-    return static_cast<int32_t>(KCNoticeRecord::integer(record["type"]));
-}
-
-void send(base::Dictionary params, std::string_view method, std::function<void(const base::Value&)> done = nullptr,
-          std::function<void(const KCError&)> failed = nullptr) {
-    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
-    auto assistant = KCGeneralRequestAssistant::requestAssistant();
-    if (done) {
-        assistant->setOnCompletion(std::move(done));
+// The tab bar's choice, while the screen lives.
+class MessageCentreTabListener final : public KNMessageTabBarDelegate {
+public:
+    explicit MessageCentreTabListener(std::weak_ptr<KNMessageNotifyController> screen) : screen_(std::move(screen)) {}
+    void messageTabBarSwitch(int32_t type) override {
+        if (const auto screen = screen_.lock()) {
+            screen->messageTabBarSwitch(type);
+        }
     }
-    assistant->setOnError(failed ? std::move(failed) : [method = std::string(method)](const KCError& error) {
-        base::log(base::LogLevel::Debug, "error...." + method + " " + error.titleForError());
-    });
-    assistant->sendQuery(params, method);
-}
 
-void record(const base::Array& extras) {
-    KNStatistician::sharedStatistican()->addRecordWithIdentifier("notify", extras, std::nullopt, false);
-}
-
-void removeRedDot(const base::Value& sourceId, int type) {
-    const std::string source = valueText(sourceId);
-    if (!source.empty()) {
-        Store::getInstance()->removeRedDotValue(source + ":", type);
-    }
-}
+private:
+    std::weak_ptr<KNMessageNotifyController> screen_;
+};
 
 } // namespace
 
@@ -92,127 +72,11 @@ void KNMessageNotifyController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNMessageNotifyController>(std::string(kClassName)));
 }
 
-void KNMessageNotifyController::readNewsRequestBySourceid(const std::optional<std::string>& sourceId,
-                                                          const std::optional<std::string>& type) {
-    base::Dictionary params;
-    if (type) {
-        params.set("type", base::Value(*type));
-    }
-    if (sourceId) {
-        params.set("source_id", base::Value(*sourceId));
-    }
-    send(std::move(params), "news/readNewsBySourceId");
-}
-
-void KNMessageNotifyController::readNewsMessageByMessageIds(const std::vector<std::string>& ids) {
-    if (ids.empty()) {
-        return;
-    }
-    std::string joined;
-    for (const std::string& id : ids) {
-        joined += (joined.empty() ? "" : ",") + id;
-    }
-    send(base::Dictionary{{"news_id", base::Value(joined)}}, "news/removeNewsById");
-}
-
-void KNMessageNotifyController::sendNotifyRemoveMsg(const base::Value& record) {
-    if (!record.isDictionary()) {
-        return;
-    }
-    std::string type;
-    if (KCNoticeRecord::integer(record["likeMsg"]) == 1) {
-        type = std::to_string(KNNotifyTypeManager::kLikeParentType);
-    } else if (record["type"].isNumber() || record["type"].isString()) {
-        type = std::to_string(KNNotifyTypeManager::convertLikeTypeToParentType(record));
-    }
-    send(base::Dictionary{{"source_id", base::Value(valueText(record["source_id"]))}, {"type", base::Value(type)}},
-         "news/removeNewsBySourceId");
-}
-
-KNMessageNotifyTableItemPtr KNMessageNotifyController::getMessageReplyItem(const base::Value& record) {
-    auto item = std::make_shared<KNMessageNotifyTableItem>();
-    item->takeHeads(record);
-    const base::Value& names = record["user_name"];
-    std::string message;
-    if (names.isArray()) {
-        for (size_t i = 0; i < names.asArray().size() && i < 3; ++i) {
-            message += (i == 0 ? "" : "、") + valueText(names.asArray()[i]);
-        }
-    } else {
-        message = valueText(names);
-    }
-    const int64_t users = KCNoticeRecord::integer(record["user_count"]);
-    if (users > 3) {
-        message += "等" + std::to_string(users) + "人";
-    }
-    if (record.contains("prefix")) {
-        message += " " + valueText(record["prefix"]);
-    }
-    const std::string title = valueText(record["title"]);
-    const std::string sufix = valueText(record["sufix"]);
-    if (KCNoticeRecord::flag(record["isAtMessage"]) || typeOf(record) == 543) {
-        message += title + sufix;
-    } else {
-        if (record.contains("sufix")) {
-            message += !record.contains("likeMsg") && !title.empty() ? sufix + ":" : sufix;
-        }
-        message += title;
-    }
-    item->message = message;
-    item->messageDes = KLUtility::getFormatTimeFromServerTime(record["time"]);
-    item->isProcessed = KCNoticeRecord::flag(record["processed"]);
-    item->type = KNMessageNotifyTableItem::kNotice;
-    item->uid = KCNoticeRecord::idValue(firstOf(record["user_id"])).value_or(0);
-    item->sourceId = KCNoticeRecord::idValue(record["source_id"]).value_or(0);
-    item->userCount = users;
-    return item;
-}
-
-KNMessageNotifyTableItemPtr KNMessageNotifyController::friendRequestItem(const base::Value& record) {
-    auto item = std::make_shared<KNMessageNotifyTableItem>();
-    item->takeHeads(record);
-    const std::string name = valueText(firstOf(record["user_name"]));
-    const int32_t type = typeOf(record);
-    if (type == 256) {
-        item->message = name;
-        if (record.contains("prefix")) {
-            item->message += " " + valueText(record["prefix"]);
-        }
-        item->message += valueText(record["sufix"]);
-        const std::string title = valueText(record["title"]);
-        item->usermessage = title.empty() ? std::string() : "“" + title + "”";
-        item->otherMessage = std::to_string(KCNoticeRecord::integer(record["common_friend_count"])) + "个共同好友";
-    } else {
-        item->message = name;
-        if (type == 581) {
-            const std::string title = valueText(record["title"]);
-            item->otherMessage = title.empty() ? std::string("通讯录好友") : title;
-        }
-    }
-    item->messageDes = KLUtility::getFormatTimeFromServerTime(record["time"]);
-    item->isProcessed = KCNoticeRecord::flag(record["processed"]);
-    item->dealOver = static_cast<int32_t>(KCNoticeRecord::integer(record["click"]));
-    item->uid = KCNoticeRecord::idValue(firstOf(record["user_id"])).value_or(0);
-    item->type = type == 256   ? KNMessageNotifyTableItem::kFriendRequest
-                 : type == 581 ? KNMessageNotifyTableItem::kSuggestion
-                               : KNMessageNotifyTableItem::kNotice;
-    return item;
-}
-
-KNMessageNotifyTableItemPtr KNMessageNotifyController::birthdayItem(const base::Value& record) {
-    auto item = std::make_shared<KNMessageNotifyTableItem>();
-    item->takeHeads(record);
-    item->message = valueText(firstOf(record["user_name"]));
-    item->messageDes = valueText(record["birthday"]) + "过生日，送上祝福吧！";
-    item->isProcessed = true;
-    item->type = KNMessageNotifyTableItem::kBirthday;
-    item->uid = KCNoticeRecord::idValue(firstOf(record["user_id"])).value_or(0);
-    return item;
-}
-
 // --- Life
 
-KNMessageNotifyController::KNMessageNotifyController() {
+KNMessageNotifyController::KNMessageNotifyController()
+    : requests_(std::make_shared<KNMessageNotifyRequests>(*this)),
+      deleting_(std::make_shared<KNMessageNotifyDeleting>(*this, *requests_)) {
     setTitle(std::string(kTitle));
 }
 
@@ -280,7 +144,9 @@ void KNMessageNotifyController::loadView() {
     if (!messageTabBar_) {
         messageTabBar_ = KNMessageTabBar::create(
             {0, bounds.height() - KNMessageTabBar::kHeight, bounds.width(), KNMessageTabBar::kHeight});
-        messageTabBar_->setDelegate(std::static_pointer_cast<KNMessageNotifyController>(shared_from_this()));
+        tabListener_ = std::make_shared<MessageCentreTabListener>(
+            std::static_pointer_cast<KNMessageNotifyController>(shared_from_this()));
+        messageTabBar_->setDelegate(tabListener_);
     }
     view()->addSubview(messageTabBar_);
     const auto& table = tableView();
@@ -289,13 +155,7 @@ void KNMessageNotifyController::loadView() {
     table->setFrame({tableFrame.x(), tableFrame.y(), tableFrame.width(), tableFrame.height() - 39});
     setOverlayStatus(KNOverlayView::kStatusLoading);
 
-    singleFingerOne_ = ui::TapGestureRecognizer::create(
-        base::bindWeak(this, [](KNMessageNotifyController& self, ui::TapGestureRecognizer& tap) {
-            self.handleSingleFingerEvent(tap);
-        }));
-    singleFingerOne_->setDelegate(std::static_pointer_cast<KNMessageNotifyController>(shared_from_this()));
-    view()->addGestureRecognizer(singleFingerOne_);
-    isDeleting_ = false;
+    deleting_->attach(*view());
 
     confirmMessageNotifyType();
     suitForMessageNotifyType(model_->type());
@@ -373,7 +233,7 @@ void KNMessageNotifyController::viewWillDisappear(bool animated) {
 void KNMessageNotifyController::kelvorViewDidUnload() {
     messageTabBar_.reset();
     messageObserver_ = {};
-    singleFingerOne_.reset();
+    deleting_->detach();
     KNNavigationTableViewController::kelvorViewDidUnload();
 }
 
@@ -452,7 +312,7 @@ void KNMessageNotifyController::messageTabBarSwitch(int32_t type) {
         setLoadMoreEnable(false);
     }
     suitForMessageNotifyType(type);
-    isDeleting_ = false;
+    deleting_->setIsDeleting(false);
 }
 
 void KNMessageNotifyController::updateBadgsForNewMessageNumbers() {
@@ -530,7 +390,7 @@ void KNMessageNotifyController::notifyMessage(const base::Notification& notice) 
         return;
     }
     const base::Value& record = notice.userInfo();
-    const int32_t type = typeOf(record);
+    const int32_t type = KNMessageNotifyServer::typeOf(record);
     if (KNNotifyTypeManager::isSupportMessage(type)) {
         Store::saveLastMessageTimestamp(record["time"]);
         model_->setData(getDataForType(model_->type()));
@@ -641,7 +501,7 @@ ui::TableViewCellPtr KNMessageNotifyController::cellForRowAtIndexPath(ui::TableV
         return cell;
     }
     auto cell = KNMessageNotifyTableItemCell::create(std::string(kNotifyCellIdentifier));
-    cell->setDelegate(std::static_pointer_cast<KNMessageNotifyController>(shared_from_this()));
+    cell->setDelegate(deleting_);
     KNMessageNotifyTableItemPtr item;
     if (type == kFriends && section == 1) {
         item = model_->recommendFriends()[static_cast<size_t>(row)];
@@ -708,7 +568,7 @@ void KNMessageNotifyController::didSelectRowAtIndexPath(ui::TableView& tableView
         }
         const auto& person = people[static_cast<size_t>(indexPath.row)];
         enterProfile(person->uid, person->message, person->headURL);
-        record(base::Array{base::Value("2")});
+        KNMessageNotifyServer::countTap(base::Array{base::Value("2")});
         return;
     }
     if (type == kNotices && indexPath.section == 0) {
@@ -752,10 +612,10 @@ void KNMessageNotifyController::openRecord(const base::Value& record) {
     }
     if (!record.contains("type")) {
         enterProfile(userId, name, head);
-        ::record(base::Array{base::Value("2")});
+        KNMessageNotifyServer::countTap(base::Array{base::Value("2")});
         return;
     }
-    const int32_t type = typeOf(record);
+    const int32_t type = KNMessageNotifyServer::typeOf(record);
     const int64_t source = KCNoticeRecord::idValue(record["source_id"]).value_or(0);
     if (KNNotifyTypeManager::isSupportFriendsRequestMessage(type)) {
         enterProfile(userId, name, head);
@@ -781,8 +641,8 @@ void KNMessageNotifyController::openRecord(const base::Value& record) {
     } else {
         Store::setReplyMessageProcessed(source, 0, true, type);
     }
-    removeRedDot(record["source_id"], Store::kRedDotReplyMessage);
-    ::record(base::Array{base::Value("2")});
+    KNMessageNotifyServer::removeRedDot(record["source_id"], Store::kRedDotReplyMessage);
+    KNMessageNotifyServer::countTap(base::Array{base::Value("2")});
 }
 
 void KNMessageNotifyController::jumpPageForMessageType(int32_t type, const base::Value& record) {
@@ -809,384 +669,6 @@ void KNMessageNotifyController::modelDidFinishLoad(KNModel& model) {
     KNNavigationTableViewController::modelDidFinishLoad(model);
     if (const auto& table = tableView()) {
         table->reloadData();
-    }
-}
-
-// --- Friend requests and suggestions
-
-void KNMessageNotifyController::confirmFriendsRequest(int action, KNMessageNotifyTableItemCell& cell) {
-    const auto item = cell.itemData();
-    if (!item) {
-        return;
-    }
-    const int section = item->indexPath.section;
-    const int row = item->indexPath.row;
-    const bool suggestion = model_->type() == kFriends && section == 1;
-    const base::Value record = recordAt(row);
-    if (action == 1) {
-        acceptFriendsRequest(item->uid, record);
-    } else if (action == 0) {
-        abortFriendsRequest(item->uid, record);
-    } else if (suggestion) {
-        addRecommendFriend(item);
-    } else {
-        commendFriendsRequest(item->uid, record);
-    }
-    if (suggestion) {
-        item->dealOver = 1;
-    } else if (static_cast<size_t>(row) < model_->data().size()) {
-        model_->data()[static_cast<size_t>(row)].set("click", base::Value(1));
-    }
-    if (const auto& table = tableView()) {
-        table->reloadData();
-    }
-}
-
-std::function<void(const KCError&)> KNMessageNotifyController::reloadWithError() {
-    return base::bindWeak(this, [](KNMessageNotifyController& self, const KCError& error) {
-        self.refreshData();
-        KLUtility::showSimpleAlertView(error.titleForError(), self.view());
-    });
-}
-
-void KNMessageNotifyController::addToFriendList(const base::Value& request) {
-    const auto id = KCNoticeRecord::idValue(firstOf(request["user_id"]));
-    const auto name = firstOf(request["user_name"]).asString();
-    const auto head = firstOf(request["head_url"]).asString();
-    if (!id || !name || !head) {
-        return;
-    }
-    const base::Value friends = Store::getFriendList();
-    base::Array list = friends.asArray().toArray();
-    for (const base::Value& one : list) {
-        if (KCNoticeRecord::idValue(firstOf(one["user_id"])) == id) {
-            return;
-        }
-    }
-    const base::Value headUrl{std::string(*head)};
-    list.push_back(base::Value(base::Dictionary{
-        {"group", base::Value("")},
-        {"head_url", headUrl},
-        {"is_friend", base::Value(1)},
-        {"is_online", base::Value(0)},
-        {"network", base::Value("")},
-        {"pinyin", base::Value(Pinyin::getInstance().covert(*name))},
-        {"user_id", base::Value(*id)},
-        {"user_name", base::Value(std::string(*name))},
-        {"user_urls",
-         base::Value(base::Dictionary{
-             {"head_url", headUrl}, {"large_url", headUrl}, {"main_url", headUrl}, {"tiny_url", headUrl}})},
-    }));
-    Store::saveFriendList(base::Value(std::move(list)));
-}
-
-// A request answered: its server notice goes, the stored request keeps the answer and the tab shows it.
-std::function<void(const base::Value&)> KNMessageNotifyController::answered(const base::Value& request, int answer,
-                                                                            bool befriends) {
-    auto reload = base::bindWeak(this, [](KNMessageNotifyController& self) { self.refreshData(); });
-    return [request, answer, befriends, reload](const base::Value& reply) {
-        if (reply.isNull()) {
-            return;
-        }
-        sendNewsRemoveMsg(request);
-        Store::setFriendRequestClicked(request, answer);
-        reload();
-        if (befriends) {
-            addToFriendList(request);
-        }
-    };
-}
-
-void KNMessageNotifyController::acceptFriendsRequest(int64_t userId, const base::Value& request) {
-    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
-        "notify", base::Array{base::Value("1"), base::Value("2")}, std::nullopt, false);
-    send(base::Dictionary{{"user_id", base::Value(std::to_string(userId))},
-                          {"misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf("526"))}},
-         "friends/accept", answered(request, 1, true), reloadWithError());
-}
-
-void KNMessageNotifyController::abortFriendsRequest(int64_t userId, const base::Value& request) {
-    auto ignored = answered(request, 0, false);
-    send(
-        base::Dictionary{{"user_id", base::Value(std::to_string(userId))}}, "friends/deny",
-        [request, ignored](const base::Value& reply) {
-            // The notice goes even when the server answered without a reply.
-            if (reply.isNull()) {
-                sendNewsRemoveMsg(request);
-            }
-            ignored(reply);
-        },
-        reloadWithError());
-}
-
-void KNMessageNotifyController::commendFriendsRequest(int64_t userId, const base::Value& request) {
-    const std::string uid = std::to_string(userId);
-    KNStatistician::sharedStatistican()->addRecordWithIdentifier("addFriend", base::Array{base::Value("4")}, uid,
-                                                                 false);
-    KNStatistician::sharedStatistican()->addRecordWithIdentifier(
-        "notify", base::Array{base::Value("1"), base::Value("1")}, std::nullopt, false);
-    send(base::Dictionary{{"uid", base::Value(uid)},
-                          {"addfriendfrom",
-                           base::Value("3G_iphone_MSG_ADDRESSBOOK_addFriend_" + valueText(request["type"]))}},
-         "friends/request", answered(request, 2, false), reloadWithError());
-}
-
-void KNMessageNotifyController::addRecommendFriend(const KNMessageNotifyTableItemPtr& item) {
-    const std::string uid = std::to_string(item->uid);
-    KNStatistician::sharedStatistican()->addRecordWithIdentifier("addFriend", base::Array{base::Value("10")}, uid,
-                                                                 false);
-    auto reloadTable = base::bindWeak(this, [](KNMessageNotifyController& self) {
-        if (self.tableView()) {
-            self.tableView()->reloadData();
-        }
-    });
-    auto failed = reloadWithError();
-    send(
-        base::Dictionary{{"uid", base::Value(uid)},
-                         {"addfriendfrom", base::Value("3G_iphone_MSG_addFriend_" + item->algorithmType)}},
-        "friends/request",
-        [item, reloadTable](const base::Value& reply) {
-            if (!reply.isNull()) {
-                item->dealOver = 4;
-                reloadTable();
-            }
-        },
-        [item, failed](const KCError& error) {
-            item->dealOver = 0;
-            failed(error);
-        });
-}
-
-// --- Deleting
-
-std::vector<std::shared_ptr<KNMessageNotifyTableItemCell>> KNMessageNotifyController::visibleItemCells() const {
-    std::vector<std::shared_ptr<KNMessageNotifyTableItemCell>> cells;
-    if (const auto& table = tableView()) {
-        for (const auto& cell : table->visibleCells()) {
-            if (auto itemCell = std::dynamic_pointer_cast<KNMessageNotifyTableItemCell>(cell)) {
-                cells.push_back(std::move(itemCell));
-            }
-        }
-    }
-    return cells;
-}
-
-void KNMessageNotifyController::delCellDidAppear(KNMessageNotifyTableItemCell& shown) {
-    for (const auto& cell : visibleItemCells()) {
-        if (cell.get() != &shown && cell->isShowingDelete() && cell->itemData() && shown.itemData() &&
-            !(cell->itemData()->indexPath == shown.itemData()->indexPath)) {
-            cell->dismisslDelete();
-        }
-    }
-}
-
-void KNMessageNotifyController::delAllDelbuttons() {
-    for (const auto& cell : visibleItemCells()) {
-        cell->setRevealing(false);
-        if (cell->isShowingDelete()) {
-            cell->dismisslDelete();
-        }
-    }
-}
-
-void KNMessageNotifyController::cellShouldNotifyToSuper(ui::PanGestureRecognizer& pan,
-                                                        KNMessageNotifyTableItemCell& cell) {
-    if (const auto navigation = std::dynamic_pointer_cast<KNNavigationController>(navigationController())) {
-        navigation->handlePanGesture(pan, &cell);
-    }
-}
-
-bool KNMessageNotifyController::shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch&) {
-    return &recognizer == singleFingerOne_.get() ? isDeleting_ : true;
-}
-
-void KNMessageNotifyController::handleSingleFingerEvent(ui::TapGestureRecognizer& tap) {
-    const auto& table = tableView();
-    if (!table) {
-        return;
-    }
-    for (const auto& cell : visibleItemCells()) {
-        if (!cell->isShowingDelete()) {
-            continue;
-        }
-        const gfx::Point point = tap.locationInView(table.get());
-        const gfx::Rect button = cell->deleteButton()->convertRectTo(cell->deleteButton()->bounds(), table.get());
-        if (button.contains(point)) {
-            cell->computeDelete();
-        } else {
-            cell->dismisslDelete();
-        }
-        return;
-    }
-}
-
-bool KNMessageNotifyController::noNetwork() {
-    if (KCMainSendQueue::sharedMainQueue()->reachabilityStatus() != 0) {
-        return false;
-    }
-    KLUtility::showSimpleAlertView(KCError::errorWithCode(kNoNetworkCode, std::nullopt).titleForError(), view());
-    return true;
-}
-
-void KNMessageNotifyController::cellShouldDelete(KNMessageNotifyTableItemCell& cell) {
-    const auto item = cell.itemData();
-    if (!item || noNetwork()) {
-        return;
-    }
-    showLoadingView("删除中...");
-    const base::Value request = recordAt(item->indexPath.row);
-    model_->setUnReadMessageCount(0);
-    removeRedDot(request["source_id"], Store::kRedDotReplyMessage);
-    const int32_t type = typeOf(request);
-    auto deleted = base::bindWeak(this, [](KNMessageNotifyController& self) {
-        self.refreshData();
-        KLUtility::showSimpleAlertView("删除成功！", self.view());
-    });
-    auto failed = base::bindWeak(this, [](KNMessageNotifyController& self, const KCError& error) {
-        self.hideLoadingView();
-        KLUtility::showSimpleAlertView(error.titleForError(), self.view());
-    });
-    if (KNNotifyTypeManager::isSupportFriendsRequestMessage(type)) {
-        auto reload = base::bindWeak(this, [](KNMessageNotifyController& self) { self.refreshData(); });
-        send(
-            base::Dictionary{{"user_id", base::Value(std::to_string(item->uid))}}, "friends/deny",
-            [request, deleted](const base::Value& reply) {
-                sendNewsRemoveMsg(request);
-                if (!reply.isNull()) {
-                    Store::deleteOneFriendRequest(request);
-                }
-                deleted();
-            },
-            [failed, reload](const KCError& error) {
-                failed(error);
-                reload();
-            });
-    } else if (KNNotifyTypeManager::isSupportMessage(type)) {
-        send(
-            base::Dictionary{{"type", base::Value(typeText(request))},
-                             {"source_id", base::Value(valueText(request["source_id"]))}},
-            "news/readNewsBySourceId",
-            [request, deleted](const base::Value& reply) {
-                if (!reply.isNull()) {
-                    Store::deleteOneReplyMessage(request, 0);
-                    sendNotifyRemoveMsg(request);
-                }
-                deleted();
-            },
-            failed);
-    } else {
-        hideLoadingView();
-    }
-}
-
-// --- Clearing a tab
-
-void KNMessageNotifyController::onDeleteAllMessage() {
-    if (noNetwork()) {
-        return;
-    }
-    showLoadingView("正在处理");
-    const base::Value tips = Store::getTipsList();
-    if (tips.isArray()) {
-        for (const base::Value& tip : tips.asArray()) {
-            if (!KCNoticeRecord::flag(tip["processed"])) {
-                setTipsRead(tip);
-            }
-        }
-    }
-    const base::Value replies = Store::getReplyMessageList();
-    if (replies.isArray() && !replies.asArray().empty()) {
-        Store::saveLastMessageTimestamp(replies.asArray().front()["time"]);
-    }
-    auto finished = base::bindWeak(this, [](KNMessageNotifyController& self, bool success) {
-        self.hideLoadingView();
-        self.onClearAllFinished(success);
-    });
-    auto failed = [finished](const KCError&) { finished(false); };
-    if (model_->type() == kFriends) {
-        auto removeIfStill = base::bindWeak(this, [](KNMessageNotifyController& self, const base::Array& cleared) {
-            if (self.model_->type() == kFriends) {
-                sendNewsRemoveMsgs(cleared);
-            }
-        });
-        send(
-            base::Dictionary{}, "friends/denyAll",
-            [finished, removeIfStill, cleared = model_->data()](const base::Value&) {
-                Store::saveFriendRequestList(base::Value(base::Array{}));
-                finished(true);
-                removeIfStill(cleared);
-            },
-            failed);
-    } else if (model_->type() == kNotices) {
-        auto batch = KCReadNewsRequest::create();
-        batch->setOnCompletion([finished](const base::Value&) {
-            Store::setAllReplyMessageProcessed();
-            finished(true);
-            Store::getInstance()->removeAllRedDotValue(Store::kRedDotReplyMessage);
-        });
-        batch->setOnError(failed);
-        const base::Value stored = Store::getReplyMessageList();
-        batch->readNewsBatchRequestWithDataArray(stored.asArray());
-    } else {
-        hideLoadingView();
-    }
-}
-
-void KNMessageNotifyController::onClearAllFinished(bool success) {
-    if (success) {
-        suitForMessageNotifyType(model_->type());
-        KLUtility::showSimpleAlertView("操作成功！", view());
-    } else {
-        KLUtility::showSimpleAlertView("操作失败！", view());
-    }
-}
-
-void KNMessageNotifyController::sendNewsRemoveMsg(const base::Value& record) {
-    const base::Value& id = record["id"];
-    const std::string text = valueText(firstOf(id));
-    if (text.empty()) {
-        return;
-    }
-    send(base::Dictionary{{"news_id", base::Value(text)}}, "news/removeNewsById");
-}
-
-void KNMessageNotifyController::sendNewsRemoveMsgs(const base::Array& records) {
-    std::string ids;
-    for (const base::Value& one : records) {
-        const std::string text = valueText(firstOf(one["id"]));
-        if (!text.empty()) {
-            ids += (ids.empty() ? "" : ",") + text;
-        }
-    }
-    if (ids.empty()) {
-        return;
-    }
-    send(base::Dictionary{{"news_id", base::Value(ids)}, {"is_all_clear", base::Value(true)}}, "news/removeNewsById");
-}
-
-void KNMessageNotifyController::setTipsRead(const base::Value& tip) {
-    const int32_t type = typeOf(tip);
-    if (KCNoticeRecord::integer(tip["likeMsg"]) == 1) {
-        readNewsRequestBySourceid(valueText(tip["source_id"]), std::to_string(KNNotifyTypeManager::kLikeParentType));
-        Store::setReplyMessageProcessed(KCNoticeRecord::idValue(tip["source_id"]).value_or(0), 1, false, type);
-    } else if (KNNotifyTypeManager::isTipsMessage(type)) {
-        readNewsMessageByMessageIds(idTexts(tip["id"]));
-        setTagFriendMessageProcessed(tip["id"]);
-    }
-    Store::getInstance()->removeAllRedDotValue(Store::kRedDotTips);
-}
-
-void KNMessageNotifyController::setTagFriendMessageProcessed(const base::Value& ids) {
-    if (ids.isArray()) {
-        std::vector<int64_t> numbers;
-        for (const base::Value& id : ids.asArray()) {
-            if (const auto number = KCNoticeRecord::idValue(id)) {
-                numbers.push_back(*number);
-            }
-        }
-        Store::setMessageReadByMessageIds(numbers);
-    } else if (ids.isNumber()) {
-        Store::setMessageReadByMessageId(ids.asInt64().value_or(0));
     }
 }
 

@@ -9,10 +9,16 @@
 // Its class operations tell the server that notices were read or removed without opening it; they are
 // fire-and-forget: the caller changes its stores whatever the server answers.
 //
+// The screen coordinates parts: the requests' answers, the rows' deleting and the tab's clearing; the server
+// calls and the rows made of records are KNMessageNotifyServer's and KNMessageNotifyItems'.
+//
 // Make it with KNBaseViewController::make, or by the screen name. Main thread only.
 
+#include "KNClasses/Notifications/KNMessageNotifyDeleting.h"
+#include "KNClasses/Notifications/KNMessageNotifyHost.h"
 #include "KNClasses/Notifications/KNMessageNotifyModel.h"
-#include "KNClasses/Notifications/KNMessageNotifyTableItemCell.h"
+#include "KNClasses/Notifications/KNMessageNotifyRequests.h"
+#include "KNClasses/Notifications/KNMessageNotifyServer.h"
 #include "KNClasses/Notifications/KNMessageTabBar.h"
 
 #include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
@@ -20,7 +26,6 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
-#include "platform/ui/TapGestureRecognizer.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,20 +35,13 @@
 
 inline constexpr std::string_view kKNMessageCacheClearNotification = "kKNMessageCacheClearNotification";
 
-class KCError;
-
 class KNMessageNotifyController : public KNNavigationTableViewController,
                                   public KNNavigationViewControllerDelegate,
-                                  public KNMessageTabBarDelegate,
-                                  public KNMessageNotifyTableItemCellDelegate,
-                                  public ui::GestureRecognizerDelegate {
+                                  public KNMessageNotifyHost {
 public:
     static constexpr std::string_view kClassName = "KNMessageNotifyController";
     static constexpr std::string_view kTipsClassName = "KNTipsViewController";
     static constexpr std::string_view kTypeKey = "KNMessageNotifyTypeKey";
-    static constexpr int32_t kNotices = 1;
-    static constexpr int32_t kFriends = 2;
-    static constexpr int32_t kBirthdays = 3;
     static constexpr std::string_view kTitle = "消息中心";
     static constexpr std::string_view kIgnoreAll = "全部忽略";
     static constexpr std::string_view kClearAll = "全部清空";
@@ -54,18 +52,29 @@ public:
     static void registerClass();
 
     // --- Server calls (fire-and-forget)
-    // "news/readNewsBySourceId" with the type and source id, each only when given.
     static void readNewsRequestBySourceid(const std::optional<std::string>& sourceId,
-                                          const std::optional<std::string>& type);
-    // "news/removeNewsById" with the ids joined by ","; nothing without ids.
-    static void readNewsMessageByMessageIds(const std::vector<std::string>& ids);
-    // "news/removeNewsBySourceId" with the record's source id and type (635 for a like).
-    static void sendNotifyRemoveMsg(const base::Value& record);
-    // The row item of a notice record.
-    static KNMessageNotifyTableItemPtr getMessageReplyItem(const base::Value& record);
-    // The row items of a friend request and a birthday record.
-    static KNMessageNotifyTableItemPtr friendRequestItem(const base::Value& record);
-    static KNMessageNotifyTableItemPtr birthdayItem(const base::Value& record);
+                                          const std::optional<std::string>& type) {
+        KNMessageNotifyServer::readNewsRequestBySourceid(sourceId, type);
+    }
+    static void readNewsMessageByMessageIds(const std::vector<std::string>& ids) {
+        KNMessageNotifyServer::readNewsMessageByMessageIds(ids);
+    }
+    static void sendNotifyRemoveMsg(const base::Value& record) { KNMessageNotifyServer::sendNotifyRemoveMsg(record); }
+    static void sendNewsRemoveMsg(const base::Value& record) { KNMessageNotifyServer::sendNewsRemoveMsg(record); }
+    static void setTipsRead(const base::Value& tip) { KNMessageNotifyServer::setTipsRead(tip); }
+    static void setTagFriendMessageProcessed(const base::Value& ids) {
+        KNMessageNotifyServer::setTagFriendMessageProcessed(ids);
+    }
+    // The row items of a notice, a friend request and a birthday record.
+    static KNMessageNotifyTableItemPtr getMessageReplyItem(const base::Value& record) {
+        return KNMessageNotifyItems::getMessageReplyItem(record);
+    }
+    static KNMessageNotifyTableItemPtr friendRequestItem(const base::Value& record) {
+        return KNMessageNotifyItems::friendRequestItem(record);
+    }
+    static KNMessageNotifyTableItemPtr birthdayItem(const base::Value& record) {
+        return KNMessageNotifyItems::birthdayItem(record);
+    }
 
     KNMessageNotifyController();
     ~KNMessageNotifyController() override;
@@ -81,8 +90,7 @@ public:
     void kelvorViewDidUnload() override;
     void changeSkinAction(KCResManager& manager) override;
 
-    // The current tab again from the stores.
-    void refreshData();
+    void refreshData() override;
     void suitForMessageNotifyType(int32_t type);
     void updateBadgsForNewMessageNumbers();
     base::Value getDataForType(int32_t type) const;
@@ -94,7 +102,7 @@ public:
     void enterProfile(int64_t userId, const std::string& name, const std::optional<std::string>& headUrl);
 
     // --- Tab bar
-    void messageTabBarSwitch(int32_t type) override;
+    void messageTabBarSwitch(int32_t type);
 
     // --- Table
     int numberOfSectionsInTableView(ui::TableView& tableView) override;
@@ -106,29 +114,24 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void modelDidFinishLoad(KNModel& model) override;
 
-    // --- Actions
-    void confirmFriendsRequest(int action, KNMessageNotifyTableItemCell& cell) override;
-    void acceptFriendsRequest(int64_t userId, const base::Value& record);
-    void abortFriendsRequest(int64_t userId, const base::Value& record);
-    void commendFriendsRequest(int64_t userId, const base::Value& record);
-    void addRecommendFriend(const KNMessageNotifyTableItemPtr& item);
-    void cellShouldDelete(KNMessageNotifyTableItemCell& cell) override;
-    void delCellDidAppear(KNMessageNotifyTableItemCell& cell) override;
-    void delAllDelbuttons() override;
-    void setIsDeleting(bool deleting) override { isDeleting_ = deleting; }
-    void cellShouldNotifyToSuper(ui::PanGestureRecognizer& pan, KNMessageNotifyTableItemCell& cell) override;
-    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
-    void handleSingleFingerEvent(ui::TapGestureRecognizer& tap);
-    void onDeleteAllMessage();
-    void onClearAllFinished(bool success);
-    static void sendNewsRemoveMsg(const base::Value& record);
-    static void sendNewsRemoveMsgs(const base::Array& records);
-    static void setTipsRead(const base::Value& tip);
-    static void setTagFriendMessageProcessed(const base::Value& ids);
+    // --- What the parts ask of the screen
+    KNMessageNotifyModel& notices() override { return *model_; }
+    const std::shared_ptr<ui::TableView>& table() const override { return tableView(); }
+    ui::ViewPtr hostView() override { return view(); }
+    std::shared_ptr<ui::NavigationController> navigation() const override { return navigationController(); }
+    base::Value recordAt(int row) const override;
+    void showCurrentTab() override { suitForMessageNotifyType(model_->type()); }
+    void showLoadingView(const std::string& text) override;
+    void hideLoadingView() override;
+
+    // --- The parts
+    KNMessageNotifyRequests& requests() { return *requests_; }
+    KNMessageNotifyDeleting& deleting() { return *deleting_; }
+    void onDeleteAllMessage() { deleting_->onDeleteAllMessage(); }
+    bool isDeleting() const { return deleting_->isDeleting(); }
 
     const std::shared_ptr<KNMessageNotifyModel>& notifyModel() const { return model_; }
     const std::shared_ptr<KNMessageTabBar>& messageTabBar() const { return messageTabBar_; }
-    bool isDeleting() const { return isDeleting_; }
 
 private:
     void confirmMessageNotifyType();
@@ -136,25 +139,15 @@ private:
     void skinRightButton();
     void skinTable();
     void showEmpty();
-    void showLoadingView(const std::string& text);
-    void hideLoadingView();
     void notifyMessage(const base::Notification& notice);
-    // The record under an item's row; null when the row is gone.
-    base::Value recordAt(int row) const;
-    std::vector<std::shared_ptr<KNMessageNotifyTableItemCell>> visibleItemCells() const;
-    bool noNetwork();
-    // Reloads the tab from the stores and shows the error's text.
-    std::function<void(const KCError&)> reloadWithError();
-    std::function<void(const base::Value&)> answered(const base::Value& request, int answer, bool befriends);
-    // The requester joins the stored friends unless listed there already.
-    static void addToFriendList(const base::Value& request);
     void openRecord(const base::Value& record);
 
     std::shared_ptr<KNMessageNotifyModel> model_;
     std::shared_ptr<KNMessageTabBar> messageTabBar_;
-    std::shared_ptr<ui::TapGestureRecognizer> singleFingerOne_;
+    std::shared_ptr<KNMessageNotifyRequests> requests_;
+    std::shared_ptr<KNMessageNotifyDeleting> deleting_;
+    std::shared_ptr<KNMessageTabBarDelegate> tabListener_;
     base::ObserverToken messageObserver_;
     bool isFirstLoad_ = true;
-    bool isDeleting_ = false;
     int32_t pendingType_ = 0;
 };
