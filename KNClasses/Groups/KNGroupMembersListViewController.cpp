@@ -29,15 +29,6 @@ namespace {
 
 constexpr std::string_view kRotateAnimationKey = "rotateAnimation";
 
-void resignTextInputs(ui::View& root) {
-    for (const auto& child : std::vector(root.subviews())) {
-        resignTextInputs(*child);
-        if (dynamic_cast<ui::TextField*>(child.get()) || dynamic_cast<ui::TextView*>(child.get())) {
-            child->resignFirstResponder();
-        }
-    }
-}
-
 bool containsIgnoringCase(std::string_view text, std::string_view needle) {
     return base::text::contains(base::text::foldCase(text), base::text::foldCase(needle));
 }
@@ -62,6 +53,9 @@ bool roleBefore(const KNGroupMemberItemPtr& a, const KNGroupMemberItemPtr& b) {
 }
 
 } // namespace
+
+KNGroupMembersListViewController::KNGroupMembersListViewController()
+    : choice_(std::make_shared<KNGroupMembersChoice>(*this)), search_(std::make_shared<KNGroupMembersSearch>(*this)) {}
 
 std::shared_ptr<KNGroupMembersListViewController> KNGroupMembersListViewController::self() {
     return std::static_pointer_cast<KNGroupMembersListViewController>(shared_from_this());
@@ -89,7 +83,7 @@ void KNGroupMembersListViewController::initWithParams(const base::Value& params)
 void KNGroupMembersListViewController::init(int32_t controllerType, const KNGroupItemPtr& groupItem) {
     controllerType_ = controllerType;
     groupItem_ = groupItem;
-    selectedItems_.clear();
+    choice_->reset();
     isAdministrator_ =
         groupItem && (groupItem->identity == KNGroupItem::kOwner || groupItem->identity == KNGroupItem::kAdministrator);
     currentGenderList_ = 0;
@@ -102,8 +96,28 @@ bool KNGroupMembersListViewController::canManage() const {
 
 void KNGroupMembersListViewController::loadView() {
     KNNavigationViewController::loadView();
-    selectedItems_.clear();
+    choice_->reset();
     const auto me = self();
+    refreshListener_ = std::make_shared<KVRefreshTableHeaderCallbacks>();
+    refreshListener_->onTrigger =
+        base::bindWeak(this, [](KNGroupMembersListViewController& screen, KVRefreshTableHeaderView& header) {
+            screen.kvRefreshTableHeaderDidTriggerRefresh(header);
+        });
+    const std::weak_ptr<KNGroupMembersListViewController> weak = me;
+    refreshListener_->isLoading = [weak] {
+        const auto screen = weak.lock();
+        return screen && screen->isLoading();
+    };
+    refreshListener_->onCancel = [weak]() -> std::shared_ptr<ui::ScrollView> {
+        const auto screen = weak.lock();
+        return screen ? screen->kvRefreshTableHeaderDataSourceCanceled() : nullptr;
+    };
+    refreshListener_->lastUpdated = [] { return std::optional<base::Date>(base::Date::now()); };
+    sectionListener_ = std::make_shared<KNGroupMembersSectionListener>();
+    sectionListener_->onTitle = base::bindWeak(this, [](KNGroupMembersListViewController& screen,
+                                                        KNFriendsSectionButton& button) {
+        screen.groupMemberListView_->scrollToRowAtIndexPath(button.indexPath, ui::TableViewScrollPosition::Top, true);
+    });
     const double width = gfx::Screen::size().width;
     const double height = gfx::Screen::size().height;
     if (const auto& bar = navBar()) {
@@ -130,7 +144,7 @@ void KNGroupMembersListViewController::loadView() {
             skin.colorForKey("17aSearchBarBackgroundColor").value_or(gfx::Color::white(0.9)));
         searchBar_ = ui::SearchBar::create(gfx::Rect(0, 9, width - 25, 26));
         searchBar_->setPlaceholder(std::string(kSearchPlaceholder));
-        searchBar_->setDelegate(me);
+        searchBar_->setDelegate(search_);
         searchBar_->setBackgroundColor(gfx::Color::clearColor());
         searchBarBackgroundView_->addSubview(searchBar_);
         groupMemberListView_->setTableHeaderView(searchBarBackgroundView_);
@@ -138,20 +152,15 @@ void KNGroupMembersListViewController::loadView() {
 
     refreshView_ = KVRefreshTableHeaderView::create(
         gfx::Rect(0, -groupMemberListView_->bounds().height(), width, groupMemberListView_->bounds().height()), 30);
-    refreshView_->setDelegate(me);
+    refreshView_->setDelegate(refreshListener_);
     groupMemberListView_->addSubview(refreshView_);
 
     selectedMemberView_ = KNChatMucSelectedFriendsView::create(
         gfx::Rect(0, view()->bounds().height() - KNChatMucSelectedFriendsView::kHeight, width,
                   KNChatMucSelectedFriendsView::kHeight));
-    selectedMemberView_->setDelegate(me);
+    selectedMemberView_->setDelegate(choice_);
     selectedMemberView_->setHidden(true);
     view()->addSubview(selectedMemberView_);
-
-    tapGesutre_ = ui::TapGestureRecognizer::create(
-        base::bindWeak(this, [](KNGroupMembersListViewController& screen, ui::TapGestureRecognizer&) {
-            screen.resignKeyBoardInView(*screen.view());
-        }));
 
     if (const auto& overlay = overlayView()) {
         overlay->setAlpha(1);
@@ -226,7 +235,7 @@ void KNGroupMembersListViewController::loadData(const std::optional<std::string>
         setTitle(std::string(kTransferTitle));
         if (const auto& bar = navBar()) {
             bar->setRightButtonEnable(true);
-            bar->rightButton()->setEnabled(!selectedItems_.empty());
+            bar->rightButton()->setEnabled(!choice_->selectedItems().empty());
             bar->setNeedsLayout();
         }
     }
@@ -587,7 +596,7 @@ void KNGroupMembersListViewController::changeSkinStyle() {
             editTargetAdded_ = true;
             right->addTarget(this, ui::ControlEventTouchUpInside,
                              base::bindWeak(this, [](KNGroupMembersListViewController& screen, ui::Control&) {
-                                 screen.changeAdministrator();
+                                 screen.choice_->changeAdministrator();
                              }));
         }
         break;
@@ -645,7 +654,7 @@ ui::TableViewCellPtr KNGroupMembersListViewController::cellForRowAtIndexPath(ui:
         cell =
             std::make_shared<KNGroupMemberTableViewCell>(ui::TableViewCellStyle::Default, identifier, controllerType_);
         cell->setSelectedBackgroundView(ui::View::create(cell->frame()));
-        cell->setMemberDelegate(self());
+        cell->setMemberDelegate(choice_);
     }
     if (const auto& selected = cell->selectedBackgroundView()) {
         selected->setBackgroundColor(gfx::Color(0.5, 0.5, 0.5, 0.2));
@@ -654,7 +663,7 @@ ui::TableViewCellPtr KNGroupMembersListViewController::cellForRowAtIndexPath(ui:
     cell->setSelectionStyle(controllerType_ == kTransferMode && member && member->isAdmin
                                 ? ui::TableViewCellSelectionStyle::None
                                 : ui::TableViewCellSelectionStyle::Blue);
-    cell->setObject(member, member && isSelectItem(member), isAdministrator_);
+    cell->setObject(member, member && choice_->isSelectItem(member), isAdministrator_);
     return cell;
 }
 
@@ -717,17 +726,9 @@ ui::ViewPtr KNGroupMembersListViewController::viewForHeaderInSection(ui::TableVi
     header->setExpButtonTitle(getFirstAlphabetName(section),
                               static_cast<int>(groupSections_[static_cast<size_t>(section)].size()));
     header->setAlpha(1);
-    header->setDelegate(self());
+    header->setDelegate(sectionListener_);
     return header;
 }
-
-void KNGroupMembersListViewController::sectionHeaderViewWithActionByTitleButton(KNFriendsSectionView&,
-                                                                                KNFriendsSectionButton& button) {
-    groupMemberListView_->scrollToRowAtIndexPath(button.indexPath, ui::TableViewScrollPosition::Top, true);
-}
-
-void KNGroupMembersListViewController::sectionHeaderViewWithActionByExtendButton(KNFriendsSectionView&,
-                                                                                 KNFriendsSectionButton&) {}
 
 void KNGroupMembersListViewController::didSelectRowAtIndexPath(ui::TableView& tableView,
                                                                const ui::IndexPath& indexPath) {
@@ -736,9 +737,9 @@ void KNGroupMembersListViewController::didSelectRowAtIndexPath(ui::TableView& ta
         if (controllerType_ == kMemberMode) {
             showMemberHome(member);
         } else if (controllerType_ == kInviteMode) {
-            chooseMember(member, !isSelectItem(member));
+            choice_->chooseMember(member, !choice_->isSelectItem(member));
         } else if (!isAdminMember(member)) {
-            chooseMember(member, !isSelectItem(member));
+            choice_->chooseMember(member, !choice_->isSelectItem(member));
         }
     }
     tableView.deselectRowAtIndexPath(indexPath, true);
@@ -754,8 +755,8 @@ void KNGroupMembersListViewController::scrollViewDidScroll(ui::ScrollView& scrol
     if (refreshView_) {
         refreshView_->kvRefreshScrollViewDidScroll(scrollView);
     }
-    if (isKeyBoardShow_) {
-        resignKeyBoardInView(*view());
+    if (search_->isKeyBoardShow()) {
+        search_->resignKeyBoard();
     }
 }
 
@@ -773,19 +774,9 @@ void KNGroupMembersListViewController::kvRefreshTableHeaderDidTriggerRefresh(KVR
     loadData(searchBar_ ? std::optional<std::string>(searchBar_->text()) : std::nullopt);
 }
 
-bool KNGroupMembersListViewController::kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView&) {
-    return isLoading_;
-}
-
-std::shared_ptr<ui::ScrollView>
-KNGroupMembersListViewController::kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView&) {
+std::shared_ptr<ui::ScrollView> KNGroupMembersListViewController::kvRefreshTableHeaderDataSourceCanceled() {
     isLoading_ = false;
     return groupMemberListView_;
-}
-
-std::optional<base::Date>
-KNGroupMembersListViewController::kvRefreshTableHeaderDataSourceLastUpdated(KVRefreshTableHeaderView&) {
-    return base::Date::now();
 }
 
 void KNGroupMembersListViewController::freshFriend() {
@@ -808,59 +799,6 @@ void KNGroupMembersListViewController::freshFriend() {
 
 // --- Search (invitation)
 
-void KNGroupMembersListViewController::searchBarTextDidBeginEditing(ui::SearchBar& searchBar) {
-    isKeyBoardShow_ = true;
-    searchBar.setShowsCancelButton(true, true);
-    if (!tapAttached_) {
-        view()->addGestureRecognizer(tapGesutre_);
-        tapAttached_ = true;
-    }
-}
-
-void KNGroupMembersListViewController::textDidChange(ui::SearchBar&, std::string_view searchText) {
-    isKeyBoardShow_ = true;
-    const std::string text(searchText);
-    if (!lastSearchText_.empty() && containsIgnoringCase(text, lastSearchText_)) {
-        // A longer text narrows what is shown.
-        std::vector<std::vector<KNGroupMemberItemPtr>> narrowed;
-        for (auto section : groupSections_) {
-            std::erase_if(section, [&](const KNGroupMemberItemPtr& friendItem) {
-                return !base::text::contains(friendItem->userName, text) &&
-                       !containsIgnoringCase(friendItem->alphabetName, text);
-            });
-            if (!section.empty()) {
-                narrowed.push_back(std::move(section));
-            }
-        }
-        groupSections_ = std::move(narrowed);
-    } else {
-        setTableModel(text);
-    }
-    groupMemberListView_->reloadData();
-    lastSearchText_ = text;
-    setOverlay(1);
-    if (isShownListEmpty()) {
-        setOverlay(3, kNoResultText);
-    }
-}
-
-void KNGroupMembersListViewController::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
-    endSearch(searchBar.text(), kNoResultText);
-}
-
-void KNGroupMembersListViewController::searchBarCancelButtonClicked(ui::SearchBar& searchBar) {
-    searchBar.setText("");
-    endSearch(std::nullopt, kNoMembersText);
-}
-
-void KNGroupMembersListViewController::endSearch(const std::optional<std::string>& text, std::string_view emptyText) {
-    setTableModel(text);
-    groupMemberListView_->reloadData();
-    setOverlay(1);
-    resignKeyBoardInView(*view());
-    showFirstRowOr(emptyText);
-}
-
 void KNGroupMembersListViewController::showFirstRowOr(std::string_view emptyText) {
     if (!isShownListEmpty()) {
         groupMemberListView_->scrollToRowAtIndexPath(ui::IndexPath::forRow(0, 0), ui::TableViewScrollPosition::Top,
@@ -868,214 +806,6 @@ void KNGroupMembersListViewController::showFirstRowOr(std::string_view emptyText
     } else {
         setOverlay(3, emptyText);
     }
-}
-
-void KNGroupMembersListViewController::resignKeyBoardInView(ui::View& root) {
-    resignTextInputs(root);
-    if (tapAttached_) {
-        view()->removeGestureRecognizer(tapGesutre_);
-        tapAttached_ = false;
-    }
-    if (searchBar_) {
-        searchBar_->setShowsCancelButton(false, true);
-    }
-    isKeyBoardShow_ = false;
-}
-
-// --- Choosing
-
-bool KNGroupMembersListViewController::isSelectItem(const KNGroupMemberItemPtr& member) const {
-    return member && std::find(selectedItems_.begin(), selectedItems_.end(), member->userId) != selectedItems_.end();
-}
-
-bool KNGroupMembersListViewController::addSelectItem(const KNGroupMemberItemPtr& member) {
-    if (!member || isSelectItem(member)) {
-        return false;
-    }
-    selectedItems_.push_back(member->userId);
-    return true;
-}
-
-void KNGroupMembersListViewController::removeSelectItem(const KNGroupMemberItemPtr& member) {
-    if (member) {
-        std::erase(selectedItems_, member->userId);
-    }
-}
-
-void KNGroupMembersListViewController::chooseMember(const KNGroupMemberItemPtr& member, bool status) {
-    if (!member) {
-        return;
-    }
-    if (controllerType_ == kTransferMode) {
-        // One new owner; choosing again keeps the choice.
-        selectedItems_.assign(1, member->userId);
-        refillVisibleRows();
-        if (navBar()) {
-            navBar()->rightButton()->setEnabled(!selectedItems_.empty());
-        }
-        return;
-    }
-    if (status) {
-        if (selectedItems_.size() >= kInviteLimit) {
-            showHudMessage(std::string(kInviteLimitText));
-        } else if (addSelectItem(member)) {
-            auto item = std::make_shared<KNChatMucSelectedFriendItem>();
-            item->userId = member->userId;
-            item->userName = member->userName;
-            item->imageUrl = member->userHeadUrl;
-            item->size = gfx::Size(38, 38);
-            selectedMemberView_->addItem(item, true);
-            selectedMemberView_->setHidden(false);
-        }
-    } else {
-        auto item = std::make_shared<KNChatMucSelectedFriendItem>();
-        item->userId = member->userId;
-        selectedMemberView_->removeItem(item, true);
-        removeSelectItem(member);
-        if (selectedMemberView_->getSelectItem().empty()) {
-            selectedMemberView_->setHidden(true);
-        }
-    }
-    refillVisibleRows();
-    layoutTable();
-}
-
-void KNGroupMembersListViewController::refillVisibleRows() {
-    for (const auto& visible : groupMemberListView_->visibleCells()) {
-        if (const auto row = std::dynamic_pointer_cast<KNGroupMemberTableViewCell>(visible)) {
-            row->setObject(row->memberItem(), isSelectItem(row->memberItem()), isAdministrator_);
-        }
-    }
-}
-
-void KNGroupMembersListViewController::layoutTable() {
-    const double width = gfx::Screen::size().width;
-    double height = gfx::Screen::size().height - 64;
-    if (!selectedMemberView_->isHidden()) {
-        height -= selectedMemberView_->frame().height();
-    }
-    groupMemberListView_->setFrame(gfx::Rect(0, 44, width, height));
-}
-
-void KNGroupMembersListViewController::selectedFriendViewTouch(KNChatMucSelectedFriendsView& strip,
-                                                               const KNChatMucSelectedFriendItemPtr& item) {
-    if (!item || !item->userId) {
-        return;
-    }
-    strip.removeItem(item, true);
-    std::erase(selectedItems_, *item->userId);
-    for (const auto& visible : groupMemberListView_->visibleCells()) {
-        if (const auto row = std::dynamic_pointer_cast<KNGroupMemberTableViewCell>(visible);
-            row && row->memberItem() && row->memberItem()->userId == *item->userId) {
-            row->select(false);
-        }
-    }
-    if (strip.getSelectItem().empty()) {
-        strip.setHidden(true);
-        layoutTable();
-    }
-}
-
-void KNGroupMembersListViewController::clearChoice() {
-    selectedItems_.clear();
-    selectedMemberView_->removeAllItems();
-    selectedMemberView_->setHidden(true);
-    refillVisibleRows();
-    layoutTable();
-}
-
-void KNGroupMembersListViewController::selectedFriendViewControllerDidFinishSelectingFriends(
-    KNChatMucSelectedFriendsView&, const std::vector<KNChatMucSelectedFriendItemPtr>&) {
-    if (controllerType_ != kInviteMode || !groupItem_) {
-        return;
-    }
-    const std::vector<int64_t> ids = selectedItems_;
-    const auto succeeded = [](KNGroupMembersListViewController& screen) {
-        screen.clearChoice();
-        if (const auto delegate = screen.profileDelegate_.lock();
-            delegate && delegate->implementsRecommedDidSuccess()) {
-            delegate->recommedDidSuccess();
-            if (const auto navigation = screen.navigationController()) {
-                navigation->popViewControllerAnimated(true);
-            }
-        } else {
-            screen.showHudMessage(std::string(kSentText));
-        }
-    };
-    const auto manager = KNGroupManager::sharedInstance();
-    if (groupItem_->groupType != 0) {
-        manager->inviteFriendsJoinGroup(
-            groupItem_->groupId, ids,
-            base::bindWeak(this, [succeeded](KNGroupMembersListViewController& screen,
-                                             const KNGroupResultCommonItem&) { succeeded(screen); }),
-            base::bindWeak(this, [](KNGroupMembersListViewController& screen, const KNGroupResultCommonItem& result) {
-                screen.showHudMessage(result.resultMessage.empty() ? std::string(kInviteFailedText)
-                                                                   : result.resultMessage);
-            }));
-    } else {
-        manager->recommendGroupToFriends(
-            groupItem_, ids,
-            base::bindWeak(this, [succeeded](KNGroupMembersListViewController& screen,
-                                             const KNGroupResultCommonItem&) { succeeded(screen); }),
-            base::bindWeak(this, [](KNGroupMembersListViewController& screen, const std::vector<int64_t>&) {
-                screen.showHudMessage(std::string(kInviteFailedText));
-            }));
-    }
-}
-
-// --- Hand-over
-
-void KNGroupMembersListViewController::changeAdministrator() {
-    if (selectedItems_.empty() || !groupItem_) {
-        showHudMessage(std::string(kTransferFailedText));
-        clearChoice();
-        return;
-    }
-    const int64_t chosen = selectedItems_.front();
-    std::string name;
-    for (const auto& member : groupAllMembersArray_) {
-        if (member->userId == chosen) {
-            name = member->userName;
-            break;
-        }
-    }
-    const std::weak_ptr<KNGroupMembersListViewController> weak = self();
-    transferAlert_ = KVAlertView::alertViewWith(
-        std::string(kTransferQuestion), std::nullopt,
-        [weak, chosen, name] {
-            const auto screen = weak.lock();
-            if (!screen || !screen->groupItem_) {
-                return;
-            }
-            KNGroupManager::sharedInstance()->transferGroup(
-                screen->groupItem_->groupId, chosen,
-                [weak, name](const KNGroupResultCommonItem&) {
-                    const auto screen = weak.lock();
-                    if (!screen) {
-                        return;
-                    }
-                    screen->groupItem_->identity = KNGroupItem::kMember;
-                    if (screen->navBar()) {
-                        screen->navBar()->rightButton()->setEnabled(false);
-                    }
-                    screen->selectedItems_.clear();
-                    screen->refillVisibleRows();
-                    if (const auto delegate = screen->profileDelegate_.lock()) {
-                        delegate->changeGroupAdministrator(name);
-                    }
-                    base::NotificationCenter::defaultCenter().post(kTransferNotification, screen->groupItem_);
-                    if (const auto navigation = screen->navigationController()) {
-                        navigation->popViewControllerAnimated(true);
-                    }
-                },
-                [weak](const KNGroupResultCommonItem& result) {
-                    if (const auto screen = weak.lock()) {
-                        screen->showHudMessage(result.resultMessage);
-                    }
-                });
-        },
-        [] {});
-    transferAlert_->show();
 }
 
 // --- Messages

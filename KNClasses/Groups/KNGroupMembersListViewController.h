@@ -16,6 +16,9 @@
 #include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Groups/KNGroupMemberTableViewCell.h"
+#include "KNClasses/Groups/KNGroupMembersChoice.h"
+#include "KNClasses/Groups/KNGroupMembersListListeners.h"
+#include "KNClasses/Groups/KNGroupMembersSearch.h"
 
 #include "platform/base/Timer.h"
 #include "platform/ui/HUD.h"
@@ -44,15 +47,12 @@ public:
     virtual void recommedDidSuccess() {}
 };
 
+// The screen coordinates its rows with the choice part (ticks, the strip, invitation and hand-over); the search
+// bar, the refresh header and the letter bars reach it through listeners.
 class KNGroupMembersListViewController : public KNNavigationViewController,
                                          public KNNavigationViewControllerDelegate,
                                          public ui::TableViewDataSource,
-                                         public ui::TableViewEditingDataSource,
-                                         public ui::SearchBarDelegate,
-                                         public KNGroupMemberTableViewCellDelegate,
-                                         public KVRefreshTableHeaderDelegate,
-                                         public KNChatMucSelectedFriendsViewDelegate,
-                                         public KNFriendsSectionDelegate {
+                                         public ui::TableViewEditingDataSource {
 public:
     static constexpr int32_t kMemberMode = 0;
     static constexpr int32_t kInviteMode = 1;
@@ -86,6 +86,8 @@ public:
     static constexpr std::string_view kClassName = "KNGroupMembersListViewController";
     static void registerClass();
 
+    KNGroupMembersListViewController();
+
     // The mode and the group; the opener sets the delegate and pushes the screen.
     void init(int32_t controllerType, const KNGroupItemPtr& groupItem);
     // By name ("groupId", "kind"), as the group's conversation opens it: the group as last cached.
@@ -98,7 +100,6 @@ public:
     void changeSkinAction(KCResManager& manager) override;
 
     void loadData(const std::optional<std::string>& text);
-    void setTableModel(const std::optional<std::string>& text);
     std::vector<KNGroupMemberItemPtr> getGenderArray(int32_t gender) const;
     void showAllMembers();
     void showMaleMembers();
@@ -106,10 +107,10 @@ public:
     void editGroupMembers();
     void navBarBackBtnAction();
     void freshFriend();
-    void changeAdministrator();
+    void changeAdministrator() { choice_->changeAdministrator(); }
     // Chooses (true) or drops a person; the choice of the check button and of a row tap.
-    void chooseMember(const KNGroupMemberItemPtr& member, bool status) override;
-    void showMemberHome(const KNGroupMemberItemPtr& member) override;
+    void chooseMember(const KNGroupMemberItemPtr& member, bool status) { choice_->chooseMember(member, status); }
+    void showMemberHome(const KNGroupMemberItemPtr& member);
 
     // --- Table
     int numberOfSectionsInTableView(ui::TableView& tableView) override;
@@ -134,24 +135,27 @@ public:
     void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override;
 
     // --- Search
-    void searchBarTextDidBeginEditing(ui::SearchBar& searchBar) override;
-    void textDidChange(ui::SearchBar& searchBar, std::string_view searchText) override;
-    void searchBarSearchButtonClicked(ui::SearchBar& searchBar) override;
-    void searchBarCancelButtonClicked(ui::SearchBar& searchBar) override;
+    KNGroupMembersSearch& search() { return *search_; }
+    void setTableModel(const std::optional<std::string>& text);
+    void setShownSections(std::vector<std::vector<KNGroupMemberItemPtr>> sections) {
+        groupSections_ = std::move(sections);
+    }
+    bool isShownListEmpty() const;
+    // The first row at the top, or the empty state with the text.
+    void showFirstRowOr(std::string_view emptyText);
+    void setOverlay(int32_t status, std::optional<std::string_view> emptyText = std::nullopt);
 
-    // --- Refresh header
-    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
-    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
-    std::shared_ptr<ui::ScrollView> kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView& header) override;
-    std::optional<base::Date> kvRefreshTableHeaderDataSourceLastUpdated(KVRefreshTableHeaderView& header) override;
+    // --- Refresh header, from its listener
+    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header);
+    // The header gave up: the load counts as over.
+    std::shared_ptr<ui::ScrollView> kvRefreshTableHeaderDataSourceCanceled();
 
-    // --- Strip and section bars
-    void selectedFriendViewTouch(KNChatMucSelectedFriendsView& view,
-                                 const KNChatMucSelectedFriendItemPtr& item) override;
-    void selectedFriendViewControllerDidFinishSelectingFriends(
-        KNChatMucSelectedFriendsView& view, const std::vector<KNChatMucSelectedFriendItemPtr>& items) override;
-    void sectionHeaderViewWithActionByExtendButton(KNFriendsSectionView& view, KNFriendsSectionButton& button) override;
-    void sectionHeaderViewWithActionByTitleButton(KNFriendsSectionView& view, KNFriendsSectionButton& button) override;
+    // --- The parts
+    KNGroupMembersChoice& choice() { return *choice_; }
+    std::shared_ptr<KNGroupMembersListViewControllerDelegate> profileDelegate() const {
+        return profileDelegate_.lock();
+    }
+    void showHudMessage(const std::string& text);
 
     // The section's letter: the first pinyin letter in upper case, "#" for any other start.
     std::string getFirstAlphabetName(int section) const;
@@ -162,7 +166,7 @@ public:
     bool isAdministrator() const { return isAdministrator_; }
     int32_t currentGenderList() const { return currentGenderList_; }
     bool isLoading() const { return isLoading_; }
-    const std::vector<int64_t>& selectedItems() const { return selectedItems_; }
+    const std::vector<int64_t>& selectedItems() const { return choice_->selectedItems(); }
     const std::vector<KNGroupMemberItemPtr>& groupAllMembersArray() const { return groupAllMembersArray_; }
     // Member and hand-over mode: the rows.
     const std::vector<KNGroupMemberItemPtr>& shownMembers() const { return groupMembersArray_; }
@@ -173,7 +177,7 @@ public:
     const std::shared_ptr<KNChatMucSelectedFriendsView>& selectedMemberView() const { return selectedMemberView_; }
     const std::shared_ptr<KVRefreshTableHeaderView>& refreshView() const { return refreshView_; }
     // The hand-over question while it is asked.
-    const std::shared_ptr<KVAlertView>& transferAlert() const { return transferAlert_; }
+    const std::shared_ptr<KVAlertView>& transferAlert() const { return choice_->transferAlert(); }
 
 private:
     std::shared_ptr<KNGroupMembersListViewController> self();
@@ -184,26 +188,13 @@ private:
     void shapeForTab();
     void showEmptyTextIfNeeded();
     std::string_view emptyTextForTab() const;
-    bool isShownListEmpty() const;
     void applyMembers(std::vector<KNGroupMemberItemPtr> members);
     void loadFailed(const KNGroupResultCommonItem& result);
     void finishLoad();
-    void refillVisibleRows();
-    void layoutTable();
-    bool addSelectItem(const KNGroupMemberItemPtr& member);
-    bool isSelectItem(const KNGroupMemberItemPtr& member) const;
-    void removeSelectItem(const KNGroupMemberItemPtr& member);
-    void clearChoice();
-    void resignKeyBoardInView(ui::View& view);
     void afterTabChoice();
-    void endSearch(const std::optional<std::string>& text, std::string_view emptyText);
-    // The first row at the top, or the empty state with the text.
-    void showFirstRowOr(std::string_view emptyText);
-    void showHudMessage(const std::string& text);
     void showLoadingHUd(const std::string& text);
     void hideLoadingHud();
     void changeSkinStyle();
-    void setOverlay(int32_t status, std::optional<std::string_view> emptyText = std::nullopt);
 
     int32_t controllerType_ = kMemberMode;
     KNGroupItemPtr groupItem_;
@@ -211,11 +202,8 @@ private:
     std::vector<KNGroupMemberItemPtr> groupAllMembersArray_;
     std::vector<KNGroupMemberItemPtr> groupMembersArray_;
     std::vector<std::vector<KNGroupMemberItemPtr>> groupSections_;
-    std::vector<int64_t> selectedItems_;
     int32_t currentGenderList_ = 0;
     bool isLoading_ = false;
-    std::string lastSearchText_;
-    bool isKeyBoardShow_ = false;
     bool editTargetAdded_ = false;
     std::weak_ptr<KNGroupMembersListViewControllerDelegate> profileDelegate_;
     std::shared_ptr<ui::TableView> groupMemberListView_;
@@ -223,9 +211,10 @@ private:
     std::shared_ptr<ui::SearchBar> searchBar_;
     std::shared_ptr<KVRefreshTableHeaderView> refreshView_;
     std::shared_ptr<KNChatMucSelectedFriendsView> selectedMemberView_;
-    std::shared_ptr<ui::TapGestureRecognizer> tapGesutre_;
-    bool tapAttached_ = false;
     ui::HUDPtr loadingHUD_;
     base::Timer refreshTimer_;
-    std::shared_ptr<KVAlertView> transferAlert_;
+    std::shared_ptr<KNGroupMembersChoice> choice_;
+    std::shared_ptr<KNGroupMembersSearch> search_;
+    std::shared_ptr<KVRefreshTableHeaderCallbacks> refreshListener_;
+    std::shared_ptr<KNGroupMembersSectionListener> sectionListener_;
 };

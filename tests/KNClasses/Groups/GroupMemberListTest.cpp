@@ -5,12 +5,12 @@
 #include "tests/KNClasses/Floors/GroupsShared/GroupsFixture.h"
 
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
-#include "KNClasses/Groups/KNGroupMainProfileViewController.h"
-#include "KNClasses/Groups/KNGroupMembersListViewController.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Groups/KNGroupMainProfileViewController.h"
+#include "KNClasses/Groups/KNGroupMembersListViewController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 
@@ -54,9 +54,7 @@ protected:
         KNControllerFactory::registerControllerWithURL("userhome", "KNNUserHomeViewController");
         HomeScreen::opened = base::Value();
     }
-    ~GroupMemberListTest() override {
-        navigation.reset();
-    }
+    ~GroupMemberListTest() override { navigation.reset(); }
     KNGroupItemPtr group(int64_t id) {
         KNGroupItemPtr loaded;
         KNGroupManager::sharedInstance()->getGroupProfile(
@@ -219,20 +217,20 @@ TEST_F(GroupMemberListTest, InvitingChoosesUpToTenFindsByPinyinAndSends) {
         }
         return all;
     };
-    list->textDidChange(search, "z");
+    list->search().textDidChange(search, "z");
     const auto z = shownNames();
     EXPECT_EQ(z, (std::vector<std::string>{"张三", "张珊", "赵六", "郑一", "周九"})) << testing::PrintToString(z);
-    list->textDidChange(search, "zha");
+    list->search().textDidChange(search, "zha");
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"张三", "张珊", "赵六"})) << testing::PrintToString(shownNames());
-    list->textDidChange(search, "ZHA");
+    list->search().textDidChange(search, "ZHA");
     EXPECT_EQ(shownNames().size(), 3u) << "pinyin ignores case";
-    list->textDidChange(search, "z");
+    list->search().textDidChange(search, "z");
     EXPECT_EQ(shownNames(), z);
-    list->textDidChange(search, "没有");
+    list->search().textDidChange(search, "没有");
     EXPECT_TRUE(list->shownSections().empty());
     EXPECT_EQ(list->overlayView()->status(), 3);
     EXPECT_EQ(list->overlayView()->emptyText(), KNGroupMembersListViewController::kNoResultText);
-    list->searchBarCancelButtonClicked(search);
+    list->search().searchBarCancelButtonClicked(search);
     EXPECT_EQ(shownNames().size(), 12u);
 
     // Ten at most: the eleventh is refused with the message.
@@ -251,9 +249,10 @@ TEST_F(GroupMemberListTest, InvitingChoosesUpToTenFindsByPinyinAndSends) {
     writePicture(*window, "group_invite_chosen");
 
     // A head in the strip unchooses; the rest go out as one invitation, and the page shows its own message.
-    list->selectedFriendViewTouch(*list->selectedMemberView(), list->selectedMemberView()->getSelectItem().front());
+    list->choice().selectedFriendViewTouch(*list->selectedMemberView(),
+                                           list->selectedMemberView()->getSelectItem().front());
     EXPECT_EQ(list->selectedItems().size(), 9u);
-    list->selectedFriendViewControllerDidFinishSelectingFriends(*list->selectedMemberView(), {});
+    list->choice().selectedFriendViewControllerDidFinishSelectingFriends(*list->selectedMemberView(), {});
     ASSERT_TRUE(settle([&] { return delegate->recommended == 1; }));
     const std::string ids = sentFields("lbsgroup/inviteMembers").at("user_ids");
     EXPECT_EQ(std::count(ids.begin(), ids.end(), ','), 9) << "each id and a comma: " << ids;

@@ -20,6 +20,7 @@
 #include "platform/ui/ScrollView.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -42,6 +43,31 @@ public:
     virtual std::optional<base::Date> kvRefreshTableHeaderDataSourceLastUpdated(KVRefreshTableHeaderView& header) {
         (void)header;
         return std::nullopt;
+    }
+};
+
+// The delegate as callbacks, for an owner that keeps it beside the header (which holds its delegate weakly). A
+// callback left empty answers as a header without one would: nothing loading, nothing to close, no date.
+class KVRefreshTableHeaderCallbacks final : public KVRefreshTableHeaderDelegate {
+public:
+    std::function<void(KVRefreshTableHeaderView&)> onTrigger;
+    std::function<bool()> isLoading;
+    std::function<std::shared_ptr<ui::ScrollView>()> onCancel;
+    std::function<std::optional<base::Date>()> lastUpdated;
+
+    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override {
+        if (onTrigger) {
+            onTrigger(header);
+        }
+    }
+    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView&) override {
+        return isLoading && isLoading();
+    }
+    std::shared_ptr<ui::ScrollView> kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView&) override {
+        return onCancel ? onCancel() : nullptr;
+    }
+    std::optional<base::Date> kvRefreshTableHeaderDataSourceLastUpdated(KVRefreshTableHeaderView&) override {
+        return lastUpdated ? lastUpdated() : std::nullopt;
     }
 };
 
