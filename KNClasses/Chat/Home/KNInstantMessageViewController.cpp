@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr std::string_view kChatHomeEmptyRowId = "emptycell";
-
 gfx::ImagePtr chatHomeImage(std::string_view key) {
     return KCResManager::getInstance()->imageForKey(key);
 }
@@ -41,26 +39,13 @@ gfx::Color chatHomeGrey(int n) {
     return gfx::Color::rgb255(n, n, n);
 }
 
-// Decimal degrees of a position in millionths of a degree.
-std::string chatHomeDegrees(int64_t millionths) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(millionths) / 1000000.0);
-    return text;
-}
-
 } // namespace
-
-// One row of the friend search's results.
-struct KNInstantMessageViewController::Row {
-    enum class Kind { Friend, LbsGroup, Room, Account } kind;
-    size_t index;
-};
 
 void KNInstantMessageViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNInstantMessageViewController>(std::string(kClassName)));
 }
 
-KNInstantMessageViewController::KNInstantMessageViewController() = default;
+KNInstantMessageViewController::KNInstantMessageViewController() : search_(std::make_shared<KNChatHomeSearch>(*this)) {}
 
 KNInstantMessageViewController::~KNInstantMessageViewController() = default;
 
@@ -244,12 +229,7 @@ void KNInstantMessageViewController::reset() {
 }
 
 void KNInstantMessageViewController::setSearchViewHiden(bool hidden) {
-    if (searchView_) {
-        searchView_->setHidden(hidden);
-    }
-    if (tableView_) {
-        tableView_->setHidden(hidden);
-    }
+    search_->setHidden(hidden);
     bottomView_->setHidden(!hidden);
 }
 
@@ -269,102 +249,13 @@ void KNInstantMessageViewController::addBtnClick() {
                                         base::Value(base::Dictionary{{"NotFindInAddressBook", base::Value(true)}}));
 }
 
-// --- Group search
-
-void KNInstantMessageViewController::makeGroupModel() {
-    if (!groupModel_) {
-        groupModel_ = KNLBSGroupSearchModel::create();
-        groupModel_->addDelegate(std::static_pointer_cast<KNInstantMessageViewController>(shared_from_this()));
-    }
-}
-
-void KNInstantMessageViewController::takeCoordinates() {
-    if (latitude_ && longitude_) {
-        return;
-    }
-    const auto& place = KCLBSCacheManager::sharedInstance()->curLocPOICache();
-    // The cache keeps millionths of a degree; the server takes degrees, as the group pane sends them.
-    if (place && place->latitude() && place->longitude()) {
-        latitude_ = chatHomeDegrees(*place->latitude());
-        longitude_ = chatHomeDegrees(*place->longitude());
-    }
-}
-
-void KNInstantMessageViewController::runGroupSearch(bool more) {
-    makeGroupModel();
-    takeCoordinates();
-    groupModel_->searchLBSGroupWithKeyword(searchBar_->text(), latitude_, longitude_, more);
-}
-
-ui::TableViewCellPtr KNInstantMessageViewController::getMoreCell(KNModel& model, ui::TableView& table) {
-    const std::string identifier =
-        model.hasMore() ? std::string("LoadmoreCell") : std::string(KNLoadMoreCell::kNoMoreIdentifier);
-    auto cell = std::dynamic_pointer_cast<KNLoadMoreCell>(table.dequeueReusableCellWithIdentifier(identifier));
-    if (!cell) {
-        cell = KNLoadMoreCell::create(ui::TableViewCellStyle::Default, identifier);
-        auto selected = ui::ImageView::create();
-        selected->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_select_bg"));
-        cell->setSelectedBackgroundView(selected);
-    }
-    cell->setActive(false);
-    moreCell_ = cell;
-    return cell;
-}
-
-void KNInstantMessageViewController::goToGroupProfile(size_t row) {
-    const base::Value log(base::Dictionary{{"source", base::Value("ggp-tab")}, {"action", base::Value("click")}});
-    GroupsRoutes::kGroupPage.pushInChat(
-        {KNRouteValue::readId(groupModel_->resultAt(row), "group_id").value_or(0), base::Json::write(log)});
-}
+// --- Scrolling
 
 void KNInstantMessageViewController::ScrollViewWillBeginDecelerate() {
     if (searchBar_->isFirstResponder()) {
         searchBar_->resignFirstResponder();
         if (const auto& cancel = searchBar_->cancelButton()) {
             cancel->setEnabled(true);
-        }
-    }
-}
-
-void KNInstantMessageViewController::scrollViewWillBeginDecelerating(ui::ScrollView&) {
-    ScrollViewWillBeginDecelerate();
-}
-
-void KNInstantMessageViewController::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
-    const bool atEnd = scrollView.contentOffset().y + scrollView.bounds().height() >= scrollView.contentSize().height;
-    if (atEnd && searchtype_ == kSearchGroups && groupModel_ && groupModel_->hasMore()) {
-        runGroupSearch(true);
-        if (moreCell_) {
-            moreCell_->setActive(true);
-        }
-    }
-}
-
-void KNInstantMessageViewController::preLocateFinished(const KCLocationCache& location) {
-    if (location.latitude() && location.longitude()) {
-        latitude_ = chatHomeDegrees(*location.latitude());
-        longitude_ = chatHomeDegrees(*location.longitude());
-    }
-}
-
-void KNInstantMessageViewController::GroupNameChanged(const base::Notification& notification) {
-    const auto& result = notification.userInfo()[kMucNotificationKey];
-    const std::string roomId(result["roomId"].asString().value_or(""));
-    if (roomId.empty() || !friendsModel_) {
-        return;
-    }
-    const std::string name(result["roomName"].asString().value_or(""));
-    for (const auto& room : friendsModel_->groupRooms()) {
-        if (room && room->roomId() == roomId) {
-            room->setRoomName(name);
-            break;
-        }
-    }
-    const int64_t groupId = std::strtoll(roomId.c_str(), nullptr, 10);
-    for (const auto& group : friendsModel_->lbsGroups()) {
-        if (group && group->groupId == groupId) {
-            group->groupName = name;
-            break;
         }
     }
 }
@@ -442,52 +333,6 @@ void KNInstantMessageViewController::createGroupButtonClicked(ui::Button& sender
 
 // --- Search
 
-void KNInstantMessageViewController::createSearchView() {
-    const gfx::Rect bounds = view()->bounds();
-    searchView_ = ui::View::create(gfx::Rect(20, 43, 300, 44));
-    auto background = ui::ImageView::create(gfx::Rect(0, 0, 300, 44));
-    background->setImage(chatHomeImage("chatsearchviewbk"));
-    searchView_->addSubview(background);
-    segmentControl_ = ui::SegmentedControl::create(std::vector<std::string>{"好友", "群组"});
-    segmentControl_->setFrame(gfx::Rect(16, 1, 275, 33));
-    segmentControl_->setSelectedSegmentIndex(0);
-    segmentControl_->addTarget(this, ui::ControlEventValueChanged, [this](ui::Control&) { segmentedViewController(); });
-    searchView_->addSubview(segmentControl_);
-    searchView_->setHidden(true);
-    view()->addSubview(searchView_);
-    tableView_ = ui::TableView::create(gfx::Rect(32, 82, bounds.width(), bounds.height() - 82));
-    tableView_->setBackgroundColor(gfx::Color::rgb255(234, 236, 237));
-    tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    tableView_->setHidden(true);
-    const auto self = std::static_pointer_cast<KNInstantMessageViewController>(shared_from_this());
-    tableView_->setDataSource(self);
-    tableView_->setDelegate(self);
-    view()->addSubview(tableView_);
-}
-
-void KNInstantMessageViewController::loadFriendTypeData() {
-    if (friendsModel_) {
-        return;
-    }
-    friendsModel_ = KNChatFriendsModel::initWithUserID(KCMainUser::getInstance()->userId());
-    friendsModel_->addDelegate(std::static_pointer_cast<KNInstantMessageViewController>(shared_from_this()));
-    friendsModel_->loadAllFriends();
-    const std::weak_ptr<KNInstantMessageViewController> weak =
-        std::static_pointer_cast<KNInstantMessageViewController>(shared_from_this());
-    KNGroupManager::sharedInstance()->getMyGroupList(
-        [weak](std::vector<KNGroupItemPtr> groups) {
-            if (const auto self = weak.lock()) {
-                self->allGroups_ = std::move(groups);
-            }
-        },
-        nullptr);
-}
-
-void KNInstantMessageViewController::runFriendSearch(const std::string& text) {
-    loadFriendTypeData();
-    friendsModel_->searchDataWithkey(text, allGroups_);
-}
-
 void KNInstantMessageViewController::searchBarTextDidBeginEditing(ui::SearchBar& bar) {
     bar.setShowsCancelButton(true, true);
     if (const auto& cancel = bar.cancelButton()) {
@@ -497,53 +342,15 @@ void KNInstantMessageViewController::searchBarTextDidBeginEditing(ui::SearchBar&
         cancel->setBackgroundImage(chatHomeImage("talk_cancel_btn_normal"), ui::ControlStateHighlighted);
     }
     setCancelBtnHiden(false);
-    if (!searchView_) {
-        createSearchView();
-    }
-    searchView_->setHidden(false);
-    view()->bringSubviewToFront(searchView_);
+    search_->show();
     bottomView_->setHidden(true);
-    if (searchtype_ == kSearchNone) {
-        if (tabSelection_ == kGroupTab) {
-            segmentControl_->setSelectedSegmentIndex(1);
-            bar.setPlaceholder(std::string(kGroupPlaceholder));
-            searchtype_ = kSearchGroups;
-            makeGroupModel();
-        } else {
-            segmentControl_->setSelectedSegmentIndex(0);
-            bar.setPlaceholder(std::string(kFriendPlaceholder));
-            searchtype_ = kSearchFriends;
-            loadFriendTypeData();
-        }
-    }
-}
-
-void KNInstantMessageViewController::textDidChange(ui::SearchBar&, std::string_view searchText) {
-    if (!searchView_) {
-        return;
-    }
-    if (!searchText.empty()) {
-        if (searchtype_ == kSearchGroups) {
-            return;
-        }
-        runFriendSearch(std::string(searchText));
-        tableView_->setHidden(false);
-        return;
-    }
-    if (friendsModel_) {
-        friendsModel_->cleanSearchResult();
-    }
-    tableView_->setHidden(true);
+    search_->chooseKind(bar, tabSelection_ == kGroupTab);
 }
 
 void KNInstantMessageViewController::searchBarSearchButtonClicked(ui::SearchBar& bar) {
     bar.resignFirstResponder();
     bar.setShowsCancelButton(true, false);
-    if (searchtype_ == kSearchFriends) {
-        runFriendSearch(bar.text());
-    } else if (searchtype_ == kSearchGroups) {
-        runGroupSearch(false);
-    }
+    search_->search(bar.text());
     if (const auto& cancel = bar.cancelButton()) {
         cancel->setEnabled(true);
     }
@@ -562,195 +369,13 @@ void KNInstantMessageViewController::searchBarCancelButtonClicked(ui::SearchBar&
             friendList_->cleanSearch();
         }
     }
-    searchtype_ = kSearchNone;
+    search_->end();
     setCancelBtnHiden(true);
     setSearchViewHiden(true);
 }
 
-void KNInstantMessageViewController::segmentedViewController() {
-    const int index = segmentControl_->selectedSegmentIndex();
-    searchBar_->setPlaceholder(std::string(index == 1 ? kGroupPlaceholder : kFriendPlaceholder));
-    const int type = index == 1 ? kSearchGroups : kSearchFriends;
-    if (searchtype_ == type) {
-        return;
-    }
-    searchtype_ = type;
-    if (searchBar_->text().empty()) {
-        return;
-    }
-    if (type == kSearchFriends) {
-        runFriendSearch(searchBar_->text());
-    } else {
-        runGroupSearch(false);
-    }
-}
-
-void KNInstantMessageViewController::modelDidFinishLoad(KNModel&) {
-    if (!tableView_ || searchBar_->text().empty()) {
-        return;
-    }
-    tableView_->setHidden(false);
-    view()->bringSubviewToFront(tableView_);
-    view()->bringSubviewToFront(searchView_);
-    tableView_->reloadData();
-}
-
-void KNInstantMessageViewController::modelDidFailLoadWithError(KNModel&, const KCError&) {
-    if (!tableView_) {
-        return;
-    }
-    tableView_->setHidden(false);
-    view()->bringSubviewToFront(tableView_);
-    view()->bringSubviewToFront(searchView_);
-    tableView_->reloadData();
-}
-
-std::vector<KNInstantMessageViewController::Row> KNInstantMessageViewController::friendRows() const {
-    std::vector<Row> rows;
-    if (!friendsModel_ || searchtype_ != kSearchFriends) {
-        return rows;
-    }
-    for (size_t i = 0; i < friendsModel_->searchResult().size(); ++i) {
-        rows.push_back({Row::Kind::Friend, i});
-    }
-    for (size_t i = 0; i < friendsModel_->searchLBSGroupResult().size(); ++i) {
-        rows.push_back({Row::Kind::LbsGroup, i});
-    }
-    for (size_t i = 0; i < friendsModel_->searchGroupResult().size(); ++i) {
-        rows.push_back({Row::Kind::Room, i});
-    }
-    for (size_t i = 0; i < friendsModel_->searchPublicAccounts().size(); ++i) {
-        rows.push_back({Row::Kind::Account, i});
-    }
-    return rows;
-}
-
-int KNInstantMessageViewController::numberOfRowsInSection(ui::TableView&, int) {
-    if (searchtype_ != kSearchFriends) {
-        // The results and the load-more row, or the empty row alone.
-        const size_t results = groupModel_ ? groupModel_->resultAry().size() : 0;
-        return results > 0 ? static_cast<int>(results) + 1 : 1;
-    }
-    // The empty row when nothing matched.
-    return std::max<int>(1, static_cast<int>(friendRows().size()));
-}
-
-std::optional<double> KNInstantMessageViewController::heightForRowAtIndexPath(ui::TableView&,
-                                                                              const ui::IndexPath& indexPath) {
-    if (searchtype_ != kSearchFriends) {
-        const size_t results = groupModel_ ? groupModel_->resultAry().size() : 0;
-        return static_cast<size_t>(indexPath.row) < results ? kGroupRowHeight : KNLoadMoreCell::heightLoadMoreCell();
-    }
-    return kRowHeight;
-}
-
-ui::TableViewCellPtr KNInstantMessageViewController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                           const ui::IndexPath& indexPath) {
-    const auto rows = friendRows();
-    const auto at = static_cast<size_t>(indexPath.row);
-    const size_t groupResults = groupModel_ && searchtype_ != kSearchFriends ? groupModel_->resultAry().size() : 0;
-    if (searchtype_ != kSearchFriends && at < groupResults) {
-        auto cell = std::dynamic_pointer_cast<KNLBSGroupItemCell>(
-            table.dequeueReusableCellWithIdentifier(std::string(KNLBSGroupItemCell::kReuseIdentifier)));
-        if (!cell) {
-            cell = std::make_shared<KNLBSGroupItemCell>(ui::TableViewCellStyle::Default,
-                                                        std::string(KNLBSGroupItemCell::kReuseIdentifier));
-            auto selected = ui::ImageView::create();
-            selected->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_select_bg"));
-            cell->setSelectedBackgroundView(selected);
-        }
-        cell->setData(groupModel_->resultAt(at));
-        return cell;
-    }
-    if (searchtype_ != kSearchFriends && groupResults > 0) {
-        return getMoreCell(*groupModel_, table);
-    }
-    if (searchtype_ != kSearchFriends || at >= rows.size()) {
-        auto cell = table.dequeueReusableCellWithIdentifier(std::string(kChatHomeEmptyRowId));
-        if (!cell) {
-            cell =
-                std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, std::string(kChatHomeEmptyRowId));
-            auto label = ui::Label::create(gfx::Rect(35, 30, 300, 30));
-            label->setText(std::string(kNoResultText));
-            label->setFont(gfx::Font::fontWithName("STHeitiSC-Medium", 12).value_or(gfx::Font::systemFont(12)));
-            label->setTextColor(chatHomeGrey(128));
-            label->setBackgroundColor(gfx::Color::clearColor());
-            cell->contentView()->addSubview(label);
-            cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-        }
-        return cell;
-    }
-    const Row row = rows[at];
-    if (row.kind == Row::Kind::LbsGroup) {
-        auto cell = std::dynamic_pointer_cast<KNGroupListCell>(
-            table.dequeueReusableCellWithIdentifier(std::string(KNGroupListCell::kReuseIdentifier)));
-        if (!cell) {
-            cell = KNGroupListCell::initFromNib();
-        }
-        cell->customizeCellWithItem(friendsModel_->searchLBSGroupResult()[row.index], true);
-        return cell;
-    }
-    if (row.kind == Row::Kind::Friend) {
-        auto cell =
-            std::dynamic_pointer_cast<KNChatFriendItemCell>(table.dequeueReusableCellWithIdentifier("friendlistforIM"));
-        if (!cell) {
-            cell = KNChatFriendItemCell::create("friendlistforIM");
-        }
-        cell->setObject(KCFriendItem::itemWithDicInfo(friendsModel_->searchResult()[row.index]), true);
-        return cell;
-    }
-    if (row.kind == Row::Kind::Room) {
-        auto cell =
-            std::dynamic_pointer_cast<KNChatMucGroupItemCell>(table.dequeueReusableCellWithIdentifier("chatlistforIM"));
-        if (!cell) {
-            cell = KNChatMucGroupItemCell::create("chatlistforIM");
-        }
-        cell->setItem(*friendsModel_->searchGroupResult()[row.index], true);
-        return cell;
-    }
-    auto cell =
-        std::dynamic_pointer_cast<KNChatAccountItemCell>(table.dequeueReusableCellWithIdentifier("chatPublicAccount"));
-    if (!cell) {
-        cell = KNChatAccountItemCell::create("chatPublicAccount");
-    }
-    cell->setItem(friendsModel_->searchPublicAccounts()[row.index], true);
-    return cell;
-}
-
-void KNInstantMessageViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
-    table.deselectRowAtIndexPath(indexPath, true);
-    const auto at = static_cast<size_t>(indexPath.row);
-    if (searchtype_ != kSearchFriends) {
-        const size_t results = groupModel_ ? groupModel_->resultAry().size() : 0;
-        if (at < results) {
-            goToGroupProfile(at);
-        } else if (results > 0 && groupModel_->hasMore()) {
-            if (moreCell_) {
-                moreCell_->setActive(true);
-            }
-            runGroupSearch(true);
-        }
-        return;
-    }
-    const auto rows = friendRows();
-    if (at >= rows.size()) {
-        return;
-    }
-    const Row row = rows[at];
-    if (row.kind == Row::Kind::LbsGroup) {
-        const auto& group = friendsModel_->searchLBSGroupResult()[row.index];
-        KNFriendListViewController::openChatDialogue(std::to_string(static_cast<uint32_t>(group->groupId)),
-                                                     group->groupName, true);
-    } else if (row.kind == Row::Kind::Friend) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(KNFriendListViewController::kFriendActionCode);
-        const KCFriendItem item = KCFriendItem::itemWithDicInfo(friendsModel_->searchResult()[row.index]);
-        KNFriendListViewController::openChatDialogue(std::to_string(item.uid), item.userName, false);
-    } else if (row.kind == Row::Kind::Room) {
-        const auto& room = friendsModel_->searchGroupResult()[row.index];
-        KNFriendListViewController::openChatDialogue(room->roomId(), room->roomName(), true);
-    } else {
-        KNFriendListViewController::openPublicAccountDialogue(friendsModel_->searchPublicAccounts()[row.index]);
-    }
+void KNInstantMessageViewController::textDidChange(ui::SearchBar&, std::string_view searchText) {
+    search_->textDidChange(searchText);
 }
 
 // --- Screen
@@ -874,7 +499,7 @@ void KNInstantMessageViewController::viewDidLoad() {
     lifeTokens_.push_back(center.addObserver(KNChatMucNotification::nameOf(KNChatMucNotification::Kind::OnNameChanged),
                                              [weak](const base::Notification& notification) {
                                                  if (const auto self = weak.lock()) {
-                                                     self->GroupNameChanged(notification);
+                                                     self->search_->groupNameChanged(notification);
                                                  }
                                              }));
     lifeTokens_.push_back(center.addObserver(KNLBSGroupListViewController::kWillDecelerateNotification,

@@ -10,7 +10,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Chat/Home/KNChatFriendsModel.h"
+#include "KNClasses/Chat/Home/KNChatHomeSearch.h"
 #include "KNClasses/Chat/Home/KNFriendListViewController.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 #include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
@@ -32,31 +32,32 @@
 #include <string>
 #include <vector>
 
+// The screen coordinates the panes, the tab bar and the title bar; the search results are a part of their own.
 class KNInstantMessageViewController : public KNBaseViewController,
                                        public ui::SearchBarDelegate,
-                                       public ui::TableViewDataSource,
-                                       public ui::TableViewDelegate,
-                                       public KNModelDelegate,
                                        public KNLBSGroupListViewControllerDelegate,
-                                       public KCLBSCacheManagerDelegate {
+                                       public KNChatHomeSearchHost {
 public:
     static constexpr std::string_view kClassName = "KNInstantMessageViewController";
     static constexpr std::string_view kShowSessionListNotification = "notificationShowSessionList";
     static constexpr std::string_view kShowGroupNotification = "notificationShowLBSGroup";
-    static constexpr std::string_view kFriendPlaceholder = "搜索好友";
-    static constexpr std::string_view kGroupPlaceholder = "搜索群组";
-    static constexpr std::string_view kNoResultText = "没有找到相关结果，您可以换个词语搜索";
+    static constexpr std::string_view kFriendPlaceholder = KNChatHomeSearch::kFriendPlaceholder;
+    static constexpr std::string_view kGroupPlaceholder = KNChatHomeSearch::kGroupPlaceholder;
+    static constexpr std::string_view kNoResultText = KNChatHomeSearch::kNoResultText;
     static constexpr std::string_view kLimitReachedText = "您创建的群已达到上限";
     static constexpr std::string_view kGroupPickerClass = "KNChatMucFriendsViewController";
     static constexpr std::string_view kFindPeopleRoute = "findPeople";
     static constexpr double kTabBarHeight = 46;
     static constexpr double kPaneTop = 46;
-    static constexpr double kRowHeight = 61;
-    static constexpr double kGroupRowHeight = 86;
+    static constexpr double kRowHeight = KNChatHomeSearch::kRowHeight;
+    static constexpr double kGroupRowHeight = KNChatHomeSearch::kGroupRowHeight;
     static constexpr int kCreateGroupTag = 1002;
 
     enum Tab : int { kSessionTab = 0, kFriendTab = 1, kGroupTab = 2 };
-    enum SearchType : int { kSearchFriends = 0, kSearchGroups = 1, kSearchNone = 2 };
+    using SearchType = KNChatHomeSearch::SearchType;
+    static constexpr SearchType kSearchFriends = KNChatHomeSearch::kSearchFriends;
+    static constexpr SearchType kSearchGroups = KNChatHomeSearch::kSearchGroups;
+    static constexpr SearchType kSearchNone = KNChatHomeSearch::kSearchNone;
 
     static void registerClass();
     KNInstantMessageViewController();
@@ -90,19 +91,10 @@ public:
     void textDidChange(ui::SearchBar& searchBar, std::string_view searchText) override;
     void searchBarSearchButtonClicked(ui::SearchBar& searchBar) override;
     void searchBarCancelButtonClicked(ui::SearchBar& searchBar) override;
-    void segmentedViewController();
-    void modelDidFinishLoad(KNModel& model) override;
-    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
-    void preLocateFinished(const KCLocationCache& location) override;
-    void preLocateFailed(const KCError&) override {}
-    void GroupNameChanged(const base::Notification& notification);
-    void scrollViewWillBeginDecelerating(ui::ScrollView& scrollView) override;
-    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
-
-    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    // The search bar's keyboard goes when a list starts to slide.
+    void ScrollViewWillBeginDecelerate() override;
+    ui::ViewPtr searchHostView() override { return view(); }
+    KNChatHomeSearch& search() { return *search_; }
 
     // --- Screen
     void loadView() override;
@@ -113,18 +105,18 @@ public:
     void changeSkinAction(KCResManager& manager) override;
 
     int tabSelection() const { return tabSelection_; }
-    int searchtype() const { return searchtype_; }
+    int searchtype() const { return search_->searchtype(); }
     const std::shared_ptr<KNSessionListViewController>& sessionListController() const { return sessionList_; }
     const std::shared_ptr<KNFriendListViewController>& friendListController() const { return friendList_; }
     const std::shared_ptr<KNLBSGroupListViewController>& groupListController() const { return groupList_; }
-    const std::shared_ptr<KNLBSGroupSearchModel>& groupModel() const { return groupModel_; }
-    const std::vector<KNGroupItemPtr>& allGroups() const { return allGroups_; }
-    const std::shared_ptr<ui::SearchBar>& findFriendsBar() const { return searchBar_; }
-    const std::shared_ptr<ui::TableView>& searchTable() const { return tableView_; }
-    const std::shared_ptr<ui::View>& searchView() const { return searchView_; }
-    const std::shared_ptr<ui::SegmentedControl>& segmentControl() const { return segmentControl_; }
+    const std::shared_ptr<KNLBSGroupSearchModel>& groupModel() const { return search_->groupModel(); }
+    const std::vector<KNGroupItemPtr>& allGroups() const { return search_->allGroups(); }
+    const std::shared_ptr<ui::SearchBar>& findFriendsBar() const override { return searchBar_; }
+    const std::shared_ptr<ui::TableView>& searchTable() const { return search_->searchTable(); }
+    const std::shared_ptr<ui::View>& searchView() const { return search_->searchView(); }
+    const std::shared_ptr<ui::SegmentedControl>& segmentControl() const { return search_->segmentControl(); }
     const std::shared_ptr<ui::View>& bottomView() const { return bottomView_; }
-    const std::shared_ptr<KNChatFriendsModel>& friendsModel() const { return friendsModel_; }
+    const std::shared_ptr<KNChatFriendsModel>& friendsModel() const { return search_->friendsModel(); }
     const std::shared_ptr<ui::Button>& sessionBtn() const { return sessionBtn_; }
     const std::shared_ptr<ui::Button>& friendBtn() const { return friendBtn_; }
     const std::shared_ptr<ui::Button>& lbsGroupBtn() const { return lbsGroupBtn_; }
@@ -133,21 +125,10 @@ public:
     const std::shared_ptr<ui::Button>& createGroupBtn() const { return createGroupBtn_; }
 
 private:
-    struct Row;
     void placePane(const std::shared_ptr<ui::ViewController>& pane, bool shown);
     void showActionButtonOfTab(int tab);
     void applyTabLook(int tab);
     void styleSearchBar(bool atLoad);
-    void createSearchView();
-    void loadFriendTypeData();
-    void runFriendSearch(const std::string& text);
-    std::vector<Row> friendRows() const;
-    void makeGroupModel();
-    void takeCoordinates();
-    void runGroupSearch(bool more);
-    ui::TableViewCellPtr getMoreCell(KNModel& model, ui::TableView& tableView);
-    void goToGroupProfile(size_t row);
-    void ScrollViewWillBeginDecelerate();
     void clearChatNotices();
 
     std::shared_ptr<KNSessionListViewController> sessionList_;
@@ -160,18 +141,9 @@ private:
     std::shared_ptr<ui::Button> sessionBtn_, friendBtn_, lbsGroupBtn_;
     std::shared_ptr<ui::ImageView> chatImage_, friendImage_;
     std::shared_ptr<ui::Label> chatText_, friendText_;
-    std::shared_ptr<ui::View> searchView_;
-    std::shared_ptr<ui::SegmentedControl> segmentControl_;
-    std::shared_ptr<ui::TableView> tableView_;
-    std::shared_ptr<KNChatFriendsModel> friendsModel_;
-    std::shared_ptr<KNLBSGroupSearchModel> groupModel_;
-    std::shared_ptr<KNLoadMoreCell> moreCell_;
-    std::optional<std::string> latitude_;
-    std::optional<std::string> longitude_;
-    std::vector<KNGroupItemPtr> allGroups_;
     int tabSelection_ = kSessionTab;
-    int searchtype_ = kSearchNone;
     bool showGroupList_ = false;
+    std::shared_ptr<KNChatHomeSearch> search_;
     std::vector<base::ObserverToken> lifeTokens_;
     base::ObserverToken keyboardToken_;
 };

@@ -271,7 +271,7 @@ TEST_F(GroupTabTest, OnTheGroupTabTheSearchKeySearchesGroupsPageByPageAndCancelR
     EXPECT_EQ(sent.params.value("key_words"), "群");
     writePicture(*window, "chat_home_group_search");
 
-    home->didSelectRowAtIndexPath(*home->searchTable(), ui::IndexPath::forRow(3, 0));
+    home->search().didSelectRowAtIndexPath(*home->searchTable(), ui::IndexPath::forRow(3, 0));
     ASSERT_TRUE(settleUntil([&] { return home->groupModel()->resultAry().size() == 4; }));
     EXPECT_EQ(home->searchTable()->numberOfRowsInSection(0), 5);
     EXPECT_FALSE(home->groupModel()->hasMore());
