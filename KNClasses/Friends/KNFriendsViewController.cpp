@@ -6,22 +6,21 @@
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Floors/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Floors/Heads/KNUserHead.h"
-#include "KNClasses/Friends/FriendsRoutes.h"
-#include "KNClasses/Friends/KNFriendsEntryCell.h"
-#include "KNClasses/Friends/KNSpecialFocusChange.h"
-#include "KNClasses/Friends/KNSyncViewController.h"
-#include "KNClasses/Groups/GroupsRoutes.h"
-#include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Settings/KNStatistician.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/KSPannableNavigation.h"
-#include "KNClasses/Floors/Main/KNMainViewController.h"
-#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationExtendItem.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Friends/FriendsRoutes.h"
+#include "KNClasses/Friends/KNFriendsEntryCell.h"
+#include "KNClasses/Friends/KNSyncViewController.h"
+#include "KNClasses/Groups/GroupsRoutes.h"
+#include "KNClasses/Home/HomeRoutes.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"
@@ -78,11 +77,6 @@ KNNavigationViewController::Items friendsMenuDefaults() {
     return items;
 }
 
-std::optional<std::string> talkDomain() {
-    const auto config = KCConfig::globalConfig();
-    return config ? std::optional<std::string>(config->talkServerAddr()) : std::nullopt;
-}
-
 } // namespace
 
 void KNFriendsViewController::registerClass() {
@@ -91,7 +85,7 @@ void KNFriendsViewController::registerClass() {
     KNControllerFactory::registerControllerWithURL(std::string(kClassName), kClassName);
 }
 
-KNFriendsViewController::KNFriendsViewController() = default;
+KNFriendsViewController::KNFriendsViewController() : rows_(std::make_shared<KNFriendsRowActions>(*this)) {}
 
 KNFriendsViewController::~KNFriendsViewController() = default;
 
@@ -232,7 +226,7 @@ void KNFriendsViewController::loadView() {
 
 void KNFriendsViewController::installFriendsSearch() {
     searchScreen_ = KNBaseViewController::make<KNFriendsSearchViewController>();
-    searchScreen_->initWithDelegate(std::dynamic_pointer_cast<KNFriendsSearchDelegate>(shared_from_this()));
+    searchScreen_->initWithDelegate(rows_);
     searchScreen_->setIsMyFriendList(!isOthersFriendList());
     installSearch(searchScreen_);
     searchDisplayController()->searchBar()->setPlaceholder(std::string(kSearchPlaceholder));
@@ -543,8 +537,8 @@ void KNFriendsViewController::modelDidFailLoadWithError(KNModel& model, const KC
 }
 
 void KNFriendsViewController::changeEmptyShow() {
-    const bool empty =
-        friendsModel().chatPersons().empty() && (!mucRooms_ || mucRooms_->empty()) && (!lbsGroups_ || lbsGroups_->empty());
+    const bool empty = friendsModel().chatPersons().empty() && (!mucRooms_ || mucRooms_->empty()) &&
+                       (!lbsGroups_ || lbsGroups_->empty());
     if (empty) {
         if (const auto& overlay = overlayView()) {
             overlay->setEmptyText(std::string(kEmptyText));
@@ -691,9 +685,9 @@ ui::TableViewCellPtr KNFriendsViewController::entryCell(ui::TableView& tableView
         if (index < mucRooms_->size()) {
             const KSChatMucRoomInfo room = (*mucRooms_)[index];
             cell->setEntry(KNFriendsEntryCell::of(room));
-            cell->setActions(act([room](KNFriendsViewController& screen) { screen.mucChatButtonAction(room); }),
+            cell->setActions(act([room](KNFriendsViewController& screen) { screen.rows_->mucChatButtonAction(room); }),
                              act([room](KNFriendsViewController& screen) {
-                                 screen.gotoRoomInfo(room.roomId, room.roomName.value_or(""));
+                                 screen.rows_->gotoRoomInfo(room.roomId, room.roomName.value_or(""));
                              }));
         }
         break;
@@ -702,8 +696,8 @@ ui::TableViewCellPtr KNFriendsViewController::entryCell(ui::TableView& tableView
             const KNAccountItem account = (*allPublicAccounts_)[index];
             cell->setEntry(KNFriendsEntryCell::of(account));
             cell->setActions(
-                act([account](KNFriendsViewController& screen) { screen.accountChatButtonAction(account); }),
-                act([account](KNFriendsViewController& screen) { screen.gotoAccountInfo(&account); }));
+                act([account](KNFriendsViewController& screen) { screen.rows_->accountChatButtonAction(account); }),
+                act([account](KNFriendsViewController& screen) { screen.rows_->gotoAccountInfo(&account); }));
         }
         break;
     default:
@@ -718,7 +712,7 @@ ui::TableViewCellPtr KNFriendsViewController::groupCell(ui::TableView& tableView
         tableView.dequeueReusableCellWithIdentifier(std::string(KNGroupFriendListCell::kReuseIdentifier)));
     if (!cell) {
         cell = KNGroupFriendListCell::initFromNib();
-        cell->setDelegate(std::dynamic_pointer_cast<KNGroupFriendListCellDelegate>(shared_from_this()));
+        cell->setDelegate(rows_);
     }
     const auto index = static_cast<size_t>(row);
     if (lbsGroups_ && index < lbsGroups_->size()) {
@@ -735,7 +729,7 @@ ui::TableViewCellPtr KNFriendsViewController::friendCell(ui::TableView& tableVie
         std::dynamic_pointer_cast<KNFriendsTableItemCell>(tableView.dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = others ? KNHomepageFriendsTableItemCell::create(identifier) : KNFriendsTableItemCell::create(identifier);
-        cell->setDelegate(std::dynamic_pointer_cast<FriendsTableItemCellDelegate>(shared_from_this()));
+        cell->setDelegate(rows_);
     }
     cell->setFriendsType(friendsModel().friendsType());
     cell->setObject(KNFriendsTableItem::itemWithFriendItem(KCFriendItem::itemWithDicInfo(person)));
@@ -767,16 +761,16 @@ void KNFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
     switch (kind) {
     case SectionKind::Groups:
         if (row < lbsGroups_->size()) {
-            gotoGroupInfo((*lbsGroups_)[row]);
+            rows_->gotoGroupInfo((*lbsGroups_)[row]);
         }
         return;
     case SectionKind::Rooms:
         if (row < mucRooms_->size()) {
-            gotoRoomInfo((*mucRooms_)[row].roomId, (*mucRooms_)[row].roomName.value_or(""));
+            rows_->gotoRoomInfo((*mucRooms_)[row].roomId, (*mucRooms_)[row].roomName.value_or(""));
         }
         return;
     case SectionKind::Accounts:
-        gotoAccountInfo(row < allPublicAccounts_->size() ? &(*allPublicAccounts_)[row] : nullptr);
+        rows_->gotoAccountInfo(row < allPublicAccounts_->size() ? &(*allPublicAccounts_)[row] : nullptr);
         return;
     case SectionKind::None:
         return;
@@ -784,7 +778,7 @@ void KNFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
         break;
     }
     if (!sectionAt(indexPath.section)->sectionInfo) {
-        showForcusFriendManagerView();
+        rows_->showForcusFriendManagerView();
         return;
     }
     if (const base::Value* person = personAt(indexPath)) {
@@ -795,91 +789,16 @@ void KNFriendsViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
 
 // --- Row actions
 
+void KNFriendsViewController::focusChanged() {
+    KNFriendsModel& model = friendsModel();
+    if (model.friendsType() == KNFriendsModel::kFocusFriends) {
+        model.load(false);
+    }
+}
+
 void KNFriendsViewController::countChatAction() {
     const uint32_t index = currentExtendItemIndex();
     KNActionLogManager::getInstance()->addAnActionWithHtf(index == 0 ? "11031" : index == 1 ? "11032" : "11033");
-}
-
-void KNFriendsViewController::chatButtonAction(const KCFriendItem& item) {
-    countChatAction();
-    KNNavigation::showIMNavigatorAnimated(false);
-    ChatRoutes::kDialogue.push({std::to_string(item.uid), item.userName,
-                                item.group == "YES" ? std::optional<std::string>("YES") : std::nullopt, talkDomain(),
-                                std::nullopt});
-}
-
-void KNFriendsViewController::mucChatButtonAction(const KSChatMucRoomInfo& room) {
-    countChatAction();
-    KNNavigation::showIMNavigatorAnimated(false);
-    ChatRoutes::kDialogue.push(
-        {room.roomId, room.roomName.value_or(""), std::string("YES"), talkDomain(), std::nullopt});
-}
-
-void KNFriendsViewController::groupChatButtonAction(const KNGroupItemPtr& group) {
-    countChatAction();
-    KNNavigation::showIMNavigatorAnimated(false);
-    ChatRoutes::kDialogue.push(
-        {std::to_string(group->groupId), group->groupName, std::string("YES"), talkDomain(), std::nullopt});
-}
-
-void KNFriendsViewController::accountChatButtonAction(const KNAccountItem& account) {
-    KNNavigation::showIMNavigatorAnimated(false);
-    ChatRoutes::kDialogue.pushInChat(
-        {std::to_string(account.uid), account.name, std::string("NO"), talkDomain(), std::nullopt});
-}
-
-void KNFriendsViewController::profileButtonAction(const KCFriendItem& item) {
-    if (item.group == "YES") {
-        // The entry stands for a discussion group.
-        gotoRoomInfo(std::to_string(item.uid), item.userName);
-        return;
-    }
-    openHome(item.uid, item.userName, item.headURL);
-}
-
-void KNFriendsViewController::gotoRoomInfo(const std::string& roomId, const std::string& roomName) {
-    KNNavigation::showIMNavigatorAnimated(false);
-    ChatRoutes::kRoomInfo.push({roomId, roomName});
-}
-
-void KNFriendsViewController::gotoGroupInfo(const KCMyGroupInfo& group) {
-    KNStatistician::sharedStatistican()->addRecordWithIdentifier("newgroup", base::Array{base::Value("1")},
-                                                                 std::nullopt, false);
-    KNNavigation::showIMNavigatorAnimated(false);
-    GroupsRoutes::kGroupPage.push({static_cast<int64_t>(group.groupId), std::nullopt});
-}
-
-void KNFriendsViewController::gotoAccountInfo(const KNAccountItem* account) {
-    if (!account) {
-        return;
-    }
-    KNNavigation::showIMNavigatorAnimated(false);
-    ChatRoutes::kPublicAccount.pushInChat({static_cast<uint64_t>(account->uid)});
-}
-
-void KNFriendsViewController::showForcusFriendManagerView() {
-    const auto& host = TesselSettings::shareInstance().defaultHost();
-    const std::string url = "http://" + host.value_or("") + "/focus/friendlist?page=1&no_share=1";
-    if (const auto navigation = navigationController()) {
-        navigation->pushViewController(KNWebViewController::create(url, std::string(kFocusHeadTitle)), true);
-    }
-}
-
-void KNFriendsViewController::focusFriendButtonAction(int64_t uid, bool isFocus) {
-    focusChange_ =
-        KNSpecialFocusChange::change(uid, isFocus, view(), base::bindWeak(this, [](KNFriendsViewController& screen) {
-                                         KNFriendsModel& model = screen.friendsModel();
-                                         if (model.friendsType() == KNFriendsModel::kFocusFriends) {
-                                             model.load(false);
-                                         }
-                                     }));
-}
-
-void KNFriendsViewController::addFriendButtonAction(const KCFriendItem& item) {
-    if (!addFriendRequest_) {
-        addFriendRequest_ = std::make_unique<KNNAddFriendRequest>();
-    }
-    KNRowFriendRequest::send(*addFriendRequest_, base::Value(item.uid), item);
 }
 
 void KNFriendsViewController::openHome(int64_t uid, const std::string& name, const std::string& headURL) {

@@ -17,6 +17,7 @@
 #include "KNClasses/Floors/FriendsShared/KNFriendsModel.h"
 #include "KNClasses/Floors/GroupsShared/KNGroupFriendListCell.h"
 #include "KNClasses/Friends/KNChatPublicAccountModel.h"
+#include "KNClasses/Friends/KNFriendsRowActions.h"
 #include "KNClasses/Friends/KNFriendsSearchViewController.h"
 #include "KNClasses/Friends/KNFriendsTableItemCell.h"
 
@@ -39,18 +40,18 @@
 #include <string_view>
 #include <vector>
 
+// The rows, the groups' chat buttons and the search screen reach the row actions part, which asks the list
+// through its host interface.
 class KNFriendsViewController : public KNFriendsBaseViewController,
-                                public FriendsTableItemCellDelegate,
-                                public KNFriendsSearchDelegate,
                                 public KNNavigationViewControllerDelegate,
-                                public KNGroupFriendListCellDelegate {
+                                public KNFriendsRowsHost {
 public:
     static constexpr std::string_view kClassName = "KNFriendsViewController";
     static constexpr std::string_view kSearchPlaceholder = "可按姓名、拼音、网络、分组搜索";
     static constexpr std::string_view kGroupsTitle = "我的群";
     static constexpr std::string_view kRoomsTitle = "讨论组";
     static constexpr std::string_view kAccountsTitle = "公共帐号";
-    static constexpr std::string_view kFocusHeadTitle = "添加特别关注";
+    static constexpr std::string_view kFocusHeadTitle = KNFriendsRowActions::kFocusHeadTitle;
     static constexpr int32_t kOwnFriends = 0;
     static constexpr int32_t kFriends = 1;
     static constexpr int32_t kSharedFriends = 2;
@@ -120,19 +121,7 @@ public:
     // --- Models and rows
     void modelDidFinishLoad(KNModel& model) override;
     void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
-    void chatButtonAction(const KCFriendItem& item) override;
-    void profileButtonAction(const KCFriendItem& item) override;
-    void focusFriendButtonAction(int64_t uid, bool isFocus) override;
-    // A friend request from a row of another member's list, through the send queue.
-    void addFriendButtonAction(const KCFriendItem& item) override;
-    void mucChatButtonAction(const KSChatMucRoomInfo& room);
-    void groupChatButtonAction(const KNGroupItemPtr& group) override;
-    void accountChatButtonAction(const KNAccountItem& account);
-    void gotoRoomInfo(const std::string& roomId, const std::string& roomName);
-    void gotoGroupInfo(const KCMyGroupInfo& group);
-    void gotoAccountInfo(const KNAccountItem* account);
-    // The special-focus list's head row: the page where the member adds to it.
-    void showForcusFriendManagerView();
+    KNFriendsRowActions& rows() { return *rows_; }
 
     int numberOfSectionsInTableView(ui::TableView& tableView) override;
     std::vector<std::string> sectionIndexTitlesForTableView(ui::TableView& tableView) override;
@@ -154,7 +143,7 @@ public:
 protected:
     bool isOwnList() const;
     // The chat button's action code.
-    virtual void countChatAction();
+    void countChatAction() override;
     // The groups and rooms come before the friends' letter sections.
     int modelSectionOffset() const override;
 
@@ -167,7 +156,10 @@ private:
     ui::TableViewCellPtr groupCell(ui::TableView& tableView, int row);
     // The person of a friends row; nothing for a head row or past the end.
     const base::Value* personAt(const ui::IndexPath& indexPath) const;
-    void openHome(int64_t uid, const std::string& name, const std::string& headURL);
+    void openHome(int64_t uid, const std::string& name, const std::string& headURL) override;
+    ui::ViewPtr rowsHostView() override { return view(); }
+    std::shared_ptr<ui::NavigationController> rowsNavigation() const override { return navigationController(); }
+    void focusChanged() override;
     void fillRoomsFromStore();
     void updateRoom(const std::string& roomId);
     void observe();
@@ -189,6 +181,5 @@ private:
     int64_t uid_ = 0;
     int32_t friendsType_ = kOwnFriends;
     std::string userName_;
-    std::shared_ptr<KCGeneralRequestAssistant> focusChange_;
-    std::unique_ptr<KNNAddFriendRequest> addFriendRequest_;
+    std::shared_ptr<KNFriendsRowActions> rows_;
 };

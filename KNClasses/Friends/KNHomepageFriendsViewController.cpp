@@ -38,6 +38,56 @@ std::optional<int64_t> homepageFriendsIdIn(const base::Dictionary& result, std::
 
 } // namespace
 
+// The section bars, the search screen and the rows, handed to the list while it lives.
+class KNHomepageFriendsListener final : public KNFriendsSectionDelegate,
+                                        public KNFriendsSearchDelegate,
+                                        public FriendsTableItemCellDelegate {
+public:
+    explicit KNHomepageFriendsListener(std::weak_ptr<KNHomepageFriendsViewController> list) : list_(std::move(list)) {}
+    void sectionHeaderViewWithActionByExtendButton(KNFriendsSectionView& view,
+                                                   KNFriendsSectionButton& button) override {
+        with([&](KNHomepageFriendsViewController& list) {
+            list.sectionHeaderViewWithActionByExtendButton(view, button);
+        });
+    }
+    void sectionHeaderViewWithActionByTitleButton(KNFriendsSectionView& view, KNFriendsSectionButton& button) override {
+        with([&](KNHomepageFriendsViewController& list) {
+            list.sectionHeaderViewWithActionByTitleButton(view, button);
+        });
+    }
+    void didSelected() override {
+        with([](KNHomepageFriendsViewController& list) { list.didSelected(); });
+    }
+    void focusFriendButtonAction(int64_t uid, bool isFocus) override {
+        with([&](KNHomepageFriendsViewController& list) { list.focusFriendButtonAction(uid, isFocus); });
+    }
+    void chatButtonAction(const KCFriendItem& item) override {
+        with([&](KNHomepageFriendsViewController& list) { list.chatButtonAction(item); });
+    }
+    void profileButtonAction(const KCFriendItem& item) override {
+        with([&](KNHomepageFriendsViewController& list) { list.profileButtonAction(item); });
+    }
+    void addFriendButtonAction(const KCFriendItem& item) override {
+        with([&](KNHomepageFriendsViewController& list) { list.addFriendButtonAction(item); });
+    }
+
+private:
+    template <class F> void with(F&& work) const {
+        if (const auto list = list_.lock()) {
+            work(*list);
+        }
+    }
+    std::weak_ptr<KNHomepageFriendsViewController> list_;
+};
+
+const std::shared_ptr<KNHomepageFriendsListener>& KNHomepageFriendsViewController::listener() {
+    if (!listener_) {
+        listener_ = std::make_shared<KNHomepageFriendsListener>(
+            std::static_pointer_cast<KNHomepageFriendsViewController>(shared_from_this()));
+    }
+    return listener_;
+}
+
 void KNHomepageFriendsViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNHomepageFriendsViewController>(std::string(kClassName)));
     TesselURLAction::registerControllerClass(
@@ -116,7 +166,7 @@ void KNHomepageFriendsViewController::loadView() {
         setTitle(viewTitle_);
     }
     searchScreen_ = KNBaseViewController::make<KNHomePageFriendsSearchController>();
-    searchScreen_->initWithDelegate(std::dynamic_pointer_cast<KNFriendsSearchDelegate>(shared_from_this()));
+    searchScreen_->initWithDelegate(listener());
     // Another member's friends may be strangers to the member; shared friends never are.
     searchScreen_->setIsMutualFriend(isMutualFriend_);
     setSearchViewController(searchScreen_);
@@ -300,7 +350,7 @@ ui::ViewPtr KNHomepageFriendsViewController::viewForHeaderInSection(ui::TableVie
     header->setExpButtonTitle(*title, static_cast<int>(record.personsInfo.size()));
     header->expButton()->indexPath = ui::IndexPath::forRow(0, section);
     header->setAlpha(1);
-    header->setDelegate(std::dynamic_pointer_cast<KNFriendsSectionDelegate>(shared_from_this()));
+    header->setDelegate(listener());
     return header;
 }
 
@@ -330,7 +380,7 @@ ui::TableViewCellPtr KNHomepageFriendsViewController::cellForRowAtIndexPath(ui::
         tableView.dequeueReusableCellWithIdentifier(identifier));
     if (!cell) {
         cell = KNHomepageFriendsTableItemCell::create(identifier);
-        cell->setDelegate(std::dynamic_pointer_cast<FriendsTableItemCellDelegate>(shared_from_this()));
+        cell->setDelegate(listener());
     }
     const base::Value* person = personAt(indexPath);
     if (!person) {

@@ -25,12 +25,11 @@
 #include <string_view>
 
 class KCGeneralRequestAssistant;
+class KNHomepageFriendsListener;
 
+// The section bars, the search screen and the rows reach the list through a listener it keeps.
 class KNHomepageFriendsViewController : public KNNavigationTableViewController,
-                                        public KNNavigationViewControllerDelegate,
-                                        public KNFriendsSectionDelegate,
-                                        public KNFriendsSearchDelegate,
-                                        public FriendsTableItemCellDelegate {
+                                        public KNNavigationViewControllerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNHomepageFriendsViewController";
     static constexpr std::string_view kOwnerTemplate = "/friend/{ownerId}";
@@ -61,7 +60,7 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewWillOutside() override;
     void handleSwipeRight() override;
-    void didSelected() override {}
+    void didSelected() {}
 
     void modelDidStartLoad(KNModel& model) override;
     void modelDidFinishLoad(KNModel& model) override;
@@ -81,14 +80,14 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
 
-    void sectionHeaderViewWithActionByExtendButton(KNFriendsSectionView& view, KNFriendsSectionButton& button) override;
-    void sectionHeaderViewWithActionByTitleButton(KNFriendsSectionView& view, KNFriendsSectionButton& button) override;
+    void sectionHeaderViewWithActionByExtendButton(KNFriendsSectionView& view, KNFriendsSectionButton& button);
+    void sectionHeaderViewWithActionByTitleButton(KNFriendsSectionView& view, KNFriendsSectionButton& button);
 
-    void chatButtonAction(const KCFriendItem& item) override;
-    void profileButtonAction(const KCFriendItem& item) override;
-    void addFriendButtonAction(const KCFriendItem& item) override;
+    void chatButtonAction(const KCFriendItem& item);
+    void profileButtonAction(const KCFriendItem& item);
+    void addFriendButtonAction(const KCFriendItem& item);
     // A 21st focus is refused with the alert; removing one always goes through.
-    void focusFriendButtonAction(int64_t uid, bool isFocus) override;
+    void focusFriendButtonAction(int64_t uid, bool isFocus);
 
     std::shared_ptr<KNFriendsModel> friendsModel() const;
     const std::shared_ptr<KNHomePageFriendsSearchController>& searchScreen() const { return searchScreen_; }
@@ -100,6 +99,7 @@ public:
     int inTopSection() const { return inTopSection_; }
 
 private:
+    const std::shared_ptr<KNHomepageFriendsListener>& listener();
     void changeEmptyShow();
     void closeMarkedBar();
     void endSearch();
@@ -115,4 +115,5 @@ private:
     std::string viewTitle_;
     std::shared_ptr<KNHomePageFriendsSearchController> searchScreen_;
     std::shared_ptr<KCGeneralRequestAssistant> focusChange_;
+    std::shared_ptr<KNHomepageFriendsListener> listener_;
 };

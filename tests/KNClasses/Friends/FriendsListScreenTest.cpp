@@ -3,12 +3,12 @@
 // friends only; the empty state counts groups and rooms but not accounts; a pull asks for everything again;
 // the special-focus limit is kept before anything is sent. Another member's and the shared friends' lists.
 
+#include "KNClasses/Floors/GroupsShared/KNGroupFriendListCell.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/KNFriendsViewController.h"
 #include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNSharedFriendsViewController.h"
-#include "KNClasses/Floors/GroupsShared/KNGroupFriendListCell.h"
-#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 
 #include "tests/KNClasses/Floors/Lists/ListsFixture.h"
 #include "tests/platform/ui/ViewSearch.h"
@@ -27,7 +27,6 @@
 #include "platform/base/Json.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-
 
 #include <gtest/gtest.h>
 
@@ -124,8 +123,8 @@ TEST_F(FriendsListScreenTest, GroupsRoomsLettersAndAccountsWithAllFriendsOnly) {
     writePicture(*window, "friends_list_sections");
 
     // The group row is the groups' own: its members against its capacity and a chat button.
-    const auto groupRow =
-        std::dynamic_pointer_cast<KNGroupFriendListCell>(screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0)));
+    const auto groupRow = std::dynamic_pointer_cast<KNGroupFriendListCell>(
+        screen->cellForRowAtIndexPath(table, ui::IndexPath::forRow(0, 0)));
     ASSERT_TRUE(groupRow);
     EXPECT_EQ(groupRow->groupNameLabel()->text(), "北大校友群");
     EXPECT_EQ(groupRow->groupMemberCountLabel()->text(), "12/100");
@@ -232,7 +231,7 @@ TEST_F(FriendsListScreenTest, AnotherMembersListAsksStrangersToBeFriendsThroughT
         FriendsTableItemCellDelegate* rows;
         int64_t uid;
     };
-    const Case cases[] = {{"list", screen.get(), 200000009}, {"search", search.get(), 4294967398}};
+    const Case cases[] = {{"list", &screen->rows(), 200000009}, {"search", search.get(), 4294967398}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         KCFriendItem stranger;
@@ -412,7 +411,7 @@ TEST_F(FriendsListScreenTest, AFullSpecialFocusListRefusesAnotherBeforeSending) 
         const char* where;
         FriendsTableItemCellDelegate* rows;
     };
-    for (const Case& c : {Case{"list", screen.get()}, Case{"search", screen->searchScreen().get()}}) {
+    for (const Case& c : {Case{"list", &screen->rows()}, Case{"search", screen->searchScreen().get()}}) {
         SCOPED_TRACE(c.where);
         KCDataPersistenceAssistant::saveFocusFriendsList(base::Value(focus));
         const size_t added = server.log().forMethod("friends/addFocusFriend").size();
@@ -441,10 +440,9 @@ TEST_F(FriendsListScreenTest, AFullSpecialFocusListRefusesAnotherBeforeSending) 
     ASSERT_TRUE(runUntil([&] { return !screen->friendsModel().isLoadding(); }));
     settle();
     const size_t reloads = server.log().forMethod("friends/getFocusFriends").size();
-    screen->focusFriendButtonAction(1, true);
-    ASSERT_TRUE(runUntil([&] {
-        return server.log().forMethod("friends/getFocusFriends").size() >= reloads + 2;
-    })) << "the stored focus list and the list shown are both asked again";
+    screen->rows().focusFriendButtonAction(1, true);
+    ASSERT_TRUE(runUntil([&] { return server.log().forMethod("friends/getFocusFriends").size() >= reloads + 2; }))
+        << "the stored focus list and the list shown are both asked again";
     settle();
     KLAlertPresenter::install(nullptr);
 }
@@ -610,7 +608,7 @@ TEST_F(FriendsListScreenTest, TheSharedFriendsScreenListsThemWithTheirOnlineMark
     EXPECT_FALSE(std::dynamic_pointer_cast<KNHomepageFriendsTableItemCell>(cell)) << "every shared friend is a friend";
     writePicture(*window, "shared_friends");
 
-    screen->chatButtonAction(KCFriendItem::itemWithDicInfo(screen->friends().front()));
+    screen->rows().chatButtonAction(KCFriendItem::itemWithDicInfo(screen->friends().front()));
     EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("11034").asInt64(), 1);
     EXPECT_FALSE(KNActionLogManager::getInstance()->actionLogDic().contains("11031"));
 
