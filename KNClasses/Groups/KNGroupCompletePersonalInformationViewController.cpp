@@ -95,6 +95,53 @@ gfx::ImagePtr rowBackground(int row, int rows) {
 
 } // namespace
 
+// The text fields, the gender choice and the head picker, handed to the form while it lives.
+class KNGroupCompleteInfoListener final : public ui::TextFieldDelegate,
+                                          public KNSelectionGroupDelegate,
+                                          public KNPickPhotoHelperDelegate {
+public:
+    explicit KNGroupCompleteInfoListener(std::weak_ptr<KNGroupCompletePersonalInformationViewController> form)
+        : form_(std::move(form)) {}
+    void textFieldDidBeginEditing(ui::TextField& textField) override {
+        if (const auto form = form_.lock()) {
+            form->textFieldDidBeginEditing(textField);
+        }
+    }
+    void textFieldDidEndEditing(ui::TextField& textField) override {
+        if (const auto form = form_.lock()) {
+            form->textFieldDidEndEditing(textField);
+        }
+    }
+    bool textFieldShouldReturn(ui::TextField& textField) override {
+        const auto form = form_.lock();
+        return form ? form->textFieldShouldReturn(textField) : true;
+    }
+    bool textFieldShouldClear(ui::TextField& textField) override {
+        const auto form = form_.lock();
+        return form ? form->textFieldShouldClear(textField) : true;
+    }
+    void selectionGroupDidSelected(KNSelectionGroup& group, int index) override {
+        if (const auto form = form_.lock()) {
+            form->selectionGroupDidSelected(group, index);
+        }
+    }
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override {
+        if (const auto form = form_.lock()) {
+            form->pickPhotoFinished(image, photoInfoDic);
+        }
+    }
+
+private:
+    std::weak_ptr<KNGroupCompletePersonalInformationViewController> form_;
+};
+
+const std::shared_ptr<KNGroupCompleteInfoListener>& KNGroupCompletePersonalInformationViewController::listener() {
+    if (!listener_) {
+        listener_ = std::make_shared<KNGroupCompleteInfoListener>(self());
+    }
+    return listener_;
+}
+
 void KNGroupCompletePersonalInformationViewController::initWithGuideItem(
     std::shared_ptr<KNGroupCreationGuideItem> guideItem) {
     guideItem_ = guideItem ? std::move(guideItem) : std::make_shared<KNGroupCreationGuideItem>();
@@ -160,7 +207,7 @@ void KNGroupCompletePersonalInformationViewController::loadView() {
     tapGestureRecognizer_->setCancelsTouchesInView(false);
 
     headerImagePicker_ = std::make_shared<KNPickPhotoHelper>(0);
-    headerImagePicker_->setDelegate(std::static_pointer_cast<KNPickPhotoHelperDelegate>(self()));
+    headerImagePicker_->setDelegate(listener());
 
     headerImageButton_ = ui::Button::create(gfx::Rect((width - 106) / 2, 74, 106, 106));
     headerImageButton_->setBackgroundImage(
@@ -236,7 +283,7 @@ KNGroupCompletePersonalInformationViewController::cellForRowAtIndexPath(ui::Tabl
         }
         row->setTitle("姓名", nameTextfield_ ? nameTextfield_->text() : *nameText_, "输入姓名");
         nameTextfield_ = row->textField();
-        nameTextfield_->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(self()));
+        nameTextfield_->setDelegate(listener());
         nameTextfield_->setUserInteractionEnabled(!guideItem_->hasTrueName);
         cell = row;
         break;
@@ -253,7 +300,7 @@ KNGroupCompletePersonalInformationViewController::cellForRowAtIndexPath(ui::Tabl
             genderIndex_ = info && isWoman(info->gender()) ? 1 : 0;
         }
         group->setSelectedIndex(genterSelectedGroup_ ? genterSelectedGroup_->selectedIndex() : *genderIndex_);
-        group->setDelegate(std::static_pointer_cast<KNSelectionGroupDelegate>(self()));
+        group->setDelegate(listener());
         group->setUserInteractionEnabled(!guideItem_->hasGender);
         genterSelectedGroup_ = group;
         row->setCustomView(group);
@@ -273,7 +320,7 @@ KNGroupCompletePersonalInformationViewController::cellForRowAtIndexPath(ui::Tabl
         row->setTitle("学校", schoolTextfield_ ? schoolTextfield_->text() : *schoolText_, "请选择");
         schoolTextfield_ = row->textField();
         schoolTextfield_->setTag(kSchoolFieldTag);
-        schoolTextfield_->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(self()));
+        schoolTextfield_->setDelegate(listener());
         schoolTextfield_->addTarget(this, ui::ControlEventEditingChanged,
                                     [this](ui::Control&) { onInputSchoolNameContentChanged(); });
         schoolTextfield_->setUserInteractionEnabled(!guideItem_->hasSchool);

@@ -36,11 +36,11 @@ public:
                                                    bool isComplete) = 0;
 };
 
+class KNGroupCompleteInfoListener;
+
+// The text fields, the gender choice and the head picker reach the form through a listener it keeps.
 class KNGroupCompletePersonalInformationViewController : public KNNavigationViewController,
-                                                         public ui::TableViewDataSource,
-                                                         public ui::TextFieldDelegate,
-                                                         public KNSelectionGroupDelegate,
-                                                         public KNPickPhotoHelperDelegate {
+                                                         public ui::TableViewDataSource {
 public:
     static constexpr std::string_view kTitle = "个人信息";
     static constexpr std::string_view kNoHeadText = "请使用真实头像";
@@ -74,12 +74,12 @@ public:
     ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    void textFieldDidBeginEditing(ui::TextField& textField) override;
-    void textFieldDidEndEditing(ui::TextField& textField) override;
-    bool textFieldShouldReturn(ui::TextField& textField) override;
-    bool textFieldShouldClear(ui::TextField& textField) override;
-    void selectionGroupDidSelected(KNSelectionGroup& group, int index) override;
-    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
+    void textFieldDidBeginEditing(ui::TextField& textField);
+    void textFieldDidEndEditing(ui::TextField& textField);
+    bool textFieldShouldReturn(ui::TextField& textField);
+    bool textFieldShouldClear(ui::TextField& textField);
+    void selectionGroupDidSelected(KNSelectionGroup& group, int index);
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic);
 
     const std::shared_ptr<KNGroupCreationGuideItem>& groupCreationGuideItem() const { return guideItem_; }
     bool headerImageEdited() const { return headerImageEdited_; }
@@ -117,6 +117,7 @@ private:
     // The name still to be saved: the server holds none yet.
     bool needsName() const;
     std::shared_ptr<KNGroupCompletePersonalInformationViewController> self();
+    const std::shared_ptr<KNGroupCompleteInfoListener>& listener();
 
     std::shared_ptr<KNGroupCreationGuideItem> guideItem_;
     std::weak_ptr<KNGroupCompletePersonalInformationViewControllerDelegate> delegate_;
@@ -145,4 +146,5 @@ private:
     std::optional<std::string> nameText_;
     std::optional<std::string> schoolText_;
     std::optional<int> genderIndex_;
+    std::shared_ptr<KNGroupCompleteInfoListener> listener_;
 };

@@ -47,8 +47,54 @@ void KNGroupMainProfileViewController::registerClass() {
         KNControllerClass::of<KNGroupMainProfileViewController>(std::string(kClassName)));
 }
 
+// What the page's editors and pickers report back, handed to the page while it lives.
+class KNGroupMainProfileListener final : public KNGroupProfileNameDelegate,
+                                         public KNGroupProfileDescriptionDelegate,
+                                         public KNGroupMembersListViewControllerDelegate,
+                                         public KNPickPhotoHelperDelegate {
+public:
+    explicit KNGroupMainProfileListener(std::weak_ptr<KNGroupMainProfileViewController> page)
+        : page_(std::move(page)) {}
+
+    void changeGroupDetailName(const std::string& name) override {
+        with([&](KNGroupMainProfileViewController& page) { page.changeGroupDetailName(name); });
+    }
+    void changeGroupDetailDescription(const std::string& text) override {
+        with([&](KNGroupMainProfileViewController& page) { page.changeGroupDetailDescription(text); });
+    }
+    void changeGroupAdministrator(const std::string& name) override {
+        with([&](KNGroupMainProfileViewController& page) { page.changeGroupAdministrator(name); });
+    }
+    void updateProfilefromMemberList(const std::vector<KNGroupMemberItemPtr>& members) override {
+        with([&](KNGroupMainProfileViewController& page) { page.updateProfilefromMemberList(members); });
+    }
+    bool implementsRecommedDidSuccess() const override { return true; }
+    void recommedDidSuccess() override {
+        with([](KNGroupMainProfileViewController& page) { page.recommedDidSuccess(); });
+    }
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override {
+        with([&](KNGroupMainProfileViewController& page) { page.pickPhotoFinished(image, photoInfoDic); });
+    }
+    void pickPhotoCanceled() override {}
+
+private:
+    template <class F> void with(F&& work) const {
+        if (const auto page = page_.lock()) {
+            work(*page);
+        }
+    }
+    std::weak_ptr<KNGroupMainProfileViewController> page_;
+};
+
 std::shared_ptr<KNGroupMainProfileViewController> KNGroupMainProfileViewController::self() {
     return std::static_pointer_cast<KNGroupMainProfileViewController>(shared_from_this());
+}
+
+const std::shared_ptr<KNGroupMainProfileListener>& KNGroupMainProfileViewController::listener() {
+    if (!listener_) {
+        listener_ = std::make_shared<KNGroupMainProfileListener>(self());
+    }
+    return listener_;
 }
 
 void KNGroupMainProfileViewController::initWithParams(const base::Value& params) {
@@ -409,7 +455,7 @@ void KNGroupMainProfileViewController::updateGroupName() {
     record("2");
     auto editor = KNBaseViewController::make<KNGroupNameController>();
     editor->init(aGroupItem_);
-    editor->setDelegate(std::static_pointer_cast<KNGroupProfileNameDelegate>(self()));
+    editor->setDelegate(listener());
     navigation->pushViewController(editor, true);
 }
 
@@ -421,7 +467,7 @@ void KNGroupMainProfileViewController::updateGroupDescription() {
     record("3");
     auto editor = KNBaseViewController::make<KNGroupDescriptionController>();
     editor->init(aGroupItem_);
-    editor->setDelegate(std::static_pointer_cast<KNGroupProfileDescriptionDelegate>(self()));
+    editor->setDelegate(listener());
     navigation->pushViewController(editor, true);
 }
 
@@ -453,7 +499,7 @@ void KNGroupMainProfileViewController::updateGroupHeadImage() {
     }
     record("1");
     photoHelper_ = std::make_shared<KNPickPhotoHelper>(1);
-    photoHelper_->setDelegate(std::static_pointer_cast<KNPickPhotoHelperDelegate>(self()));
+    photoHelper_->setDelegate(listener());
     photoHelper_->pickPhotoWithSoureType(KNPickPhotoHelper::kSourceLibrary);
 }
 
@@ -489,7 +535,7 @@ void KNGroupMainProfileViewController::pushMemberList(int32_t type) {
     }
     auto list = KNBaseViewController::make<KNGroupMembersListViewController>();
     list->init(type, aGroupItem_);
-    list->setProfileDelegate(std::static_pointer_cast<KNGroupMembersListViewControllerDelegate>(self()));
+    list->setProfileDelegate(listener());
     navigation->pushViewController(list, true);
 }
 

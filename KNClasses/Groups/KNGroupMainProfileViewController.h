@@ -24,13 +24,12 @@
 #include <string>
 #include <vector>
 
+class KNGroupMainProfileListener;
+
+// The editors and pickers the page opens report back through its listener.
 class KNGroupMainProfileViewController : public KNNavigationViewController,
                                          public KNNavigationViewControllerDelegate,
-                                         public KNProfileUpdateProtocol,
-                                         public KNGroupProfileNameDelegate,
-                                         public KNGroupProfileDescriptionDelegate,
-                                         public KNGroupMembersListViewControllerDelegate,
-                                         public KNPickPhotoHelperDelegate {
+                                         public KNProfileUpdateProtocol {
 public:
     static constexpr std::string_view kClassName = "KNGroupMainProfileViewController";
     static constexpr std::string_view kTitle = "群主页";
@@ -67,14 +66,13 @@ public:
     void joinInviteRecommondButtonClicked();
     void enterDialogButtonClicked();
     // The rename screen and the introduction editor tell the page of a saved change.
-    void changeGroupDetailName(const std::string& name) override;
-    void changeGroupDetailDescription(const std::string& text) override;
+    void changeGroupDetailName(const std::string& name);
+    void changeGroupDetailDescription(const std::string& text);
     // The member list after the group was handed over, with the new owner's name.
-    void changeGroupAdministrator(const std::string& name) override;
+    void changeGroupAdministrator(const std::string& name);
     // The member list when the member leaves it.
-    void updateProfilefromMemberList(const std::vector<KNGroupMemberItemPtr>& members) override;
-    bool implementsRecommedDidSuccess() const override { return true; }
-    void recommedDidSuccess() override;
+    void updateProfilefromMemberList(const std::vector<KNGroupMemberItemPtr>& members);
+    void recommedDidSuccess();
 
     // --- Blocks
     void updateGroupName() override;
@@ -86,8 +84,7 @@ public:
     void listGroupMembers() override;
     void enterSettingsDetail() override;
     // The owner's new picture, or nothing picked.
-    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
-    void pickPhotoCanceled() override {}
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic);
 
     const KNGroupItemPtr& groupItem() const { return aGroupItem_; }
     int32_t eGroupProfileType() const { return eGroupProfileType_; }
@@ -102,6 +99,7 @@ public:
 
 private:
     std::shared_ptr<KNGroupMainProfileViewController> self();
+    const std::shared_ptr<KNGroupMainProfileListener>& listener();
     void adjustGroupProfileType();
     void createContentview();
     void clearContentView();
@@ -129,4 +127,5 @@ private:
     ui::HUDPtr loadingHUD_;
     base::Timer reloadTimer_;
     std::shared_ptr<KNPickPhotoHelper> photoHelper_;
+    std::shared_ptr<KNGroupMainProfileListener> listener_;
 };

@@ -69,6 +69,31 @@ gfx::Size textSize(const std::string& text) {
 
 } // namespace
 
+// The rows' buttons, handed to the notices screen while it lives.
+class KNLBSGroupMessageCellsListener final : public MessageCellActionDelegate {
+public:
+    explicit KNLBSGroupMessageCellsListener(std::weak_ptr<KNLBSGroupMessageListViewController> screen)
+        : screen_(std::move(screen)) {}
+    void agreeButtonClicked(const base::Value& message) override {
+        if (const auto screen = screen_.lock()) {
+            screen->agreeButtonClicked(message);
+        }
+    }
+    void refuseButtonClicked(const base::Value& message) override {
+        if (const auto screen = screen_.lock()) {
+            screen->refuseButtonClicked(message);
+        }
+    }
+    void enterGroupChat(const base::Value& message) override {
+        if (const auto screen = screen_.lock()) {
+            screen->enterGroupChat(message);
+        }
+    }
+
+private:
+    std::weak_ptr<KNLBSGroupMessageListViewController> screen_;
+};
+
 // --- Rows
 
 KNLBSMessageItemCell::KNLBSMessageItemCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
@@ -388,8 +413,11 @@ ui::TableViewCellPtr KNLBSGroupMessageListViewController::cellForRowAtIndexPath(
     } else {
         make.template operator()<KNLBSMessageItemCell>(KNLBSMessageItemCell::kReuseIdentifier);
     }
-    cell->setDelegate(std::static_pointer_cast<MessageCellActionDelegate>(
-        std::static_pointer_cast<KNLBSGroupMessageListViewController>(shared_from_this())));
+    if (!cellsListener_) {
+        cellsListener_ = std::make_shared<KNLBSGroupMessageCellsListener>(
+            std::static_pointer_cast<KNLBSGroupMessageListViewController>(shared_from_this()));
+    }
+    cell->setDelegate(cellsListener_);
     cell->setData(message);
     return cell;
 }

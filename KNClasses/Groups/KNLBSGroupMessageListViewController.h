@@ -101,8 +101,7 @@ public:
 class KNLBSGroupMessageListViewController : public KNNavigationViewController,
                                             public KNNavigationViewControllerDelegate,
                                             public KNModelDelegate,
-                                            public ui::TableViewDataSource,
-                                            public MessageCellActionDelegate {
+                                            public ui::TableViewDataSource {
 public:
     static constexpr std::string_view kClassName = "KNLBSGroupMessageListViewController";
     static constexpr std::string_view kTitle = "群消息";
@@ -122,9 +121,10 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void modelDidFinishLoad(KNModel& model) override;
     void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
-    void agreeButtonClicked(const base::Value& message) override { handleInvitedMessage(message, true); }
-    void refuseButtonClicked(const base::Value& message) override { handleInvitedMessage(message, false); }
-    void enterGroupChat(const base::Value& message) override;
+    // The rows' buttons, from their listener.
+    void agreeButtonClicked(const base::Value& message) { handleInvitedMessage(message, true); }
+    void refuseButtonClicked(const base::Value& message) { handleInvitedMessage(message, false); }
+    void enterGroupChat(const base::Value& message);
     void onDeleteAllMessage();
     void clearAll();
 
@@ -144,6 +144,7 @@ private:
     std::vector<base::Value> messageList_;
     std::shared_ptr<KNLBSMessageModel> messageModel_;
     std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<MessageCellActionDelegate> cellsListener_;
     std::shared_ptr<KVAlertView> clearAlert_;
     std::shared_ptr<KCBaseRequest> answerRequest_;
     ui::HUDPtr loadingHUD_;

@@ -44,6 +44,25 @@ std::shared_ptr<ui::Button> groupPaneCreateButton(const gfx::Rect& frame, int ta
     return button;
 }
 
+// The empty view's buttons, while the pane lives.
+class LBSGroupEmptyTarget final : public KNNLBSEmptyViewTarget {
+public:
+    explicit LBSGroupEmptyTarget(std::weak_ptr<KNLBSGroupListViewController> pane) : pane_(std::move(pane)) {}
+    void createNewGroup(ui::Button& sender) override {
+        if (const auto pane = pane_.lock()) {
+            pane->createNewGroup(sender);
+        }
+    }
+    void recommendedGroup() override {
+        if (const auto pane = pane_.lock()) {
+            pane->recommendedGroup();
+        }
+    }
+
+private:
+    std::weak_ptr<KNLBSGroupListViewController> pane_;
+};
+
 } // namespace
 
 void KNLBSGroupListViewController::registerClass() {
@@ -232,7 +251,10 @@ void KNLBSGroupListViewController::showEmptyView() {
         return;
     }
     auto empty = KNNLBSEmptyView::create(tableView_->frame());
-    empty->setTarget(std::static_pointer_cast<KNLBSGroupListViewController>(shared_from_this()));
+    if (!emptyTarget_) {
+        emptyTarget_ = std::make_shared<LBSGroupEmptyTarget>(self());
+    }
+    empty->setTarget(emptyTarget_);
     emptyView_ = empty;
     view()->addSubview(emptyView_);
 }
@@ -280,7 +302,17 @@ void KNLBSGroupListViewController::loadView() {
     view()->addSubview(tableView_);
     const double h = tableView_->frame().height();
     refreshView_ = KVRefreshTableHeaderView::create(gfx::Rect(0, -h, screen.width, h), 30);
-    refreshView_->setDelegate(self());
+    refresh_ = std::make_shared<KVRefreshTableHeaderCallbacks>();
+    refresh_->onTrigger =
+        base::bindWeak(this, [](KNLBSGroupListViewController& pane, KVRefreshTableHeaderView& header) {
+            pane.kvRefreshTableHeaderDidTriggerRefresh(header);
+        });
+    const std::weak_ptr<KNLBSGroupListViewController> weak = self();
+    refresh_->isLoading = [weak] {
+        const auto pane = weak.lock();
+        return pane && pane->groupListModel_ && pane->groupListModel_->isLoadding();
+    };
+    refreshView_->setDelegate(refresh_);
     if (currentMode_ == kNearbyMode) {
         tableView_->addSubview(refreshView_);
     }
@@ -577,13 +609,4 @@ void KNLBSGroupListViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRefre
     } else {
         askLocation();
     }
-}
-
-bool KNLBSGroupListViewController::kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView&) {
-    return groupListModel_ && groupListModel_->isLoadding();
-}
-
-std::shared_ptr<ui::ScrollView>
-KNLBSGroupListViewController::kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView&) {
-    return nullptr;
 }

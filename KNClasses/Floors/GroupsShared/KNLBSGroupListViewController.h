@@ -33,13 +33,11 @@ public:
     virtual void createNewGroup(ui::Button& sender) = 0;
 };
 
+// The empty view's buttons and the refresh header reach the pane through small listeners it keeps.
 class KNLBSGroupListViewController : public KNBaseViewController,
-                                     public KNNLBSEmptyViewTarget,
-                                     public KCLBSCacheManagerDelegate,
                                      public KNModelDelegate,
                                      public ui::TableViewDataSource,
-                                     public ui::TableViewDelegate,
-                                     public KVRefreshTableHeaderDelegate {
+                                     public ui::TableViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNLBSGroupListViewController";
     static constexpr std::string_view kRecommendedRoute = "KNHotLBSGroupViewController";
@@ -66,16 +64,16 @@ public:
     int32_t currentMode() const { return currentMode_; }
     void searchLBSGroupWithKeyword(const std::string& keyword);
     void reset();
-    void createNewGroup(ui::Button& sender) override;
-    void recommendedGroup() override;
+    void createNewGroup(ui::Button& sender);
+    void recommendedGroup();
     void showGroupCreationGuide();
     // Folds or unfolds the place of a section.
     void wrapAction(int section);
 
     // --- Location cache
     void askLocation();
-    void preLocateFinished(const KCLocationCache& location) override;
-    void preLocateFailed(const KCError& error) override;
+    void preLocateFinished(const KCLocationCache& location);
+    void preLocateFailed(const KCError& error);
 
     // --- Models
     void modelDidFinishLoad(KNModel& model) override;
@@ -102,9 +100,7 @@ public:
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
     // --- Pull to refresh
-    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
-    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
-    std::shared_ptr<ui::ScrollView> kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView& header) override;
+    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header);
 
     const std::shared_ptr<KNGroupListModel>& groupListModel() const { return groupListModel_; }
     const std::shared_ptr<KNLBSGroupSearchModel>& searchModel() const { return searchModel_; }
@@ -146,4 +142,6 @@ private:
     std::shared_ptr<ui::TableView> tableView_;
     base::ObserverToken guideToken_;
     std::shared_ptr<KVFeatureIntroView> guide_;
+    std::shared_ptr<KNNLBSEmptyViewTarget> emptyTarget_;
+    std::shared_ptr<KVRefreshTableHeaderCallbacks> refresh_;
 };
