@@ -32,6 +32,42 @@ constexpr int32_t kAllSections = 16777215;
 
 } // namespace
 
+// The rows, the pickers, the head picker and the keyboard's tap, handed to the form while it lives.
+class KNCompleteInfoListener final : public KNUserInfoCellDelegate,
+                                     public KNPickerViewDelegate,
+                                     public KNPickPhotoHelperDelegate,
+                                     public ui::GestureRecognizerDelegate {
+public:
+    explicit KNCompleteInfoListener(std::weak_ptr<KNCompleteInfoController> form) : form_(std::move(form)) {}
+    void userInfoCellTaped(KNUserInfoCell& cell) override {
+        if (const auto form = form_.lock()) {
+            form->userInfoCellTaped(cell);
+        }
+    }
+    void confirmPickerView(ui::View& picker, const std::string& content) override {
+        if (const auto form = form_.lock()) {
+            form->confirmPickerView(picker, content);
+        }
+    }
+    void cancelPickerView(ui::View& picker) override {
+        if (const auto form = form_.lock()) {
+            form->cancelPickerView(picker);
+        }
+    }
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override {
+        if (const auto form = form_.lock()) {
+            form->pickPhotoFinished(image, photoInfoDic);
+        }
+    }
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override {
+        const auto form = form_.lock();
+        return form && form->shouldReceiveTouch(recognizer, touch);
+    }
+
+private:
+    std::weak_ptr<KNCompleteInfoController> form_;
+};
+
 void KNCompleteInfoController::loadView() {
     KNNavigationViewController::loadView();
     setTitle(std::string(kTitle));
@@ -52,6 +88,9 @@ void KNCompleteInfoController::loadView() {
     root->insertSubview(contentView_, 0);
     const double gap = UIDeviceIdentifierAddition::isRetina4inch() ? 8 : 3;
     const auto self = std::static_pointer_cast<KNCompleteInfoController>(shared_from_this());
+    if (!listener_) {
+        listener_ = std::make_shared<KNCompleteInfoListener>(self);
+    }
 
     headEditView_ = KNHeadEditView::create({84, 81.5, 152, 152});
     headEditView_->photoButton()->addTarget(
@@ -66,7 +105,7 @@ void KNCompleteInfoController::loadView() {
     workCell_ = KNUserInfoCell::create({26, birthdayCell_->frame().maxY() + gap, 270, 41}, true);
     workCell_->setTitle("身份：", "你现在的身份");
     for (const auto& cell : {nameCell_, birthdayCell_, workCell_}) {
-        cell->setDelegate(std::weak_ptr<KNUserInfoCellDelegate>(self));
+        cell->setDelegate(std::weak_ptr<KNUserInfoCellDelegate>(listener_));
     }
     contentView_->addSubview(nameCell_);
     contentView_->addSubview(genderView_);
@@ -75,10 +114,10 @@ void KNCompleteInfoController::loadView() {
 
     const gfx::Rect pickerFrame(0, bounds.height(), bounds.width(), kPickerHeight);
     datePickerView_ = KNView::make<KNDatePickerView>(pickerFrame);
-    datePickerView_->setDelegate(std::weak_ptr<KNPickerViewDelegate>(self));
+    datePickerView_->setDelegate(std::weak_ptr<KNPickerViewDelegate>(listener_));
     listPickerView_ =
         KNView::make<KNListPickerView>(pickerFrame, std::vector<std::string>{"工作者", "大学生", "中学生", "其他"});
-    listPickerView_->setDelegate(std::weak_ptr<KNPickerViewDelegate>(self));
+    listPickerView_->setDelegate(std::weak_ptr<KNPickerViewDelegate>(listener_));
     for (const auto& picker :
          {std::static_pointer_cast<ui::View>(datePickerView_), std::static_pointer_cast<ui::View>(listPickerView_)}) {
         picker->setAlpha(0);
@@ -87,7 +126,7 @@ void KNCompleteInfoController::loadView() {
 
     tapGesture_ = ui::TapGestureRecognizer::create(
         base::bindWeak(this, [](KNCompleteInfoController& self, ui::TapGestureRecognizer&) { self.tapAction(); }));
-    tapGesture_->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self));
+    tapGesture_->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(listener_));
     root->addGestureRecognizer(tapGesture_);
     using Handler = void (KNCompleteInfoController::*)(const base::Notification&);
     const std::pair<std::string_view, Handler> observers[] = {
@@ -205,7 +244,7 @@ void KNCompleteInfoController::uploadHeadAction() {
             if (const auto self = std::dynamic_pointer_cast<KNCompleteInfoController>(weak.lock())) {
                 if (!self->pickPhotoHelper_) {
                     self->pickPhotoHelper_ = std::make_shared<KNPickPhotoHelper>(1);
-                    self->pickPhotoHelper_->setDelegate(std::weak_ptr<KNPickPhotoHelperDelegate>(self));
+                    self->pickPhotoHelper_->setDelegate(std::weak_ptr<KNPickPhotoHelperDelegate>(self->listener_));
                 }
                 self->pickPhotoHelper_->pickPhotoWithSoureType(source);
             }

@@ -30,11 +30,10 @@
 #include <string_view>
 #include <vector>
 
-class KNCompleteInfoController : public KNNavigationViewController,
-                                 public KNUserInfoCellDelegate,
-                                 public KNPickerViewDelegate,
-                                 public KNPickPhotoHelperDelegate,
-                                 public ui::GestureRecognizerDelegate {
+class KNCompleteInfoListener;
+
+// The rows, the pickers, the head picker and the keyboard's tap reach the form through a listener it keeps.
+class KNCompleteInfoController : public KNNavigationViewController {
 public:
     static constexpr std::string_view kTitle = "完善资料";
     static constexpr std::string_view kNothingFilledTip = "完善资料后，朋友就可以快速找到你啦~";
@@ -56,12 +55,12 @@ public:
     // The photo button: camera (when the device has one) or photo library.
     void uploadHeadAction();
     // A photo from the picker: shown, kept and uploaded.
-    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic);
 
     // --- Rows and pickers
-    void userInfoCellTaped(KNUserInfoCell& cell) override;
-    void confirmPickerView(ui::View& picker, const std::string& content) override;
-    void cancelPickerView(ui::View& picker) override;
+    void userInfoCellTaped(KNUserInfoCell& cell);
+    void confirmPickerView(ui::View& picker, const std::string& content);
+    void cancelPickerView(ui::View& picker);
 
     // --- Keyboard
     void KeyboardWillShow(const base::Notification& notice);
@@ -73,7 +72,7 @@ public:
     // Ends the name field's editing.
     void tapAction();
     // Only while the keyboard is up, and only beside the name row and the bar.
-    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch);
     bool isKeyBoardShow() const { return isKeyBoardShow_; }
     const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
 
@@ -110,4 +109,5 @@ private:
     bool isKeyBoardShow_ = false;
     std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;
     std::vector<base::ObserverToken> keyboardTokens_;
+    std::shared_ptr<KNCompleteInfoListener> listener_;
 };

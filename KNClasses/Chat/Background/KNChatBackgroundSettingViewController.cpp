@@ -17,6 +17,41 @@ constexpr int kChatBackgroundPhotoMaxLength = 1024;
 
 } // namespace
 
+// The templates' choice and the photo picker's answers, handed to the screen while it lives.
+class KNChatBackgroundSettingListener final : public KNChatBackgroundImageInfoViewDelegate,
+                                              public KNImagePickerControllerDelegate {
+public:
+    explicit KNChatBackgroundSettingListener(std::weak_ptr<KNChatBackgroundSettingViewController> screen)
+        : screen_(std::move(screen)) {}
+    void changeImageStatus(const KNChatBackgroundImageItemPtr& item) override {
+        if (const auto screen = screen_.lock()) {
+            screen->changeImageStatus(item);
+        }
+    }
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                              const base::Value& info) override {
+        if (const auto screen = screen_.lock()) {
+            screen->knImagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
+        }
+    }
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override {
+        if (const auto screen = screen_.lock()) {
+            screen->knImagePickerControllerDidCancel(picker);
+        }
+    }
+
+private:
+    std::weak_ptr<KNChatBackgroundSettingViewController> screen_;
+};
+
+const std::shared_ptr<KNChatBackgroundSettingListener>& KNChatBackgroundSettingViewController::listener() {
+    if (!listener_) {
+        listener_ = std::make_shared<KNChatBackgroundSettingListener>(
+            std::dynamic_pointer_cast<KNChatBackgroundSettingViewController>(sharedFromThis()));
+    }
+    return listener_;
+}
+
 void KNChatBackgroundSettingViewController::viewDidLoad() {
     KNNavigationViewController::viewDidLoad();
     auto skin = KCResManager::getInstance();
@@ -44,7 +79,7 @@ void KNChatBackgroundSettingViewController::viewDidLoad() {
         cellItemArray_,
         gfx::Rect(0, KNChatBackgroundImagesView::kTop, screen.width,
                   rows * KNChatBackgroundImagesView::kRowHeight + KNChatBackgroundImagesView::kTop),
-        weak);
+        listener());
 }
 
 const std::shared_ptr<ui::Label>& KNChatBackgroundSettingViewController::detailLabel() {
@@ -67,8 +102,7 @@ void KNChatBackgroundSettingViewController::changeImageStatus(const KNChatBackgr
 }
 
 void KNChatBackgroundSettingViewController::chooseOwnPhoto() {
-    KNImagePickerController::presentFor(std::dynamic_pointer_cast<KNImagePickerControllerDelegate>(shared_from_this()),
-                                        KNAssetsController::kPickerTypeOnePhoto,
+    KNImagePickerController::presentFor(listener(), KNAssetsController::kPickerTypeOnePhoto,
                                         {.immediateReturn = true, .showLeftButton = true});
 }
 

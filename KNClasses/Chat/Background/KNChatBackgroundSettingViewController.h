@@ -16,11 +16,12 @@
 
 #include <memory>
 
+class KNChatBackgroundSettingListener;
+
+// The templates and the photo picker reach the screen through a listener it keeps.
 class KNChatBackgroundSettingViewController : public KNNavigationViewController,
                                               public KNNavigationViewControllerDelegate,
-                                              public ui::TableViewDataSource,
-                                              public KNChatBackgroundImageInfoViewDelegate,
-                                              public KNImagePickerControllerDelegate {
+                                              public ui::TableViewDataSource {
 public:
     static constexpr std::string_view kTitle = "设置聊天背景";
     static constexpr std::string_view kTemplatesCaption = "推荐模板";
@@ -30,12 +31,11 @@ public:
     void viewDidLoad() override;
 
     // A template became the one in use: the info says so and the list is kept.
-    void changeImageStatus(const KNChatBackgroundImageItemPtr& item) override;
+    void changeImageStatus(const KNChatBackgroundImageItemPtr& item);
     // The client's picker, which returns the tapped photo at once, then the preview of that photo.
     void chooseOwnPhoto();
-    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
-                                                              const base::Value& info) override;
-    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker, const base::Value& info);
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker);
 
     const std::shared_ptr<ui::TableView>& mytableView() const { return mytableView_; }
     const std::shared_ptr<KNChatBackgroundImagesView>& imagesView() const { return imagesView_; }
@@ -51,9 +51,11 @@ public:
 
 private:
     const std::shared_ptr<ui::Label>& detailLabel();
+    const std::shared_ptr<KNChatBackgroundSettingListener>& listener();
 
     std::shared_ptr<ui::TableView> mytableView_;
     KNChatBackgroundImageItem::List cellItemArray_;
     std::shared_ptr<KNChatBackgroundImagesView> imagesView_;
     std::shared_ptr<ui::Label> detailLabel_;
+    std::shared_ptr<KNChatBackgroundSettingListener> listener_;
 };

@@ -16,6 +16,7 @@
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 
 #include <algorithm>
@@ -25,6 +26,20 @@ namespace {
 constexpr std::string_view kFriendListRoomsId = "chatlistforIM";
 constexpr std::string_view kFriendListFriendsId = "friendlistforIM";
 constexpr std::string_view kFriendListAccountsId = "chatAccountlistforIM";
+
+// A row's head button, while the list lives.
+class FriendListHeadListener final : public ChatFriendsListCellDelegate {
+public:
+    explicit FriendListHeadListener(std::weak_ptr<KNFriendListViewController> list) : list_(std::move(list)) {}
+    void headviewButtonClicked(const KCFriendItem& item) override {
+        if (const auto list = list_.lock()) {
+            list->headviewButtonClicked(item);
+        }
+    }
+
+private:
+    std::weak_ptr<KNFriendListViewController> list_;
+};
 
 } // namespace
 
@@ -170,7 +185,22 @@ void KNFriendListViewController::loadView() {
     view()->addSubview(tableView_);
     const double h = tableView_->frame().height();
     headView_ = KVRefreshTableHeaderView::create(gfx::Rect(0, -h, gfx::Screen::size().width, h), 30);
-    headView_->setDelegate(self);
+    headListener_ = std::make_shared<FriendListHeadListener>(self);
+    refresh_ = std::make_shared<KVRefreshTableHeaderCallbacks>();
+    refresh_->onTrigger = base::bindWeak(this, [](KNFriendListViewController& list, KVRefreshTableHeaderView& header) {
+        list.kvRefreshTableHeaderDidTriggerRefresh(header);
+    });
+    const std::weak_ptr<KNFriendListViewController> weak = self;
+    refresh_->isLoading = [weak] {
+        const auto list = weak.lock();
+        return list && list->friendsModel_->isLoadding();
+    };
+    refresh_->onCancel = [weak]() -> std::shared_ptr<ui::ScrollView> {
+        const auto list = weak.lock();
+        return list ? list->refreshCanceled() : nullptr;
+    };
+    refresh_->lastUpdated = [] { return std::optional<base::Date>(base::Date::now()); };
+    headView_->setDelegate(refresh_);
     tableView_->addSubview(headView_);
 }
 
@@ -388,7 +418,7 @@ ui::TableViewCellPtr KNFriendListViewController::cellForRowAtIndexPath(ui::Table
         if (!cell) {
             cell = KNChatFriendItemCell::create(std::string(kFriendListFriendsId));
         }
-        cell->setDelegate(std::static_pointer_cast<KNFriendListViewController>(shared_from_this()));
+        cell->setDelegate(headListener_);
         const auto& persons = friendsModel_->sectionedFriendsList()[static_cast<size_t>(index)].personsInfo;
         if (row < persons.size()) {
             cell->setObject(KCFriendItem::itemWithDicInfo(persons[row]), false);
@@ -458,12 +488,7 @@ void KNFriendListViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRefresh
     queryRooms();
 }
 
-bool KNFriendListViewController::kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView&) {
-    return friendsModel_->isLoadding();
-}
-
-std::shared_ptr<ui::ScrollView>
-KNFriendListViewController::kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView&) {
+std::shared_ptr<ui::ScrollView> KNFriendListViewController::refreshCanceled() {
     friendsModel_->didCancelLoad();
     return tableView_;
 }

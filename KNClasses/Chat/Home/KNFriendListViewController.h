@@ -23,12 +23,11 @@
 #include <optional>
 #include <vector>
 
+// The rows' head buttons and the refresh header reach the list through listeners it keeps.
 class KNFriendListViewController : public KNBaseViewController,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
-                                   public KNModelDelegate,
-                                   public ChatFriendsListCellDelegate,
-                                   public KVRefreshTableHeaderDelegate {
+                                   public KNModelDelegate {
 public:
     static constexpr std::string_view kClassName = "KNFriendListViewController";
     static constexpr std::string_view kFriendActionCode = "11031";
@@ -87,15 +86,12 @@ public:
 
     // --- Models and rows
     void modelDidFinishLoad(KNModel& model) override;
-    void headviewButtonClicked(const KCFriendItem& item) override;
-    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) override;
-    bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
-    std::shared_ptr<ui::ScrollView> kvRefreshTableHeaderDataSourceCanceled(KVRefreshTableHeaderView& header) override;
-    std::optional<base::Date> kvRefreshTableHeaderDataSourceLastUpdated(KVRefreshTableHeaderView&) override {
-        return base::Date::now();
-    }
+    void headviewButtonClicked(const KCFriendItem& item);
+    void kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header);
 
 private:
+    // The header gave up: the friends' load stops.
+    std::shared_ptr<ui::ScrollView> refreshCanceled();
     void loadRoomsFromStore();
     void queryRooms();
     void loadPublicAccounts();
@@ -110,4 +106,6 @@ private:
     std::optional<std::vector<KNGroupItemPtr>> allGroups_;
     std::vector<KNAccountItem> allPublicAccounts_;
     std::vector<base::ObserverToken> tokens_;
+    std::shared_ptr<ChatFriendsListCellDelegate> headListener_;
+    std::shared_ptr<KVRefreshTableHeaderCallbacks> refresh_;
 };

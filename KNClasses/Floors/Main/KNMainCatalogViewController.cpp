@@ -20,6 +20,7 @@
 #include "platform/base/Date.h"
 #include "platform/base/NumberCast.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/IndexPath.h"
@@ -81,6 +82,32 @@ bool memberSignedIn() {
 }
 
 } // namespace
+
+// The footer's popups and the touch catcher behind them, as callbacks the menu sets.
+class KNMainCatalogPopupsListener final : public KNCatalogTouchViewDelegate,
+                                          public KNStyleSelectViewDelegate,
+                                          public KNMiniSetViewDelegate {
+public:
+    std::function<void(KNCatalogTouchView&)> onTouchEnd;
+    std::function<void(KNStyleSelectView&, bool)> onStyle;
+    std::function<void(KNMiniSetView&)> onEnterSet;
+
+    void catalogTouchViewTouchEnd(KNCatalogTouchView& view) override {
+        if (onTouchEnd) {
+            onTouchEnd(view);
+        }
+    }
+    void styleSelectView(KNStyleSelectView& view, bool isLightModelOn) override {
+        if (onStyle) {
+            onStyle(view, isLightModelOn);
+        }
+    }
+    void enterSet(KNMiniSetView& view) override {
+        if (onEnterSet) {
+            onEnterSet(view);
+        }
+    }
+};
 
 KNMainCatalogViewController::KNMainCatalogViewController(std::shared_ptr<KNCatalogDataSource> dataSource)
     : KNCatalogViewController(std::move(dataSource)), headerUserInfo_(KCMainUser::getInstance()),
@@ -173,17 +200,29 @@ void KNMainCatalogViewController::loadView() {
         footerButton({231, 16, 35, 26}, "main_btn_more", &KNMainCatalogViewController::settingButtonPressed);
     view()->insertSubview(footerView_, 0);
 
+    if (!popupsListener_) {
+        popupsListener_ = std::make_shared<KNMainCatalogPopupsListener>();
+        const auto weak = weakSelf();
+        popupsListener_->onTouchEnd =
+            base::bindWeak(weak, [](KNMainCatalogViewController& menu, KNCatalogTouchView& view) {
+                menu.catalogTouchViewTouchEnd(view);
+            });
+        popupsListener_->onStyle = base::bindWeak(weak, [](KNMainCatalogViewController& menu, KNStyleSelectView& view,
+                                                           bool light) { menu.styleSelectView(view, light); });
+        popupsListener_->onEnterSet =
+            base::bindWeak(weak, [](KNMainCatalogViewController& menu, KNMiniSetView& view) { menu.enterSet(view); });
+    }
     touchView_ = KNView::make<KNCatalogTouchView>(bounds);
     touchView_->setBackgroundColor(gfx::Color::clearColor());
-    touchView_->setDelegate(std::dynamic_pointer_cast<KNCatalogTouchViewDelegate>(sharedFromThis()));
+    touchView_->setDelegate(popupsListener_);
     view()->addSubview(touchView_);
     styleSelectView_ = KNStyleSelectView::create({60, h - kPopupTopFromBottom, 0, 0});
     styleSelectView_->setHidden(true);
-    styleSelectView_->setDelegate(std::dynamic_pointer_cast<KNStyleSelectViewDelegate>(sharedFromThis()));
+    styleSelectView_->setDelegate(popupsListener_);
     view()->addSubview(styleSelectView_);
     miniSetView_ = KNMiniSetView::create({130, h - kPopupTopFromBottom, 0, 0});
     miniSetView_->setHidden(true);
-    miniSetView_->setDelegate(std::dynamic_pointer_cast<KNMiniSetViewDelegate>(sharedFromThis()));
+    miniSetView_->setDelegate(popupsListener_);
     view()->addSubview(miniSetView_);
 
     if (!memberSignedIn()) {

@@ -27,10 +27,10 @@
 #include <optional>
 #include <vector>
 
+class KNMainCatalogPopupsListener;
+
+// The footer's popups report through their listener.
 class KNMainCatalogViewController : public KNCatalogViewController,
-                                    public KNCatalogTouchViewDelegate,
-                                    public KNStyleSelectViewDelegate,
-                                    public KNMiniSetViewDelegate,
                                     public KNMainCatalogHeadViewDelegate,
                                     public CoverUpdateDelegate {
 public:
@@ -58,9 +58,9 @@ public:
     void modalButtonPressed();
     void settingButtonPressed();
     void backAction();
-    void catalogTouchViewTouchEnd(KNCatalogTouchView& view) override;
-    void styleSelectView(KNStyleSelectView& view, bool isLightModelOn) override;
-    void enterSet(KNMiniSetView& view) override;
+    void catalogTouchViewTouchEnd(KNCatalogTouchView& view);
+    void styleSelectView(KNStyleSelectView& view, bool isLightModelOn);
+    void enterSet(KNMiniSetView& view);
 
     // --- Header
     void headViewDidTapAction() override;
@@ -126,4 +126,5 @@ private:
     ui::ViewPtr fixedHeaderView_;
     ui::ImageViewPtr footerView_;
     std::vector<base::ObserverToken> observers_;
+    std::shared_ptr<KNMainCatalogPopupsListener> popupsListener_;
 };

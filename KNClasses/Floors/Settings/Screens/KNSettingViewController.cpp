@@ -103,6 +103,29 @@ int hourOf(const std::string& text) {
 
 } // namespace
 
+// The quiet hours' wheels ask and tell the screen while it lives.
+class KNSettingPickerListener final : public ui::PickerViewDataSource, public ui::PickerViewDelegate {
+public:
+    explicit KNSettingPickerListener(std::weak_ptr<KNSettingViewController> screen) : screen_(std::move(screen)) {}
+    int numberOfComponentsInPickerView(ui::PickerView&) override { return 2; }
+    int numberOfRowsInComponent(ui::PickerView& picker, int component) override {
+        const auto screen = screen_.lock();
+        return screen ? screen->numberOfRowsInComponent(picker, component) : 0;
+    }
+    std::optional<std::string> titleForRow(ui::PickerView& picker, int row, int component) override {
+        const auto screen = screen_.lock();
+        return screen ? screen->titleForRow(picker, row, component) : std::nullopt;
+    }
+    void didSelectRow(ui::PickerView& picker, int row, int component) override {
+        if (const auto screen = screen_.lock()) {
+            screen->didSelectRow(picker, row, component);
+        }
+    }
+
+private:
+    std::weak_ptr<KNSettingViewController> screen_;
+};
+
 void KNSettingViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNSettingViewController>(std::string(kClassName)));
     KNFeedBackViewController::registerClass();
@@ -160,8 +183,9 @@ void KNSettingViewController::loadView() {
              base::bindWeak(this, [](KNSettingViewController& screen, ui::BarButtonItem&) { screen.choiceDone(); }))});
     pickerBackgroundView_->addSubview(toolbar);
     timeSettingPicker_ = ui::PickerView::create({0, 46, 320, 300});
-    timeSettingPicker_->setDataSource(std::weak_ptr<ui::PickerViewDataSource>(self));
-    timeSettingPicker_->setDelegate(std::weak_ptr<ui::PickerViewDelegate>(self));
+    pickerListener_ = std::make_shared<KNSettingPickerListener>(self);
+    timeSettingPicker_->setDataSource(std::weak_ptr<ui::PickerViewDataSource>(pickerListener_));
+    timeSettingPicker_->setDelegate(std::weak_ptr<ui::PickerViewDelegate>(pickerListener_));
     pickerBackgroundView_->addSubview(timeSettingPicker_);
     view()->addSubview(pickerBackgroundView_);
 

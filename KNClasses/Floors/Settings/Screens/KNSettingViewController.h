@@ -25,11 +25,12 @@
 #include <string>
 #include <vector>
 
+class KNSettingPickerListener;
+
+// The quiet hours' picker reaches the screen through a listener it keeps.
 class KNSettingViewController : public KNNavigationViewController,
                                 public KNNavigationViewControllerDelegate,
-                                public ui::TableViewDataSource,
-                                public ui::PickerViewDataSource,
-                                public ui::PickerViewDelegate {
+                                public ui::TableViewDataSource {
 public:
     static constexpr std::string_view kClassName = "KNSettingViewController";
     static constexpr std::string_view kTitle = "设置";
@@ -70,10 +71,10 @@ public:
     void setWatchAddressBook();
 
     // --- Quiet hours
-    int numberOfComponentsInPickerView(ui::PickerView& pickerView) override { return (void)pickerView, 2; }
-    int numberOfRowsInComponent(ui::PickerView& pickerView, int component) override;
-    std::optional<std::string> titleForRow(ui::PickerView& pickerView, int row, int component) override;
-    void didSelectRow(ui::PickerView& pickerView, int row, int component) override;
+    // The wheels' rows and choice, from the picker's listener.
+    int numberOfRowsInComponent(ui::PickerView& pickerView, int component);
+    std::optional<std::string> titleForRow(ui::PickerView& pickerView, int row, int component);
+    void didSelectRow(ui::PickerView& pickerView, int row, int component);
     void showPickerView();
     void hidePickerView();
     void choiceDone();
@@ -124,6 +125,7 @@ private:
     std::shared_ptr<ui::Label> valueLabel_;
     std::shared_ptr<ui::PickerView> timeSettingPicker_;
     std::shared_ptr<ui::View> pickerBackgroundView_;
+    std::shared_ptr<KNSettingPickerListener> pickerListener_;
     std::array<std::vector<std::string>, 2> settingTime_;
     std::vector<std::string> antiDisturbHour_;
     std::string antiDisturbBeginHour_;

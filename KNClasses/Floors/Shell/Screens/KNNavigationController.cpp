@@ -43,6 +43,24 @@ bool isPublicHome(const std::shared_ptr<ui::ViewController>& screen) {
 
 } // namespace
 
+// The side pan's questions, answered by the stack while it lives.
+class KNNavigationPanListener final : public ui::GestureRecognizerDelegate {
+public:
+    explicit KNNavigationPanListener(std::weak_ptr<KNNavigationController> navigation)
+        : navigation_(std::move(navigation)) {}
+    bool shouldBegin(ui::GestureRecognizer& recognizer) override {
+        const auto navigation = navigation_.lock();
+        return navigation && navigation->shouldBegin(recognizer);
+    }
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override {
+        const auto navigation = navigation_.lock();
+        return navigation && navigation->shouldReceiveTouch(recognizer, touch);
+    }
+
+private:
+    std::weak_ptr<KNNavigationController> navigation_;
+};
+
 std::shared_ptr<KNNavigationController> KNNavigationController::create(std::shared_ptr<ui::ViewController> root) {
     auto navigation = std::make_shared<KNNavigationController>();
     if (root) {
@@ -122,8 +140,8 @@ void KNNavigationController::viewDidLoad() {
             }));
         panGesture_->setMinimumNumberOfTouches(1);
         panGesture_->setMaximumNumberOfTouches(1);
-        panGesture_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(
-            std::dynamic_pointer_cast<KNNavigationController>(sharedFromThis())));
+        panListener_ = std::make_shared<KNNavigationPanListener>(weak);
+        panGesture_->setDelegate(panListener_);
     }
     // A view made again after a memory warning gets the same recogniser.
     view()->addGestureRecognizer(panGesture_);

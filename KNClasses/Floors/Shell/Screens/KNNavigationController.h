@@ -32,12 +32,13 @@
 #include <string_view>
 
 class KNNavigationBar;
+class KNNavigationPanListener;
 
+// The side pan asks the stack through a listener the stack keeps.
 class KNNavigationController : public KNMemoryWarningNavController,
                                public KCResChangeSkinProtocol,
                                public KNContentControllerDelegate,
-                               public KSPannableNavigation,
-                               public ui::GestureRecognizerDelegate {
+                               public KSPannableNavigation {
 public:
     // Where a pan may start.
     enum PanGestureType : int32_t {
@@ -84,8 +85,8 @@ public:
     void afterPanGestureEnd();
     void tapMask();
     // The side pan is horizontal: a mostly vertical drag is left to the scroll views under it.
-    bool shouldBegin(ui::GestureRecognizer& recognizer) override;
-    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
+    bool shouldBegin(ui::GestureRecognizer& recognizer);
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch);
     void viewDidInside() override;
     void viewDidOutSide() override;
 
@@ -117,6 +118,7 @@ private:
     void removeMask();
 
     std::shared_ptr<ui::PanGestureRecognizer> panGesture_;
+    std::shared_ptr<KNNavigationPanListener> panListener_;
     double preLationX_ = 0;
     std::weak_ptr<KNRevealContainer> mainViewCtl_;
     int32_t panGestureType_ = kPanGestureNone;

@@ -31,6 +31,25 @@ private:
 
 } // namespace
 
+// The handle's gestures and the rows' timers, handed to the menu while it lives.
+class KNNavigationExtendListener final : public ui::GestureRecognizerDelegate, public KNNavigationExtendCellDelegate {
+public:
+    explicit KNNavigationExtendListener(std::weak_ptr<KNNavigationExtendViewController> menu)
+        : menu_(std::move(menu)) {}
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override {
+        const auto menu = menu_.lock();
+        return menu && menu->shouldReceiveTouch(recognizer, touch);
+    }
+    void timeButtonClicked() override {
+        if (const auto menu = menu_.lock()) {
+            menu->timeButtonClicked();
+        }
+    }
+
+private:
+    std::weak_ptr<KNNavigationExtendViewController> menu_;
+};
+
 void KNNavigationExtendViewController::loadView() {
     KNBaseViewController::loadView();
     // The base view gives way to one that also answers for the handle; the overlay moves along.
@@ -52,6 +71,9 @@ void KNNavigationExtendViewController::loadView() {
     root->setBackgroundColor(background);
 
     const auto self = std::dynamic_pointer_cast<KNNavigationExtendViewController>(sharedFromThis());
+    if (!listener_) {
+        listener_ = std::make_shared<KNNavigationExtendListener>(self);
+    }
     tableView_ = ui::TableView::create({0, 0, width, height - 38 - pullSize.height}, ui::TableViewStyle::Plain);
     tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
@@ -72,13 +94,13 @@ void KNNavigationExtendViewController::loadView() {
             menu.pullBlock(recognizer);
         }));
     pan_->setMaximumNumberOfTouches(1);
-    pan_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
+    pan_->setDelegate(listener_);
     root->addGestureRecognizer(pan_);
     tap_ = ui::TapGestureRecognizer::create(
         base::bindWeak(weak, [](KNNavigationExtendViewController& menu, ui::TapGestureRecognizer& recognizer) {
             menu.tapPullBlock(recognizer);
         }));
-    tap_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
+    tap_->setDelegate(listener_);
     root->addGestureRecognizer(tap_);
 }
 
@@ -111,7 +133,7 @@ ui::TableViewCellPtr KNNavigationExtendViewController::cellForRowAtIndexPath(ui:
         tableView.dequeueReusableCellWithIdentifier(std::string(kCellIdentifier)));
     if (!cell) {
         cell = KNNavigationExtendCell::create(std::string(kCellIdentifier));
-        cell->setDelegate(std::dynamic_pointer_cast<KNNavigationExtendCellDelegate>(sharedFromThis()));
+        cell->setDelegate(listener_);
     }
     const auto row = static_cast<uint32_t>(indexPath.row);
     cell->setObject(dataSource->navigationExtendViewController(*this, row));

@@ -50,11 +50,12 @@ public:
                                                         double velocity) = 0;
 };
 
+class KNNavigationExtendListener;
+
+// The handle's gestures and the rows reach the menu through a listener it keeps.
 class KNNavigationExtendViewController : public KNBaseViewController,
                                          public ui::TableViewDataSource,
-                                         public ui::TableViewDelegate,
-                                         public ui::GestureRecognizerDelegate,
-                                         public KNNavigationExtendCellDelegate {
+                                         public ui::TableViewDelegate {
 public:
     static constexpr std::string_view kCellIdentifier = "extendCell";
     static constexpr std::string_view kBackgroundColor = "76ExternControllerBG";
@@ -91,9 +92,9 @@ public:
     // --- The handle
     void pullBlock(ui::PanGestureRecognizer& recognizer);
     void tapPullBlock(ui::TapGestureRecognizer& recognizer);
-    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch);
 
-    void timeButtonClicked() override;
+    void timeButtonClicked();
     void changeSkinAction(KCResManager& manager) override;
 
 private:
@@ -103,4 +104,5 @@ private:
     std::shared_ptr<ui::ImageView> pullBlock_;
     std::shared_ptr<ui::PanGestureRecognizer> pan_;
     std::shared_ptr<ui::TapGestureRecognizer> tap_;
+    std::shared_ptr<KNNavigationExtendListener> listener_;
 };

@@ -19,6 +19,66 @@ double screenHeight() {
 
 } // namespace
 
+// The pull-down menu's questions and news, handed to the screen while it lives.
+class KNNavigationMenuListener final : public KNNavigationExtendDataSource, public KNNavigationExtendDelegate {
+public:
+    explicit KNNavigationMenuListener(std::weak_ptr<KNNavigationViewController> screen) : screen_(std::move(screen)) {}
+
+    KNNavigationExtendItemPtr navigationExtendViewController(KNNavigationExtendViewController& menu,
+                                                             uint32_t itemForIndex) override {
+        const auto screen = screen_.lock();
+        return screen ? screen->navigationExtendViewController(menu, itemForIndex) : nullptr;
+    }
+    int32_t numberOfExtendItems(KNNavigationExtendViewController& menu) override {
+        const auto screen = screen_.lock();
+        return screen ? screen->numberOfExtendItems(menu) : 0;
+    }
+    uint32_t currentSelectIndexOfExtendViewController(KNNavigationExtendViewController& menu) override {
+        const auto screen = screen_.lock();
+        return screen ? screen->currentSelectIndexOfExtendViewController(menu) : 0;
+    }
+    void navigationExtendViewControllerWillSelectIndex(KNNavigationExtendViewController& menu,
+                                                       uint32_t index) override {
+        with([&](KNNavigationViewController& screen) {
+            screen.navigationExtendViewControllerWillSelectIndex(menu, index);
+        });
+    }
+    void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override {
+        with([&](KNNavigationViewController& screen) {
+            screen.navigationExtendViewControllerDidSelectIndex(menu, index);
+        });
+    }
+    void navigationExtendViewControllerDidTapPullBlock(KNNavigationExtendViewController& menu) override {
+        with([&](KNNavigationViewController& screen) { screen.navigationExtendViewControllerDidTapPullBlock(menu); });
+    }
+    void navigationExtendViewControllerBeginMove(KNNavigationExtendViewController& menu, double translation,
+                                                 double velocity) override {
+        with([&](KNNavigationViewController& screen) {
+            screen.navigationExtendViewControllerBeginMove(menu, translation, velocity);
+        });
+    }
+    void navigationExtendViewControllerMoving(KNNavigationExtendViewController& menu, double translation,
+                                              double velocity) override {
+        with([&](KNNavigationViewController& screen) {
+            screen.navigationExtendViewControllerMoving(menu, translation, velocity);
+        });
+    }
+    void navigationExtendViewControllerStopMove(KNNavigationExtendViewController& menu, double translation,
+                                                double velocity) override {
+        with([&](KNNavigationViewController& screen) {
+            screen.navigationExtendViewControllerStopMove(menu, translation, velocity);
+        });
+    }
+
+private:
+    template <class F> void with(F&& work) const {
+        if (const auto screen = screen_.lock()) {
+            work(*screen);
+        }
+    }
+    std::weak_ptr<KNNavigationViewController> screen_;
+};
+
 KNNavigationViewController::KNNavigationViewController()
     : navBar_(KNNavigationBar::create({0, 0, screenWidth(), KNNavigationBar::kBarHeight})),
       extendViewController_(KNBaseViewController::make<KNNavigationExtendViewController>()) {}
@@ -29,8 +89,9 @@ void KNNavigationViewController::didAttachToOwner() {
     KNBaseViewController::didAttachToOwner();
     const auto self = std::dynamic_pointer_cast<KNNavigationViewController>(sharedFromThis());
     navBar_->setBarDelegate(std::static_pointer_cast<KNNavigationBarDelegate>(self));
-    extendViewController_->setExtendDataSource(std::static_pointer_cast<KNNavigationExtendDataSource>(self));
-    extendViewController_->setExtendDelegate(std::static_pointer_cast<KNNavigationExtendDelegate>(self));
+    menuListener_ = std::make_shared<KNNavigationMenuListener>(self);
+    extendViewController_->setExtendDataSource(menuListener_);
+    extendViewController_->setExtendDelegate(menuListener_);
 }
 
 void KNNavigationViewController::loadView() {

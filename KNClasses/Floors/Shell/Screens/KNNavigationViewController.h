@@ -25,9 +25,10 @@
 #include <string>
 #include <vector>
 
+class KNNavigationMenuListener;
+
+// The menu asks and tells the screen through a listener the screen keeps.
 class KNNavigationViewController : public KNBaseViewController,
-                                   public KNNavigationExtendDataSource,
-                                   public KNNavigationExtendDelegate,
                                    public KNNavigationBarDelegate,
                                    public ui::TableViewDelegate {
 public:
@@ -79,19 +80,19 @@ public:
     void navigationBar(KNNavigationBar& bar, bool didClickExpand) override;
 
     // --- The menu
-    KNNavigationExtendItemPtr navigationExtendViewController(KNNavigationExtendViewController& menu,
-                                                             uint32_t itemForIndex) override;
-    int32_t numberOfExtendItems(KNNavigationExtendViewController& menu) override;
-    uint32_t currentSelectIndexOfExtendViewController(KNNavigationExtendViewController& menu) override;
-    void navigationExtendViewControllerWillSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override;
-    void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index) override;
-    void navigationExtendViewControllerDidTapPullBlock(KNNavigationExtendViewController& menu) override;
-    void navigationExtendViewControllerBeginMove(KNNavigationExtendViewController& menu, double translation,
-                                                 double velocity) override;
-    void navigationExtendViewControllerMoving(KNNavigationExtendViewController& menu, double translation,
-                                              double velocity) override;
-    void navigationExtendViewControllerStopMove(KNNavigationExtendViewController& menu, double translation,
-                                                double velocity) override;
+    virtual KNNavigationExtendItemPtr navigationExtendViewController(KNNavigationExtendViewController& menu,
+                                                                     uint32_t itemForIndex);
+    virtual int32_t numberOfExtendItems(KNNavigationExtendViewController& menu);
+    virtual uint32_t currentSelectIndexOfExtendViewController(KNNavigationExtendViewController& menu);
+    virtual void navigationExtendViewControllerWillSelectIndex(KNNavigationExtendViewController& menu, uint32_t index);
+    virtual void navigationExtendViewControllerDidSelectIndex(KNNavigationExtendViewController& menu, uint32_t index);
+    virtual void navigationExtendViewControllerDidTapPullBlock(KNNavigationExtendViewController& menu);
+    virtual void navigationExtendViewControllerBeginMove(KNNavigationExtendViewController& menu, double translation,
+                                                         double velocity);
+    virtual void navigationExtendViewControllerMoving(KNNavigationExtendViewController& menu, double translation,
+                                                      double velocity);
+    virtual void navigationExtendViewControllerStopMove(KNNavigationExtendViewController& menu, double translation,
+                                                        double velocity);
 
     // --- Lists at rest load their pictures
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
@@ -111,4 +112,5 @@ private:
     int32_t extendItemsCode_ = 0;
     uint32_t currentExtendItemIndex_ = 0;
     base::ObserverToken serverKVObservation_;
+    std::shared_ptr<KNNavigationMenuListener> menuListener_;
 };
