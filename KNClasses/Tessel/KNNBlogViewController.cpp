@@ -344,14 +344,15 @@ void KNNBlogViewController::computeWebData() {
         comment.set("like", blogData_["like"]);
     }
     plugin_->createMiniPublisher(comment);
-    plugin_->setOtherDelegate(std::static_pointer_cast<KNNBlogViewController>(sharedFromThis()));
     const auto weak = weakSelf();
+    listener_ = std::make_shared<KNNBlogReaderListener>(weak);
+    plugin_->setOtherDelegate(listener_);
     tapGesture_ = ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
         if (const auto self = weak.lock()) {
             self->toggleBars();
         }
     });
-    tapGesture_->setDelegate(weak);
+    tapGesture_->setDelegate(listener_);
     webView_->addGestureRecognizer(tapGesture_);
 }
 
@@ -611,4 +612,18 @@ void KNNBlogViewController::changeSkinAction(KCResManager& manager) {
         buttons[1]->setImage(manager.imageForKey("navigationbar_btn_more"), ui::ControlStateNormal);
         buttons[1]->setImage(manager.imageForKey("navigationbar_btn_more_hl"), ui::ControlStateHighlighted);
     }
+}
+
+// --- The listener
+
+void KNNBlogReaderListener::onClickMiniPublisherSendButton(const base::Dictionary& info,
+                                                           const base::Dictionary& userInfo) {
+    if (const auto reader = reader_.lock()) {
+        reader->onClickMiniPublisherSendButton(info, userInfo);
+    }
+}
+
+bool KNNBlogReaderListener::shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) {
+    const auto reader = reader_.lock();
+    return !reader || reader->shouldReceiveTouch(recognizer, touch);
 }

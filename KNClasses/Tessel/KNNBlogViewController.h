@@ -35,12 +35,23 @@ public:
                                                const std::optional<std::string>& password);
 };
 
+class KNNBlogViewController;
+
+// The reader's comment bar sends and the page's tap: handed to the reader while it lives.
+class KNNBlogReaderListener final : public KNMiniPublisherDelegate, public ui::GestureRecognizerDelegate {
+public:
+    explicit KNNBlogReaderListener(std::weak_ptr<KNNBlogViewController> reader) : reader_(std::move(reader)) {}
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
+
+private:
+    std::weak_ptr<KNNBlogViewController> reader_;
+};
+
 class KNNBlogViewController : public KNNavigationViewController,
                               public KNNavigationViewControllerDelegate,
                               public web::WebViewDelegate,
-                              public KNMiniPublisherDelegate,
-                              public KNNativeBlogPlugInHost,
-                              public ui::GestureRecognizerDelegate {
+                              public KNNativeBlogPlugInHost {
 public:
     static constexpr std::string_view kClassName = "KNNBlogViewController";
     static constexpr std::string_view kScreenName = TesselRoutes::kBlog.name;
@@ -79,7 +90,7 @@ public:
     void showSourceAuthor();
     void toggleBars();
     // The page's tap toggles the bars, except on a link or on the author's picture, which act themselves.
-    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
+    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch);
     void hideNavBar();
     void showNavBar();
 
@@ -88,7 +99,7 @@ public:
                                     web::NavigationType type) override;
     void webViewDidFinishLoad(web::WebView& webView) override;
     // A comment went out: one "reply" statistics record.
-    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo);
     // The reader's comment bar, made with the page.
     const std::shared_ptr<KNNativeBlogPlugIn>& plugin() const { return plugin_; }
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool decelerate) override;
@@ -143,4 +154,5 @@ private:
     std::shared_ptr<KNNativeBlogPlugIn> plugin_;
     std::shared_ptr<ui::TapGestureRecognizer> tapGesture_;
     base::Dictionary statisticalParams_;
+    std::shared_ptr<KNNBlogReaderListener> listener_;
 };

@@ -164,7 +164,8 @@ void KNNewsFeedViewController::viewDidLoad() {
         }
     });
     notificationBtn_->setAlpha(0);
-    notificationBtn_->setDelegate(weak);
+    listener_ = std::make_shared<KNNewsFeedPageListener>(weak);
+    notificationBtn_->setDelegate(listener_);
     view()->addSubview(notificationBtn_);
     changeSkinAction(*skin);
     view()->bringSubviewToFront(extendViewController()->view());
@@ -299,7 +300,11 @@ void KNNewsFeedViewController::presentPublisher(const base::Value& info, int32_t
 void KNNewsFeedViewController::photobtnClick() {
     knNewsFeedCount("10305");
     iphotocon_ = std::make_shared<KNPickPhotoHelper>(KNPublisherViewController::kPhoto);
-    iphotocon_->setDelegate(std::static_pointer_cast<KNNewsFeedViewController>(sharedFromThis()));
+    if (!listener_) {
+        listener_ = std::make_shared<KNNewsFeedPageListener>(
+            std::static_pointer_cast<KNNewsFeedViewController>(sharedFromThis()));
+    }
+    iphotocon_->setDelegate(listener_);
     const std::weak_ptr<KNNewsFeedViewController> weak =
         std::static_pointer_cast<KNNewsFeedViewController>(sharedFromThis());
     auto sheet = KVActionSheet::sheetWithTitle(std::nullopt);
@@ -509,4 +514,24 @@ void KNNewsFeedViewController::onNewsFeedNotificationTimeOut() {
         extendViewController()->tableView()->reloadData();
     }
     notificationBtn_->setNotificationCountBackup(count);
+}
+
+// --- The listener
+
+void KNNewsFeedPageListener::onClickNotificationCancelButton() {
+    if (const auto page = page_.lock()) {
+        page->onClickNotificationCancelButton();
+    }
+}
+
+void KNNewsFeedPageListener::pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) {
+    if (const auto page = page_.lock()) {
+        page->pickPhotoFinished(image, photoInfoDic);
+    }
+}
+
+void KNNewsFeedPageListener::pickPhotoCanceled() {
+    if (const auto page = page_.lock()) {
+        page->pickPhotoCanceled();
+    }
 }

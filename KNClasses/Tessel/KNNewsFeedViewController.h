@@ -21,10 +21,22 @@
 #include <optional>
 #include <vector>
 
+class KNNewsFeedViewController;
+
+// The tip bar's cancel button and the photo picker of the bar: handed to the page while it lives.
+class KNNewsFeedPageListener final : public KNNewsFeedNotificationBtnDelegate, public KNPickPhotoHelperDelegate {
+public:
+    explicit KNNewsFeedPageListener(std::weak_ptr<KNNewsFeedViewController> page) : page_(std::move(page)) {}
+    void onClickNotificationCancelButton() override;
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
+    void pickPhotoCanceled() override;
+
+private:
+    std::weak_ptr<KNNewsFeedViewController> page_;
+};
+
 class KNNewsFeedViewController : public KNTesViewController,
                                  public KNTesFeedPage,
-                                 public KNNewsFeedNotificationBtnDelegate,
-                                 public KNPickPhotoHelperDelegate,
                                  public KNQuickReportViewControllerDelegate,
                                  public KNNavigationViewControllerDelegate {
 public:
@@ -56,8 +68,8 @@ public:
     void photobtnClick();
     void statusbtnClick();
     void localebtnClick();
-    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
-    void pickPhotoCanceled() override;
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic);
+    void pickPhotoCanceled();
     // The place the member chose in the page's place list goes to the page's waiting callback.
     void quickReportSendPOIInfo(const base::Dictionary& place) override;
 
@@ -69,7 +81,7 @@ public:
     void newsFeedNotifyReset(bool hide);
     void hideNewsFeedNotificationBar() override;
     void onNewsFeedNotificationTimeOut();
-    void onClickNotificationCancelButton() override { hideNewsFeedNotificationBar(); }
+    void onClickNotificationCancelButton() { hideNewsFeedNotificationBar(); }
     // Each feed id once, at its last place.
     static std::optional<base::Array> filterNewsFeedData(const base::Array& messages);
     std::optional<base::Array> newsFeedBarData() const;
@@ -91,4 +103,5 @@ private:
     bool bUpdateLocationSignal_ = true;
     base::DelayedCall tipBarTimeOut_;
     std::vector<base::ObserverToken> observations_;
+    std::shared_ptr<KNNewsFeedPageListener> listener_;
 };
