@@ -103,7 +103,7 @@ KNNNewsFeedCell::KNNNewsFeedCell(const std::string& reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
 
 KNNNewsFeedCell::~KNNNewsFeedCell() {
-    if (newsFeedItem_ && newsFeedItem_->delegate().get() == this) {
+    if (newsFeedItem_ && itemListener_ && newsFeedItem_->delegate() == itemListener_) {
         newsFeedItem_->setDelegate({});
     }
 }
@@ -122,14 +122,18 @@ void KNNNewsFeedCell::setObject(const KNNFeedItemPtr& item) {
     }
     contentView()->removeAllSubviews();
     newsFeedItem_ = item;
-    newsFeedItem_->setDelegate(std::dynamic_pointer_cast<KNNNewsFeedItemDelegate>(shared_from_this()));
+    if (!itemListener_) {
+        itemListener_ =
+            std::make_shared<KNNFeedCellItemListener>(std::static_pointer_cast<KNNNewsFeedCell>(shared_from_this()));
+    }
+    newsFeedItem_->setDelegate(itemListener_);
 
     const gfx::Rect headerFrame(0, 0, bounds().width(), KNNNewsFeedCellTitleControl::kHeaderHeight);
     if (cellTitleControl_) {
         cellTitleControl_->resetWitnFrame(headerFrame, item, newsFeedCellType_);
     } else {
         cellTitleControl_ = KNNNewsFeedCellTitleControl::create(headerFrame, item, newsFeedCellType_);
-        cellTitleControl_->setDelegate(std::dynamic_pointer_cast<CellTitleControlDelegate>(shared_from_this()));
+        cellTitleControl_->setDelegate(taps());
     }
     if (newsFeedCellType_ == 1) {
         if (cellTitleControl_->timeLabel()) {
@@ -326,4 +330,75 @@ void KNNNewsFeedCell::popButtonAction() {
     if (auto delegate = delegate_.lock()) {
         delegate->newsFeedMoreOperation(operationType_, newsFeedItem_);
     }
+}
+
+const std::shared_ptr<KNNFeedCellTaps>& KNNNewsFeedCell::taps() {
+    if (!taps_) {
+        taps_ = std::make_shared<KNNFeedCellTaps>(std::static_pointer_cast<KNNNewsFeedCell>(shared_from_this()));
+    }
+    return taps_;
+}
+
+// --- The listeners
+
+namespace {
+
+template <class F> void withCell(const std::weak_ptr<KNNNewsFeedCell>& cell, F&& work) {
+    if (const auto shown = cell.lock()) {
+        work(*shown);
+    }
+}
+
+} // namespace
+
+void KNNFeedCellTaps::headClicked() {
+    withCell(cell_, [](KNNNewsFeedCell& cell) { cell.headClicked(); });
+}
+
+void KNNFeedCellTaps::nameClicked(int64_t userId) {
+    withCell(cell_, [userId](KNNNewsFeedCell& cell) { cell.nameClicked(userId); });
+}
+
+void KNNFeedCellTaps::terminalClicked() {
+    withCell(cell_, [](KNNNewsFeedCell& cell) { cell.terminalClicked(); });
+}
+
+void KNNFeedCellTaps::vipIconTap() {
+    withCell(cell_, [](KNNNewsFeedCell& cell) { cell.vipIconTap(); });
+}
+
+void KNNFeedCellTaps::nameButtonAction(int64_t userId) {
+    withCell(cell_, [userId](KNNNewsFeedCell& cell) { cell.nameButtonAction(userId); });
+}
+
+void KNNFeedCellTaps::attributedLabelAtAction(const std::shared_ptr<KCUser>& user) {
+    withCell(cell_, [&user](KNNNewsFeedCell& cell) { cell.attributedLabelAtAction(user); });
+}
+
+void KNNFeedCellTaps::attributedLabelLinkAction(const std::string& url) {
+    withCell(cell_, [&url](KNNNewsFeedCell& cell) { cell.attributedLabelLinkAction(url); });
+}
+
+void KNNFeedCellTaps::attributedLabelAction(int32_t actionType) {
+    withCell(cell_, [actionType](KNNNewsFeedCell& cell) { cell.attributedLabelAction(actionType); });
+}
+
+void KNNFeedCellTaps::praiseButtonPraiseAction() {
+    withCell(cell_, [](KNNNewsFeedCell& cell) { cell.praiseButtonPraiseAction(); });
+}
+
+void KNNFeedCellTaps::praiseButtonCancelPraiseAction() {
+    withCell(cell_, [](KNNNewsFeedCell& cell) { cell.praiseButtonCancelPraiseAction(); });
+}
+
+void KNNFeedCellTaps::shareButtonClickAction() {
+    withCell(cell_, [](KNNNewsFeedCell& cell) { cell.shareButtonClickAction(); });
+}
+
+void KNNFeedCellTaps::commentButtonAction() {
+    withCell(cell_, [](KNNNewsFeedCell& cell) { cell.commentButtonAction(); });
+}
+
+void KNNFeedCellItemListener::newsFeedItemDataChanged(KNNNewsFeedItemBase& item) {
+    withCell(cell_, [&item](KNNNewsFeedCell& cell) { cell.newsFeedItemDataChanged(item); });
 }

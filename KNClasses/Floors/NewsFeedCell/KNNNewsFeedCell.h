@@ -41,13 +41,43 @@ struct KNNFeedCellClass {
     std::function<float(ui::TableView* table, const KNNNewsFeedItemPtr& item, int32_t cellType)> height;
 };
 
+// What the cell's parts report (its header and names, its rich texts, its like, share and comment buttons),
+// handed to the cell while it lives.
+class KNNFeedCellTaps final : public CellTitleControlDelegate,
+                              public KNNTitleControlDelegate,
+                              public KNNCustomRichLabelDelegate,
+                              public KNNNewsFeedUserOperationDelegate {
+public:
+    explicit KNNFeedCellTaps(std::weak_ptr<KNNNewsFeedCell> cell) : cell_(std::move(cell)) {}
+    void headClicked() override;
+    void nameClicked(int64_t userId) override;
+    void terminalClicked() override;
+    void vipIconTap() override;
+    void nameButtonAction(int64_t userId) override;
+    void attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
+    void attributedLabelLinkAction(const std::string& url) override;
+    void attributedLabelAction(int32_t actionType) override;
+    void praiseButtonPraiseAction() override;
+    void praiseButtonCancelPraiseAction() override;
+    void shareButtonClickAction() override;
+    void commentButtonAction() override;
+
+private:
+    std::weak_ptr<KNNNewsFeedCell> cell_;
+};
+
+// The shown item's changes, handed to the cell while it lives.
+class KNNFeedCellItemListener final : public KNNNewsFeedItemDelegate {
+public:
+    explicit KNNFeedCellItemListener(std::weak_ptr<KNNNewsFeedCell> cell) : cell_(std::move(cell)) {}
+    void newsFeedItemDataChanged(KNNNewsFeedItemBase& item) override;
+
+private:
+    std::weak_ptr<KNNNewsFeedCell> cell_;
+};
+
 class KNNNewsFeedCell : public ui::TableViewCell,
                         public KNNNewsFeedImageRules,
-                        public CellTitleControlDelegate,
-                        public KNNTitleControlDelegate,
-                        public KNNCustomRichLabelDelegate,
-                        public KNNNewsFeedItemDelegate,
-                        public KNNNewsFeedUserOperationDelegate,
                         public KNLoadMyImage,
                         public KCResChangeSkinProtocol {
 public:
@@ -93,21 +123,25 @@ public:
 
     void changeSkinAction(KCResManager& manager) override;
     SkinFollowUp skinFollowUp() const override { return SkinFollowUp::Layout; }
-    void newsFeedItemDataChanged(KNNNewsFeedItemBase& item) override { (void)item; }
+    virtual void newsFeedItemDataChanged(KNNNewsFeedItemBase& item) { (void)item; }
 
-    // --- Reports of the parts
-    void headClicked() override { headerClickAction(); }
-    void nameClicked(int64_t userId) override { nameButtonAction(userId); }
-    void terminalClicked() override { report(KNNFeedActionCode::Terminal); }
-    void vipIconTap() override { report(KNNFeedActionCode::VipIcon); }
-    void nameButtonAction(int64_t userId) override;
+    // --- Reports of the parts, through the cell's listener (taps())
+    void headClicked() { headerClickAction(); }
+    void nameClicked(int64_t userId) { nameButtonAction(userId); }
+    void terminalClicked() { report(KNNFeedActionCode::Terminal); }
+    void vipIconTap() { report(KNNFeedActionCode::VipIcon); }
+    void nameButtonAction(int64_t userId);
     void headerClickAction();
-    void praiseButtonPraiseAction() override { report(KNNFeedActionCode::Like); }
-    void praiseButtonCancelPraiseAction() override { report(KNNFeedActionCode::CancelLike); }
-    void attributedLabelAtAction(const std::shared_ptr<KCUser>& user) override;
-    void attributedLabelLinkAction(const std::string& url) override;
-    void attributedLabelAction(int32_t actionType) override;
+    void praiseButtonPraiseAction() { report(KNNFeedActionCode::Like); }
+    void praiseButtonCancelPraiseAction() { report(KNNFeedActionCode::CancelLike); }
+    virtual void shareButtonClickAction() {}
+    virtual void commentButtonAction() {}
+    virtual void attributedLabelAtAction(const std::shared_ptr<KCUser>& user);
+    virtual void attributedLabelLinkAction(const std::string& url);
+    virtual void attributedLabelAction(int32_t actionType);
     void popButtonAction();
+    // The listener the cell's parts report to; the cell's own parts and the kind cells' labels take it.
+    const std::shared_ptr<KNNFeedCellTaps>& taps();
 
     // --- Fields
     int32_t newsFeedCellType() const { return newsFeedCellType_; }
@@ -162,4 +196,6 @@ private:
     std::shared_ptr<KNNNewsFeedCellTitleControl> cellTitleControl_;
     int32_t operationType_ = 0;
     KNSkinRegistration skinRegistration_;
+    std::shared_ptr<KNNFeedCellTaps> taps_;
+    std::shared_ptr<KNNFeedCellItemListener> itemListener_;
 };

@@ -116,8 +116,7 @@ void KNNActivityNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         contentView()->addSubview(content_);
     }
     if (const auto& terminal = item->terminal(); terminal && cellTitleControl()) {
-        cellTitleControl()->setTerminal(terminal->name(),
-                                        std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+        cellTitleControl()->setTerminal(terminal->name(), taps());
     }
     finishLayout(b.bottom);
 }

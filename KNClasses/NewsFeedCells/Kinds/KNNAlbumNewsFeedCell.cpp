@@ -71,7 +71,7 @@ void KNNAlbumNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     if (const auto& description = item->photoDescription()) {
         if (!desLabel_) {
             desLabel_ = KNNCustomRichLabel::create();
-            desLabel_->setDelegate(std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+            desLabel_->setDelegate(taps());
             desLabel_->setBackgroundColor(gfx::Color::clearColor());
             desLabel_->setLineSpace(5);
             desLabel_->setFont(manager->fontForKey("_newsFeedSelfStatus"));
@@ -133,8 +133,7 @@ void KNNAlbumNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         locationLable()->setLineSpace(kPlaceLineSpace);
     }
     if (const auto& terminal = item->terminal(); terminal && cellTitleControl()) {
-        cellTitleControl()->setTerminal(terminal->name(),
-                                        std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+        cellTitleControl()->setTerminal(terminal->name(), taps());
     }
     finishLayout(y);
 }

@@ -113,7 +113,7 @@ double KNNBlogNewsFeedCell::layoutTexts(const std::shared_ptr<KNNCustomRichText>
                                         const std::shared_ptr<KNNCustomRichText>& content, double edge, double top,
                                         std::string_view titleColourKey, bool locked) {
     auto manager = KCResManager::getInstance();
-    const auto delegate = std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this());
+    const auto delegate = taps();
     double y = top;
     if (title) {
         if (!blogTitle_) {
@@ -189,8 +189,7 @@ void KNNBlogNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
                            KNNBlogNewsFeedCellFeedTitleKey, false);
     y = layoutTimeLine(edge, y);
     if (item->terminal() && cellTitleControl()) {
-        cellTitleControl()->setTerminal(item->terminal()->name(),
-                                        std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+        cellTitleControl()->setTerminal(item->terminal()->name(), taps());
     }
     if (item->type() != kPagePostType) {
         y = layoutFooter(*item, edge, y, false);

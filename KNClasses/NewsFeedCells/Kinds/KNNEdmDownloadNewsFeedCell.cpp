@@ -135,8 +135,7 @@ void KNNEdmDownloadNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     styleBlocks(*manager);
     layoutShareLine(edge, top, top + kBlockHeight);
     if (const auto& terminal = item->terminal(); terminal && cellTitleControl()) {
-        cellTitleControl()->setTerminal(terminal->name(),
-                                        std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+        cellTitleControl()->setTerminal(terminal->name(), taps());
     }
     finishLayout(top + kBlockHeight);
 }

@@ -139,7 +139,7 @@ double KNNFeedBodyCell::layoutPlace(const std::shared_ptr<KNNNewsFeedPlace>& pla
         locationLable_ = KNNCustomRichLabel::create();
         locationLable_->setLineSpace(KNNNewsFeedPlace::kLineSpace);
         KNNFeedBodyCellStylePlace(*locationLable_);
-        locationLable_->setDelegate(std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+        locationLable_->setDelegate(taps());
     }
     locationLable_->setRichData(place->name()->richData());
     locationLable_->setFrame(line.labelFrame);
@@ -191,7 +191,7 @@ double KNNFeedBodyCell::layoutFooter(const KNNFeedComments& comments, int32_t co
     }
     const gfx::Rect rowFrame(edge, y + KNNFeedCellFrame::kOperationRowGap, width,
                              KNNFeedCellFrame::kOperationRowHeight);
-    auto delegate = std::dynamic_pointer_cast<KNNNewsFeedUserOperationDelegate>(shared_from_this());
+    auto delegate = taps();
     if (!noShare && !item->gid().empty()) {
         operation_ = KNNNewsFeedUserOperationView::create(rowFrame, item->is_like(), delegate);
     } else {

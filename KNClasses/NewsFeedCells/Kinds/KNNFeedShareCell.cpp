@@ -36,7 +36,7 @@ double KNNFeedShareCell::sourceTitleHeight(const std::string& name, const gfx::F
 
 std::shared_ptr<KNNCustomRichLabel> KNNFeedShareCell::makeSourceLabel(std::string_view colourKey, bool copyEnabled) {
     auto label = KNNCustomRichLabel::create();
-    label->setDelegate(std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+    label->setDelegate(taps());
     label->setBackgroundColor(gfx::Color::clearColor());
     label->setTextColor(KCResManager::getInstance()->colorForKey(colourKey));
     label->setLineSpace(5);
@@ -71,8 +71,7 @@ double KNNFeedShareCell::layoutSourceTitle(const std::string& name, int64_t owne
     const double width = std::min(size.width, bounds().width() - left - 10);
     if (!sourceTitleCtl_) {
         sourceTitleCtl_ = KNNTitleControl::create({left, y, width, size.height}, contentView());
-        sourceTitleCtl_->setTitleControlDelegate(
-            std::dynamic_pointer_cast<KNNTitleControlDelegate>(shared_from_this()));
+        sourceTitleCtl_->setTitleControlDelegate(taps());
     }
     sourceTitleCtl_->setFrame({left, y, width, size.height});
     if (const auto& button = sourceTitleCtl_->nameBtn()) {
@@ -138,8 +137,7 @@ float KNNFeedShareCell::shareRowHeight(double y, const KNNNewsFeedFooterParts& p
 void KNNFeedShareCell::finishShare(const KNNNewsFeedFooterParts& parts, double edge, double top, double y) {
     layoutShareLine(edge, top, y);
     if (parts.terminal() && cellTitleControl()) {
-        cellTitleControl()->setTerminal(parts.terminal()->name(),
-                                        std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+        cellTitleControl()->setTerminal(parts.terminal()->name(), taps());
     }
     finishLayout(layoutFooter(parts, edge, y, false));
 }

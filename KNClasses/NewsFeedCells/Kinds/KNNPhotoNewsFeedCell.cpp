@@ -134,7 +134,7 @@ void KNNPhotoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     if (const auto& description = album.photoDescription()) {
         if (!desLabel_) {
             desLabel_ = KNNCustomRichLabel::create();
-            desLabel_->setDelegate(std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+            desLabel_->setDelegate(taps());
             desLabel_->setBackgroundColor(gfx::Color::clearColor());
             desLabel_->setLineSpace(5);
             desLabel_->setFont(manager->fontForKey("_newsFeedSelfStatus"));
@@ -229,8 +229,7 @@ void KNNPhotoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
                 header->timeLabel()->setFrame({});
             }
         } else if (footer.terminal()) {
-            header->setTerminal(footer.terminal()->name(),
-                                std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+            header->setTerminal(footer.terminal()->name(), taps());
         }
     }
     if (showsFooter(type)) {

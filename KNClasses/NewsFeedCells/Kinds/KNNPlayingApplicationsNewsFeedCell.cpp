@@ -194,8 +194,7 @@ void KNNPlayingApplicationsNewsFeedCell::layoutApp(const AppTexts& texts, const 
     shareLineView_->setFrame({appEdge(newsFeedCellType()), b.top, 0.5, b.bottom - b.top});
     contentView()->addSubview(shareLineView_);
     if (texts.terminal && cellTitleControl()) {
-        cellTitleControl()->setTerminal(texts.terminal->name(),
-                                        std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+        cellTitleControl()->setTerminal(texts.terminal->name(), taps());
     }
     finishLayout(b.bottom);
 }

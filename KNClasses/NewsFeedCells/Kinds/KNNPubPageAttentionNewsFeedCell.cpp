@@ -54,8 +54,7 @@ void KNNPubPageAttentionNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         if (!pubPageTitle_) {
             pubPageTitle_ =
                 KNNTitleControl::create({edge, y, width, size.height}, contentView(), static_cast<int32_t>(limit));
-            pubPageTitle_->setTitleControlDelegate(
-                std::dynamic_pointer_cast<KNNTitleControlDelegate>(shared_from_this()));
+            pubPageTitle_->setTitleControlDelegate(taps());
         }
         pubPageTitle_->setFrame({edge, y, width, size.height});
         if (const auto font = manager->fontForKey(kPageNameStyleKey); font && pubPageTitle_->nameBtn()) {

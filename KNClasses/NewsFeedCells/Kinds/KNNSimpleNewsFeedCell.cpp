@@ -55,7 +55,7 @@ void KNNSimpleNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     if (const auto& content = item->content()) {
         if (!simpleContent_) {
             simpleContent_ = KNNCustomRichLabel::create();
-            simpleContent_->setDelegate(std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+            simpleContent_->setDelegate(taps());
             simpleContent_->setBackgroundColor(gfx::Color::clearColor());
             simpleContent_->setHighlightTextColor(gfx::Color::redColor());
             simpleContent_->setLineSpace(2);
@@ -74,8 +74,7 @@ void KNNSimpleNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     }
     y = layoutPlace(item->place(), edge, y);
     if (item->terminal() && cellTitleControl()) {
-        cellTitleControl()->setTerminal(item->terminal()->name(),
-                                        std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+        cellTitleControl()->setTerminal(item->terminal()->name(), taps());
     }
     y = layoutFooter(*item, edge, y, hidesShare(item->type()));
     finishLayout(y);

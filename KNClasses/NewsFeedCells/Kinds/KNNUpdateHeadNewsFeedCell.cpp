@@ -55,8 +55,7 @@ void KNNUpdateHeadNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         contentView()->addSubview(photoLayer_);
     }
     if (item->terminal() && cellTitleControl()) {
-        cellTitleControl()->setTerminal(item->terminal()->name(),
-                                        std::dynamic_pointer_cast<KNNCustomRichLabelDelegate>(shared_from_this()));
+        cellTitleControl()->setTerminal(item->terminal()->name(), taps());
     }
     finishLayout(KNNFeedCellFrame::kHeaderBottom + photoLayer_->getLayerHeight());
 }
