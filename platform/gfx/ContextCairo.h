@@ -12,7 +12,7 @@ namespace gfx::context_cairo {
 
 using SurfacePtr = std::shared_ptr<cairo_surface_t>;
 
-inline SurfacePtr adopt(cairo_surface_t* s) {
+static SurfacePtr adopt(cairo_surface_t* s) {
     if (!s || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         if (s)
             cairo_surface_destroy(s);
@@ -26,13 +26,13 @@ struct PatternDeleter {
 };
 using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
 
-inline cairo_matrix_t toCairo(const AffineTransform& t) {
+static cairo_matrix_t toCairo(const AffineTransform& t) {
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
     return m;
 }
 
-inline cairo_filter_t filterFor(InterpolationQuality q) {
+static cairo_filter_t filterFor(InterpolationQuality q) {
     switch (q) {
     case InterpolationQuality::None:
         return CAIRO_FILTER_NEAREST;
@@ -50,7 +50,7 @@ inline cairo_filter_t filterFor(InterpolationQuality q) {
 inline const cairo_user_data_key_t kBitmapKey{};
 
 // A read-only cairo surface over an image's bitmap; the surface keeps the bitmap alive.
-inline SurfacePtr surfaceFor(std::shared_ptr<const Bitmap> bitmap) {
+static SurfacePtr surfaceFor(std::shared_ptr<const Bitmap> bitmap) {
     if (!bitmap)
         return nullptr;
     // cairo takes a mutable pointer but only reads a surface used as a source.
