@@ -5,6 +5,7 @@
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
+#include "platform/ui/OptionalSubview.h"
 
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Context.h"
@@ -14,19 +15,32 @@
 
 namespace {
 
-// One line cut at its tail, at most the box's size.
-ui::LabelPtr recommendedGroupLine(const std::string& text, const gfx::Font& font, const gfx::Color& colour,
-                                  const gfx::Rect& box) {
-    auto label = ui::Label::create();
+// One line cut at its tail, at most the box's size: made when there is text for it and placed in the box,
+// above `below` when given; none without text.
+void recommendedGroupLine(ui::View& page, ui::LabelPtr& label, const std::string& text, const gfx::Font& font,
+                          const gfx::Color& colour, const gfx::Rect& box, const ui::ViewPtr& below) {
+    const auto make = [&] {
+        auto line = ui::Label::create();
+        line->setFont(font);
+        line->setTextColor(colour);
+        line->setBackgroundColor(gfx::Color::clearColor());
+        line->setNumberOfLines(1);
+        line->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
+        return line;
+    };
+    const auto place = [&](const ui::LabelPtr& line) {
+        if (below) {
+            page.insertSubviewAbove(line, below);
+        } else {
+            page.insertSubview(line, 0);
+        }
+    };
+    if (!ui::keepSubviewWhile(!text.empty(), label, make, place)) {
+        return;
+    }
     label->setText(text);
-    label->setFont(font);
-    label->setTextColor(colour);
-    label->setBackgroundColor(gfx::Color::clearColor());
-    label->setNumberOfLines(1);
-    label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
     const gfx::Size size = gfx::TextMeasure::size(text, font, box.size);
     label->setFrame({box.x(), box.y(), std::min(size.width, box.width()), std::min(size.height, box.height())});
-    return label;
 }
 
 } // namespace
@@ -45,30 +59,21 @@ KNNLBSGroupRecommendedView::KNNLBSGroupRecommendedView(std::shared_ptr<KNNSocial
     : ui::View({static_cast<double>(index) * kPageStride, 0, kPageWidth, kPageHeight}), item_(std::move(item)),
       index_(index) {}
 
+bool KNNLBSGroupRecommendedView::showRecord(std::shared_ptr<KNNSocialGraphicFeedItem> item, size_t index) {
+    if (reported_ || !item || !item->newsfeedrecords() || index >= item->newsfeedrecords()->size()) {
+        return false;
+    }
+    item_ = std::move(item);
+    index_ = index;
+    setFrame({static_cast<double>(index) * kPageStride, 0, kPageWidth, kPageHeight});
+    fill();
+    return true;
+}
+
 void KNNLBSGroupRecommendedView::build() {
     setBackgroundColor(gfx::Color::clearColor());
     const auto manager = KCResManager::getInstance();
-    const base::Value& record = (*item_->newsfeedrecords())[index_];
-    type_ = static_cast<int32_t>(KNNNewsFeedItemBase::intForKey("type", record));
-    if (const std::string url = KNNNewsFeedItemBase::stringForKey("main_url", record); !url.empty()) {
-        imageView_ = ui::ImageView::create({0, 0, 80, 80});
-        imageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
-        imageView_->setClipsToBounds(true);
-        imageView_->setBackgroundColor(
-            manager->colorForKey("_imageViewDefaultBgColor").value_or(gfx::Color::lightGrayColor()));
-        UIImageViewWebCache::setImageWithURL(imageView_, url);
-        addSubview(imageView_);
-    }
-    if (const std::string name = KNNNewsFeedItemBase::stringForKey("user_name", record); !name.empty()) {
-        nameLabel_ = recommendedGroupLine(name, gfx::Font::systemFont(16), gfx::Color::blackColor(), {90, 5, 170, 16});
-        addSubview(nameLabel_);
-    }
-    if (const std::string line = KNNNewsFeedItemBase::stringForKey("explanation", record); !line.empty()) {
-        content_ = recommendedGroupLine(line, gfx::Font::systemFont(12), gfx::Color::white(0.5), {90, 31, 170, 13});
-        addSubview(content_);
-    }
     attentionButton_ = ui::Button::create({197, 44, 65, 28});
-    attentionButton_->setTitle(std::string(kJoinTitle), ui::ControlStateNormal);
     skinButton();
     attentionButton_->setBackgroundImage(
         UIImageKNAdditions::middleStretchableImageWithKey("lbs_item_cell_blue_button_disable"),
@@ -79,6 +84,37 @@ void KNNLBSGroupRecommendedView::build() {
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNNLBSGroupRecommendedView& card, ui::Control&) { card.attentionButtonAction(); }));
     addSubview(attentionButton_);
+    fill();
+}
+
+void KNNLBSGroupRecommendedView::fill() {
+    const base::Value& record = (*item_->newsfeedrecords())[index_];
+    type_ = static_cast<int32_t>(KNNNewsFeedItemBase::intForKey("type", record));
+    if (const std::string url = KNNNewsFeedItemBase::stringForKey("main_url", record); url.empty()) {
+        if (imageView_) {
+            UIImageViewWebCache::cancelCurrentImageLoad(*imageView_);
+            imageView_->removeFromSuperview();
+            imageView_.reset();
+        }
+    } else {
+        if (!imageView_) {
+            imageView_ = ui::ImageView::create({0, 0, 80, 80});
+            imageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+            imageView_->setClipsToBounds(true);
+            imageView_->setBackgroundColor(KCResManager::getInstance()
+                                               ->colorForKey("_imageViewDefaultBgColor")
+                                               .value_or(gfx::Color::lightGrayColor()));
+            insertSubview(imageView_, 0);
+        }
+        UIImageViewWebCache::setImageWithURL(imageView_, url);
+    }
+    recommendedGroupLine(*this, nameLabel_, KNNNewsFeedItemBase::stringForKey("user_name", record),
+                         gfx::Font::systemFont(16), gfx::Color::blackColor(), {90, 5, 170, 16}, imageView_);
+    recommendedGroupLine(*this, content_, KNNNewsFeedItemBase::stringForKey("explanation", record),
+                         gfx::Font::systemFont(12), gfx::Color::white(0.5), {90, 31, 170, 13},
+                         nameLabel_ ? ui::ViewPtr(nameLabel_) : ui::ViewPtr(imageView_));
+    attentionButton_->setTitle(std::string(kJoinTitle), ui::ControlStateNormal);
+    attentionButton_->setEnabled(true);
 }
 
 void KNNLBSGroupRecommendedView::skinButton() {
@@ -106,6 +142,7 @@ void KNNLBSGroupRecommendedView::handleAction(int32_t code) {
     if (!delegate_ || !item_->newsfeedrecords() || index_ >= item_->newsfeedrecords()->size()) {
         return;
     }
+    reported_ = true;
     delegate_(code, item_, index_, *this);
 }
 

@@ -40,6 +40,11 @@ public:
                                                                     size_t index);
     KNNLBSGroupRecommendedView(std::shared_ptr<KNNSocialGraphicFeedItem> item, size_t index);
 
+    // The page made over for the record at `index` of another card, keeping its subviews: what a new page
+    // would show. False, with the page left alone, when the card has no record there or the page has told
+    // its handler of a tap (an answer may still come to it).
+    bool showRecord(std::shared_ptr<KNNSocialGraphicFeedItem> item, size_t index);
+
     void setDelegate(Handler handler) { delegate_ = std::move(handler); }
     void attentionButtonAction();
     void handleAction(int32_t code);
@@ -58,12 +63,14 @@ public:
 
 private:
     void build();
+    void fill();
     void skinButton();
 
     std::shared_ptr<KNNSocialGraphicFeedItem> item_;
     size_t index_ = 0;
     int32_t type_ = 0;
     Handler delegate_;
+    bool reported_ = false;
     ui::ImageViewPtr imageView_;
     ui::LabelPtr nameLabel_;
     ui::LabelPtr content_;

@@ -41,8 +41,17 @@ std::shared_ptr<KNNAppsRecommendView>
 KNNAppsRecommendView::create(std::shared_ptr<KNNAppsRecomendItem> app, size_t index, bool isEnd,
                              const std::shared_ptr<KNNSocialGraphicFeedItem>& item) {
     auto page = std::make_shared<KNNAppsRecommendView>(std::move(app), index, item);
-    page->build(isEnd);
+    page->build();
+    page->fill(isEnd);
     return page;
+}
+
+void KNNAppsRecommendView::showRecord(std::shared_ptr<KNNAppsRecomendItem> app, size_t index, bool isEnd,
+                                      const std::shared_ptr<KNNSocialGraphicFeedItem>& item) {
+    app_ = app ? std::move(app) : std::make_shared<KNNAppsRecomendItem>();
+    item_ = item;
+    setFrame({static_cast<double>(index) * kPageWidth, 0, kPageWidth, kPageHeight});
+    fill(isEnd);
 }
 
 KNNAppsRecommendView::KNNAppsRecommendView(std::shared_ptr<KNNAppsRecomendItem> app, size_t index,
@@ -50,30 +59,36 @@ KNNAppsRecommendView::KNNAppsRecommendView(std::shared_ptr<KNNAppsRecomendItem> 
     : ui::View({static_cast<double>(index) * kPageWidth, 0, kPageWidth, kPageHeight}),
       app_(app ? std::move(app) : std::make_shared<KNNAppsRecomendItem>()), item_(item) {}
 
-void KNNAppsRecommendView::build(bool isEnd) {
+void KNNAppsRecommendView::build() {
     backgroundImage_ = ui::ImageView::create(gfx::Rect{0, 0, 274, kPageHeight});
     addSubview(backgroundImage_);
     photoLayerImage_ = ui::ImageView::create(gfx::Rect{11, 16.5, 51, 51});
     addSubview(photoLayerImage_);
     appIconView_ = ui::ImageView::create(gfx::Rect{0, 0, 51, 51});
     photoLayerImage_->addSubview(appIconView_);
-    UIImageViewWebCache::setImageWithURL(appIconView_, app_->imageUrl());
 
-    nameLabel_ = KNNAppsRecommendViewLabel(app_->appName());
+    nameLabel_ = KNNAppsRecommendViewLabel({});
     nameLabel_->setFont(gfx::Font::boldSystemFont(15));
-    reasonLabel_ = KNNAppsRecommendViewLabel(app_->recommendMsg());
-    downloadCountLabel_ = KNNAppsRecommendViewLabel(std::to_string(app_->downloadCount()) + "人已经下载");
+    reasonLabel_ = KNNAppsRecommendViewLabel({});
+    downloadCountLabel_ = KNNAppsRecommendViewLabel({});
     addSubview(nameLabel_);
     addSubview(reasonLabel_);
     addSubview(downloadCountLabel_);
 
     downloadButton_ = ui::Button::create(gfx::Rect{189, 32, 65, 28});
-    downloadButton_->setTitle(app_->buttonMsg().empty() ? std::string(kDefaultButtonTitle) : app_->buttonMsg(),
-                              ui::ControlStateNormal);
     downloadButton_->addTarget(
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNNAppsRecommendView& self, ui::Control&) { self.downloadButtonClick(); }));
     addSubview(downloadButton_);
+}
+
+void KNNAppsRecommendView::fill(bool isEnd) {
+    UIImageViewWebCache::setImageWithURL(appIconView_, app_->imageUrl());
+    nameLabel_->setText(app_->appName());
+    reasonLabel_->setText(app_->recommendMsg());
+    downloadCountLabel_->setText(std::to_string(app_->downloadCount()) + "人已经下载");
+    downloadButton_->setTitle(app_->buttonMsg().empty() ? std::string(kDefaultButtonTitle) : app_->buttonMsg(),
+                              ui::ControlStateNormal);
     applySkin("_hotRecNewsFeedExplain");
     if (isEnd) {
         photoLayerImage_->setImage(nullptr);

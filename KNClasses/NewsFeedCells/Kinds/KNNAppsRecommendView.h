@@ -27,6 +27,10 @@ public:
     KNNAppsRecommendView(std::shared_ptr<KNNAppsRecomendItem> app, size_t index,
                          const std::shared_ptr<KNNSocialGraphicFeedItem>& item);
 
+    // The page made over for another application of a card, keeping its subviews: what a new page would show.
+    void showRecord(std::shared_ptr<KNNAppsRecomendItem> app, size_t index, bool isEnd,
+                    const std::shared_ptr<KNNSocialGraphicFeedItem>& item);
+
     void setDelegate(const std::shared_ptr<NewsFeedTableCellDelegate>& delegate) { delegate_ = delegate; }
     void downloadButtonClick() { report(KNNFeedActionCode::RecommendedAppDownload); }
     void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
@@ -42,7 +46,8 @@ public:
     const ui::ButtonPtr& downloadButton() const { return downloadButton_; }
 
 private:
-    void build(bool isEnd);
+    void build();
+    void fill(bool isEnd);
     // The reason's colour is the one thing a skin change gives another key than the first build.
     void applySkin(std::string_view reasonColourKey);
     void report(KNNFeedActionCode code);

@@ -72,8 +72,6 @@ gfx::ImagePtr KNNCommendFriendView::pageBackground() {
 std::shared_ptr<AddFriendButton>
 AddFriendButton::create(const gfx::Rect& frame, const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index) {
     auto button = std::make_shared<AddFriendButton>(frame);
-    button->item_ = item;
-    button->index_ = index;
     button->addTarget(button.get(), ui::ControlEventTouchUpInside,
                       base::bindWeak(std::weak_ptr<AddFriendButton>(button), [](AddFriendButton& self, ui::Control&) {
                           self.addFriendButtonActionWithoutMessage();
@@ -84,11 +82,17 @@ AddFriendButton::create(const gfx::Rect& frame, const std::shared_ptr<KNNSocialG
                        [](AddFriendButton& self, const base::Notification& notification) {
                            self.addFriendSucceed(notification);
                        }));
-    const base::Value* record = button->record();
-    const bool added = record && KNNNewsFeedItemBase::boolForKey("already_add", *record);
-    button->setTitle(std::string(added ? kSentTitle : kAddTitle), ui::ControlStateNormal);
-    button->setEnabled(!added);
+    button->showRecord(item, index);
     return button;
+}
+
+void AddFriendButton::showRecord(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index) {
+    item_ = item;
+    index_ = index;
+    const base::Value* person = record();
+    const bool added = person && KNNNewsFeedItemBase::boolForKey("already_add", *person);
+    setTitle(std::string(added ? kSentTitle : kAddTitle), ui::ControlStateNormal);
+    setEnabled(!added);
 }
 
 AddFriendButton::AddFriendButton(const gfx::Rect& frame) : ui::Button(frame) {
@@ -187,9 +191,21 @@ int64_t KNNCommendFriendView::feedId() const {
     return item ? item->feedId() : 0;
 }
 
+bool KNNCommendFriendView::showRecord(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index, bool isEnd) {
+    if (isEnd != isEndView_ || !reusable()) {
+        return false;
+    }
+    item_ = item;
+    index_ = index;
+    setFrame({static_cast<double>(index) * kPageWidth, 0, kPageWidth, kPageHeight});
+    if (!isEndView_) {
+        resetActionButton();
+    }
+    fill();
+    return true;
+}
+
 void KNNCommendFriendView::build() {
-    auto manager = KCResManager::getInstance();
-    const base::Value* person = record();
     backgroundImage_ = ui::ImageView::create({0, 0, 274, kPageHeight});
     addSubview(backgroundImage_);
     photoLayerImage_ = ui::ImageView::create({0, 0, kPageHeight, kPageHeight});
@@ -197,6 +213,27 @@ void KNNCommendFriendView::build() {
     photoLayerImage_->addSubview(friendview_);
     addSubview(photoLayerImage_);
     if (!isEndView_) {
+        nameLabel_ = KNNCommendFriendViewLabel({});
+        reasonLabel_ = KNNCommendFriendViewLabel({});
+        // One line each: a long name or reason keeps its both ends.
+        nameLabel_->setLineBreakMode(gfx::LineBreakMode::TruncateMiddle);
+        reasonLabel_->setLineBreakMode(gfx::LineBreakMode::TruncateMiddle);
+        addSubview(nameLabel_);
+        addSubview(reasonLabel_);
+        addActionButton();
+    } else {
+        moreFriendLabel_ = KNNCommendFriendViewLabel("更多好友");
+        addSubview(moreFriendLabel_);
+    }
+    fill();
+}
+
+void KNNCommendFriendView::fill() {
+    if (!isEndView_) {
+        const base::Value* person = record();
+        // As a new head: no picture, no backdrop, until this person's comes.
+        friendview_->setContentMode(ui::ContentMode::ScaleToFill);
+        friendview_->setBackgroundColor(std::nullopt);
         std::weak_ptr<ui::ImageView> weakHead = friendview_;
         UIImageViewWebCache::setImageWithURL(
             friendview_, KNNCommendFriendViewText(person, "main_url"), nullptr,
@@ -217,25 +254,21 @@ void KNNCommendFriendView::build() {
                     base::log(base::LogLevel::Warning, "ERROR::" + error->localizedDescription());
                 }
             });
-        nameLabel_ = KNNCommendFriendViewLabel(KNNCommendFriendViewText(person, "user_name"));
-        reasonLabel_ = KNNCommendFriendViewLabel(KNNCommendFriendViewText(person, "explain"));
-        // One line each: a long name or reason keeps its both ends.
-        nameLabel_->setLineBreakMode(gfx::LineBreakMode::TruncateMiddle);
-        reasonLabel_->setLineBreakMode(gfx::LineBreakMode::TruncateMiddle);
-        addSubview(nameLabel_);
-        addSubview(reasonLabel_);
-        addActionButton();
-    } else {
-        moreFriendLabel_ = KNNCommendFriendViewLabel("更多好友");
-        addSubview(moreFriendLabel_);
+        nameLabel_->setText(KNNCommendFriendViewText(person, "user_name"));
+        reasonLabel_->setText(KNNCommendFriendViewText(person, "explain"));
     }
-    (void)manager;
     changeSkinAction();
 }
 
 void KNNCommendFriendView::addActionButton() {
     addfriendbtn_ = AddFriendButton::create({189, 32, 65, 28}, item_.lock(), index_);
     addSubview(addfriendbtn_);
+}
+
+void KNNCommendFriendView::resetActionButton() {
+    if (addfriendbtn_) {
+        addfriendbtn_->showRecord(item_.lock(), index_);
+    }
 }
 
 void KNNCommendFriendView::changeSkinAction() {

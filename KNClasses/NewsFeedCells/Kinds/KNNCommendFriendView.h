@@ -25,6 +25,8 @@ public:
     static std::shared_ptr<AddFriendButton> create(const gfx::Rect& frame,
                                                    const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index);
     explicit AddFriendButton(const gfx::Rect& frame);
+    // Now the button of the record at `index`: its title and state follow that record.
+    void showRecord(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index);
 
     void addFriendButtonActionWithoutMessage();
     void changeButtonStatus(bool added);
@@ -58,6 +60,10 @@ public:
     }
     KNNCommendFriendView(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index, bool isEnd);
 
+    // The page made over for the record at `index` of another card, keeping its subviews: what a new page
+    // would show. False, with the page left alone, when it is the other kind of page or cannot be reused.
+    bool showRecord(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index, bool isEnd);
+
     // The framed background the card's pages share, stretched between caps of 5.
     static gfx::ImagePtr pageBackground();
 
@@ -77,12 +83,17 @@ protected:
     virtual double nameTop() const { return 24; }
     // The page's button, added last; the people page's asks for friendship.
     virtual void addActionButton();
+    // Whether the page may show another record (a page waiting for an answer may not).
+    virtual bool reusable() const { return true; }
+    // The button set as for a new page of the current record.
+    virtual void resetActionButton();
     const base::Value* record() const;
     const std::weak_ptr<KNNSocialGraphicFeedItem>& cardItem() const { return item_; }
     size_t recordIndex() const { return index_; }
 
 private:
     void build();
+    void fill();
 
     std::weak_ptr<KNNSocialGraphicFeedItem> item_;
     size_t index_ = 0;

@@ -4,31 +4,35 @@
 #include "KNClasses/Floors/Settings/KNStatistician.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotPhotosView.h"
 
-void KNNFeedCardPages::addHotPhotoPages(ui::ScrollView& strip, const std::shared_ptr<KNNSocialGraphicFeedItem>& card,
-                                        size_t shown) {
-    for (size_t i = 0; i < shown; ++i) {
-        strip.addSubview(KNNHotPhotosView::create(card, i, false));
+ui::ViewPtr KNNFeedCardPages::hotPhotoPage(const ui::ViewPtr& reused,
+                                           const std::shared_ptr<KNNSocialGraphicFeedItem>& card, size_t index,
+                                           bool isEnd) {
+    if (const auto page = std::dynamic_pointer_cast<KNNHotPhotosView>(reused);
+        page && page->showRecord(card, index, isEnd)) {
+        return page;
     }
-    strip.addSubview(KNNHotPhotosView::create(card, shown, true));
+    return KNNHotPhotosView::create(card, index, isEnd);
 }
 
-void KNNFeedCardPages::addGroupPages(ui::ScrollView& strip, const std::shared_ptr<KNNSocialGraphicFeedItem>& card,
-                                     size_t shown, const std::shared_ptr<NewsFeedTableCellDelegate>& delegate) {
-    const std::weak_ptr<NewsFeedTableCellDelegate> weakDelegate = delegate;
-    for (size_t i = 0; i < shown; ++i) {
-        auto page = KNNLBSGroupRecommendedView::initWithItem(card, i);
-        if (!page) {
-            continue;
-        }
-        page->setDelegate([weakDelegate](int32_t code, const std::shared_ptr<KNNSocialGraphicFeedItem>& item,
-                                         size_t index, KNNLBSGroupRecommendedView& tapped) {
-            if (const auto screen = weakDelegate.lock()) {
-                screen->newsFeedTableCellActionIndex(code, item, static_cast<int32_t>(index),
-                                                     std::static_pointer_cast<ui::View>(tapped.shared_from_this()));
-            }
-        });
-        strip.addSubview(page);
+ui::ViewPtr KNNFeedCardPages::groupPage(const ui::ViewPtr& reused,
+                                        const std::shared_ptr<KNNSocialGraphicFeedItem>& card, size_t index,
+                                        const std::shared_ptr<NewsFeedTableCellDelegate>& delegate) {
+    auto page = std::dynamic_pointer_cast<KNNLBSGroupRecommendedView>(reused);
+    if (!page || !page->showRecord(card, index)) {
+        page = KNNLBSGroupRecommendedView::initWithItem(card, index);
     }
+    if (!page) {
+        return nullptr;
+    }
+    const std::weak_ptr<NewsFeedTableCellDelegate> weakDelegate = delegate;
+    page->setDelegate([weakDelegate](int32_t code, const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t at,
+                                     KNNLBSGroupRecommendedView& tapped) {
+        if (const auto screen = weakDelegate.lock()) {
+            screen->newsFeedTableCellActionIndex(code, item, static_cast<int32_t>(at),
+                                                 std::static_pointer_cast<ui::View>(tapped.shared_from_this()));
+        }
+    });
+    return page;
 }
 
 bool KNNFeedCardPages::changeSkin(const std::shared_ptr<ui::View>& page, KCResManager& manager) {

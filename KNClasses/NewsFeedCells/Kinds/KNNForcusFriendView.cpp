@@ -13,12 +13,17 @@ std::shared_ptr<KNNForcusFriendView> KNNForcusFriendView::create(const std::shar
 
 void KNNForcusFriendView::addActionButton() {
     forcusBtn_ = ui::Button::create({189, 32, 65, 28});
-    forcusBtn_->setTitle("加为关注", ui::ControlStateNormal);
+    forcusBtn_->setTitle(std::string(kAskTitle), ui::ControlStateNormal);
     AddFriendButton::styleBlueButton(*forcusBtn_);
     forcusBtn_->addTarget(
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNNForcusFriendView& self, ui::Control&) { self.addForcusFriend(); }));
     addSubview(forcusBtn_);
+}
+
+void KNNForcusFriendView::resetActionButton() {
+    forcusBtn_->setTitle(std::string(kAskTitle), ui::ControlStateNormal);
+    forcusBtn_->setEnabled(true);
 }
 
 void KNNForcusFriendView::addForcusFriend() {
@@ -35,6 +40,7 @@ void KNNForcusFriendView::addForcusFriend() {
         return;
     }
     forcusBtn_->setEnabled(false);
+    asked_ = true;
     auto request = KCBaseRequest::create();
     std::weak_ptr<ui::Button> weakButton = forcusBtn_;
     request->setOnCompletion(base::bindWeak(weakButton, [](ui::Button& button, const base::Value&) {

@@ -10,6 +10,7 @@
 class KNNForcusFriendView : public KNNCommendFriendView {
 public:
     static constexpr std::string_view kMethod = "friends/addFocusFriend";
+    static constexpr std::string_view kAskTitle = "加为关注";
 
     static std::shared_ptr<KNNForcusFriendView> create(const std::shared_ptr<KNNSocialGraphicFeedItem>& item,
                                                        size_t index);
@@ -22,7 +23,11 @@ public:
 protected:
     double nameTop() const override { return 34; }
     void addActionButton() override;
+    // Its answer would change the button of whichever record the page shows by then.
+    bool reusable() const override { return !asked_; }
+    void resetActionButton() override;
 
 private:
     ui::ButtonPtr forcusBtn_;
+    bool asked_ = false;
 };

@@ -6,6 +6,9 @@
 #include "core/Skin/KCResManager.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/TextMeasure.h"
+#include "platform/ui/OptionalSubview.h"
+
+#include <functional>
 
 namespace {
 
@@ -13,18 +16,34 @@ constexpr double kHotNewsFeedPageWidth = 280;
 constexpr double kHotNewsFeedPageHeight = 110;
 constexpr double kHotNewsFeedIconSide = 24;
 
-ui::LabelPtr KNNHotNewsFeedViewLabel(const std::string& text, double fontSize, gfx::Size box, double grey,
-                                     gfx::TextAlignment alignment) {
+// A label of the page, on one line cut at its tail unless told otherwise.
+ui::LabelPtr KNNHotNewsFeedViewLabel(double fontSize, double grey, gfx::TextAlignment alignment) {
     auto label = ui::Label::create();
     label->setFont(gfx::Font::systemFont(fontSize));
-    label->setText(text);
     label->setBackgroundColor(gfx::Color::clearColor());
     label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
     label->setTextAlignment(alignment);
     label->setTextColor(gfx::Color::white(grey / 255));
-    const gfx::Size size = gfx::TextMeasure::size(text, label->font(), box, gfx::LineBreakMode::TruncateTail);
-    label->setFrame({0, 0, size.width, size.height});
     return label;
+}
+
+// The label's text, at the size it takes within the box.
+gfx::Size KNNHotNewsFeedViewText(ui::Label& label, const std::string& text, gfx::Size box) {
+    label.setText(text);
+    return gfx::TextMeasure::size(text, label.font(), box, gfx::LineBreakMode::TruncateTail);
+}
+
+// The label when there is text for it (made the first time and put above `below`, or in front when none),
+// none otherwise.
+void KNNHotNewsFeedViewLine(ui::View& page, ui::LabelPtr& label, const std::string& text,
+                            const std::function<ui::LabelPtr()>& make, const ui::ViewPtr& below) {
+    ui::keepSubviewWhile(!text.empty(), label, make, [&](const ui::LabelPtr& line) {
+        if (below) {
+            page.insertSubviewAbove(line, below);
+        } else {
+            page.addSubview(line);
+        }
+    });
 }
 
 } // namespace
@@ -62,8 +81,23 @@ std::shared_ptr<KNNHotNewsFeedView> KNNHotNewsFeedView::create(const std::shared
         return nullptr;
     }
     auto page = std::make_shared<KNNHotNewsFeedView>(item, index);
-    page->build();
+    page->icon_ = std::make_shared<KNNIconView>(
+        gfx::Rect{0, kHotNewsFeedPageHeight - kHotNewsFeedIconSide, kHotNewsFeedIconSide, kHotNewsFeedIconSide});
+    page->icon_->setBackgroundImage(KCResManager::getInstance()->imageForKey("icon_background"));
+    page->addSubview(page->icon_);
+    page->fill();
     return page;
+}
+
+bool KNNHotNewsFeedView::showRecord(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index) {
+    if (!item || !item->newsfeedrecords() || index >= item->newsfeedrecords()->size()) {
+        return false;
+    }
+    item_ = item;
+    index_ = index;
+    setFrame({static_cast<double>(index) * kPageStride, 0, kHotNewsFeedPageWidth, kHotNewsFeedPageHeight});
+    fill();
+    return true;
 }
 
 KNNHotNewsFeedView::KNNHotNewsFeedView(std::shared_ptr<KNNSocialGraphicFeedItem> item, size_t index)
@@ -80,48 +114,60 @@ gfx::ImagePtr KNNHotNewsFeedView::getIconImage(int32_t sourceType) {
     return KCResManager::getInstance()->imageForKey(kIcons[sourceType - 1]);
 }
 
-void KNNHotNewsFeedView::build() {
+void KNNHotNewsFeedView::fill() {
     const base::Value& record = (*item_->newsfeedrecords())[index_];
-    auto manager = KCResManager::getInstance();
     double x = 0;
-    const std::string thumb = KNNNewsFeedItemBase::textForKey("img_thumb", record);
-    if (!thumb.empty()) {
-        imageView_ = ui::ImageView::create({0, 0, kHotNewsFeedPageHeight, kHotNewsFeedPageHeight});
-        imageView_->setClipsToBounds(true);
-        imageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
-        if (const auto colour = manager->colorForKey("_imageViewDefaultBgColor")) {
-            imageView_->setBackgroundColor(*colour);
+    if (const std::string thumb = KNNNewsFeedItemBase::textForKey("img_thumb", record); thumb.empty()) {
+        if (imageView_) {
+            UIImageViewWebCache::cancelCurrentImageLoad(*imageView_);
+            imageView_->removeFromSuperview();
+            imageView_.reset();
         }
-        addSubview(imageView_);
+    } else {
+        if (!imageView_) {
+            imageView_ = ui::ImageView::create({0, 0, kHotNewsFeedPageHeight, kHotNewsFeedPageHeight});
+            imageView_->setClipsToBounds(true);
+            imageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+            if (const auto colour = KCResManager::getInstance()->colorForKey("_imageViewDefaultBgColor")) {
+                imageView_->setBackgroundColor(*colour);
+            }
+            insertSubview(imageView_, 0);
+        }
         x = kHotNewsFeedPageHeight;
         UIImageViewWebCache::setImageWithURL(imageView_, thumb);
     }
-    icon_ = std::make_shared<KNNIconView>(
-        gfx::Rect{0, kHotNewsFeedPageHeight - kHotNewsFeedIconSide, kHotNewsFeedIconSide, kHotNewsFeedIconSide});
-    icon_->setBackgroundImage(manager->imageForKey("icon_background"));
     icon_->setImageIcon(getIconImage(KNNNewsFeedItemBase::intForKey("source_type", record)));
-    addSubview(icon_);
     x += 10;
 
     double titleHeight = 0;
-    if (const std::string text = KNNNewsFeedItemBase::stringForKey("title", record); !text.empty()) {
-        title_ = KNNHotNewsFeedViewLabel(text, 14, {150, 15}, 33, gfx::TextAlignment::Left);
-        title_->setFrame({x, 8, title_->frame().width(), title_->frame().height()});
-        titleHeight = title_->frame().height();
-        addSubview(title_);
+    const std::string title = KNNNewsFeedItemBase::stringForKey("title", record);
+    KNNHotNewsFeedViewLine(
+        *this, title_, title, [] { return KNNHotNewsFeedViewLabel(14, 33, gfx::TextAlignment::Left); }, icon_);
+    if (title_) {
+        const gfx::Size size = KNNHotNewsFeedViewText(*title_, title, {150, 15});
+        title_->setFrame({x, 8, size.width, size.height});
+        titleHeight = size.height;
     }
-    if (const std::string text = KNNNewsFeedItemBase::stringForKey("explain", record); !text.empty()) {
-        content_ = KNNHotNewsFeedViewLabel(text, 11, {150, 60}, 80, gfx::TextAlignment::Left);
-        content_->setNumberOfLines(0);
-        content_->setFrame({x, 8 + titleHeight + 4, content_->frame().width(), content_->frame().height()});
-        addSubview(content_);
+    const std::string explain = KNNNewsFeedItemBase::stringForKey("explain", record);
+    KNNHotNewsFeedViewLine(
+        *this, content_, explain,
+        [] {
+            auto label = KNNHotNewsFeedViewLabel(11, 80, gfx::TextAlignment::Left);
+            label->setNumberOfLines(0);
+            return label;
+        },
+        title_ ? ui::ViewPtr(title_) : ui::ViewPtr(icon_));
+    if (content_) {
+        const gfx::Size size = KNNHotNewsFeedViewText(*content_, explain, {150, 60});
+        content_->setFrame({x, 8 + titleHeight + 4, size.width, size.height});
     }
-    if (const std::string text = KNNNewsFeedItemBase::stringForKey("user_name", record); !text.empty()) {
-        nameLabel_ = KNNHotNewsFeedViewLabel(text, 11, {150, 11}, 33, gfx::TextAlignment::Right);
-        const gfx::Size size = nameLabel_->frame().size;
+    const std::string name = KNNNewsFeedItemBase::stringForKey("user_name", record);
+    KNNHotNewsFeedViewLine(
+        *this, nameLabel_, name, [] { return KNNHotNewsFeedViewLabel(11, 33, gfx::TextAlignment::Right); }, nullptr);
+    if (nameLabel_) {
+        const gfx::Size size = KNNHotNewsFeedViewText(*nameLabel_, name, {150, 11});
         // Right edge 10 in from the page's, bottom edge 7 above its bottom.
         nameLabel_->setFrame({270 - size.width, 103 - size.height, size.width, size.height});
-        addSubview(nameLabel_);
     }
 }
 

@@ -37,6 +37,10 @@ public:
                                                       size_t index);
     KNNHotNewsFeedView(std::shared_ptr<KNNSocialGraphicFeedItem> item, size_t index);
 
+    // The page made over for the record at `index` of another card, keeping its subviews: what a new page
+    // would show. False, with the page left alone, when the card has no record there.
+    bool showRecord(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index);
+
     // The badge of a feed kind: blog 1, video 2, album 3, voice album 4; none for another kind.
     static gfx::ImagePtr getIconImage(int32_t sourceType);
 
@@ -52,7 +56,7 @@ public:
     void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
 
 private:
-    void build();
+    void fill();
 
     std::shared_ptr<KNNSocialGraphicFeedItem> item_;
     size_t index_ = 0;

@@ -76,6 +76,17 @@ const base::Value* KNNHotPhotosView::record() const {
     return entry.isDictionary() ? &entry : nullptr;
 }
 
+bool KNNHotPhotosView::showRecord(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index, bool isEnd) {
+    if (isEnd != isEnd_) {
+        return false;
+    }
+    item_ = item;
+    index_ = index;
+    setFrame({static_cast<double>(index) * pageStride() - gap(), 0, kPageWidth, kPageHeight});
+    fill();
+    return true;
+}
+
 void KNNHotPhotosView::build() {
     auto manager = KCResManager::getInstance();
     if (const auto background = manager->colorForKey("_hotRecNewsFeedBackground")) {
@@ -91,14 +102,29 @@ void KNNHotPhotosView::build() {
         addSubview(moreLabel_);
         return;
     }
-    const base::Value empty(base::Dictionary{});
-    const base::Value& entry = record() ? *record() : empty;
-
     photoLayerImage_ = ui::ImageView::create({26, 9, 72, 72});
     photoLayerImage_->setImage(manager->imageForKey("hot_photos_photolayer"));
     addSubview(photoLayerImage_);
-
     hotview_ = ui::ImageView::create(kHotPhotosThumbFrame);
+    addSubview(hotview_);
+    explainLabel_ = hotPhotosLabel({}, gfx::LineBreakMode::TruncateMiddle);
+    fromNameLabel_ = hotPhotosLabel({}, gfx::LineBreakMode::TruncateMiddle);
+    addSubview(explainLabel_);
+    addSubview(fromNameLabel_);
+    fill();
+}
+
+void KNNHotPhotosView::fill() {
+    if (isEnd_) {
+        return; // the closing page shows nothing of a record
+    }
+    auto manager = KCResManager::getInstance();
+    const base::Value empty(base::Dictionary{});
+    const base::Value& entry = record() ? *record() : empty;
+
+    // As a new thumbnail: no picture, no backdrop, until this record's comes.
+    hotview_->setContentMode(ui::ContentMode::ScaleToFill);
+    hotview_->setBackgroundColor(std::nullopt);
     const std::weak_ptr<ui::ImageView> thumb = hotview_;
     UIImageViewWebCache::setImageWithURL(
         hotview_, KNNNewsFeedItemBase::textForKey("img_thumb", entry),
@@ -117,20 +143,21 @@ void KNNHotPhotosView::build() {
             base::log(base::LogLevel::Error,
                       "ERROR::" + (error ? error->localizedDescription() : std::string("image")));
         });
-    addSubview(hotview_);
 
-    if (entry.contains("voice")) {
+    if (!entry.contains("voice")) {
+        if (voiceIcon_) {
+            voiceIcon_->removeFromSuperview();
+            voiceIcon_.reset();
+        }
+    } else if (!voiceIcon_) {
         voiceIcon_ = ui::ImageView::create({26, 9, 24, 24});
         voiceIcon_->setImage(manager->imageForKey("hot_voice_photos_icon"));
-        addSubview(voiceIcon_);
+        // Over the thumbnail, under the texts.
+        insertSubviewAbove(voiceIcon_, hotview_);
     }
-    explainLabel_ =
-        hotPhotosLabel(KNNNewsFeedItemBase::stringForKey("album_name", entry), gfx::LineBreakMode::TruncateMiddle);
-    fromNameLabel_ = hotPhotosLabel("来自:" + KNNNewsFeedItemBase::stringForKey("user_name", entry),
-                                    gfx::LineBreakMode::TruncateMiddle);
+    explainLabel_->setText(KNNNewsFeedItemBase::stringForKey("album_name", entry));
+    fromNameLabel_->setText("来自:" + KNNNewsFeedItemBase::stringForKey("user_name", entry));
     styleLabels(*manager);
-    addSubview(explainLabel_);
-    addSubview(fromNameLabel_);
 }
 
 void KNNHotPhotosView::styleLabels(KCResManager& manager) {

@@ -25,6 +25,10 @@ public:
                                                     bool isEnd);
     KNNHotPhotosView(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index, bool isEnd);
 
+    // The page made over for the record at `index` of another card, keeping its subviews: what a new page
+    // would show. False, with the page left alone, for the other kind of page.
+    bool showRecord(const std::shared_ptr<KNNSocialGraphicFeedItem>& item, size_t index, bool isEnd);
+
     // Pages are this far apart in the strip (the strip's width), the first one starting `gap` left of it.
     static double pageStride();
     static double gap();
@@ -42,6 +46,7 @@ public:
 
 private:
     void build();
+    void fill();
     const base::Value* record() const;
     void styleLabels(KCResManager& manager);
 

@@ -118,7 +118,6 @@ void KNNSocialGraphicCell::setObject(const KNNFeedItemPtr& data) {
     }
     if (item) {
         feedNewsItem_ = item;
-        newsFeedView_->removeAllSubviews();
         // A new card opens at its first page, not where the previous card was left.
         newsFeedView_->setContentOffset({0, 0});
         const double width = gfx::Screen::size().width;
@@ -129,13 +128,18 @@ void KNNSocialGraphicCell::setObject(const KNNFeedItemPtr& data) {
             logoView_->removeFromSuperview();
         }
         pageCtl_->setHidden(false);
+        const auto delegate = newsFeedTableCellDelegate();
         switch (item->type()) {
         case 1209: {
             newsFeedView_->setFrame({10, 26, kSocialGraphicPage, 84});
-            for (size_t i = 0; i < shown; ++i) {
-                newsFeedView_->addSubview(KNNCommendFriendView::create(item, i, false));
-            }
-            newsFeedView_->addSubview(KNNCommendFriendView::create(item, shown, true));
+            showPages(item->type(), shown + 1, [&](const ui::ViewPtr& reused, size_t i) -> ui::ViewPtr {
+                const bool isEnd = i == shown;
+                const auto page = std::dynamic_pointer_cast<KNNCommendFriendView>(reused);
+                if (page && page->showRecord(item, i, isEnd)) {
+                    return page;
+                }
+                return KNNCommendFriendView::create(item, i, isEnd);
+            });
             newsFeedView_->setContentSize({static_cast<double>(shown + 1) * kSocialGraphicPage, 84});
             layoutCommon(12, {10, 8}, static_cast<int>(shown + 1), 110, 16, 125);
             break;
@@ -144,7 +148,9 @@ void KNNSocialGraphicCell::setObject(const KNNFeedItemPtr& data) {
             newsFeedView_->setFrame({53, 37, width - 53, 90});
             const double page = std::trunc(width - 310) + 257;
             newsFeedView_->setContentSize({static_cast<double>(shown + 1) * page, 90});
-            KNNFeedCardPages::addHotPhotoPages(*newsFeedView_, item, shown);
+            showPages(item->type(), shown + 1, [&](const ui::ViewPtr& reused, size_t i) {
+                return KNNFeedCardPages::hotPhotoPage(reused, item, i, i == shown);
+            });
             if (!logoView_) {
                 logoView_ = ui::ImageView::create({-1, 0, 44, 44});
             }
@@ -155,26 +161,36 @@ void KNNSocialGraphicCell::setObject(const KNNFeedItemPtr& data) {
         }
         case 1215:
             newsFeedView_->setFrame({10, 26, kSocialGraphicPage, 84});
-            for (size_t i = 0; i < shown; ++i) {
-                newsFeedView_->addSubview(KNNForcusFriendView::create(item, i));
-            }
+            showPages(item->type(), shown, [&](const ui::ViewPtr& reused, size_t i) -> ui::ViewPtr {
+                const auto page = std::dynamic_pointer_cast<KNNForcusFriendView>(reused);
+                if (page && page->showRecord(item, i, false)) {
+                    return page;
+                }
+                return KNNForcusFriendView::create(item, i);
+            });
             newsFeedView_->setContentSize({static_cast<double>(shown) * kSocialGraphicPage, 84});
             layoutCommon(12, {10, 8}, static_cast<int>(shown), 110, 16, 125);
             break;
         case 1216:
             newsFeedView_->setFrame({10, 26, 270, 130});
-            KNNFeedCardPages::addGroupPages(*newsFeedView_, item, shown, newsFeedTableCellDelegate());
+            showPages(item->type(), shown, [&](const ui::ViewPtr& reused, size_t i) {
+                return KNNFeedCardPages::groupPage(reused, item, i, delegate);
+            });
             newsFeedView_->setContentSize({static_cast<double>(shown) * 278, 130});
             layoutCommon(12, {10, 8}, static_cast<int>(shown), 106, 24, 129);
             break;
         case 1221: {
             newsFeedView_->setFrame({8, 27, 288, 110});
-            for (size_t i = 0; i < count; ++i) {
-                if (auto page = KNNHotNewsFeedView::create(item, i)) {
-                    page->setDelegate(newsFeedTableCellDelegate());
-                    newsFeedView_->addSubview(page);
+            showPages(item->type(), count, [&](const ui::ViewPtr& reused, size_t i) -> ui::ViewPtr {
+                auto page = std::dynamic_pointer_cast<KNNHotNewsFeedView>(reused);
+                if (!page || !page->showRecord(item, i)) {
+                    page = KNNHotNewsFeedView::create(item, i);
                 }
-            }
+                if (page) {
+                    page->setDelegate(delegate);
+                }
+                return page;
+            });
             newsFeedView_->setContentSize({static_cast<double>(count) * 288, 110});
             const auto font = gfx::Font::boldSystemFont(12);
             const double titleHeight = gfx::TextMeasure::sizeOfLine(item->title().value_or(""), font).height;
@@ -186,22 +202,53 @@ void KNNSocialGraphicCell::setObject(const KNNFeedItemPtr& data) {
             item->setAppFilteredItems(KNNSocialGraphicCellAppsToOffer(*item));
             const size_t listed = item->appFilteredItems()->size();
             const size_t apps = std::min(listed, shown);
-            for (size_t i = 0; i < apps; ++i) {
-                auto page = KNNAppsRecommendView::create((*item->appFilteredItems())[i], i, false, item);
-                page->setDelegate(newsFeedTableCellDelegate());
-                newsFeedView_->addSubview(page);
-            }
+            showPages(item->type(), apps, [&](const ui::ViewPtr& reused, size_t i) -> ui::ViewPtr {
+                const auto& app = (*item->appFilteredItems())[i];
+                auto page = std::dynamic_pointer_cast<KNNAppsRecommendView>(reused);
+                if (page) {
+                    page->showRecord(app, i, false, item);
+                } else {
+                    page = KNNAppsRecommendView::create(app, i, false, item);
+                }
+                page->setDelegate(delegate);
+                return page;
+            });
             newsFeedView_->setContentSize({static_cast<double>(apps) * kSocialGraphicPage, 84});
             layoutCommon(12, {10, 8}, static_cast<int>(apps), 110, 16, 125);
             pageCtl_->setHidden(apps < 2);
             break;
         }
         default:
+            showPages(item->type(), 0, nullptr);
             break;
         }
     }
     const double stripWidth = newsFeedView_->frame().width();
     trackPage(stripWidth > 0 ? static_cast<int>(newsFeedView_->contentOffset().x / stripWidth) : 0);
+}
+
+void KNNSocialGraphicCell::showPages(int32_t type, size_t count, const PageMaker& page) {
+    std::vector<ui::ViewPtr>& kept = pagesByType_[type];
+    std::vector<ui::ViewPtr> pages;
+    pages.reserve(count);
+    size_t next = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const ui::ViewPtr reused = next < kept.size() ? kept[next] : nullptr;
+        ui::ViewPtr made = page(reused, i);
+        if (reused && made == reused) {
+            ++next;
+        }
+        if (made) {
+            pages.push_back(std::move(made));
+        }
+    }
+    if (newsFeedView_->subviews() != pages) {
+        newsFeedView_->removeAllSubviews();
+        for (const auto& shown : pages) {
+            newsFeedView_->addSubview(shown);
+        }
+    }
+    kept = std::move(pages);
 }
 
 void KNNSocialGraphicCell::layoutCommon(double fontSize, gfx::Point titleOrigin, int pages, double dotsY,

@@ -12,6 +12,10 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
 
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
 // Page dots drawn with the skin's pictures for the current and the other pages.
 class KNNPageControl : public ui::PageControl {
 public:
@@ -57,6 +61,10 @@ private:
     void layoutCommon(double fontSize, gfx::Point titleOrigin, int pages, double dotsY, double dotsHeight,
                       double lineY);
     void trackPage(int page);
+    // The strip's `count` pages for a card of `type`. `page(reused, i)` gives the i-th: `reused` (one this cell
+    // made for that type before, or none) made over for it where it can be, a new page otherwise, or none.
+    using PageMaker = std::function<ui::ViewPtr(const ui::ViewPtr& reused, size_t index)>;
+    void showPages(int32_t type, size_t count, const PageMaker& page);
 
     std::shared_ptr<ui::ScrollView> newsFeedView_;
     std::shared_ptr<KNNPageControl> pageCtl_;
@@ -64,4 +72,6 @@ private:
     ui::ImageViewPtr logoView_;
     ui::ViewPtr cellLineView_;
     std::shared_ptr<KNNSocialGraphicFeedItem> feedNewsItem_;
+    // The pages last shown for each card type, kept while the cell shows another type.
+    std::unordered_map<int32_t, std::vector<ui::ViewPtr>> pagesByType_;
 };

@@ -18,7 +18,14 @@
 #include "platform/device/UrlOpener.h"
 #include "server/api/FeedApi.h"
 
+#include "core/Picwell/PicwellManager.h"
+#include "platform/ui/Snapshot.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -64,9 +71,15 @@ protected:
     KNNSocialGraphicCellTest() { KNNFeedCellsWiring::install(); }
     ~KNNSocialGraphicCellTest() override { testsupport::unregisterFeedKindCells(); }
 
-    std::shared_ptr<KNNSocialGraphicFeedItem> worldCard(int64_t id) {
-        for (const base::Value& feed : server::FeedApi::feedWorld()["feeds"].asArray()) {
-            if (feed["id"].asInt64() == id) {
+    // `change` may rework the feed before the card is made of it.
+    std::shared_ptr<KNNSocialGraphicFeedItem> worldCard(int64_t id,
+                                                        const std::function<void(base::Value&)>& change = {}) {
+        for (const base::Value& entry : server::FeedApi::feedWorld()["feeds"].asArray()) {
+            if (entry["id"].asInt64() == id) {
+                base::Value feed = entry;
+                if (change) {
+                    change(feed);
+                }
                 std::string text = base::Json::write(feed);
                 const std::string mark = "{img}";
                 for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
@@ -180,6 +193,76 @@ TEST_F(KNNSocialGraphicCellTest, AddFriendShowsSentAtOnceAndQueuesTheRequest) {
     ASSERT_TRUE(runUntil([&] { return announced == 1; }));
 }
 
+// The card's records in the other order and one fewer, the first of them without its picture, voice and
+// lines: what a reused cell must not carry over from the card it showed.
+void KNNSocialGraphicCellTestRework(base::Value& feed) {
+    const char* list = feed.contains("appDataList") ? "appDataList" : "rec_list";
+    base::Array records = feed[list].asArray().toArray();
+    std::reverse(records.begin(), records.end());
+    records.pop_back();
+    for (const char* key : {"img_thumb", "voice", "main_url", "explain", "explanation"}) {
+        records.front().erase(key);
+    }
+    feed.set(list, base::Value(std::move(records)));
+}
+
+bool KNNSocialGraphicCellTestPicturesIn() {
+    const auto manager = PicwellManager::sharedManager();
+    return manager->downloadRequestCount() == 0 && manager->cacheRequestCount() == 0;
+}
+
+bool KNNSocialGraphicCellTestSamePixels(const ui::View& a, const ui::View& b) {
+    const auto one = ui::Snapshot::view(a, 1);
+    const auto other = ui::Snapshot::view(b, 1);
+    if (!one || !other) {
+        return false;
+    }
+    const gfx::Bitmap& x = *one->bitmap();
+    const gfx::Bitmap& y = *other->bitmap();
+    return x.width() == y.width() && x.height() == y.height() &&
+           std::memcmp(x.pixels(), y.pixels(), x.bytesPerRow() * size_t(x.height())) == 0;
+}
+
+// A cell that showed a card, then a card of another kind, then a reworked card of the first kind draws that
+// card as a new cell does, with the pages it made for the first card made over.
+TEST_F(KNNSocialGraphicCellTest, AReusedCellDrawsTheNextCardAsANewCellDoes) {
+    device::UrlOpener::reset();
+    struct Case {
+        int64_t card;
+        int64_t between; // a card of another kind
+    };
+    const Case cases[] = {
+        {9100000000050, 9100000000049}, {9100000000049, 9100000000050}, {9100000000048, 9100000000046},
+        {9100000000047, 9100000000045}, {9100000000046, 9100000000047}, {9100000000045, 9100000000048},
+    };
+    for (const auto& c : cases) {
+        auto reused = shownCard(worldCard(c.card));
+        ASSERT_TRUE(runUntil(KNNSocialGraphicCellTestPicturesIn)) << c.card;
+        const auto firstPage = reused->newsFeedView()->subviews().front();
+        reused->setObject(worldCard(c.between));
+        const auto next = worldCard(c.card, KNNSocialGraphicCellTestRework);
+        reused->setObject(next);
+        auto fresh = shownCard(worldCard(c.card, KNNSocialGraphicCellTestRework));
+        window->layoutIfNeeded();
+        ASSERT_TRUE(runUntil(KNNSocialGraphicCellTestPicturesIn)) << c.card;
+        runUntilIdle();
+
+        ASSERT_EQ(reused->newsFeedView()->subviews().size(), fresh->newsFeedView()->subviews().size()) << c.card;
+        EXPECT_EQ(reused->newsFeedView()->subviews().front(), firstPage) << c.card << ": made over, not rebuilt";
+        EXPECT_EQ(reused->pageCtl()->numberOfPages(), fresh->pageCtl()->numberOfPages()) << c.card;
+        EXPECT_EQ(reused->pageCtl()->isHidden(), fresh->pageCtl()->isHidden()) << c.card;
+        // Page by page, scrolled into view in both.
+        for (size_t page = 0; page < fresh->newsFeedView()->subviews().size(); ++page) {
+            const double x = fresh->newsFeedView()->subviews()[page]->frame().x();
+            reused->newsFeedView()->setContentOffset({x, 0});
+            fresh->newsFeedView()->setContentOffset({x, 0});
+            EXPECT_TRUE(KNNSocialGraphicCellTestSamePixels(*reused, *fresh)) << c.card << " page " << page;
+        }
+        reused->removeFromSuperview();
+        fresh->removeFromSuperview();
+    }
+}
+
 } // namespace
 
 namespace {
@@ -254,6 +337,26 @@ TEST_F(KNNSocialGraphicCellTest, SpecialFocusAsksOnceAndShowsTheAnswer) {
     runUntilIdle();
     EXPECT_EQ(callsOf("friends/addFocusFriend"), before + 1);
     EXPECT_TRUE(focus[2]->forcusBtn()->isEnabled());
+
+    // Pages that asked are not made over for the next card, so an answer still on its way reaches no button of it.
+    cell->newsFeedView()->setContentOffset({284, 0});
+    input().tap(focus[1]->forcusBtn()->convertPointTo({32, 14}, nullptr));
+    ASSERT_FALSE(focus[1]->forcusBtn()->isEnabled());
+    cell->setObject(worldCard(9100000000048, KNNSocialGraphicCellTestRework));
+    waitForCall("friends/addFocusFriend", before + 1);
+    // The answer, whichever it is, has come back to the page that asked.
+    ASSERT_TRUE(runUntil([&] {
+        const auto& asked = focus[1]->forcusBtn();
+        return asked->isEnabled() || asked->titleForState(ui::ControlStateNormal) == "已关注";
+    }));
+    const auto next = pages<KNNForcusFriendView>(*cell);
+    ASSERT_EQ(next.size(), 2u);
+    for (const auto& page : next) {
+        EXPECT_NE(page, focus[0]);
+        EXPECT_NE(page, focus[1]);
+        EXPECT_EQ(page->forcusBtn()->titleForState(ui::ControlStateNormal), "加为关注");
+        EXPECT_TRUE(page->forcusBtn()->isEnabled());
+    }
 }
 
 } // namespace
