@@ -18,6 +18,19 @@
 
 namespace {
 
+// Fields that encode in a few microseconds: a worker would cost more than the encoding.
+bool isSmallForm(const base::Dictionary& fields) {
+    constexpr size_t kSmallFormBytes = 16 * 1024;
+    size_t bytes = 0;
+    for (const auto& [key, value] : fields) {
+        bytes += key.size() + value.asString().value_or(std::string_view()).size() + 16;
+        if (bytes > kSmallFormBytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isMethod(std::string_view method, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), method) != names.end();
 }
@@ -500,6 +513,7 @@ std::shared_ptr<NetvaneTransfer> NetvaneOperation::makeTransfer(NetvaneOperation
     snapshot.uploadStream = uploadStream_;
     if (!uploadStream_ && isMethod(snapshot.request.httpMethod, {"POST", "PUT"})) {
         snapshot.body = bodySource();
+        snapshot.bodyIsLight = body_.files().empty() && body_.dataParts().empty() && isSmallForm(body_.fields());
     }
     snapshot.timesPictureLoad = isPhotoUrl(snapshot.request.url);
     progressFollowed_->store(!handlers_->upload.empty() || !handlers_->download.empty(), std::memory_order_release);

@@ -111,22 +111,30 @@ void NetvaneTransfer::start(std::function<void()> ended) {
         send(std::move(request), true);
         return;
     }
-    // Reading a file or encoding a form may take a while: not on the network thread nor the caller's.
+    if (!snapshot_.uploadStream && snapshot_.bodyIsLight) {
+        sendBuilt(std::move(request));
+        return;
+    }
+    // Reading a file or encoding a multipart form may take a while: not on the network thread nor the caller's.
     base::DispatchQueue::global().async([self = shared_from_this(), request = std::move(request)]() mutable {
-        bool bodyReadable = true;
         if (self->snapshot_.uploadStream) {
             request.body = base::Bytes((std::istreambuf_iterator<char>(*self->snapshot_.uploadStream)),
                                        std::istreambuf_iterator<char>());
+            self->send(std::move(request), true);
         } else {
-            NetvaneRequestBody::Built built = self->snapshot_.body();
-            bodyReadable = built.bytes.has_value();
-            request.body = std::move(built.bytes);
-            for (const auto& [name, value] : built.headers) {
-                request.setHeader(name, value);
-            }
+            self->sendBuilt(std::move(request));
         }
-        self->send(std::move(request), bodyReadable);
     });
+}
+
+void NetvaneTransfer::sendBuilt(NetvaneRequest request) {
+    NetvaneRequestBody::Built built = snapshot_.body();
+    const bool bodyReadable = built.bytes.has_value();
+    request.body = std::move(built.bytes);
+    for (const auto& [name, value] : built.headers) {
+        request.setHeader(name, value);
+    }
+    send(std::move(request), bodyReadable);
 }
 
 void NetvaneTransfer::send(NetvaneRequest request, bool bodyReadable) {

@@ -37,6 +37,8 @@ public:
         std::optional<std::string> clientCertificate;
         // Empty for a request without a body.
         BodySource body;
+        // The body is fields alone: built where the transfer starts, as handing it to a worker costs more.
+        bool bodyIsLight = false;
         // Read whole when the transfer starts, in place of the body.
         std::shared_ptr<std::istream> uploadStream;
         // Opens a timed "loadImage" record when the transfer starts.
@@ -83,6 +85,8 @@ private:
 
     // With the body built: sends the request, or ends at once when it cannot go out.
     void send(NetvaneRequest request, bool bodyReadable);
+    // The body built from the snapshot, then sent.
+    void sendBuilt(NetvaneRequest request);
     // Posts the outcome and tells the queue.
     void finish(Outcome outcome);
     void post(std::function<void(NetvaneTransfer&)> event);

@@ -9,7 +9,10 @@
 #include "platform/base/ValueCodec.h"
 
 #include <mutex>
+#include <optional>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace base {
 
@@ -17,6 +20,25 @@ namespace {
 
 // Every Keychain object of the process shares the store's file, so one lock serves them all.
 std::mutex storeMutex;
+
+// The store as last read, with what identified its file then: every signed call reads the device identifier,
+// and reading and decoding the file each time cost more than the call's signing. Under storeMutex.
+struct LoadedStore {
+    std::filesystem::path file;
+    struct stat identity {};
+    Dictionary services;
+};
+
+std::optional<LoadedStore>& loadedStore() {
+    static NoDestructor<std::optional<LoadedStore>> loaded;
+    return *loaded;
+}
+
+// A file replaced or rewritten (by any writer: writes go through a new file) reads as changed.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
 
 } // namespace
 
@@ -35,15 +57,32 @@ std::filesystem::path Keychain::folder() const {
 }
 
 Dictionary Keychain::load() const {
-    auto bytes = AtomicFile::read(file());
+    const std::filesystem::path path = file();
+    std::optional<LoadedStore>& loaded = loadedStore();
+    struct stat identity {};
+    if (::stat(path.c_str(), &identity) != 0) {
+        loaded.reset();
+        return {};
+    }
+    if (loaded && loaded->file == path && sameFile(loaded->identity, identity)) {
+        return loaded->services;
+    }
+    loaded.reset();
+    auto bytes = AtomicFile::read(path);
     if (!bytes)
         return {};
     auto stored = ValueCodec::decode(*bytes);
     if (!stored || !stored->isDictionary()) {
-        log(LogLevel::Warning, "keychain store unreadable: " + file().string());
+        log(LogLevel::Warning, "keychain store unreadable: " + path.string());
         return {};
     }
-    return std::move(*stored).asDictionary();
+    Dictionary services = std::move(*stored).asDictionary();
+    // Kept only when the file read is the one identified: a write between the two is read again next time.
+    struct stat after {};
+    if (::stat(path.c_str(), &after) == 0 && sameFile(identity, after)) {
+        loaded = LoadedStore{path, identity, services};
+    }
+    return services;
 }
 
 Expected<void, std::string> Keychain::store(const Dictionary& services) const {
@@ -54,6 +93,7 @@ Expected<void, std::string> Keychain::store(const Dictionary& services) const {
     std::filesystem::permissions(target, std::filesystem::perms::owner_all, error);
     if (error)
         return unexpected("chmod " + target.string() + ": " + error.message());
+    loadedStore().reset();
     return AtomicFile::write(target / kFileName, ValueCodec::encode(Value(services)), 0600);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,24 @@ TEST(Keychain, DamagedStoreReadsAsNoItemAndIsReplacedOnWrite) {
     ASSERT_TRUE(keychain.setPasswordData({9}, "", "other"));
     EXPECT_EQ(keychain.passwordData("", "other"), Bytes{9});
     EXPECT_EQ(keychainModeOf(keychain.file()), 0600u);
+}
+
+// A store read stays read until it changes: each keychain's own file, and a file another writer put in its
+// place (of the same size) is read again.
+TEST(Keychain, AStoreReplacedBehindItsBackIsReadAgain) {
+    testsupport::TempDir dir;
+    Keychain mine(dir / "mine");
+    Keychain other(dir / "other");
+    ASSERT_TRUE(mine.setPasswordData({1}, "", "key"));
+    ASSERT_TRUE(other.setPasswordData({2}, "", "key"));
+    EXPECT_EQ(mine.passwordData("", "key"), Bytes{1});
+    EXPECT_EQ(other.passwordData("", "key"), Bytes{2});
+    EXPECT_EQ(mine.passwordData("", "key"), Bytes{1});
+
+    ASSERT_TRUE(base::AtomicFile::write(mine.file(), *base::AtomicFile::read(other.file())));
+    EXPECT_EQ(mine.passwordData("", "key"), Bytes{2});
+    ASSERT_TRUE(std::filesystem::remove(mine.file()));
+    EXPECT_EQ(mine.passwordData("", "key"), std::nullopt);
 }
 
 TEST(Keychain, UnwritableFolderReportsAnError) {
