@@ -18,15 +18,15 @@
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Floors/Components/Alert/KVPromptView.h"
 #include "KNClasses/Floors/Components/Table/KVNextPageFooterView.h"
-#include "KNClasses/Photos/KNPhotoListFollower.h"
-#include "KNClasses/Photos/KNPhotoListModel.h"
-#include "KNClasses/Photos/KNWaterFlowView.h"
 #include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
 #include "KNClasses/Floors/PhotosShared/KNAlbumItem.h"
 #include "KNClasses/Floors/PhotosShared/KNPickPhotoHelper.h"
 #include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Photos/KNPhotoListFollower.h"
+#include "KNClasses/Photos/KNPhotoListModel.h"
+#include "KNClasses/Photos/KNWaterFlowView.h"
 
 #include "KCCommon/KCBaseRequest.h"
 

@@ -18,41 +18,29 @@
 // open the more sheet: view the album, save the picture, tag people, collect, delete. Closing reports the photos
 // seen, from the first to the last position.
 //
+// The viewer coordinates parts: its pages, the loading by id, the caption overlay, the comment bar and the
+// more sheet, each told through KNPhotoViewerHost what it may ask.
+//
 // Main thread only, but for the decoding of cached pictures.
 
-#include "KNClasses/Floors/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
-#include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
-#include "KNClasses/Floors/Components/Alert/KVAlertView.h"
-#include "KNClasses/Floors/Components/Alert/KVPromptView.h"
-#include "KNClasses/Photos/KNPhotoListModel.h"
-#include "KNClasses/Floors/PhotosShared/KNAlbumItem.h"
-#include "KNClasses/Floors/PhotosShared/KNPagePhoto.h"
-#include "KNClasses/Floors/PhotosShared/KNPhotoPageViews.h"
-#include "KNClasses/Floors/PhotosShared/KNScrollImageView.h"
-#include "KNClasses/Photos/KNTagViewController.h"
-#include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
-#include "KNClasses/Floors/RichText/KNEmotionTextView.h"
-#include "KNClasses/Floors/Shell/KSModalViewStack.h"
 #include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
-
-#include "KCCommon/KCBaseRequest.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewerActions.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewerCaption.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewerComments.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewerHost.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewerLoader.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewerPages.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
-#include "platform/gfx/Screen.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/HUD.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/Touch.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,47 +51,45 @@ class KNNNewsFeedItemBase;
 
 class KNPhotoViewController : public KNBaseViewController,
                               public KNNavigationViewControllerDelegate,
-                              public KNMiniPublisherDelegate,
-                              public KNScrollImageViewDelegate,
-                              public KNTagViewControllerDelegate,
-                              public KNPhotoListModelDelegate,
-                              public ui::ScrollViewDelegate,
-                              public ui::GestureRecognizerDelegate,
-                              public KSModelViewDelegate {
+                              public KNPhotoViewerHost,
+                              public ui::ScrollViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNPhotoViewController";
     static constexpr std::string_view kUrlListInitialiser = "initWithPhotoUrlStrings:initialPageIndex:";
-    static constexpr std::string_view kPhotoMethod = "photos/get";
-    static constexpr std::string_view kAlbumMethod = "photos/getAlbums";
-    static constexpr std::string_view kAroundMethod = "photos/getAround";
-    // The bar's height and what shows of it under the photo while collapsed (its tool bar).
-    static constexpr double kBarHeight = 303;
-    static constexpr double kBarVisibleHeight = 44;
-    // Neighbouring pictures stand this far apart while the pager moves.
-    static constexpr double kPageGap = 40;
+    static constexpr std::string_view kPhotoMethod = KNPhotoViewerLoader::kPhotoMethod;
+    static constexpr std::string_view kAlbumMethod = KNPhotoViewerLoader::kAlbumMethod;
+    static constexpr std::string_view kAroundMethod = KNPhotoViewerLoader::kAroundMethod;
+    static constexpr double kBarHeight = KNPhotoViewerComments::kBarHeight;
+    static constexpr double kBarVisibleHeight = KNPhotoViewerComments::kBarVisibleHeight;
+    static constexpr double kPageGap = KNPhotoViewerPages::kPageGap;
     static constexpr int kPageTagBase = KNPhotoPageViews::kPageTagBase;
-    static constexpr double kOverlayDuration = 0.3;
-    // A caption up to this high is one line; a longer one shows one line of this height until opened.
-    static constexpr double kOneLineCaptionHeight = 21;
-    static constexpr double kCollapsedCaptionHeight = 22;
-    static constexpr double kCaptionFontSize = 14;
-    // Taller captions scroll inside this height (portrait, landscape).
-    static constexpr double kCaptionMaxHeight = 250;
-    static constexpr double kLandscapeCaptionMaxHeight = 150;
-    static constexpr std::string_view kEmptyAlbumText = "该相册暂无照片。";
-    static constexpr std::string_view kDeleteMethod = "photos/delete";
+    static constexpr double kOverlayDuration = KNPhotoViewerCaption::kOverlayDuration;
+    static constexpr double kOneLineCaptionHeight = KNPhotoViewerCaption::kOneLineCaptionHeight;
+    static constexpr double kCollapsedCaptionHeight = KNPhotoViewerCaption::kCollapsedCaptionHeight;
+    static constexpr double kCaptionFontSize = KNPhotoViewerCaption::kCaptionFontSize;
+    static constexpr double kCaptionMaxHeight = KNPhotoViewerCaption::kCaptionMaxHeight;
+    static constexpr double kLandscapeCaptionMaxHeight = KNPhotoViewerCaption::kLandscapeCaptionMaxHeight;
+    static constexpr std::string_view kEmptyAlbumText = KNPhotoViewerLoader::kEmptyAlbumText;
+    static constexpr std::string_view kDeleteMethod = KNPhotoViewerActions::kDeleteMethod;
     static constexpr std::string_view kViewCountMethod = "photos/incViewCountByStartEndId";
-    // How the viewer was opened.
-    static constexpr int kStartById = 0;
-    static constexpr int kStartFromAlbum = 1;
-    static constexpr int kStartByAction = 2;
-    static constexpr int kStartFromCollection = 4;
-    // dataLoadStatus: nothing, photo asked, photo handled, album asked, album handled, first page asked, loaded.
-    enum LoadStatus { kNothing = 0, kPhotoSent, kPhotoDone, kAlbumSent, kAlbumDone, kFirstPageSent, kLoaded };
-    static constexpr std::string_view kGifSaveText = "不支持保存动态图到本地";
+    static constexpr int kStartById = KNPhotoViewerState::kStartById;
+    static constexpr int kStartFromAlbum = KNPhotoViewerState::kStartFromAlbum;
+    static constexpr int kStartByAction = KNPhotoViewerState::kStartByAction;
+    static constexpr int kStartFromCollection = KNPhotoViewerState::kStartFromCollection;
+    using LoadStatus = KNPhotoViewerState::LoadStatus;
+    static constexpr LoadStatus kNothing = KNPhotoViewerState::kNothing;
+    static constexpr LoadStatus kPhotoSent = KNPhotoViewerState::kPhotoSent;
+    static constexpr LoadStatus kPhotoDone = KNPhotoViewerState::kPhotoDone;
+    static constexpr LoadStatus kAlbumSent = KNPhotoViewerState::kAlbumSent;
+    static constexpr LoadStatus kAlbumDone = KNPhotoViewerState::kAlbumDone;
+    static constexpr LoadStatus kFirstPageSent = KNPhotoViewerState::kFirstPageSent;
+    static constexpr LoadStatus kLoaded = KNPhotoViewerState::kLoaded;
+    static constexpr std::string_view kGifSaveText = KNPhotoViewerActions::kGifSaveText;
+    static constexpr double kFlipDuration = KNPhotoViewerComments::kFlipDuration;
 
     static void registerClass();
 
+    KNPhotoViewController();
     ~KNPhotoViewController() override;
 
     // The photo of a member; the share values may be absent. `photoImage` shows until the photo has loaded.
@@ -117,11 +103,10 @@ public:
     // Plain mode over the picture addresses, starting at the index.
     void initWithPhotoUrlStrings(base::ArrayView urls, int64_t initialPageIndex);
     // Over an album page's list model, shared with it, starting at the index.
-    void initWithPhotoesData(std::shared_ptr<KNPhotoListModel> model, std::optional<KNAlbumItem> album,
-                             size_t index);
-    void setNoWhisper(std::string text) { noWhisper_ = std::move(text); }
-    void setPassword(std::optional<std::string> password) { password_ = std::move(password); }
-    void setStartSource(int source) { startSource_ = source; }
+    void initWithPhotoesData(std::shared_ptr<KNPhotoListModel> model, std::optional<KNAlbumItem> album, size_t index);
+    void setNoWhisper(std::string text) { state_.noWhisper = std::move(text); }
+    void setPassword(std::optional<std::string> password) { state_.password = std::move(password); }
+    void setStartSource(int source) { state_.startSource = source; }
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -142,208 +127,165 @@ public:
     void willAnimateRotationToInterfaceOrientation(ui::InterfaceOrientation orientation, double duration) override;
 
     // --- State
-    const std::shared_ptr<KNPhotoListModel>& model() const { return model_; }
+    const std::shared_ptr<KNPhotoListModel>& model() const { return state_.model; }
     // The list's photo at the index once loaded, else the opened photo.
-    std::shared_ptr<KNPhotoItem> currentPhotoItem() const;
-    size_t currentPhotoIndex() const { return currentPhotoIndex_; }
-    int dataLoadStatus() const { return dataLoadStatus_; }
-    const std::optional<KNAlbumItem>& albumInfo() const { return albumInfo_; }
-    const std::optional<std::string>& password() const { return password_; }
-    std::optional<int64_t> shareId() const { return shareId_; }
-    bool overlaysShown() const { return overlaysShown_; }
-    bool isPlainMode() const { return plainMode_; }
+    std::shared_ptr<KNPhotoItem> currentPhotoItem() const { return state_.currentPhotoItem(); }
+    size_t currentPhotoIndex() const { return state_.currentPhotoIndex; }
+    int dataLoadStatus() const { return state_.dataLoadStatus; }
+    const std::optional<KNAlbumItem>& albumInfo() const { return state_.albumInfo; }
+    const std::optional<std::string>& password() const { return state_.password; }
+    std::optional<int64_t> shareId() const { return state_.shareId; }
+    bool overlaysShown() const override { return overlaysShown_; }
+    bool isPlainMode() const { return state_.plainMode; }
     // The comment type of the shown photo: a person's photo, a public page's, or the photo of a share.
-    int commentTypeForCurrentPhoto() const;
+    int commentTypeForCurrentPhoto() const { return comments_->commentTypeForCurrentPhoto(); }
     // What the bar comments on for the shown photo.
-    base::Dictionary commentTarget() const;
+    base::Dictionary commentTarget() const { return comments_->commentTarget(); }
 
     // --- Parts
-    const std::shared_ptr<ui::ScrollView>& pager() const { return pager_; }
+    const std::shared_ptr<ui::ScrollView>& pager() const override { return pager_; }
     const std::shared_ptr<ui::Label>& pageLabel() const { return pageLabel_; }
     // The caption with its emoticons drawn as pictures.
-    const std::shared_ptr<KNEmotionTextView>& photoDescTextView() const { return photoDescTextView_; }
+    const std::shared_ptr<KNEmotionTextView>& photoDescTextView() const { return caption_->textView(); }
     // The overlay behind the caption and the row under it.
-    const std::shared_ptr<ui::ImageView>& bottomView() const { return captionBackground_; }
-    const std::shared_ptr<ui::Label>& viewCountLabel() const { return viewCountLabel_; }
+    const std::shared_ptr<ui::ImageView>& bottomView() const { return caption_->background(); }
+    const std::shared_ptr<ui::Label>& viewCountLabel() const { return caption_->viewCountLabel(); }
     // The arrow of a long caption shown on one line.
-    const std::shared_ptr<ui::Button>& showMoreDesButton() const { return showMoreDesButton_; }
-    bool captionExpanded() const { return needShowAllDecInfo_; }
+    const std::shared_ptr<ui::Button>& showMoreDesButton() const { return caption_->showMoreButton(); }
+    bool captionExpanded() const { return caption_->expanded(); }
     // Opens a long caption, or closes it to one line again.
-    void toggleCaption();
-    const std::shared_ptr<ui::Button>& locationButton() const { return locationButton_; }
+    void toggleCaption() override;
+    const std::shared_ptr<ui::Button>& locationButton() const { return caption_->locationButton(); }
     // The voice of a voice photo and its play count "%d次播放".
-    const std::shared_ptr<KNNNewsFeedAudioStateControl>& audioStateView() const { return audioStateView_; }
-    const std::shared_ptr<ui::Label>& playCountLabel() const { return playCountLabel_; }
+    const std::shared_ptr<KNNNewsFeedAudioStateControl>& audioStateView() const { return caption_->audioStateView(); }
+    const std::shared_ptr<ui::Label>& playCountLabel() const { return caption_->playCountLabel(); }
     const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
-    const std::shared_ptr<KNMiniPublisherView>& miniPublisherView() const { return miniPublisherView_; }
+    const std::shared_ptr<KNMiniPublisherView>& miniPublisherView() const override { return comments_->bar(); }
     const std::shared_ptr<ui::LongPressGestureRecognizer>& longPressGesture() const { return longPress_; }
     // "%lld人": the people tagged on the shown photo; hidden without any.
-    const std::shared_ptr<ui::Button>& tagButton() const { return tagButton_; }
+    const std::shared_ptr<ui::Button>& tagButton() const { return caption_->tagButton(); }
     // The page view of a list position while it is in the pager (tag 80000 + index).
-    std::shared_ptr<KNScrollImageView> pageView(size_t index) const;
+    std::shared_ptr<KNScrollImageView> pageView(size_t index) const { return pages_->pageView(index); }
     // Page views waiting for reuse.
-    const std::vector<std::shared_ptr<KNScrollImageView>>& reusePageViews() const { return pages_.queue(); }
-    const std::shared_ptr<KVPromptView>& passwordPrompt() const { return passwordPrompt_; }
-    const std::shared_ptr<KVAlertView>& emptyAlert() const { return emptyAlert_; }
+    const std::vector<std::shared_ptr<KNScrollImageView>>& reusePageViews() const { return pages_->reusePageViews(); }
+    const std::shared_ptr<KVPromptView>& passwordPrompt() const { return loader_->passwordPrompt(); }
+    const std::shared_ptr<KVAlertView>& emptyAlert() const { return loader_->emptyAlert(); }
     // The last more sheet and delete question shown.
-    const std::shared_ptr<KVActionSheet>& moreSheet() const { return moreSheet_; }
-    const std::shared_ptr<KVAlertView>& deleteAlert() const { return deleteAlert_; }
+    const std::shared_ptr<KVActionSheet>& moreSheet() const { return actions_->moreSheet(); }
+    const std::shared_ptr<KVAlertView>& deleteAlert() const { return actions_->deleteAlert(); }
     // The list positions seen, first and last.
-    std::optional<size_t> startReadOffPhotoIndex() const { return startReadOffPhotoIndex_; }
-    std::optional<size_t> endReadOffPhotoIndex() const { return endReadOffPhotoIndex_; }
+    std::optional<size_t> startReadOffPhotoIndex() const { return state_.startReadOffPhotoIndex; }
+    std::optional<size_t> endReadOffPhotoIndex() const { return state_.endReadOffPhotoIndex; }
     // The page cache's best picture of a photo: large, else main, else head; none when it holds none.
-    static std::optional<std::string> suitableImageCachedURL(const KNPhotoItem& photo);
+    static std::optional<std::string> suitableImageCachedURL(const KNPhotoItem& photo) {
+        return KNPhotoPageViews::cachedPictureURL(photo);
+    }
 
     // --- Actions
     // The single tap on a photo: a raised bar goes down, else the overlays hide or show.
     void touchOneCountBegin();
     // A page's single tap (a double tap zooms it instead).
-    void touchOneCountBegin(KNScrollImageView& page) override;
+    void touchOneCountBegin(KNScrollImageView& page) { pages_->touchOneCountBegin(page); }
     // Pages to the photo, without animation, as a finished swipe does.
     void showPhotoAtIndex(size_t index);
     void backAction();
     // Closes the viewer, then reports the photos seen.
-    void dismissModalViewController(bool animated = false);
+    void dismissModalViewController(bool animated = false) override;
     // The password prompt of a password album; what is typed goes with every request from then on.
-    void showPasswordPrompt(const KCError& error);
+    void showPasswordPrompt(const KCError& error) { loader_->showPasswordPrompt(error); }
 
     // --- The more sheet and its actions
     void longPressAction(ui::GestureRecognizer& gesture);
-    void showMoreActionSheet();
-    void lookupAlbum();
+    void showMoreActionSheet() override { actions_->showMoreActionSheet(); }
+    void lookupAlbum() { actions_->lookupAlbum(); }
     // The shown photo's large picture into the phone's photo library, from the page cache or downloaded.
-    void downloadPhoto();
+    void downloadPhoto() { actions_->downloadPhoto(); }
     // The library's answer to a save: 0, or its error code.
-    void imageDidFinishSaving(int error);
-    void favPhoto();
+    void imageDidFinishSaving(int error) { actions_->imageDidFinishSaving(error); }
+    void favPhoto() { actions_->favPhoto(); }
     // After "确认删除？": the photo leaves the list at once, and its deletion rides the send queue.
-    void deletePhoto();
-    void sharePhoto();
+    void deletePhoto() { actions_->deletePhoto(); }
+    void sharePhoto() override { actions_->sharePhoto(); }
     // The publisher over everything, on the information of a share of a photo or an album; the delegate hears
     // when it goes.
     static void presentSharePublisher(base::Dictionary info, std::optional<int64_t> shareId,
-                                      const std::shared_ptr<KSModelViewDelegate>& delegate = nullptr);
-    // The share publisher went: the viewer may turn again.
-    bool modelViewDidDismiss() override;
-    void onClickShareButton() override;
+                                      const std::shared_ptr<KSModelViewDelegate>& delegate = nullptr) {
+        KNPhotoViewerActions::presentSharePublisher(std::move(info), shareId, delegate);
+    }
+    void onClickShareButton() { comments_->onClickShareButton(); }
     void increaseViewCount();
     // A voice began to play ("ugcAudioFileBeginDownLoadingNotification"): the shown photo's count grows and
     // the play goes to the server by its kind.
     void increasePlayCount(const base::Value& info);
     // The comment list of the shown photo (or of the share it was opened through), pushed over the viewer.
-    void onClickCommentCountButton() override;
+    void onClickCommentCountButton() { comments_->onClickCommentCountButton(); }
     // The place page of the shown photo's place.
-    void lsbAction();
+    void lsbAction() override { comments_->lsbAction(); }
     // From the comment list or the place page back to the photo, turning it over; the bar's target is made
     // again with the comment count of the server and the like state the list left.
-    void back();
+    void back() { comments_->back(); }
     // The feed item the comment list was last opened with.
-    const std::shared_ptr<KNNNewsFeedItemBase>& itemBase() const { return itemBase_; }
+    const std::shared_ptr<KNNNewsFeedItemBase>& itemBase() const { return comments_->itemBase(); }
     // What a sent comment records: "reply" with the viewer's page and the owner.
-    const base::Dictionary& statisticalParams() const { return statisticalParams_; }
-    static constexpr double kFlipDuration = 0.5;
+    const base::Dictionary& statisticalParams() const { return comments_->statisticalParams(); }
     // The screen last pushed over the viewer: the comment list or the place page.
-    const std::shared_ptr<ui::ViewController>& pushedViewController() const { return viewController_; }
+    const std::shared_ptr<ui::ViewController>& pushedViewController() const {
+        return comments_->pushedViewController();
+    }
     // The tag editor over the shown page's picture, once the page has one.
-    void onClickTagButton();
+    void onClickTagButton() override { actions_->onClickTagButton(); }
 
-    // --- KNPhotoListModelDelegate
-    void modelDidStartLoad(KNModel& model) override;
-    void modelDidFinishLoad(KNModel& model) override;
-    void modelDidHitCache(KNModel& model) override;
-    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+    // --- The comment bar's requests
+    void onClickLikeButton(bool liked) { comments_->onClickLikeButton(liked); }
+    void onClickMoreButton() { comments_->onClickMoreButton(); }
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) {
+        comments_->onClickMiniPublisherSendButton(info, userInfo);
+    }
+    // The mention picker closed with friends chosen: they go with the next sent comment's record.
+    bool atFriendFinished(const base::Array& friends, bool dismissed) {
+        return comments_->atFriendFinished(friends, dismissed);
+    }
+    // While a voice comment is recorded, taps, the long press and turning are off.
+    void miniPublishBeginRecord() { comments_->miniPublishBeginRecord(); }
+    void miniPublishEndRecord() { comments_->miniPublishEndRecord(); }
+    bool gestureEnabled() const { return gestureEnable_; }
 
     // --- ScrollViewDelegate
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
-    // --- KNMiniPublisherDelegate
-    void updateCommentCountCompletion(KNMiniPublisherView& bar) override;
-    void onClickLikeButton(bool liked) override;
-    void pullDownFinished() override;
-    void onClickMoreButton() override;
-    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
-    // The mention picker closed with friends chosen: they go with the next sent comment's record.
-    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
-    // While a voice comment is recorded, taps, the long press and turning are off.
-    void miniPublishBeginRecord() override;
-    void miniPublishEndRecord() override;
-    bool gestureEnabled() const { return gestureEnable_; }
-
-    // --- GestureRecognizerDelegate: the overlay's own tap takes only its background beside and above the
-    // caption's bottom edge, not its buttons nor the row under the caption.
-    bool shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
-
-    // --- KNTagViewControllerDelegate
-    void tagViewControllerDidFinishTagFriend(const base::Array& tags) override;
+    // --- What the parts ask of the viewer
+    KNPhotoViewerState& state() override { return state_; }
+    const KNPhotoViewerState& state() const override { return state_; }
+    KNBaseViewController& screen() override { return *this; }
+    KNPhotoViewerPages& pages() override { return *pages_; }
+    bool landscape() const override { return landscape_; }
+    void setOverlaysShown(bool shown) override { overlaysShown_ = shown; }
+    bool showsPicture() const override;
+    void adjustSubviews() override;
+    void adjustNavElement() override;
+    void adjustBottomView(bool animated) override { caption_->layout(animated); }
+    void updateMiniPublishData() override { comments_->update(); }
+    void layoutChangedList() override;
+    void checkHeadAlbum() override;
+    void enableLongPress(bool enabled) override;
+    void setGesturesEnabled(bool enabled) override;
+    void setRotationAllowed(bool allowed) override;
+    void scrollAlbumPagesToCurrentPhoto() override;
+    int64_t tagCount() const override { return actions_->tagCount(); }
 
 private:
     std::weak_ptr<KNPhotoViewController> weakSelf();
-    // Opening by id: the photo, its album, then the album page around it.
-    void requestPhotoInfo();
-    void requestAlbumInfo();
-    void handlePhotoReply(const base::Value& reply);
-    void handleAlbumReply(const base::Value& reply);
-    void mergeListReply(bool fromNetwork);
-    void showAlertForError(const KCError& error);
-    void juadgeToPreloadingModel();
     void setNotifyWindowsHidden(bool hidden);
-    // Landscape allowed or not, on the viewer and on the stack that hosts it.
-    void setRotationAllowed(bool allowed);
-    void checkHeadAlbum();
-    // Album pages over the same list follow the photo shown.
-    void scrollAlbumPagesToCurrentPhoto();
-
-    void adjustSubviews();
-    void adjustNavElement();
-    void adjustBottomView(bool animated);
-    void buildMiniPublisherViewIfNeed();
-    void updateMiniPublishData();
     void updatePageLabelText();
-    void noteRead(size_t index);
     void currentPageChanged();
-    // The photo the viewer was opened at, reached through a share: its comments and likes are the share's.
-    bool isSharePhoto(const KNPhotoItem& photo) const;
-    void refreshLikeFromItemBase();
-    void pushFlipping(const std::shared_ptr<ui::ViewController>& screen);
-    // The share's id and sharer for the photo the viewer was opened at, else the photo's own.
-    std::pair<int64_t, int64_t> sharedIdAndOwner(const KNPhotoItem& photo) const;
-    // The tag count of the shown photo; 0 hides the button.
-    int64_t tagCount() const;
-
-    // --- Pages
-    std::shared_ptr<KNScrollImageView> photoImageViewForIndex(size_t index);
-    void tilePhotoViewAtIndex(size_t index);
-    void removePhotoImageOutofVisibleView();
+    // The pages beside the shown one, whose voices stop telling their time.
     void tilePreNextVisiblePageView();
-    void asycLoadPreNextCachedImage();
-    void asycLoadLargeCachedImageAtIndex(size_t index, bool forceLoad);
-    void loadLargePhotoAtIndex(size_t index);
-    void prefetchImages();
-    std::shared_ptr<KNPagePhoto> pagePhotoForPageIndex(size_t index);
     size_t computeCurrentPageIndex() const;
-    size_t photoCount() const;
-    gfx::Rect pageFrame(size_t index) const;
-    double pageWidth() const;
 
-    std::shared_ptr<KNPhotoListModel> model_;
-    std::shared_ptr<KNPhotoItem> firstPhotoItem_;
-    std::optional<KNAlbumItem> albumInfo_;
-    std::optional<std::string> password_;
-    int dataLoadStatus_ = kNothing;
-    int albumnVisible_ = 0;
-    size_t currentPhotoIndex_ = 0;
-    // The page the bar's target and large picture were last set up for.
-    std::optional<size_t> roundPhotoIndex_;
-    int64_t userId_ = 0;
-    int64_t photoId_ = 0;
-    std::optional<int64_t> shareId_;
-    std::optional<int64_t> shareUid_;
-    base::Value shareLikeInfo_;
+    KNPhotoViewerState state_;
     gfx::ImagePtr photoImage_;
-    std::string noWhisper_;
-    bool plainMode_ = false;
     bool overlaysShown_ = true;
     bool landscape_ = false;
     bool isKeepIndex_ = false;
@@ -351,44 +293,17 @@ private:
     bool gestureEnable_ = true;
     bool needAdjustSubviewsEndDecelerate_ = false;
     bool windowsHidden_ = false;
-    int startSource_ = kStartById;
-    std::optional<size_t> startReadOffPhotoIndex_;
-    std::optional<size_t> endReadOffPhotoIndex_;
-    std::vector<std::shared_ptr<KNPagePhoto>> pagePhotos_;
-    KNPhotoPageViews pages_;
-    std::shared_ptr<KVActionSheet> moreSheet_;
-    std::shared_ptr<KVAlertView> deleteAlert_;
-    std::shared_ptr<KVAlertView> saveAlert_;
-    std::shared_ptr<KVAlertView> emptyAlert_;
-    std::shared_ptr<KVPromptView> passwordPrompt_;
-    std::shared_ptr<ui::HUD> saveHUD_;
-    std::shared_ptr<KNPagePhoto> savePhoto_;
-    std::shared_ptr<ui::ViewController> viewController_;
-    std::shared_ptr<KNNNewsFeedItemBase> itemBase_;
-    bool updateCommentCountFromNet_ = false;
-    base::Dictionary statisticalParams_;
-    base::Array atFriendsInfo_;
-    // The view's width at the last layout: a page is this and the gap wide.
-    double rWidth_ = gfx::Screen::size().width;
 
-    std::shared_ptr<KCBaseRequest> infoRequest_;
     std::shared_ptr<ui::ScrollView> pager_;
     std::shared_ptr<ui::LongPressGestureRecognizer> longPress_;
     std::shared_ptr<ui::Button> backButton_;
     std::shared_ptr<ui::Label> pageLabel_;
-    std::shared_ptr<ui::ImageView> captionBackground_;
-    std::shared_ptr<KNEmotionTextView> photoDescTextView_;
-    std::shared_ptr<ui::TapGestureRecognizer> bottomTap_;
-    std::shared_ptr<ui::Button> showMoreDesButton_;
-    bool needShowAllDecInfo_ = false;
-    // Where the caption ends in the overlay: the overlay's own tap takes nothing below.
-    double captionBottom_ = 0;
-    std::shared_ptr<ui::Label> viewCountLabel_;
-    std::shared_ptr<ui::ImageView> locationImageView_;
-    std::shared_ptr<ui::Button> locationButton_;
-    std::shared_ptr<ui::Button> tagButton_;
-    std::shared_ptr<ui::Label> playCountLabel_;
-    std::shared_ptr<KNNNewsFeedAudioStateControl> audioStateView_;
     base::ObserverToken playObserver_;
-    std::shared_ptr<KNMiniPublisherView> miniPublisherView_;
+
+    // The parts.
+    std::shared_ptr<KNPhotoViewerPages> pages_;
+    std::shared_ptr<KNPhotoViewerLoader> loader_;
+    std::shared_ptr<KNPhotoViewerCaption> caption_;
+    std::shared_ptr<KNPhotoViewerComments> comments_;
+    std::shared_ptr<KNPhotoViewerActions> actions_;
 };
