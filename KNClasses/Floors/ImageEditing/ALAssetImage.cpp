@@ -135,3 +135,17 @@ base::Dictionary ALAssetImage::metadata(const base::Value& asset) {
     }
     return result;
 }
+
+gfx::ImagePtr ALAssetImage::scaledUpright(const gfx::ImagePtr& image, int maxLength) {
+    if (!image) {
+        return nullptr;
+    }
+    int side = std::max(maxLength, 1);
+    const gfx::Size size = image->size();
+    const double longSide = std::max(size.width, size.height);
+    const double shortSide = std::min(size.width, size.height);
+    if (shortSide > 0 && longSide >= double(kSuperRatio) * shortSide) {
+        side = shortSide >= side ? int(side * longSide / shortSide) : int(longSide);
+    }
+    return gfx::ImageOps::upright(image, side);
+}

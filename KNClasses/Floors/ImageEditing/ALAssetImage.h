@@ -39,6 +39,9 @@ struct ALAssetImage {
     // Upright, read from the file at decodeLengthFor(maxLongSide) without decoding it whole.
     static gfx::ImagePtr fullSizeImage(const base::Value& asset, int maxLongSide = kFullSizeLongSide);
     static gfx::ImagePtr thumbnail(const base::Value& asset);
+    // Upright, the longer side scaled down to maxLength (a smaller picture keeps its size). A photo of 10:3 or
+    // longer keeps its short side at maxLength instead, and is left alone when that side is already shorter.
+    static gfx::ImagePtr scaledUpright(const gfx::ImagePtr& image, int maxLength);
     // Every entry of the file's properties ({Exif}, {TIFF}, {GPS}, Orientation ...); empty without any.
     static base::Dictionary metadata(const base::Value& asset);
 };

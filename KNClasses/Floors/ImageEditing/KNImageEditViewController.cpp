@@ -68,17 +68,7 @@ std::string KNImageEditViewController::keyForFilterEffectRecordWithAsset(const b
 }
 
 gfx::ImagePtr KNImageEditViewController::scaleAndRotateImage(const gfx::ImagePtr& image, int maxLength) {
-    if (!image) {
-        return nullptr;
-    }
-    int side = std::max(maxLength, 1);
-    const gfx::Size size = image->size();
-    const double longSide = std::max(size.width, size.height);
-    const double shortSide = std::min(size.width, size.height);
-    if (shortSide > 0 && longSide >= double(superRatio()) * shortSide) {
-        side = shortSide >= side ? int(side * longSide / shortSide) : int(longSide);
-    }
-    return gfx::ImageOps::upright(image, side);
+    return ALAssetImage::scaledUpright(image, maxLength);
 }
 
 gfx::Size KNImageEditViewController::sizeOfImageWithData(const base::Bytes& data) {
@@ -88,7 +78,9 @@ gfx::Size KNImageEditViewController::sizeOfImageWithData(const base::Bytes& data
 
 // --- The screen
 
-KNImageEditViewController::KNImageEditViewController() {
+KNImageEditViewController::KNImageEditViewController()
+    : pages_(std::make_shared<KNImageEditPages>(*this)), filterStrip_(std::make_shared<KNImageEditFilterStrip>(*this)),
+      waterMark_(std::make_shared<KNImageEditWaterMark>(*this)), tags_(std::make_shared<KNImageEditTags>(*this)) {
     observeActivity();
 }
 
@@ -276,7 +268,7 @@ void KNImageEditViewController::loadView() {
                               }
                           });
     }
-    buildHorTableView();
+    filterStrip_->build();
 
     const auto skin = KCResManager::getInstance();
     const gfx::ImagePtr reverse = skin->imageForKey("imagepicker_botbutton_reverse");
@@ -313,34 +305,7 @@ void KNImageEditViewController::loadView() {
         }
     });
     root->addSubview(selectButton_);
-    buildTagButton();
-}
-
-void KNImageEditViewController::buildTagButton() {
-    goToTagButton_.reset();
-    const auto user = KCMainUser::getInstance();
-    if (hideTagButton_ || isHeadMode() || !KNImageEditTagging::get() ||
-        KCUser::isPageUser(user ? user->userId().value_or(0) : 0)) {
-        return;
-    }
-    const gfx::Rect rotate = rotateButton_->frame();
-    goToTagButton_ = ui::Button::create({rotate.maxX(), 0, kTagButtonWidth, rotate.height()});
-    const auto weak = weakSelf();
-    goToTagButton_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-        if (const auto editor = weak.lock()) {
-            editor->goToTagButtonAction();
-        }
-    });
-    view()->addSubview(goToTagButton_);
-    setTagButtonImage();
-    auto& intros = FeatureIntroManager::getInstance();
-    if (intros.ifShowFeatureIntroWithKey(FeatureIntroManager::kTagFriendGuide)) {
-        featureView_ = intros.getFeatureIntroWithKey(FeatureIntroManager::kTagFriendGuide);
-        if (featureView_) {
-            featureView_->setDelegate(std::weak_ptr<FeatureIntroDelegate>(weakSelf().lock()));
-            featureView_->show();
-        }
-    }
+    tags_->build(hideTagButton_, rotateButton_->frame());
 }
 
 std::shared_ptr<ui::Button> KNImageEditViewController::toolBarAdditionButton(const std::string& title,
@@ -448,16 +413,13 @@ void KNImageEditViewController::viewWillDisappear(bool animated) {
 
 void KNImageEditViewController::kelvorViewDidUnload() {
     pageScrollView_.reset();
-    visiblePages_.clear();
-    recycledPages_.clear();
+    pages_->clear(true);
     toolBar_.reset();
     selectButton_.reset();
     pageLabel_.reset();
     rotateButton_.reset();
-    goToTagButton_.reset();
-    horTableViewBgView_.reset();
-    horTableView_.reset();
-    ++*previewRequest_;
+    tags_->unload();
+    filterStrip_->unload();
     for (const auto& [key, record] : records_) {
         record->dropImages(false);
     }
@@ -466,17 +428,7 @@ void KNImageEditViewController::kelvorViewDidUnload() {
     KNBaseViewController::kelvorViewDidUnload();
 }
 
-// --- Pager geometry
-
-gfx::Rect KNImageEditViewController::frameForPagingScrollView() const {
-    const gfx::Rect area = const_cast<KNImageEditViewController*>(this)->view()->bounds();
-    return {-kPageGap / 2, 0, area.width() + kPageGap, area.height() - KNImagePickerToolBar::kHeight};
-}
-
-gfx::Rect KNImageEditViewController::frameForPageAtIndex(uint32_t index) const {
-    const gfx::Rect pager = pageScrollView_ ? pageScrollView_->bounds() : frameForPagingScrollView();
-    return {pager.width() * double(index) + kPageGap / 2, pager.y(), pager.width() - kPageGap, pager.height()};
-}
+// --- Current page
 
 uint32_t KNImageEditViewController::computeNewCurrentPageIndex() const {
     if (!pageScrollView_ || pageScrollView_->bounds().width() <= 0) {
@@ -486,102 +438,8 @@ uint32_t KNImageEditViewController::computeNewCurrentPageIndex() const {
     return limitPageIndex(int64_t(std::floor((pageScrollView_->contentOffset().x + width / 2) / width)));
 }
 
-bool KNImageEditViewController::isDisplayingPageForIndex(uint32_t index) const {
-    return std::any_of(visiblePages_.begin(), visiblePages_.end(),
-                       [&](const auto& page) { return page->tag() == int(index) + kPageTagBase; });
-}
-
-std::shared_ptr<KNZoomingScrollView> KNImageEditViewController::zoomingPageIndex(uint32_t index) const {
-    for (const auto& page : visiblePages_) {
-        if (page->pageIndex() == index && page->tag() == int(index) + kPageTagBase) {
-            return page;
-        }
-    }
-    return nullptr;
-}
-
-void KNImageEditViewController::tileAllVisiblePages() {
-    if (!pageScrollView_ || numberOfPhotos() == 0) {
-        return;
-    }
-    const uint32_t current = limitPageIndex(currentPageIndex_);
-    const uint32_t first = limitPageIndex(int64_t(current) - 1);
-    const uint32_t last = limitPageIndex(int64_t(current) + 1);
-    std::vector<std::shared_ptr<KNZoomingScrollView>> leaving;
-    for (const auto& page : visiblePages_) {
-        const uint32_t index = page->pageIndex();
-        const auto record = recordForKey(keyForFilterEffectAtPageIndex(index));
-        if (index < first || index > last) {
-            leaving.push_back(page);
-            page->prepareForReuse();
-            if (record) {
-                // The edit goes to its file before the pictures leave memory.
-                const auto keep = record;
-                base::DispatchQueue::global().async([keep] {
-                    std::lock_guard lock(keep->lock());
-                    keep->writeRecordFilterImageToDisk();
-                    keep->dropImages(true);
-                });
-            }
-            page->removeFromSuperview();
-        } else if (index != current) {
-            if (record && !record->isLoadingHDImage) {
-                const auto keep = record;
-                base::DispatchQueue::global().async([keep] {
-                    std::lock_guard lock(keep->lock());
-                    keep->writeRecordFilterImageToDisk();
-                    keep->dropImages(false);
-                });
-            }
-            page->zoomingToMinScale();
-        }
-    }
-    for (const auto& page : leaving) {
-        visiblePages_.erase(page);
-        recycledPages_.push_back(page);
-    }
-    while (recycledPages_.size() > kMaxRecycledPages) {
-        recycledPages_.erase(recycledPages_.begin());
-    }
-    tilePageAtIndex(current);
-    for (uint32_t index = first; index <= last; ++index) {
-        if (index != current) {
-            tilePageAtIndex(index);
-        }
-    }
-}
-
-void KNImageEditViewController::tilePageAtIndex(uint32_t index) {
-    if (!isDisplayingPageForIndex(index)) {
-        std::shared_ptr<KNZoomingScrollView> page;
-        if (!recycledPages_.empty()) {
-            page = recycledPages_.back();
-            recycledPages_.pop_back();
-        } else {
-            page = KNZoomingScrollView::create({}, std::weak_ptr<KNZoomingScrollViewDelegate>(weakSelf().lock()));
-        }
-        page->setFrame(frameForPageAtIndex(index));
-        page->setTag(int(index) + kPageTagBase);
-        if (isHeadMode()) {
-            page->setCropSize({kHeadCropSide, kHeadCropSide});
-        }
-        visiblePages_.insert(page);
-        pageScrollView_->addSubview(page);
-        page->setPageIndex(index);
-    }
-    if (const auto page = zoomingPageIndex(index)) {
-        // A reused page never keeps another photo's watermark.
-        const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
-        addWaterMarkBasePageView(record && record->watermark ? record->watermark->waterMarkBasePageView : nullptr,
-                                 *page);
-        page->setNeedsLayout();
-    }
-}
-
-// --- Current page
-
 void KNImageEditViewController::scrollViewDidScroll(ui::ScrollView&) {
-    for (const auto& page : visiblePages_) {
+    for (const auto& page : pages_->visiblePages()) {
         page->setIsNeedLoadingHDImage(false);
     }
     if (rotateButton_) {
@@ -668,133 +526,6 @@ void KNImageEditViewController::setInitialPageIndex(int64_t index) {
     }
 }
 
-// --- Page pictures
-
-void KNImageEditViewController::showOnPage(uint32_t index, const gfx::ImagePtr& image) {
-    // A page reused for another photo meanwhile keeps its own picture.
-    if (const auto page = zoomingPageIndex(index); page && image) {
-        page->setDisplayImage(image);
-    }
-}
-
-void KNImageEditViewController::loadingImageForKNZoomingScrollView(KNZoomingScrollView& page) {
-    const uint32_t index = page.pageIndex();
-    const auto asset = assetOfPageIndex(index);
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
-    if (!asset || !record) {
-        return;
-    }
-    if (!record->filterImageInMemory()) {
-        record->readImageFromDisk();
-    }
-    if (const auto filtered = record->filterImageInMemory()) {
-        page.setDisplayImage(record->originImageInMemory() && page.needToCropImage() ? record->originImageInMemory()
-                                                                                     : filtered);
-        return;
-    }
-    if (record->isLoadingHDImage) {
-        return;
-    }
-    if (index == currentPageIndex_) {
-        loadingFullScreenImage(record, index, *asset);
-        showOnPage(index, record->fullScreenImage);
-        return;
-    }
-    const auto weak = weakSelf();
-    // The worker holds the record, never the screen: the screen goes on the main thread only.
-    base::DispatchQueue::global().async([weak, record, index, asset = *asset] {
-        if (weak.expired()) {
-            return;
-        }
-        std::lock_guard lock(record->lock());
-        loadingFullScreenImage(record, index, asset);
-        base::mainQueue().async([weak, index, image = record->fullScreenImage] {
-            if (const auto editor = weak.lock()) {
-                editor->showOnPage(index, image);
-            }
-        });
-    });
-}
-
-void KNImageEditViewController::loadingFullScreenImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t,
-                                                       const base::Value& asset) {
-    if (record->fullScreenImage && record->fullScreenImage->size().height > 0) {
-        return;
-    }
-    gfx::ImagePtr image;
-    const auto url = asset.find("url").asString();
-    if (url) {
-        if (const auto libraryAsset = device::PhotoLibrary::assetForURL(*url)) {
-            image = device::PhotoLibrary::fullScreenImage(*libraryAsset);
-        }
-    }
-    if (!image) {
-        image = ALAssetImage::fullSizeImage(asset, ALAssetImage::kFullSizeLongSide);
-    }
-    record->fullScreenImage = image ? gfx::ImageOps::upright(image) : nullptr;
-}
-
-void KNImageEditViewController::loadingHDImageForKNZoomingScrollView(KNZoomingScrollView& page) {
-    const uint32_t index = page.pageIndex();
-    const auto asset = assetOfPageIndex(index);
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
-    if (!asset || !record) {
-        return;
-    }
-    if (const auto filtered = record->filterImage()) {
-        const auto origin = record->originImage();
-        page.setDisplayImage(page.needToCropImage() && origin ? origin : filtered);
-        return;
-    }
-    if (const auto origin = record->originImage()) {
-        page.setDisplayImage(origin);
-        return;
-    }
-    record->isLoadingHDImage = true;
-    const auto weak = weakSelf();
-    base::DispatchQueue::global().async([weak, record, index, asset = *asset] {
-        if (!weak.expired()) {
-            loadingHDImage(weak, record, index, asset);
-        }
-    });
-}
-
-void KNImageEditViewController::loadingHDImage(const std::weak_ptr<KNImageEditViewController>& weak,
-                                               const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
-                                               const base::Value& asset) {
-    gfx::ImagePtr shown;
-    {
-        std::lock_guard lock(record->lock());
-        // The origin stays as the photo was taken; the turn recorded applies to what is shown and filtered.
-        const gfx::ImagePtr origin =
-            scaleAndRotateImage(ALAssetImage::fullSizeImage(asset, highQualityMaxLength()), highQualityMaxLength());
-        shown = origin;
-        const auto turn = gfx::ImageOrientation(record->imageOrientation);
-        if (origin && turn != gfx::ImageOrientation::Up) {
-            shown = UIImageWBImage::rotate(origin, turn);
-        }
-        record->setOriginImage(origin);
-        if (!record->filterImageInMemory()) {
-            record->setFilterImage(shown);
-        }
-        record->previewImage.reset();
-        record->fullScreenImage.reset();
-        record->writeRecordOriginImageToDisk();
-        record->writeRecordFilterImageToDisk();
-        record->isLoadingHDImage = false;
-    }
-    base::mainQueue().async([weak, index, shown] {
-        const auto editor = weak.lock();
-        if (!editor) {
-            return;
-        }
-        editor->showOnPage(index, shown);
-        if (const auto page = editor->zoomingPageIndex(index)) {
-            page->setIsNeedLoadingHDImage(false);
-        }
-    });
-}
-
 // --- Deleting, turning, finishing
 
 void KNImageEditViewController::clickDeleteButton() {
@@ -829,7 +560,7 @@ void KNImageEditViewController::deleteCurrentPage() {
     if (pageScrollView_) {
         pageScrollView_->removeAllSubviews();
     }
-    visiblePages_.clear();
+    pages_->clear(false);
     if (numberOfPhotos() == 0) {
         finishEdit();
         return;
@@ -917,16 +648,16 @@ void KNImageEditViewController::rotateImageRight() {
                 page->setDisplayImage(shown);
                 page->setNeedsLayout();
             }
-            composeWaterMark(*record, page ? page->renderWaterMarkOverlayView() : nullptr);
-            resetThumbnailOfRecord(*record, assetOfPageIndex(index), *filter_);
+            KNImageEditFilterStrip::composeWaterMark(*record, page ? page->renderWaterMarkOverlayView() : nullptr);
+            KNImageEditFilterStrip::resetThumbnailOfRecord(*record, assetOfPageIndex(index), filter());
         }
     }
     if (!haveOrigin) {
         // The sharp picture comes turned as the record now says.
         record->setFilterImage(nullptr);
-        originImageLoadingNow(record, index);
+        pages_->originImageLoadingNow(record, index);
         std::lock_guard lock(record->lock());
-        resetThumbnailOfRecord(*record, assetOfPageIndex(index), *filter_);
+        KNImageEditFilterStrip::resetThumbnailOfRecord(*record, assetOfPageIndex(index), filter());
     }
 }
 
@@ -956,7 +687,7 @@ void KNImageEditViewController::knImageToolBarClickRightButton(KNImagePickerTool
 
 void KNImageEditViewController::finishEdit() {
     // Previews still queued are of no use now.
-    ++*previewRequest_;
+    filterStrip_->cancelPreviews();
     if (const auto page = zoomingPageIndex(currentPageIndex_); page && page->needToCropImage()) {
         if (const auto record = effectRecordFromCachDictionaryAtPageIndex(currentPageIndex_)) {
             std::lock_guard lock(record->lock());
@@ -1002,7 +733,7 @@ base::Value KNImageEditViewController::buildReturnMediaInfo() {
         record->writeRecordFilterImageToDisk();
         if (record->filterThumbnailImageFilePath.empty() &&
             (record->imageOrientation != int32_t(gfx::ImageOrientation::Up) || record->filterEffectIndex != 0)) {
-            resetThumbnailOfRecord(*record, assetOfPageIndex(pageOfAsset(asset)), *filter_);
+            KNImageEditFilterStrip::resetThumbnailOfRecord(*record, assetOfPageIndex(pageOfAsset(asset)), filter());
         }
         if (!record->filterAddedWaterMarkImageFilePath.empty()) {
             paths.push_back(base::Value(record->filterAddedWaterMarkImageFilePath));
@@ -1045,416 +776,7 @@ base::Value KNImageEditViewController::buildReturnMediaInfo() {
     return info;
 }
 
-// --- Filter strip
-
-std::filesystem::path KNImageEditViewController::documentForFilterImagePersist() {
-    return KCMainUser::documentPath() / "filterImagePersistPath";
-}
-
-std::filesystem::path KNImageEditViewController::filterImagePersistPathFilterIndex(size_t index) const {
-    const std::filesystem::path folder = documentForFilterImagePersist();
-    (void)base::FileManager::createDirectories(folder);
-    return folder / (filter_->filterNameForFilterIndex(index) + KCConfig::globalConfig()->version());
-}
-
-double KNImageEditViewController::maxHeightForGPUFilterProcess() {
-    static constexpr std::string_view kOldHandsets[] = {"iPhone1,1", "iPhone1,2", "iPhone2,1", "iPhone3,1", "iPhone3,3",
-                                                        "iPhone3,2", "iPod1,1",   "iPod2,1",   "iPod3,1",   "iPod4,1"};
-    const std::string model = UIDeviceIdentifierAddition::machineModel();
-    return std::find(std::begin(kOldHandsets), std::end(kOldHandsets), model) != std::end(kOldHandsets) ? 2048.0
-                                                                                                        : 4096.0;
-}
-
-void KNImageEditViewController::buildHorTableView() {
-    const gfx::Rect area = view()->bounds();
-    horTableViewBgView_ = ui::ImageView::create(KCResManager::getInstance()->imageForKey("ep_filter_bg"));
-    horTableViewBgView_->setFrame(
-        {0, area.height() - KNImagePickerToolBar::kHeight - kHorTableViewHeight, area.width(), kHorTableViewHeight});
-    horTableViewBgView_->setUserInteractionEnabled(true);
-    horTableViewBgView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
-    horTableView_ = KNHorTableView::create({0, 10, area.width(), kHorTableViewHeight - 10});
-    horTableView_->setBackgroundColor(gfx::Color::clearColor());
-    horTableView_->setShowsHorizontalScrollIndicator(false);
-    horTableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
-    horTableView_->setTableViewDelegate(std::weak_ptr<KNHorTableViewDelegate>(weakSelf().lock()));
-    horTableViewBgView_->addSubview(horTableView_);
-    view()->insertSubviewBelow(horTableViewBgView_, toolBar_);
-    horTableView_->reloadDataWithDefaultCellIndex(1);
-}
-
-bool KNImageEditViewController::isHorTableViewVisible() const {
-    return horTableViewBgView_ && horTableViewBgView_->superview() &&
-           horTableViewBgView_->frame().y() != horTableViewBgView_->superview()->bounds().height();
-}
-
-void KNImageEditViewController::pushUpHorTableView() {
-    if (!horTableViewBgView_ || !horTableViewBgView_->superview()) {
-        return;
-    }
-    if (const auto button = filterButton()) {
-        button->setSelected(true);
-    }
-    const double height = horTableViewBgView_->superview()->bounds().height();
-    const auto strip = horTableViewBgView_;
-    ui::View::animate(kStripSlideDuration, [strip, height] {
-        gfx::Rect frame = strip->frame();
-        frame.origin.y = height - KNImagePickerToolBar::kHeight - kHorTableViewHeight;
-        strip->setFrame(frame);
-    });
-}
-
-void KNImageEditViewController::pullDownHorTableView() {
-    if (!horTableViewBgView_ || !horTableViewBgView_->superview()) {
-        return;
-    }
-    if (const auto button = filterButton()) {
-        button->setSelected(false);
-    }
-    const double height = horTableViewBgView_->superview()->bounds().height();
-    const auto strip = horTableViewBgView_;
-    ui::View::animate(kStripSlideDuration, [strip, height] {
-        gfx::Rect frame = strip->frame();
-        frame.origin.y = height;
-        strip->setFrame(frame);
-    });
-}
-
-void KNImageEditViewController::showFilterListView() {
-    if (isHorTableViewVisible()) {
-        pullDownHorTableView();
-    } else {
-        pushUpHorTableView();
-        loadingHorTableViewOriginPreview();
-    }
-}
-
-void KNImageEditViewController::loadingHorTableViewOriginPreview() {
-    if (!isHorTableViewVisible() || !horTableView_) {
-        return;
-    }
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_));
-    if (!record) {
-        return;
-    }
-    horTableView_->selectCellAtIndex(record->filterEffectIndex, false);
-    const auto cell = horTableView_->cellForIndex(record->filterEffectIndex);
-    if (!cell) {
-        return;
-    }
-    const double width = view()->bounds().width();
-    const double widest = horTableView_->contentSize().width - width;
-    const double x = std::max(0.0, std::min(cell->frame().x() - width / 2, widest));
-    horTableView_->setContentOffset({x, 0});
-}
-
-void KNImageEditViewController::processSampleEffect() {
-    if (!isHorTableViewVisible()) {
-        return;
-    }
-    loadingHorTableViewOriginPreview();
-    const gfx::ImagePtr sample = KCResManager::getInstance()->imageForKey(kFilterSampleImage);
-    if (!sample) {
-        return;
-    }
-    std::vector<std::filesystem::path> files;
-    for (size_t index = 0; index < filter_->effectArray().size(); ++index) {
-        files.push_back(filterImagePersistPathFilterIndex(index));
-    }
-    const uint64_t request = ++*previewRequest_;
-    // The run holds what it draws with, not the editor, which may go meanwhile.
-    previewQueue_.async(
-        [weak = weakSelf(), sample, request, latest = previewRequest_, files = std::move(files), filter = filter_] {
-            // A newer request replaces this one unless it already runs.
-            if (latest->load() == request) {
-                innerProcessSampleEffect(weak, sample, files, *filter);
-            }
-        });
-}
-
-void KNImageEditViewController::innerProcessSampleEffect(const std::weak_ptr<KNImageEditViewController>& weak,
-                                                         const gfx::ImagePtr& sample,
-                                                         const std::vector<std::filesystem::path>& files,
-                                                         KNFilter& filter) {
-    // The previews keep the sample's pixel size.
-    const gfx::ImagePtr picture = gfx::Image::create(sample->bitmap(), 1.0);
-    const bool render = std::any_of(files.begin(), files.end(), [](const std::filesystem::path& file) {
-        const auto image = KNImagePickerCachManager::imageForCachedFilePath(file);
-        return !image || image->size().width <= 0 || image->size().height <= 0;
-    });
-    if (!render || files.empty()) {
-        return;
-    }
-    (void)base::FileManager::remove(files.front().parent_path());
-    (void)base::FileManager::createDirectories(files.front().parent_path());
-    for (size_t index = 0; index < files.size(); ++index) {
-        const gfx::ImagePtr rendered = filteredImageWith(filter, picture, int32_t(index));
-        auto jpeg = rendered ? gfx::ImageEncoder::jpeg(*rendered, 1.0) : std::nullopt;
-        if (!jpeg) {
-            continue;
-        }
-        base::mainQueue().async([weak, index, rendered, file = files[index], bytes = std::move(*jpeg)] {
-            if (const auto self = weak.lock(); self && self->horTableView_) {
-                if (const auto cell =
-                        std::dynamic_pointer_cast<KNHorTableViewCell>(self->horTableView_->cellForIndex(int(index)))) {
-                    cell->imageView()->setImage(rendered);
-                }
-            }
-            // A failed write only means the next opening renders again.
-            (void)base::AtomicFile::write(file, bytes);
-        });
-    }
-}
-
-int KNImageEditViewController::numberOfCellInHorTableView(KNHorTableView&) {
-    return int(filter_->effectArray().size());
-}
-
-std::shared_ptr<ui::View> KNImageEditViewController::horTableViewCellForIndex(KNHorTableView&, int index) {
-    auto cell = KNHorTableViewCell::create({0, 0, 80, 100});
-    gfx::ImagePtr preview =
-        KNImagePickerCachManager::imageForCachedFilePath(filterImagePersistPathFilterIndex(size_t(index)));
-    if (!preview) {
-        preview = KCResManager::getInstance()->imageForKey(kFilterSampleImage);
-    }
-    cell->imageView()->setImage(preview);
-    cell->titleLable()->setText(filter_->filterNameForFilterIndex(size_t(index)));
-    return cell;
-}
-
-double KNImageEditViewController::horTableViewWidthForIndexRow(KNHorTableView&, int) {
-    return kFilterCellWidth;
-}
-
-void KNImageEditViewController::horTableViewDidSelectCellAtIndex(KNHorTableView&, int index) {
-    const uint32_t page = limitPageIndex(currentPageIndex_);
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(page);
-    if (!record || record->filterEffectIndex == index) {
-        return;
-    }
-    // An effect is always drawn over the sharp picture.
-    originImageLoadingNow(record, page);
-    transformCurrentImageToFilterImage(index, page);
-}
-
-gfx::ImagePtr KNImageEditViewController::originImageLoadingNow(const std::shared_ptr<KNFilterEffectRecord>& record,
-                                                               uint32_t index) {
-    if (auto origin = record->originImage()) {
-        return origin;
-    }
-    const auto asset = assetOfPageIndex(index);
-    if (!asset) {
-        return nullptr;
-    }
-    if (const auto page = zoomingPageIndex(index)) {
-        page->setIsNeedLoadingHDImage(false);
-    }
-    loadingHDImage(weakSelf(), record, index, *asset);
-    return record->originImage();
-}
-
-gfx::ImagePtr KNImageEditViewController::filteredImage(const gfx::ImagePtr& image, int32_t effect) {
-    return filteredImageWith(*filter_, image, effect);
-}
-
-gfx::ImagePtr KNImageEditViewController::filteredImageWith(KNFilter& filter, const gfx::ImagePtr& image,
-                                                           int32_t effect) {
-    // The filter draws one picture at a time under its own lock.
-    if (!image || effect <= 0) {
-        return image;
-    }
-    auto result = filter.processImage(image, size_t(effect));
-    return result ? result : image;
-}
-
-void KNImageEditViewController::transformCurrentImageToFilterImage(int32_t effect, uint32_t pageIndex) {
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(pageIndex);
-    if (!record) {
-        return;
-    }
-    if (effect != 0 || record->watermark) {
-        showHudViewForView(view());
-    }
-    // The watermark is drawn from the page's view, which only the main thread may read.
-    const auto page = zoomingPageIndex(pageIndex);
-    const gfx::ImagePtr overlay = page ? page->renderWaterMarkOverlayView() : nullptr;
-    const auto weak = weakSelf();
-    // The worker takes copies of what it needs and never holds the screen.
-    base::DispatchQueue::global().async(
-        [weak, record, effect, pageIndex, overlay, filter = filter_, asset = assetOfPageIndex(pageIndex)] {
-            if (weak.expired()) {
-                return;
-            }
-            gfx::ImagePtr result;
-            {
-                std::lock_guard lock(record->lock());
-                const gfx::ImagePtr origin = record->originImage();
-                if (origin) {
-                    gfx::ImagePtr picture = gfx::Image::create(origin->bitmap(), 1.0);
-                    const double tallest = maxHeightForGPUFilterProcess();
-                    if (effect != 0 && picture->size().height > tallest) {
-                        picture = gfx::ImageOps::scaled(picture, tallest / picture->size().height);
-                    }
-                    result = filteredImageWith(*filter, picture, effect);
-                    const auto turn = gfx::ImageOrientation(record->imageOrientation);
-                    if (turn != gfx::ImageOrientation::Up) {
-                        result = UIImageWBImage::rotate(result, turn);
-                    }
-                    record->setFilterImage(result);
-                    record->filterEffectIndex = effect;
-                    composeWaterMark(*record, overlay);
-                    resetThumbnailOfRecord(*record, asset, *filter);
-                    record->forceSyncWriteFilterImageToDisk();
-                }
-            }
-            base::mainQueue().async([weak, pageIndex, result] {
-                const auto editor = weak.lock();
-                if (!editor) {
-                    return;
-                }
-                if (const auto shown = editor->zoomingPageIndex(pageIndex); shown && result) {
-                    auto fade = ui::TransitionAnimation::create(ui::TransitionType::Fade);
-                    fade->setDuration(0.1);
-                    shown->layer()->addAnimation(fade, "animation");
-                    shown->setDisplayImage(result);
-                }
-                editor->hideHudViewForView(*editor->view());
-            });
-        });
-}
-
-void KNImageEditViewController::composeWaterMark(KNFilterEffectRecord& record, const gfx::ImagePtr& overlay) {
-    const gfx::ImagePtr base = record.filterImage();
-    if (!overlay || !base) {
-        return;
-    }
-    record.setFilterAddedWaterMarkImage(KNWaterMarkEditViewController::image(base, overlay));
-    record.forceSyncWriteFilterAddedWaterMarkImageToDisk();
-}
-
-void KNImageEditViewController::recordWaterMarkOverlayImageToDisk(uint32_t pageIndex) {
-    const auto page = zoomingPageIndex(pageIndex);
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(pageIndex);
-    if (!page || !record) {
-        return;
-    }
-    std::lock_guard lock(record->lock());
-    composeWaterMark(*record, page->renderWaterMarkOverlayView());
-}
-
-void KNImageEditViewController::resetFilterThumbnailImage(uint32_t pageIndex) {
-    if (const auto record = effectRecordFromCachDictionaryAtPageIndex(pageIndex)) {
-        std::lock_guard lock(record->lock());
-        resetThumbnailOfRecord(*record, assetOfPageIndex(pageIndex), *filter_);
-    }
-}
-
-void KNImageEditViewController::resetThumbnailOfRecord(KNFilterEffectRecord& record,
-                                                       const std::optional<base::Value>& asset, KNFilter& filter) {
-    const gfx::ImagePtr library = asset ? ALAssetImage::thumbnail(*asset) : nullptr;
-    const gfx::Size side = library ? gfx::Size(library->pixelWidth(), library->pixelHeight())
-                                   : gfx::Size(ALAssetImage::kThumbnailSide, ALAssetImage::kThumbnailSide);
-    gfx::ImagePtr thumbnail;
-    if (const auto watermarked = record.filterAddedWaterMarkImage()) {
-        thumbnail = gfx::ImageOps::centreCrop(watermarked, int(side.width), int(side.height));
-    } else if (library) {
-        thumbnail = filteredImageWith(filter, library, record.filterEffectIndex);
-        const auto turn = gfx::ImageOrientation(record.imageOrientation);
-        if (turn != gfx::ImageOrientation::Up) {
-            thumbnail = UIImageWBImage::rotate(thumbnail, turn);
-        }
-    } else {
-        thumbnail = gfx::ImageOps::centreCrop(record.filterImage(), int(side.width), int(side.height));
-    }
-    if (!thumbnail) {
-        return;
-    }
-    if (!record.filterThumbnailImageFilePath.empty()) {
-        KNImagePickerCachManager::removeImageForFilePath(record.filterThumbnailImageFilePath);
-        record.filterThumbnailImageFilePath.clear();
-    }
-    if (const auto name =
-            KNImagePickerCachManager::writeImage(record.imageFolder, thumbnail, "thumbnail", record.creationDate)) {
-        record.filterThumbnailImageFilePath = (record.imageFolder / *name).string();
-    }
-}
-
-void KNImageEditViewController::showHudViewForView(const std::shared_ptr<ui::View>& target) {
-    if (!target) {
-        return;
-    }
-    auto hud = ui::HUD::HUDForView(*target);
-    if (!hud) {
-        hud = ui::HUD::create(*view());
-        hud->setMode(ui::HUD::Mode::Indeterminate);
-        hud->setSquare(false);
-        hud->setRemoveFromSuperViewOnHide(true);
-        hud->setLabelText(std::string(kProcessingText));
-        target->addSubview(hud);
-    }
-    hud->show(true);
-}
-
-void KNImageEditViewController::hideHudViewForView(const ui::View& target) {
-    ui::HUD::hideAllHUDsForView(target, true);
-}
-
-void KNImageEditViewController::zoomingScrollViewGotSingleTap(KNZoomingScrollView&, gfx::Point) {
-    showFilterListView();
-}
-
-void KNImageEditViewController::zoomingScrollViewLongPressGestureBegin(KNZoomingScrollView& page) {
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(currentPageIndex_);
-    if (!record) {
-        return;
-    }
-    if (auto origin = record->originImage()) {
-        const auto turn = gfx::ImageOrientation(record->imageOrientation);
-        page.setDisplayImage(turn == gfx::ImageOrientation::Up ? origin : UIImageWBImage::rotate(origin, turn));
-    }
-}
-
-void KNImageEditViewController::zoomingScrollViewLongPressGestureEnded(KNZoomingScrollView& page) {
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(currentPageIndex_);
-    if (const auto filtered = record ? record->filterImage() : nullptr) {
-        page.setDisplayImage(filtered);
-    }
-}
-
 // --- Watermark, crop and people tags
-
-bool KNImageEditViewController::imageNeedCutToAddWaterMark(const gfx::ImagePtr& image) {
-    if (!image || image->size().width <= 0 || image->size().height <= 0) {
-        return false;
-    }
-    const gfx::Size size = image->size();
-    const double ratio = std::max(size.width, size.height) / std::min(size.width, size.height);
-    return ratio - 4.0 / 3.0 > 0.01;
-}
-
-gfx::ImagePtr KNImageEditViewController::imageScaleToWaterMarkUse(const gfx::ImagePtr& image) {
-    const gfx::ImagePtr upright = gfx::ImageOps::upright(image);
-    if (!upright || upright->size().width <= 0 || upright->size().height <= 0) {
-        return upright;
-    }
-    const gfx::Size size = upright->size();
-    const gfx::Size target =
-        size.width > size.height
-            ? gfx::Size(size.width * kWaterMarkEditShortSide / size.height, kWaterMarkEditShortSide)
-            : gfx::Size(kWaterMarkEditShortSide, size.height * kWaterMarkEditShortSide / size.width);
-    return gfx::ImageOps::resized(upright, target, 1.0);
-}
-
-gfx::Size KNImageEditViewController::calculateWaterMarkCropSize(const gfx::ImagePtr& image) {
-    const gfx::Size size = image ? image->size() : gfx::Size();
-    if (size.width <= 0 || size.height <= 0) {
-        return {320, 320};
-    }
-    const double ratio = std::max(size.width, size.height) / std::min(size.width, size.height);
-    if (std::abs(ratio - 1) <= double(0.1f) && std::abs(1 / ratio - 1) <= double(0.1f)) {
-        return {320, 320};
-    }
-    return {320, size.width > size.height ? 240 : 426.6667};
-}
 
 void KNImageEditViewController::setWaterMarkButtonSelectOrNot() {
     const auto button = waterMarkButton();
@@ -1465,184 +787,13 @@ void KNImageEditViewController::setWaterMarkButtonSelectOrNot() {
     button->setSelected(record && record->watermark);
 }
 
-void KNImageEditViewController::onClickWaterMarkButton() {
-    const uint32_t index = limitPageIndex(currentPageIndex_);
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
-    if (!isSurportWatermark() || !record || waterMarkScreen_) {
-        return;
-    }
-    const gfx::ImagePtr origin = originImageLoadingNow(record, index);
-    if (!origin) {
-        return;
-    }
-    const gfx::ImagePtr picture = UIImageWBImage::rotate(origin, gfx::ImageOrientation(record->imageOrientation));
-    if (imageNeedCutToAddWaterMark(picture)) {
-        showCropImageViewController();
-    } else {
-        showWaterMarkEditViewController(imageScaleToWaterMarkUse(picture));
-    }
-}
-
-void KNImageEditViewController::showCropImageViewController() {
-    const uint32_t index = limitPageIndex(currentPageIndex_);
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
-    const gfx::ImagePtr origin = record ? record->originImage() : nullptr;
-    if (!origin) {
-        return;
-    }
-    const gfx::ImagePtr picture = UIImageWBImage::rotate(origin, gfx::ImageOrientation(record->imageOrientation));
-    const gfx::Size frame = calculateWaterMarkCropSize(picture);
-    auto crop = KNImageCropViewController::initWithImage(picture, int32_t(frame.width), int32_t(frame.height));
-    crop->setDelegate(std::weak_ptr<KNImageCropViewControllerDelegate>(weakSelf().lock()));
-    auto stack = KNNavigationController::create(crop);
-    waterMarkScreen_ = stack;
-    presentModalViewController(stack, true);
-}
-
-void KNImageEditViewController::knImageCropViewControllerCancel(KNImageCropViewController&) {
-    waterMarkScreen_.reset();
-    dismissModalViewControllerAnimated(true);
-}
-
-void KNImageEditViewController::knImageCropViewControllerCrop(KNImageCropViewController& screen,
-                                                              const gfx::ImagePtr& image) {
-    const auto stack = screen.navigationController();
-    if (!stack || !image) {
-        return;
-    }
-    auto editor = KNWaterMarkEditViewController::initWithImage(image);
-    editor->setTag(KNWaterMarkEditViewController::kTagPushed);
-    editor->setDelegate(std::weak_ptr<KNWaterMarkEditViewControllerDelegate>(weakSelf().lock()));
-    stack->pushViewController(editor, true);
-}
-
-void KNImageEditViewController::showWaterMarkEditViewController(const gfx::ImagePtr& image) {
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_));
-    auto editor = KNWaterMarkEditViewController::initWithImage(image);
-    editor->setTag(KNWaterMarkEditViewController::kTagModal);
-    editor->setDelegate(std::weak_ptr<KNWaterMarkEditViewControllerDelegate>(weakSelf().lock()));
-    if (record && record->watermark) {
-        record->watermark->selectedWaterMarkIndex = record->watermarkSelectedIndex;
-        editor->setWaterMarkState(record->watermark);
-        editor->setInterfaceShowAnimation(false);
-    }
-    waterMarkScreen_ = editor;
-    const auto weak = weakSelf();
-    prepareInterfaceForWaterMarkEdit([weak, editor](bool) {
-        const auto self = weak.lock();
-        // Cancelled meanwhile, or another screen came first.
-        if (!self || self->waterMarkScreen_ != editor) {
-            return;
-        }
-        ui::Application::shared().setStatusBarHidden(true);
-        self->presentModalViewController(editor, false);
-    });
-}
-
 void KNImageEditViewController::resetViewAlphaForWatermarkEdit(double alpha) {
     for (const auto& shown : std::initializer_list<std::shared_ptr<ui::View>>{
-             selectButton_, pageLabel_, goToTagButton_, rotateButton_, filterButton(), waterMarkButton()}) {
+             selectButton_, pageLabel_, tags_->button(), rotateButton_, filterButton(), waterMarkButton()}) {
         if (shown) {
             shown->setAlpha(alpha);
         }
     }
-}
-
-void KNImageEditViewController::prepareInterfaceForWaterMarkEdit(std::function<void(bool finished)> completion) {
-    const auto weak = weakSelf();
-    ui::View::animate(
-        kWaterMarkFadeDuration,
-        [weak] {
-            if (const auto self = weak.lock()) {
-                self->resetViewAlphaForWatermarkEdit(0);
-            }
-        },
-        std::move(completion));
-    pullDownHorTableView();
-}
-
-void KNImageEditViewController::recoverInterfaceFromWaterMarkEdit() {
-    const auto weak = weakSelf();
-    ui::View::animate(kWaterMarkFadeDuration, [weak] {
-        if (const auto self = weak.lock()) {
-            self->resetViewAlphaForWatermarkEdit(1);
-        }
-    });
-    pushUpHorTableView();
-}
-
-void KNImageEditViewController::addWaterMarkBasePageView(const std::shared_ptr<KNWaterMarkBasePageView>& watermark,
-                                                         KNZoomingScrollView& page) {
-    if (watermark) {
-        watermark->setTag(kWaterMarkButtonTag);
-        watermark->setUserInteractionEnabled(false);
-    }
-    page.setWaterMarkOverlayView(watermark);
-}
-
-void KNImageEditViewController::addWaterMarkBasePageViewToCurrentPage(
-    const std::shared_ptr<KNWaterMarkBasePageView>& watermark) {
-    if (const auto page = zoomingPageIndex(limitPageIndex(currentPageIndex_))) {
-        addWaterMarkBasePageView(watermark, *page);
-    }
-}
-
-void KNImageEditViewController::knWaterMarkEditViewControllerCancelEdit(KNWaterMarkEditViewController& screen) {
-    if (screen.tag() == KNWaterMarkEditViewController::kTagPushed) {
-        // Back to the crop screen.
-        if (const auto stack = screen.navigationController()) {
-            stack->popToRootViewControllerAnimated(true);
-        }
-    } else {
-        waterMarkScreen_.reset();
-        dismissModalViewControllerAnimated(false);
-        recoverInterfaceFromWaterMarkEdit();
-        const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_));
-        addWaterMarkBasePageViewToCurrentPage(record && record->watermark ? record->watermark->waterMarkBasePageView
-                                                                          : nullptr);
-    }
-    setWaterMarkButtonSelectOrNot();
-}
-
-void KNImageEditViewController::knWaterMarkEditViewControllerFinishEdit(
-    KNWaterMarkEditViewController&, const gfx::ImagePtr& image, const std::shared_ptr<KNWaterMarkState>& state) {
-    const uint32_t index = limitPageIndex(currentPageIndex_);
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
-    const auto page = zoomingPageIndex(index);
-    if (!record || !image) {
-        return;
-    }
-    {
-        std::lock_guard lock(record->lock());
-        const gfx::ImagePtr origin = record->originImage();
-        const bool same =
-            origin && origin->size() == image->size() && record->imageOrientation == int32_t(gfx::ImageOrientation::Up);
-        if (!same) {
-            const gfx::Size before = origin ? origin->size() : gfx::Size();
-            const gfx::Size after = image->size();
-            if (before.height > 0 && after.height > 0 &&
-                std::abs(before.width / before.height - after.width / after.height) > 0.05) {
-                record->isImageClipped = true;
-            }
-        }
-        record->setOriginImage(image);
-        if (!same) {
-            // The picture carries the turn now.
-            record->imageOrientation = int32_t(gfx::ImageOrientation::Up);
-            base::DispatchQueue::global().async([record] { record->writeRecordOriginImageToDisk(); });
-        }
-    }
-    if (page) {
-        page->setDisplayImage(image);
-    }
-    record->setWaterMarkStateForLog(state);
-    waterMarkScreen_.reset();
-    // Either the modal editor or the crop screen's stack it was pushed on.
-    dismissModalViewControllerAnimated(false);
-    recoverInterfaceFromWaterMarkEdit();
-    addWaterMarkBasePageViewToCurrentPage(state ? state->waterMarkBasePageView : nullptr);
-    transformCurrentImageToFilterImage(record->filterEffectIndex, index);
-    setWaterMarkButtonSelectOrNot();
 }
 
 bool KNImageEditViewController::isUsedChickenWaterMark() const {
@@ -1682,102 +833,4 @@ std::optional<std::string> KNImageEditViewController::truncatedTextFromLabel(con
     }
     end = std::min(end, laid.string().size());
     return base::text::fromUtf16(std::u16string_view(laid.string()).substr(0, end));
-}
-
-void KNImageEditViewController::setTagButtonImage() {
-    if (!goToTagButton_) {
-        return;
-    }
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_));
-    const bool tagged = record && !record->tagList.empty();
-    const gfx::ImagePtr image =
-        KCResManager::getInstance()->imageForKey(tagged ? "quanren_entrance_bg_hl" : "quanren_entrance_bg");
-    goToTagButton_->setImage(image);
-    goToTagButton_->setImage(image, ui::ControlStateHighlighted);
-}
-
-void KNImageEditViewController::goToTagButtonAction() {
-    const auto tagging = KNImageEditTagging::get();
-    const uint32_t index = limitPageIndex(currentPageIndex_);
-    const auto page = zoomingPageIndex(index);
-    const auto record = effectRecordFromCachDictionaryAtPageIndex(index);
-    if (!tagging || !page || !record || tagEditor_) {
-        return;
-    }
-    // The tags are placed on the picture as it is now.
-    record->isImageClipped = false;
-    const auto weak = weakSelf();
-    tagEditor_ = tagging->tagEditor(page->displayImage(), record->tagList, [weak](const base::Array& tags) {
-        if (const auto editor = weak.lock()) {
-            editor->tagViewControllerDidFinishTagFriend(tags);
-        }
-    });
-    if (!tagEditor_) {
-        return;
-    }
-    if (const auto app = KSAppDelegate::shared(); app && app->modalStack()) {
-        app->presentModelViewController(tagEditor_, KSModalViewStack::kSlideUp);
-    } else {
-        presentModalViewController(tagEditor_, true);
-    }
-    if (const auto statistician = KNStatistician::sharedStatistican()) {
-        statistician->addRecordWithIdentifier("photosupload", base::Array{base::Value("1")}, std::nullopt, false);
-    }
-}
-
-void KNImageEditViewController::tagViewControllerDidFinishTagFriend(const base::Array& tags) {
-    if (const auto record = effectRecordFromCachDictionaryAtPageIndex(limitPageIndex(currentPageIndex_))) {
-        record->tagList = tags;
-    }
-    setTagButtonImage();
-    closeTagEditor();
-    ui::Application::shared().setStatusBarHidden(true);
-}
-
-void KNImageEditViewController::closeTagEditor() {
-    const auto shown = std::move(tagEditor_);
-    if (!shown) {
-        return;
-    }
-    const auto app = KSAppDelegate::shared();
-    if (app && app->modalStack() && app->currentModelViewContrller()) {
-        const auto top = app->currentModelViewContrller();
-        const auto wrapped = std::dynamic_pointer_cast<ui::NavigationController>(top);
-        if (top == shown || (wrapped && wrapped->topViewController() == shown)) {
-            app->modalStack()->dismissModelViewController(KSModalViewStack::kSlideUp);
-            return;
-        }
-    }
-    if (presentedViewController() == shown) {
-        dismissModalViewControllerAnimated(true);
-    }
-}
-
-void KNImageEditViewController::featureDidHide() {
-    featureView_ = FeatureIntroManager::getInstance().getFeatureIntroWithKey(FeatureIntroManager::kWaterMarkGuide);
-    if (!featureView_ || !isSurportWatermark()) {
-        return;
-    }
-    // A tap on the introduction where the watermark button lies under it opens the watermark editor too.
-    if (const auto& picture = featureView_->imageView()) {
-        for (const auto recognizer : std::vector(picture->gestureRecognizers())) {
-            picture->removeGestureRecognizer(recognizer);
-        }
-        picture->addGestureRecognizer(ui::TapGestureRecognizer::create(
-            base::bindWeak(weakSelf(), [](KNImageEditViewController& editor, ui::TapGestureRecognizer& tap) {
-                editor.hideFeature(tap);
-            })));
-    }
-    featureView_->show();
-}
-
-void KNImageEditViewController::hideFeature(ui::TapGestureRecognizer& tap) {
-    const auto intro = std::move(featureView_);
-    if (intro) {
-        intro->hide();
-    }
-    const auto button = waterMarkButton();
-    if (button && toolBar_ && button->frame().contains(tap.locationInView(toolBar_.get()))) {
-        onClickWaterMarkButton();
-    }
 }

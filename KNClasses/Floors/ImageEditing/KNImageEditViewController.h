@@ -10,19 +10,20 @@
 // The class operations hold the rules for photos that leave the device: the longest side allowed in high and
 // normal quality and for very long photos, the JPEG quality, and the upright, scaled copy (any thread).
 //
+// The editor coordinates parts: its pages, the filter strip, the watermark and the people tags, each told
+// through KNImageEditHost what it may ask.
+//
 // The screen: main thread only; pictures are read on the global queue under each record's lock.
 
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
-#include "KNClasses/Floors/Components/Widgets/KNHorTableView.h"
-#include "KNClasses/Floors/Components/Widgets/KNHorTableViewDelegate.h"
 #include "KNClasses/Floors/ImageEditing/ALAssetImage.h"
-#include "KNClasses/Floors/ImageEditing/KNFilter.h"
 #include "KNClasses/Floors/ImageEditing/KNFilterEffectRecord.h"
-#include "KNClasses/Floors/ImageEditing/KNImageCropViewController.h"
+#include "KNClasses/Floors/ImageEditing/KNImageEditFilterStrip.h"
+#include "KNClasses/Floors/ImageEditing/KNImageEditHost.h"
+#include "KNClasses/Floors/ImageEditing/KNImageEditPages.h"
+#include "KNClasses/Floors/ImageEditing/KNImageEditTags.h"
+#include "KNClasses/Floors/ImageEditing/KNImageEditWaterMark.h"
 #include "KNClasses/Floors/ImageEditing/KNImagePickerToolBar.h"
-#include "KNClasses/Floors/ImageEditing/KNWaterMarkEditViewController.h"
-#include "KNClasses/Floors/ImageEditing/KNZoomingScrollView.h"
-#include "KNClasses/Floors/Settings/Intro/KVFeatureIntroView.h"
 #include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 
 #include "platform/base/DispatchQueue.h"
@@ -63,28 +64,24 @@ public:
 
 class KNImageEditViewController : public KNBaseViewController,
                                   public ui::ScrollViewDelegate,
-                                  public KNZoomingScrollViewDelegate,
                                   public KNImagePickerToolBarDelegate,
-                                  public KNHorTableViewDelegate,
-                                  public KNImageCropViewControllerDelegate,
-                                  public KNWaterMarkEditViewControllerDelegate,
-                                  public FeatureIntroDelegate {
+                                  public KNImageEditHost {
 public:
     static constexpr std::string_view kClassName = "KNImageEditViewController";
     static constexpr uint32_t kNoPage = 2147483647;
     static constexpr int kPagerTag = 10001;
     static constexpr int kWaterMarkButtonTag = 1001;
     static constexpr int kFilterButtonTag = 1002;
-    static constexpr int kPageTagBase = 2000;
-    static constexpr size_t kMaxRecycledPages = 10;
-    static constexpr double kPageGap = 20;
-    static constexpr double kHeadCropSide = 320;
+    static constexpr int kPageTagBase = KNImageEditPages::kPageTagBase;
+    static constexpr size_t kMaxRecycledPages = KNImageEditPages::kMaxRecycledPages;
+    static constexpr double kPageGap = KNImageEditPages::kPageGap;
+    static constexpr double kHeadCropSide = KNImageEditPages::kHeadCropSide;
     static constexpr int32_t kPickerTypeHead = 1;
     static constexpr std::string_view kDeleteTitle = "是否删除这张照片？";
     static constexpr std::string_view kHeadConfirmTitle = "确定修改头像吗?";
     static constexpr std::string_view kPopShowNotification = "kKNNotifyMessagePopShow";
 
-    static constexpr int highQualityMaxLength() { return 1024; }
+    static constexpr int highQualityMaxLength() { return KNImageEditPages::kSharpLongSide; }
     static constexpr int normalQualityMaxLength() { return 900; }
     static constexpr int superRatioMaxLength() { return ALAssetImage::kSuperRatioMaxLength; }
     static constexpr double imageCompressionQuality() { return 0.8; }
@@ -118,32 +115,37 @@ public:
     base::Dictionary filterEffectRecordDictionary() const;
     int32_t pickerType() const { return pickerType_; }
     void setPickerType(int32_t type) { pickerType_ = type; }
-    bool isHeadMode() const { return pickerType_ == kPickerTypeHead; }
+    bool isHeadMode() const override { return pickerType_ == kPickerTypeHead; }
     bool hideTagButton() const { return hideTagButton_; }
     void setHideTagButton(bool hide) { hideTagButton_ = hide; }
     // Clamped; before the view exists only stored.
     void setInitialPageIndex(int64_t index);
-    uint32_t currentPageIndex() const { return currentPageIndex_; }
+    uint32_t currentPageIndex() const override { return currentPageIndex_; }
 
-    size_t numberOfPhotos() const;
-    std::optional<base::Value> assetOfPageIndex(uint32_t index) const;
-    uint32_t limitPageIndex(int64_t index) const;
+    size_t numberOfPhotos() const override;
+    std::optional<base::Value> assetOfPageIndex(uint32_t index) const override;
+    uint32_t limitPageIndex(int64_t index) const override;
     std::string keyForFilterEffectAtPageIndex(uint32_t index) const;
     // The page's record, made (and counted as this editor's) when there is none.
-    std::shared_ptr<KNFilterEffectRecord> effectRecordFromCachDictionaryAtPageIndex(uint32_t index);
+    std::shared_ptr<KNFilterEffectRecord> effectRecordFromCachDictionaryAtPageIndex(uint32_t index) override;
+    std::shared_ptr<KNFilterEffectRecord> existingRecordAtPageIndex(uint32_t index) const override {
+        return recordForKey(keyForFilterEffectAtPageIndex(index));
+    }
     const std::map<std::string, std::shared_ptr<KNFilterEffectRecord>>& tempCacheRecordsDictionary() const {
         return tempCacheRecords_;
     }
 
     // --- Pager
-    gfx::Rect frameForPagingScrollView() const;
-    gfx::Rect frameForPageAtIndex(uint32_t index) const;
+    gfx::Rect frameForPagingScrollView() const { return pages_->frameForPagingScrollView(); }
+    gfx::Rect frameForPageAtIndex(uint32_t index) const { return pages_->frameForPageAtIndex(index); }
     uint32_t computeNewCurrentPageIndex() const;
-    void tileAllVisiblePages();
-    bool isDisplayingPageForIndex(uint32_t index) const;
-    std::shared_ptr<KNZoomingScrollView> zoomingPageIndex(uint32_t index) const;
-    const std::set<std::shared_ptr<KNZoomingScrollView>>& visiblePages() const { return visiblePages_; }
-    size_t recycledPageCount() const { return recycledPages_.size(); }
+    void tileAllVisiblePages() { pages_->tileAllVisiblePages(); }
+    bool isDisplayingPageForIndex(uint32_t index) const { return pages_->isDisplayingPageForIndex(index); }
+    std::shared_ptr<KNZoomingScrollView> zoomingPageIndex(uint32_t index) const {
+        return pages_->zoomingPageIndex(index);
+    }
+    const std::set<std::shared_ptr<KNZoomingScrollView>>& visiblePages() const { return pages_->visiblePages(); }
+    size_t recycledPageCount() const { return pages_->recycledPageCount(); }
 
     // --- Actions
     void clickDeleteButton();
@@ -167,86 +169,108 @@ public:
     void kelvorViewDidUnload() override;
     bool shouldAutorotate() const override { return false; }
 
-    const std::shared_ptr<ui::ScrollView>& pageScrollView() const { return pageScrollView_; }
-    const std::shared_ptr<KNImagePickerToolBar>& toolBar() const { return toolBar_; }
+    const std::shared_ptr<ui::ScrollView>& pageScrollView() const override { return pageScrollView_; }
+    const std::shared_ptr<KNImagePickerToolBar>& toolBar() const override { return toolBar_; }
     const std::shared_ptr<ui::Label>& pageLabel() const { return pageLabel_; }
     const std::shared_ptr<ui::Button>& selectButton() const { return selectButton_; }
     const std::shared_ptr<ui::Button>& rotateButton() const { return rotateButton_; }
-    std::shared_ptr<ui::Button> waterMarkButton() const;
-    std::shared_ptr<ui::Button> filterButton() const;
+    std::shared_ptr<ui::Button> waterMarkButton() const override;
+    std::shared_ptr<ui::Button> filterButton() const override;
     const std::shared_ptr<KVAlertView>& alertView() const { return alertView_; }
     // Shows or lets show again the send-queue strip and the message pop-ups.
     static void setNotifyWindowHidden(bool hidden);
 
     // --- Filter strip: one preview cell per effect under the pages, the unfiltered photo first
-    static constexpr double kHorTableViewHeight = 98;
-    static constexpr double kFilterCellWidth = 67;
-    static constexpr double kStripSlideDuration = 0.35;
-    static constexpr std::string_view kFilterSampleImage = "imagepicker_editor_thumbnail_original";
-    static constexpr std::string_view kProcessingText = "正处理...";
+    static constexpr double kHorTableViewHeight = KNImageEditFilterStrip::kHorTableViewHeight;
+    static constexpr double kFilterCellWidth = KNImageEditFilterStrip::kFilterCellWidth;
+    static constexpr double kStripSlideDuration = KNImageEditFilterStrip::kStripSlideDuration;
+    static constexpr std::string_view kFilterSampleImage = KNImageEditFilterStrip::kFilterSampleImage;
+    static constexpr std::string_view kProcessingText = KNImageEditFilterStrip::kProcessingText;
     // Where the previews of every effect are kept for all members, rendered once per client version.
-    static std::filesystem::path documentForFilterImagePersist();
+    static std::filesystem::path documentForFilterImagePersist() {
+        return KNImageEditFilterStrip::documentForFilterImagePersist();
+    }
     // The effect's name and the client version, in that folder (made when missing).
-    std::filesystem::path filterImagePersistPathFilterIndex(size_t index) const;
+    std::filesystem::path filterImagePersistPathFilterIndex(size_t index) const {
+        return filterStrip_->filterImagePersistPathFilterIndex(index);
+    }
     // The tallest picture handed to the filter engine: less on the oldest handsets.
-    static double maxHeightForGPUFilterProcess();
-    KNFilter& filter() const { return *filter_; }
-    const base::DispatchQueue& processSampleEffectOperationQueue() const { return previewQueue_; }
-    const std::shared_ptr<ui::ImageView>& horTableViewBgView() const { return horTableViewBgView_; }
-    const std::shared_ptr<KNHorTableView>& horTableView() const { return horTableView_; }
-    bool isHorTableViewVisible() const;
-    void pushUpHorTableView();
-    void pullDownHorTableView();
+    static double maxHeightForGPUFilterProcess() { return KNImageEditFilterStrip::maxHeightForGPUFilterProcess(); }
+    KNFilter& filter() const { return filterStrip_->filter(); }
+    const base::DispatchQueue& processSampleEffectOperationQueue() const { return filterStrip_->previewQueue(); }
+    const std::shared_ptr<ui::ImageView>& horTableViewBgView() const { return filterStrip_->background(); }
+    const std::shared_ptr<KNHorTableView>& horTableView() const { return filterStrip_->tableView(); }
+    bool isHorTableViewVisible() const { return filterStrip_->isHorTableViewVisible(); }
+    void pushUpHorTableView() { filterStrip_->pushUpHorTableView(); }
+    void pullDownHorTableView() { filterStrip_->pullDownHorTableView(); }
     // The filter button and a tap on a page.
-    void showFilterListView();
+    void showFilterListView() override { filterStrip_->showFilterListView(); }
     // The strip marks the effect of the page shown and scrolls it to the middle.
-    void loadingHorTableViewOriginPreview();
+    void loadingHorTableViewOriginPreview() { filterStrip_->loadingHorTableViewOriginPreview(); }
     // Renders the previews in the background when a file of this version is missing or unreadable.
-    void processSampleEffect();
+    void processSampleEffect() { filterStrip_->processSampleEffect(); }
     // The effect over the page's sharp picture on a worker, turned as the page is; kept in its record.
-    void transformCurrentImageToFilterImage(int32_t effect, uint32_t pageIndex);
+    void transformCurrentImageToFilterImage(int32_t effect, uint32_t pageIndex) {
+        filterStrip_->transformCurrentImageToFilterImage(effect, pageIndex);
+    }
     // One rendering at a time; the picture itself for index 0 or when the engine gives nothing.
-    gfx::ImagePtr filteredImage(const gfx::ImagePtr& image, int32_t effect);
+    gfx::ImagePtr filteredImage(const gfx::ImagePtr& image, int32_t effect) {
+        return filterStrip_->filteredImage(image, effect);
+    }
     // The small picture the publisher's strip shows: the watermarked photo, else the library's thumbnail
     // with the effect and the turn.
-    void resetFilterThumbnailImage(uint32_t pageIndex);
+    void resetFilterThumbnailImage(uint32_t pageIndex) { filterStrip_->resetFilterThumbnailImage(pageIndex); }
     // The page's watermark drawn over its filtered picture into the record; a page without one leaves it.
-    void recordWaterMarkOverlayImageToDisk(uint32_t pageIndex);
-    void showHudViewForView(const std::shared_ptr<ui::View>& view);
-    void hideHudViewForView(const ui::View& view);
-
-    int numberOfCellInHorTableView(KNHorTableView& tableView) override;
-    std::shared_ptr<ui::View> horTableViewCellForIndex(KNHorTableView& tableView, int index) override;
-    void horTableViewDidSelectCellAtIndex(KNHorTableView& tableView, int index) override;
-    double horTableViewWidthForIndexRow(KNHorTableView& tableView, int index) override;
+    void recordWaterMarkOverlayImageToDisk(uint32_t pageIndex) {
+        filterStrip_->recordWaterMarkOverlayImageToDisk(pageIndex);
+    }
+    void showHudViewForView(const std::shared_ptr<ui::View>& view) { filterStrip_->showHudViewForView(view); }
+    void hideHudViewForView(const ui::View& view) { filterStrip_->hideHudViewForView(view); }
+    void horTableViewDidSelectCellAtIndex(KNHorTableView& tableView, int index) {
+        filterStrip_->horTableViewDidSelectCellAtIndex(tableView, index);
+    }
 
     // --- Watermark, crop and people tags
-    static constexpr double kTagButtonWidth = 42;
-    static constexpr double kWaterMarkEditShortSide = 640;
+    static constexpr double kTagButtonWidth = KNImageEditTags::kTagButtonWidth;
+    static constexpr double kWaterMarkEditShortSide = KNImageEditWaterMark::kWaterMarkEditShortSide;
     // No watermark on a head photo.
-    bool isSurportWatermark() const { return !isHeadMode(); }
+    bool isSurportWatermark() const override { return !isHeadMode(); }
     // Long side over short side beyond 4:3 (by more than 0.01): the photo is cropped before a watermark.
-    static bool imageNeedCutToAddWaterMark(const gfx::ImagePtr& image);
+    static bool imageNeedCutToAddWaterMark(const gfx::ImagePtr& image) {
+        return KNImageEditWaterMark::imageNeedCutToAddWaterMark(image);
+    }
     // Upright and stretched so that its short side is 640.
-    static gfx::ImagePtr imageScaleToWaterMarkUse(const gfx::ImagePtr& image);
+    static gfx::ImagePtr imageScaleToWaterMarkUse(const gfx::ImagePtr& image) {
+        return KNImageEditWaterMark::imageScaleToWaterMarkUse(image);
+    }
     // The crop frame: 320 x 320 for a nearly square photo, else 320 wide and 240 or 426.6667 high.
-    static gfx::Size calculateWaterMarkCropSize(const gfx::ImagePtr& image);
+    static gfx::Size calculateWaterMarkCropSize(const gfx::ImagePtr& image) {
+        return KNImageEditWaterMark::calculateWaterMarkCropSize(image);
+    }
     // Selected exactly when the page shown has a watermark.
-    void setWaterMarkButtonSelectOrNot();
-    static constexpr double kWaterMarkFadeDuration = 0.35;
+    void setWaterMarkButtonSelectOrNot() override;
+    static constexpr double kWaterMarkFadeDuration = KNImageEditWaterMark::kWaterMarkFadeDuration;
     // The watermark button: the watermark editor over the sharp, turned photo, through the crop screen first
     // when the photo is much longer than 4:3.
-    void onClickWaterMarkButton();
-    void showCropImageViewController();
-    void showWaterMarkEditViewController(const gfx::ImagePtr& image);
+    void onClickWaterMarkButton() override { waterMark_->onClickWaterMarkButton(); }
+    void showCropImageViewController() { waterMark_->showCropImageViewController(); }
+    void showWaterMarkEditViewController(const gfx::ImagePtr& image) {
+        waterMark_->showWaterMarkEditViewController(image);
+    }
     // The page's buttons fade out and the strip goes down; the block hears whether the fade finished.
-    void prepareInterfaceForWaterMarkEdit(std::function<void(bool finished)> completion);
-    void recoverInterfaceFromWaterMarkEdit();
-    void resetViewAlphaForWatermarkEdit(double alpha);
+    void prepareInterfaceForWaterMarkEdit(std::function<void(bool finished)> completion) {
+        waterMark_->prepareInterfaceForWaterMarkEdit(std::move(completion));
+    }
+    void recoverInterfaceFromWaterMarkEdit() { waterMark_->recoverInterfaceFromWaterMarkEdit(); }
+    void resetViewAlphaForWatermarkEdit(double alpha) override;
     // The watermark over the page's picture, taking no touches; none removes it.
     static void addWaterMarkBasePageView(const std::shared_ptr<KNWaterMarkBasePageView>& watermark,
-                                         KNZoomingScrollView& page);
-    void addWaterMarkBasePageViewToCurrentPage(const std::shared_ptr<KNWaterMarkBasePageView>& watermark);
+                                         KNZoomingScrollView& page) {
+        KNImageEditPages::addWaterMarkBasePageView(watermark, page);
+    }
+    void addWaterMarkBasePageViewToCurrentPage(const std::shared_ptr<KNWaterMarkBasePageView>& watermark) {
+        pages_->addWaterMarkBasePageViewToCurrentPage(watermark);
+    }
     // Some record has the chicken seal.
     bool isUsedChickenWaterMark() const;
     // The words of the last record whose chicken seal says something other than its default; empty without.
@@ -254,71 +278,61 @@ public:
     // The part of the label's text that shows in it; none for an empty label.
     static std::optional<std::string> truncatedTextFromLabel(const ui::Label& label);
     // The watermark editor or the crop screen's stack while either shows.
-    const std::shared_ptr<ui::ViewController>& waterMarkScreen() const { return waterMarkScreen_; }
-    void knImageCropViewControllerCancel(KNImageCropViewController& screen) override;
-    void knImageCropViewControllerCrop(KNImageCropViewController& screen, const gfx::ImagePtr& image) override;
-    void knWaterMarkEditViewControllerCancelEdit(KNWaterMarkEditViewController& screen) override;
-    void knWaterMarkEditViewControllerFinishEdit(KNWaterMarkEditViewController& screen, const gfx::ImagePtr& image,
-                                                 const std::shared_ptr<KNWaterMarkState>& state) override;
-    const std::shared_ptr<ui::Button>& goToTagButton() const { return goToTagButton_; }
+    const std::shared_ptr<ui::ViewController>& waterMarkScreen() const { return waterMark_->screen(); }
+    const std::shared_ptr<ui::Button>& goToTagButton() const { return tags_->button(); }
     // The entrance shows whether the page shown has tags.
-    void setTagButtonImage();
+    void setTagButtonImage() { tags_->setTagButtonImage(); }
     // The people-tag editor over the picture as shown; its list becomes the page's.
-    void goToTagButtonAction();
-    void tagViewControllerDidFinishTagFriend(const base::Array& tags);
-    const std::shared_ptr<KVFeatureIntroView>& featureView() const { return featureView_; }
+    void goToTagButtonAction() { tags_->goToTagButtonAction(); }
+    void tagViewControllerDidFinishTagFriend(const base::Array& tags) {
+        tags_->tagViewControllerDidFinishTagFriend(tags);
+    }
+    const std::shared_ptr<KVFeatureIntroView>& featureView() const { return tags_->featureView(); }
     // The tag introduction gone, the watermark one follows once.
-    void featureDidHide() override;
+    void featureDidHide() { tags_->featureDidHide(); }
     // A tap on the watermark introduction: it goes, and over the watermark button the watermark editor opens.
-    void hideFeature(ui::TapGestureRecognizer& tap);
+    void hideFeature(ui::TapGestureRecognizer& tap) { tags_->hideFeature(tap); }
+
+    // --- The parts
+    KNBaseViewController& screen() override { return *this; }
+    KNImageEditPages& pages() override { return *pages_; }
+    KNImageEditFilterStrip& filterStrip() override { return *filterStrip_; }
+    KNImageEditWaterMark& waterMark() { return *waterMark_; }
 
     // --- Delegates
-    void zoomingScrollViewGotSingleTap(KNZoomingScrollView& page, gfx::Point point) override;
-    // Pressing a page shows it unfiltered until the finger lifts.
-    void zoomingScrollViewLongPressGestureBegin(KNZoomingScrollView& page) override;
-    void zoomingScrollViewLongPressGestureEnded(KNZoomingScrollView& page) override;
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
-    void loadingImageForKNZoomingScrollView(KNZoomingScrollView& page) override;
-    void loadingHDImageForKNZoomingScrollView(KNZoomingScrollView& page) override;
+    void zoomingScrollViewGotSingleTap(KNZoomingScrollView& page, gfx::Point point) {
+        pages_->zoomingScrollViewGotSingleTap(page, point);
+    }
+    // Pressing a page shows it unfiltered until the finger lifts.
+    void zoomingScrollViewLongPressGestureBegin(KNZoomingScrollView& page) {
+        pages_->zoomingScrollViewLongPressGestureBegin(page);
+    }
+    void zoomingScrollViewLongPressGestureEnded(KNZoomingScrollView& page) {
+        pages_->zoomingScrollViewLongPressGestureEnded(page);
+    }
+    void loadingImageForKNZoomingScrollView(KNZoomingScrollView& page) {
+        pages_->loadingImageForKNZoomingScrollView(page);
+    }
+    void loadingHDImageForKNZoomingScrollView(KNZoomingScrollView& page) {
+        pages_->loadingHDImageForKNZoomingScrollView(page);
+    }
 
 private:
     std::shared_ptr<KNFilterEffectRecord> recordForKey(const std::string& key) const;
     void setCurrentPageIndex(uint32_t index);
-    void tilePageAtIndex(uint32_t index);
     void judgeToTileAllVisiblePages();
     void judgeToTileHDImage();
     void refreshPageLabel();
     // The whole window, the status bar's strip too: a stack presented below the status bar leaves it out.
     void coverWindow();
     void uncoverWindow();
-    // Any thread, under the record's lock: they touch nothing of the screen.
-    static void loadingFullScreenImage(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
-                                       const base::Value& asset);
-    static void loadingHDImage(const std::weak_ptr<KNImageEditViewController>& weak,
-                               const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index,
-                               const base::Value& asset);
-    // The page of that index, when it still shows it.
-    void showOnPage(uint32_t index, const gfx::ImagePtr& image);
     std::shared_ptr<ui::Button> toolBarAdditionButton(const std::string& title, const std::string& image,
                                                       const std::string& highlighted, int tag);
     std::weak_ptr<KNImageEditViewController> weakSelf();
-    void buildHorTableView();
-    void buildTagButton();
     void observeActivity();
-    void closeTagEditor();
-    static void innerProcessSampleEffect(const std::weak_ptr<KNImageEditViewController>& weak,
-                                         const gfx::ImagePtr& sample, const std::vector<std::filesystem::path>& files,
-                                         KNFilter& filter);
-    static gfx::ImagePtr filteredImageWith(KNFilter& filter, const gfx::ImagePtr& image, int32_t effect);
-    // The filtered picture with the watermark drawn over all of it, written at once; nothing without one.
-    static void composeWaterMark(KNFilterEffectRecord& record, const gfx::ImagePtr& overlay);
-    // The caller holds the record's lock; `asset` is the page's, read on the main thread.
-    static void resetThumbnailOfRecord(KNFilterEffectRecord& record, const std::optional<base::Value>& asset,
-                                       KNFilter& filter);
     uint32_t pageOfAsset(const base::Value& asset) const;
-    // The sharp picture of the page, loaded at once when neither memory nor disk has it.
-    gfx::ImagePtr originImageLoadingNow(const std::shared_ptr<KNFilterEffectRecord>& record, uint32_t index);
 
     std::weak_ptr<KNImageEditViewControllerDelegate> delegate_;
     std::vector<base::Value> assetsArray_;
@@ -336,26 +350,19 @@ private:
     bool viewFirstLoading_ = false;
 
     std::shared_ptr<ui::ScrollView> pageScrollView_;
-    std::set<std::shared_ptr<KNZoomingScrollView>> visiblePages_;
-    std::vector<std::shared_ptr<KNZoomingScrollView>> recycledPages_;
     std::shared_ptr<KNImagePickerToolBar> toolBar_;
     std::shared_ptr<ui::Button> selectButton_;
     std::shared_ptr<ui::Label> pageLabel_;
     std::shared_ptr<ui::Button> rotateButton_;
     std::shared_ptr<KVAlertView> alertView_;
-
-    std::shared_ptr<KNFilter> filter_ = std::make_shared<KNFilter>();
-    base::DispatchQueue previewQueue_ = base::DispatchQueue::createSerial("filterpreview");
-    // A newer request makes the queued preview runs void.
-    std::shared_ptr<std::atomic<uint64_t>> previewRequest_ = std::make_shared<std::atomic<uint64_t>>(0);
-    std::shared_ptr<ui::ImageView> horTableViewBgView_;
-    std::shared_ptr<KNHorTableView> horTableView_;
-    std::shared_ptr<ui::Button> goToTagButton_;
-    std::shared_ptr<ui::ViewController> tagEditor_;
-    std::shared_ptr<ui::ViewController> waterMarkScreen_;
-    std::shared_ptr<KVFeatureIntroView> featureView_;
     // Where the stack sat before the editor took the window for it.
     std::optional<gfx::Rect> coveredStackFrame_;
     base::ObserverToken resignObserver_;
     base::ObserverToken activeObserver_;
+
+    // The parts.
+    std::shared_ptr<KNImageEditPages> pages_;
+    std::shared_ptr<KNImageEditFilterStrip> filterStrip_;
+    std::shared_ptr<KNImageEditWaterMark> waterMark_;
+    std::shared_ptr<KNImageEditTags> tags_;
 };
