@@ -1,11 +1,7 @@
 #include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
 
-#include "KNClasses/Floors/Audio/AudioManager.h"
-#include "KNClasses/Floors/Audio/KVFileDataCache.h"
-#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherTarget.h"
 #include "KNClasses/Floors/Settings/KNStatistician.h"
-#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Floors/Shell/Screens/UIViewKNNavigation.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -13,180 +9,19 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
-#include "platform/base/AtomicFile.h"
-#include "platform/base/Log.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/base/DispatchQueue.h"
 #include "platform/ui/ImageView.h"
 
 #include <algorithm>
-#include <map>
-
-namespace {
-
-using Info = KNMiniPublisherView::CommentTypeInfo;
-
-const Info kAlbum{"photos/getComments",
-                  {{"aid", "aid"}, {"uid", "uid"}},
-                  "photos/addComment",
-                  {"uid", "aid", "pid", "misc"},
-                  "whisper",
-                  "photos/privacy",
-                  {{"owner_id", "uid"}, {"id", "aid"}},
-                  "uid"};
-const Info kPhoto{"photos/getComments",
-                  {{"uid", "uid"}, {"pid", "pid"}},
-                  "photos/addComment",
-                  {"uid", "aid", "pid", "misc"},
-                  "whisper",
-                  "photos/privacy",
-                  {{"owner_id", "uid"}, {"id", "pid"}},
-                  "uid"};
-const Info kBlog{
-    "blog/getComments", {{"user_id", "user_id"}, {"id", "id"}},  "blog/addComment", {"id", "user_id"}, "type",
-    "blog/privacy",     {{"id", "id"}, {"owner_id", "user_id"}}, "user_id"};
-const Info kShare{"share/getComments",
-                  {{"user_id", "user_id"}, {"id", "id"}},
-                  "share/addComment",
-                  {"user_id", "id", "misc"},
-                  "",
-                  "",
-                  {},
-                  "user_id"};
-const Info kStatus{"status/getComments",
-                   {{"owner_id", "owner_id"}, {"id", "status_id"}},
-                   "status/addComment",
-                   {"owner_id", "status_id"},
-                   "",
-                   "",
-                   {},
-                   "owner_id"};
-
-const std::map<int, Info>& commentTypes() {
-    static const std::map<int, Info> types{
-        {0, kAlbum},
-        {1, kPhoto},
-        {2, kBlog},
-        {3, kShare},
-        {4, kStatus},
-        {5,
-         {"place/getCheckinComments",
-          {{"cid", "cid"}, {"uid", "uid"}},
-          "place/addCheckinComment",
-          {"uid", "cid"},
-          "",
-          "",
-          {},
-          "uid"}},
-        {6,
-         {"place/getEvaluationComments",
-          {{"id", "id"}, {"user_id", "owner_id"}},
-          "place/addEvaluationComment",
-          {"owner_id", "id", "privacy"},
-          "",
-          "",
-          {},
-          "owner_id"}},
-        {7, {"", {}, "place/wantToAddComment", {"owner_id", "want_to_id", "re_id"}, "", "", {}, ""}},
-        {8, {"", {}, "gossip/postGossip", {"userId", "reUserId"}, "whisper", "", {}, ""}},
-        {9,
-         {"site/getComments",
-          {{"ugc_id", "ugc_id"}, {"site_id", "site_id"}},
-          "site/addComment",
-          {"site_id", "ugc_id", "source_owner_id"},
-          "",
-          "",
-          {},
-          ""}},
-        {10, {"", {}, "status/createVoiceComment", {"owner_id", "status_id", "voice_id", "misc"}, "", "", {}, ""}},
-        {11, kPhoto},
-        {12, kShare},
-        {13, kPhoto},
-        {14, kShare},
-        {15, kStatus},
-    };
-    return types;
-}
-
-// Types whose whisper box can be offered: 0, 1, 2, 11 and 13.
-bool offersWhisper(int type) {
-    return type >= 0 && type < 32 && ((0x2807u >> type) & 1u) != 0;
-}
-
-bool truthy(const base::Value& value) {
-    if (auto flag = value.asBool()) {
-        return *flag;
-    }
-    if (auto text = value.asString()) {
-        return *text == "1" || *text == "true" || *text == "YES";
-    }
-    return false;
-}
-
-std::string textOf(const base::Value& value) {
-    if (auto text = value.asString()) {
-        return std::string(*text);
-    }
-    if (auto number = value.asInt64()) {
-        return std::to_string(*number);
-    }
-    return {};
-}
-
-int32_t lengthOf(std::string_view text) {
-    return static_cast<int32_t>(base::text::utf16Length(text));
-}
-
-// The person replied to: rid, else re_id, else reUserId.
-std::optional<std::string_view> replyKey(const base::Dictionary& query) {
-    for (std::string_view key : {"rid", "re_id", "reUserId"}) {
-        if (query.contains(key)) {
-            return key;
-        }
-    }
-    return std::nullopt;
-}
-
-base::Dictionary withoutKeys(base::Dictionary entries, std::initializer_list<std::string_view> keys) {
-    for (std::string_view key : keys) {
-        entries.erase(key);
-    }
-    return entries;
-}
-
-// What names the commented item: a draft outlives new likes and comments on it, the host's layout hints and
-// the statistics of a send. Stored entries keep these keys; they are only left out of the comparison.
-base::Dictionary itemOf(const base::Dictionary& query) {
-    return withoutKeys(query, {"user_name", "offset_bottom", "offset_top", "vertical_offset_to_main", "hasDraft",
-                               "like", "comment_count", "identifier", "extra1", "extra2", "extra3", "extra4",
-                               "extra5", "expand", "voice_url"});
-}
-
-} // namespace
-
-const KNMiniPublisherView::CommentTypeInfo* KNMiniPublisherView::commentTypeInfo(int type) {
-    const auto it = commentTypes().find(type);
-    return it == commentTypes().end() ? nullptr : &it->second;
-}
 
 KNMiniPublisherView::KNMiniPublisherView(const gfx::Rect& frame, bool isBlackStyle)
     : KNView(frame), isBlackStyle_(isBlackStyle) {}
 
-KNMiniPublisherView::~KNMiniPublisherView() {
-    if (commentCountRequest_) {
-        commentCountRequest_->cancelRequest();
-    }
-    if (atFriendPrivacyRequest_) {
-        atFriendPrivacyRequest_->cancelRequest();
-    }
-    if (alertView_) {
-        alertView_->setDelegate({});
-    }
-}
+KNMiniPublisherView::~KNMiniPublisherView() = default;
 
 std::shared_ptr<KNMiniPublisherView> KNMiniPublisherView::create(const gfx::Rect& frame, int commentType,
                                                                  const base::Dictionary& query, bool showComment) {
@@ -232,25 +67,42 @@ void KNMiniPublisherView::build() {
     inputButton_->addTarget(
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(weak, [](KNMiniPublisherView& bar, ui::Control&) { bar.inputTypeChange(); }));
-    recordButton_ = ui::Button::create();
-    recordButton_->setTag(kRecordButtonTag);
-    recordButton_->titleLabel()->setFont(gfx::Font::systemFont(16));
-    recordButton_->setHidden(true);
-    const std::pair<uint32_t, void (KNMiniPublisherView::*)()> recordEvents[] = {
-        {ui::ControlEventTouchDown, &KNMiniPublisherView::recordButtonTouchDown},
-        {ui::ControlEventTouchDragExit, &KNMiniPublisherView::recordButtonTouchDragExit},
-        {ui::ControlEventTouchDragEnter, &KNMiniPublisherView::recordButtonTouchDragEnter},
-        {ui::ControlEventTouchUpInside, &KNMiniPublisherView::recordButtonTouchUpInside},
-        {ui::ControlEventTouchUpOutside, &KNMiniPublisherView::recordButtonTouchUpOutSide},
-        {ui::ControlEventTouchCancel, &KNMiniPublisherView::recordButtonTouchCancel}};
+    auto recordButton = ui::Button::create();
+    recordButton->setTag(kRecordButtonTag);
+    recordButton->titleLabel()->setFont(gfx::Font::systemFont(16));
+    recordButton->setHidden(true);
+    voice_ = std::make_shared<KNMiniPublisherVoice>(
+        recordButton, KNMiniPublisherVoice::Events{
+                          [this](bool recording) {
+                              if (const auto delegate = delegate_.lock()) {
+                                  recording ? delegate->miniPublishBeginRecord() : delegate->miniPublishEndRecord();
+                              }
+                              enableRowButtons(!recording);
+                          },
+                          [this](const std::string& key) {
+                              if (!key.empty()) {
+                                  query_.set("voice_url", base::Value(key));
+                              }
+                              sendComment(true);
+                          },
+                          [this] {
+                              return superview() ? std::optional<double>(convertRectTo(bounds(), nullptr).y())
+                                                 : std::nullopt;
+                          }});
+    const std::pair<uint32_t, void (KNMiniPublisherVoice::*)()> recordEvents[] = {
+        {ui::ControlEventTouchDown, &KNMiniPublisherVoice::touchDown},
+        {ui::ControlEventTouchDragExit, &KNMiniPublisherVoice::touchDragExit},
+        {ui::ControlEventTouchDragEnter, &KNMiniPublisherVoice::touchDragEnter},
+        {ui::ControlEventTouchUpInside, &KNMiniPublisherVoice::touchUpInside},
+        {ui::ControlEventTouchUpOutside, &KNMiniPublisherVoice::touchUpOutSide},
+        {ui::ControlEventTouchCancel, &KNMiniPublisherVoice::touchCancel}};
     for (const auto& [event, handler] : recordEvents) {
-        recordButton_->addTarget(this, event, [weak, handler = handler](ui::Control&) {
-            if (const auto bar = weak.lock()) {
-                ((*bar).*handler)();
-            }
-        });
+        recordButton->addTarget(
+            this, event,
+            base::bindWeak(std::weak_ptr<KNMiniPublisherVoice>(voice_),
+                           [handler = handler](KNMiniPublisherVoice& voice, ui::Control&) { (voice.*handler)(); }));
     }
-    containerView_->addSubview(recordButton_);
+    containerView_->addSubview(recordButton);
 
     gTextViewBackgroundView_ = ui::ImageView::create(gfx::Rect(79, 4, 174, 44));
     addSubview(gTextViewBackgroundView_);
@@ -282,8 +134,16 @@ void KNMiniPublisherView::initOthers(int commentType, bool showComment) {
     currentInputType_ = kNotChosen;
     checkStyle();
     setCommentNum(0);
-    commentCountRequest_ = KCBaseRequest::create();
-    atFriendPrivacyRequest_ = KCBaseRequest::create();
+    counts_ = std::make_shared<KNMiniPublisherCounts>(
+        [this](std::optional<int32_t> count) {
+            if (count) {
+                setCommentNum(*count);
+            }
+            if (const auto delegate = delegate_.lock()) {
+                delegate->updateCommentCountCompletion(*this);
+            }
+        },
+        [this](int64_t level) { resetBottomBarSatusWithPrivacyLevel(level); });
     std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
     auto& center = base::NotificationCenter::defaultCenter();
     keyboardShow_ =
@@ -401,8 +261,8 @@ void KNMiniPublisherView::overAllSubviews() {
         right = w - 66;
     }
     const double d = right - 1 - x;
-    if (!recordButton_->isHidden()) {
-        recordButton_->setFrame(gfx::Rect(x, 4, d, 36));
+    if (const auto& recordButton = voice_->button(); !recordButton->isHidden()) {
+        recordButton->setFrame(gfx::Rect(x, 4, d, 36));
     }
     gfx::Rect field = growingTextView_->frame();
     growingTextView_->setFrame(gfx::Rect(x, field.y(), d, field.height()));
@@ -423,7 +283,7 @@ int KNMiniPublisherView::checkInputType(int commentType, const base::Dictionary&
     if (commentType < 10 || commentType > 15) {
         return kTextOnly;
     }
-    if (truthy(query.find("hasDraft"))) {
+    if (miniPublisher::truthy(query.find("hasDraft"))) {
         return kTextWithVoice;
     }
     const int64_t last = base::UserDefaults::standardUserDefaults().integerForKey(kLastInputTypeKey);
@@ -459,126 +319,9 @@ void KNMiniPublisherView::inputTypeChange() {
 
 // --- Voice
 
-void KNMiniPublisherView::resetRecordTitle() {
-    recordButton_->setTitle(std::string(kRecordTitle), ui::ControlStateNormal);
-}
-
 void KNMiniPublisherView::enableRowButtons(bool enable) {
     inputButton_->setEnabled(enable);
     sendButton_->setEnabled(enable);
-}
-
-void KNMiniPublisherView::recordButtonTouchDown() {
-    recordButton_->setEnabled(false);
-    recordButton_->setTitle(std::string(kReleaseTitle), ui::ControlStateNormal);
-    if (const auto delegate = delegate_.lock()) {
-        delegate->miniPublishBeginRecord();
-    }
-    enableRowButtons(false);
-    if (!recordManager_) {
-        recordManager_ =
-            KSChatRecordManager::initWithDelegate(std::static_pointer_cast<KNMiniPublisherView>(shared_from_this()));
-    }
-    // The previous recording is still being finished: the buttons wait for its view to go.
-    if (recordManager_->isRecordDelay()) {
-        return;
-    }
-    recordButton_->setHighlighted(true);
-    recordManager_->startRecordWithAudioType(2);
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10920");
-}
-
-void KNMiniPublisherView::recordButtonTouchDragExit() {
-    if (recordManager_) {
-        recordManager_->readyToCancelRecord();
-    }
-}
-
-void KNMiniPublisherView::recordButtonTouchDragEnter() {
-    if (recordManager_) {
-        recordManager_->restoreFromReadyCancel();
-    }
-}
-
-void KNMiniPublisherView::recordButtonTouchUpInside() {
-    resetRecordTitle();
-    recordButton_->setEnabled(false);
-    if (recordManager_) {
-        recordManager_->endRecordAnimationAction();
-    }
-}
-
-void KNMiniPublisherView::recordButtonTouchUpOutSide() {
-    resetRecordTitle();
-    if (recordManager_) {
-        recordManager_->cancelRecord();
-    }
-}
-
-void KNMiniPublisherView::recordButtonTouchCancel() {
-    resetRecordTitle();
-    if (recordManager_) {
-        recordManager_->endRecordAnimationAction();
-    }
-}
-
-void KNMiniPublisherView::recordVoiceViewDidDismiss() {
-    recordButton_->setEnabled(true);
-    recordButton_->setHighlighted(false);
-    enableRowButtons(true);
-    if (const auto delegate = delegate_.lock()) {
-        delegate->miniPublishEndRecord();
-    }
-}
-
-std::optional<double> KNMiniPublisherView::recordVoiceViewBottomEdge() {
-    return superview() ? std::optional<double>(convertRectTo(bounds(), nullptr).y()) : std::nullopt;
-}
-
-void KNMiniPublisherView::recordManagerCancelRecord(KSChatRecordManager&) {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10919");
-}
-
-void KNMiniPublisherView::recordManagerCompleteRecord(KSChatRecordManager& manager, bool success) {
-    if (!success) {
-        return;
-    }
-    if (manager.localUrl()) {
-        query_.set("voice_url", base::Value(*manager.localUrl()));
-    }
-    sendComment(true);
-}
-
-bool KNMiniPublisherView::addVoice(KCPublishPost& post, base::Dictionary& params, base::Dictionary& info) {
-    const std::string key = textOf(query_.find("voice_url"));
-    if (key.empty()) {
-        return false;
-    }
-    const auto path = KVFileDataCache::sharedInstance()->cachePathForKey(key, KCVoiceFileStore::kCommentVoices);
-    const auto voice = base::AtomicFile::read(path);
-    if (!voice || voice->empty()) {
-        return false;
-    }
-    const auto seconds = static_cast<int64_t>(AudioManager::getEstimateDuration(path.string()));
-    // A reply by rid names the person replied to; other replies and comments say only what they are.
-    std::string content(kVoiceContent);
-    if (query_.contains("rid") && query_.contains("user_name")) {
-        content = "回复" + textOf(query_.find("user_name")) + ": " + content;
-    }
-    params.set("voice_length", base::Value(std::to_string(seconds)));
-    params.set("voice_rate", base::Value(kVoiceRate));
-    params.set("misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, true, seconds)));
-    params.set("content", base::Value(content));
-    info.set("content", base::Value(content));
-    info.set("voice_url", base::Value(key));
-    info.set("voice_id", base::Value(int64_t{0}));
-    info.set("voice_length", base::Value(seconds));
-    info.set("voice_rate", base::Value(kVoiceRate));
-    info.set("voice_size", base::Value(int64_t{0}));
-    info.set("voice_count", base::Value(int64_t{0}));
-    post.setVoiceFileKey(key);
-    post.publishPostWith(nullptr, *voice, params, method_);
-    return true;
 }
 
 void KNMiniPublisherView::setCurrentInputType(int type) {
@@ -587,20 +330,20 @@ void KNMiniPublisherView::setCurrentInputType(int type) {
     }
     const bool text = type != kVoice;
     inputButton_->setHidden(type == kTextOnly);
-    recordButton_->setHidden(type != kVoice);
+    voice_->button()->setHidden(type != kVoice);
     const std::string prefix = isBlackStyle_ ? "bl_" : "";
     const std::string image = prefix + (type == kVoice ? "minipub_keyboard_bg" : "minipub_audio_bg");
     auto skin = KCResManager::getInstance();
     inputButton_->setImage(skin->imageForKey(image), ui::ControlStateNormal);
     inputButton_->setImage(skin->imageForKey(image + "_hl"), ui::ControlStateHighlighted);
-    recordButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(prefix + "minipub_record_bg"),
-                                      ui::ControlStateNormal);
-    recordButton_->setBackgroundImage(
-        UIImageKNAdditions::middleStretchableImageWithKey(prefix + "minipub_record_bg_hl"),
-        ui::ControlStateHighlighted);
-    recordButton_->setTitleColor(isBlackStyle_ ? gfx::Color::whiteColor() : gfx::Color::darkGrayColor(),
-                                 ui::ControlStateNormal);
-    resetRecordTitle();
+    const auto& recordButton = voice_->button();
+    recordButton->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(prefix + "minipub_record_bg"),
+                                     ui::ControlStateNormal);
+    recordButton->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(prefix + "minipub_record_bg_hl"),
+                                     ui::ControlStateHighlighted);
+    recordButton->setTitleColor(isBlackStyle_ ? gfx::Color::whiteColor() : gfx::Color::darkGrayColor(),
+                                ui::ControlStateNormal);
+    voice_->resetRecordTitle();
     growingTextView_->setHidden(!text);
     gTextViewBackgroundView_->setHidden(!text);
     bottomBar_->setExpressionButtonEnable(text);
@@ -636,30 +379,19 @@ void KNMiniPublisherView::setCommentType(int type) {
 }
 
 bool KNMiniPublisherView::checkIsWisper(const base::Dictionary& query, int commentType) {
-    return truthy(query.find("whisper")) || commentType == 11 || commentType == 13;
+    return miniPublisher::truthy(query.find("whisper")) || commentType == 11 || commentType == 13;
 }
 
 base::Dictionary KNMiniPublisherView::draftKey() const {
-    return withoutKeys(query_, {"offset_bottom", "offset_top", "hasDraft"});
+    return miniPublisher::withoutKeys(query_, {"offset_bottom", "offset_top", "hasDraft"});
 }
 
 int KNMiniPublisherView::checkSameCacheComment(const base::Dictionary& query) const {
-    const base::Value list = KCDataPersistenceAssistant::getCommentList();
-    if (!list.isArray()) {
-        return -1;
-    }
-    const base::Dictionary key = itemOf(query);
-    for (size_t i = 0; i < list.size(); ++i) {
-        const base::Value& entry = list[i];
-        if (entry.isDictionary() && itemOf(withoutKeys(entry.asDictionary(), {"ktextinfo"})) == key) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    return miniPublisher::draftIndex(query);
 }
 
 void KNMiniPublisherView::resetQuery(const base::Dictionary& query) {
-    base::Dictionary loaded = withoutKeys(query, {"offset_bottom", "offset_top"});
+    base::Dictionary loaded = miniPublisher::withoutKeys(query, {"offset_bottom", "offset_top"});
     // Every target gets a fresh tool bar from its host.
     buildCommentToolBar(base::Value());
     bottomBar_->resetAllState();
@@ -669,32 +401,33 @@ void KNMiniPublisherView::resetQuery(const base::Dictionary& query) {
         const base::Value& draft = KCDataPersistenceAssistant::getCommentList()[static_cast<size_t>(index)];
         const base::Value& info = draft.find("ktextinfo");
         text = std::string(info.find("text").asString().value_or(""));
-        bottomBar_->setCheckState(truthy(info.find("visible")));
+        bottomBar_->setCheckState(miniPublisher::truthy(info.find("visible")));
         setCommentNum(static_cast<int32_t>(info.find("commentnum").asInt64().value_or(0)));
         hasDraft = true;
     }
     content_ = text;
     growingTextView_->setText(text);
-    cursorPosition_ = lengthOf(text);
+    cursorPosition_ = miniPublisher::lengthOf(text);
     query_ = query;
     (void)hasDraft;
 
     replyHead_.reset();
-    if (replyKey(query_) && query_.contains("user_name")) {
-        replyHead_ = "回复" + textOf(query_.find("user_name")) + ": ";
+    if (miniPublisher::replyKey(query_) && query_.contains("user_name")) {
+        replyHead_ = "回复" + miniPublisher::textOf(query_.find("user_name")) + ": ";
     }
-    if (replyKey(query_)) {
+    if (miniPublisher::replyKey(query_)) {
         showReplyTip(replyHead_.value_or(""));
     }
     bottomBar_->setCanAtFriend(true);
     bottomBar_->setUid(std::nullopt);
-    const std::string shareId = textOf(query_.find("shareId"));
+    const std::string shareId = miniPublisher::textOf(query_.find("shareId"));
     if (shareId.empty()) {
         checkAtFriendPrivacy();
     }
     bottomBar_->setCanAtFriend(NSDictionaryKNAdditions::intForKey(base::Value(query_), "type", 0) != 1);
 
-    const bool hideWhisper = truthy(query_.find("isPage")) || !offersWhisper(commentType_) ||
+    const bool hideWhisper = miniPublisher::truthy(query_.find("isPage")) ||
+                             !miniPublisher::offersWhisper(commentType_) ||
                              NSDictionaryKNAdditions::intForKey(base::Value(query_), "no_whisper", 0) == 1;
     if (hideWhisper) {
         bottomBar_->setCheckBoxViewEnable(false);
@@ -702,7 +435,7 @@ void KNMiniPublisherView::resetQuery(const base::Dictionary& query) {
     } else {
         bottomBar_->setCheckBoxViewEnable(true);
         bottomBar_->layoutIfNeeded();
-        if (truthy(query_.find("whisper"))) {
+        if (miniPublisher::truthy(query_.find("whisper"))) {
             // A comment on a whisper must be one too.
             bottomBar_->enableCheckButton(true);
             bottomBar_->setCheckState(true);
@@ -717,11 +450,12 @@ void KNMiniPublisherView::resetQuery(const base::Dictionary& query) {
     setCurrentInputType(checkInputType(commentType_, query_));
     updateCommentCount();
     // The item's like strip, from the like state the host gave, liked on behalf of the item's owner.
-    if (const base::Value& like = query_.find("like"); like.isDictionary() && !textOf(like.find("gid")).empty()) {
+    if (const base::Value& like = query_.find("like");
+        like.isDictionary() && !miniPublisher::textOf(like.find("gid")).empty()) {
         base::Value likeDic = like;
         const CommentTypeInfo* info = commentTypeInfo(commentType_);
         likeDic.set("owner_id", base::Value(info && !info->likeOwnerKey.empty()
-                                                ? textOf(query_.find(info->likeOwnerKey))
+                                                ? miniPublisher::textOf(query_.find(info->likeOwnerKey))
                                                 : std::string()));
         buildCommentToolBar(likeDic);
     }
@@ -732,27 +466,7 @@ void KNMiniPublisherView::checkAtFriendPrivacy() {
         resetBottomBarSatusWithPrivacyLevel(query_.find("privacy_level").asInt64().value_or(-1));
         return;
     }
-    const CommentTypeInfo* info = commentTypeInfo(commentType_);
-    if (!info || info->privacyMethod.empty()) {
-        return;
-    }
-    atFriendPrivacyRequest_->cancelRequest();
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
-    for (const auto& [param, key] : info->privacyKeys) {
-        if (query_.contains(key)) {
-            params.set(std::string(param), query_.find(key));
-        }
-    }
-    std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
-    atFriendPrivacyRequest_->setAutoShowError(false);
-    atFriendPrivacyRequest_->setOnCompletion([weak](const base::Value& reply) {
-        const auto bar = weak.lock();
-        if (bar && reply.contains("privacy_level")) {
-            bar->resetBottomBarSatusWithPrivacyLevel(reply.find("privacy_level").asInt64().value_or(-1));
-        }
-    });
-    atFriendPrivacyRequest_->setOnError([](const KCError&) {});
-    atFriendPrivacyRequest_->sendQuery(params, info->privacyMethod);
+    counts_->askPrivacy(query_, commentType_);
 }
 
 void KNMiniPublisherView::resetBottomBarSatusWithPrivacyLevel(int64_t level) {
@@ -788,37 +502,7 @@ void KNMiniPublisherView::updateCommentCount() {
         setCommentNum(NSDictionaryKNAdditions::intForKey(base::Value(query_), "comment_count", 0));
         return;
     }
-    const CommentTypeInfo* info = commentTypeInfo(commentType_);
-    if (!info || info->countMethod.empty()) {
-        return;
-    }
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
-    if (query_.contains("password")) {
-        params.set("password", query_.find("password"));
-    }
-    for (const auto& [param, key] : info->countKeys) {
-        if (query_.contains(key)) {
-            params.set(std::string(param), query_.find(key));
-        }
-    }
-    commentCountRequest_->cancelRequest();
-    std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
-    commentCountRequest_->setAutoShowError(false);
-    commentCountRequest_->setOnCompletion([weak](const base::Value& reply) {
-        const auto bar = weak.lock();
-        if (!bar) {
-            return;
-        }
-        if (reply.contains("count")) {
-            bar->setCommentNum(static_cast<int32_t>(NSDictionaryKNAdditions::intForKey(reply, "count", 0)));
-        }
-        if (const auto delegate = bar->delegate_.lock()) {
-            delegate->updateCommentCountCompletion(*bar);
-        }
-    });
-    commentCountRequest_->setOnError(
-        [](const KCError& error) { base::log(base::LogLevel::Info, "获取评论数失败: " + error.titleForError()); });
-    commentCountRequest_->sendQuery(params, info->countMethod);
+    counts_->askCommentCount(query_, commentType_);
 }
 
 void KNMiniPublisherView::setCommentNum(int32_t count) {
@@ -860,33 +544,22 @@ void KNMiniPublisherView::addCommentCount() {
 
 void KNMiniPublisherView::saveCommentDraft() {
     deleteCommentDraft();
-    std::string text = currentInputType_ == kVoice ? content_ : growingTextView_->text();
+    const std::string text = currentInputType_ == kVoice ? content_ : growingTextView_->text();
     if (text.empty()) {
         return;
     }
-    const size_t room = static_cast<size_t>(kMaxDraftLength - (replyHead_ ? lengthOf(*replyHead_) : 0));
-    text = base::text::prefixUtf16(text, room);
-    base::Dictionary entry = draftKey();
-    entry.set("ktextinfo", base::Value(base::Dictionary{{"text", base::Value(text)},
-                                                        {"visible", base::Value(bottomBar_->getCheckState())},
-                                                        {"commentnum", base::Value(int64_t{commentNum_})}}));
-    KCDataPersistenceAssistant::addOneComment(base::Value(std::move(entry)));
+    const size_t room = static_cast<size_t>(kMaxDraftLength - (replyHead_ ? miniPublisher::lengthOf(*replyHead_) : 0));
+    miniPublisher::saveDraft(draftKey(), base::text::prefixUtf16(text, room), bottomBar_->getCheckState(), commentNum_);
 }
 
 void KNMiniPublisherView::deleteCommentDraft() {
-    const int index = checkSameCacheComment(draftKey());
-    if (index < 0) {
-        return;
-    }
-    base::Value list = KCDataPersistenceAssistant::getCommentList();
-    list.mutableArray().erase(list.mutableArray().begin() + index);
-    KCDataPersistenceAssistant::saveCommentList(list);
+    miniPublisher::deleteDraft(draftKey());
 }
 
 // --- Text
 
 int32_t KNMiniPublisherView::contentLength() const {
-    return lengthOf(growingTextView_->text()) + (replyHead_ ? lengthOf(*replyHead_) : 0);
+    return miniPublisher::lengthOf(growingTextView_->text()) + (replyHead_ ? miniPublisher::lengthOf(*replyHead_) : 0);
 }
 
 std::string KNMiniPublisherView::contentNeedSend() const {
@@ -1047,7 +720,7 @@ void KNMiniPublisherView::replyCancelButtonAction() {
         hasReplyTipView_ = false;
     }
     replyHead_.reset();
-    if (const auto key = replyKey(query_)) {
+    if (const auto key = miniPublisher::replyKey(query_)) {
         query_.erase(*key);
     }
     // A reply to a whisper locked the box checked; without the reply the member may choose again.
@@ -1065,10 +738,10 @@ void KNMiniPublisherView::textViewDidChangeSelection(ui::TextView& textView) {
 
 void KNMiniPublisherView::onUpdateText(const std::string& text, int kind) {
     const std::string& current = growingTextView_->text();
-    const auto at = static_cast<size_t>(std::min(cursorPosition_, lengthOf(current)));
+    const auto at = static_cast<size_t>(std::min(cursorPosition_, miniPublisher::lengthOf(current)));
     growingTextView_->setText(base::text::substringUtf16(current, 0, at) + text +
                               base::text::substringUtf16(current, at));
-    cursorPosition_ = static_cast<int32_t>(at) + lengthOf(text);
+    cursorPosition_ = static_cast<int32_t>(at) + miniPublisher::lengthOf(text);
     growingTextView_->setSelectedRange({static_cast<size_t>(cursorPosition_), 0});
     followText();
     updateLengthCounter();
@@ -1121,13 +794,8 @@ void KNMiniPublisherView::sendButtonAction() {
         return;
     }
     if (contentLength() > kMaxLength) {
-        if (alertView_) {
-            alertView_->setDelegate({});
-        }
-        alertView_ = KVAlertView::alertViewWith(
-            std::string(kTooLongText), std::nullopt,
-            std::weak_ptr<KVAlertViewDelegate>(std::static_pointer_cast<KNMiniPublisherView>(shared_from_this())),
-            false);
+        alertView_ = KVAlertView::alertViewWith(std::string(kTooLongText), std::nullopt,
+                                                std::weak_ptr<KVAlertViewDelegate>(), false);
         alertView_->show();
         return;
     }
@@ -1135,11 +803,12 @@ void KNMiniPublisherView::sendButtonAction() {
         const base::Value q(query_);
         base::Array extras;
         for (const char* key : {"extra1", "extra2", "extra3", "extra4", "extra5"}) {
-            extras.push_back(base::Value(query_.contains(key) ? textOf(query_.find(key)) : std::string("0")));
+            extras.push_back(
+                base::Value(query_.contains(key) ? miniPublisher::textOf(query_.find(key)) : std::string("0")));
         }
-        const std::string expand = textOf(query_.find("expand"));
+        const std::string expand = miniPublisher::textOf(query_.find("expand"));
         KNStatistician::sharedStatistican()->addRecordWithIdentifier(
-            textOf(query_.find("identifier")), extras,
+            miniPublisher::textOf(query_.find("identifier")), extras,
             query_.contains("expand") ? std::optional<std::string_view>(expand) : std::nullopt, false);
         atFriendsInfo_.clear();
         for (const char* key : {"identifier", "extra1", "extra2", "extra3", "extra4", "extra5", "expand"}) {
@@ -1161,7 +830,7 @@ void KNMiniPublisherView::sendComment(bool voice) {
         }
         params.set("content", base::Value(text));
         info.set("content", base::Value(text));
-        if (const auto key = replyKey(query_)) {
+        if (const auto key = miniPublisher::replyKey(query_)) {
             params.set(std::string(*key), query_.find(*key));
         }
         publishPost_->postState()->setItemType(1);
@@ -1180,7 +849,7 @@ void KNMiniPublisherView::sendComment(bool voice) {
         } else {
             // The typed text stays a draft beside the recording.
             saveCommentDraft();
-            if (!addVoice(*publishPost_, params, info)) {
+            if (!KNMiniPublisherVoice::addVoice(*publishPost_, query_, method_, params, info)) {
                 publishPost_.reset();
             }
         }
@@ -1216,301 +885,4 @@ void KNMiniPublisherView::sendComment(bool voice) {
         delegate->publishRequestData(data);
     }
     overAllSubviews();
-}
-
-// --- Keyboard
-
-namespace {
-
-constexpr std::string_view kMiniPublisherPhotoViewer = "KNPhotoViewController";
-
-// The screens whose bar stays where it is when the member leaves it without having written.
-constexpr std::string_view kMiniPublisherBottomStateScreens[] = {
-    kMiniPublisherPhotoViewer, "KNAlbumWaterViewController", "KNNBlogViewController", "KNNCommentListController"};
-
-} // namespace
-
-double KNMiniPublisherView::visibleHeight() const {
-    if (needShowToolBar_ && commentToolBar_) {
-        return hostIsPhotoViewer() ? kBlackRowHeight : kRowHeight;
-    }
-    return (isBlackStyle_ ? kBlackRowHeight : kRowHeight) + (isMiniPublishShow_ ? kBottomBarHeight : 0);
-}
-
-bool KNMiniPublisherView::supportBottomState() const {
-    std::shared_ptr<ui::ViewController> screen = UIViewKNNavigation::viewController(*this);
-    if (!screen) {
-        screen = parentControl_.lock();
-    }
-    return std::any_of(std::begin(kMiniPublisherBottomStateScreens), std::end(kMiniPublisherBottomStateScreens),
-                       [&](std::string_view name) { return KNControllerFactory::isKindOfClass(screen.get(), name); });
-}
-
-bool KNMiniPublisherView::hostIsPhotoViewer() const {
-    std::shared_ptr<ui::ViewController> screen = UIViewKNNavigation::viewController(*this);
-    if (!screen) {
-        screen = parentControl_.lock();
-    }
-    return KNControllerFactory::isKindOfClass(screen.get(), kMiniPublisherPhotoViewer);
-}
-
-double KNMiniPublisherView::hostBottom() const {
-    const auto parent = superview();
-    return parent && parent->bounds().height() > 0 ? parent->bounds().height() : gfx::Screen::size().height - 20;
-}
-
-double KNMiniPublisherView::showVisibleHeight(bool toolBarVisible) const {
-    const bool toolBarInUse = commentToolBar_ && needShowToolBar_ && toolBarVisible;
-    const bool bottomBarShown = currentInputType_ == kVoice ? bottomBarShownByDefault() : isMiniPublishShow_;
-    return frame().height() - kPanelHeight - (bottomBarShown && !toolBarInUse ? 0 : kBottomBarHeight);
-}
-
-double KNMiniPublisherView::collapsedTop(bool toolBarShown) const {
-    const bool toolBarInUse = commentToolBar_ && needShowToolBar_;
-    if (fullHideState_) {
-        // Voice input over a hidden tool bar keeps its row in sight.
-        if (toolBarInUse && !toolBarShown && currentInputType_ == kVoice) {
-            return hostBottom() - showVisibleHeight(false);
-        }
-        return hostBottom();
-    }
-    if (toolBarInUse) {
-        return hostBottom() - std::min(showVisibleHeight(toolBarShown), kRowHeight);
-    }
-    return collapsedY();
-}
-
-void KNMiniPublisherView::keyboardShow(const base::Notification& notice) {
-    isKeyboardShow_ = true;
-    isSendState_ = true;
-    // Another field of the host may have taken the keyboard: the bar stays where it is.
-    if (!growingTextView_->isFirstResponder() || !superview()) {
-        return;
-    }
-    if (!isMiniPublishShow_) {
-        oldY_ = frame().y() + voiceLift_;
-        voiceLift_ = 0;
-    }
-    keyboardRect_ = ui::Keyboard::rectForKey(notice.userInfo(), ui::kKeyboardFrameEndUserInfoKey);
-    const gfx::Rect keyboard = superview()->convertRectFrom(keyboardRect_, nullptr);
-    isMiniPublishShow_ = true;
-    // All but the panel's room stands on the keyboard: a reply tip and a grown field included.
-    gfx::Rect f = frame();
-    const double duration =
-        notice.userInfo()[std::string(ui::kKeyboardAnimationDurationUserInfoKey)].asDouble().value_or(
-            ui::Keyboard::kAnimationDuration);
-    moveFrame(gfx::Rect(f.x(), keyboard.y() - (f.height() - kPanelHeight), f.width(), f.height()), duration,
-              [delegate = delegate_](bool) {
-                  if (const auto other = delegate.lock()) {
-                      other->pullUpFinished();
-                  }
-              });
-}
-
-// --- Comment tool bar
-
-void KNMiniPublisherView::buildCommentToolBar(const base::Value& likeDic) {
-    const std::string gid(likeDic.find("gid").asString().value_or(""));
-    if (gid.empty() || commentToolBar_) {
-        if (commentToolBar_) {
-            commentToolBar_->removeFromSuperview();
-        }
-        commentToolBar_.reset();
-        if (gid.empty()) {
-            return;
-        }
-    }
-    std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
-    commentToolBar_ = KNMiniPublisherToolBar::make(
-        gfx::Rect(0, 0, bounds().width(), kRowHeight), likeDic,
-        base::bindWeak(weak, [](KNMiniPublisherView& self, int type) { self.rncommentToolBar(type); }));
-    if (!commentToolBar_) {
-        return;
-    }
-    commentToolBar_->setIsBlackStyle(isBlackStyle_);
-    // The input row lies under the strip: it must not show through the strip's translucent ground.
-    commentToolBar_->setBackgroundColor(backgroundColor());
-    commentToolBar_->setShowCommentAndLikeCount(showCommentCount_);
-    commentToolBar_->setCommentCount(static_cast<uint32_t>(std::max(commentNum_, 0)));
-    commentToolBar_->setHidden(!needShowToolBar_ || isMiniPublishShow_);
-    addSubview(commentToolBar_);
-}
-
-void KNMiniPublisherView::setNeedShowToolBar(bool show) {
-    needShowToolBar_ = show;
-    if (commentToolBar_) {
-        commentToolBar_->setHidden(!show || isMiniPublishShow_);
-    }
-}
-
-void KNMiniPublisherView::rncommentToolBar(int buttonType) {
-    const auto delegate = delegate_.lock();
-    std::string_view identifier;
-    switch (buttonType) {
-    case KNMiniPublisherToolBar::kLike:
-        if (delegate && commentToolBar_) {
-            delegate->onClickLikeButton(commentToolBar_->isLike());
-        }
-        break;
-    case KNMiniPublisherToolBar::kComment:
-        identifier = "reply";
-        if (currentInputType_ == kVoice) {
-            pullViewDownShowCommentToolBar(false, true);
-        } else {
-            pullViewUp();
-        }
-        break;
-    case KNMiniPublisherToolBar::kCount:
-        if (delegate) {
-            delegate->onClickCommentCountButton();
-        }
-        break;
-    case KNMiniPublisherToolBar::kShare:
-        identifier = "share";
-        if (delegate) {
-            delegate->onClickShareButton();
-        }
-        break;
-    case KNMiniPublisherToolBar::kMore:
-        identifier = "more";
-        if (delegate) {
-            delegate->onClickMoreButton();
-        }
-        break;
-    default:
-        break;
-    }
-    if (!identifier.empty()) {
-        const int64_t pid = NSDictionaryKNAdditions::longLongForKey(base::Value(query_), "pid", 0);
-        KNStatistician::sharedStatistican()->addRecordWithIdentifier(
-            identifier, base::Array{base::Value("1"), base::Value(std::to_string(pid))}, std::string_view(), false);
-    }
-}
-
-void KNMiniPublisherView::likeButtonAction() {
-    if (commentToolBar_) {
-        commentToolBar_->likeButtonAction();
-    }
-}
-
-void KNMiniPublisherView::keyboardHidden(const base::Notification&) {
-    isKeyboardShow_ = false;
-    if (!isMiniPublishShow_ || bottomBar_->expressionButtonFocus()) {
-        return;
-    }
-    if (currentInputType_ == kVoice) {
-        // The member switched to voice while typing: the voice row takes the input row's place.
-        collapse(false);
-        return;
-    }
-    pullViewDown();
-}
-
-void KNMiniPublisherView::pullViewUp() {
-    if (!isMiniPublishShow_) {
-        oldY_ = frame().y() + voiceLift_;
-        voiceLift_ = 0;
-    }
-    isMiniPublishShow_ = true;
-    if (commentToolBar_) {
-        commentToolBar_->setHidden(true);
-    }
-    if (currentInputType_ != kVoice) {
-        growingTextView_->becomeFirstResponder();
-    }
-}
-
-void KNMiniPublisherView::pullViewDown() {
-    if (isSendState_ || !supportBottomState()) {
-        // Already collapsed: a keyboard of another field of the host does not move the bar.
-        if (!isMiniPublishShow_) {
-            return;
-        }
-        if (currentInputType_ != kVoice) {
-            saveCommentDraft();
-        }
-        collapse();
-        return;
-    }
-    // Nothing was written here: the bar stays, only the tool bar comes back.
-    isMiniPublishShow_ = false;
-    if (needShowToolBar_ && commentToolBar_ && commentToolBar_->isHidden()) {
-        pullViewDownShowCommentToolBar(true, false);
-    }
-}
-
-void KNMiniPublisherView::sendPullDown() {
-    if (bottomBar_->getCheckState()) {
-        bottomBar_->setCheckBoxViewEnable(true);
-        bottomBar_->enableCheckButton(true);
-        bottomBar_->setCheckState(false);
-    }
-    const bool wasShown = isMiniPublishShow_;
-    isMiniPublishShow_ = false;
-    if (!isSendState_ && supportBottomState()) {
-        return;
-    }
-    if (!wasShown) {
-        isSendState_ = false;
-        return;
-    }
-    collapse();
-}
-
-void KNMiniPublisherView::collapse(bool showToolBar) {
-    isMiniPublishShow_ = false;
-    isSendState_ = false;
-    const bool toolBarShown = showToolBar && commentToolBar_ && needShowToolBar_;
-    if (toolBarShown) {
-        commentToolBar_->setHidden(false);
-    }
-    growingTextView_->resignFirstResponder();
-    bottomBar_->resetButtonState();
-    gfx::Rect f = frame();
-    voiceLift_ = oldY_ - collapsedY();
-    moveFrame(gfx::Rect(f.x(), collapsedTop(toolBarShown), f.width(), f.height()), kCollapseDuration,
-              [delegate = delegate_](bool) {
-                  if (const auto other = delegate.lock()) {
-                      other->pullDownFinished();
-                  }
-              });
-}
-
-bool KNMiniPublisherView::bottomBarShownByDefault() const {
-    // A voice comment to a whisper target is marked a whisper on the bottom bar: it stays in sight.
-    return currentInputType_ == kVoice && checkIsWisper(query_, commentType_);
-}
-
-double KNMiniPublisherView::collapsedY() const {
-    return oldY_ - (bottomBarShownByDefault() ? kBottomBarHeight : 0);
-}
-
-void KNMiniPublisherView::pullViewDownShowCommentToolBar(bool show, bool revert) {
-    const auto parent = superview();
-    if (!parent) {
-        return;
-    }
-    const double bottom = parent->bounds().height();
-    double top = bottom - 44;
-    if (!show && bottomBarShownByDefault()) {
-        top -= kBottomBarHeight;
-    }
-    const gfx::Rect f = frame();
-    const std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
-    moveFrame(gfx::Rect(f.x(), bottom, f.width(), f.height()), kSwapDuration, [weak, show, revert, top](bool finished) {
-        const auto self = weak.lock();
-        if (!self || !finished) {
-            return;
-        }
-        if (self->commentToolBar_) {
-            self->commentToolBar_->setHidden(!show);
-        }
-        const gfx::Rect now = self->frame();
-        if (revert) {
-            self->moveFrame(gfx::Rect(now.x(), top, now.width(), now.height()), kSwapDuration);
-        } else if (show && self->commentToolBar_ && self->needShowToolBar_) {
-            // The tool bar rides on top of the bar: it comes back into sight unless the host hides the bar.
-            self->moveFrame(gfx::Rect(now.x(), self->collapsedTop(true), now.width(), now.height()), kSwapDuration);
-        }
-    });
 }

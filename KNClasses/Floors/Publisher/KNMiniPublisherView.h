@@ -10,9 +10,11 @@
 //
 // Main thread only.
 
-#include "KNClasses/Floors/Audio/KSChatRecordManager.h"
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherCounts.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherTarget.h"
 #include "KNClasses/Floors/Publisher/KNMiniPublisherToolBar.h"
+#include "KNClasses/Floors/Publisher/KNMiniPublisherVoice.h"
 #include "KNClasses/Floors/Publisher/KNPublishBigCommentViewController.h"
 #include "KNClasses/Floors/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Floors/Shell/Screens/KNView.h"
@@ -66,26 +68,9 @@ public:
     }
 };
 
-class KNMiniPublisherView : public KNView,
-                            public KNPublisherBottomBtnDelegate,
-                            public ui::TextViewDelegate,
-                            public KVAlertViewDelegate,
-                            public KSChatRecordManagerDelegate {
+class KNMiniPublisherView : public KNView, public KNPublisherBottomBtnDelegate, public ui::TextViewDelegate {
 public:
-    // What one comment type counts and adds, and which query keys travel with each.
-    struct CommentTypeInfo {
-        // A parameter and the query key it is read from.
-        using Keys = std::vector<std::pair<std::string_view, std::string_view>>;
-        std::string_view countMethod;
-        Keys countKeys;
-        std::string_view addMethod;
-        std::vector<std::string_view> sendKeys;
-        // "whisper" or "type" carries the whisper box's state; empty for none.
-        std::string_view whisperKey;
-        std::string_view privacyMethod;
-        Keys privacyKeys;
-        std::string_view likeOwnerKey;
-    };
+    using CommentTypeInfo = KNMiniPublisherCommentType;
     enum InputType : int { kTextWithVoice = 0, kVoice = 1, kTextOnly = 2, kNotChosen = 3 };
     enum SendButtonMode : int { kSendMode = 1000, kCountMode = 1001 };
     static constexpr int32_t kMaxLength = 140;
@@ -100,16 +85,16 @@ public:
     static constexpr int kContainerTag = 19900218;
     static constexpr int kRowBackgroundTag = 1003;
     static constexpr int kRecordButtonTag = 19900219;
-    static constexpr std::string_view kRecordTitle = "按住评论";
-    static constexpr std::string_view kReleaseTitle = "松开发送";
-    static constexpr std::string_view kVoiceContent = "这是一条语音评论。";
-    static constexpr int64_t kVoiceRate = 16000;
+    static constexpr std::string_view kRecordTitle = KNMiniPublisherVoice::kRecordTitle;
+    static constexpr std::string_view kReleaseTitle = KNMiniPublisherVoice::kReleaseTitle;
+    static constexpr std::string_view kVoiceContent = KNMiniPublisherVoice::kVoiceContent;
+    static constexpr int64_t kVoiceRate = KNMiniPublisherVoice::kVoiceRate;
     static constexpr std::string_view kPlaceholder = "添加评论";
     static constexpr std::string_view kTooLongText = "您输入的字数应少于140个字，请编辑后重试";
     static constexpr std::string_view kLastInputTypeKey = "lastInputType";
 
     // The table row of a comment type; nothing outside 0-15.
-    static const CommentTypeInfo* commentTypeInfo(int type);
+    static const CommentTypeInfo* commentTypeInfo(int type) { return miniPublisher::commentType(type); }
 
     // Light look, the query copied.
     static std::shared_ptr<KNMiniPublisherView> create(const gfx::Rect& frame, int commentType,
@@ -171,20 +156,15 @@ public:
     int checkInputType(int commentType, const base::Dictionary& query) const;
     // The input button: text and voice swap.
     void inputTypeChange();
-    const std::shared_ptr<ui::Button>& recordButton() const { return recordButton_; }
-    const std::shared_ptr<KSChatRecordManager>& recordManager() const { return recordManager_; }
+    const std::shared_ptr<ui::Button>& recordButton() const { return voice_->button(); }
+    const std::shared_ptr<KSChatRecordManager>& recordManager() const { return voice_->recordManager(); }
     // The record button's touches, as the recorder wants them.
-    void recordButtonTouchDown();
-    void recordButtonTouchDragExit();
-    void recordButtonTouchDragEnter();
-    void recordButtonTouchUpInside();
-    void recordButtonTouchUpOutSide();
-    void recordButtonTouchCancel();
-    // --- KSChatRecordManagerDelegate
-    void recordManagerCompleteRecord(KSChatRecordManager& manager, bool success) override;
-    void recordManagerCancelRecord(KSChatRecordManager& manager) override;
-    void recordVoiceViewDidDismiss() override;
-    std::optional<double> recordVoiceViewBottomEdge() override;
+    void recordButtonTouchDown() { voice_->touchDown(); }
+    void recordButtonTouchDragExit() { voice_->touchDragExit(); }
+    void recordButtonTouchDragEnter() { voice_->touchDragEnter(); }
+    void recordButtonTouchUpInside() { voice_->touchUpInside(); }
+    void recordButtonTouchUpOutSide() { voice_->touchUpOutSide(); }
+    void recordButtonTouchCancel() { voice_->touchCancel(); }
     // UTF-16 units of the text and the reply prefix.
     int32_t contentLength() const;
     // The trimmed text after the reply prefix.
@@ -277,10 +257,7 @@ private:
     void keyboardShow(const base::Notification& notice);
     void keyboardHidden(const base::Notification& notice);
     void setSendButtonMode(int mode);
-    void resetRecordTitle();
     void enableRowButtons(bool enable);
-    // The voice parts of a voice comment's request and of the host's description; false without a recording.
-    bool addVoice(KCPublishPost& post, base::Dictionary& params, base::Dictionary& info);
     void createReplyTipView();
     void showReplyTip(const std::string& text);
     void updateLengthCounter();
@@ -313,8 +290,7 @@ private:
     std::shared_ptr<ui::View> containerView_;
     std::shared_ptr<ui::Button> inputButton_;
     std::shared_ptr<ui::Button> sendButton_;
-    std::shared_ptr<ui::Button> recordButton_;
-    std::shared_ptr<KSChatRecordManager> recordManager_;
+    std::shared_ptr<KNMiniPublisherVoice> voice_;
     std::shared_ptr<ui::TextView> growingTextView_;
     std::shared_ptr<ui::ImageView> gTextViewBackgroundView_;
     std::shared_ptr<ui::Label> placeHolderLabel_;
@@ -327,8 +303,7 @@ private:
     std::shared_ptr<KNPublisherBottomBar> bottomBar_;
     std::shared_ptr<KVAlertView> alertView_;
     std::shared_ptr<KCPublishPost> publishPost_;
-    std::shared_ptr<KCBaseRequest> commentCountRequest_;
-    std::shared_ptr<KCBaseRequest> atFriendPrivacyRequest_;
+    std::shared_ptr<KNMiniPublisherCounts> counts_;
     base::Dictionary query_;
     base::Dictionary userInfo_;
     std::optional<std::string> replyHead_;
