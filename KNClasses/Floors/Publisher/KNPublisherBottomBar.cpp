@@ -68,8 +68,24 @@ void KNPublisherBottomBar::build() {
     addSubview(topLine_);
 
     infoBgView_ = std::make_shared<ui::View>(gfx::Rect(0, 0, w, kInfoRowHeight));
-    buildPlaceRow();
-    infoBgView_->addSubview(locationView_);
+    place_ = std::make_shared<KNPublisherBottomBarPlace>(
+        KNPublisherBottomBarPlace::Events{[this] { setNeedsLayout(); }, [this] { locationButton_->setSelected(true); },
+                                          [this] {
+                                              if (const auto delegate = delegate_.lock()) {
+                                                  delegate->atFriendFinished(nullptr, true);
+                                              }
+                                          },
+                                          [this](const std::shared_ptr<KVAlertView>& alert) {
+                                              // One alert at a time: an earlier one goes without answering.
+                                              if (alertView_) {
+                                                  alertView_->setDelegate({});
+                                                  alertView_->dismissWithClickedButtonIndex(0, false);
+                                              }
+                                              alertView_ = alert;
+                                              alertView_->show();
+                                          }});
+    place_->build();
+    infoBgView_->addSubview(place_->locationView());
     statisticsLable_ = ui::Label::create(gfx::Rect(w - 100, 6, 80, 20));
     statisticsLable_->setBackgroundColor(gfx::Color::clearColor());
     statisticsLable_->setTextAlignment(gfx::TextAlignment::Right);
@@ -119,46 +135,6 @@ void KNPublisherBottomBar::build() {
     (void)skin;
 }
 
-// The place row: a plate with the state icon and the name, the spinner over the icon while locating, and the
-// arrow that opens the place list. Name and arrow either open the list or, after a failure, locate again.
-void KNPublisherBottomBar::buildPlaceRow() {
-    const double w = gfx::Screen::size().width;
-    auto skin = KCResManager::getInstance();
-    std::weak_ptr<KNPublisherBottomBar> weak = std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this());
-    locationView_ = std::make_shared<ui::View>(gfx::Rect(9, 1, w - 100, 24));
-    locationView_->setBackgroundColor(gfx::Color::clearColor());
-    locationView_->setHidden(true);
-    placePlate_ = ui::ImageView::create(gfx::Rect(0, 0, 24, 25));
-    placePlate_->setTag(kPlacePlateTag);
-    placePlate_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("publish_location_bg"));
-    placePlate_->setUserInteractionEnabled(true);
-    placeIcon_ = ui::Button::create();
-    placeIcon_->setTag(kPlaceIconTag);
-    placeIcon_->setImage(skin->imageForKey("publish_haslocated"), ui::ControlStateNormal);
-    const auto icon = placeIcon_->currentImage();
-    placeIcon_->setFrame(gfx::Rect(0, 0, icon ? icon->size().width : 0, icon ? icon->size().height : 0));
-    placeName_ = ui::Button::create(gfx::Rect(8, 2, 80, 24));
-    placeName_->setTag(kPlaceNameTag);
-    placeName_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
-    placeSpinner_ = ui::ActivityIndicator::create(ui::ActivityIndicator::Style::Gray);
-    placeSpinner_->setTag(kPlaceSpinnerTag);
-    placeSpinner_->setFrame(gfx::Rect(12, 6, 15, 15));
-    placeArrow_ = ui::Button::create();
-    placeArrow_->setTag(kPlaceArrowTag);
-    placeArrow_->setImage(skin->imageForKey("publish_listarrow"), ui::ControlStateNormal);
-    const auto arrow = placeArrow_->currentImage();
-    placeArrow_->setFrame(gfx::Rect(0, 0, arrow ? arrow->size().width : 0, arrow ? arrow->size().height : 0));
-    for (const auto& button : {placeName_, placeArrow_}) {
-        button->addTarget(this, ui::ControlEventTouchUpInside,
-                          base::bindWeak(weak, [](KNPublisherBottomBar& self, ui::Control&) { self.placeTapped(); }));
-    }
-    placePlate_->addSubview(placeIcon_);
-    placePlate_->addSubview(placeName_);
-    locationView_->addSubview(placePlate_);
-    locationView_->addSubview(placeSpinner_);
-    locationView_->addSubview(placeArrow_);
-}
-
 void KNPublisherBottomBar::applySkin() {
     auto skin = KCResManager::getInstance();
     const auto barColour = skin->colorForKey("47aMiniPublisherBG").value_or(gfx::Color::white(0.96));
@@ -168,7 +144,7 @@ void KNPublisherBottomBar::applySkin() {
     topLine_->setBackgroundColor(infoColour);
     infoBgView_->setBackgroundColor(infoColour);
     buttonBackground_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("publish_bottom_bg"));
-    skin->setButton(placeName_.get(), placeFound_ ? "47PublisherLBSSuccessed" : "46PublisherLBSFailed", false);
+    place_->applySkin();
     if (currentCount_ <= maxCount_) {
         skin->setLabel(statisticsLable_.get(), "43PublisherWordsLimited");
     }
@@ -265,11 +241,11 @@ bool KNPublisherBottomBar::btnChange(int code) {
     switch (code) {
     case kLocation: {
         locationButton_->setSelected(!locationButton_->isSelected());
-        locationView_->setHidden(!locationButton_->isSelected());
+        place_->locationView()->setHidden(!locationButton_->isSelected());
         if (!locationButton_->isSelected()) {
-            locationInfo_ = {};
-        } else if (locationInfo_.empty()) {
-            getPoiListFromCache();
+            place_->clearLocationInfo();
+        } else if (place_->locationInfo().empty()) {
+            place_->getPoiListFromCache();
         }
         base::UserDefaults::standardUserDefaults().setBool(locationButton_->isSelected(), kPublishLocationStateKey);
         setNeedsLayout();
@@ -386,12 +362,12 @@ void KNPublisherBottomBar::updateBottombarPoiList(const base::Value& photoInfo) 
     // Refused by range only in setPhotoLocation, which drops the earlier place either way.
     const auto place = gps.isDictionary() && gps.size() > 0 ? photoLocationFromGPS(gps, false) : std::nullopt;
     if (place) {
-        setPhotoLocation(&*place);
+        place_->setPhotoLocation(&*place);
         return;
     }
     // Photos without a position: the place of an earlier pick goes, and the member's own position stands.
-    setPhotoLocation(nullptr);
-    getPoiListFromCache();
+    place_->setPhotoLocation(nullptr);
+    place_->getPoiListFromCache();
 }
 
 void KNPublisherBottomBar::updatePhotoButtonBadgeNumber() {
@@ -566,294 +542,6 @@ void KNPublisherBottomBar::resetAllState() {
     }
 }
 
-// --- Place
-
-void KNPublisherBottomBar::setLocationInfo(base::Dictionary info) {
-    locationInfo_ = std::move(info);
-    layoutLocationWithName(std::string(locationInfo_.find("place_name").asString().value_or("")), true);
-}
-
-std::string KNPublisherBottomBar::placeText() const {
-    return placeName_->titleForState(ui::ControlStateNormal).value_or("");
-}
-
-void KNPublisherBottomBar::layoutLocationWithName(const std::string& name, bool ok) {
-    placeFound_ = ok;
-    placeName_->setTitle(NSStringEx::afterParseER(name), ui::ControlStateNormal);
-    auto skin = KCResManager::getInstance();
-    skin->setButton(placeName_.get(), ok ? "47PublisherLBSSuccessed" : "46PublisherLBSFailed", false);
-    placeIcon_->setImage(skin->imageForKey(ok ? "publish_haslocated" : "publish_locat_fail"), ui::ControlStateNormal);
-    const double iconWidth = placeIcon_->currentImage() ? placeIcon_->currentImage()->size().width : 0;
-    const double arrowWidth = placeArrow_->frame().width();
-    const double textWidth = std::min(std::ceil(gfx::TextMeasure::width(placeText(), placeName_->titleLabel()->font())),
-                                      gfx::Screen::size().width - 125);
-    const gfx::Rect nameFrame = placeName_->frame();
-    placeName_->setFrame(gfx::Rect(iconWidth - 5, nameFrame.y(), textWidth + arrowWidth, nameFrame.height()));
-    const double nameEnd = placeName_->frame().maxX();
-    const gfx::Rect plate = placePlate_->frame();
-    placePlate_->setFrame(gfx::Rect(plate.x(), plate.y(), nameEnd, plate.height()));
-    const gfx::Rect arrowFrame = placeArrow_->frame();
-    placeArrow_->setFrame(gfx::Rect(nameEnd, arrowFrame.y(), arrowFrame.width(), arrowFrame.height()));
-    const gfx::Rect row = locationView_->frame();
-    locationView_->setFrame(gfx::Rect(row.x(), row.y(), placeArrow_->frame().maxX(), row.height()));
-    setNeedsLayout();
-}
-
-void KNPublisherBottomBar::showLocating(bool locating) {
-    if (locating) {
-        placeSpinner_->startAnimating();
-    } else {
-        placeSpinner_->stopAnimating();
-    }
-    placeSpinner_->setHidden(!locating);
-    placeIcon_->setHidden(locating);
-}
-
-void KNPublisherBottomBar::placeTapped() {
-    if (placeFound_) {
-        locationButtonClick();
-    } else {
-        getPoiListFromCache();
-    }
-}
-
-void KNPublisherBottomBar::locationButtonClick() {
-    if (!isLocationSucess_) {
-        return;
-    }
-    const auto list = KNPoiList::make(std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this()));
-    const auto places = std::dynamic_pointer_cast<KNPoiList>(list);
-    const auto app = KSAppDelegate::shared();
-    if (!places || !app) {
-        return;
-    }
-    if (!photoLocation_.empty()) {
-        places->setCentre(photoLocation_.find("lon_gps").asInt64().value_or(0),
-                          photoLocation_.find("lat_gps").asInt64().value_or(0));
-    }
-    places->setPid(std::string(locationInfo_.find("place_id").asString().value_or("")));
-    app->presentModelViewController(list, 1);
-}
-
-void KNPublisherBottomBar::didSlectedPoiItem(const base::Value& place) {
-    if (place.isDictionary()) {
-        base::Dictionary picked = place.asDictionary();
-        const auto here = KCLBSCacheManager::sharedInstance()->locCache();
-        picked.set("gps_latitude", base::Value(here ? here->latitude().value_or(0) : int64_t{0}));
-        picked.set("gps_longitude", base::Value(here ? here->longitude().value_or(0) : int64_t{0}));
-        picked.set("d", base::Value(int64_t{0}));
-        addLocationInfo(std::move(picked));
-        // The list waits for its opener to close it.
-        if (const auto app = KSAppDelegate::shared()) {
-            app->dismissModelViewController(1);
-        }
-        hasSelectLocationPOI_ = true;
-    }
-    if (const auto delegate = delegate_.lock()) {
-        delegate->atFriendFinished(nullptr, true);
-    }
-}
-
-void KNPublisherBottomBar::addLocationInfo(base::Dictionary place) {
-    isLocationSucess_ = true;
-    locationInfo_ = std::move(place);
-    locationButton_->setSelected(true);
-    locationView_->setHidden(false);
-    locationInfo_.set("place_longitude", locationInfo_.find("gps_longitude"));
-    locationInfo_.set("place_latitude", locationInfo_.find("gps_latitude"));
-    locationInfo_.set("locate_type", base::Value(int64_t{1}));
-    locationInfo_.set("privacy", base::Value(int64_t{2}));
-    locationInfo_.set("source_type", base::Value(int64_t{2}));
-    layoutLocationWithName(std::string(locationInfo_.find("place_name").asString().value_or("")), true);
-    if (!photoLocation_.empty()) {
-        locationInfo_.set("gps_latitude", photoLocation_.find("lat_gps"));
-        locationInfo_.set("gps_longitude", photoLocation_.find("lon_gps"));
-    }
-}
-
-void KNPublisherBottomBar::getPoiListFromCache() {
-    // The photo decides the place while it has one.
-    if (!photoLocation_.empty()) {
-        return;
-    }
-    layoutLocationWithName(std::string(kLocatingText), true);
-    showLocating(true);
-    auto manager = KCLBSCacheManager::sharedInstance();
-    manager->setDelegate(std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this()));
-    manager->getLocCache();
-}
-
-void KNPublisherBottomBar::preLocateFinished(const KCLocationCache& location) {
-    isLocationSucess_ = true;
-    quietLocating_ = false;
-    const auto cached = KCLBSCacheManager::sharedInstance()->curLocPOICache();
-    const double lat = static_cast<double>(location.latitude().value_or(0));
-    const double lon = static_cast<double>(location.longitude().value_or(0));
-    const bool haveCached = cached && cached->latitude() && cached->longitude();
-    const double dist =
-        haveCached ? std::trunc(KCLBSCacheManager::distanceFromLatAndLng(
-                         static_cast<double>(*cached->latitude()), static_cast<double>(*cached->longitude()), lat, lon))
-                   : kSamePlaceDistance + 1;
-    base::Dictionary place;
-    if (std::abs(dist) > kSamePlaceDistance) {
-        place.set("gps_longitude", base::Value(static_cast<int64_t>(lon)));
-        place.set("gps_latitude", base::Value(static_cast<int64_t>(lat)));
-        place.set("place_name", base::Value(location.gateSite()));
-    } else {
-        if (!cached->pid().empty()) {
-            place.set("place_id", base::Value(cached->pid()));
-        }
-        place.set("gps_longitude", base::Value(cached->longitude().value_or(0)));
-        place.set("gps_latitude", base::Value(cached->latitude().value_or(0)));
-        place.set("place_name", base::Value(cached->poiName()));
-    }
-    place.set("d", base::Value(int64_t{0}));
-    showLocating(false);
-    addLocationInfo(std::move(place));
-}
-
-void KNPublisherBottomBar::preLocateFailed(const KCError& error) {
-    showLocating(false);
-    layoutLocationWithName(std::string(kLocateFailedText), false);
-    const bool quiet = std::exchange(quietLocating_, false);
-    if (quiet) {
-        return;
-    }
-    if (error.code() == KCError::kLocationOffTextCode) {
-        // One alert at a time: an earlier one goes without answering.
-        if (alertView_) {
-            alertView_->setDelegate({});
-            alertView_->dismissWithClickedButtonIndex(0, false);
-        }
-        alertView_ = KVAlertView::alertViewWith(
-            error.titleForError(), std::nullopt,
-            std::weak_ptr<KVAlertViewDelegate>(std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this())),
-            false);
-        alertView_->setTag(kLocationAlertTag);
-        alertView_->show();
-    } else {
-        error.showHUD(1);
-    }
-}
-
-bool KNPublisherBottomBar::commonAlertViewDone(KVAlertView& alert) {
-    if (alert.tag() == kLocationAlertTag) {
-        base::UserDefaults::standardUserDefaults().setBool(false, kPublishLocationStateKey);
-    }
-    return true;
-}
-
-namespace {
-
-std::optional<double> knBarGpsNumber(const base::Value& value) {
-    if (auto number = value.asDouble()) {
-        return number;
-    }
-    if (auto text = value.asString()) {
-        try {
-            return std::stod(std::string(*text));
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<base::Dictionary> KNPublisherBottomBar::photoLocationFromGPS(const base::Value& gps, bool refuse) {
-    const auto latitude = knBarGpsNumber(gps.find(gfx::prop::kGPSLatitude));
-    const auto longitude = knBarGpsNumber(gps.find(gfx::prop::kGPSLongitude));
-    if (!latitude || !longitude) {
-        return std::nullopt;
-    }
-    if (refuse && ((*longitude > -1 && *longitude < 11 && *latitude > -1 && *latitude < 5) || *longitude > 180 ||
-                   *latitude > 60)) {
-        return std::nullopt;
-    }
-    // Millionths of a degree, computed in single precision as the photo's own reader does.
-    auto millionths = [](double degrees, bool negative) {
-        const auto value = static_cast<int64_t>(static_cast<float>(degrees) * 1000000.0f);
-        return negative ? -value : value;
-    };
-    const bool south = gps.find(gfx::prop::kGPSLatitudeRef).asString().value_or("") == "S";
-    const bool west = gps.find(gfx::prop::kGPSLongitudeRef).asString().value_or("") == "W";
-    return base::Dictionary{{"lat_gps", base::Value(millionths(*latitude, south))},
-                            {"lon_gps", base::Value(millionths(*longitude, west))}};
-}
-
-void KNPublisherBottomBar::setPhotoLocation(const base::Dictionary* location) {
-    photoLocation_ = {};
-    if (!location || !location->contains("lat_gps") || !location->contains("lon_gps")) {
-        return;
-    }
-    const double lat = static_cast<double>(location->find("lat_gps").asInt64().value_or(0)) / 1000000.0;
-    const double lon = static_cast<double>(location->find("lon_gps").asInt64().value_or(0)) / 1000000.0;
-    if ((lon > -1 && lon < 11 && lat > -1 && lat < 5) || lon > 180 || lat > 60) {
-        return;
-    }
-    photoLocation_ = *location;
-    auto manager = KCLBSCacheManager::sharedInstance();
-    manager->setDelegate({});
-    manager->setKeepLocOpening(false);
-    const auto cached = manager->photoLocPOICache();
-    const bool haveCached = cached && cached->latitude() && cached->longitude();
-    const double dist = haveCached ? std::trunc(KCLBSCacheManager::distanceFromLatAndLng(
-                                         static_cast<double>(*cached->latitude()),
-                                         static_cast<double>(*cached->longitude()), lat * 1000000.0, lon * 1000000.0))
-                                   : kPhotoPlaceDistance;
-    if (dist >= kPhotoPlaceDistance) {
-        layoutLocationWithName(std::string(kLocatingText), true);
-        showLocating(true);
-        getPhotoPoi();
-        return;
-    }
-    base::Dictionary place;
-    if (!cached->pid().empty()) {
-        place.set("place_id", base::Value(cached->pid()));
-    }
-    place.set("gps_longitude", base::Value(cached->longitude().value_or(0)));
-    place.set("gps_latitude", base::Value(cached->latitude().value_or(0)));
-    place.set("d", base::Value(int64_t{1}));
-    place.set("place_name", base::Value(cached->poiName()));
-    showLocating(false);
-    addLocationInfo(std::move(place));
-}
-
-void KNPublisherBottomBar::getPhotoPoi() {
-    if (photoPoiRequest_) {
-        photoPoiRequest_->cancelRequest();
-    }
-    photoPoiRequest_ = KCBaseRequest::create();
-    photoPoiRequest_->setAutoShowError(false);
-    locationButton_->setSelected(true);
-    locationView_->setHidden(false);
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                            {"lat_gps", photoLocation_.find("lat_gps")},
-                            {"lon_gps", photoLocation_.find("lon_gps")},
-                            {"radius", base::Value(int64_t{2000})},
-                            {"d", base::Value(int64_t{1})},
-                            {"page_size", base::Value(int64_t{2})}};
-    std::weak_ptr<KNPublisherBottomBar> weak = std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this());
-    photoPoiRequest_->setOnCompletion(base::bindWeak(weak, [](KNPublisherBottomBar& bar, const base::Value& reply) {
-        bar.showLocating(false);
-        const base::Value& info = reply.find("info");
-        if (!info.isDictionary()) {
-            bar.layoutLocationWithName(std::string(kLocateFailedText), false);
-            return;
-        }
-        bar.addLocationInfo(base::Dictionary{{"gps_longitude", reply.find("lon_gps")},
-                                             {"gps_latitude", reply.find("lat_gps")},
-                                             {"d", base::Value(int64_t{1})},
-                                             {"place_name", info.find("poi_name")}});
-    }));
-    photoPoiRequest_->setOnError(base::bindWeak(weak, [](KNPublisherBottomBar& bar, const KCError&) {
-        bar.showLocating(false);
-        bar.layoutLocationWithName(std::string(kLocateFailedText), false);
-    }));
-    photoPoiRequest_->sendQuery(params, "place/poiList");
-}
-
 // --- Layout
 
 void KNPublisherBottomBar::layoutSubviews() {
@@ -874,8 +562,8 @@ void KNPublisherBottomBar::layoutSubviews() {
         button->setFrame(gfx::Rect(x, (kButtonRowHeight - size.height) * 0.5, size.width, size.height).integral());
     }
 
-    locationView_->setHidden(locationButtonEnable_ ? !locationButton_->isSelected()
-                                                   : !locationInfo_.contains("place_name"));
+    place_->locationView()->setHidden(locationButtonEnable_ ? !locationButton_->isSelected()
+                                                            : !place_->locationInfo().contains("place_name"));
     placeCounter();
 
     gfx::Rect frame = this->frame();

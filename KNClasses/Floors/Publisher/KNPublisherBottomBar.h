@@ -11,6 +11,7 @@
 #include "KNClasses/Floors/Location/KCLBSCacheManager.h"
 #include "KNClasses/Floors/Location/KNPoiList.h"
 #include "KNClasses/Floors/Publisher/KNAtFriendViewController.h"
+#include "KNClasses/Floors/Publisher/KNPublisherBottomBarPlace.h"
 #include "KNClasses/Floors/Publisher/KNPublisherMultiPicsContainerView.h"
 #include "KNClasses/Floors/RichText/Emoticons/KNEmotionContentView.h"
 #include "KNClasses/Floors/Shell/Screens/KNView.h"
@@ -52,12 +53,7 @@ public:
     }
 };
 
-class KNPublisherBottomBar : public KNView,
-                             public KNAtFriendDelegate,
-                             public KNPoiListDelegate,
-                             public KVAlertViewDelegate,
-                             public KCLBSCacheManagerDelegate,
-                             public KNEmotionInputHost {
+class KNPublisherBottomBar : public KNView, public KNAtFriendDelegate, public KNEmotionInputHost {
 public:
     enum Code : int { kVoice = 1000, kLocation = 1001, kPhoto = 1002, kAt = 1003, kEmoticon = 1004 };
     static constexpr int kDefaultMaxCount = 240;
@@ -68,7 +64,7 @@ public:
     static constexpr int kCheckLabelTag = 10004;
     static constexpr std::string_view kWhisperText = "悄悄话";
     // User default: a new status editor switches location on by itself.
-    static constexpr std::string_view kPublishLocationStateKey = "publishlocationstate";
+    static constexpr std::string_view kPublishLocationStateKey = KNPublisherBottomBarPlace::kPublishLocationStateKey;
 
     static std::shared_ptr<KNPublisherBottomBar> create(const gfx::Rect& frame = {});
     explicit KNPublisherBottomBar(const gfx::Rect& frame = {});
@@ -161,58 +157,61 @@ public:
     void setPickerType(int32_t type) { pickerType_ = type; }
 
     // --- Place
-    static constexpr std::string_view kLocatingText = "正在定位...";
-    static constexpr std::string_view kLocateFailedText = "定位失败";
+    static constexpr std::string_view kLocatingText = KNPublisherBottomBarPlace::kLocatingText;
+    static constexpr std::string_view kLocateFailedText = KNPublisherBottomBarPlace::kLocateFailedText;
     // A cached place this near (metres) stands for the position; a photo place this far is asked again.
-    static constexpr double kSamePlaceDistance = 20;
-    static constexpr double kPhotoPlaceDistance = 500;
-    static constexpr int kLocationAlertTag = 1001;
+    static constexpr double kSamePlaceDistance = KNPublisherBottomBarPlace::kSamePlaceDistance;
+    static constexpr double kPhotoPlaceDistance = KNPublisherBottomBarPlace::kPhotoPlaceDistance;
+    static constexpr int kLocationAlertTag = KNPublisherBottomBarPlace::kLocationAlertTag;
 
+    KNPublisherBottomBarPlace& place() { return *place_; }
     // Empty without a chosen place; otherwise place_id, place_name, gps_longitude, gps_latitude and others.
-    const base::Dictionary& locationInfo() const { return locationInfo_; }
+    const base::Dictionary& locationInfo() const { return place_->locationInfo(); }
     // The place exactly as given (openers that bring their own).
-    void setLocationInfo(base::Dictionary info);
+    void setLocationInfo(base::Dictionary info) { place_->setLocationInfo(std::move(info)); }
     // Attaches a place: the position it was found for, its own position, and the photo's when there is one.
-    void addLocationInfo(base::Dictionary place);
-    const base::Dictionary& photoLocation() const { return photoLocation_; }
+    void addLocationInfo(base::Dictionary place) { place_->addLocationInfo(std::move(place)); }
+    const base::Dictionary& photoLocation() const { return place_->photoLocation(); }
     // {lat_gps, lon_gps}: the place near the photo (cached within 500 m, else asked); nothing clears it.
-    void setPhotoLocation(const base::Dictionary* location);
+    void setPhotoLocation(const base::Dictionary* location) { place_->setPhotoLocation(location); }
     // The place of the current position, unless a photo decides it.
-    void getPoiListFromCache();
+    void getPoiListFromCache() { place_->getPoiListFromCache(); }
     // {lat_gps, lon_gps} in millionths of a degree, signed by the hemisphere, from a "{GPS}" dictionary with
     // Latitude and Longitude; nothing without them. With `refuse`, positions that are no place are refused too:
     // the box around (0, 0), longitudes above 180 and latitudes above 60.
-    static std::optional<base::Dictionary> photoLocationFromGPS(const base::Value& gps, bool refuse);
-    void getPhotoPoi();
+    static std::optional<base::Dictionary> photoLocationFromGPS(const base::Value& gps, bool refuse) {
+        return KNPublisherBottomBarPlace::photoLocationFromGPS(gps, refuse);
+    }
+    void getPhotoPoi() { place_->getPhotoPoi(); }
     // A photo selection's information: its GPS gives the photo location; without one the earlier photo's place
     // is dropped and the member's position is looked up again.
     void updateBottombarPoiList(const base::Value& photoInfo);
-    bool isLocationSucess() const { return isLocationSucess_; }
+    bool isLocationSucess() const { return place_->isLocationSucess(); }
     // The next locating was not asked for by the member (location switched on by the setting): a failure only
     // shows in the place row, without the alert.
-    void setQuietLocating(bool quiet) { quietLocating_ = quiet; }
-    void preLocateFinished(const KCLocationCache& location) override;
-    void preLocateFailed(const KCError& error) override;
+    void setQuietLocating(bool quiet) { place_->setQuietLocating(quiet); }
+    void preLocateFinished(const KCLocationCache& location) { place_->preLocateFinished(location); }
+    void preLocateFailed(const KCError& error) { place_->preLocateFailed(error); }
     // Only the location alert switches automatic location off.
-    bool commonAlertViewDone(KVAlertView& alert) override;
+    bool commonAlertViewDone(KVAlertView& alert) { return place_->commonAlertViewDone(alert); }
     // The name the place row shows (a place, "正在定位..." or "定位失败").
-    std::string placeText() const;
-    const std::shared_ptr<ui::View>& locationView() const { return locationView_; }
-    const std::shared_ptr<ui::Button>& placeNameButton() const { return placeName_; }
-    const std::shared_ptr<ui::Button>& placeArrowButton() const { return placeArrow_; }
-    const std::shared_ptr<ui::ActivityIndicator>& placeSpinner() const { return placeSpinner_; }
+    std::string placeText() const { return place_->placeText(); }
+    const std::shared_ptr<ui::View>& locationView() const { return place_->locationView(); }
+    const std::shared_ptr<ui::Button>& placeNameButton() const { return place_->placeNameButton(); }
+    const std::shared_ptr<ui::Button>& placeArrowButton() const { return place_->placeArrowButton(); }
+    const std::shared_ptr<ui::ActivityIndicator>& placeSpinner() const { return place_->placeSpinner(); }
     // The place list around the photo's point or the position, the current place marked; only once a place was
     // found.
-    void locationButtonClick();
+    void locationButtonClick() { place_->locationButtonClick(); }
     // The place picked from the list replaces the found one (null: the list closed without a choice).
-    void didSlectedPoiItem(const base::Value& place) override;
-    bool hasSelectLocationPOI() const { return hasSelectLocationPOI_; }
-    void setHasSelectLocationPOI(bool chosen) { hasSelectLocationPOI_ = chosen; }
-    static constexpr int kPlaceNameTag = 10001;
-    static constexpr int kPlaceArrowTag = 10002;
-    static constexpr int kPlacePlateTag = 10011;
-    static constexpr int kPlaceIconTag = 10012;
-    static constexpr int kPlaceSpinnerTag = 10013;
+    void didSlectedPoiItem(const base::Value& place) { place_->didSlectedPoiItem(place); }
+    bool hasSelectLocationPOI() const { return place_->hasSelectLocationPOI(); }
+    void setHasSelectLocationPOI(bool chosen) { place_->setHasSelectLocationPOI(chosen); }
+    static constexpr int kPlaceNameTag = KNPublisherBottomBarPlace::kPlaceNameTag;
+    static constexpr int kPlaceArrowTag = KNPublisherBottomBarPlace::kPlaceArrowTag;
+    static constexpr int kPlacePlateTag = KNPublisherBottomBarPlace::kPlacePlateTag;
+    static constexpr int kPlaceIconTag = KNPublisherBottomBarPlace::kPlaceIconTag;
+    static constexpr int kPlaceSpinnerTag = KNPublisherBottomBarPlace::kPlaceSpinnerTag;
 
     // The bar and its button row in one colour, without the row's picture and top line (the comment bar's looks).
     void setBarColour(const gfx::Color& colour);
@@ -232,12 +231,6 @@ private:
     void photosPicked(const base::Value& photoExifInfo, const base::Value& mediaInfo);
     void placePhotoBadge();
     void openAtPicker();
-    void buildPlaceRow();
-    // The place row's text: a name (ok) or a state.
-    void layoutLocationWithName(const std::string& name, bool ok);
-    // The spinner in place of the icon while a place is looked for.
-    void showLocating(bool locating);
-    void placeTapped();
     std::shared_ptr<ui::Button> makeButton(int code, std::string_view image, std::string_view selected,
                                            bool selectedToo);
     void updateCounter();
@@ -251,12 +244,6 @@ private:
     std::weak_ptr<ui::ViewController> parent_;
     std::shared_ptr<ui::View> infoBgView_;
     std::shared_ptr<ui::View> topLine_;
-    std::shared_ptr<ui::View> locationView_;
-    std::shared_ptr<ui::ImageView> placePlate_;
-    std::shared_ptr<ui::Button> placeIcon_;
-    std::shared_ptr<ui::Button> placeName_;
-    std::shared_ptr<ui::ActivityIndicator> placeSpinner_;
-    std::shared_ptr<ui::Button> placeArrow_;
     std::shared_ptr<ui::Label> statisticsLable_;
     std::shared_ptr<ui::View> buttonBgView_;
     std::shared_ptr<ui::ImageView> buttonBackground_;
@@ -270,8 +257,7 @@ private:
     std::shared_ptr<ui::View> bottomExtView_;
     std::shared_ptr<KNPublisherMultiPicsContainerView> multiPicsContainerView_;
     std::shared_ptr<ui::Button> photoBadgeButton_;
-    base::Dictionary locationInfo_;
-    base::Dictionary photoLocation_;
+    std::shared_ptr<KNPublisherBottomBarPlace> place_;
     int32_t maxCount_ = kDefaultMaxCount;
     int32_t currentCount_ = 0;
     int32_t pickerType_ = 0;
@@ -288,10 +274,4 @@ private:
     bool photoButtonFocus_ = false;
     bool isGoToAtFriends_ = false;
     bool hasForceEnableLocationButton_ = false;
-    bool isLocationSucess_ = false;
-    // The row shows a place (true) or the failure, which a tap retries.
-    bool placeFound_ = true;
-    bool hasSelectLocationPOI_ = false;
-    bool quietLocating_ = false;
-    std::shared_ptr<KCBaseRequest> photoPoiRequest_;
 };
