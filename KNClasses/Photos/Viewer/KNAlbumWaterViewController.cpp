@@ -1,8 +1,5 @@
 #include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
 
-#include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Photos/KNTempPhotoDataCahce.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 #include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Settings/KNStatistician.h"
@@ -12,6 +9,9 @@
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Floors/Shell/Screens/KNPageIdentity.h"
+#include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Photos/KNTempPhotoDataCahce.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
@@ -27,6 +27,179 @@
 
 #include <algorithm>
 #include <cmath>
+
+// --- Listeners: each takes one delegate interface that another object calls and hands the call to the screen,
+// which it holds weakly. The photo viewer over the same list finds the album page among the list's observers.
+
+namespace {
+
+class KNAlbumWaterListener {
+public:
+    explicit KNAlbumWaterListener(std::weak_ptr<KNAlbumWaterViewController> screen) : screen_(std::move(screen)) {}
+
+protected:
+    std::shared_ptr<KNAlbumWaterViewController> screen() const { return screen_.lock(); }
+
+private:
+    std::weak_ptr<KNAlbumWaterViewController> screen_;
+};
+
+} // namespace
+
+// The photo list's news; the photo viewer over the same list finds the album page among the list's
+// observers and has it follow the photo shown.
+class KNAlbumWaterViewController::ListListener final : public KNPhotoListModelDelegate,
+                                                       public KNPhotoListFollower,
+                                                       public KNAlbumWaterListener {
+public:
+    using KNAlbumWaterListener::KNAlbumWaterListener;
+    void modelDidFinishLoad(KNModel& model) override;
+    void modelDidHitCache(KNModel& model) override;
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+    void scrollToFlowViewAtIndex(size_t index) override;
+    void reloadFlowViewData() override;
+    void followPhotoList(std::shared_ptr<KNPhotoListModel> model, std::optional<KNAlbumItem> album, size_t index,
+                         std::string noWhisper) override;
+};
+
+// The comment bar's requests.
+class KNAlbumWaterViewController::BarListener final : public KNMiniPublisherDelegate, public KNAlbumWaterListener {
+public:
+    using KNAlbumWaterListener::KNAlbumWaterListener;
+    void onClickCommentCountButton() override;
+    void onClickLikeButton(bool liked) override;
+    void pullUpFinished() override;
+    void pullDownFinished() override;
+    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+};
+
+// The pickers' answers when the member uploads into the album.
+class KNAlbumWaterViewController::PickerListener final : public KNImagePickerControllerDelegate,
+                                                         public KNPickPhotoHelperDelegate,
+                                                         public KNAlbumWaterListener {
+public:
+    using KNAlbumWaterListener::KNAlbumWaterListener;
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                              const base::Value& info) override;
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
+    void pickPhotoCanceled() override;
+};
+
+// The page turners above and below the grid.
+class KNAlbumWaterViewController::TurnerListener final : public KVNextPageFooterDelegate, public KNAlbumWaterListener {
+public:
+    using KNAlbumWaterListener::KNAlbumWaterListener;
+    void kvRefreshNextPageFooterDidTriggerRefresh(KVNextPageFooterView& turner) override;
+};
+
+void KNAlbumWaterViewController::ListListener::modelDidFinishLoad(KNModel& model) {
+    if (const auto album = screen()) {
+        album->modelDidFinishLoad(model);
+    }
+}
+
+void KNAlbumWaterViewController::ListListener::modelDidHitCache(KNModel& model) {
+    if (const auto album = screen()) {
+        album->modelDidHitCache(model);
+    }
+}
+
+void KNAlbumWaterViewController::ListListener::modelDidFailLoadWithError(KNModel& model, const KCError& error) {
+    if (const auto album = screen()) {
+        album->modelDidFailLoadWithError(model, error);
+    }
+}
+
+void KNAlbumWaterViewController::ListListener::scrollToFlowViewAtIndex(size_t index) {
+    if (const auto album = screen()) {
+        album->scrollToFlowViewAtIndex(index);
+    }
+}
+
+void KNAlbumWaterViewController::ListListener::reloadFlowViewData() {
+    if (const auto album = screen()) {
+        album->reloadFlowViewData();
+    }
+}
+
+void KNAlbumWaterViewController::ListListener::followPhotoList(std::shared_ptr<KNPhotoListModel> model,
+                                                               std::optional<KNAlbumItem> album, size_t index,
+                                                               std::string noWhisper) {
+    if (const auto screenNow = screen()) {
+        screenNow->followPhotoList(std::move(model), std::move(album), index, std::move(noWhisper));
+    }
+}
+
+void KNAlbumWaterViewController::BarListener::onClickCommentCountButton() {
+    if (const auto album = screen()) {
+        album->onClickCommentCountButton();
+    }
+}
+
+void KNAlbumWaterViewController::BarListener::onClickLikeButton(bool liked) {
+    if (const auto album = screen()) {
+        album->onClickLikeButton(liked);
+    }
+}
+
+void KNAlbumWaterViewController::BarListener::pullUpFinished() {
+    if (const auto album = screen()) {
+        album->pullUpFinished();
+    }
+}
+
+void KNAlbumWaterViewController::BarListener::pullDownFinished() {
+    if (const auto album = screen()) {
+        album->pullDownFinished();
+    }
+}
+
+bool KNAlbumWaterViewController::BarListener::atFriendFinished(const base::Array& friends, bool dismissed) {
+    const auto album = screen();
+    return album ? album->atFriendFinished(friends, dismissed) : false;
+}
+
+void KNAlbumWaterViewController::BarListener::onClickMiniPublisherSendButton(const base::Dictionary& info,
+                                                                             const base::Dictionary& userInfo) {
+    if (const auto album = screen()) {
+        album->onClickMiniPublisherSendButton(info, userInfo);
+    }
+}
+
+void KNAlbumWaterViewController::PickerListener::knImagePickerControllerDidFinishPickingMediaWithInfo(
+    KNImagePickerController& picker, const base::Value& info) {
+    if (const auto album = screen()) {
+        album->knImagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
+    }
+}
+
+void KNAlbumWaterViewController::PickerListener::knImagePickerControllerDidCancel(KNImagePickerController& picker) {
+    if (const auto album = screen()) {
+        album->knImagePickerControllerDidCancel(picker);
+    }
+}
+
+void KNAlbumWaterViewController::PickerListener::pickPhotoFinished(const gfx::ImagePtr& image,
+                                                                   const base::Value& photoInfoDic) {
+    if (const auto album = screen()) {
+        album->pickPhotoFinished(image, photoInfoDic);
+    }
+}
+
+void KNAlbumWaterViewController::PickerListener::pickPhotoCanceled() {
+    if (const auto album = screen()) {
+        album->pickPhotoCanceled();
+    }
+}
+
+void KNAlbumWaterViewController::TurnerListener::kvRefreshNextPageFooterDidTriggerRefresh(
+    KVNextPageFooterView& turner) {
+    if (const auto album = screen()) {
+        album->kvRefreshNextPageFooterDidTriggerRefresh(turner);
+    }
+}
 
 void KNAlbumWaterViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNAlbumWaterViewController>(std::string(kClassName)));
@@ -100,7 +273,8 @@ void KNAlbumWaterViewController::initWithPhotoesData(std::shared_ptr<KNPhotoList
         return;
     }
     listModel_ = std::move(model);
-    listModel_->addDelegate(std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this()));
+    makeListeners();
+    listModel_->addDelegate(listListener_);
     userId_ = listModel_->userId().value_or(album ? album->uid : 0);
     albumId_ = listModel_->albumId().value_or(album ? album->aid : 0);
     albumInfo_ = std::move(album);
@@ -109,8 +283,36 @@ void KNAlbumWaterViewController::initWithPhotoesData(std::shared_ptr<KNPhotoList
     shareId_.reset();
 }
 
+void KNAlbumWaterViewController::makeListeners() {
+    if (listListener_) {
+        return;
+    }
+    const std::weak_ptr<KNAlbumWaterViewController> weak =
+        std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this());
+    listListener_ = std::make_shared<ListListener>(weak);
+    barListener_ = std::make_shared<BarListener>(weak);
+    pickerListener_ = std::make_shared<PickerListener>(weak);
+    turnerListener_ = std::make_shared<TurnerListener>(weak);
+}
+
+std::shared_ptr<KNMiniPublisherDelegate> KNAlbumWaterViewController::barDelegate() {
+    makeListeners();
+    return barListener_;
+}
+
+std::shared_ptr<KNImagePickerControllerDelegate> KNAlbumWaterViewController::pickerDelegate() {
+    makeListeners();
+    return pickerListener_;
+}
+
+std::shared_ptr<KNPickPhotoHelperDelegate> KNAlbumWaterViewController::photoHelperDelegate() {
+    makeListeners();
+    return pickerListener_;
+}
+
 void KNAlbumWaterViewController::followPhotoList(std::shared_ptr<KNPhotoListModel> model,
-                                                 std::optional<KNAlbumItem> album, size_t index, std::string noWhisper) {
+                                                 std::optional<KNAlbumItem> album, size_t index,
+                                                 std::string noWhisper) {
     initWithPhotoesData(std::move(model), std::move(album));
     setNoWhisper(std::move(noWhisper));
     startSource_ = kStartShared;
@@ -141,10 +343,11 @@ void KNAlbumWaterViewController::loadView() {
     const double gridWidth = flowView_->frame().width();
     nextPageFooterView_ =
         KVNextPageFooterView::create(gfx::Rect(0, flowView_->frame().height(), gridWidth, kTurnerHeight));
-    nextPageFooterView_->setDelegate(std::static_pointer_cast<KVNextPageFooterDelegate>(self));
+    makeListeners();
+    nextPageFooterView_->setDelegate(turnerListener_);
     flowView_->addSubview(nextPageFooterView_);
     previousPageHeaderView_ = KVNextPageFooterView::create(gfx::Rect(0, -kTurnerHeight, gridWidth, kTurnerHeight));
-    previousPageHeaderView_->setDelegate(std::static_pointer_cast<KVNextPageFooterDelegate>(self));
+    previousPageHeaderView_->setDelegate(turnerListener_);
     previousPageHeaderView_->setHeaderMode(true);
     flowView_->addSubview(previousPageHeaderView_);
     fullScreenView_ = ui::ScrollView::create(gfx::Rect(0, 0, bounds.width(), bounds.height() + 20));
@@ -222,10 +425,9 @@ void KNAlbumWaterViewController::viewDidAppear(bool animated) {
         // The back button collapses an open comment bar before it leaves.
         const auto& back = navBar()->backButton();
         back->removeTarget(nullptr);
-        back->addTarget(this, ui::ControlEventTouchUpInside,
-                        base::bindWeak(this, [](KNAlbumWaterViewController& screen, ui::Control&) {
-                            screen.backAction();
-                        }));
+        back->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(this, [](KNAlbumWaterViewController& screen, ui::Control&) { screen.backAction(); }));
     }
     if (photoCount() > 0) {
         showMiniPublisherViewAnimation();
@@ -272,7 +474,8 @@ void KNAlbumWaterViewController::kelvorViewDidUnload() {
 void KNAlbumWaterViewController::loadPage(int64_t page) {
     if (!listModel_) {
         listModel_ = KNPhotoListModel::createWithAid(albumId_, userId_);
-        listModel_->addDelegate(std::dynamic_pointer_cast<KNAlbumWaterViewController>(shared_from_this()));
+        makeListeners();
+        listModel_->addDelegate(listListener_);
     }
     loading_ = true;
     if (password_) {
@@ -557,7 +760,8 @@ void KNAlbumWaterViewController::reloadFinish(KNWaterFlowView& flowView) {
     isLoadingOver_ = true;
     if (nextPageFooterView_) {
         const gfx::Rect footer = nextPageFooterView_->frame();
-        nextPageFooterView_->setFrame(gfx::Rect(footer.x(), std::max(flowView.frame().height(), flowView.contentSize().height),
+        nextPageFooterView_->setFrame(gfx::Rect(footer.x(),
+                                                std::max(flowView.frame().height(), flowView.contentSize().height),
                                                 footer.width(), footer.height()));
     }
     if (needScrollToInvokeIndexFirstLoaded_ && invokeIndex_) {

@@ -12,6 +12,8 @@
 // share the member's own album, collect it, look at the author of one reached through a share or a list. The
 // comment bar's count opens the comment list with a flip; a like given there shows on the bar on return.
 //
+// Other objects reach the screen through its listeners, one per delegate interface, which hold it weakly.
+//
 // Main thread only.
 
 #include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
@@ -48,13 +50,8 @@ class NetvaneEngine;
 
 class KNAlbumWaterViewController : public KNNavigationViewController,
                                    public KNNavigationViewControllerDelegate,
-                                   public KNMiniPublisherDelegate,
-                                   public KNPhotoListModelDelegate,
                                    public KNWaterFlowViewDelegate,
-                                   public KNPhotoListFollower,
-                                   public KNImagePickerControllerDelegate,
-                                   public KNPickPhotoHelperDelegate,
-                                   public KVNextPageFooterDelegate {
+                                   public KNPhotoListFollower {
 public:
     static constexpr std::string_view kClassName = "KNAlbumWaterViewController";
     static constexpr std::string_view kPhotosMethod = "photos/get";
@@ -128,7 +125,7 @@ public:
     // The pull-up turner below the grid's content and the pull-down one above it.
     const std::shared_ptr<KVNextPageFooterView>& nextPageFooterView() const { return nextPageFooterView_; }
     const std::shared_ptr<KVNextPageFooterView>& previousPageHeaderView() const { return previousPageHeaderView_; }
-    void kvRefreshNextPageFooterDidTriggerRefresh(KVNextPageFooterView& turner) override;
+    void kvRefreshNextPageFooterDidTriggerRefresh(KVNextPageFooterView& turner);
 
     // --- Pictures
     // The main picture on Wi-Fi; on a mobile connection only when it is cached already, else the small one.
@@ -164,13 +161,11 @@ public:
     int32_t startSource() const { return startSource_; }
     void setStartSource(int32_t source) { startSource_ = source; }
 
-    // --- KNImagePickerControllerDelegate
-    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
-                                                              const base::Value& info) override;
-    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
-    // --- KNPickPhotoHelperDelegate
-    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic) override;
-    void pickPhotoCanceled() override;
+    // --- The pickers' answers
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker, const base::Value& info);
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker);
+    void pickPhotoFinished(const gfx::ImagePtr& image, const base::Value& photoInfoDic);
+    void pickPhotoCanceled();
 
     // --- Comment bar
     // The like state the bar shows: the comment list's item after a visit, else the album's last reply (or the
@@ -179,15 +174,15 @@ public:
     const base::Dictionary& likeInfoDic() const { return likeInfoDic_; }
     const base::Dictionary& statisticalParams() const { return statisticalParams_; }
     // The comment list of the album (or the share), flipped in over the screen.
-    void onClickCommentCountButton() override;
+    void onClickCommentCountButton();
     // Flips back from the comment list.
     void back();
     const std::shared_ptr<ui::ViewController>& commentList() const { return viewController_; }
-    void onClickLikeButton(bool liked) override;
-    void pullUpFinished() override;
-    void pullDownFinished() override;
-    bool atFriendFinished(const base::Array& friends, bool dismissed) override;
-    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
+    void onClickLikeButton(bool liked);
+    void pullUpFinished();
+    void pullDownFinished();
+    bool atFriendFinished(const base::Array& friends, bool dismissed);
+    void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo);
 
     // --- KNPhotoListFollower
     void reloadFlowViewData() override;
@@ -204,10 +199,10 @@ public:
     // The album's photos as loaded, shared with the viewer it opens.
     const std::shared_ptr<KNPhotoListModel>& listModel() const { return listModel_; }
 
-    // --- KNPhotoListModelDelegate
-    void modelDidFinishLoad(KNModel& model) override;
-    void modelDidHitCache(KNModel& model) override;
-    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
+    // --- The photo list's news
+    void modelDidFinishLoad(KNModel& model);
+    void modelDidHitCache(KNModel& model);
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error);
 
     // --- KNWaterFlowViewDelegate
     uint32_t numberOfColumnsInFlowView(KNWaterFlowView& flowView) override;
@@ -229,6 +224,11 @@ public:
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
 private:
+    // The listeners, made once the screen is shared.
+    void makeListeners();
+    std::shared_ptr<KNMiniPublisherDelegate> barDelegate();
+    std::shared_ptr<KNImagePickerControllerDelegate> pickerDelegate();
+    std::shared_ptr<KNPickPhotoHelperDelegate> photoHelperDelegate();
     void loadPage(int64_t page);
     void takePage();
     void requestAlbumInfoCompletion(const base::Value& reply);
@@ -287,4 +287,14 @@ private:
     std::shared_ptr<ui::ScrollView> fullScreenView_;
     std::shared_ptr<ui::ImageView> zoomImageView_;
     std::shared_ptr<NetvaneEngine> networkEngine_;
+
+    // The listeners.
+    class ListListener;
+    class BarListener;
+    class PickerListener;
+    class TurnerListener;
+    std::shared_ptr<ListListener> listListener_;
+    std::shared_ptr<BarListener> barListener_;
+    std::shared_ptr<PickerListener> pickerListener_;
+    std::shared_ptr<TurnerListener> turnerListener_;
 };
