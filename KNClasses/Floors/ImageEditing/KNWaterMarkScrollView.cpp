@@ -4,11 +4,7 @@
 #include "KNClasses/Floors/ImageEditing/KNWaterMarkLiteratureView.h"
 #include "KNClasses/Floors/ImageEditing/KNWaterMarkSealPageView.h"
 
-#include "KLBaseLibs/KLUtility.h"
-
-#include "platform/base/KeyedArchiver.h"
-#include "platform/base/KeyedUnarchiver.h"
-#include "platform/base/UserDefaults.h"
+#include "platform/base/WeakCallback.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/Label.h"
@@ -23,13 +19,12 @@ std::shared_ptr<KNWaterMarkScrollView>
 KNWaterMarkScrollView::create(const gfx::Rect& frame, std::shared_ptr<KNWaterMarkState> state,
                               std::weak_ptr<KNWaterMarkScrollViewDelegate> delegate) {
     auto pager = std::make_shared<KNWaterMarkScrollView>(frame);
+    pager->makeParts();
     if (!state) {
         return pager;
     }
     pager->initialParam();
     pager->watermarkDelegate_ = std::move(delegate);
-    pager->weatherParser_ = std::make_shared<KNWeatherPaser>();
-    pager->weatherParser_->setDelegate(pager);
     // The page of an earlier visit keeps the member's words and number.
     const auto remembered = state->waterMarkBasePageView;
     pager->setWaterMarkState(std::move(state));
@@ -39,9 +34,8 @@ KNWaterMarkScrollView::create(const gfx::Rect& frame, std::shared_ptr<KNWaterMar
 
 std::shared_ptr<KNWaterMarkScrollView> KNWaterMarkScrollView::create(const gfx::Rect& frame) {
     auto pager = std::make_shared<KNWaterMarkScrollView>(frame);
+    pager->makeParts();
     pager->initialParam();
-    pager->weatherParser_ = std::make_shared<KNWeatherPaser>();
-    pager->weatherParser_->setDelegate(pager);
     pager->waterMarkState_ = std::make_shared<KNWaterMarkState>();
     pager->setType(0);
     return pager;
@@ -49,15 +43,7 @@ std::shared_ptr<KNWaterMarkScrollView> KNWaterMarkScrollView::create(const gfx::
 
 KNWaterMarkScrollView::KNWaterMarkScrollView(const gfx::Rect& frame) : ui::ScrollView(frame) {}
 
-KNWaterMarkScrollView::~KNWaterMarkScrollView() {
-    // The location cache does not keep its delegate; a pager gone leaves no dangling registration behind.
-    if (askedLocation_) {
-        const auto manager = KCLBSCacheManager::sharedInstance();
-        if (!manager->delegate()) {
-            manager->setDelegate({});
-        }
-    }
-}
+KNWaterMarkScrollView::~KNWaterMarkScrollView() = default;
 
 std::weak_ptr<KNWaterMarkScrollView> KNWaterMarkScrollView::weakSelf() {
     return std::static_pointer_cast<KNWaterMarkScrollView>(shared_from_this());
@@ -369,7 +355,7 @@ bool KNWaterMarkScrollView::tapOtherArea(KNWaterMarkBasePageView&) {
     if (pushUpTextView_) {
         pushUpTextView_->resignFirstResponder();
     }
-    if (numPickerView_ && !numPickerView_->isHidden()) {
+    if (const auto& picker = numPickerView(); picker && !picker->isHidden()) {
         setNumPickerViewAnimationHidden(true);
     }
     return true;
@@ -402,152 +388,24 @@ void KNWaterMarkScrollView::textFieldDidEndEditing(ui::TextField& textField) {
     }
 }
 
-void KNWaterMarkScrollView::buildNumPickerView() {
-    const auto parent = superview();
-    if (numPickerView_) {
-        numPickerView_->removeFromSuperview();
-    }
-    const gfx::Rect area = parent ? parent->bounds() : bounds();
-    numPickerView_ = ui::PickerView::create({0, area.height(), area.width(), kNumberPickerHeight});
-    const auto self = std::static_pointer_cast<KNWaterMarkScrollView>(shared_from_this());
-    numPickerView_->setDelegate(self);
-    numPickerView_->setDataSource(self);
-    numPickerView_->setShowsSelectionIndicator(true);
-    numPickerView_->setHidden(true);
-    std::weak_ptr<KNWaterMarkScrollView> weak = self;
-    numPickerView_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer& tap) {
-        if (const auto pager = weak.lock()) {
-            pager->tapNumPickerView(tap.locationInView(pager->numPickerView_.get()));
-        }
-    }));
-    if (parent) {
-        parent->addSubview(numPickerView_);
-    }
-}
-
-void KNWaterMarkScrollView::setNumPickerViewAnimationHidden(bool hidden) {
-    if (!numPickerView_) {
-        buildNumPickerView();
-    }
-    const auto picker = numPickerView_;
-    const auto parent = picker->superview();
-    const double bottom = parent ? parent->bounds().height() : bounds().height();
-    if (hidden) {
-        ui::View::animate(
-            0.2,
-            [&] {
-                gfx::Rect frame = picker->frame();
-                frame.origin.y = bottom;
-                picker->setFrame(frame);
-            },
-            [picker](bool) { picker->setHidden(true); });
-        return;
-    }
-    picker->setHidden(false);
-    const auto page = selectedBasePageView();
-    const uint32_t number = page ? page->editNumber() : 1;
-    picker->selectRow(int(std::max<uint32_t>(number, 1)) - 1, 0, false);
-    if (parent) {
-        parent->bringSubviewToFront(picker);
-    }
-    ui::View::animate(0.2, [&] {
-        gfx::Rect frame = picker->frame();
-        frame.origin.y = bottom - frame.height();
-        picker->setFrame(frame);
-    });
-}
-
-void KNWaterMarkScrollView::tapNumPickerView(gfx::Point point) {
-    if (!numPickerView_) {
-        return;
-    }
-    for (int row = 0; row < numPickerView_->numberOfRowsInComponent(0); ++row) {
-        const auto view = numPickerView_->viewForRow(row, 0);
-        if (!view) {
-            continue;
-        }
-        const gfx::Point inRow = numPickerView_->convertPointTo(point, view.get());
-        if (view->bounds().contains(inRow)) {
-            numPickerView_->selectRow(row, 0, true);
-            if (const auto page = selectedBasePageView()) {
-                page->setEditNumber(uint32_t(row + 1));
-            }
-            return;
-        }
-    }
-}
-
-int KNWaterMarkScrollView::numberOfComponentsInPickerView(ui::PickerView&) {
-    return 1;
-}
-
-int KNWaterMarkScrollView::numberOfRowsInComponent(ui::PickerView&, int) {
-    return kNumberRows;
-}
-
-std::optional<double> KNWaterMarkScrollView::widthForComponent(ui::PickerView&, int) {
-    return 120;
-}
-
-std::shared_ptr<ui::View> KNWaterMarkScrollView::viewForRow(ui::PickerView&, int row, int, std::shared_ptr<ui::View>) {
-    auto label = ui::Label::create({0, 0, 100, 30});
-    label->setBackgroundColor(gfx::Color::clearColor());
-    label->setTextColor(gfx::Color::blackColor());
-    label->setFont(gfx::Font::boldSystemFont(20));
-    label->setTextAlignment(gfx::TextAlignment::Center);
-    label->setText(std::to_string(row + 1));
-    return label;
-}
-
-void KNWaterMarkScrollView::didSelectRow(ui::PickerView&, int row, int) {
-    if (const auto page = selectedBasePageView()) {
-        page->setEditNumber(uint32_t(row + 1));
-    }
-}
-
 // --- Weather
 
+void KNWaterMarkScrollView::makeParts() {
+    const std::weak_ptr<KNWaterMarkScrollView> weak = weakSelf();
+    weather_ = std::make_shared<KNWaterMarkWeather>(KNWaterMarkWeather::Events{
+        base::bindWeak(weak, [](KNWaterMarkScrollView& pager) { pager.showLoading(); }),
+        base::bindWeak(weak, [](KNWaterMarkScrollView& pager, std::shared_ptr<KNWeatherItem> item) {
+            if (item) {
+                pager.setWeatherItem(std::move(item));
+            }
+            pager.hiddenLoading();
+        })});
+    weather_->start();
+    numberPicker_ = std::make_shared<KNWaterMarkNumberPicker>(*this, [this] { return selectedBasePageView(); });
+}
+
 void KNWaterMarkScrollView::startUpdateWeather() {
-    const auto manager = KCLBSCacheManager::sharedInstance();
-    if (!manager->isLocationServicesEnabled()) {
-        KLUtility::showOpenLocationAlertView();
-    }
-    if (weatherItem_) {
-        return;
-    }
-    if (weatherParser_->parseCachWeather()) {
-        return;
-    }
-    showLoading();
-    askedLocation_ = true;
-    manager->setDelegate(std::static_pointer_cast<KNWaterMarkScrollView>(shared_from_this()));
-    manager->getLocCache();
-}
-
-void KNWaterMarkScrollView::preLocateFinished(const KCLocationCache& location) {
-    weatherParser_->latitude = location.latitude() ? base::Value(*location.latitude()) : base::Value();
-    weatherParser_->longitude = location.longitude() ? base::Value(*location.longitude()) : base::Value();
-    weatherParser_->startAsyncParse();
-    saveLocationCacheToUserDefault(location);
-}
-
-void KNWaterMarkScrollView::preLocateFailed(const KCError&) {
-    weatherParser_->startAsyncParse();
-}
-
-void KNWaterMarkScrollView::takeWeather() {
-    if (!weatherParser_->weatherItemsArray().empty()) {
-        setWeatherItem(weatherParser_->weatherItemsArray().front());
-    }
-    hiddenLoading();
-}
-
-void KNWaterMarkScrollView::weatherParseSuccessed(KNWeatherPaser&) {
-    takeWeather();
-}
-
-void KNWaterMarkScrollView::weatherParseFaild(KNWeatherPaser&, const std::optional<KCError>&) {
-    takeWeather();
+    weather_->update(weatherItem_ != nullptr);
 }
 
 void KNWaterMarkScrollView::showLoading() {
@@ -563,17 +421,6 @@ void KNWaterMarkScrollView::showLoading() {
 
 void KNWaterMarkScrollView::hiddenLoading() {
     ui::HUD::hideAllHUDsForView(*this, true);
-}
-
-void KNWaterMarkScrollView::saveLocationCacheToUserDefault(const KCLocationCache& cache) {
-    auto& defaults = base::UserDefaults::standardUserDefaults();
-    defaults.setObject(base::Value(base::KeyedArchiver::archivedData(cache)), keyForLoacationCache);
-    (void)defaults.synchronize();
-}
-
-std::shared_ptr<KCLocationCache> KNWaterMarkScrollView::readLoacationCacheFromUserDefault() {
-    const auto data = base::UserDefaults::standardUserDefaults().dataForKey(keyForLoacationCache);
-    return data ? base::KeyedUnarchiver::unarchiveObjectWithData<KCLocationCache>(*data) : nullptr;
 }
 
 // --- Output

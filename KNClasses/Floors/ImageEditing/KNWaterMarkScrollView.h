@@ -11,9 +11,9 @@
 #include "KNClasses/Floors/ImageEditing/KNAdWatermarkItem.h"
 #include "KNClasses/Floors/ImageEditing/KNPushUpTextView.h"
 #include "KNClasses/Floors/ImageEditing/KNWaterMarkBasePageView.h"
+#include "KNClasses/Floors/ImageEditing/KNWaterMarkNumberPicker.h"
 #include "KNClasses/Floors/ImageEditing/KNWaterMarkState.h"
-#include "KNClasses/Floors/ImageEditing/KNWeatherPaser.h"
-#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/ImageEditing/KNWaterMarkWeather.h"
 
 #include "platform/gfx/Image.h"
 #include "platform/ui/PageControl.h"
@@ -43,19 +43,15 @@ public:
 class KNWaterMarkScrollView : public ui::ScrollView,
                               public ui::ScrollViewDelegate,
                               public ui::TextFieldDelegate,
-                              public ui::PickerViewDataSource,
-                              public ui::PickerViewDelegate,
-                              public KNWeatherPaserDelegate,
-                              public KNWaterMarkBasePageViewDelegate,
-                              public KCLBSCacheManagerDelegate {
+                              public KNWaterMarkBasePageViewDelegate {
 public:
     static constexpr size_t kFixedPageCount = 16;
-    static constexpr int kNumberRows = 99;
+    static constexpr int kNumberRows = KNWaterMarkNumberPicker::kNumberRows;
     static constexpr int kTextBarTag = 10003;
-    static constexpr double kNumberPickerHeight = 220;
+    static constexpr double kNumberPickerHeight = KNWaterMarkNumberPicker::kHeight;
     static constexpr double kSealSide = 95;
     static constexpr std::string_view kLoadingText = "正刷新...";
-    static constexpr std::string_view keyForLoacationCache = "keyForLoacationCache";
+    static constexpr std::string_view keyForLoacationCache = KNWaterMarkWeather::keyForLoacationCache;
 
     // The editor's pager over the displayed picture: adopts the state and puts back the page view the state
     // remembers from an earlier visit, with its words and number.
@@ -90,18 +86,22 @@ public:
 
     // --- Weather: the editor calls it each time its screen is about to appear.
     void startUpdateWeather();
-    KNWeatherPaser& weatherParser() { return *weatherParser_; }
-    static void saveLocationCacheToUserDefault(const KCLocationCache& cache);
-    static std::shared_ptr<KCLocationCache> readLoacationCacheFromUserDefault();
+    KNWeatherPaser& weatherParser() { return weather_->parser(); }
+    static void saveLocationCacheToUserDefault(const KCLocationCache& cache) {
+        KNWaterMarkWeather::saveLocationCacheToUserDefault(cache);
+    }
+    static std::shared_ptr<KCLocationCache> readLoacationCacheFromUserDefault() {
+        return KNWaterMarkWeather::readLoacationCacheFromUserDefault();
+    }
 
     // --- Parts
     const std::shared_ptr<ui::PageControl>& pageControl() const { return pageControl_; }
-    const std::shared_ptr<ui::PickerView>& numPickerView() const { return numPickerView_; }
+    const std::shared_ptr<ui::PickerView>& numPickerView() const { return numberPicker_->view(); }
     const std::shared_ptr<KNPushUpTextView>& pushUpTextView() const { return pushUpTextView_; }
     void buildPushUpTextView();
-    void setNumPickerViewAnimationHidden(bool hidden);
+    void setNumPickerViewAnimationHidden(bool hidden) { numberPicker_->setAnimationHidden(hidden); }
     // The row under a tap on the picker is chosen at once.
-    void tapNumPickerView(gfx::Point pointInPicker);
+    void tapNumPickerView(gfx::Point pointInPicker) { numberPicker_->tap(pointInPicker); }
     // The selected page at the screen's resolution.
     gfx::ImagePtr renderSelectedPageViewAsImage();
 
@@ -118,18 +118,17 @@ public:
     void textFieldDidBeginEditing(ui::TextField& textField) override;
     bool textFieldShouldReturn(ui::TextField& textField) override;
     void textFieldDidEndEditing(ui::TextField& textField) override;
-    int numberOfComponentsInPickerView(ui::PickerView& pickerView) override;
-    int numberOfRowsInComponent(ui::PickerView& pickerView, int component) override;
-    std::optional<double> widthForComponent(ui::PickerView& pickerView, int component) override;
     std::shared_ptr<ui::View> viewForRow(ui::PickerView& pickerView, int row, int component,
-                                         std::shared_ptr<ui::View> reusingView) override;
-    void didSelectRow(ui::PickerView& pickerView, int row, int component) override;
-    void weatherParseSuccessed(KNWeatherPaser& parser) override;
-    void weatherParseFaild(KNWeatherPaser& parser, const std::optional<KCError>& error) override;
-    void preLocateFinished(const KCLocationCache& location) override;
-    void preLocateFailed(const KCError& error) override;
+                                         std::shared_ptr<ui::View> reusingView) {
+        return numberPicker_->viewForRow(pickerView, row, component, std::move(reusingView));
+    }
+    void didSelectRow(ui::PickerView& pickerView, int row, int component) {
+        numberPicker_->didSelectRow(pickerView, row, component);
+    }
 
 private:
+    // The number picker and the weather, made once the pager is shared.
+    void makeParts();
     void initialParam();
     void tileAllPage();
     void insertAdWatermarks();
@@ -137,16 +136,12 @@ private:
     void resetContentOffsetFromSelectPageIndex(bool animated);
     void buildPageControl();
     void resetPageControlFrame();
-    void buildNumPickerView();
     void showLoading();
     void hiddenLoading();
-    void takeWeather();
     void endTextEditing(ui::TextField& textField);
     std::weak_ptr<KNWaterMarkScrollView> weakSelf();
 
     std::shared_ptr<ui::PageControl> pageControl_;
-    std::shared_ptr<KNWeatherPaser> weatherParser_;
-    std::shared_ptr<ui::PickerView> numPickerView_;
     std::shared_ptr<KNPushUpTextView> pushUpTextView_;
     std::shared_ptr<KNWeatherItem> weatherItem_;
     uint32_t selectedPageIndex_ = 0;
@@ -154,6 +149,9 @@ private:
     std::vector<std::shared_ptr<KNWaterMarkBasePageView>> pagesArray_;
     int32_t type_ = 0;
     std::weak_ptr<KNWaterMarkScrollViewDelegate> watermarkDelegate_;
-    bool askedLocation_ = false;
     bool movingToSelection_ = false;
+
+    // The parts.
+    std::shared_ptr<KNWaterMarkNumberPicker> numberPicker_;
+    std::shared_ptr<KNWaterMarkWeather> weather_;
 };
