@@ -36,10 +36,7 @@ constexpr double kCentreX = 160;
 constexpr double kPictureCentreY = 230;
 constexpr double kCropCentreY = 240;
 constexpr double kModeAnimation = 0.3;
-constexpr double kAlbumBarHeight = 33;
-constexpr double kAlbumLabelX = 8;
-constexpr double kAlbumLabelWidth = 275;
-constexpr std::string_view kAlbumCell = "albumcell";
+constexpr double kAlbumBarHeight = KNEditPhotoAlbumChoice::kBarHeight;
 
 bool knEditRotationMark = false;
 
@@ -59,35 +56,25 @@ int64_t knEditJpegLength(const gfx::ImagePtr& image) {
     return data ? static_cast<int64_t>(data->size()) : 0;
 }
 
-std::string knEditText(const base::Value& value) {
-    if (const auto text = value.asString()) {
-        return std::string(*text);
-    }
-    if (const auto number = value.asInt64()) {
-        return std::to_string(*number);
-    }
-    return {};
-}
-
-int32_t knEditNumber(const base::Value& value) {
-    if (const auto number = value.asInt64()) {
-        return static_cast<int32_t>(*number);
-    }
-    if (const auto text = value.asString()) {
-        return static_cast<int32_t>(std::atoi(std::string(*text).c_str()));
-    }
-    return 0;
-}
-
 } // namespace
 
-KNEditPhotoViewController::KNEditPhotoViewController() {
-    getOldAlbumInfo();
-    albumIDArray_.reserve(1000);
+// The effect strip offers no effect.
+class KNEditPhotoViewController::NoEffects final : public KNHorTableViewDelegate {
+public:
+    int numberOfCellInHorTableView(KNHorTableView&) override { return 0; }
+    std::shared_ptr<ui::View> horTableViewCellForIndex(KNHorTableView&, int) override { return nullptr; }
+    void horTableViewDidSelectCellAtIndex(KNHorTableView&, int) override {}
+    double horTableViewWidthForIndexRow(KNHorTableView&, int) override { return 0; }
+};
+
+KNEditPhotoViewController::KNEditPhotoViewController()
+    : album_(std::make_shared<KNEditPhotoAlbumChoice>(*this, [this] { return uploadType_; })),
+      noEffects_(std::make_shared<NoEffects>()) {
+    album_->getOldAlbumInfo();
     resetInitialParam();
     resignObserver_ = base::NotificationCenter::defaultCenter().addObserver(
-        base::kApplicationWillResignActiveNotification, base::bindWeak(this, [](KNEditPhotoViewController& self,
-                                                                                const base::Notification&) {
+        base::kApplicationWillResignActiveNotification,
+        base::bindWeak(this, [](KNEditPhotoViewController& self, const base::Notification&) {
             // Leaving the app with the bars hidden shows the status bar again.
             if (self.screenMode_ == 0) {
                 ui::Application::shared().setStatusBarHidden(false);
@@ -95,11 +82,7 @@ KNEditPhotoViewController::KNEditPhotoViewController() {
         }));
 }
 
-KNEditPhotoViewController::~KNEditPhotoViewController() {
-    if (alertView_) {
-        alertView_->setDelegate({});
-    }
-}
+KNEditPhotoViewController::~KNEditPhotoViewController() = default;
 
 void KNEditPhotoViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNEditPhotoViewController>(std::string(kClassName)));
@@ -141,8 +124,8 @@ gfx::ImagePtr KNEditPhotoViewController::scaleAndRotateImage(const gfx::ImagePtr
         return upright;
     }
     const double ratio = width / height;
-    const gfx::Size target = ratio > 1 ? gfx::Size(limit, std::floor(limit / ratio))
-                                       : gfx::Size(std::floor(limit * ratio), limit);
+    const gfx::Size target =
+        ratio > 1 ? gfx::Size(limit, std::floor(limit / ratio)) : gfx::Size(std::floor(limit * ratio), limit);
     return gfx::ImageOps::resized(upright, target, 1.0);
 }
 
@@ -190,7 +173,7 @@ void KNEditPhotoViewController::loadView() {
     effectBand_->setImage(knEditSkin("ep_filter_bg"));
     effectBand_->setUserInteractionEnabled(true);
     effectStrip_ = KNHorTableView::create(gfx::Rect(0, 22, kScreenWidth, 88));
-    effectStrip_->setTableViewDelegate(std::weak_ptr<KNHorTableViewDelegate>(self));
+    effectStrip_->setTableViewDelegate(noEffects_);
     effectBand_->addSubview(effectStrip_);
     auto credit = ui::Label::create(gfx::Rect(0, 0, 315, 22));
     credit->setTextAlignment(gfx::TextAlignment::Right);
@@ -202,34 +185,31 @@ void KNEditPhotoViewController::loadView() {
 
     currentImageView_ = ui::ImageView::create();
     currentImageView_->setUserInteractionEnabled(true);
-    pinch_ = ui::PinchGestureRecognizer::create(
-        base::bindWeak(this, [](KNEditPhotoViewController& editor, ui::PinchGestureRecognizer& pinch) {
-            editor.scaleChange(pinch);
-        }));
+    pinch_ = ui::PinchGestureRecognizer::create(base::bindWeak(
+        this, [](KNEditPhotoViewController& editor, ui::PinchGestureRecognizer& pinch) { editor.scaleChange(pinch); }));
     doubleTap_ = ui::TapGestureRecognizer::create(base::bindWeak(
         this, [](KNEditPhotoViewController& editor, ui::TapGestureRecognizer&) { editor.doubletapCurrentImage(); }));
     doubleTap_->setNumberOfTapsRequired(2);
     singleTap_ = ui::TapGestureRecognizer::create(base::bindWeak(
         this, [](KNEditPhotoViewController& editor, ui::TapGestureRecognizer&) { editor.tapCurrentImage(); }));
     // A finger moving the picture; it settles over the crop square when lifted.
-    movePan_ = ui::PanGestureRecognizer::create(
-        base::bindWeak(this, [](KNEditPhotoViewController& editor, ui::PanGestureRecognizer& pan) {
-            const auto picture = editor.currentImageView_;
-            const gfx::Point moved = pan.translationInView(editor.view());
-            picture->setCenter(picture->center() + (moved - editor.gestureStartPoint_));
-            editor.gestureStartPoint_ = moved;
-            if (pan.state() == ui::GestureRecognizerState::Ended ||
-                pan.state() == ui::GestureRecognizerState::Cancelled) {
-                editor.gestureStartPoint_ = {};
-                ui::View::animate(kModeAnimation, [weak = std::weak_ptr(picture), target = editor.adjustPhotoLocation()] {
-                    if (const auto view = weak.lock()) {
-                        view->setCenter(target);
-                    }
-                });
-            }
-        }));
-    for (const auto& recognizer : std::initializer_list<std::shared_ptr<ui::GestureRecognizer>>{
-             pinch_, doubleTap_, singleTap_, movePan_}) {
+    movePan_ = ui::PanGestureRecognizer::create(base::bindWeak(this, [](KNEditPhotoViewController& editor,
+                                                                        ui::PanGestureRecognizer& pan) {
+        const auto picture = editor.currentImageView_;
+        const gfx::Point moved = pan.translationInView(editor.view());
+        picture->setCenter(picture->center() + (moved - editor.gestureStartPoint_));
+        editor.gestureStartPoint_ = moved;
+        if (pan.state() == ui::GestureRecognizerState::Ended || pan.state() == ui::GestureRecognizerState::Cancelled) {
+            editor.gestureStartPoint_ = {};
+            ui::View::animate(kModeAnimation, [weak = std::weak_ptr(picture), target = editor.adjustPhotoLocation()] {
+                if (const auto view = weak.lock()) {
+                    view->setCenter(target);
+                }
+            });
+        }
+    }));
+    for (const auto& recognizer :
+         std::initializer_list<std::shared_ptr<ui::GestureRecognizer>>{pinch_, doubleTap_, singleTap_, movePan_}) {
         currentImageView_->addGestureRecognizer(recognizer);
     }
     view()->addSubview(currentImageView_);
@@ -247,19 +227,11 @@ void KNEditPhotoViewController::loadView() {
     }
 
     buildTopBar();
-    buildAlbumBar();
+    album_->buildBar();
     buildToolBar();
     view()->addSubview(effectBand_);
 
-    albumNameTableView_ = ui::TableView::create(gfx::Rect(0, kAlbumBarHeight + 44, kScreenWidth, 0));
-    albumNameTableView_->setShowsVerticalScrollIndicator(false);
-    albumNameTableView_->setBounces(false);
-    albumNameTableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    albumNameTableView_->setBackgroundColor(gfx::Color::white(0, 0));
-    albumNameTableView_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
-    albumNameTableView_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
-    view()->addSubview(albumNameTableView_);
-    isExpand_ = false;
+    album_->buildTable();
 }
 
 void KNEditPhotoViewController::buildTopBar() {
@@ -271,15 +243,15 @@ void KNEditPhotoViewController::buildTopBar() {
         const gfx::Size size = image ? image->size() : gfx::Size(44, 44);
         auto made = ui::Button::create(gfx::Rect(x, 0, size.width, size.height));
         made->setImage(image);
-        made->addTarget(this, ui::ControlEventTouchUpInside,
-                        base::bindWeak(this, [action](KNEditPhotoViewController& editor, ui::Control&) {
-                            (editor.*action)();
-                        }));
+        made->addTarget(
+            this, ui::ControlEventTouchUpInside,
+            base::bindWeak(this, [action](KNEditPhotoViewController& editor, ui::Control&) { (editor.*action)(); }));
         topBar_->addSubview(made);
         return made;
     };
     cancelButton_ = button("titlebar_cancel", 5, &KNEditPhotoViewController::onClickConcelButton);
-    confirmButton_ = button("navigationbar_btn_complete_disable", 270, &KNEditPhotoViewController::onClickConfirmButton);
+    confirmButton_ =
+        button("navigationbar_btn_complete_disable", 270, &KNEditPhotoViewController::onClickConfirmButton);
     auto title = ui::Label::create(gfx::Rect(59, 8, 137, 28));
     title->setBackgroundColor(gfx::Color::white(0, 0));
     title->setTextColor(gfx::Color::white(1));
@@ -291,35 +263,6 @@ void KNEditPhotoViewController::buildTopBar() {
     view()->addSubview(topBar_);
 }
 
-void KNEditPhotoViewController::buildAlbumBar() {
-    albumSelectBarView_ = ui::ImageView::create(gfx::Rect(0, 44, kScreenWidth, kAlbumBarHeight));
-    albumSelectBarView_->setImage(knEditSkin("album_selected_bar"));
-    albumNameLabel_ = ui::Label::create(gfx::Rect(kAlbumLabelX, 6, kAlbumLabelWidth, 20));
-    albumNameLabel_->setBackgroundColor(gfx::Color::white(0, 0));
-    albumNameLabel_->setTextColor(gfx::Color::white(1));
-    albumNameLabel_->setShadowColor(gfx::Color(0, 0, 0, 0.75));
-    albumNameLabel_->setShadowOffset({0, 2});
-    albumNameLabel_->setFont(knEditFont("STHeitiSC-Medium", 15));
-    albumSelectBarView_->addSubview(albumNameLabel_);
-    static constexpr std::array<std::string_view, 4> kFixedNames = {"", "头像相册", "封面相册", "语音相册"};
-    if (uploadType_ >= kUploadHead && uploadType_ <= kUploadVoice) {
-        albumSelectBarView_->setUserInteractionEnabled(false);
-        albumNameLabel_->setText("上传相册：" + std::string(kFixedNames[static_cast<size_t>(uploadType_)]));
-    } else {
-        albumSelectBarView_->setUserInteractionEnabled(true);
-        albumSelectBarView_->addGestureRecognizer(ui::TapGestureRecognizer::create(base::bindWeak(
-            this, [](KNEditPhotoViewController& editor, ui::TapGestureRecognizer&) { editor.tapAlbumSelectBar(); })));
-        if (albumName_.empty() || !albumID_ || albumID_->empty()) {
-            albumName_ = std::string(kDefaultAlbumName);
-        }
-        arrowView_ = ui::ImageView::create();
-        arrowView_->setImage(knEditSkin("pull_arrow"));
-        albumSelectBarView_->addSubview(arrowView_);
-        relabelAlbum();
-    }
-    view()->addSubview(albumSelectBarView_);
-}
-
 void KNEditPhotoViewController::buildToolBar() {
     const double height = gfx::Screen::size().height;
     toolBar_ = ui::ImageView::create(gfx::Rect(0, height - 64, kScreenWidth, 44));
@@ -328,14 +271,13 @@ void KNEditPhotoViewController::buildToolBar() {
     const gfx::ImagePtr turn = knEditSkin("turn_icon");
     turnButton_ = ui::Button::create(gfx::Rect(27, 0, turn ? turn->size().width : 44, turn ? turn->size().height : 44));
     turnButton_->setImage(turn);
-    turnButton_->addTarget(this, ui::ControlEventTouchUpInside,
-                           base::bindWeak(this, [](KNEditPhotoViewController& editor, ui::Control&) {
-                               editor.onClickTurnRightButton();
-                           }));
+    turnButton_->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNEditPhotoViewController& editor, ui::Control&) { editor.onClickTurnRightButton(); }));
     toolBar_->addSubview(turnButton_);
     const gfx::ImagePtr track = knEditSkin("slid_bar");
-    auto trackButton = ui::Button::create(
-        gfx::Rect(239, 27, track ? track->size().width : 74, track ? track->size().height : 4));
+    auto trackButton =
+        ui::Button::create(gfx::Rect(239, 27, track ? track->size().width : 74, track ? track->size().height : 4));
     trackButton->setImage(track);
     toolBar_->addSubview(trackButton);
     const gfx::ImagePtr knob = knEditSkin("slid_point");
@@ -360,12 +302,13 @@ void KNEditPhotoViewController::buildToolBar() {
     sizeLabel_->setText(sizeText(highQualityLength_));
     toolBar_->addSubview(sizeLabel_);
     auto switchArea = ui::Button::create(gfx::Rect(239, 0, kScreenWidth - 239, 44));
-    switchArea->addTarget(this, ui::ControlEventTouchUpInside,
-                          base::bindWeak(this, [](KNEditPhotoViewController& editor, ui::Control&) {
-                              editor.onClickSwitchButton();
-                          }));
-    auto pan = ui::PanGestureRecognizer::create(base::bindWeak(
-        this, [](KNEditPhotoViewController& editor, ui::PanGestureRecognizer& gesture) { editor.onPanSwitchPoint(gesture); }));
+    switchArea->addTarget(
+        this, ui::ControlEventTouchUpInside,
+        base::bindWeak(this, [](KNEditPhotoViewController& editor, ui::Control&) { editor.onClickSwitchButton(); }));
+    auto pan = ui::PanGestureRecognizer::create(
+        base::bindWeak(this, [](KNEditPhotoViewController& editor, ui::PanGestureRecognizer& gesture) {
+            editor.onPanSwitchPoint(gesture);
+        }));
     pan->setMaximumNumberOfTouches(1);
     switchArea->addGestureRecognizer(pan);
     toolBar_->addSubview(switchArea);
@@ -399,10 +342,7 @@ void KNEditPhotoViewController::kelvorViewDidUnload() {
     topBar_.reset();
     cancelButton_.reset();
     confirmButton_.reset();
-    albumSelectBarView_.reset();
-    albumNameLabel_.reset();
-    arrowView_.reset();
-    albumNameTableView_.reset();
+    album_->unload();
     toolBar_.reset();
     turnButton_.reset();
     knobView_.reset();
@@ -438,7 +378,7 @@ void KNEditPhotoViewController::displayCurrentView() {
         shade->setHidden(!head);
     }
     if (uploadType_ == kUploadNormal) {
-        getOldAlbumInfo();
+        album_->getOldAlbumInfo();
     } else if (head) {
         const double side = std::min(w, h);
         const double x = kCentreX - side / 2;
@@ -519,7 +459,7 @@ void KNEditPhotoViewController::doubletapCurrentImage() {
 }
 
 void KNEditPhotoViewController::tapCurrentImage() {
-    if (isExpand_) {
+    if (album_->isExpand()) {
         return;
     }
     if (screenMode_ != 0) {
@@ -545,7 +485,7 @@ void KNEditPhotoViewController::setScreenMode(int32_t mode) {
             return;
         }
         self->topBar_->setFrame(gfx::Rect(0, shown ? 0 : -64, kScreenWidth, 44));
-        self->albumSelectBarView_->setFrame(gfx::Rect(0, shown ? 44 : -64, kScreenWidth, kAlbumBarHeight));
+        self->album_->barView()->setFrame(gfx::Rect(0, shown ? 44 : -64, kScreenWidth, kAlbumBarHeight));
         self->toolBar_->setFrame(gfx::Rect(0, shown ? height - 64 : height - 20, kScreenWidth, 44));
         self->effectBand_->setFrame(gfx::Rect(0, shown ? height - 174 : height - 20, kScreenWidth, 110));
     });
@@ -586,8 +526,8 @@ void KNEditPhotoViewController::onPanSwitchPoint(ui::PanGestureRecognizer& pan) 
         0.1, 0, 0,
         [weak = std::weak_ptr(knobView_), high] {
             if (const auto knob = weak.lock()) {
-                knob->setFrame(gfx::Rect(high ? kKnobHigh : kKnobNormal, 24, knob->frame().width(),
-                                         knob->frame().height()));
+                knob->setFrame(
+                    gfx::Rect(high ? kKnobHigh : kKnobNormal, 24, knob->frame().width(), knob->frame().height()));
             }
         },
         base::bindWeak(this, [high](KNEditPhotoViewController& editor, bool) {
@@ -629,7 +569,7 @@ void KNEditPhotoViewController::onClickTurnRightButton() {
 }
 
 void KNEditPhotoViewController::onClickConcelButton() {
-    hiddenAlbumTable();
+    album_->hiddenAlbumTable();
     // The pick helper is the delegate: the editor sits on the picker's stack.
     if (const auto stack = navigationController()) {
         stack->popViewControllerAnimated(true);
@@ -642,11 +582,11 @@ void KNEditPhotoViewController::onClickConcelButton() {
 }
 
 void KNEditPhotoViewController::onClickConfirmButton() {
-    hiddenAlbumTable();
+    album_->hiddenAlbumTable();
     base::Dictionary info{{"isHDPhoto", base::Value(int64_t{0})}};
-    if (albumID_) {
-        info.set("id", base::Value(*albumID_));
-        info.set("visible", base::Value(int64_t{hasPassword_ ? -1 : visible_}));
+    if (const auto& id = album_->albumID()) {
+        info.set("id", base::Value(*id));
+        info.set("visible", base::Value(int64_t{album_->hasPassword() ? -1 : album_->visible()}));
     }
     gfx::ImagePtr result;
     if (uploadType_ == kUploadHead && currentImageView_ && chosenImage()) {
@@ -656,7 +596,7 @@ void KNEditPhotoViewController::onClickConfirmButton() {
         const double dx = crop.x() - picture.x();
         const double dy = crop.y() - picture.y();
         const double side = lastDisplayFrame_.width() < lastDisplayFrame_.height() ? lastDisplayFrame_.width()
-                                                                                  : lastDisplayFrame_.height();
+                                                                                   : lastDisplayFrame_.height();
         const double k = chosenImage()->size().width / lastDisplayFrame_.width();
         result = UIImageKNAdditions::getSubImage(
             chosenImage(), gfx::Rect(dx / zoom * k, dy / zoom * k, side / zoom * k, side / zoom * k));
@@ -676,256 +616,4 @@ void KNEditPhotoViewController::onClickConfirmButton() {
     base::NotificationCenter::defaultCenter().post(KNImageEditViewController::kPopShowNotification,
                                                    std::make_shared<base::Value>(int64_t{12}));
     resetInitialParam();
-}
-
-// --- The album choice
-
-void KNEditPhotoViewController::setAlbumLabelText(std::string text) {
-    if (albumNameLabel_) {
-        albumNameLabel_->setText(std::move(text));
-        placeArrow();
-    }
-}
-
-void KNEditPhotoViewController::relabelAlbum() {
-    setAlbumLabelText("上传相册：" + albumName_);
-}
-
-void KNEditPhotoViewController::placeArrow() {
-    if (!arrowView_ || !albumNameLabel_) {
-        return;
-    }
-    const double textWidth = gfx::TextMeasure::width(albumNameLabel_->text(), albumNameLabel_->font());
-    const gfx::ImagePtr arrow = arrowView_->image();
-    arrowView_->setFrame(gfx::Rect(albumNameLabel_->frame().x() + std::min(kAlbumLabelWidth, textWidth) + 10, 9,
-                                   arrow ? arrow->size().width : 10, arrow ? arrow->size().height : 10));
-}
-
-void KNEditPhotoViewController::tapAlbumSelectBar() {
-    if (isExpand_) {
-        hiddenAlbumTable();
-    } else if (albumIDArray_.empty()) {
-        if (!isRequesting_ && !KCMainUser::getInstance()->sessionKey().empty()) {
-            requestAlbums();
-        }
-    } else {
-        showAlbumTable();
-    }
-}
-
-void KNEditPhotoViewController::requestAlbums() {
-    const auto user = KCMainUser::getInstance();
-    if (!albumRequest_) {
-        albumRequest_ = KCBaseRequest::create();
-        albumRequest_->setAutoShowError(false);
-        albumRequest_->setOnCompletion(base::bindWeak(
-            this, [](KNEditPhotoViewController& editor, const base::Value& reply) { editor.requestDidSucceed(reply); }));
-        albumRequest_->setOnError(base::bindWeak(
-            this, [](KNEditPhotoViewController& editor, const KCError& error) { editor.requestDidError(error); }));
-    }
-    isRequesting_ = true;
-    albumRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(user->sessionKey())},
-                                              {"uid", base::Value(user->userId().value_or(0))},
-                                              {"page_size", base::Value(int64_t{1600})},
-                                              {"all_album", base::Value(int64_t{1})}},
-                             "photos/getAlbums");
-}
-
-void KNEditPhotoViewController::requestDidSucceed(const base::Value& reply) {
-    albumIDArray_.clear();
-    for (const base::Value& album : reply.find("album_list").asArray()) {
-        if (!album.isDictionary() || knEditNumber(album.find("album_type")) == 3) {
-            continue;
-        }
-        if (albumID_ && albumID_->empty() && knEditText(album.find("title")) == albumName_) {
-            albumID_ = knEditText(album.find("id"));
-        }
-        albumIDArray_.push_back(album);
-    }
-    isRequesting_ = false;
-    showAlbumTable();
-}
-
-void KNEditPhotoViewController::requestDidError(const KCError&) {
-    isRequesting_ = false;
-    alertView_ = KVAlertView::alertViewWith(
-        KCError::errorWithCode(kAlbumLoadFailedCode, kAlbumLoadFailedText).titleForError(), std::nullopt,
-        std::weak_ptr<KVAlertViewDelegate>(), false);
-    alertView_->show();
-}
-
-void KNEditPhotoViewController::showAlbumTable() {
-    if (uploadType_ == kUploadHead || uploadType_ == kUploadVoice || !albumNameTableView_) {
-        return;
-    }
-    albumNameTableView_->reloadData();
-    if (isExpand_) {
-        return;
-    }
-    const double height = gfx::Screen::size().height - 97;
-    ui::View::animate(0.5, [weak = weakSelf(), height] {
-        if (const auto self = weak.lock()) {
-            self->arrowView_->setTransform(gfx::AffineTransform::makeRotation(M_PI));
-            gfx::Rect frame = self->albumNameTableView_->frame();
-            frame.size.height = height;
-            self->albumNameTableView_->setFrame(frame);
-        }
-    });
-    isExpand_ = true;
-}
-
-void KNEditPhotoViewController::hiddenAlbumTable() {
-    if (!isExpand_ || !albumNameTableView_) {
-        return;
-    }
-    ui::View::animate(0.5, [weak = weakSelf()] {
-        if (const auto self = weak.lock()) {
-            if (self->arrowView_) {
-                self->arrowView_->setTransform(gfx::AffineTransform::identity());
-            }
-            gfx::Rect frame = self->albumNameTableView_->frame();
-            frame.size.height = 0;
-            self->albumNameTableView_->setFrame(frame);
-        }
-    });
-    isExpand_ = false;
-}
-
-std::string KNEditPhotoViewController::albumInfoKey() const {
-    return std::string(kAlbumInfoKeyPrefix) + "_" + std::to_string(KCMainUser::getInstance()->userId().value_or(0));
-}
-
-void KNEditPhotoViewController::saveAlbumInfo(const base::Dictionary& album) {
-    if (album.empty()) {
-        return;
-    }
-    auto& defaults = base::UserDefaults::standardUserDefaults();
-    defaults.setObject(base::Value(KCConfig::globalConfig()->version()), kAlbumVersionKey);
-    defaults.setObject(base::Value(base::KeyedArchiver::archivedData(base::Value(album))), albumInfoKey());
-}
-
-std::optional<base::Dictionary> KNEditPhotoViewController::getAlbumInfo() const {
-    auto& defaults = base::UserDefaults::standardUserDefaults();
-    const base::Value version = defaults.objectForKey(kAlbumVersionKey);
-    if (version.asString() != std::optional<std::string_view>(KCConfig::globalConfig()->version())) {
-        defaults.removeObjectForKey(albumInfoKey());
-        return std::nullopt;
-    }
-    const base::Value stored = defaults.objectForKey(albumInfoKey());
-    const auto value =
-        stored.isBytes() ? base::KeyedUnarchiver::unarchiveValueWithData(stored.asBytes()) : std::nullopt;
-    if (!value || !value->isDictionary()) {
-        return std::nullopt;
-    }
-    return value->asDictionary();
-}
-
-void KNEditPhotoViewController::setAlbumID(std::string albumId) {
-    albumID_ = std::move(albumId);
-    visible_ = kVisibleUnset;
-    hasPassword_ = false;
-    albumPreset_ = true;
-}
-
-void KNEditPhotoViewController::getOldAlbumInfo() {
-    if (albumPreset_) {
-        return;
-    }
-    const auto stored = getAlbumInfo();
-    if (!stored || stored->empty()) {
-        return;
-    }
-    const base::Value album(*stored);
-    albumID_ = knEditText(album.find("id"));
-    visible_ = knEditNumber(album.find("visible"));
-    hasPassword_ = knEditNumber(album.find("has_password")) == 1;
-    albumName_ = knEditText(album.find("title"));
-    if (albumNameLabel_ && uploadType_ == kUploadNormal) {
-        relabelAlbum();
-    }
-}
-
-void KNEditPhotoViewController::chooseAlbum(const base::Value& album) {
-    albumPreset_ = false;
-    albumID_ = knEditText(album.find("id"));
-    visible_ = knEditNumber(album.find("visible"));
-    hasPassword_ = knEditNumber(album.find("has_password")) == 1;
-    albumName_ = knEditText(album.find("title"));
-    relabelAlbum();
-    saveAlbumInfo(base::Dictionary{{"id", base::Value(*albumID_)},
-                                   {"title", base::Value(albumName_)},
-                                   {"has_password", base::Value(int64_t{hasPassword_ ? 1 : 0})},
-                                   {"visible", base::Value(int64_t{visible_})}});
-}
-
-void KNEditPhotoViewController::finishCreateAlbum(const base::Dictionary& album) {
-    chooseAlbum(base::Value(album));
-    // The new album is among the member's albums the next time the list opens.
-    albumIDArray_.clear();
-}
-
-int KNEditPhotoViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(albumIDArray_.size()) + 1;
-}
-
-ui::TableViewCellPtr KNEditPhotoViewController::cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                      const ui::IndexPath& indexPath) {
-    auto cell = ui::TableViewCell::create(ui::TableViewCellStyle::Default, std::string(kAlbumCell));
-    auto background = ui::ImageView::create();
-    background->setImage(knEditSkin("album_table_cell"));
-    cell->setBackgroundView(background);
-    auto selected = ui::ImageView::create();
-    selected->setImage(knEditSkin("album_table_cell_hl"));
-    cell->setSelectedBackgroundView(selected);
-    auto title = ui::Label::create(gfx::Rect(81, 18.5, 200, 17));
-    title->setTextAlignment(gfx::TextAlignment::Left);
-    title->setFont(knEditFont("STHeitiSC-Light", 15));
-    title->setTextColor(gfx::Color::white(1));
-    title->setBackgroundColor(gfx::Color::white(0, 0));
-    title->setShadowColor(gfx::Color(0, 0, 0, 0.75));
-    title->setShadowOffset({0, 2});
-    cell->contentView()->addSubview(title);
-    if (indexPath.row == 0) {
-        const gfx::ImagePtr icon = knEditSkin("album_add_icon");
-        auto iconView = ui::ImageView::create(
-            gfx::Rect(81, 17, icon ? icon->size().width : 17, icon ? icon->size().height : 17));
-        iconView->setImage(icon);
-        cell->contentView()->addSubview(iconView);
-        title->setFrame(title->frame().offsetBy(iconView->frame().width() + 9, 0));
-        title->setText("添加新相册");
-        return cell;
-    }
-    const base::Value& album = albumIDArray_[static_cast<size_t>(indexPath.row - 1)];
-    title->setText(knEditText(album.find("title")));
-    if (albumID_ && knEditText(album.find("id")) == *albumID_) {
-        auto tick = ui::ImageView::create();
-        tick->setImage(knEditSkin("hook_icon"));
-        tick->sizeToFit();
-        cell->setAccessoryView(tick);
-    }
-    if (knEditNumber(album.find("has_password")) == 1) {
-        auto lock = ui::ImageView::create(gfx::Rect(title->frame().x() - 17, title->frame().y() + 2, 12, 12));
-        lock->setImage(knEditSkin("lock_icon"));
-        cell->contentView()->addSubview(lock);
-    }
-    (void)tableView;
-    return cell;
-}
-
-std::optional<double> KNEditPhotoViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    const gfx::ImagePtr background = knEditSkin("album_table_cell");
-    return background ? background->size().height : 54;
-}
-
-void KNEditPhotoViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
-    if (indexPath.row == 0) {
-        auto form = KNBaseViewController::make<KNCreateAlbumViewController>();
-        form->setDelegate(std::dynamic_pointer_cast<KNCreateAlbumFinishDelegate>(shared_from_this()));
-        if (const auto stack = navigationController()) {
-            stack->pushViewController(form, true);
-        }
-    } else if (static_cast<size_t>(indexPath.row - 1) < albumIDArray_.size()) {
-        chooseAlbum(albumIDArray_[static_cast<size_t>(indexPath.row - 1)]);
-    }
-    hiddenAlbumTable();
 }

@@ -13,7 +13,7 @@
 #include "KNClasses/Floors/Components/Widgets/KNHorTableViewDelegate.h"
 #include "KNClasses/Floors/PhotosShared/KNEditPhotoEditing.h"
 #include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
-#include "KNClasses/Photos/KNCreateAlbumViewController.h"
+#include "KNClasses/Photos/KNEditPhotoAlbumChoice.h"
 
 #include "KCCommon/KCBaseRequest.h"
 
@@ -33,12 +33,7 @@
 #include <string_view>
 #include <vector>
 
-class KNEditPhotoViewController : public KNBaseViewController,
-                                  public KNEditPhotoEditing,
-                                  public KNCreateAlbumFinishDelegate,
-                                  public ui::TableViewDataSource,
-                                  public ui::TableViewDelegate,
-                                  public KNHorTableViewDelegate {
+class KNEditPhotoViewController : public KNBaseViewController, public KNEditPhotoEditing {
 public:
     static constexpr std::string_view kTitle = "编辑照片";
     static constexpr int kHighQualityLength = 1024;
@@ -50,12 +45,12 @@ public:
     static constexpr double kKnobNormal = 235;
     static constexpr double kKnobMiddle = 262;
     // The stored album choice.
-    static constexpr std::string_view kAlbumVersionKey = "albumversion";
-    static constexpr std::string_view kAlbumInfoKeyPrefix = "albumdicinfo";
-    static constexpr std::string_view kDefaultAlbumName = "手机相册";
-    static constexpr int64_t kAlbumLoadFailedCode = 40107;
-    static constexpr std::string_view kAlbumLoadFailedText = "获取相册失败,请稍后重试";
-    static constexpr int32_t kVisibleUnset = 99;
+    static constexpr std::string_view kAlbumVersionKey = KNEditPhotoAlbumChoice::kAlbumVersionKey;
+    static constexpr std::string_view kAlbumInfoKeyPrefix = KNEditPhotoAlbumChoice::kAlbumInfoKeyPrefix;
+    static constexpr std::string_view kDefaultAlbumName = KNEditPhotoAlbumChoice::kDefaultAlbumName;
+    static constexpr int64_t kAlbumLoadFailedCode = KNEditPhotoAlbumChoice::kAlbumLoadFailedCode;
+    static constexpr std::string_view kAlbumLoadFailedText = KNEditPhotoAlbumChoice::kAlbumLoadFailedText;
+    static constexpr int32_t kVisibleUnset = KNEditPhotoAlbumChoice::kVisibleUnset;
 
     KNEditPhotoViewController();
     ~KNEditPhotoViewController() override;
@@ -71,9 +66,9 @@ public:
     void setUploadType(int32_t uploadType) override { uploadType_ = uploadType; }
     void loadImageToEdit(const gfx::ImagePtr& image) override;
     // A preset album of the caller: the kept choice no longer replaces it.
-    void setAlbumID(std::string albumId) override;
-    void setAlbumName(std::string albumName) override { albumName_ = std::move(albumName); }
-    void setAlbumLabelText(std::string text) override;
+    void setAlbumID(std::string albumId) override { album_->setAlbumID(std::move(albumId)); }
+    void setAlbumName(std::string albumName) override { album_->setAlbumName(std::move(albumName)); }
+    void setAlbumLabelText(std::string text) override { album_->setLabelText(std::move(text)); }
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -99,25 +94,14 @@ public:
     void resetInitialParam();
 
     // --- The album choice
-    void tapAlbumSelectBar();
-    void showAlbumTable();
-    void hiddenAlbumTable();
-    void saveAlbumInfo(const base::Dictionary& album);
-    std::optional<base::Dictionary> getAlbumInfo() const;
-    void getOldAlbumInfo();
-    void finishCreateAlbum(const base::Dictionary& album) override;
-
-    // --- ui::TableViewDataSource, ui::TableViewDelegate (the album list)
-    int numberOfRowsInSection(ui::TableView& tableView, int section) override;
-    ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
-
-    // --- KNHorTableViewDelegate: the effect strip offers no effect.
-    int numberOfCellInHorTableView(KNHorTableView&) override { return 0; }
-    std::shared_ptr<ui::View> horTableViewCellForIndex(KNHorTableView&, int) override { return nullptr; }
-    void horTableViewDidSelectCellAtIndex(KNHorTableView&, int) override {}
-    double horTableViewWidthForIndexRow(KNHorTableView&, int) override { return 0; }
+    KNEditPhotoAlbumChoice& albumChoice() { return *album_; }
+    void tapAlbumSelectBar() { album_->tapAlbumSelectBar(); }
+    void showAlbumTable() { album_->showAlbumTable(); }
+    void hiddenAlbumTable() { album_->hiddenAlbumTable(); }
+    void saveAlbumInfo(const base::Dictionary& album) { album_->saveAlbumInfo(album); }
+    std::optional<base::Dictionary> getAlbumInfo() const { return album_->getAlbumInfo(); }
+    void getOldAlbumInfo() { album_->getOldAlbumInfo(); }
+    void finishCreateAlbum(const base::Dictionary& album) { album_->finishCreateAlbum(album); }
 
     // --- For tests and the helper
     int32_t uploadType() const { return uploadType_; }
@@ -126,42 +110,35 @@ public:
     const gfx::ImagePtr& normalQualityImage() const { return normalQualityImage_; }
     int64_t highQualityLength() const { return highQualityLength_; }
     int64_t normalQualityLength() const { return normalQualityLength_; }
-    const std::optional<std::string>& albumID() const { return albumID_; }
-    const std::string& albumName() const { return albumName_; }
-    int32_t visible() const { return visible_; }
-    bool hasPassword() const { return hasPassword_; }
-    bool isExpand() const { return isExpand_; }
-    bool isRequesting() const { return isRequesting_; }
-    const std::vector<base::Value>& albumIDArray() const { return albumIDArray_; }
+    const std::optional<std::string>& albumID() const { return album_->albumID(); }
+    const std::string& albumName() const { return album_->albumName(); }
+    int32_t visible() const { return album_->visible(); }
+    bool hasPassword() const { return album_->hasPassword(); }
+    bool isExpand() const { return album_->isExpand(); }
+    bool isRequesting() const { return album_->isRequesting(); }
+    const std::vector<base::Value>& albumIDArray() const { return album_->albums(); }
     gfx::Rect lastDisplayFrame() const { return lastDisplayFrame_; }
     const std::shared_ptr<ui::ImageView>& currentImageView() const { return currentImageView_; }
     const std::shared_ptr<ui::ImageView>& cutPhotoBgView() const { return cutPhotoBgView_; }
     const std::array<std::shared_ptr<ui::View>, 4>& outofCutViews() const { return outofCut_; }
-    const std::shared_ptr<ui::Label>& albumNameLabel() const { return albumNameLabel_; }
-    const std::shared_ptr<ui::ImageView>& arrowView() const { return arrowView_; }
-    const std::shared_ptr<ui::TableView>& albumNameTableView() const { return albumNameTableView_; }
-    const std::shared_ptr<ui::ImageView>& albumSelectBarView() const { return albumSelectBarView_; }
+    const std::shared_ptr<ui::Label>& albumNameLabel() const { return album_->nameLabel(); }
+    const std::shared_ptr<ui::ImageView>& arrowView() const { return album_->arrowView(); }
+    const std::shared_ptr<ui::TableView>& albumNameTableView() const { return album_->tableView(); }
+    const std::shared_ptr<ui::ImageView>& albumSelectBarView() const { return album_->barView(); }
     const std::shared_ptr<ui::Label>& sizeLabel() const { return sizeLabel_; }
     const std::shared_ptr<ui::ImageView>& knobView() const { return knobView_; }
     const std::shared_ptr<ui::Button>& confirmButton() const { return confirmButton_; }
     const std::shared_ptr<ui::Button>& turnButton() const { return turnButton_; }
-    const std::shared_ptr<KVAlertView>& alertView() const { return alertView_; }
+    const std::shared_ptr<KVAlertView>& alertView() const { return album_->alertView(); }
     // Set by every turn, cleared when the view is built.
     static bool rotationMark();
 
 private:
+    class NoEffects;
     void compressToHighQualityImage(const gfx::ImagePtr& photo);
     void compressToNormalQualityImage();
     void buildTopBar();
-    void buildAlbumBar();
     void buildToolBar();
-    void placeArrow();
-    void relabelAlbum();
-    void requestAlbums();
-    void requestDidSucceed(const base::Value& reply);
-    void requestDidError(const KCError& error);
-    void chooseAlbum(const base::Value& album);
-    std::string albumInfoKey() const;
     const gfx::ImagePtr& chosenImage() const { return isHDPhoto_ ? highQualityImage_ : normalQualityImage_; }
     void setNoticeWindowsHidden(bool hidden);
     std::weak_ptr<KNEditPhotoViewController> weakSelf();
@@ -181,27 +158,12 @@ private:
     int32_t screenMode_ = 2;
     std::optional<int32_t> lastFullScreenMode_;
 
-    std::optional<std::string> albumID_;
-    std::string albumName_;
-    int32_t visible_ = kVisibleUnset;
-    bool hasPassword_ = false;
-    bool albumPreset_ = false;
-    std::vector<base::Value> albumIDArray_;
-    bool isExpand_ = false;
-    bool isRequesting_ = false;
-    std::shared_ptr<KCBaseRequest> albumRequest_;
-    std::shared_ptr<KVAlertView> alertView_;
-
     std::shared_ptr<ui::ImageView> currentImageView_;
     std::shared_ptr<ui::ImageView> cutPhotoBgView_;
     std::array<std::shared_ptr<ui::View>, 4> outofCut_;
     std::shared_ptr<ui::ImageView> topBar_;
     std::shared_ptr<ui::Button> cancelButton_;
     std::shared_ptr<ui::Button> confirmButton_;
-    std::shared_ptr<ui::ImageView> albumSelectBarView_;
-    std::shared_ptr<ui::Label> albumNameLabel_;
-    std::shared_ptr<ui::ImageView> arrowView_;
-    std::shared_ptr<ui::TableView> albumNameTableView_;
     std::shared_ptr<ui::ImageView> toolBar_;
     std::shared_ptr<ui::Button> turnButton_;
     std::shared_ptr<ui::ImageView> knobView_;
@@ -215,4 +177,8 @@ private:
     std::shared_ptr<ui::TapGestureRecognizer> singleTap_;
     std::shared_ptr<ui::PanGestureRecognizer> movePan_;
     base::ObserverToken resignObserver_;
+
+    // The parts.
+    std::shared_ptr<KNEditPhotoAlbumChoice> album_;
+    std::shared_ptr<NoEffects> noEffects_;
 };

@@ -194,7 +194,7 @@ TEST_F(EditPhotoTest, TheAlbumListComesFromTheServerWithoutVoiceAlbumsAndTheChoi
     EXPECT_EQ(list.numberOfRowsInSection(0), 3);
     writePicture(*KSAppDelegate::shared()->window(), "edit_photo_albums");
 
-    editor->didSelectRowAtIndexPath(list, ui::IndexPath::forRow(2, 0));
+    editor->albumChoice().didSelectRowAtIndexPath(list, ui::IndexPath::forRow(2, 0));
     EXPECT_FALSE(editor->isExpand());
     EXPECT_EQ(editor->albumNameLabel()->text(), "上传相册：秘密");
     EXPECT_LE(editor->arrowView()->frame().x(), 8 + 275 + 10);
