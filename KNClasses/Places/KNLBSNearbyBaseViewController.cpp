@@ -1,13 +1,13 @@
 #include "KNClasses/Places/KNLBSNearbyBaseViewController.h"
 
-#include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Places/PlacesRoutes.h"
 
-#include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KCCommon/KCMainUser.h"
+#include "KLBaseLibs/Tessel/TesselSettings.h"
 
 #include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"
@@ -38,9 +38,8 @@ std::string degreesText(int64_t micro) {
 
 // The classes a page URL-map entry may name for a nearby page; they all behave as the base.
 constexpr std::string_view kNearbyPageClasses[] = {
-    "KNLBSNearbyBaseViewController",     "KNLBSNearbyFriendsViewController",
-    "KNLBSNearbyPositionViewController", "KNLBSNearbyActivityViewController",
-    "KNLBSNearbyWanttoViewController",   "KNLBSNearbyFriendRecommendViewController",
+    "KNLBSNearbyBaseViewController",     "KNLBSNearbyFriendsViewController", "KNLBSNearbyPositionViewController",
+    "KNLBSNearbyActivityViewController", "KNLBSNearbyWanttoViewController",  "KNLBSNearbyFriendRecommendViewController",
     "KNLBSNearbyFeedViewController",
 };
 
@@ -53,7 +52,7 @@ KNLBSNearbyBaseViewController::KNLBSNearbyBaseViewController() {
 KNLBSNearbyBaseViewController::~KNLBSNearbyBaseViewController() {
     delayedStop_.cancel();
     if (const auto manager = KCLBSCacheManager::sharedInstance()) {
-        if (manager->delegate().get() == static_cast<KCLBSCacheManagerDelegate*>(this)) {
+        if (locationAnswers_ && manager->delegate() == locationAnswers_) {
             manager->setDelegate({});
         }
         manager->setKeepLocOpening(false);
@@ -72,25 +71,32 @@ void KNLBSNearbyBaseViewController::registerClasses() {
             return page;
         });
     }
-    KNControllerFactory::registerClass(KNControllerClass::of<KNUserNearbyPageController>(std::string(
-        KNUserNearbyPageController::kClassName)));
+    KNControllerFactory::registerClass(
+        KNControllerClass::of<KNUserNearbyPageController>(std::string(KNUserNearbyPageController::kClassName)));
     KNControllerFactory::registerClass(
         KNControllerClass::of<KNPOIBaseViewController>(std::string(KNPOIBaseViewController::kClassName)));
-    TesselURLAction::registerControllerClass(std::string(KNPOIBaseViewController::kClassName),
-                                             [](std::shared_ptr<TesselURLAction> action) {
-                                                 return KNBaseViewController::make<KNPOIBaseViewController>(
-                                                     std::move(action));
-                                             });
+    TesselURLAction::registerControllerClass(
+        std::string(KNPOIBaseViewController::kClassName), [](std::shared_ptr<TesselURLAction> action) {
+            return KNBaseViewController::make<KNPOIBaseViewController>(std::move(action));
+        });
 }
 
 void KNLBSNearbyBaseViewController::becomeLocationDelegate() {
-    KCLBSCacheManager::sharedInstance()->setDelegate(
-        std::dynamic_pointer_cast<KCLBSCacheManagerDelegate>(sharedFromThis()));
+    if (!locationAnswers_) {
+        const std::weak_ptr<KNLBSNearbyBaseViewController> weak =
+            std::dynamic_pointer_cast<KNLBSNearbyBaseViewController>(sharedFromThis());
+        locationAnswers_ = std::make_shared<KCLBSCacheAnswers>(
+            base::bindWeak(weak, [](KNLBSNearbyBaseViewController& page,
+                                    const KCLocationCache& location) { page.preLocateFinished(location); }),
+            base::bindWeak(
+                weak, [](KNLBSNearbyBaseViewController& page, const KCError& error) { page.preLocateFailed(error); }));
+    }
+    KCLBSCacheManager::sharedInstance()->setDelegate(locationAnswers_);
 }
 
 void KNLBSNearbyBaseViewController::leaveLocationDelegate() {
     const auto manager = KCLBSCacheManager::sharedInstance();
-    if (manager->delegate().get() == static_cast<KCLBSCacheManagerDelegate*>(this)) {
+    if (locationAnswers_ && manager->delegate() == locationAnswers_) {
         manager->setDelegate({});
     }
 }
@@ -235,11 +241,12 @@ void KNLBSNearbyBaseViewController::comboBoxList(KCComboBoxView& box, bool isOpe
         topTitleBarBackground_->setUserInteractionEnabled(true);
         const std::weak_ptr<KNLBSNearbyBaseViewController> weak =
             std::dynamic_pointer_cast<KNLBSNearbyBaseViewController>(sharedFromThis());
-        topTitleBarBackground_->addGestureRecognizer(ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
-            if (const auto page = weak.lock()) {
-                page->hideAllComboBox();
-            }
-        }));
+        topTitleBarBackground_->addGestureRecognizer(
+            ui::TapGestureRecognizer::create([weak](ui::TapGestureRecognizer&) {
+                if (const auto page = weak.lock()) {
+                    page->hideAllComboBox();
+                }
+            }));
         frame.size.height += box.maxHeight();
         topTitleBar_->setFrame(frame);
         topTitleBar_->insertSubview(topTitleBarBackground_, 0);
@@ -292,10 +299,9 @@ void KNUserNearbyPageController::viewDidInside() {
     if (badge && badge->find("tipNumInfoKeyNum").asInt64().value_or(0) > 0) {
         KNSettingManager::setLastNotificationDateForLBS(base::Date::now().timeIntervalSince1970());
     }
-    base::NotificationCenter::defaultCenter().post(
-        kMainCatalogClearTipNumNotification,
-        std::make_shared<const ui::IndexPath>(
-            ui::IndexPath::forRow(static_cast<int>(kMenuRow), static_cast<int>(kMenuSection))));
+    base::NotificationCenter::defaultCenter().post(kMainCatalogClearTipNumNotification,
+                                                   std::make_shared<const ui::IndexPath>(ui::IndexPath::forRow(
+                                                       static_cast<int>(kMenuRow), static_cast<int>(kMenuSection))));
 }
 
 void KNPOIBaseViewController::initWithParams(const base::Value& params) {

@@ -10,11 +10,11 @@
 // Main thread only.
 
 #include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
+#include "KNClasses/Floors/TesselPage/KNTesPageKinds.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 #include "KNClasses/Places/KCComboBoxView.h"
 #include "KNClasses/Places/KNNNearByToolbars.h"
-#include "KNClasses/Floors/TesselPage/KNTesPageKinds.h"
-#include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
-#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 
 #include "platform/ui/ImageView.h"
 
@@ -26,7 +26,6 @@
 
 class KNLBSNearbyBaseViewController : public KNTesViewController,
                                       public KNTesNearbyPage,
-                                      public KCLBSCacheManagerDelegate,
                                       public KCComboBoxListDelegate,
                                       public KNNNearBySelectedToolbarDelegate {
 public:
@@ -49,8 +48,9 @@ public:
     void webViewDidFinishLoad(web::WebView& webView) override;
     void didFailLoadWithError(web::WebView& webView, const net::Error& error) override;
 
-    void preLocateFinished(const KCLocationCache& location) override;
-    void preLocateFailed(const KCError& error) override;
+    // The location cache's answer.
+    void preLocateFinished(const KCLocationCache& location);
+    void preLocateFailed(const KCError& error);
 
     // 0 no bar, 1 the filter bar, 2 the button bar, anything else none; the mode shown already changes nothing.
     void showTopTitleBar(int64_t mode, const std::optional<std::string>& title, const base::Value& leftItems,
@@ -81,6 +81,7 @@ private:
     int64_t topTitleBarShow_ = 0;
     ui::ImageViewPtr topTitleBarBackground_;
     base::DelayedCall delayedStop_;
+    std::shared_ptr<KCLBSCacheAnswers> locationAnswers_;
 };
 
 // The nearby page of the main menu.

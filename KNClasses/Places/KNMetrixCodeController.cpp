@@ -556,7 +556,17 @@ void KNMetrixCodeController::openAlbum() {
     }
     picker_ = KNImagePickerController::initWithDefaultAsset();
     picker_->setPickerType(KNAssetsController::kPickerTypeOnePhoto);
-    picker_->setImagePickerControllerDelegate(std::static_pointer_cast<KNMetrixCodeController>(shared_from_this()));
+    const std::weak_ptr<KNMetrixCodeController> weak =
+        std::static_pointer_cast<KNMetrixCodeController>(shared_from_this());
+    pickerAnswers_ = std::make_shared<KNImagePickerAnswers>(
+        base::bindWeak(weak,
+                       [](KNMetrixCodeController& scanner, KNImagePickerController& picker, const base::Value& info) {
+                           scanner.knImagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
+                       }),
+        base::bindWeak(weak, [](KNMetrixCodeController& scanner, KNImagePickerController& picker) {
+            scanner.knImagePickerControllerDidCancel(picker);
+        }));
+    picker_->setImagePickerControllerDelegate(pickerAnswers_);
     picker_->assetsController()->setNeedimmediateReturn(true);
     app->presentModelViewController(picker_, 1);
     autoScan_ = false;

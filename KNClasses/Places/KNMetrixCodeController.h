@@ -117,7 +117,6 @@ private:
 class KNMetrixCodeController : public KNNavigationViewController,
                                public KNNavigationViewControllerDelegate,
                                public DecoderDelegate,
-                               public KNImagePickerControllerDelegate,
                                public KNMetrixControlDelegate {
 public:
     static constexpr std::string_view kClassName = "KNMetrixCodeController";
@@ -148,9 +147,8 @@ public:
     void openAlbum() override;
     void myMetrixCode() override;
     // The album picker.
-    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
-                                                              const base::Value& info) override;
-    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker, const base::Value& info);
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker);
 
     bool coding() const { return state_->coding; }
     bool autoScan() const { return autoScan_; }
@@ -197,4 +195,5 @@ private:
     bool autoScan_ = true;
     bool notifyIsReady_ = false;
     base::ObserverToken foregroundObserver_;
+    std::shared_ptr<KNImagePickerAnswers> pickerAnswers_;
 };

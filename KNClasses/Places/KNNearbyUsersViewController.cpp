@@ -173,7 +173,7 @@ KNNearbyUsersViewController::KNNearbyUsersViewController() = default;
 
 KNNearbyUsersViewController::~KNNearbyUsersViewController() {
     const auto manager = KCLBSCacheManager::sharedInstance();
-    if (manager->delegate().get() == static_cast<KCLBSCacheManagerDelegate*>(this)) {
+    if (locationAnswers_ && manager->delegate() == locationAnswers_) {
         manager->setDelegate({});
     }
     if (request_) {
@@ -185,8 +185,14 @@ KNNearbyUsersViewController::~KNNearbyUsersViewController() {
 void KNNearbyUsersViewController::didAttachToOwner() {
     KNNavigationViewController::didAttachToOwner();
     model_->setDelegate(std::dynamic_pointer_cast<KNNearbyUsersModelDelegate>(shared_from_this()));
-    KCLBSCacheManager::sharedInstance()->setDelegate(
-        std::dynamic_pointer_cast<KCLBSCacheManagerDelegate>(shared_from_this()));
+    const std::weak_ptr<KNNearbyUsersViewController> weak =
+        std::dynamic_pointer_cast<KNNearbyUsersViewController>(shared_from_this());
+    locationAnswers_ = std::make_shared<KCLBSCacheAnswers>(
+        base::bindWeak(weak, [](KNNearbyUsersViewController& screen,
+                                const KCLocationCache& location) { screen.preLocateFinished(location); }),
+        base::bindWeak(
+            weak, [](KNNearbyUsersViewController& screen, const KCError& error) { screen.preLocateFailed(error); }));
+    KCLBSCacheManager::sharedInstance()->setDelegate(locationAnswers_);
 }
 
 void KNNearbyUsersViewController::loadView() {

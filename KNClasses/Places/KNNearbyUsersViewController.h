@@ -82,7 +82,6 @@ private:
 
 class KNNearbyUsersViewController final : public KNNavigationViewController,
                                           public KNNavigationViewControllerDelegate,
-                                          public KCLBSCacheManagerDelegate,
                                           public KNNearbyUsersModelDelegate,
                                           public ui::TableViewDataSource {
 public:
@@ -107,8 +106,9 @@ public:
     void removeNearByDetection();
     void judgeToLoadMore(ui::ScrollView& scrollView);
 
-    void preLocateFinished(const KCLocationCache& cache) override;
-    void preLocateFailed(const KCError& error) override;
+    // The location cache's answer.
+    void preLocateFinished(const KCLocationCache& cache);
+    void preLocateFailed(const KCError& error);
     void nearbyUsersModelDidFinishLoad(KNNearbyUsersModel& model) override;
     void nearbyUsersModelDidFailLoad(KNNearbyUsersModel& model, const KCError& error) override;
 
@@ -132,4 +132,5 @@ private:
     std::shared_ptr<KCBaseRequest> request_;
     std::shared_ptr<ui::HUD> loading_;
     bool needScrollToTop_ = false;
+    std::shared_ptr<KCLBSCacheAnswers> locationAnswers_;
 };

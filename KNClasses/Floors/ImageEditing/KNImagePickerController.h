@@ -9,18 +9,19 @@
 
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Floors/ImageEditing/KNAssetsController.h"
+#include "KNClasses/Floors/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/Floors/ImageEditing/KNImagePickerConstants.h"
 #include "KNClasses/Floors/Shell/Screens/KNMemoryWarningNavController.h"
-#include "KNClasses/Floors/ImageEditing/KNFilterEffectRecord.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
-#include <optional>
 
 class KNImagePickerController;
 
@@ -32,6 +33,24 @@ public:
                                                                       const base::Value& info) = 0;
     // The delegate removes the files of this visit's edit records (deleteImageFromDisk) and closes the picker.
     virtual void knImagePickerControllerDidCancel(KNImagePickerController& picker) { (void)picker; }
+};
+
+// The picker's answers handed to functions: an owner hears them through a member of its own.
+class KNImagePickerAnswers final : public KNImagePickerControllerDelegate {
+public:
+    using Picked = std::function<void(KNImagePickerController& picker, const base::Value& info)>;
+    using Cancelled = std::function<void(KNImagePickerController& picker)>;
+    KNImagePickerAnswers(Picked picked, Cancelled cancelled)
+        : picked_(std::move(picked)), cancelled_(std::move(cancelled)) {}
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
+                                                              const base::Value& info) override {
+        picked_(picker, info);
+    }
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override { cancelled_(picker); }
+
+private:
+    Picked picked_;
+    Cancelled cancelled_;
 };
 
 class KNImagePickerController : public KNImagePickerConstants,

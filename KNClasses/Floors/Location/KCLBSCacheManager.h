@@ -24,6 +24,7 @@
 #include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,20 @@ public:
     virtual ~KCLBSCacheManagerDelegate() = default;
     virtual void preLocateFinished(const KCLocationCache& location) = 0;
     virtual void preLocateFailed(const KCError& error) = 0;
+};
+
+// The manager's news handed to functions: an owner hears it through a member of its own.
+class KCLBSCacheAnswers final : public KCLBSCacheManagerDelegate {
+public:
+    using Finished = std::function<void(const KCLocationCache& location)>;
+    using Failed = std::function<void(const KCError& error)>;
+    KCLBSCacheAnswers(Finished finished, Failed failed) : finished_(std::move(finished)), failed_(std::move(failed)) {}
+    void preLocateFinished(const KCLocationCache& location) override { finished_(location); }
+    void preLocateFailed(const KCError& error) override { failed_(error); }
+
+private:
+    Finished finished_;
+    Failed failed_;
 };
 
 class KCLBSCacheManager final : public KCPublishLocationCache,

@@ -1,15 +1,15 @@
 #include "KNClasses/Photos/Viewer/KNFriendPhotoViewController.h"
 
-#include "KNClasses/Home/HomeRoutes.h"
-#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"
@@ -19,6 +19,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Text.h"
+#include "platform/base/WeakCallback.h"
 
 #include <algorithm>
 
@@ -32,8 +33,7 @@ std::shared_ptr<KNNPhotoFeedItem> friendPhotoItemOf(const std::any& row) {
 } // namespace
 
 void KNFriendPhotoViewController::registerClass() {
-    KNControllerFactory::registerClass(
-        KNControllerClass::of<KNFriendPhotoViewController>(std::string(kClassName)));
+    KNControllerFactory::registerClass(KNControllerClass::of<KNFriendPhotoViewController>(std::string(kClassName)));
 }
 
 bool KNFriendPhotoViewController::isSuportFeedType(int32_t type) {
@@ -108,7 +108,8 @@ void KNFriendPhotoViewController::viewWillAppear(bool animated) {
     const std::weak_ptr<KNFriendPhotoViewController> weak =
         std::dynamic_pointer_cast<KNFriendPhotoViewController>(shared_from_this());
     ui::View::animate(
-        kZoomDuration, [image, target, this] { image->setFrame(popupPhotoView_->convertRectFrom(target, view().get())); },
+        kZoomDuration,
+        [image, target, this] { image->setFrame(popupPhotoView_->convertRectFrom(target, view().get())); },
         [weak](bool) {
             if (const auto screen = weak.lock()) {
                 screen->popupPhotoView_->setHidden(true);
@@ -124,8 +125,10 @@ void KNFriendPhotoViewController::viewDidAppear(bool animated) {
 
 void KNFriendPhotoViewController::cleanTipsNum() {
     const auto tip = KNSettingManager::tipNumWithIndexPath(0, kMenuRow);
-    const int64_t count = tip ? tip->find("tipNumInfoKeyNum").asInt64().value_or(base::text::longLongValue(
-                                    std::string(tip->find("tipNumInfoKeyNum").asString().value_or(""))))
+    const int64_t count = tip ? tip->find("tipNumInfoKeyNum")
+                                    .asInt64()
+                                    .value_or(base::text::longLongValue(
+                                        std::string(tip->find("tipNumInfoKeyNum").asString().value_or(""))))
                               : 0;
     if (count > 0) {
         const auto main = KCMainUser::getInstance();
@@ -135,8 +138,8 @@ void KNFriendPhotoViewController::cleanTipsNum() {
                                             {"uid", base::Value(main->userId().value_or(0))}},
                            kResetMethod);
     }
-    base::NotificationCenter::defaultCenter().post(kMainCatalogClearTipNumNotification,
-                                                   std::make_shared<const ui::IndexPath>(ui::IndexPath::forRow(kMenuRow, 0)));
+    base::NotificationCenter::defaultCenter().post(
+        kMainCatalogClearTipNumNotification, std::make_shared<const ui::IndexPath>(ui::IndexPath::forRow(kMenuRow, 0)));
 }
 
 void KNFriendPhotoViewController::setOverlayStatus(int32_t status) {
@@ -247,7 +250,8 @@ ui::TableViewCellPtr KNFriendPhotoViewController::cellForRowAtIndexPath(ui::Tabl
         if (feeds && feeds->isFeedListHasMore()) {
             getMoreButton_ = KNNGetMoreTableViewCell::create(std::string(KNNGetMoreTableViewCell::identifier()),
                                                              std::string(kMoreText));
-            getMoreButton_->setGetMoreTableViewCellDelegate(std::static_pointer_cast<KNNGetMoreTableViewCellDelegate>(self));
+            getMoreButton_->setGetMoreTableViewCellDelegate(
+                std::static_pointer_cast<KNNGetMoreTableViewCellDelegate>(self));
             getMoreButton_->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
             return getMoreButton_;
         }
@@ -380,7 +384,18 @@ void KNFriendPhotoViewController::showImagePickerContoller() {
         return;
     }
     auto picker = KNImagePickerController::initWithDefaultAsset();
-    picker->setImagePickerControllerDelegate(std::dynamic_pointer_cast<KNFriendPhotoViewController>(shared_from_this()));
+    const std::weak_ptr<KNFriendPhotoViewController> weak =
+        std::dynamic_pointer_cast<KNFriendPhotoViewController>(shared_from_this());
+    pickerAnswers_ = std::make_shared<KNImagePickerAnswers>(
+        base::bindWeak(
+            weak,
+            [](KNFriendPhotoViewController& screen, KNImagePickerController& picker, const base::Value& info) {
+                screen.knImagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
+            }),
+        base::bindWeak(weak, [](KNFriendPhotoViewController& screen, KNImagePickerController& picker) {
+            screen.knImagePickerControllerDidCancel(picker);
+        }));
+    picker->setImagePickerControllerDelegate(pickerAnswers_);
     app->presentModelViewController(picker, 1);
 }
 

@@ -26,7 +26,6 @@
 class KNFriendPhotoViewController : public KNNavigationTableViewController,
                                     public KNFriendPhotoCellDelegate,
                                     public KNNGetMoreTableViewCellDelegate,
-                                    public KNImagePickerControllerDelegate,
                                     public KNNNewsFeedListObserver {
 public:
     static constexpr std::string_view kClassName = "KNFriendPhotoViewController";
@@ -82,10 +81,9 @@ public:
     // --- KNNGetMoreTableViewCellDelegate
     void startLoadingAction() override;
 
-    // --- KNImagePickerControllerDelegate
-    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
-                                                              const base::Value& info) override;
-    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
+    // --- The picker's answers
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker, const base::Value& info);
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker);
 
     // --- KNNNewsFeedListObserver
     void setTableViewDelegate(bool attached) override;
@@ -101,4 +99,5 @@ private:
     std::shared_ptr<KNNGetMoreTableViewCell> getMoreButton_;
     ui::ImageViewPtr selectedImageView_;
     std::shared_ptr<ui::ScrollView> popupPhotoView_;
+    std::shared_ptr<KNImagePickerAnswers> pickerAnswers_;
 };

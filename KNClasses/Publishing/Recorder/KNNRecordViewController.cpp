@@ -634,8 +634,16 @@ void KNNRecordViewController::audioManagerBeginInterruption(AudioManager& manage
 // --- Photo
 
 void KNNRecordViewController::openPicker() {
-    KNImagePickerController::presentFor(std::static_pointer_cast<KNImagePickerControllerDelegate>(self()),
-                                        KNAssetsController::kPickerTypeOnePhoto,
+    const std::weak_ptr<KNNRecordViewController> weak = self();
+    pickerAnswers_ = std::make_shared<KNImagePickerAnswers>(
+        base::bindWeak(weak,
+                       [](KNNRecordViewController& recorder, KNImagePickerController& picker, const base::Value& info) {
+                           recorder.knImagePickerControllerDidFinishPickingMediaWithInfo(picker, info);
+                       }),
+        base::bindWeak(weak, [](KNNRecordViewController& recorder, KNImagePickerController& picker) {
+            recorder.knImagePickerControllerDidCancel(picker);
+        }));
+    KNImagePickerController::presentFor(pickerAnswers_, KNAssetsController::kPickerTypeOnePhoto,
                                         {.selected = selectedAssets_, .records = filterEffectDictionary_});
 }
 

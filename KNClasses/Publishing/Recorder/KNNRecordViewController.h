@@ -44,8 +44,7 @@ private:
 class KNNRecordViewController : public KNBaseViewController,
                                 public AudioManagerDelegate,
                                 public KNPublisherAccessoryBarDelegate,
-                                public KNAtFriendDelegate,
-                                public KNImagePickerControllerDelegate {
+                                public KNAtFriendDelegate {
 public:
     static constexpr double kMaxSeconds = 90;
     static constexpr int kPlaying = 1000;
@@ -79,9 +78,8 @@ public:
     void addPhotoButtonAction();
     void photoButtonAction();
     // The client's picker for one photo, through the editor, with the photo and edits of the last pick.
-    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
-                                                              const base::Value& info) override;
-    void knImagePickerControllerDidCancel(KNImagePickerController& picker) override;
+    void knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker, const base::Value& info);
+    void knImagePickerControllerDidCancel(KNImagePickerController& picker);
     void turnToAtFriendsPage();
     void showAtButton(bool show);
     void showAddPhotoBtnOnly();
@@ -175,4 +173,5 @@ private:
     std::shared_ptr<ui::Button> atButton_;
     std::shared_ptr<KNNImageViewWithBG> lockAudioImageView_;
     std::shared_ptr<KNNImageViewWithBG> cancelAudioImageView_;
+    std::shared_ptr<KNImagePickerAnswers> pickerAnswers_;
 };
