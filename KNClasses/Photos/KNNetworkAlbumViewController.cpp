@@ -183,9 +183,26 @@ void KNNetworkAlbumViewController::didSelectRowAtIndexPath(ui::TableView& tableV
 
 // --- Creating an album
 
+class KNNetworkAlbumViewController::FormListener final : public KNCreateAlbumFinishDelegate {
+public:
+    explicit FormListener(std::weak_ptr<KNNetworkAlbumViewController> list) : list_(std::move(list)) {}
+    void finishCreateAlbum(const base::Dictionary& album) override {
+        if (const auto list = list_.lock()) {
+            list->finishCreateAlbum(album);
+        }
+    }
+
+private:
+    std::weak_ptr<KNNetworkAlbumViewController> list_;
+};
+
 void KNNetworkAlbumViewController::openCreateAlbum() {
     auto form = KNBaseViewController::make<KNCreateAlbumViewController>();
-    form->setDelegate(std::dynamic_pointer_cast<KNCreateAlbumFinishDelegate>(shared_from_this()));
+    if (!formListener_) {
+        formListener_ =
+            std::make_shared<FormListener>(std::dynamic_pointer_cast<KNNetworkAlbumViewController>(shared_from_this()));
+    }
+    form->setDelegate(formListener_);
     if (const auto navigation = navigationController()) {
         navigation->pushViewController(form, true);
     } else if (const auto delegate = KSAppDelegate::shared()) {

@@ -23,8 +23,7 @@
 class KNNetworkAlbumViewController : public KNNavigationViewController,
                                      public ui::TableViewDataSource,
                                      public KNNetworkAlbumPicking,
-                                     public KNNetworkAlbumDataSourceDelegate,
-                                     public KNCreateAlbumFinishDelegate {
+                                     public KNNetworkAlbumDataSourceDelegate {
 public:
     static constexpr std::string_view kTitle = "相册选择";
     static constexpr std::string_view kLoadingText = "正在加载";
@@ -61,13 +60,16 @@ public:
 
     // --- The form of the first row
     void openCreateAlbum();
-    void finishCreateAlbum(const base::Dictionary& album) override;
+    // The album created in the form opened from the list.
+    void finishCreateAlbum(const base::Dictionary& album);
 
     // --- KNNetworkAlbumDataSourceDelegate
     void dataLoadFinish() override;
     void dataLoadError(const KCError& error) override;
 
 private:
+    // Hears the album form for the list, which it holds weakly.
+    class FormListener;
     // Closes the modal that holds the list, whatever lies on top of it.
     void dismissStack();
     void showLoadingView(std::string_view text);
@@ -78,4 +80,5 @@ private:
     std::shared_ptr<ui::TableView> contentTableView_;
     std::shared_ptr<KVAlertView> alertView_;
     std::shared_ptr<ui::HUD> loadingView_;
+    std::shared_ptr<FormListener> formListener_;
 };

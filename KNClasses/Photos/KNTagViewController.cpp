@@ -287,6 +287,48 @@ gfx::Rect KNTagViewController::getImageViewFrame() {
     return gfx::Rect(0, std::max((bounds.height() - height) / 2, 0.0), bounds.width(), height);
 }
 
+class KNTagViewController::Listener final : public KNModelDelegate,
+                                            public KNTagViewDelegate,
+                                            public KNNTagModelProtocol {
+public:
+    explicit Listener(std::weak_ptr<KNTagViewController> editor) : editor_(std::move(editor)) {}
+    void modelDidFinishLoad(KNModel& model) override {
+        if (const auto editor = editor_.lock()) {
+            editor->modelDidFinishLoad(model);
+        }
+    }
+    void didFailLoadFromCache() override {
+        if (const auto editor = editor_.lock()) {
+            editor->didFailLoadFromCache();
+        }
+    }
+    void tagViewWillRemoved(const std::shared_ptr<base::Value>& tag) override {
+        if (const auto editor = editor_.lock()) {
+            editor->tagViewWillRemoved(tag);
+        }
+    }
+    void tagViewDidMoved(KNTagView& tagView) override {
+        if (const auto editor = editor_.lock()) {
+            editor->tagViewDidMoved(tagView);
+        }
+    }
+    void tagViewNameTapped(const base::Value& tag) override {
+        if (const auto editor = editor_.lock()) {
+            editor->tagViewNameTapped(tag);
+        }
+    }
+
+private:
+    std::weak_ptr<KNTagViewController> editor_;
+};
+
+std::shared_ptr<KNTagViewController::Listener> KNTagViewController::listener() {
+    if (!listener_) {
+        listener_ = std::make_shared<Listener>(std::dynamic_pointer_cast<KNTagViewController>(shared_from_this()));
+    }
+    return listener_;
+}
+
 void KNTagViewController::loadView() {
     KNBaseViewController::loadView();
     const auto self = std::dynamic_pointer_cast<KNTagViewController>(shared_from_this());
@@ -303,8 +345,8 @@ void KNTagViewController::loadView() {
     }
 
     friendModel_ = KNTagFriendModel::create(KCMainUser::getInstance()->userId().value_or(0));
-    friendModel_->setTagModelDelegate(std::static_pointer_cast<KNNTagModelProtocol>(self));
-    friendModel_->addDelegate(std::static_pointer_cast<KNModelDelegate>(self));
+    friendModel_->setTagModelDelegate(listener());
+    friendModel_->addDelegate(listener());
     friendModel_->setFriendListType(KNAtFriendsModel::kFriends);
 
     imageView_ = ui::ImageView::create(getImageViewFrame());
@@ -406,7 +448,7 @@ void KNTagViewController::kelvorViewDidUnload() {
     receivedMemeoryWarning_ = true;
     textObserver_ = {};
     if (friendModel_) {
-        friendModel_->removeDelegate(this);
+        friendModel_->removeDelegate(listener().get());
     }
     tip_.reset();
     tableView_.reset();
@@ -438,7 +480,7 @@ std::shared_ptr<KNTagView> KNTagViewController::addTagView(std::shared_ptr<base:
                                                            bool canEdit) {
     auto view = KNTagView::create(frame);
     view->setData(std::move(tag), canEdit);
-    view->setDelegate(std::dynamic_pointer_cast<KNTagViewDelegate>(shared_from_this()));
+    view->setDelegate(listener());
     imageView_->addSubview(view);
     return view;
 }

@@ -149,10 +149,7 @@ private:
 class KNTagViewController : public KNBaseViewController,
                             public ui::TextFieldDelegate,
                             public ui::TableViewDataSource,
-                            public ui::TableViewDelegate,
-                            public KNModelDelegate,
-                            public KNTagViewDelegate,
-                            public KNNTagModelProtocol {
+                            public ui::TableViewDelegate {
 public:
     static constexpr std::string_view kAddTagsMethod = "photos/addTags";
     static constexpr std::string_view kHint = "轻触可圈人";
@@ -224,14 +221,17 @@ public:
     std::optional<double> heightForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
-    // --- Model and bubbles
-    void modelDidFinishLoad(KNModel& model) override;
-    void didFailLoadFromCache() override;
-    void tagViewWillRemoved(const std::shared_ptr<base::Value>& tag) override;
-    void tagViewDidMoved(KNTagView& tagView) override;
-    void tagViewNameTapped(const base::Value& tag) override;
+    // --- Model and bubbles (their news comes through the editor's listener)
+    void modelDidFinishLoad(KNModel& model);
+    void didFailLoadFromCache();
+    void tagViewWillRemoved(const std::shared_ptr<base::Value>& tag);
+    void tagViewDidMoved(KNTagView& tagView);
+    void tagViewNameTapped(const base::Value& tag);
 
 private:
+    // Hears the friend list and the bubbles for the editor, which it holds weakly.
+    class Listener;
+    std::shared_ptr<Listener> listener();
     void drawTags(const std::vector<std::shared_ptr<base::Value>>& tags, bool canEdit);
     std::shared_ptr<KNTagView> addTagView(std::shared_ptr<base::Value> tag, gfx::Rect frame, bool canEdit);
     void scaleTagViews();
@@ -260,4 +260,5 @@ private:
     std::shared_ptr<ui::ImageView> imageView_;
     std::shared_ptr<KNTextField> textView_;
     base::ObserverToken textObserver_;
+    std::shared_ptr<Listener> listener_;
 };

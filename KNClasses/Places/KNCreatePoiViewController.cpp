@@ -122,6 +122,35 @@ std::shared_ptr<ui::TextField> KNCreatePoiViewController::makeField(double y, st
     return field;
 }
 
+class KNCreatePoiViewController::PickerListener final : public ui::PickerViewDataSource, public ui::PickerViewDelegate {
+public:
+    explicit PickerListener(std::weak_ptr<KNCreatePoiViewController> form) : form_(std::move(form)) {}
+    int numberOfComponentsInPickerView(ui::PickerView& picker) override {
+        const auto form = form_.lock();
+        return form ? form->numberOfComponentsInPickerView(picker) : 0;
+    }
+    int numberOfRowsInComponent(ui::PickerView& picker, int component) override {
+        const auto form = form_.lock();
+        return form ? form->numberOfRowsInComponent(picker, component) : 0;
+    }
+    std::optional<double> rowHeightForComponent(ui::PickerView& picker, int component) override {
+        const auto form = form_.lock();
+        return form ? form->rowHeightForComponent(picker, component) : std::nullopt;
+    }
+    std::optional<std::string> titleForRow(ui::PickerView& picker, int row, int component) override {
+        const auto form = form_.lock();
+        return form ? form->titleForRow(picker, row, component) : std::nullopt;
+    }
+    void didSelectRow(ui::PickerView& picker, int row, int component) override {
+        if (const auto form = form_.lock()) {
+            form->didSelectRow(picker, row, component);
+        }
+    }
+
+private:
+    std::weak_ptr<KNCreatePoiViewController> form_;
+};
+
 void KNCreatePoiViewController::loadView() {
     KNPublishBaseViewController::loadView();
     const gfx::Size screen = gfx::Screen::size();
@@ -135,9 +164,10 @@ void KNCreatePoiViewController::loadView() {
     setSendEnabled(false);
 
     pickTypeView_ = ui::PickerView::create({0, screen.height - 20 + kToolbarHeight, screen.width, kPickerHeight});
-    const auto self = std::dynamic_pointer_cast<KNCreatePoiViewController>(shared_from_this());
-    pickTypeView_->setDataSource(std::static_pointer_cast<ui::PickerViewDataSource>(self));
-    pickTypeView_->setDelegate(std::static_pointer_cast<ui::PickerViewDelegate>(self));
+    pickerListener_ =
+        std::make_shared<PickerListener>(std::dynamic_pointer_cast<KNCreatePoiViewController>(shared_from_this()));
+    pickTypeView_->setDataSource(pickerListener_);
+    pickTypeView_->setDelegate(pickerListener_);
     pickTypeView_->setShowsSelectionIndicator(true);
 
     toolBar_ = ui::Toolbar::create({0, pickTypeView_->frame().y() - kToolbarHeight, screen.width, kToolbarHeight});

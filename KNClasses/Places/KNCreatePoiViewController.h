@@ -28,10 +28,7 @@ class KVAlertView;
 class KNCreatePoiViewController : public KNPublishBaseViewController,
                                   public KNNavigationViewControllerDelegate,
                                   public KNCreatePoi,
-                                  public KNPoiTypeListDelegate,
-                                  public ui::TextFieldDelegate,
-                                  public ui::PickerViewDataSource,
-                                  public ui::PickerViewDelegate {
+                                  public ui::TextFieldDelegate {
 public:
     static constexpr std::string_view kMethod = "place/addPoi";
     static constexpr std::string_view kTitle = "创建地点";
@@ -72,14 +69,16 @@ public:
     void showPickTypeView();
     void hiddenPickTypeView();
     void toolbarAction();
-    void didSelectedType(int32_t code, const std::string& name) override;
+    // A category chosen in the place category list.
+    void didSelectedType(int32_t code, const std::string& name);
     void dismissSelf();
 
-    int numberOfComponentsInPickerView(ui::PickerView& pickerView) override;
-    int numberOfRowsInComponent(ui::PickerView& pickerView, int component) override;
-    std::optional<double> rowHeightForComponent(ui::PickerView& pickerView, int component) override;
-    std::optional<std::string> titleForRow(ui::PickerView& pickerView, int row, int component) override;
-    void didSelectRow(ui::PickerView& pickerView, int row, int component) override;
+    // The category picker's rows and choice (through the form's listener).
+    int numberOfComponentsInPickerView(ui::PickerView& pickerView);
+    int numberOfRowsInComponent(ui::PickerView& pickerView, int component);
+    std::optional<double> rowHeightForComponent(ui::PickerView& pickerView, int component);
+    std::optional<std::string> titleForRow(ui::PickerView& pickerView, int row, int component);
+    void didSelectRow(ui::PickerView& pickerView, int row, int component);
 
     bool textFieldShouldBeginEditing(ui::TextField& textField) override;
     bool shouldChangeCharactersInRange(ui::TextField& textField, base::text::Range range,
@@ -99,6 +98,8 @@ public:
     bool isSending() const { return request_ != nullptr; }
 
 private:
+    // Answers the category picker for the form, which it holds weakly.
+    class PickerListener;
     std::shared_ptr<ui::TextField> makeField(double y, std::string_view label);
     void setSendEnabled(bool enabled);
     void sent(const base::Value& reply);
@@ -117,4 +118,5 @@ private:
     std::shared_ptr<ui::Toolbar> toolBar_;
     std::shared_ptr<KVAlertView> alertView_;
     std::shared_ptr<KCBaseRequest> request_;
+    std::shared_ptr<PickerListener> pickerListener_;
 };

@@ -45,6 +45,32 @@ int64_t shakeMemberId() {
 
 } // namespace
 
+class KNMotionShakeViewController::Listener final : public KCLocationManagerDelegate, public KVAlertViewDelegate {
+public:
+    explicit Listener(std::weak_ptr<KNMotionShakeViewController> screen) : screen_(std::move(screen)) {}
+    void KCLocMgrNewLocation(const std::optional<device::Location>& location,
+                             const std::optional<KCError>& error) override {
+        if (const auto screen = screen_.lock()) {
+            screen->KCLocMgrNewLocation(location, error);
+        }
+    }
+    bool commonAlertViewDone(KVAlertView& alert) override {
+        const auto screen = screen_.lock();
+        return screen ? screen->commonAlertViewDone(alert) : false;
+    }
+
+private:
+    std::weak_ptr<KNMotionShakeViewController> screen_;
+};
+
+std::shared_ptr<KNMotionShakeViewController::Listener> KNMotionShakeViewController::listener() {
+    if (!listener_) {
+        listener_ =
+            std::make_shared<Listener>(std::static_pointer_cast<KNMotionShakeViewController>(shared_from_this()));
+    }
+    return listener_;
+}
+
 KNMotionShakeViewController::KNMotionShakeViewController()
     : locManager_(KCLocationManager::create()), shakeManager_(std::make_unique<KNMotionShakeManager>()),
       shakeSound_(media::SystemSound::create(KLBundle::resourcePath() / "motionShake.wav")),
@@ -81,7 +107,7 @@ void KNMotionShakeViewController::loadView() {
     KNNavigationViewController::loadView();
     setTitle("面对面");
     const auto self = std::static_pointer_cast<KNMotionShakeViewController>(shared_from_this());
-    locManager_->setDelegate(std::weak_ptr<KCLocationManagerDelegate>(self));
+    locManager_->setDelegate(std::weak_ptr<KCLocationManagerDelegate>(listener()));
     shakeManager_->setShakeDelegate(std::weak_ptr<KNMotionShakeDelegate>(self));
     // Dark under the background picture, whose light texts and cards sit over it; nothing of the screen below
     // shows through.
@@ -151,10 +177,9 @@ void KNMotionShakeViewController::showOpenLocationAlertView() {
     if (!canShowAlertView_) {
         return;
     }
-    const auto self = std::static_pointer_cast<KNMotionShakeViewController>(shared_from_this());
     alertView_ =
         KVAlertView::alertViewWith(KCError::errorWithCode(KCLocationManager::kDeniedCode, std::nullopt).titleForError(),
-                                   std::nullopt, std::weak_ptr<KVAlertViewDelegate>(self), false);
+                                   std::nullopt, std::weak_ptr<KVAlertViewDelegate>(listener()), false);
     alertView_->show();
     canShowAlertView_ = false;
 }

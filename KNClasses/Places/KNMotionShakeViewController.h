@@ -27,10 +27,8 @@ class KCShakePostRequest;
 
 class KNMotionShakeViewController : public KNNavigationViewController,
                                     public KNNavigationViewControllerDelegate,
-                                    public KCLocationManagerDelegate,
                                     public KNMotionShakeDelegate,
-                                    public KNMotionShakeTargetViewDelegate,
-                                    public KVAlertViewDelegate {
+                                    public KNMotionShakeTargetViewDelegate {
 public:
     static constexpr std::string_view kClassName = "KNMotionShakeViewController";
     static constexpr double kProfileDelay = 1.0;
@@ -51,11 +49,12 @@ public:
     bool canBecomeFirstResponder() const override { return false; }
     void motionEnded(ui::EventSubtype motion, const ui::Event& event) override;
 
-    void KCLocMgrNewLocation(const std::optional<device::Location>& location,
-                             const std::optional<KCError>& error) override;
+    // The location manager's fix (through the screen's listener).
+    void KCLocMgrNewLocation(const std::optional<device::Location>& location, const std::optional<KCError>& error);
     void didShake(KNMotionShakeManager& manager) override;
     void processAction(int action) override;
-    bool commonAlertViewDone(KVAlertView& alert) override;
+    // The location alert's button (through the screen's listener).
+    bool commonAlertViewDone(KVAlertView& alert);
 
     int type() const { return type_; }
     bool canResponseShake() const { return canResponseShake_; }
@@ -70,6 +69,9 @@ public:
     bool isPollTimeoutRunning() const { return timeoutTimer_.isValid(); }
 
 private:
+    // Hears the location manager and the alert for the screen, which it holds weakly.
+    class Listener;
+    std::shared_ptr<Listener> listener();
     gfx::Rect contentFrame() const;
     void profileViewAction();
     void changeView(const ui::ViewPtr& from, const ui::ViewPtr& to);
@@ -126,4 +128,5 @@ private:
     // The shake and the match.
     uint32_t shakeSound_ = 0;
     uint32_t matchSound_ = 0;
+    std::shared_ptr<Listener> listener_;
 };

@@ -231,6 +231,43 @@ void KNAssetsController::configToShowNonPhotosRemindView() {
 
 // --- Screen
 
+class KNAssetsController::Listener final : public KNImagePickerToolBarDelegate,
+                                           public KNImageEditViewControllerDelegate {
+public:
+    explicit Listener(std::weak_ptr<KNAssetsController> grid) : grid_(std::move(grid)) {}
+    void knImageToolBarClickLeftButton(KNImagePickerToolBar& bar) override {
+        if (const auto grid = grid_.lock()) {
+            grid->knImageToolBarClickLeftButton(bar);
+        }
+    }
+    void knImageToolBarClickRightButton(KNImagePickerToolBar& bar) override {
+        if (const auto grid = grid_.lock()) {
+            grid->knImageToolBarClickRightButton(bar);
+        }
+    }
+    void knImageEditViewControllerDidFinishPickingMediaWithInfo(KNImageEditViewController& editor,
+                                                                const base::Value& info) override {
+        if (const auto grid = grid_.lock()) {
+            grid->knImageEditViewControllerDidFinishPickingMediaWithInfo(editor, info);
+        }
+    }
+    void knImageEditViewControllerDidCancel(KNImageEditViewController& editor) override {
+        if (const auto grid = grid_.lock()) {
+            grid->knImageEditViewControllerDidCancel(editor);
+        }
+    }
+
+private:
+    std::weak_ptr<KNAssetsController> grid_;
+};
+
+std::shared_ptr<KNAssetsController::Listener> KNAssetsController::listener() {
+    if (!listener_) {
+        listener_ = std::make_shared<Listener>(std::dynamic_pointer_cast<KNAssetsController>(shared_from_this()));
+    }
+    return listener_;
+}
+
 void KNAssetsController::loadView() {
     KNBaseViewController::loadView();
     view()->setBackgroundColor(gfx::Color::whiteColor());
@@ -256,7 +293,7 @@ void KNAssetsController::loadView() {
         KNImagePickerToolBar::create(gfx::Rect(0, gridFrame.maxY(), bounds.width(), KNImagePickerToolBar::kHeight));
     toolBar_->setLeftButtonTitle("", "确定");
     toolBar_->setLeftButtonImagePath("imagepicker_camera", "imagepicker_botbutton_confirm");
-    toolBar_->setDelegate(std::static_pointer_cast<KNImagePickerToolBarDelegate>(self));
+    toolBar_->setDelegate(std::weak_ptr<KNImagePickerToolBarDelegate>(listener()));
     toolBar_->leftButton()->setHidden(needimmediateReturn_ && !shouldShowLeftButton_);
     view()->addSubview(toolBar_);
 
@@ -616,7 +653,7 @@ void KNAssetsController::pushEditImageViewController() {
     editor_->setAssetsArray(assets);
     editor_->setSelectedAssetsArray(std::move(assets));
     editor_->setFilterEffectRecordDictionary(filterEffectRecordDictionary_);
-    editor_->setDelegate(std::dynamic_pointer_cast<KNAssetsController>(shared_from_this()));
+    editor_->setDelegate(std::weak_ptr<KNImageEditViewControllerDelegate>(listener()));
     editor_->setPickerType(pickerType_);
     // The newest choice shows first.
     editor_->setInitialPageIndex(last);

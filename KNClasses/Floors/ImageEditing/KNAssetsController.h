@@ -43,9 +43,7 @@ public:
 class KNAssetsController : public KNBaseViewController,
                            public ui::TableViewDataSource,
                            public ui::TableViewDelegate,
-                           public KNAssetsGridViewDelegate,
-                           public KNImagePickerToolBarDelegate,
-                           public KNImageEditViewControllerDelegate {
+                           public KNAssetsGridViewDelegate {
 public:
     static constexpr unsigned kPageLength = 60;
     static constexpr unsigned kMaxNumberOfAssetsPick = 9;
@@ -103,13 +101,13 @@ public:
     base::Value buildReturnMediaInfo();
     // The camera button: a shot is saved to the library as taken (with its metadata) and edited as the photo
     // saved there, chosen after the others; a caller that wants the shot at once gets its bytes.
-    void knImageToolBarClickLeftButton(KNImagePickerToolBar& bar) override;
+    void knImageToolBarClickLeftButton(KNImagePickerToolBar& bar);
     // The editor over the selection (for a head or one-photo picker, the last selected photo alone).
     void pushEditImageViewController();
     const std::shared_ptr<KNImageEditViewController>& imageEditViewController() const { return editor_; }
     void knImageEditViewControllerDidFinishPickingMediaWithInfo(KNImageEditViewController& editor,
-                                                                const base::Value& info) override;
-    void knImageEditViewControllerDidCancel(KNImageEditViewController& editor) override;
+                                                                const base::Value& info);
+    void knImageEditViewControllerDidCancel(KNImageEditViewController& editor);
     void pickAlbumFromLibrary();
     void clickCancelItem();
     void showPickedMaxAlertView();
@@ -142,9 +140,12 @@ public:
     bool knAssetsGridViewCanSelect(KNAssetsGridView& view) override;
     void knAssetsGridViewWillChangeSelectionState(KNAssetsGridView& view) override;
     void knAssetsGridViewDidChangeSelectionState(KNAssetsGridView& view, bool selected) override;
-    void knImageToolBarClickRightButton(KNImagePickerToolBar& bar) override;
+    void knImageToolBarClickRightButton(KNImagePickerToolBar& bar);
 
 private:
+    // Hears the tool bar and the editor for the grid, which it holds weakly.
+    class Listener;
+    std::shared_ptr<Listener> listener();
     void configForFirstLoading();
     void loadAssets(unsigned pageLength);
     void endOfPage(unsigned pageLength);
@@ -192,4 +193,5 @@ private:
     std::shared_ptr<KVAlertView> alertView_;
     std::shared_ptr<KNAlbumPickerController> albumPickerController_;
     std::shared_ptr<KNImageEditViewController> editor_;
+    std::shared_ptr<Listener> listener_;
 };

@@ -3,9 +3,37 @@
 #include "platform/gfx/Screen.h"
 #include "platform/ui/TableViewCell.h"
 
+class KNPublishBaseViewController::ModelListener final : public KNModelDelegate {
+public:
+    explicit ModelListener(std::weak_ptr<KNPublishBaseViewController> screen) : screen_(std::move(screen)) {}
+    void modelDidStartLoad(KNModel& model) override {
+        if (const auto screen = screen_.lock()) {
+            screen->modelDidStartLoad(model);
+        }
+    }
+    void modelDidFinishLoad(KNModel& model) override {
+        if (const auto screen = screen_.lock()) {
+            screen->modelDidFinishLoad(model);
+        }
+    }
+    void modelDidFailLoadWithError(KNModel& model, const KCError& error) override {
+        if (const auto screen = screen_.lock()) {
+            screen->modelDidFailLoadWithError(model, error);
+        }
+    }
+    void modelDidCancelLoad(KNModel& model) override {
+        if (const auto screen = screen_.lock()) {
+            screen->modelDidCancelLoad(model);
+        }
+    }
+
+private:
+    std::weak_ptr<KNPublishBaseViewController> screen_;
+};
+
 KNPublishBaseViewController::~KNPublishBaseViewController() {
-    if (model_) {
-        model_->removeDelegate(this);
+    if (model_ && modelListener_) {
+        model_->removeDelegate(modelListener_.get());
     }
 }
 
@@ -45,12 +73,16 @@ void KNPublishBaseViewController::setModel(std::shared_ptr<KNModel> model) {
     if (model == model_) {
         return;
     }
-    if (model_) {
-        model_->removeDelegate(this);
+    if (model_ && modelListener_) {
+        model_->removeDelegate(modelListener_.get());
     }
     model_ = std::move(model);
     if (model_) {
-        model_->addDelegate(std::dynamic_pointer_cast<KNModelDelegate>(shared_from_this()));
+        if (!modelListener_) {
+            modelListener_ = std::make_shared<ModelListener>(
+                std::dynamic_pointer_cast<KNPublishBaseViewController>(shared_from_this()));
+        }
+        model_->addDelegate(modelListener_);
     }
 }
 

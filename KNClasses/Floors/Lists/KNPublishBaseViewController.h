@@ -4,9 +4,9 @@
 //
 // Main thread only.
 
-#include "KNClasses/Floors/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Floors/Lists/KNModel.h"
 #include "KNClasses/Floors/Lists/KNModelDelegate.h"
+#include "KNClasses/Floors/Lists/KNPublisherAccessoryBar.h"
 #include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 
 #include "platform/ui/TableView.h"
@@ -16,8 +16,7 @@
 class KNPublishBaseViewController : public KNBaseViewController,
                                     public ui::TableViewDataSource,
                                     public ui::TableViewDelegate,
-                                    public KNPublisherAccessoryBarDelegate,
-                                    public KNModelDelegate {
+                                    public KNPublisherAccessoryBarDelegate {
 public:
     static constexpr double kRowHeight = 60;
 
@@ -39,6 +38,14 @@ public:
     void setModel(std::shared_ptr<KNModel> model);
     const std::shared_ptr<KNModel>& model() const { return model_; }
     void load(bool more);
+    // The model's news, heard through the screen's listener; subclasses take what they need.
+    virtual void modelDidStartLoad(KNModel& model) { (void)model; }
+    virtual void modelDidFinishLoad(KNModel& model) { (void)model; }
+    virtual void modelDidFailLoadWithError(KNModel& model, const KCError& error) {
+        (void)model;
+        (void)error;
+    }
+    virtual void modelDidCancelLoad(KNModel& model) { (void)model; }
 
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<KNPublisherAccessoryBar>& accessoryBar() const { return accessoryBar_; }
@@ -49,7 +56,9 @@ protected:
     void didAttachToOwner() override { createModel(); }
 
 private:
+    class ModelListener;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<KNPublisherAccessoryBar> accessoryBar_;
     std::shared_ptr<KNModel> model_;
+    std::shared_ptr<ModelListener> modelListener_;
 };

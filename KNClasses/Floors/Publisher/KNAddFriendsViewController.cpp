@@ -43,10 +43,8 @@ void KNAddFriendsViewController::publisherAccessoryBarLeftButtonClick(KNPublishe
 void KNAddFriendsViewController::publisherAccessoryBarRightButtonClick(KNPublisherAccessoryBar&, const base::Value*) {
     const std::string note = contentView()->text();
     if (static_cast<int32_t>(base::text::utf16Length(note)) > kNoteLimit) {
-        tooLongAlert_ = KVAlertView::alertViewWith(
-            std::string(kTooLongText), std::nullopt,
-            std::weak_ptr<KVAlertViewDelegate>(std::dynamic_pointer_cast<KVAlertViewDelegate>(shared_from_this())),
-            false);
+        tooLongAlert_ = KVAlertView::alertViewWith(std::string(kTooLongText), std::nullopt,
+                                                   std::weak_ptr<KVAlertViewDelegate>(alertListener()), false);
         tooLongAlert_->setTag(kTooLongAlertTag);
         tooLongAlert_->show();
         return;

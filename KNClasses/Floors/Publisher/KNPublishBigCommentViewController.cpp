@@ -30,6 +30,40 @@ int32_t utf16Count(std::string_view text) {
 
 } // namespace
 
+class KNPublishBigCommentViewController::Listener final : public KVAlertViewDelegate,
+                                                          public KNFastAtFriendViewDelegate {
+public:
+    explicit Listener(std::weak_ptr<KNPublishBigCommentViewController> editor) : editor_(std::move(editor)) {}
+    bool commonAlertViewCancel(KVAlertView& alert) override {
+        const auto editor = editor_.lock();
+        return editor ? editor->commonAlertViewCancel(alert) : false;
+    }
+    bool commonAlertViewDone(KVAlertView& alert) override {
+        const auto editor = editor_.lock();
+        return editor ? editor->commonAlertViewDone(alert) : false;
+    }
+    void didSelectUser(const std::string& mention) override {
+        if (const auto editor = editor_.lock()) {
+            editor->didSelectUser(mention);
+        }
+    }
+
+private:
+    std::weak_ptr<KNPublishBigCommentViewController> editor_;
+};
+
+std::shared_ptr<KNPublishBigCommentViewController::Listener> KNPublishBigCommentViewController::listener() {
+    if (!listener_) {
+        listener_ = std::make_shared<Listener>(
+            std::dynamic_pointer_cast<KNPublishBigCommentViewController>(shared_from_this()));
+    }
+    return listener_;
+}
+
+std::shared_ptr<KVAlertViewDelegate> KNPublishBigCommentViewController::alertListener() {
+    return listener();
+}
+
 KNPublishBigCommentViewController::KNPublishBigCommentViewController() {
     build();
 }
@@ -89,7 +123,7 @@ void KNPublishBigCommentViewController::viewDidLoad() {
     auto self = std::dynamic_pointer_cast<KNPublishBigCommentViewController>(shared_from_this());
     contentView_->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(self));
     bottombar_->setBtnDelegate(std::static_pointer_cast<KNPublisherBottomBtnDelegate>(self));
-    fasrAtview_->setDeldgate(std::static_pointer_cast<KNFastAtFriendViewDelegate>(self));
+    fasrAtview_->setDeldgate(listener());
     std::weak_ptr<KNPublishBigCommentViewController> weak = self;
     view()->addSubview(bottombar_);
     view()->setBackgroundColor(gfx::Color::white(0.96));
@@ -433,10 +467,8 @@ void KNPublishBigCommentViewController::showAlertWithMsg(const std::string& text
     if (alertView_) {
         alertView_->setDelegate({});
     }
-    alertView_ = KVAlertView::alertViewWith(
-        text, std::nullopt,
-        std::weak_ptr<KVAlertViewDelegate>(std::dynamic_pointer_cast<KVAlertViewDelegate>(shared_from_this())), "是",
-        std::string("否"));
+    alertView_ = KVAlertView::alertViewWith(text, std::nullopt, std::weak_ptr<KVAlertViewDelegate>(alertListener()),
+                                            "是", std::string("否"));
     alertView_->setTag(kAlertTag);
     alertView_->show();
 }

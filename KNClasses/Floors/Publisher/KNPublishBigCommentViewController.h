@@ -7,8 +7,8 @@
 // Main thread only.
 
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
-#include "KNClasses/Floors/Publisher/KNFastAtFriendView.h"
 #include "KNClasses/Floors/Lists/KNPublisherAccessoryBar.h"
+#include "KNClasses/Floors/Publisher/KNFastAtFriendView.h"
 #include "KNClasses/Floors/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Floors/Shell/Screens/KNBaseViewController.h"
 
@@ -38,9 +38,7 @@ public:
 class KNPublishBigCommentViewController : public KNBaseViewController,
                                           public ui::TextViewDelegate,
                                           public KNPublisherBottomBtnDelegate,
-                                          public KNPublisherAccessoryBarDelegate,
-                                          public KVAlertViewDelegate,
-                                          public KNFastAtFriendViewDelegate {
+                                          public KNPublisherAccessoryBarDelegate {
 public:
     static constexpr gfx::Size kPhotoButtonSize{75, 75};
     static constexpr int kPhotoFrameTag = 20014;
@@ -98,7 +96,7 @@ public:
     // Offers the friends matching the characters typed after an "@" just before the cursor.
     void isShowAtFastview(const std::string& text);
     // The typed "@" and characters become the mention.
-    void didSelectUser(const std::string& mention) override;
+    void didSelectUser(const std::string& mention);
     const std::shared_ptr<KNFastAtFriendView>& fasrAtview() const { return fasrAtview_; }
 
     // --- Text view
@@ -112,8 +110,10 @@ public:
     base::Value getValueBykey(std::string_view key, bool remove);
 
     // The alert's "否" gives the text view the keyboard; "是" on the leave alert closes the container.
-    bool commonAlertViewCancel(KVAlertView& alert) override;
-    bool commonAlertViewDone(KVAlertView& alert) override;
+    virtual bool commonAlertViewCancel(KVAlertView& alert);
+    virtual bool commonAlertViewDone(KVAlertView& alert);
+    // What the editor's alerts and the mention suggestions answer to: it hands their calls to the editor.
+    std::shared_ptr<KVAlertViewDelegate> alertListener();
 
     // --- Parts
     const std::shared_ptr<ui::TextView>& contentView() const { return contentView_; }
@@ -169,6 +169,8 @@ protected:
     void tellRequestDelegate(std::optional<std::string> content);
 
 private:
+    class Listener;
+    std::shared_ptr<Listener> listener();
     void build();
     void keyboardWillShow(const base::Notification& notice);
     void keyboardWillHide(const base::Notification& notice);
@@ -200,4 +202,5 @@ private:
     bool isFastAtViewShow_ = false;
     base::ObserverToken keyboardShow_;
     base::ObserverToken keyboardHide_;
+    std::shared_ptr<Listener> listener_;
 };
