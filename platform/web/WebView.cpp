@@ -206,9 +206,13 @@ void WebView::setSiteFilter(std::function<bool(std::string_view url)> loadsHere)
     siteFilter() = std::move(loadsHere);
 }
 
-bool WebView::loadsHere(const std::string& url) {
+bool WebView::showsSite(const std::string& url) {
     const std::string scheme = base::text::toLower(url.substr(0, url.find(':')));
-    if ((scheme != "http" && scheme != "https") || !siteFilter() || siteFilter()(url)) {
+    return (scheme != "http" && scheme != "https") || !siteFilter() || siteFilter()(url);
+}
+
+bool WebView::loadsHere(const std::string& url) {
+    if (showsSite(url)) {
         return true;
     }
     base::log(base::LogLevel::Info, "a page of another site opens in the browser: " + url);
@@ -627,8 +631,9 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view scr
         return {};
     }
     if (!done) {
-        // A page whose script does not return would hang every later call and load: its process goes.
-        base::log(base::LogLevel::Warning, "a page's script did not answer in time; its page is ended");
+        // A page whose script does not return would hang every later call and load: its process goes, once
+        // WebKit too finds it hung.
+        base::log(base::LogLevel::Warning, "a page's script did not answer in time; its page ends if it hangs");
         post([](engine::Page& page) { page.terminate(); });
         return {};
     }

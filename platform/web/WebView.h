@@ -118,6 +118,8 @@ public:
     // name them); a page of any other site that a person opens, or that native code asks a view to show, goes
     // to the desktop's browser instead. Unset, every site loads.
     static void setSiteFilter(std::function<bool(std::string_view url)> loadsHere);
+    // Whether the address loads in a web view: not a web page, or a page of a site the filter lets in.
+    static bool showsSite(const std::string& url);
 
     // Waits (real time, at most `seconds`) until the engine has nothing more to tell the views and, with
     // `loads`, no view is loading; false when one still is.

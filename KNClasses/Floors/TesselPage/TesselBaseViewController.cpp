@@ -356,7 +356,7 @@ std::shared_ptr<TesPlugin> TesselBaseViewController::getPluginInstance(std::stri
 // --- Web view
 
 bool TesselBaseViewController::shouldStartLoadWithRequest(web::WebView&, const net::UrlRequest& request,
-                                                          web::NavigationType) {
+                                                          web::NavigationType type) {
     const std::string& url = request.url;
     if (url.empty() || url == kBlankAddress) {
         return false;
@@ -390,6 +390,11 @@ bool TesselBaseViewController::shouldStartLoadWithRequest(web::WebView&, const n
     }
     if (parts.isFile()) {
         return true;
+    }
+    if (type == web::NavigationType::LinkClicked && !web::WebView::showsSite(url)) {
+        // Another site's page: the desktop's browser shows it, never a screen of ours left blank.
+        (void)device::UrlOpener::open(url);
+        return false;
     }
     if (!isInWiteList(parts.host) || parts.path.empty()) {
         return shouldStartLoadWithWildRequest(request);

@@ -5,8 +5,8 @@
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Accounts/Web/KNRegistrationViewController.h"
-#include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Launch/KSAppLaunch.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -14,8 +14,8 @@
 #include "server/AccountsPages.h"
 
 #include "platform/device/MessageComposer.h"
-#include "platform/ui/ComposeViewController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ComposeViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/web/WebView.h"
 
@@ -96,8 +96,13 @@ TEST_F(ForgottenPasswordLaunchTest, TheResetPageTextsTheServiceAndLeadsBackToThe
     const auto link = linkOnPage(*page->webView());
     ASSERT_TRUE(link) << "the page shows its text-message link";
     input.tap(page->webView()->convertPointTo(*link, nullptr));
-    // The composer's sheet comes up with the service number and answers as the run chose (sent).
+    // The page handles the tap in the engine's own time, with the clock standing still.
     std::shared_ptr<ui::ComposeViewController> sheet;
+    ASSERT_TRUE(runUntil([&] {
+        return std::dynamic_pointer_cast<ui::ComposeViewController>(
+                   KNNavigation::appRootNavController()->presentedViewController()) != nullptr;
+    })) << "the link reaches the client";
+    // The composer's sheet comes up with the service number and answers as the run chose (sent).
     ASSERT_TRUE(within(5, [&] {
         sheet = std::dynamic_pointer_cast<ui::ComposeViewController>(
             KNNavigation::appRootNavController()->presentedViewController());

@@ -7,6 +7,7 @@
 
 #include "KNClasses/Floors/Main/KNMainViewController.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Tessel/KNTesWiring.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
@@ -14,6 +15,7 @@
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/device/UrlOpener.h"
 #include "platform/net/Reachability.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +57,8 @@ protected:
         return page->webView()->stringByEvaluatingJavaScriptFromString("document.title");
     }
     bool settled(const std::shared_ptr<KNTesViewController>& page) {
-        return loadedWithin(30, [&] {
-            return !page->webView()->isLoading() && !page->isLoading() && !page->engine()->operation();
-        });
+        return loadedWithin(
+            30, [&] { return !page->webView()->isLoading() && !page->isLoading() && !page->engine()->operation(); });
     }
 };
 
@@ -161,6 +162,35 @@ TEST_F(KNTesViewControllerTest, AForeignPageOpenedInFrameCannotDriveTheBridge) {
     // Not even the answer that no plug-in runs the command reaches the foreign page.
     EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString("answers.join()"), "");
     EXPECT_TRUE(page->pluginObjects().empty());
+}
+
+TEST_F(KNTesViewControllerTest, ALinkToAnotherSiteOpensInTheDesktopsBrowserAndNeverInTheClient) {
+    KNTesWiring::install();
+    signIn();
+    host.setPage("/elsewhere", "<html><head><title>别处</title></head><body>elsewhere</body></html>");
+    serveLinkPage("/links", foreignUrl("/elsewhere"));
+    const auto page = KNBaseViewController::make<CachedPage>(host.url("/links"));
+    show(page);
+    page->loadForNormarlRequestByURLString(host.url("/links"));
+    ASSERT_TRUE(settled(page));
+    const auto shown = page->webView()->documentURL();
+    ASSERT_FALSE(web::WebView::showsSite(foreignUrl("/elsewhere")));
+
+    tapLastLine(*page->webView());
+    ASSERT_TRUE(runUntil([&] { return !device::UrlOpener::opened().empty(); })) << [&] {
+        std::string seen = page->webView()->documentURL().value_or("-");
+        for (const auto& url : page->asked) {
+            seen += " | " + url;
+        }
+        return seen;
+    }();
+    ASSERT_TRUE(settled(page));
+    EXPECT_EQ(device::UrlOpener::opened(), std::vector<std::string>{foreignUrl("/elsewhere")});
+    EXPECT_EQ(host.requests("/elsewhere"), 0);
+    EXPECT_EQ(page->webView()->documentURL(), shown);
+    EXPECT_EQ(navigation->topViewController(), page);
+    EXPECT_EQ(page->presentedViewController(), nullptr) << "no in-app browser is left blank";
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
 }
 
 TEST_F(KNTesViewControllerTest, LinkRules) {
