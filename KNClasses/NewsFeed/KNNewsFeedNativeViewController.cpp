@@ -30,6 +30,7 @@
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -395,6 +396,11 @@ void KNNewsFeedNativeViewController::modelDidFinishLoad(KNModel& loaded) {
     const bool isFeeds = feeds && &loaded == feeds.get();
     if (isFeeds) {
         needLoadFromCache_ = false;
+        // The pages the feed links to are a tap away from here on.
+        if (!pagesWarmed_) {
+            pagesWarmed_ = true;
+            KSShellPages::get()->warmPages();
+        }
         if (feeds->resultAry().empty()) {
             reloadTable();
             KNNavigationTableViewController::modelDidFinishLoad(loaded);

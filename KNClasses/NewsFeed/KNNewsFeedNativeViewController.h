@@ -474,6 +474,7 @@ private:
 
     int32_t curPageId_ = kAllFeeds;
     bool needLoadFromCache_ = true;
+    bool pagesWarmed_ = false;
     bool isFirstTime_ = true;
     bool isFirstRunController_ = true;
     bool hasMoreInCache_ = false;

@@ -23,6 +23,7 @@
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 #include "core/KCConfig.h"
 
+#include "platform/web/WebEngine.h"
 #include "platform/web/WebView.h"
 
 namespace {
@@ -42,6 +43,7 @@ public:
         return TesselURLCache::sharedURLCache()->cachedFilesCanDeleteCount();
     }
     uint64_t deletableCacheBytes() override { return TesselURLCache::sharedURLCache()->currentDiskUsage(); }
+    void warmPages() override { web::WebEngine::shared().prewarm(); }
     void clearPageAndVoiceCaches(const std::function<void(uint64_t handled)>& handled) override {
         TesselURLCache::sharedURLCache()->removeAllCachesWithShowingCount([&handled](size_t count) {
             if (handled) {

@@ -287,6 +287,8 @@ public:
     // Dismisses, without animation, a finished hybrid app page (process 2, type 1) that the root navigation
     // controller presents.
     virtual void dismissFinishedAppModal() {}
+    // A page is one tap away: the engine under the pages may start now, so that the tap finds it running.
+    virtual void warmPages() {}
 };
 
 // Members' and groups' home pages.

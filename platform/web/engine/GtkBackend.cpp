@@ -157,7 +157,7 @@ public:
     }
     void evaluate(const std::string& script, Evaluated done) override;
     void decide(uint64_t id, bool allow) override;
-    void terminate() override { webkit_web_view_terminate_web_process(view_); }
+    void terminate() override;
     void resize(double width, double visibleHeight) override;
     void pointer(Pointer what, double x, double y) override;
     void key(const std::string& name) override;
@@ -166,6 +166,15 @@ public:
     void setUserAgent(const std::string& userAgent) override {
         webkit_settings_set_user_agent(webkit_web_view_get_settings(view_), userAgent.c_str());
     }
+
+    // A spare page shows an empty document first, so that WebKit has made it in the web process (a fifth of a
+    // second) before an owner's first load asks for it.
+    void warm();
+    bool warmed() const { return warmed_; }
+    // The spare becomes its owner's page: the owner's size, agent and events from now on; the backend counts it.
+    void adopt(const PageSettings& settings, EventSink sink, GtkBackend& backend);
+    // The backend's count of pages in use goes down when this page goes.
+    void countIn(GtkBackend& backend) { countedBy_ = &backend; }
 
 private:
     static gboolean onDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -223,6 +232,10 @@ private:
     uint32_t eventTime_ = 1;
     uint64_t load_ = 0;
     std::string authority_;
+    bool warmed_ = false;
+    bool committed_ = false;
+
+    GtkBackend* countedBy_ = nullptr;
 };
 
 // --- The engine
@@ -234,7 +247,10 @@ public:
 
     void post(std::function<void()> task) override;
     std::unique_ptr<Page> createPage(const PageSettings& settings, EventSink sink) override;
-    void prewarm() override { startWebKit(); }
+    void prewarm() override {
+        startWebKit();
+        scheduleSpare(0);
+    }
     void clearSiteData(std::function<void()> done) override;
     void endWebKit() override;
     std::vector<int> helperProcesses() const override;
@@ -244,11 +260,17 @@ public:
     }
 
     void pageGone() { --pages_; }
+    // A script of a page did not answer in time: the pages' process ends once WebKit finds it hung (it stops
+    // answering WebKit's own pings within seconds). On a busy machine a slow answer is no runaway script, and
+    // the process is every page's.
+    void watchForHang();
 
 private:
     void run();
     bool startDisplay();
     void startWebKit();
+    // Keeps one warmed page ready for the next view, made `delayMs` from now (after the page in hand has loaded).
+    void scheduleSpare(guint delayMs);
     static void onCacheRequest(WebKitURISchemeRequest* request, gpointer self);
 
     BackendOptions options_;
@@ -263,6 +285,10 @@ private:
     // web process, which is up before the first page.
     WebKitWebView* base_ = nullptr;
     int pages_ = 0;
+    std::unique_ptr<GtkPage> spare_;
+    guint spareSource_ = 0;
+    guint hangCheck_ = 0;
+    int hangChecksLeft_ = 0;
 };
 
 GtkPage::GtkPage(WebKitWebView* related, const PageSettings& settings, EventSink sink)
@@ -308,6 +334,7 @@ GtkPage::~GtkPage() {
     if (flushSource_) {
         g_source_remove(flushSource_);
     }
+
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(content_, this);
@@ -321,6 +348,39 @@ GtkPage::~GtkPage() {
     g_object_unref(content_);
     if (damage_) {
         cairo_region_destroy(damage_);
+    }
+    if (countedBy_) {
+        countedBy_->pageGone();
+    }
+}
+
+void GtkPage::terminate() {
+    if (countedBy_) {
+        countedBy_->watchForHang();
+    } else {
+        webkit_web_view_terminate_web_process(view_);
+    }
+}
+
+void GtkPage::warm() {
+    static constexpr char kEmpty[] = "<html></html>";
+    ownLoadPending_ = true;
+    stopped_ = false;
+    GBytes* bytes = g_bytes_new_static(kEmpty, sizeof kEmpty - 1);
+    webkit_web_view_load_bytes(view_, bytes, "text/html", "utf-8", "about:blank");
+    g_bytes_unref(bytes);
+}
+
+void GtkPage::adopt(const PageSettings& settings, EventSink sink, GtkBackend& backend) {
+    sink_ = std::move(sink);
+    running_ = settings.running;
+    setRunning(committed_);
+    setUserAgent(settings.userAgent);
+    countIn(backend);
+    if (settings.width != width_ || std::max(1.0, settings.height) != visibleHeight_) {
+        resize(settings.width, settings.height);
+    } else {
+        placeWindow();
     }
 }
 
@@ -406,16 +466,17 @@ void evaluateText(WebKitWebView* view, const std::string& script, TextDone done)
 void GtkPage::evaluate(const std::string& script, Evaluated done) {
     WebKitWebView* view = view_;
     g_object_ref(view);
-    evaluateText(view, script, [running = running_, view, done = std::move(done)](std::optional<std::string> value) mutable {
-        if (value && running) {
-            running->store(true);
-        }
-        evaluateText(view, "location.href",
-                     [view, value = std::move(value), done = std::move(done)](std::optional<std::string> href) {
-                         g_object_unref(view);
-                         done(value, href.value_or(std::string()));
-                     });
-    });
+    evaluateText(
+        view, script, [running = running_, view, done = std::move(done)](std::optional<std::string> value) mutable {
+            if (value && running) {
+                running->store(true);
+            }
+            evaluateText(view, "location.href",
+                         [view, value = std::move(value), done = std::move(done)](std::optional<std::string> href) {
+                             g_object_unref(view);
+                             done(value, href.value_or(std::string()));
+                         });
+        });
 }
 
 gboolean GtkPage::onDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -494,10 +555,12 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
         event.kind = PageEvent::Kind::Started;
         break;
     case WEBKIT_LOAD_COMMITTED:
+        self->committed_ = true;
         self->setRunning(true);
         event.kind = PageEvent::Kind::Committed;
         break;
     case WEBKIT_LOAD_FINISHED:
+        self->warmed_ = true;
         if (self->loadFailed_) {
             return;
         }
@@ -620,6 +683,9 @@ gboolean GtkPage::onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* 
 void GtkPage::onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     auto* self = static_cast<GtkPage*>(data);
     self->setRunning(false);
+    // A spare whose process went is made afresh rather than handed out blank.
+    self->committed_ = false;
+    self->warmed_ = false;
     PageEvent event;
     event.kind = PageEvent::Kind::Crashed;
     self->emit(std::move(event));
@@ -930,19 +996,74 @@ void GtkBackend::startWebKit() {
 std::unique_ptr<Page> GtkBackend::createPage(const PageSettings& settings, EventSink sink) {
     startWebKit();
     ++pages_;
-    struct Counted final : GtkPage {
-        Counted(GtkBackend& backend, WebKitWebView* related, const PageSettings& settings, EventSink sink)
-            : GtkPage(related, settings, std::move(sink)), backend_(backend) {}
-        ~Counted() override { backend_.pageGone(); }
-        GtkBackend& backend_;
-    };
-    return std::make_unique<Counted>(*this, base_, settings, std::move(sink));
+    std::unique_ptr<GtkPage> page;
+    if (spare_ && spare_->warmed()) {
+        page = std::move(spare_);
+        page->adopt(settings, std::move(sink), *this);
+    } else {
+        page = std::make_unique<GtkPage>(base_, settings, std::move(sink));
+        page->countIn(*this);
+    }
+    scheduleSpare(1000);
+    return page;
+}
+
+void GtkBackend::watchForHang() {
+    static constexpr guint kCheckMs = 500;
+    static constexpr int kChecks = 20;
+    hangChecksLeft_ = kChecks;
+    if (hangCheck_) {
+        return;
+    }
+    hangCheck_ = g_timeout_add(
+        kCheckMs,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkBackend*>(data);
+            if (self->base_ && !webkit_web_view_get_is_web_process_responsive(self->base_)) {
+                self->hangCheck_ = 0;
+                webkit_web_view_terminate_web_process(self->base_);
+                return G_SOURCE_REMOVE;
+            }
+            if (!self->base_ || --self->hangChecksLeft_ <= 0) {
+                self->hangCheck_ = 0;
+                return G_SOURCE_REMOVE;
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        this);
+}
+
+void GtkBackend::scheduleSpare(guint delayMs) {
+    if (spare_ || spareSource_) {
+        return;
+    }
+    spareSource_ = g_timeout_add(
+        delayMs,
+        [](gpointer data) {
+            auto* self = static_cast<GtkBackend*>(data);
+            self->spareSource_ = 0;
+            if (self->context_ && !self->spare_) {
+                self->spare_ = std::make_unique<GtkPage>(self->base_, PageSettings{}, nullptr);
+                self->spare_->warm();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void GtkBackend::endWebKit() {
     if (!context_ || pages_ > 0) {
         return;
     }
+    if (spareSource_) {
+        g_source_remove(spareSource_);
+        spareSource_ = 0;
+    }
+    if (hangCheck_) {
+        g_source_remove(hangCheck_);
+        hangCheck_ = 0;
+    }
+    spare_.reset();
     gtk_widget_destroy(GTK_WIDGET(base_));
     g_object_unref(base_);
     base_ = nullptr;

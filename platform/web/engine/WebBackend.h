@@ -97,7 +97,8 @@ public:
     using Evaluated = std::function<void(std::optional<std::string> value, std::string documentUri)>;
     virtual void evaluate(const std::string& script, Evaluated done) = 0;
     virtual void decide(uint64_t id, bool allow) = 0;
-    // Ends the page's web process (a script that does not return); the page goes blank.
+    // Ends the page's web process (a script that does not return) once WebKit finds the process hung; the page
+    // goes blank. A process that still answers WebKit is left running.
     virtual void terminate() = 0;
     // The visible size in points; the page is laid out at least this tall.
     virtual void resize(double width, double visibleHeight) = 0;

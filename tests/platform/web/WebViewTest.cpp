@@ -302,6 +302,13 @@ TEST_F(WebViewTest, EvaluatesScriptsSynchronouslyAndAnswersText) {
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(eval("while (true) {}"), "");
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    // Its process goes once WebKit finds it hung (a load asked meanwhile goes with it), and pages load again.
+    bool loaded = false;
+    for (int attempt = 0; attempt < 3 && !loaded; ++attempt) {
+        load("/page");
+        loaded = eval("document.title") == "First page";
+    }
+    EXPECT_TRUE(loaded);
 }
 
 TEST_F(WebViewTest, DataLoadsByMimeType) {
@@ -505,6 +512,14 @@ TEST_F(WebViewTest, WebKitsProcessesRunOnlyWhileAPageLivesAndAMinuteAfter) {
     advanceBy(2);
     EXPECT_FALSE(engine.webKitRunning());
     EXPECT_TRUE(runUntil([&] { return engine.helperProcesses().empty(); }, 20)) << "no WebKit process is left";
+
+    // Warmed ahead of a page, they start with none and end as if one had just closed.
+    engine.prewarm();
+    EXPECT_TRUE(engine.webKitRunning());
+    ASSERT_TRUE(runUntil([&] { return !engine.helperProcesses().empty(); }, 20)) << "warming starts WebKit";
+    advanceBy(web::WebEngine::kIdleEnd + 1);
+    EXPECT_FALSE(engine.webKitRunning());
+    EXPECT_TRUE(runUntil([&] { return engine.helperProcesses().empty(); }, 20));
 
     // The next page starts them again.
     webView = web::WebView::create({0, 0, 320, 480});
