@@ -10,6 +10,8 @@
 #include "server/SessionStore.h"
 #include "server/WebPages.h"
 
+#include <algorithm>
+
 namespace server {
 
 namespace {
@@ -56,16 +58,14 @@ std::string scriptEscaped(std::string_view text) {
     return out;
 }
 
-std::string page(std::string_view title, std::string_view body) {
-    return "<html><head><title>" + std::string(title) + "</title></head><body>" + std::string(body) + "</body></html>";
-}
-
 // The most text one feedback may carry.
 constexpr size_t kFeedbackLimit = 10000;
 
 void answerPage(httplib::Response& response, std::string_view title, std::string_view body, int status = 200) {
     response.status = status;
-    response.set_content(page(title, body), "text/html; charset=utf-8");
+    response.set_content(
+        WebPages::styledPage(title, "<h3 class=\"kv-head\">" + std::string(title) + "</h3>" + std::string(body)),
+        "text/html; charset=utf-8");
 }
 
 std::string param(const httplib::Request& request, const char* key) {
@@ -319,11 +319,37 @@ void WebHost::authorize(const httplib::Request& request, httplib::Response& resp
     }
     const std::string grantLink =
         std::string(oauth2 ? kGrantPath : kOldGrantPath) + "?" + httplib::detail::params_to_query_str(carried);
-    // The two links lead the page, on its first and third lines.
+    // What the application asks for, one line a scope; a scope the site has no words for shows as named.
+    static const std::map<std::string, std::string, std::less<>> kScopeTexts{
+        {"read_user", "获取你的个人信息"},      {"status", "读取和发表你的状态"},
+        {"publish_feed", "分享内容至凯沃网"},   {"read_photo", "查看你的相册和照片"},
+        {"send_message", "以你的名义发送消息"}, {"follow_app", "成为该应用的关注者"}};
+    std::string scopes;
+    std::string scope = param(request, "scope");
+    for (size_t blank; (blank = scope.find("%20")) != std::string::npos;) {
+        scope.replace(blank, 3, " ");
+    }
+    for (size_t at = 0; at < scope.size();) {
+        const size_t end = std::min(scope.find_first_of(" ,", at), scope.size());
+        if (end > at) {
+            const std::string name = scope.substr(at, end - at);
+            const auto known = kScopeTexts.find(name);
+            scopes += "<li>" + htmlEscaped(known == kScopeTexts.end() ? name : known->second) + "</li>";
+        }
+        at = end + 1;
+    }
+    const base::Value* member = world_.member(*uid);
+    const std::string name = member ? std::string((*member)["user_name"].asString().value_or("")) : std::string();
     answerPage(response, "授权",
-               "<a href=\"" + htmlEscaped(grantLink) + "\">授权</a><br><br><a href=\"" +
-                   htmlEscaped(param(request, "cancel_url")) + "\">取消</a><p>" + htmlEscaped(clientId) +
-                   " 请求使用你的凯沃网帐号</p>");
+               "<div class=\"kv-app\"><span class=\"kv-icon\">应</span><div><b>" + htmlEscaped(clientId) +
+                   "</b><br><span class=\"kv-desc\">请求使用你的凯沃网帐号</span></div></div>"
+                   "<div class=\"kv-form\"><p class=\"kv-desc\">" +
+                   (name.empty() ? std::string() : "将以 " + htmlEscaped(name) + " 的身份授权，") +
+                   "授权后该应用可以：</p><ul class=\"kv-steps\">" +
+                   (scopes.empty() ? std::string("<li>获取你的公开信息</li>") : scopes) +
+                   "</ul><a id=\"grant\" class=\"kv-button\" href=\"" + htmlEscaped(grantLink) +
+                   "\">授权</a><a id=\"cancel\" class=\"kv-button kv-plain\" href=\"" +
+                   htmlEscaped(param(request, "cancel_url")) + "\">取消</a></div>");
 }
 
 void WebHost::grant(const httplib::Request& request, httplib::Response& response, bool oauth2) {

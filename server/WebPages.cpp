@@ -321,6 +321,10 @@ std::string WebPages::bindMobilePage(std::string_view uid, std::string_view noti
             "<button type=\"submit\">绑定</button></form>");
 }
 
+std::string WebPages::styledPage(std::string_view title, std::string_view body) {
+    return styledDocument(title, body);
+}
+
 std::string WebPages::bindMobileDone(std::string_view mobile) {
     return styledDocument("绑定手机号", heading("绑定手机号") + "<p class=\"kv-item\">已绑定手机号 " +
                                             std::string(mobile) + "，以后可用手机号登录</p>");

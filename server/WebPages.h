@@ -43,6 +43,8 @@ struct WebPages {
     // answer once bound.
     static std::string bindMobilePage(std::string_view uid, std::string_view notice = {});
     static std::string bindMobileDone(std::string_view mobile);
+    // A page of the site in its style sheets (the client serves them in the skin of the moment).
+    static std::string styledPage(std::string_view title, std::string_view body);
 };
 
 } // namespace server

@@ -23,7 +23,6 @@
 #include "platform/base/Keychain.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/UrlOpener.h"
-#include "platform/gfx/Font.h"
 #include "platform/net/CookieStore.h"
 #include "platform/net/Reachability.h"
 #include "platform/net/TrustSettings.h"
@@ -31,9 +30,11 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/web/UrlCache.h"
+#include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -161,11 +162,22 @@ protected:
         input().tap(view.convertPointTo(point, nullptr));
         runUntilIdle();
     }
-    // The authorise page's links: "授权" on its first line of text, "取消" on its third (the default face at 14
-    // points, below a small top margin).
-    static double linkY(int line) { return 6 + (line + 0.5) * gfx::Font::systemFont(14).lineHeight(); }
-    void tapGrantLink(const KNAuthorizeViewController2& screen) { tapAt(*screen.authorizeWebview(), {20, linkY(0)}); }
-    void tapCancelLink(const KNAuthorizeViewController2& screen) { tapAt(*screen.authorizeWebview(), {20, linkY(2)}); }
+    // The authorise page's buttons, tapped where the page laid them out.
+    void tapInPage(const KNAuthorizeViewController2& screen, const std::string& id) {
+        web::WebView& page = *screen.authorizeWebview();
+        const std::string at = page.stringByEvaluatingJavaScriptFromString(
+            "(function (e) { if (!e) return ''; var r = e.getBoundingClientRect();"
+            " return (r.left + r.width / 2) + ' ' + (r.top + window.scrollY + r.height / 2); })"
+            "(document.getElementById('" +
+            id + "'))");
+        double x = 0;
+        double y = 0;
+        ASSERT_EQ(std::sscanf(at.c_str(), "%lf %lf", &x, &y), 2) << "the page has #" << id;
+        input().tap(page.pageView()->convertPointTo({x, y}, nullptr));
+        runUntilIdle();
+    }
+    void tapGrantLink(const KNAuthorizeViewController2& screen) { tapInPage(screen, "grant"); }
+    void tapCancelLink(const KNAuthorizeViewController2& screen) { tapInPage(screen, "cancel"); }
     void type(const std::string& text) {
         ui::Keyboard::shared().typeText(text);
         runUntilIdle();
@@ -387,13 +399,14 @@ TEST_F(KNAuthorizeViewController2Test, WebSignInIsTriedFourTimesThenTheFormShows
 TEST_F(KNAuthorizeViewController2Test, AuthorisePageFailureShowsTheErrorPanelAndTryAgainLoadsIt) {
     storeAccount(kAuthorizingAccount, kAuthorizingPassword);
     signedInOnTheWeb();
-    // Twice: libcurl sends a request again once when a reused connection drops it.
-    webHost.dropNext(server::WebHost::kAuthorizePath, 2);
+    // Every time until the panel shows: the engine sends a request again when a reused connection drops it.
+    webHost.dropNext(server::WebHost::kAuthorizePath, server::WebHost::kForever);
     const auto screen = open(request("2.0"));
     ASSERT_TRUE(runUntil([&] { return frontPanel(*screen) == screen->authorizeErrorView(); }));
     EXPECT_EQ(screen->process(), KNAuthorizeViewController2::kProcessAuthorizeRequested);
     EXPECT_EQ(screen->errorLabel()->text(), "授权失败，请再试一次");
     writePicture(*window, "authorize_error");
+    webHost.clearFaults();
     const uint64_t asked = webHost.requestCount(std::string(server::WebHost::kAuthorizePath));
 
     // The touch alone, without running the loop: the page's answer reaches the screen only through the loop,

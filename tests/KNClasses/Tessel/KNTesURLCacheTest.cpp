@@ -10,7 +10,12 @@
 
 #include "KCCommon/KCMainUser.h"
 
+#include "platform/web/UrlCache.h"
+#include "platform/web/WebView.h"
+
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -99,6 +104,29 @@ TEST_F(KNTesURLCacheTest, NightModeAnswersTheNightSheetAndDownloadsItsAddress) {
     EXPECT_EQ(body(second), "body{color:#777}");
     EXPECT_EQ(second->response.expectedContentLength, 16);
     EXPECT_EQ(cache->currentMemoryUsage(), memoryBefore + 16);
+}
+
+TEST_F(KNTesURLCacheTest, ASitePageFollowsTheNightSkin) {
+    // The site's host is one the cache keeps.
+    serverList(R"(["127.0.0.1"])");
+    const auto previous = web::UrlCache::shared();
+    web::UrlCache::setShared(cache);
+    host.setPage("/css/min.client.skin.css", "body{background:#fff}");
+    host.setPage("/styled", "<html><head><link rel='stylesheet' href='/css/min.client.skin.css'></head>"
+                            "<body><p class='kv-item'>夜间模式</p></body></html>");
+    // The day sheet leaves the page's own ground; the night one darkens it.
+    for (const auto& [night, ground] : {std::pair{false, "rgba(0, 0, 0, 0)"}, std::pair{true, "rgb(28, 28, 28)"}}) {
+        KCMainUser::getInstance()->setIsUINightMode(night);
+        const auto page = web::WebView::create({0, 0, 320, 480});
+        window->addSubview(page);
+        page->loadRequest({.url = host.url("/styled?night=" + std::to_string(night))});
+        ASSERT_TRUE(runUntil([&] { return !page->isLoading(); }));
+        EXPECT_EQ(page->stringByEvaluatingJavaScriptFromString("getComputedStyle(document.body).backgroundColor"),
+                  ground)
+            << (night ? "night" : "day");
+        page->removeFromSuperview();
+    }
+    web::UrlCache::setShared(previous);
 }
 
 TEST_F(KNTesURLCacheTest, DayModeUsesTheNightAddressesOwnCopyElseTheBundledDaySheet) {
