@@ -46,12 +46,29 @@ double residentMiB(int pid) {
     return 0;
 }
 
+double threads() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Threads:")) {
+            return std::stod(line.substr(8));
+        }
+    }
+    return 0;
+}
+
 double webKitMiB() {
     double total = 0;
     for (const int pid : web::WebEngine::shared().helperProcesses()) {
         total += residentMiB(pid);
     }
     return total;
+}
+
+// Lets the loop run for a while, as the program's own loop runs between a person's taps.
+void idle(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    base::RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() >= until; }, seconds + 1);
 }
 
 // Opens the page in a new view; seconds until its first picture.
@@ -65,15 +82,18 @@ double openPage(std::shared_ptr<web::WebView>& view) {
 
 void BM_PageOpenCold(benchmark::State& state) {
     const double programBefore = residentMiB(0);
-    const double webKitBefore = webKitMiB();
+    const double threadsBefore = threads();
+    const double webKitProcessesBefore = static_cast<double>(web::WebEngine::shared().helperProcesses().size());
     std::shared_ptr<web::WebView> view;
     for (auto _ : state) {
         state.SetIterationTime(openPage(view));
     }
     state.counters["program_MiB_no_page"] = programBefore;
-    state.counters["webkit_MiB_no_page"] = webKitBefore;
+    state.counters["threads_no_page"] = threadsBefore;
+    state.counters["webkit_processes_no_page"] = webKitProcessesBefore;
     state.counters["program_MiB_page"] = residentMiB(0);
     state.counters["webkit_MiB_page"] = webKitMiB();
+    state.counters["threads_page"] = threads();
     if (!view->pagePicture()) {
         state.SkipWithError(("no page shown: " + web::WebEngine::shared().startError()).c_str());
     }
@@ -81,13 +101,20 @@ void BM_PageOpenCold(benchmark::State& state) {
 // Once: only the process's first page is cold.
 BENCHMARK(BM_PageOpenCold)->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
+// A page one tap away: WebKit warmed ahead (as once the feed shows), and a person's second or more between taps.
 void BM_PageOpenWarm(benchmark::State& state) {
-    std::shared_ptr<web::WebView> kept;
-    openPage(kept); // WebKit up, as once the feed has shown
+    web::WebEngine::shared().prewarm();
+    idle(2);
     for (auto _ : state) {
         std::shared_ptr<web::WebView> view;
         state.SetIterationTime(openPage(view));
+        state.PauseTiming();
+        view.reset();
+        idle(1.5);
+        state.ResumeTiming();
     }
+    std::shared_ptr<web::WebView> shown;
+    openPage(shown);
     state.counters["program_MiB_page"] = residentMiB(0);
     state.counters["webkit_MiB_page"] = webKitMiB();
 }
