@@ -14,7 +14,7 @@
 
 namespace {
 
-// The server's code of a full special-focus list, whose text the key-value store may give.
+// The error code the server answers when the special-focus list is full; the alert shows its message.
 constexpr int32_t kFocusListFullCode = 20505;
 
 } // namespace
