@@ -94,9 +94,9 @@ void KNNewsFeedItemOps::blockFriend(const KNNFeedItemPtr& item) {
             request->setOnError(base::bindWeak(&ops, [](KNNewsFeedItemOps& shown, const KCError& error) {
                 shown.screen_.showSimpleHUD(error.titleForError(), kBlockResultSeconds);
             }));
-            request->sendQuery(
-                base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()}, {"uid", base::Value(uid)}},
-                "friends/banfriend");
+            request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+                                                {"uids", base::Value(std::to_string(uid))}},
+                               "friends/banfriend");
         }));
     alert->show();
 }

@@ -309,11 +309,11 @@ void FeedOpsApi::registerIn(ApiRouter& router) {
                [likes](ApiCall& call) { return changeLike(*likes, call, false); });
     router.add("like/getUsers", ApiRouter::Access::Session, [likes](ApiCall& call) { return likeUsers(*likes, call); });
 
-    // Hiding a friend's feeds: the member names the friend by uid.
+    // Hiding a friend's feeds: the member names the friend under "uids".
     router.add("friends/banfriend", ApiRouter::Access::Session, [](ApiCall& call) {
-        const auto id = call.id("uids") ? call.id("uids") : call.id("uid");
+        const auto id = call.id("uids");
         if (!id) {
-            return errorReply(ApiError::MissingParameter, "缺少参数 uid");
+            return errorReply(ApiError::MissingParameter, "缺少参数 uids");
         }
         FriendRelationsApi::hideFeeds(call, *id);
         return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});

@@ -474,7 +474,7 @@ TEST_F(KNNewsFeedNativeViewControllerTest, BlockingAFriendAsksFirstAndTheFirstBu
     const size_t before = callsOf("friends/banfriend");
     confirm->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     waitForCall("friends/banfriend", before);
-    EXPECT_EQ(sent("friends/banfriend", "uid"), "200000002");
+    EXPECT_EQ(sent("friends/banfriend", "uids"), "200000002");
     const auto answer = [&] {
         for (const auto& child : screen->view()->subviews()) {
             if (const auto hud = std::dynamic_pointer_cast<ui::HUD>(child)) {
