@@ -30,10 +30,19 @@ int64_t birthdayUserId(const base::Value& entry) {
 std::vector<device::LocalNotification> KNFriendLocalNotificationManager::notificationsFor(const base::Value& entry) {
     const std::string birthday = NSDictionaryKNAdditions::stringForKey(entry, "birthday", "");
     const base::Date now = base::Date::now();
-    const auto date = base::Date::parse(std::to_string(now.components().year) + "年" + birthday + " 09:00:00",
-                                        "yyyy年M月d日 HH:mm:ss");
+    const auto on = [&birthday](int year) {
+        return base::Date::parse(std::to_string(year) + "年" + birthday + " 09:00:00", "yyyy年M月d日 HH:mm:ss");
+    };
+    auto date = on(now.components().year);
     if (birthday.empty() || !date) {
         return {};
+    }
+    // In late December a friend born early in January has the birthday of next year coming, not this year's gone.
+    if (*date < now) {
+        if (const auto next = on(now.components().year + 1);
+            next && next->timeIntervalSince(now) < now.timeIntervalSince(*date)) {
+            date = next;
+        }
     }
     const std::string name = NSDictionaryKNAdditions::stringForKey(entry, "user_name", "");
     const base::Value userInfo(base::Dictionary{

@@ -266,6 +266,29 @@ TEST_F(BirthdayNotificationsTest, OnTheDayAndThreeDaysBeforeNeverInThePast) {
     }
 }
 
+TEST_F(BirthdayNotificationsTest, AtTheYearsEndTheBirthdaysOfEarlyJanuaryAreNextYears) {
+    constexpr double kDec30At8 = 1419897600; // 2014-12-30 08:00 in Shanghai
+    clock().setNow(kDec30At8);
+    const double nine = kDec30At8 + 3600;
+    struct Case {
+        const char* day;
+        std::vector<double> fires;
+    };
+    const Case cases[] = {
+        {"1月2日", {nine + 3 * 86400, nine}},
+        {"1月1日", {nine + 2 * 86400}},
+        {"12月31日", {nine + 86400}},
+        {"12月28日", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> fires;
+        for (const auto& notice : KNFriendLocalNotificationManager::notificationsFor(birthday(7, "李娜", c.day))) {
+            fires.push_back(notice.fireDate.value_or(0));
+        }
+        EXPECT_EQ(fires, c.fires) << c.day;
+    }
+}
+
 TEST_F(BirthdayNotificationsTest, OnlyFollowedFriendsAreRemindedAndARunReplacesTheLastOnes) {
     ui::Application::shared().scheduleLocalNotification({.fireDate = kMay13At8 + 60, .userInfo = kind(0)});
     ui::Application::shared().scheduleLocalNotification({.fireDate = kMay13At8 + 60, .userInfo = kind(1)});
