@@ -177,19 +177,20 @@ uint64_t KCMessageListRequest::fetchesEnded() {
 
 void KCMessageListRequest::start() {
     const auto startTime = Store::getLastMessageTimestamp();
+    const int64_t sentFrom = Store::lastMessageNID();
     base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
                             {"sub_types", base::Value(subTypes())},
                             {"type", base::Value(1)},
                             {"page_size", base::Value(static_cast<int64_t>(kMaxListCount))},
                             {"start_time", base::Value(startTime.value_or(""))},
-                            {"start_nid", base::Value(Store::lastMessageNID())}};
+                            {"start_nid", base::Value(sentFrom)}};
     auto assistant = KCGeneralRequestAssistant::requestAssistant();
-    assistant->setOnCompletion([self = shared_from_this()](const base::Value& reply) {
+    assistant->setOnCompletion([self = shared_from_this(), sentFrom](const base::Value& reply) {
         self->finished();
         const auto pushType = takePushType();
         if (reply.isDictionary()) {
-            filingQueue().async([reply, pushType] {
-                processReply(reply, pushType);
+            filingQueue().async([reply, pushType, sentFrom] {
+                processReply(reply, pushType, sentFrom);
                 ++endedFetches;
             });
         } else {
@@ -213,7 +214,8 @@ void KCMessageListRequest::finished() {
     }
 }
 
-void KCMessageListRequest::processReply(const base::Value& reply, const std::optional<std::string>& pushType) {
+void KCMessageListRequest::processReply(const base::Value& reply, const std::optional<std::string>& pushType,
+                                        std::optional<int64_t> sentFrom) {
     const base::Value& list = reply["news_list"];
     if (!list.isArray() || list.asArray().empty()) {
         return;
@@ -223,11 +225,16 @@ void KCMessageListRequest::processReply(const base::Value& reply, const std::opt
     base::Array tips;
     base::Array groupNotices;
     base::Array changed;
-    // A fetch that overlapped an earlier one was answered from the same start: what that one filed already is
-    // not filed twice.
+    // A fetch that overlapped an earlier one was answered from the same start: what that one filed since (the
+    // ids above the start up to the newest stored now) is not filed twice. An entry the server sends again under
+    // an id at or below the start is news all the same.
     const int64_t filedUpTo = Store::lastMessageNID();
+    const int64_t start = sentFrom.value_or(filedUpTo);
     for (const base::Value& entry : list.asArray()) {
-        if (!entry.isDictionary() || (filedUpTo > 0 && newestIdOf(entry["id"]) <= filedUpTo)) {
+        if (!entry.isDictionary()) {
+            continue;
+        }
+        if (const int64_t id = newestIdOf(entry["id"]); id > start && id <= filedUpTo) {
             continue;
         }
         base::Value record = entry;

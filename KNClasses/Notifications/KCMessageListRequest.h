@@ -39,9 +39,11 @@ public:
     // The birthday list unless it was fetched today.
     void requestBirthdayReminder();
 
-    // Files a "news/newsList" reply as an answer does; pushType is the launch's push type at that moment.
-    // On the filing queue; for tests and the benchmark.
-    static void processReply(const base::Value& reply, const std::optional<std::string>& pushType);
+    // Files a "news/newsList" reply as an answer does; pushType is the launch's push type at that moment, and
+    // sentFrom the newest id stored when the fetch was sent (by default the newest stored now). On the filing
+    // queue; for tests and the benchmark.
+    static void processReply(const base::Value& reply, const std::optional<std::string>& pushType,
+                             std::optional<int64_t> sentFrom = std::nullopt);
     // Location-group notices: chat presences, the stored list, their removal on the server, red dot 0 and a
     // sound. Any thread.
     static void handleLBSGroupMessage(const base::Array& notices);

@@ -65,8 +65,10 @@ protected:
     }
 
     // Files the reply as an answer would and waits for the stores.
-    static void file(const base::Value& answer, std::optional<std::string> pushType = std::nullopt) {
-        KCMessageListRequest::filingQueue().sync([&] { KCMessageListRequest::processReply(answer, pushType); });
+    static void file(const base::Value& answer, std::optional<std::string> pushType = std::nullopt,
+                     std::optional<int64_t> sentFrom = std::nullopt) {
+        KCMessageListRequest::filingQueue().sync(
+            [&] { KCMessageListRequest::processReply(answer, pushType, sentFrom); });
         Store::drainBackgroundWorkForTesting();
     }
 
@@ -238,6 +240,37 @@ TEST_F(NoticeFilingTest, TheNewestIdIsComparedAsANumber) {
                 entry({{"id", base::Value("100")}, {"type", base::Value(16)}, {"source_id", base::Value(3)}})}));
     EXPECT_EQ(Store::lastMessageNID(), 100);
     EXPECT_EQ(Store::getLastMessageTimestamp(), std::optional<std::string>("1765000000000"));
+}
+
+TEST_F(NoticeFilingTest, OnlyWhatAnOverlappingFetchFiledIsLeftOut) {
+    // A fetch sent from id 10 is answered after another one, sent from the same id, filed up to 20.
+    Store::saveLastMessageNID(base::Value(20));
+    struct Case {
+        int64_t id;
+        bool filed;
+    };
+    const Case cases[] = {
+        {15, false},             // the other fetch filed it
+        {20, false}, {21, true}, // newer than anything filed
+        {10, true},              // sent again under an id the fetch started from
+        {4, true},
+    };
+    base::Array list;
+    for (const Case& c : cases) {
+        list.push_back(entry({{"id", base::Value(c.id)}, {"type", base::Value(16)}, {"source_id", base::Value(c.id)}}));
+    }
+    file(reply(list), std::nullopt, int64_t{10});
+    std::set<int64_t> filed;
+    for (const base::Value& record : Store::getReplyMessageList().asArray()) {
+        filed.insert(record["source_id"].asInt64().value_or(0));
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(filed.contains(c.id), c.filed) << c.id;
+    }
+    EXPECT_EQ(Store::lastMessageNID(), 21);
+    // Filed outside a fetch, nothing counts as filed by another: an entry at or below the newest stored is kept.
+    file(reply({entry({{"id", base::Value(7)}, {"type", base::Value(18)}, {"source_id", base::Value(77)}})}));
+    EXPECT_EQ(Store::getReplyMessageList()[0]["source_id"], base::Value(77));
 }
 
 TEST_F(NoticeFilingTest, AMessagePushLaunchAddsNoRedDotsAndPostsNoRefresh) {
