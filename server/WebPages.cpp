@@ -199,7 +199,7 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
             }
         }
     }
-    static const std::array<std::pair<std::string_view, Page>, 12> pages{{
+    static const std::array<std::pair<std::string_view, Page>, 15> pages{{
         {"/feed",
          {"新鲜事", document("新鲜事", list({"王小明 分享了一张照片：西湖的傍晚", "李华 发表了日志《周末去爬山》",
                                              "张伟 更新了状态：新学期开始啦"}))}},
@@ -230,6 +230,11 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
                              "<textarea name=\"content\" rows=\"6\" maxlength=\"500\" "
                              "placeholder=\"你的意见和建议\"></textarea>"
                              "<button type=\"submit\">提交</button></form>")}},
+        // The pages of the network's own notices.
+        {"/tips/543", {"通知", document("通知", list({"你的照片被推荐到首页", "快去看看大家的评论吧"}))}},
+        {"/tips/651",
+         {"新学期活动", document("新学期活动", list({"新学期活动开始报名啦", "报名截止：9月15日", "立即报名"}))}},
+        {"/tips/657", {"校园周报", document("校园周报", list({"你有一份新的校园周报", "本周热门：迎新晚会"}))}},
         {"/apps/download",
          {"应用下载", styledDocument("应用下载", heading("应用下载") + rows({{"凯沃相机", "拍下身边的美好"},
                                                                              {"凯沃阅读", "随时随地读好书"}}))}},
@@ -241,6 +246,10 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
     }
     if (path.starts_with("/page/")) {
         return publicPage(path.substr(std::string_view("/page/").size()));
+    }
+    // The store's review page of an application: /app/<id>/review.
+    if (path.starts_with("/app/") && path.ends_with("/review")) {
+        return Page{"给我们评分", document("给我们评分", list({"凯沃网", "社交 · 免费", "★★★★★", "写评论"}))};
     }
     // A mini-site's sub-pages.
     if (path.starts_with("/site/1/")) {

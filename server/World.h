@@ -73,6 +73,8 @@ public:
     // Every status of the world by id.
     const std::map<uint64_t, base::Value>& statuses() const { return statuses_; }
     const base::Value* share(uint64_t id) const;
+    // Every share of the world by id.
+    const std::map<uint64_t, base::Value>& shares() const { return shares_; }
 
     // A public page: the id lies in [600000000, 700000000); a member above 2^32 never counts as one.
     static bool isPage(uint64_t id);

@@ -46,9 +46,9 @@ base::Value albumPhotosHomeAlbum(int64_t albumId, int64_t& owner) {
 }
 
 base::Value albumPhotosDrawn(int64_t albumId, int64_t owner, const std::string& albumName, int64_t index) {
-    const std::string id = std::to_string(albumId * 100 + index);
+    const std::string id = std::to_string(AlbumPhotosApi::drawnPhotoId(albumId, index));
     base::Value photo;
-    photo.set("id", albumId * 100 + index);
+    photo.set("id", AlbumPhotosApi::drawnPhotoId(albumId, index));
     photo.set("user_id", owner);
     photo.set("album_id", albumId);
     photo.set("album_name", albumName);
@@ -58,6 +58,8 @@ base::Value albumPhotosDrawn(int64_t albumId, int64_t owner, const std::string& 
     photo.set("img_large_width", int64_t{640});
     photo.set("img_large_height", int64_t{480});
     photo.set("caption", albumName + " " + std::to_string(index + 1));
+    // Uploaded an hour apart, the first on the day the world's albums were made.
+    photo.set("time", int64_t{1355100000000} + index * 3600000);
     photo.set("comment_count", int64_t{0});
     // Friends have looked at the album's photos a while.
     photo.set("view_count", 12 + index * 3);
@@ -260,7 +262,14 @@ std::optional<base::Value> AlbumPhotosApi::photoOfAlbum(ApiCall& call, const bas
     }
     for (const base::Value& photo : photos) {
         if (photo["id"].asInt64() == pid) {
-            return call.state.expandHosts(photo);
+            // A photo alone names its owner, as the feed world's photos do.
+            base::Value named = photo;
+            const auto owner = static_cast<uint64_t>(photo["user_id"].asInt64().value_or(0));
+            if (const base::Value* member = call.state.world().member(owner); member && !named.contains("user_name")) {
+                named.set("user_name", (*member)["user_name"]);
+                named.set("head_url", (*member)["head_url"]);
+            }
+            return call.state.expandHosts(named);
         }
     }
     return std::nullopt;
@@ -287,6 +296,20 @@ base::Value AlbumPhotosApi::aroundPage(ApiCall& call, const base::Value& worldPh
     base::Value reply = albumPhotosPage(call, photos, albumName, (index + pageSize - 1) / pageSize, albumId);
     reply.set("index", index);
     return call.state.expandHosts(std::move(reply));
+}
+
+base::Value AlbumPhotosApi::homeAlbum(int64_t albumId) {
+    int64_t owner = 0;
+    return albumPhotosHomeAlbum(albumId, owner);
+}
+
+base::Value AlbumPhotosApi::firstOpenAlbum(uint64_t uid) {
+    for (const base::Value& album : albumPhotosHomeWorld()["albums"][std::to_string(uid)].asArray()) {
+        if (!album["password"].isString() && album["size"].asInt64().value_or(0) > 0) {
+            return album;
+        }
+    }
+    return {};
 }
 
 base::Value AlbumPhotosApi::newestPhotos(ApiCall& call) {

@@ -29,6 +29,12 @@ struct AlbumPhotosApi {
     // here, the newest first, then the albums of the home world, the first album's first; none of an album that
     // a password protects.
     static base::Value newestPhotos(ApiCall& call);
+    // The first album of the member's home that no password protects and that holds photos; null for none.
+    static base::Value firstOpenAlbum(uint64_t uid);
+    // The album of a member's home by its id; null for none.
+    static base::Value homeAlbum(int64_t albumId);
+    // The id of a photo of that album drawn at `index` (from 0).
+    static int64_t drawnPhotoId(int64_t albumId, int64_t index) { return albumId * 100 + index; }
     // The album a member's multi-photo uploads go to when they name none (the phone's album, type 1), and its
     // photos once their closing call came, oldest first.
     static int64_t mobileAlbumId(uint64_t uid) { return kMobileAlbums + static_cast<int64_t>(uid); }

@@ -247,9 +247,29 @@ base::Value getFeedsByIds(ApiCall& call) {
     return reply;
 }
 
+// A blog of the feed world, else one of its author's home (the notices name those too), with its author.
 base::Value getBlog(ApiCall& call) {
-    const base::Value* blog = objectById("blogs", "id", idParam(call, "id"));
-    return blog ? *blog : feedNotFound();
+    if (const base::Value* blog = objectById("blogs", "id", idParam(call, "id"))) {
+        return *blog;
+    }
+    const int64_t author = idParam(call, "user_id");
+    for (const base::Value& entry : World::builtInJson("home.json")["blogs"][std::to_string(author)].asArray()) {
+        if (entry["id"].asInt64() != idParam(call, "id")) {
+            continue;
+        }
+        base::Value blog = entry;
+        blog.set("user_id", author);
+        if (const base::Value* member = call.state.world().member(static_cast<uint64_t>(author))) {
+            blog.set("user_name", (*member)["user_name"]);
+            blog.set("head_url", call.state.expandHosts((*member)["head_url"]));
+        }
+        blog.set("like",
+                 base::Value(base::Dictionary{{"gid", base::Value("blog_" + std::to_string(*entry["id"].asInt64()))},
+                                              {"is_like", base::Value(int64_t{0})},
+                                              {"like_count", base::Value(int64_t{0})}}));
+        return blog;
+    }
+    return feedNotFound();
 }
 
 base::Value getPhoto(ApiCall& call) {
@@ -281,7 +301,30 @@ base::Value getPhotosWithChildId(ApiCall& call) {
     const int64_t albumId = idParam(call, "aid");
     const base::Value* album = objectById("child_albums", "id", albumId);
     if (!album) {
-        return feedNotFound();
+        // An album of a member's home: its page of photos, and the album as the child album.
+        base::Value reply = AlbumPhotosApi::albumPage(call, FeedApi::feedWorld()["objects"]["photos"]);
+        if (reply.contains("error_code")) {
+            return reply["error_code"].asInt64() == int64_t{20003} ? reply : feedNotFound();
+        }
+        const base::Value home = AlbumPhotosApi::homeAlbum(albumId);
+        // Its photos name their owner, as the feed world's do.
+        base::Array photos;
+        for (base::Value photo : reply["photo_list"].asArray()) {
+            const auto owner = static_cast<uint64_t>(photo["user_id"].asInt64().value_or(0));
+            if (const base::Value* member = call.state.world().member(owner); member && !photo.contains("user_name")) {
+                photo.set("user_name", (*member)["user_name"]);
+                photo.set("head_url", call.state.expandHosts((*member)["head_url"]));
+            }
+            photos.push_back(std::move(photo));
+        }
+        reply.set("photo_list", base::Value(std::move(photos)));
+        base::Value child(base::Dictionary{{"id", base::Value(albumId)},
+                                           {"title", home["name"]},
+                                           {"description", base::Value("")},
+                                           {"upload_time", base::Value(int64_t{1355100000000})}});
+        child.set("like", reply["like"]);
+        reply.set("child_album", std::move(child));
+        return reply;
     }
     const int64_t page = pageParam(call, "page", 1);
     const int64_t pageSize = pageParam(call, "page_size", 9);

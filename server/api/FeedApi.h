@@ -6,7 +6,8 @@
 // the next page, and a third page whose feed_list is no array.
 //
 // The single objects of the comment screen: "feed/getByIds" (feeds of the list and ones reachable only by id,
-// some protected by a password or private), "blog/get", "photos/get" by pid, "photos/getPhotosWithChildId",
+// some protected by a password or private), "blog/get" (the feed world's blogs, then those of the author's home),
+// "photos/get" by pid, "photos/getPhotosWithChildId" (a child album, else an album of a member's home),
 // "place/getCheckinComments" (with_pci), "place/getEvaluationComments" (with_evaluation) and
 // "place/getPoiCollectionFlow". An unknown id answers 20105.
 //

@@ -2,6 +2,8 @@
 
 #include "server/ApiError.h"
 #include "server/ServerState.h"
+#include "server/api/AlbumPhotosApi.h"
+#include "server/api/FeedApi.h"
 
 #include "platform/base/Date.h"
 #include "platform/base/ResetRegistry.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace server {
@@ -217,6 +220,93 @@ void NoticeApi::addNotice(uint64_t member, base::Value entry) {
     notices.byMember[member].push_back(std::move(entry));
 }
 
+namespace {
+
+// A comment of the world's seeded comment lists.
+struct SeededComment {
+    std::string object; // "status|<id>|<owner>", "photos|pid<id>|<owner>" ...
+    uint64_t from = 0;
+    std::string content;
+};
+
+std::vector<SeededComment> seededComments() {
+    std::vector<SeededComment> comments;
+    for (const base::Value& entry : World::builtInJson("feed_comments.json")["objects"].asArray()) {
+        const std::string object(entry["object"].asString().value_or(""));
+        for (const base::Value& comment : entry["comments"].asArray()) {
+            comments.push_back({object, static_cast<uint64_t>(comment["user_id"].asInt64().value_or(0)),
+                                std::string(comment["content"].asString().value_or(""))});
+        }
+    }
+    return comments;
+}
+
+// The newest comment a friend of the member left on the object; nothing when none did.
+std::optional<SeededComment> friendsComment(const std::vector<SeededComment>& comments, const std::string& object,
+                                            const std::vector<uint64_t>& friends) {
+    std::optional<SeededComment> newest;
+    for (const SeededComment& comment : comments) {
+        if (comment.object == object && std::ranges::find(friends, comment.from) != friends.end()) {
+            newest = comment;
+        }
+    }
+    return newest;
+}
+
+// The member's first photo: one of the feed world, else the first of an open album of the home.
+std::optional<int64_t> firstPhotoOf(uint64_t member) {
+    for (const base::Value& photo : FeedApi::feedWorld()["objects"]["photos"].asArray()) {
+        if (photo["user_id"].asInt64() == static_cast<int64_t>(member)) {
+            return photo["id"].asInt64();
+        }
+    }
+    const base::Value album = AlbumPhotosApi::firstOpenAlbum(member);
+    if (!album.isDictionary()) {
+        return std::nullopt;
+    }
+    return AlbumPhotosApi::drawnPhotoId(album["id"].asInt64().value_or(0), 0);
+}
+
+// The member's first album: a child album of the feed world, else an open album of the home; id and name.
+std::optional<std::pair<int64_t, std::string>> firstAlbumOf(uint64_t member) {
+    for (const base::Value& album : FeedApi::feedWorld()["objects"]["child_albums"].asArray()) {
+        if (album["uid"].asInt64() == static_cast<int64_t>(member)) {
+            return std::pair{album["id"].asInt64().value_or(0), std::string(album["title"].asString().value_or(""))};
+        }
+    }
+    const base::Value album = AlbumPhotosApi::firstOpenAlbum(member);
+    if (!album.isDictionary()) {
+        return std::nullopt;
+    }
+    return std::pair{album["id"].asInt64().value_or(0), std::string(album["name"].asString().value_or(""))};
+}
+
+// The member's first blog, of the feed world or the home: id and title.
+std::optional<std::pair<int64_t, std::string>> firstBlogOf(uint64_t member) {
+    for (const base::Value& blog : FeedApi::feedWorld()["objects"]["blogs"].asArray()) {
+        if (blog["user_id"].asInt64() == static_cast<int64_t>(member)) {
+            return std::pair{blog["id"].asInt64().value_or(0), std::string(blog["title"].asString().value_or(""))};
+        }
+    }
+    for (const base::Value& blog : World::builtInJson("home.json")["blogs"][std::to_string(member)].asArray()) {
+        return std::pair{blog["id"].asInt64().value_or(0), std::string(blog["title"].asString().value_or(""))};
+    }
+    return std::nullopt;
+}
+
+// The member's first share of a blog: id and title.
+std::optional<std::pair<int64_t, std::string>> firstSharedBlogOf(const World& world, uint64_t member) {
+    for (const auto& [id, share] : world.shares()) {
+        const int64_t type = share["type"].asInt64().value_or(0);
+        if (share["uid"].asInt64() == static_cast<int64_t>(member) && (type == 1 || type == 20)) {
+            return std::pair{static_cast<int64_t>(id), std::string(share["title"].asString().value_or(""))};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 base::Array NoticeApi::worldNotices(const ServerState& state, uint64_t member) {
     const World& world = state.world();
     std::vector<uint64_t> friends = world.friendsOf(member);
@@ -239,45 +329,95 @@ base::Array NoticeApi::worldNotices(const ServerState& state, uint64_t member) {
         if (!fields.contains("source_id")) {
             fields.set("source_id", base::Value(900000 + next));
         }
-        fields.set("owner_id", base::Value(static_cast<int64_t>(member)));
+        if (!fields.contains("owner_id")) {
+            fields.set("owner_id", base::Value(static_cast<int64_t>(member)));
+        }
         ++next;
         notices.push_back(base::Value(std::move(fields)));
     };
     const uint64_t first = friends[0];
     const uint64_t second = friends.size() > 1 ? friends[1] : first;
-    // The reply is about the member's first status, so that opening it finds the status and its comments.
-    base::Dictionary reply{{"prefix", base::Value("回复了你的状态")},
-                           {"title", base::Value("周末一起去爬山吧")},
-                           {"owner_name", base::Value(nameOf(state, member))}};
+    // Every notice names what exists here: the member's own status, photo, blog, album and shared blog, and the
+    // friend's comment on it that the notice reports, so that opening one shows the comment.
+    const std::vector<SeededComment> comments = seededComments();
+    const auto commented = [&](int64_t type, std::string_view family, std::string_view idPrefix, int64_t id,
+                               std::string prefix, base::Dictionary fields = {}) {
+        const std::string object =
+            std::string(family) + "|" + std::string(idPrefix) + std::to_string(id) + "|" + std::to_string(member);
+        const auto comment = friendsComment(comments, object, friends);
+        if (!comment) {
+            return;
+        }
+        fields.set("prefix", base::Value(std::move(prefix)));
+        fields.set("title", base::Value(comment->content));
+        fields.set("source_id", base::Value(id));
+        add(type, comment->from, std::move(fields));
+    };
     for (const auto& [id, status] : world.statuses()) {
         if (status["uid"].asInt64() == static_cast<int64_t>(member)) {
-            reply.set("source_id", base::Value(static_cast<int64_t>(id)));
+            commented(16, "status", "", static_cast<int64_t>(id), "回复了你的状态",
+                      {{"owner_name", base::Value(nameOf(state, member))}});
             break;
         }
     }
-    add(16, first, std::move(reply));
-    add(18, second, {{"prefix", base::Value("评论了你的照片")}, {"title", base::Value("拍得真好看")}});
-    add(17, first,
-        {{"prefix", base::Value("评论了你的日志")},
-         {"sufix", base::Value("《期末复习计划》")},
-         {"title", base::Value("写得很用心")}});
-    add(300001, second, {{"prefix", base::Value("赞了你的相册")}, {"title", base::Value("毕业旅行")}});
-    add(400001, first, {{"prefix", base::Value("赞了你分享的日志")}, {"title", base::Value("如何高效学习")}});
-    add(170, second,
-        {{"prefix", base::Value("在照片中提到了你")}, {"title", base::Value("@" + nameOf(state, member))}});
-    add(100001, first, {{"prefix", base::Value("评论了你分享的日志")}, {"title", base::Value("同感")}});
-    add(543, first,
-        {{"prefix", base::Value("凯沃小助手")},
-         {"title", base::Value("你的照片被推荐到首页")},
-         {"url_3g", base::Value("{web}/tips/543")}});
+    const auto photo = firstPhotoOf(member);
+    if (photo) {
+        commented(18, "photos", "pid", *photo, "评论了你的照片");
+    }
+    if (const auto blog = firstBlogOf(member)) {
+        commented(17, "blog", "", blog->first, "评论了你的日志", {{"sufix", base::Value("《" + blog->second + "》")}});
+    }
+    if (const auto album = firstAlbumOf(member)) {
+        add(300001, second,
+            {{"prefix", base::Value("赞了你的相册")},
+             {"title", base::Value(album->second)},
+             {"source_id", base::Value(album->first)}});
+    }
+    const auto sharedBlog = firstSharedBlogOf(world, member);
+    if (sharedBlog) {
+        add(400001, first,
+            {{"prefix", base::Value("赞了你分享的日志")},
+             {"title", base::Value(sharedBlog->second)},
+             {"source_id", base::Value(sharedBlog->first)}});
+    }
+    // A friend mentioned the member in a comment on a photo of someone else's.
+    const std::string mention = "@" + nameOf(state, member) + "(" + std::to_string(member) + ")";
+    for (const SeededComment& comment : comments) {
+        const auto parts = base::text::split(comment.object, "|");
+        if (parts.size() != 3 || parts[0] != "photos" || !parts[1].starts_with("pid") ||
+            comment.content.find(mention) == std::string::npos ||
+            std::ranges::find(friends, comment.from) == friends.end()) {
+            continue;
+        }
+        // The notice names the member as people read it, without the id the comment carries.
+        std::string title = comment.content;
+        title.replace(title.find(mention), mention.size(), "@" + nameOf(state, member));
+        add(170, comment.from,
+            {{"prefix", base::Value("在照片中提到了你")},
+             {"title", base::Value(title)},
+             {"source_id", base::Value(base::text::longLongValue(parts[1].substr(3)))},
+             {"owner_id", base::Value(base::text::longLongValue(parts[2]))}});
+        break;
+    }
+    if (sharedBlog) {
+        commented(100001, "share", "", sharedBlog->first, "评论了你分享的日志");
+    }
+    // The notices with a page: the member's photo on the front page, and two of the network's own.
+    if (photo) {
+        add(543, first,
+            {{"prefix", base::Value("凯沃小助手")},
+             {"title", base::Value("你的照片被推荐到首页")},
+             {"photo_id", base::Value(*photo)},
+             {"url_3g", base::Value("{site}/tips/543")}});
+    }
     add(651, second,
         {{"prefix", base::Value("凯沃小助手")},
          {"title", base::Value("新学期活动开始报名啦")},
-         {"url_3g", base::Value("{web}/tips/651")}});
+         {"url_3g", base::Value("{site}/tips/651")}});
     add(657, first,
         {{"prefix", base::Value("凯沃小助手")},
          {"title", base::Value("你有一份新的校园周报")},
-         {"url_3g", base::Value("{web}/tips/657")}});
+         {"url_3g", base::Value("{site}/tips/657")}});
     // Requests of people who are not the member's friends: one of the world, the others from outside it. The
     // client does not ask for 36 (a request it hears of by push), so that one is never listed.
     const std::string defaultHead = state.expandHosts(std::string_view("{img}/head/default_head.jpg"));

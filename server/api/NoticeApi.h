@@ -6,9 +6,13 @@
 // by ",", "news/removeNewsBySourceId"), the people the member may know ("news/getMayKnows", 30 of them in
 // pages) and ignoring every friend request ("friends/denyAll").
 //
-// Every member has the same kinds of notices from the world's members: replies, mentions, shares, likes,
-// notices with a page (543, 651, 657), friend requests (36, 256, 581) and location-group notices (661, 663,
-// with id arrays). A removed notice is no longer listed. A test adds notices of its own with addNotice.
+// Every member has the same kinds of notices from the world's members, each about something the world holds: a
+// friend's reply to the member's status, comments on the member's photo, blog and shared blog (the friend's newest
+// comment on it in feed_comments.json, which opening it shows), likes of the member's album and shared blog, a
+// friend's mention of the member in a comment on someone's photo, notices with a page of the web host (543 about
+// the member's photo, 651, 657), friend requests (36, 256, 581) and location-group notices (661, 663, with id
+// arrays). A kind the member has nothing for is left out. A removed notice is no longer listed. A test adds
+// notices of its own with addNotice.
 
 #include "server/ApiRouter.h"
 

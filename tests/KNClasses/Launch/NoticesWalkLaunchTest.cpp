@@ -87,7 +87,8 @@ TEST_F(NoticesWalkLaunchTest, SignInReadTheNoticesAcceptAFriendOpenAChatPushAndT
     int badges = 0;
     for (size_t tab = 0; tab < bar.badgeCells().size(); ++tab) {
         const auto& badge = bar.badgeCells()[tab];
-        if (!badge->superview() || !badge->label()->superview()) {
+        // A count or the birthday's picture.
+        if (!badge->superview() || (!badge->label()->superview() && !badge->picture())) {
             continue;
         }
         ++badges;
@@ -124,8 +125,9 @@ TEST_F(NoticesWalkLaunchTest, SignInReadTheNoticesAcceptAFriendOpenAChatPushAndT
     ASSERT_TRUE(within(5, [&] { return content()->topViewController() != centre; }));
     EXPECT_TRUE(KNControllerFactory::isKindOfClass(content()->topViewController().get(), "KNNCommentListController"));
     EXPECT_TRUE(soon([&] { return server.log().forMethod("news/readNewsBySourceId").size() > readsBefore; }));
-    EXPECT_TRUE(soon([&] { return textsOf(content()->topViewController()->view()).find("2条评论") != std::string::npos; }))
-        << textsOf(content()->topViewController()->view());
+    EXPECT_TRUE(soon([&] {
+        return textsOf(content()->topViewController()->view()).find("3条评论") != std::string::npos;
+    })) << textsOf(content()->topViewController()->view());
     advanceBy(1);
     look("walk_reply_target");
     content()->popToViewController(centre, false);

@@ -73,7 +73,7 @@ TEST_F(FeedOpsStandInTest, AWrittenCommentShowsInTheNextRead) {
 
     const auto read = call("status/getComments", {{"id", "3000000000101"}, {"owner_id", "200000001"}});
     const auto& list = read->reply["comment_list"];
-    EXPECT_EQ(read->reply["count"].asInt64(), 3);
+    EXPECT_EQ(read->reply["count"].asInt64(), 4);
     EXPECT_EQ(list[0]["id"].asInt64(), id);
     EXPECT_EQ(list[0]["content"].asString(), "我也想去");
     EXPECT_EQ(list[0]["user_name"].asString(), "王小明");

@@ -27,6 +27,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/gfx/TextMeasure.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/PanGestureRecognizer.h"
 
@@ -285,6 +286,14 @@ TEST_F(MessageCentreTest, RequestsAreAcceptedIntoTheFriendsAndSuggestionsPage) {
     ASSERT_EQ(centre->tableView()->numberOfSections(), 2);
     EXPECT_EQ(centre->tableView()->numberOfRowsInSection(1), 26);
     writePicture(*window, "message_centre_friends");
+    // "加为好友" keeps a margin inside its button; the row's area still holds it.
+    const auto suggestion = itemCell(*centre, 1, 0);
+    ASSERT_TRUE(suggestion && suggestion->actionButton());
+    const auto& add = *suggestion->actionButton();
+    ASSERT_EQ(add.titleForState(ui::ControlStateNormal), "加为好友");
+    EXPECT_GE(add.frame().width(), gfx::TextMeasure::sizeOfLine("加为好友", add.titleLabel()->font()).width +
+                                       2 * KNMessageNotifyTableItemCell::kTitleMargin);
+    EXPECT_LE(add.frame().maxX(), 232);
 
     const auto row = itemCell(*centre, 0, 0);
     ASSERT_TRUE(row && row->actionButton());
@@ -339,7 +348,8 @@ TEST_F(MessageCentreTest, ASwipedNoticeIsDeletedHereAndAtTheServer) {
     tap(*row->deleteButton());
     ASSERT_TRUE(runUntil([&] { return callsOf("news/removeNewsBySourceId") > 0; }));
     settle();
-    EXPECT_EQ(server.lastRequest("news/readNewsBySourceId")->params.value("source_id"), "900007");
+    EXPECT_EQ(server.lastRequest("news/readNewsBySourceId")->params.value("source_id"), "5000000000101")
+        << "the member's shared blog";
     EXPECT_EQ(Store::getReplyMessageList().size(), 4u);
     EXPECT_EQ(centre->notifyModel()->data().size(), 4u);
 }

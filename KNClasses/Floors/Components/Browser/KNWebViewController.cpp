@@ -139,7 +139,16 @@ void KNWebViewController::refreshWeb() {
 }
 
 void KNWebViewController::backButtonClicked() {
-    if (const auto navigation = navigationController()) {
-        navigation->popViewControllerAnimated(true);
+    const auto navigation = navigationController();
+    if (!navigation) {
+        return;
     }
+    // The page alone in a navigation presented over the program (a notice's page): back closes it.
+    if (navigation->viewControllers().size() == 1) {
+        if (const auto presenting = navigation->presentingViewController()) {
+            presenting->dismissModalViewControllerAnimated(true);
+            return;
+        }
+    }
+    navigation->popViewControllerAnimated(true);
 }
