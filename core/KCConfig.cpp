@@ -42,6 +42,7 @@ constexpr HostSetting kHostSettings[] = {
     {"shortLink", "KELVOR_SHORT_LINK_HOST"},
     {"login", "KELVOR_LOGIN_HOST"},
     {"oauth", "KELVOR_OAUTH_HOST"},
+    {"store", "KELVOR_STORE_HOST"},
 };
 
 constexpr uint16_t kDefaultChatPort = 25553;
@@ -103,6 +104,10 @@ std::string KCConfig::urlOn(std::string_view host, std::string_view pathAndQuery
         bare.remove_suffix(1);
     }
     return (hasScheme ? std::string() : std::string("http://")) + std::string(bare) + std::string(pathAndQuery);
+}
+
+std::string KCConfig::storeReviewURL() const {
+    return urlForHost("store", "/app/" + appStoreId_ + "/review");
 }
 
 std::string KCConfig::urlForHost(std::string_view name, std::string_view pathAndQuery) {

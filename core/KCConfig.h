@@ -22,6 +22,7 @@
 //   KELVOR_SHORT_LINK_HOST  the host of short links in texts, "shortLink"
 //   KELVOR_LOGIN_HOST       the web sign-in pages of single sign-on, "login"
 //   KELVOR_OAUTH_HOST       the authorise pages that give access tokens, "oauth"
+//   KELVOR_STORE_HOST       the application store's web pages (this client's review page), "store"
 // A host may carry its scheme ("https://host:port"); one without speaks plain http.
 // The hybrid pages' default host comes from their own settings (KELVOR_TESSEL_HOST, see TesselSettings).
 //
@@ -59,6 +60,8 @@ public:
 
     const std::string& appStoreId() const { return appStoreId_; }
     void setAppStoreId(std::string value) { appStoreId_ = std::move(value); }
+    // The store's page where members review this client, a web page the desktop's browser opens.
+    std::string storeReviewURL() const;
     const std::string& appBundleID() const { return appBundleID_; }
     void setAppBundleID(std::string value) { appBundleID_ = std::move(value); }
     const std::string& appId() const { return appId_; }

@@ -363,6 +363,7 @@ std::vector<std::pair<std::string, std::string>> StandInServer::clientEnvironmen
         {"KELVOR_ACCOUNT_SECURITY_HOST", hostOf(Endpoint::Web)},
         {"KELVOR_EMOTICON_HOST", host_ + ":" + std::to_string(emoticon_->port())},
         {"KELVOR_APP_CENTER_HOST", hostOf(Endpoint::Web)},
+        {"KELVOR_STORE_HOST", hostOf(Endpoint::Web)},
         {"KELVOR_SHAKE_HOST", hostOf(Endpoint::Shake)},
         {"KELVOR_PUSH_HOST", hostOf(Endpoint::Push)}};
     // The mobile site is the web host under another name: the client tells the mobile site's pages by their

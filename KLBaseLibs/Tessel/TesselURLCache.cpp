@@ -479,6 +479,19 @@ size_t TesselURLCache::cachedFilesCanDeleteCount() const {
     return count;
 }
 
+uint64_t TesselURLCache::cachedFilesCanDeleteSize() const {
+    uint64_t bytes = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(cachePath_, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        std::error_code unknown;
+        if (it->is_regular_file(unknown)) {
+            bytes += it->file_size(unknown);
+        }
+    }
+    return bytes;
+}
+
 // --- Trimming
 
 template <class T>

@@ -100,6 +100,9 @@ public:
     size_t cachedFilesCount() const;
     // Entries in the folder, the map file included.
     size_t cachedFilesCanDeleteCount() const;
+    // The bytes those entries take on disk: what emptying the folder frees, the pictures the image cache keeps
+    // here included, which the map does not know.
+    uint64_t cachedFilesCanDeleteSize() const;
 
     void clearDiskUsageToSize(uint64_t target);
     void clearMemoryUsageToSize(uint64_t target);

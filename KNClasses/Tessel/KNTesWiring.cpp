@@ -42,7 +42,8 @@ public:
     uint64_t deletableCacheFileCount() override {
         return TesselURLCache::sharedURLCache()->cachedFilesCanDeleteCount();
     }
-    uint64_t deletableCacheBytes() override { return TesselURLCache::sharedURLCache()->currentDiskUsage(); }
+    // What the clearing frees: every file of the folder, the image cache's pictures among them.
+    uint64_t deletableCacheBytes() override { return TesselURLCache::sharedURLCache()->cachedFilesCanDeleteSize(); }
     void warmPages() override { web::WebEngine::shared().prewarm(); }
     void clearPageAndVoiceCaches(const std::function<void(uint64_t handled)>& handled) override {
         TesselURLCache::sharedURLCache()->removeAllCachesWithShowingCount([&handled](size_t count) {

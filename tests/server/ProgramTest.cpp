@@ -73,7 +73,7 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
              {"api_url", "chat_port", "web_url", "emoticon_url", "KELVOR_WEB_HOST", "KELVOR_ACCOUNT_SECURITY_HOST",
               "KELVOR_TESSEL_HOST", "KELVOR_EMOTICON_HOST", "KELVOR_APP_CENTER_HOST", "KELVOR_MOBILE_WEB_HOST",
               "KELVOR_DIAGNOSIS_HOST", "KELVOR_API_HOST", "KELVOR_CHAT_PORT", "KELVOR_SHAKE_HOST", "push_url",
-              "KELVOR_PUSH_HOST"}) {
+              "KELVOR_PUSH_HOST", "KELVOR_STORE_HOST"}) {
             if (!printed.contains(name)) {
                 return true;
             }
@@ -95,6 +95,7 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
              {"KELVOR_TESSEL_HOST", webHost},
              {"KELVOR_EMOTICON_HOST", emoticonHost},
              {"KELVOR_APP_CENTER_HOST", webHost},
+             {"KELVOR_STORE_HOST", webHost},
              {"KELVOR_MOBILE_WEB_HOST", "localhost:" + std::to_string(web)},
              {"KELVOR_DIAGNOSIS_HOST", "localhost:" + std::to_string(web)},
              {"KELVOR_API_HOST", printed["api_url"].substr(7, printed["api_url"].size() - 7 - 4)},
@@ -111,6 +112,7 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
     EXPECT_NE(http.get(printed["web_url"] + "/").status, 0);
     EXPECT_EQ(http.get(printed["emoticon_url"] + "/getcodeurl/ios/abc").status, 200);
     EXPECT_EQ(http.get(printed["push_url"] + "/push/" + std::string(64, 'a') + "?wait=0").status, 200);
+    EXPECT_EQ(http.get(printed["web_url"] + "/app/591823046/review").status, 200) << "the store's review page";
     EXPECT_EQ(program.signalAndWait(SIGTERM), 0);
 }
 

@@ -240,7 +240,7 @@ void KCStartup::dealUpdateInfo(const base::Value& reply) {
     }
     std::function<void()> done;
     if (type == 3) {
-        done = [] { openURL(std::string(kStoreReviewURL) + KCConfig::globalConfig()->appStoreId()); };
+        done = [] { openURL(KCConfig::globalConfig()->storeReviewURL()); };
     } else {
         done = [url = NSDictionaryKNAdditions::stringForKey(reply, "url", "")] { openURL(url); };
     }

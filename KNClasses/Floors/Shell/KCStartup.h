@@ -55,8 +55,6 @@ public:
     static constexpr double kFriendsListInterval = 86400;
     // The pause of a type-0 chain before locating, so that the launch itself stays quick.
     static constexpr double kPreLocateDelay = 4.0;
-    // Opened by an update offer of type 3, followed by the store's id of the client (KCConfig::appStoreId).
-    static constexpr std::string_view kStoreReviewURL = "kelvorstore://review?id=";
 
     explicit KCStartup(base::PassKey<KCStartup>);
     static std::shared_ptr<KCStartup> create();

@@ -279,7 +279,7 @@ public:
     virtual std::shared_ptr<TesselURLCache> makePageCache() { return nullptr; }
     // Files of the page cache and the voice cache that may be deleted.
     virtual uint64_t deletableCacheFileCount() { return 0; }
-    // Bytes those files take.
+    // Bytes those files take on disk: what clearing them frees.
     virtual uint64_t deletableCacheBytes() { return 0; }
     // Clears the page cache, then the voice cache's disk (any thread); `handled` (may be empty) hears the running
     // count of files gone, 1, 2 ..., page files first, on the clearing thread.

@@ -376,13 +376,13 @@ TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreenOrDoesItsWork) {
     tapOn(*features->startButton());
     ASSERT_TRUE(within(5, [] { return !KNNavigation::appRootNavController()->presentedViewController(); }));
     EXPECT_EQ(content()->topViewController(), settings);
-    // Rating hands the store's review page to the store application of the phone.
-    device::UrlOpener::registerScheme("kelvorstore");
+    // Rating opens the store's review page of the client, a web page, in the desktop's browser.
     settings->didSelectRowAtIndexPath(*settings->settingTableView(), ui::IndexPath::forRow(3, 7));
     advanceBy(1);
     const auto opened = device::UrlOpener::opened();
     ASSERT_FALSE(opened.empty());
-    EXPECT_TRUE(opened.back().starts_with(KCStartup::kStoreReviewURL)) << opened.back();
+    EXPECT_EQ(opened.back(), KCConfig::globalConfig()->storeReviewURL());
+    EXPECT_TRUE(device::UrlOpener::isWebLink(opened.back())) << opened.back();
 
     const auto rowOnScreen = [&](int section, int row) {
         settings->settingTableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(row, section),

@@ -5,11 +5,15 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
+#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Tessel/KNTesWiring.h"
+
 #include "KLBaseLibs/KLServerKVSource.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 
 #include "KCCommon/KCMainUser.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/web/UrlCache.h"
 #include "platform/web/WebView.h"
 
@@ -41,6 +45,24 @@ protected:
 
     std::shared_ptr<KNTesURLCache> cache;
 };
+
+TEST_F(KNTesURLCacheTest, ClearingTheCachesCountsEveryFileItFrees) {
+    // The image cache keeps its pictures in the page cache's folder without the map: they are freed too.
+    KNTesWiring::install();
+    TesselURLCache::setSharedURLCache(cache);
+    ASSERT_TRUE(cache->saveData(base::Bytes(100, 'p'), "http://m.kelvor.com/page"));
+    const auto picture = std::filesystem::path(cache->cachePath()) / "0123456789abcdef0123456789abcdef";
+    ASSERT_TRUE(base::AtomicFile::write(picture, std::string(5000, 'j')));
+    const auto pages = KSShellPages::get();
+    EXPECT_EQ(pages->deletableCacheFileCount(), 2u);
+    EXPECT_EQ(pages->deletableCacheBytes(), 5100u);
+    std::vector<uint64_t> handled;
+    pages->clearPageAndVoiceCaches([&handled](uint64_t count) { handled.push_back(count); });
+    EXPECT_EQ(handled, (std::vector<uint64_t>{1, 2}));
+    EXPECT_FALSE(std::filesystem::exists(picture));
+    TesselURLCache::setSharedURLCache(nullptr);
+    KSShellPages::install(nullptr);
+}
 
 TEST_F(KNTesURLCacheTest, KeepsOnlyHostsInAWhiteListedDomain) {
     serverList(std::nullopt);

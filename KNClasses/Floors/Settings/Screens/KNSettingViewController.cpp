@@ -183,6 +183,7 @@ void KNSettingViewController::loadView() {
              base::bindWeak(this, [](KNSettingViewController& screen, ui::BarButtonItem&) { screen.choiceDone(); }))});
     pickerBackgroundView_->addSubview(toolbar);
     timeSettingPicker_ = ui::PickerView::create({0, 46, 320, 300});
+    timeSettingPicker_->setShowsSelectionIndicator(true);
     pickerListener_ = std::make_shared<KNSettingPickerListener>(self);
     timeSettingPicker_->setDataSource(std::weak_ptr<ui::PickerViewDataSource>(pickerListener_));
     timeSettingPicker_->setDelegate(std::weak_ptr<ui::PickerViewDelegate>(pickerListener_));
@@ -516,8 +517,7 @@ void KNSettingViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
     } else if (title == "意见反馈") {
         openScreen("KNFeedBackViewController");
     } else if (title == "给我们评分") {
-        ui::Application::shared().openURL(std::string(KCStartup::kStoreReviewURL) +
-                                          KCConfig::globalConfig()->appStoreId());
+        ui::Application::shared().openURL(KCConfig::globalConfig()->storeReviewURL());
     } else if (title == "关于凯沃") {
         openScreen(KNAboutKelVorViewController::kClassName,
                    base::Value(base::Dictionary{{"updateUrl", base::Value(updateUrl_)}}));

@@ -397,7 +397,6 @@ TEST_F(KCStartupTest, TheApplicationDelegateStartsTheContextsChain) {
 }
 
 TEST_F(KCStartupTest, AnUpdateOfferIsShownOnlyWhenItCanBeShownAndItsTagIsKept) {
-    device::UrlOpener::registerScheme("kelvorstore");
     const base::Value config(base::Dictionary{{"title", "新版本"}, {"leftKey", "更新"}, {"rightKey", "以后"}});
     auto reply = [&](base::Value type, base::Value configInfo) {
         base::Dictionary made{{"info", "更快"}, {"url", "http://example.test/get"}, {"lastTag", "t1"}};
@@ -416,7 +415,7 @@ TEST_F(KCStartupTest, AnUpdateOfferIsShownOnlyWhenItCanBeShownAndItsTagIsKept) {
         std::optional<std::string> cancelTitle;
         std::string opens;
     };
-    const std::string review = std::string(KCStartup::kStoreReviewURL) + KCConfig::globalConfig()->appStoreId();
+    const std::string review = KCConfig::globalConfig()->storeReviewURL();
     const Case cases[] = {
         {reply(base::Value(), config), false, false, std::nullopt, ""},
         {reply(2, base::Value()), false, false, std::nullopt, ""},
@@ -433,7 +432,6 @@ TEST_F(KCStartupTest, AnUpdateOfferIsShownOnlyWhenItCanBeShownAndItsTagIsKept) {
         lastTag.clear();
         alerts.clear();
         device::UrlOpener::reset();
-        device::UrlOpener::registerScheme("kelvorstore");
         startup()->dealUpdateInfo(c.reply);
         EXPECT_EQ(lastTag, c.tagKept ? "t1" : "");
         ASSERT_EQ(alerts.size(), c.shown ? 1u : 0u);

@@ -175,11 +175,15 @@ TEST_F(SettingScreenTest, InformationRowsOpenTheirPages) {
     EXPECT_EQ(device::UrlOpener::opened().back(), screen->updateUrl());
     navigation->popViewControllerAnimated(false);
 
-    // The store's application takes the review link.
-    device::UrlOpener::registerScheme("kelvorstore");
+    // The review page is the store's web page, which the desktop's browser opens.
+    setenv("KELVOR_STORE_HOST", "store.example.test", 1);
+    std::vector<std::string> browsed;
+    device::UrlOpener::setSystemOpener([&browsed](const std::string& url) { browsed.push_back(url); });
     screen->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(3, 7));
-    ASSERT_FALSE(device::UrlOpener::opened().empty());
-    EXPECT_EQ(device::UrlOpener::opened().back().rfind("kelvorstore://review?id=", 0), 0u);
+    unsetenv("KELVOR_STORE_HOST");
+    device::UrlOpener::setSystemOpener({});
+    EXPECT_EQ(browsed, std::vector<std::string>{"http://store.example.test/app/" +
+                                                KCConfig::globalConfig()->appStoreId() + "/review"});
 }
 
 TEST(KNAboutKelVorViewControllerTest, NoLinkNoButtonAndTheEditionLine) {
