@@ -110,6 +110,12 @@ base::Value KNGroupMainProfileViewController::profileParams() const {
 
 void KNGroupMainProfileViewController::loadView() {
     KNNavigationViewController::loadView();
+    // A request sent from the reason screen ends after that screen has gone: the button follows it here.
+    groupsChanged_ = base::NotificationCenter::defaultCenter().addObserver(
+        KNGroupManager::kRefreshMyGroupNotification,
+        base::bindWeak(this, [](KNGroupMainProfileViewController& page, const base::Notification&) {
+            page.updateActionButton();
+        }));
     auto& skin = *KCResManager::getInstance();
     view()->setBackgroundColor(skin.colorForKey("groupProfileBackgroundColor").value_or(gfx::Color::white(0.94)));
     setTitle(std::string(kTitle));
@@ -252,9 +258,7 @@ void KNGroupMainProfileViewController::createContentview() {
     userActionButton_->titleLabel()->setFont(
         gfx::Font::fontWithName("Heiti SC", 18).value_or(gfx::Font::systemFont(18)));
     userActionButton_->setTitleColor(gfx::Color::whiteColor());
-    userActionButton_->setTitle(std::string(eGroupProfileType_ <= kAdministrator ? kInviteTitle
-                                            : eGroupProfileType_ == kMember      ? kRecommendTitle
-                                                                                 : kJoinTitle));
+    updateActionButton();
     userActionButton_->setBackgroundImage(
         UIImageKNAdditions::middleStretchableImageWithKey("lbs_item_cell_blue_button"));
     userActionButton_->setBackgroundImage(
@@ -263,6 +267,21 @@ void KNGroupMainProfileViewController::createContentview() {
                                  [this](ui::Control&) { joinInviteRecommondButtonClicked(); });
     mainScrollview_->addSubview(userActionButton_);
     mainScrollview_->setContentSize(gfx::Size(320, userActionButton_->frame().maxY() + 11));
+}
+
+void KNGroupMainProfileViewController::updateActionButton() {
+    if (!userActionButton_) {
+        return;
+    }
+    // A request waiting for approval is not made twice.
+    const bool asked = eGroupProfileType_ == kOutsider && aGroupItem_ && aGroupItem_->groupType != 0 &&
+                       KNGroupManager::sharedInstance()->hasAskedToJoin(aGroupItem_->groupId);
+    userActionButton_->setTitle(std::string(eGroupProfileType_ <= kAdministrator ? kInviteTitle
+                                            : eGroupProfileType_ == kMember      ? kRecommendTitle
+                                            : asked                              ? kAskedTitle
+                                                                                 : kJoinTitle));
+    userActionButton_->setEnabled(!asked);
+    userActionButton_->setAlpha(asked ? 0.6 : 1.0);
 }
 
 void KNGroupMainProfileViewController::requestGroupMembers() {

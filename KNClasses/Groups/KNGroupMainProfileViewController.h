@@ -15,6 +15,7 @@
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
 #include "KNClasses/Groups/KNGroupNameController.h"
 
+#include "platform/base/NotificationCenter.h"
 #include "platform/base/Timer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HUD.h"
@@ -40,6 +41,8 @@ public:
     static constexpr std::string_view kInviteTitle = "邀请成员";
     static constexpr std::string_view kRecommendTitle = "推荐给好友";
     static constexpr std::string_view kJoinTitle = "申请加入";
+    // An outsider who asked a group that lets members in only once approved.
+    static constexpr std::string_view kAskedTitle = "已申请，等待批准";
     static constexpr std::string_view kJoinedText = "加入成功";
     static constexpr std::string_view kJoinFailedText = "加入失败";
     static constexpr std::string_view kRenamedText = "群名称修改成功";
@@ -110,6 +113,8 @@ private:
     // The page opened with an id alone sends that id.
     base::Value profileParams() const;
     void pushMemberList(int32_t type);
+    // The action button's title and state for the viewer.
+    void updateActionButton();
     // One "gpage" statistics record.
     static void record(std::string_view extra);
 
@@ -128,4 +133,5 @@ private:
     base::Timer reloadTimer_;
     std::shared_ptr<KNPickPhotoHelper> photoHelper_;
     std::shared_ptr<KNGroupMainProfileListener> listener_;
+    base::ObserverToken groupsChanged_;
 };

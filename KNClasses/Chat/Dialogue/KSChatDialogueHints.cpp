@@ -150,20 +150,21 @@ void KSChatDialogueHints::countReceivedForHint() {
     lastCheckpointTime_ = now;
 }
 
-void KSChatDialogueHints::groupLeft(const base::Notification& notification, bool handedOver) {
+bool KSChatDialogueHints::groupLeft(const base::Notification& notification, bool handedOver) {
     const auto group = notification.objectAs<KNGroupItem>();
     if (!group || !aGroupItem_ || !aGroupItem_->item || group->groupId != aGroupItem_->item->groupId) {
-        return;
+        return false;
     }
     if (!handedOver) {
         host_.resetDataSource();
-        return;
+        return true;
     }
     // The administrators changed: their hats and the tips follow the fresh profile.
     requestGroupProfile();
     if (const auto& table = host_.tableView()) {
         table->reloadData();
     }
+    return true;
 }
 
 void KSChatDialogueHints::tapped(KSChatMucDialogueTopHintView& view) {

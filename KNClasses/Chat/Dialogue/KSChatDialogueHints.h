@@ -65,7 +65,8 @@ public:
     void requestGroupProfile();
     void countReceivedForHint();
     // The member left the group (or handed it over): the list, or the hats and tips, follow.
-    void groupLeft(const base::Notification& notification, bool handedOver);
+    // Whether the notice is about this conversation's group.
+    bool groupLeft(const base::Notification& notification, bool handedOver);
     void tapped(KSChatMucDialogueTopHintView& view);
     // The picked picture as the group's new head.
     void uploadGroupHead(const gfx::ImagePtr& picked);

@@ -277,7 +277,11 @@ void KSChatMucDialogueViewController::viewDidLoad() {
     });
     observe(device::kUserDidTakeScreenshotNotification,
             [this](const base::Notification&) { pictures_->screenCaptured(); });
-    observe(kQuitGroupNotification, [this](const base::Notification& n) { hints_->groupLeft(n, false); });
+    observe(kQuitGroupNotification, [this](const base::Notification& n) {
+        if (hints_->groupLeft(n, false)) {
+            leaveNavigation();
+        }
+    });
     observe(kTransferGroupNotification, [this](const base::Notification& n) { hints_->groupLeft(n, true); });
     observe(base::kApplicationDidEnterBackgroundNotification,
             [this](const base::Notification&) { voice_->stopPlayingAudio(); });
@@ -286,6 +290,28 @@ void KSChatMucDialogueViewController::viewDidLoad() {
             onMain([](KSChatMucDialogueViewController& screen) { screen.resetDataSource(); });
         }
     });
+}
+
+void KSChatMucDialogueViewController::leaveNavigation() {
+    // The member left the group, and its session went with it: going back from the group's page or settings
+    // leads past this conversation, whose input could only send into a group the member is no longer in.
+    const auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    auto screens = navigation->viewControllers();
+    const auto found =
+        std::find_if(screens.begin(), screens.end(), [this](const auto& screen) { return screen.get() == this; });
+    if (found == screens.end() || screens.size() < 2) {
+        return;
+    }
+    if (screens.back().get() == this) {
+        navigation->popViewControllerAnimated(true);
+        return;
+    }
+    const auto keep = self();
+    screens.erase(found);
+    navigation->setViewControllers(std::move(screens), false);
 }
 
 void KSChatMucDialogueViewController::kelvorViewDidUnload() {

@@ -180,6 +180,8 @@ public:
 
 private:
     std::shared_ptr<KSChatMucDialogueViewController> self();
+    // Takes the conversation off its navigation stack.
+    void leaveNavigation();
     // The listeners, made once the screen is shared.
     void makeListeners();
     // Work for the list, moved to the main queue; nothing once the screen is gone.

@@ -19,7 +19,9 @@
 #include "KCCommon/SocketCenter/Socket/KSChatReports.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "platform/base/Json.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <algorithm>
 #include <set>
@@ -31,6 +33,19 @@ using Result = KNGroupManager::ResultCompletion;
 
 void postRefresh() {
     base::NotificationCenter::defaultCenter().post(KNGroupManager::kRefreshMyGroupNotification);
+}
+
+// The groups a member asked to join and that have not let them in yet, as "member:group"; the server says
+// nothing of them in a profile, so this run remembers them.
+std::set<std::string>& pendingApplications() {
+    static base::NoDestructor<std::set<std::string>> pending;
+    static const base::ResetRegistry::Registration reset("KNGroupManager::pendingApplications",
+                                                         [] { pending->clear(); });
+    return *pending;
+}
+
+std::string applicationKey(std::string_view groupId) {
+    return std::to_string(KCMainUser::getInstance()->userId().value_or(0)) + ":" + std::string(groupId);
 }
 
 void deleteGroupSession(const std::string& roomId) {
@@ -241,11 +256,16 @@ void KNGroupManager::apply2JoinGroup(const base::Value& params, const std::strin
     KNGroupNetworkCommon::requestToJoinGroup(query,
                                              onAccepted(std::move(completion), failed,
                                                         [groupId] {
+                                                            pendingApplications().insert(applicationKey(groupId));
                                                             deleteGroupSession(groupId);
                                                             postRefresh();
                                                             KSChatMucRooms::get()->queryRooms();
                                                         }),
                                              failWith(failed));
+}
+
+bool KNGroupManager::hasAskedToJoin(uint32_t groupId) const {
+    return pendingApplications().contains(applicationKey(std::to_string(groupId)));
 }
 
 void KNGroupManager::handleJoinGroupRequest(uint32_t, int64_t, bool, ResultCompletion, ResultCompletion failed) {
@@ -258,6 +278,8 @@ void KNGroupManager::leaveGroup(uint32_t groupId, ResultCompletion completion, R
     KNGroupNetworkCommon::leaveGroup(base::Dictionary{{"group_id", base::Value(groupId)}},
                                      onAccepted(std::move(completion), failed,
                                                 [groupId] {
+                                                    pendingApplications().erase(
+                                                        applicationKey(std::to_string(groupId)));
                                                     KSChatMucRooms::get()->queryRooms();
                                                     postRefresh();
                                                     deleteGroupSession(std::to_string(groupId));

@@ -81,6 +81,9 @@ public:
     // The parameters hold "groupid" and travel with the call; the group's chat session goes once accepted.
     void apply2JoinGroup(const base::Value& params, const std::string& reason, ResultCompletion completion,
                          ResultCompletion failed);
+    // Whether the signed-in member's request to join the group went through in this run (a group that lets
+    // members in at once counts too: its page shows the member anyway).
+    bool hasAskedToJoin(uint32_t groupId) const;
     // Not offered: fails at once.
     void handleJoinGroupRequest(uint32_t groupId, int64_t appliedUserId, bool isAccepted, ResultCompletion completion,
                                 ResultCompletion failed);

@@ -3,6 +3,7 @@
 
 #include "tests/KNClasses/Floors/GroupsShared/GroupsFixture.h"
 
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
 #include "KNClasses/Floors/GroupsShared/KNLBSGroupItemCell.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
@@ -148,6 +149,34 @@ TEST_F(GroupPageTest, AFrozenGroupShowsItsOverlayAndAGroupOfTypeZeroIsJoinedAtOn
     runUntilIdle();
     EXPECT_EQ(ReasonScreen::opened["groupId"].asString(), "7003");
     EXPECT_EQ(ReasonScreen::opened["applyType"].asInt64(), 1);
+}
+
+TEST_F(GroupPageTest, AfterAskingToJoinTheButtonWaitsForTheApproval) {
+    signInAs(200000002);
+    open(base::Value(base::Dictionary{{"groupid", 7003}}));
+    ASSERT_EQ(page->eGroupProfileType(), KNGroupMainProfileViewController::kOutsider);
+    page->userActionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    runUntilIdle();
+    ASSERT_EQ(ReasonScreen::opened["groupId"].asString(), "7003");
+    navigation->popToViewController(page, false);
+    // The reason screen sends the request once it has closed.
+    bool sent = false;
+    KNGroupManager::sharedInstance()->apply2JoinGroup(
+        base::Value(base::Dictionary{{"groupid", 7003}}), "我是李娜",
+        [&](const KNGroupResultCommonItem&) { sent = true; }, nullptr);
+    ASSERT_TRUE(settle([&] { return sent; }));
+    const auto title = [&] { return page->userActionButton()->titleForState(ui::ControlStateNormal).value_or(""); };
+    EXPECT_EQ(title(), KNGroupMainProfileViewController::kAskedTitle);
+    EXPECT_FALSE(page->userActionButton()->isEnabled());
+    writePicture(*window, "group_page_asked");
+    // The page opened again says the same; another member still may ask.
+    open(base::Value(base::Dictionary{{"groupid", 7003}}));
+    EXPECT_EQ(title(), KNGroupMainProfileViewController::kAskedTitle);
+    signInAs(4294967397);
+    open(base::Value(base::Dictionary{{"groupid", 7003}}));
+    if (page->eGroupProfileType() == KNGroupMainProfileViewController::kOutsider) {
+        EXPECT_EQ(title(), KNGroupMainProfileViewController::kJoinTitle);
+    }
 }
 
 TEST_F(GroupPageTest, TheOwnersRowsAndButtonOpenTheirScreens) {

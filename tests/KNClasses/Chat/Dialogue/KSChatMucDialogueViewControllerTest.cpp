@@ -1071,9 +1071,15 @@ TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupOffersItsTipsAndFollow
     base::NotificationCenter::defaultCenter().post(KSChatMucDialogueViewController::kTransferGroupNotification,
                                                    profile->item);
     EXPECT_EQ(asked, before + 1);
+    // Left from the group's page over the conversation: going back from the page leads past the conversation.
+    const auto list = KNBaseViewController::make<KNNavigationViewController>();
+    const auto page = KNBaseViewController::make<KNNavigationViewController>();
+    navigation->setViewControllers({list, screen, page}, false);
+    settle();
     base::NotificationCenter::defaultCenter().post(KSChatMucDialogueViewController::kQuitGroupNotification,
                                                    profile->item);
     EXPECT_NE(screen->dataSource(), source);
+    EXPECT_EQ(navigation->viewControllers(), (ui::NavigationController::Stack{list, page}));
     KSChatMucDialogueViewController::setGroupProfileLoader({});
 }
 
