@@ -739,12 +739,17 @@ SPECIAL.update({"albumInfoLabel": ("albumtab", (76, 23)), "albumIcon": ("whitegl
                 "album_label": ("albumtab", (76, 23)), "album_icon": ("whiteglyph:image-multiple", (12, 12)),
                 "album_folder": ("panel", (20, 20))})
 
+# The birthday tab's badge: a cake on the badge's own red bubble, as small as a count, so that it sits on the
+# bubble over the tab's corner and not over the title.
+SPECIAL["message_tabbar_pop_birth"] = ("whiteglyph:cake-variant", (13, 13))
+
 # The more button of a feed row: a glyph, not a panel.
 SPECIAL["news_feed_cell_title_add_icon"] = ("glyph", (20, 20))
 
 # The arrow at the end of a settings row (an own chat background, a school, the settings screen's and the photo
-# publisher's rows in place of the disclosure mark): a chevron, not a button nor a gear.
-GLYPHS[:0] = [(r"^btn_arrow|^system_setting_icon$", "chevron-right")]
+# publisher's rows in place of the disclosure mark, the group page's and the profile's rows, the message centre's
+# row of the notices): a chevron, not a button nor a gear, pointing to where the row leads.
+GLYPHS[:0] = [(r"^btn_arrow|^system_setting_icon$|^profile_arrow$|^tips_arrow_icon$", "chevron-right")]
 SPECIAL["system_setting_icon"] = ("glyph", (20, 20))
 SPECIAL["btn_arrow"] = ("glyph", (20, 20))
 SPECIAL["btn_arrow_select"] = ("glyph", (20, 20))

@@ -136,6 +136,15 @@ std::optional<std::string> originalOfResized(std::string_view path) {
     return std::string(path.substr(0, resized)) + "/" + name;
 }
 
+// A head picture's member: "/head/200000001_tiny.jpg" and "/head/200000001_main.jpg" are "/head/200000001".
+std::string headOf(const std::string& path) {
+    if (!path.starts_with("/head/")) {
+        return path;
+    }
+    const size_t size = path.rfind('_');
+    return size == std::string::npos || size < 6 ? path : path.substr(0, size);
+}
+
 } // namespace
 
 ImageHost::ImageHost(RequestLog& log) : log_(log) {}
@@ -266,8 +275,9 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
     }
     // Members' head photos look like portraits; their photos, albums' covers, groups', pages' and shops' pictures
     // like landscapes; every other picture keeps the pattern that shows a wrong row.
-    // A resized copy is the same picture: a member's head has one colour wherever it shows.
-    const uint32_t seed = PictureMaker::seedOf(originalOfResized(path).value_or(path));
+    // A resized copy is the same picture, and so is every size of a member's head ("_head", "_tiny", "_main",
+    // "_large"): a member's head has one colour wherever it shows.
+    const uint32_t seed = PictureMaker::seedOf(headOf(originalOfResized(path).value_or(path)));
     const auto under = [&path](std::string_view folder) { return path.starts_with(folder); };
     const IconLook* icon = iconFor(path);
     // A member's card code ("/qrcode/profile/<id>.png"): the card link the client draws, on the client's

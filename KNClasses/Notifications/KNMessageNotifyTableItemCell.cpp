@@ -215,8 +215,7 @@ void KNMessageNotifyTableItemCell::buildRequest(ui::View& detail, const KNMessag
     detail.addSubview(extra);
 
     const gfx::Rect area{112, 10, 120, 30};
-    const gfx::Rect buttonFrame{area.x() + area.width() - 60, area.y(), 60, area.height()};
-    auto button = ui::Button::create(buttonFrame);
+    auto button = ui::Button::create(gfx::Rect{area.maxX() - kButtonWidth, area.y(), kButtonWidth, area.height()});
     if (item.dealOver != 0) {
         button->setTitle(KNMessageNotifyTableItem::dealOverTitle(item.dealOver));
         button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_white_30"));
@@ -241,6 +240,18 @@ void KNMessageNotifyTableItemCell::buildRequest(ui::View& detail, const KNMessag
                           base::bindWeak(this, [accept](KNMessageNotifyTableItemCell& self, ui::Control&) {
                               accept ? self.acceptButtonAction() : self.recommdButtonAction();
                           }));
+    }
+    // The title keeps a margin inside its button (and the spinner its own room), right-aligned in the area.
+    const double inset = item.dealOver == 1 ? kSpinnerRoom : kTitleMargin;
+    const double width =
+        std::clamp(std::ceil(gfx::TextMeasure::sizeOfLine(button->titleForState(ui::ControlStateNormal).value_or(""),
+                                                          button->titleLabel()->font())
+                                 .width) +
+                       inset + kTitleMargin,
+                   kButtonWidth, area.width());
+    button->setFrame({area.maxX() - width, area.y(), width, area.height()});
+    if (item.dealOver == 1) {
+        button->setTitleEdgeInsets({0, kSpinnerRoom - kTitleMargin, 0, 0});
     }
     detail.addSubview(button);
 }

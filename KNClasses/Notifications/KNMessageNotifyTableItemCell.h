@@ -50,6 +50,10 @@ public:
     static constexpr double kSwipeWidth = 35;
     static constexpr double kDetailX = 50;
     static constexpr double kDetailWidth = 232;
+    // A request's button: at least this wide, its title kept this far from its edges, a spinner's room.
+    static constexpr double kButtonWidth = 60;
+    static constexpr double kTitleMargin = 10;
+    static constexpr double kSpinnerRoom = 22;
     // Tags of the detail view's parts that a swipe hides.
     static constexpr int kFirstLineTag = 1100;
     static constexpr int kExtraTag = 1101;

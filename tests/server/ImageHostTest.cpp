@@ -89,6 +89,12 @@ TEST_F(ImageHostTest, HeadPhotosShowAFigureOnTheMembersOwnColour) {
     const auto resized = decode("/head/p/m3w150h150q85lt_200000001_head.jpg?w=100&h=100");
     ASSERT_TRUE(resized);
     EXPECT_EQ(resized->pixel(5, 5), first->pixel(5, 5)) << "a resized copy is the same picture";
+    // The lists, the chats and the home ask for the member's head in its other sizes.
+    for (const std::string size : {"tiny", "main", "large"}) {
+        const auto other = decode("/head/200000001_" + size + ".jpg?w=100&h=100");
+        ASSERT_TRUE(other) << size;
+        EXPECT_EQ(other->pixel(5, 5), first->pixel(5, 5)) << size;
+    }
 
     // Posted photos, albums' covers, pages' heads and shops' pictures are landscapes: a sky above darker hills.
     for (const std::string target : {"/feed/1.jpg?w=120&h=90", "/photo/2.jpg?w=120&h=90", "/feed/3.jpg?w=120&h=90",
