@@ -279,9 +279,11 @@ int main(int argc, char** argv) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
         if (standIn) {
             connectStandIn(*standIn);
-            host.afterFirstFrame([&servingStandIn, &standIn, &standInCa] {
-                servingStandIn = serveStandIn(*standIn, standInCa);
-            });
+            host.afterFirstFrame(
+                [&servingStandIn, &standIn, &standInCa] { servingStandIn = serveStandIn(*standIn, standInCa); });
+        } else if (!device::AddressBook::file()) {
+            // Against another server the phone's own contacts are kept with the data, empty at first.
+            device::AddressBook::setFile(base::FileLocations::shared().root() / "address-book.vcf");
         }
         // The phone's pushes come over the channel the push host offers (the stand-in's, beside the client or not),
         // opened once the first frame shows, as its HTTP library costs time: whatever waited for this phone arrives.

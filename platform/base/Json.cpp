@@ -1,5 +1,6 @@
 #include "platform/base/Json.h"
 
+#include "platform/base/Base64.h"
 #include "platform/base/NoDestructor.h"
 
 #include <simdjson.h>
@@ -588,21 +589,8 @@ void writeString(std::string_view text, std::string& out) {
 }
 
 void writeBase64(const Bytes& bytes, std::string& out) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     out.push_back('"');
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t n = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-        const char quad[] = {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63],
-                             kAlphabet[n & 63]};
-        out.append(quad, 4);
-    }
-    if (const size_t rest = bytes.size() - i; rest > 0) {
-        const uint32_t n = bytes[i] << 16 | (rest == 2 ? bytes[i + 1] << 8 : 0);
-        const char quad[] = {kAlphabet[n >> 18], kAlphabet[(n >> 12) & 63], rest == 2 ? kAlphabet[(n >> 6) & 63] : '=',
-                             '='};
-        out.append(quad, 4);
-    }
+    base64::appendEncoded(bytes, out);
     out.push_back('"');
 }
 

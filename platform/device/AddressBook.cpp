@@ -1,12 +1,17 @@
 #include "platform/device/AddressBook.h"
 
+#include "platform/device/VCard.h"
+
 #include "platform/base/AtomicFile.h"
+#include "platform/base/Base64.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
+#include "platform/base/Text.h"
 #include "platform/base/Thread.h"
 
 #include <algorithm>
@@ -45,38 +50,6 @@ AddressBookState& addressBookState() {
     return *state;
 }
 
-// The JSON writer puts bytes down as Base64; a picture that does not decode is no picture.
-base::Bytes imageFromBase64(std::string_view text) {
-    base::Bytes bytes;
-    uint32_t buffer = 0;
-    int bits = 0;
-    for (const char c : text) {
-        int digit = -1;
-        if (c >= 'A' && c <= 'Z') {
-            digit = c - 'A';
-        } else if (c >= 'a' && c <= 'z') {
-            digit = c - 'a' + 26;
-        } else if (c >= '0' && c <= '9') {
-            digit = c - '0' + 52;
-        } else if (c == '+') {
-            digit = 62;
-        } else if (c == '/') {
-            digit = 63;
-        } else if (c == '=') {
-            break;
-        } else {
-            return {};
-        }
-        buffer = (buffer << 6) | static_cast<uint32_t>(digit);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<uint8_t>(buffer >> bits));
-        }
-    }
-    return bytes;
-}
-
 std::vector<AddressBookEntry> entriesOf(const base::Value& list) {
     std::vector<AddressBookEntry> entries;
     if (!list.isArray()) {
@@ -100,14 +73,34 @@ base::Value valueOf(const std::vector<AddressBookEntry>& entries) {
     return base::Value(std::move(list));
 }
 
+// A file named as contact programs name their exports keeps its people as vCards.
+bool isVCardFile(const std::filesystem::path& file) {
+    const std::string extension = base::text::toLower(file.extension().string());
+    return extension == ".vcf" || extension == ".vcard";
+}
+
 std::vector<AddressBookPerson> readPeople(const std::optional<std::filesystem::path>& file) {
     std::vector<AddressBookPerson> people;
     if (!file) {
         return people;
     }
+    std::error_code unknown;
+    if (isVCardFile(*file) && std::filesystem::file_size(*file, unknown) > VCard::kMaxBytes && !unknown) {
+        base::log(base::LogLevel::Warning, "address book " + file->string() + ": too large for a vCard file");
+        return people;
+    }
     const auto bytes = base::AtomicFile::read(*file);
     if (!bytes) {
         return people;
+    }
+    const std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (isVCardFile(*file) || VCard::looksLike(content)) {
+        auto cards = VCard::read(content);
+        if (!cards) {
+            base::log(base::LogLevel::Warning, "address book " + file->string() + ": " + cards.error());
+            return people;
+        }
+        return std::move(*cards);
     }
     const auto json = base::Json::read(std::span<const uint8_t>(*bytes));
     if (!json) {
@@ -126,6 +119,9 @@ std::vector<AddressBookPerson> readPeople(const std::optional<std::filesystem::p
 }
 
 bool writePeopleTo(const std::filesystem::path& file, const std::vector<AddressBookPerson>& people) {
+    if (isVCardFile(file)) {
+        return base::AtomicFile::write(file, VCard::write(people)).has_value();
+    }
     base::Array list;
     for (const auto& person : people) {
         list.push_back(person.toValue());
@@ -208,7 +204,8 @@ std::optional<AddressBookPerson> AddressBookPerson::fromValue(const base::Value&
     if (image.isBytes()) {
         person.image = image.asBytes();
     } else if (const auto text = image.asString()) {
-        person.image = imageFromBase64(*text);
+        // The JSON writer puts bytes down as Base64; a picture that does not decode is no picture.
+        person.image = base::base64::decode(*text).value_or(base::Bytes());
     }
     return person;
 }
@@ -368,7 +365,11 @@ uint32_t AddressBook::addPerson(AddressBookPerson person) {
 bool AddressBook::save() {
     const auto target = file();
     log().append("save " + std::to_string(people_.size()));
-    if (!target || !writePeopleTo(*target, people_)) {
+    if (!target) {
+        // A phone without contacts keeps nothing; a book with people and nowhere to keep them fails.
+        return people_.empty();
+    }
+    if (!writePeopleTo(*target, people_)) {
         return false;
     }
     changed_ = false;

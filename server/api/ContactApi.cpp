@@ -6,6 +6,7 @@
 
 #include "KCCommon/ContactUpload/KCContactScramble.h"
 
+#include "platform/base/Base64.h"
 #include "platform/base/Json.h"
 
 #include <algorithm>
@@ -19,40 +20,6 @@ namespace {
 // Far above any real address book.
 constexpr size_t kMaxUploadBytes = size_t(8) << 20;
 constexpr int64_t kSyncDate = 1355097600000;
-
-std::optional<base::Bytes> fromBase64(std::string_view text) {
-    base::Bytes bytes;
-    uint32_t buffer = 0;
-    int bits = 0;
-    size_t padding = 0;
-    for (const char c : text) {
-        int digit = -1;
-        if (c >= 'A' && c <= 'Z')
-            digit = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            digit = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            digit = c - '0' + 52;
-        else if (c == '+')
-            digit = 62;
-        else if (c == '/')
-            digit = 63;
-        else if (c == '=') {
-            ++padding;
-            continue;
-        } else if (c == '\n' || c == '\r')
-            continue;
-        if (digit < 0 || padding > 0)
-            return std::nullopt;
-        buffer = (buffer << 6) | static_cast<uint32_t>(digit);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<uint8_t>(buffer >> bits));
-        }
-    }
-    return bytes;
-}
 
 std::optional<std::string> inflateBounded(const base::Bytes& input) {
     z_stream stream{};
@@ -173,8 +140,9 @@ base::Value upload(ApiCall& call) {
     if (!json)
         return errorReply(ContactApi::kBadData, "通讯录数据错误");
     const base::Value& contacts = (*json)["contacts"];
-    if (!contacts.isArray() || contacts.asArray().empty())
-        return errorReply(ContactApi::kNoContacts, "通讯录中没有联系人");
+    // A phone without contacts uploads none: nobody is found.
+    if (!contacts.isArray())
+        return errorReply(ContactApi::kBadData, "通讯录数据错误");
     base::Array updated;
     std::set<uint64_t> found;
     for (const auto& contact : contacts.asArray()) {
@@ -306,7 +274,7 @@ base::Value needSync(ApiCall& call) {
 std::optional<base::Value> ContactApi::decodeUpload(std::string_view data) {
     if (data.empty() || data.size() > kMaxUploadBytes)
         return std::nullopt;
-    const auto scrambled = fromBase64(data);
+    const auto scrambled = base::base64::decode(data);
     if (!scrambled || scrambled->empty())
         return std::nullopt;
     const auto json = inflateBounded(KCContactScramble::apply(*scrambled));

@@ -20,7 +20,6 @@ namespace server {
 
 struct ContactApi {
     static constexpr int kBadData = 40171;
-    static constexpr int kNoContacts = 40172;
     // The upload's JSON; nothing for data that is not Base64 of a scrambled zlib stream of JSON (bounded).
     static std::optional<base::Value> decodeUpload(std::string_view data);
 

@@ -139,6 +139,18 @@ TEST_F(SyncTest, TheRecordKeepsEarlierSyncsAndRenamedContactsStayAlone) {
     EXPECT_EQ(stored(3).urls.size(), 1u);
 }
 
+TEST_F(SyncTest, AnEmptyAddressBookSyncsToNoOne) {
+    // A phone without contacts: no file, or a file with nobody in it.
+    for (const bool withFile : {false, true}) {
+        device::AddressBook::setFile(withFile ? std::optional(dir / "empty.vcf") : std::nullopt);
+        states = std::make_shared<SyncStates>();
+        const auto manager = sync(false);
+        EXPECT_EQ(manager->syncState(), KNSyncManager::kStateMatched) << withFile;
+        EXPECT_EQ(manager->updatedTotalNumber(), 0) << withFile;
+        EXPECT_EQ(states->descriptions.back(), "同步过程完成！") << withFile;
+    }
+}
+
 TEST_F(SyncTest, ABookThatCannotBeWrittenFailsAndInsertsAddPeople) {
     auto manager = KNSyncManager::create();
     manager->setDelegate(states);
