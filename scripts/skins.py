@@ -345,7 +345,8 @@ ROLES = {
     "accent": "brand", "dim": "line", "page": "page", "cell": "cell", "bar": "page", "line": "line",
     "selection": "selection", "photo": "photo", "menutext": "menu_text", "menuvice": "menu_vice",
     "shadowcolor": ("255,255,255,0.8", "0,0,0,0.6"),
-    "prompt": ("0,0,0,0.2", "255,255,255,0.12"),
+    # the pill under the conversation's times and notes (white text): dark enough on the light ground to read
+    "prompt": ("0,0,0,0.4", "255,255,255,0.12"),
     "index": ("0,0,0,0.1", "255,255,255,0.1"),
 }
 ON_COLOUR_ROLES = {"white", "menutext", "menuvice"}

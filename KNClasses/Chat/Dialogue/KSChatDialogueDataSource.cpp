@@ -474,6 +474,9 @@ const KSTableViewCellClass& KSChatDialogueDataSource::cellClassForObject(ui::Tab
 
 void KSChatDialogueDataSource::cellWillAppearAtIndexPath(ui::TableView& /*tableView*/, ui::TableViewCell& cell,
                                                          const ui::IndexPath& /*indexPath*/) {
+    // The conversation's background (the skin's, or the one the member chose) shows between the bubbles.
+    cell.setBackgroundColor(gfx::Color::clearColor());
+    cell.contentView()->setBackgroundColor(gfx::Color::clearColor());
     if (auto* messageCell = dynamic_cast<KSBaseCell*>(&cell)) {
         messageCell->setDelegate(cellDelegate_);
     }
