@@ -1375,8 +1375,9 @@ def draw(key, night):
                 pal("white", night) if not night else pal("icon", night), alpha)
     elif kind == "tipbadge":
         # A round badge in the middle of the picture, the sides clear: stretched from the middle column for a
-        # longer count, it grows into a pill, and over a tab button it keeps clear of the title.
-        p.rounded(w / 2 - 9, 5, 18, 18, 9)
+        # longer count, it grows into a pill, and over a tab button it keeps clear of the title (a thin rim, so
+        # that it clears the four characters of 生日提醒 too).
+        p.rounded(w / 2 - 8, 6, 16, 16, 8)
         p.fill(WHITE, 0.9)
         p.rounded(w / 2 - 7.5, 6.5, 15, 15, 7.5)
         p.fill(pal("red", night))

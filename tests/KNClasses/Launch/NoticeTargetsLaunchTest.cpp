@@ -84,7 +84,9 @@ protected:
             const std::string said = std::regex_replace(textOf(record["title"]), std::regex(R"(\(\d+\))"), "");
             ASSERT_TRUE(soon([&] {
                 for (const auto& comment : post->commentModel()->comments()) {
-                    if (comment->content() && comment->content()->richText().find(said) != std::string::npos) {
+                    if (comment->content() &&
+                        std::regex_replace(comment->content()->richText(), std::regex(R"(\(\d+\))"), "").find(said) !=
+                            std::string::npos) {
                         return true;
                     }
                 }
