@@ -345,7 +345,9 @@ void KNLBSGroupListViewController::viewWillAppear(bool animated) {
     }
     askLocation();
     hideEmptyView();
-    if (currentMode_ == kNearbyMode) {
+    // A list already shown stays as it is while the position is checked (a few seconds once it is older than
+    // the location cache keeps it) and changes only if the place did; the loading header is for an empty pane.
+    if (currentMode_ == kNearbyMode && groupListModel_->resultAry().empty()) {
         refreshView_->setState(2);
         tableView_->setContentOffset(gfx::Point(0, -(65 + 1.5 * tableView_->decelerationRate())));
     }

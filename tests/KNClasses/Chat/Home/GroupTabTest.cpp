@@ -249,6 +249,32 @@ TEST_F(GroupTabTest, TheGroupPaneListsPlacesFoldsThemAndItsLastRowCreatesAGroup)
     EXPECT_EQ(table.numberOfSections(), 4);
 }
 
+TEST_F(GroupTabTest, TheGroupTabShownAgainKeepsItsListWithoutTheLoadingHeader) {
+    // The tab buttons as the tab bar hears them (the group tab's first-use guide may lie over them).
+    const auto choose = [&](ui::Button& tab) {
+        tab.sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        runUntilIdle();
+    };
+    locateAt(39992800, 116305500);
+    show();
+    choose(*home->lbsGroupBtn());
+    const auto pane = home->groupListController();
+    ASSERT_TRUE(pane);
+    // Empty at first: the header says it loads.
+    EXPECT_EQ(pane->refreshView()->state(), 2);
+    ASSERT_TRUE(settleUntil([&] { return pane->groupListModel()->resultAry().size() == 4; }));
+    settleUntil([] { return false; });
+    EXPECT_NE(pane->refreshView()->state(), 2);
+
+    // Back on the tab, the list is there at once while the position is checked.
+    choose(*home->sessionBtn());
+    choose(*home->lbsGroupBtn());
+    EXPECT_NE(pane->refreshView()->state(), 2);
+    EXPECT_GE(pane->tableView()->contentOffset().y, 0) << "the header is not pulled into sight";
+    EXPECT_EQ(pane->tableView()->numberOfSections(), 4);
+    writePicture(*window, "chat_home_group_pane_again");
+}
+
 TEST_F(GroupTabTest, OnTheGroupTabTheSearchKeySearchesGroupsPageByPageAndCancelResetsThePane) {
     locateAt(39992800, 116305500);
     show();
