@@ -400,6 +400,8 @@ SIZE_RULES = [
     # the titles of the small tab buttons (the message centre's bar, the @-picker's kinds), so that a count
     # badge over a button's top right corner stays clear of its title
     (r"^56AtFunctionCategoryButton$", 13),
+    # the titles of the small 65 x 30 buttons ("加为好友", "取消屏蔽", "已接受"), which keep a margin inside them
+    (r"ButtonLittle", 13),
     (r"NavigationBarTitle$|navBarTitle", 20),
     (r"colorOfNavigationBtnItem", 18),
     (r"ProfilePageNameLabel$|Title$|TitleLabel|BlogTitle", 17),
