@@ -596,7 +596,8 @@ ui::ViewPtr KNFriendsViewController::simpleHeaderViewForTitle(const std::string&
     // As high as its section's header and opaque, so that rows scrolling under it do not show through.
     auto header = ui::View::create({0, 0, 320, kSimpleHeaderHeight});
     header->setBackgroundColor(skin->colorForKey("38aFriendListBackgroundColor"));
-    auto ground = ui::ImageView::create({5, 4, 285, 32});
+    // Across to the right edge, as the rows and the letter bars are: no index bar covers the last points here.
+    auto ground = ui::ImageView::create({5, 4, header->frame().width() - 5, 32});
     ground->setImage(UIImageKNAdditions::middleStretchableImageWithKey("taolunzu"));
     header->addSubview(ground);
     auto label = ui::Label::create({10, 11, 70, 20});

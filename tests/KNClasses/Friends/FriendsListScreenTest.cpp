@@ -118,6 +118,10 @@ TEST_F(FriendsListScreenTest, GroupsRoomsLettersAndAccountsWithAllFriendsOnly) {
     EXPECT_EQ(headerTitles(*screen), (std::vector<std::string>{"我的群", "讨论组", "L", "Z", "*"}));
     EXPECT_EQ(table.sectionIndexTitles(), (std::vector<std::string>{"$", "@", "L", "Z", "公"}));
     EXPECT_EQ(screen->heightForHeaderInSection(table, 0), KNFriendsViewController::kSimpleHeaderHeight);
+    // The kinds' bar reaches the right edge, as the rows below it do.
+    const auto groupsBar = screen->viewForHeaderInSection(table, 0);
+    ASSERT_TRUE(groupsBar && !groupsBar->subviews().empty());
+    EXPECT_EQ(groupsBar->subviews().front()->frame().maxX(), table.frame().width());
     EXPECT_EQ(table.numberOfRowsInSection(4), 2) << "the stand-in's two accounts";
     EXPECT_EQ(rooms->queries, 1) << "the first appearance asks the chat server for the rooms";
     writePicture(*window, "friends_list_sections");
