@@ -233,6 +233,21 @@ int main(int argc, char** argv) {
         gfx::Screen::setMain({screen->width, screen->height}, screen->scale);
     }
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
+    // The stand-in's addresses go into the environment before the read-ahead starts threads: the font library
+    // reads the environment on one of them, and setenv beside a getenv can crash it.
+    // Kept until the stand-in goes: a TLS exchange may wait for it.
+    std::promise<std::filesystem::path> standInCa;
+    std::unique_ptr<server::StandInServer> standIn;
+    if (startClient && wantsStandIn()) {
+        auto listening = listenStandIn(options.cleanStandIn, standInCa.get_future().share());
+        if (!listening) {
+            std::cerr << "kelvor: " << listening.error() << "\n";
+            return 1;
+        }
+        standIn = std::move(*listening);
+    }
+    // Waited for before the stand-in goes.
+    std::future<void> servingStandIn;
     if (startClient) {
         KSAppLaunch::readAhead();
     }
@@ -253,21 +268,6 @@ int main(int argc, char** argv) {
     }
 
     std::shared_ptr<ui::ApplicationDelegate> delegate;
-#if defined(KELVOR_HAS_CLIENT_LAUNCH)
-    // Kept until the stand-in goes: a TLS exchange may wait for it.
-    std::promise<std::filesystem::path> standInCa;
-    std::unique_ptr<server::StandInServer> standIn;
-    if (startClient && wantsStandIn()) {
-        auto listening = listenStandIn(options.cleanStandIn, standInCa.get_future().share());
-        if (!listening) {
-            std::cerr << "kelvor: " << listening.error() << "\n";
-            return 1;
-        }
-        standIn = std::move(*listening);
-    }
-    // Waited for before the stand-in goes.
-    std::future<void> servingStandIn;
-#endif
     // As early as the environment allows (the stand-in's addresses are in it, and the window's thread reads it):
     // mapping the window takes as long as the launch.
     HostLoop host(options);
