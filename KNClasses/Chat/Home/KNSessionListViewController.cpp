@@ -3,6 +3,7 @@
 #include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Home/KNFriendListViewController.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
@@ -469,17 +470,18 @@ void KNSessionListViewController::newMessage() {
 }
 
 void KNSessionListViewController::quitGroup(const base::Notification& notification) {
-    const auto groupId = notification.userInfo()["groupId"].asInt64();
+    // The group settings screen posts the dissolved group's item.
+    const auto group = notification.objectAs<KNGroupItem>();
     const auto source = sessionDataSource();
-    if (!groupId || !source) {
+    if (!group || !source) {
         return;
     }
     for (size_t i = 0; i < source->count(); ++i) {
         const auto item = source->itemAtIndex(i);
         const auto& session = item ? item->session() : nullptr;
-        // Both ids as 32-bit numbers, as the group list keeps them.
-        if (session && static_cast<int32_t>(std::strtoll(session->targetUserId.c_str(), nullptr, 10)) ==
-                           static_cast<int32_t>(*groupId)) {
+        // A group's row, by the whole id: a member whose id matches the group's in its low 32 bits keeps hers.
+        if (session && session->isTargetGroup() &&
+            std::strtoll(session->targetUserId.c_str(), nullptr, 10) == int64_t{group->groupId}) {
             if (const auto service = KNChatHomeServices::sessions()) {
                 service->deleteSession(session);
             }

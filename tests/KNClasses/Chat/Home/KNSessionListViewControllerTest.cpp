@@ -6,6 +6,8 @@
 
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
+#include "KNClasses/Groups/Shared/KNGroupItem.h"
+#include "KNClasses/Groups/Shared/KNGroupManager.h"
 
 #include "KCCommon/SocketCenter/Socket/KNNewProtocolDispatchCenterStanza.h"
 #include "platform/net/Reachability.h"
@@ -197,6 +199,28 @@ TEST_F(SessionListTest, ASwipeOfAtLeast35PointsLeftOnARowUncoversItsDeleteButton
     EXPECT_EQ(sessions().getSessionByTargetUserId("200000101"), nullptr) << "the swiped row's conversation went";
     // The row's removal slides to its end.
     advanceBy(0.5);
+}
+
+// A dissolved group takes its own conversation away, and only that one: the member whose id is the group's id
+// plus 2^32 keeps hers, and so does a group of another id.
+TEST_F(SessionListTest, ADissolvedGroupRemovesItsConversationAndNoPersonsOfTheSameLowBits) {
+    show();
+    receivingEnded();
+    receive(text("7001", 1000, "群里好", true));
+    receive(text(std::to_string((int64_t{1} << 32) + 7001), 1001));
+    receive(text("7002", 1002, "另一个群", true));
+    ASSERT_EQ(screen->sessionCount(), 3);
+
+    auto dissolved = std::make_shared<KNGroupItem>();
+    dissolved->groupId = 7001;
+    base::NotificationCenter::defaultCenter().post(std::string(KNGroupManager::kDismissGroupNotification), dissolved);
+    runUntilIdle();
+    sessions().drain();
+    runUntilIdle();
+    EXPECT_EQ(sessions().getSessionByTargetUserId("7001"), nullptr);
+    EXPECT_NE(sessions().getSessionByTargetUserId("4294974297"), nullptr) << "a person of the same low 32 bits";
+    EXPECT_NE(sessions().getSessionByTargetUserId("7002"), nullptr);
+    EXPECT_EQ(screen->sessionCount(), 2);
 }
 
 } // namespace
