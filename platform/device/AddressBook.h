@@ -14,6 +14,7 @@
 // A store is used on the thread that made it; the class operations are thread-safe.
 
 #include "platform/base/Value.h"
+#include "platform/device/AddressBookPerson.h"
 #include "platform/device/StandInLog.h"
 
 #include <cstdint>
@@ -26,42 +27,12 @@
 
 namespace device {
 
-struct AddressBookEntry {
-    std::string label;
-    std::string value;
-    bool operator==(const AddressBookEntry&) const = default;
-};
-
-struct AddressBookIM {
-    std::string label;
-    std::string service;
-    std::string username;
-    bool operator==(const AddressBookIM&) const = default;
-};
-
-struct AddressBookPerson {
-    uint32_t recordId = 0;
-    std::string firstName;
-    std::string lastName;
-    std::vector<AddressBookEntry> phones;
-    std::vector<AddressBookEntry> emails;
-    std::vector<AddressBookIM> ims;
-    std::optional<double> birthday; // seconds since 1970
-    std::vector<AddressBookEntry> urls;
-    base::Bytes image;
-    bool operator==(const AddressBookPerson&) const = default;
-
-    base::Value toValue() const;
-    // Nothing for an entry that is no object; wrong types inside are left empty.
-    static std::optional<AddressBookPerson> fromValue(const base::Value& value);
-};
-
 enum class AddressBookAuthorization { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
 
 class AddressBook {
 public:
-    static constexpr std::string_view kHomePageLabel = "home page";
-    static constexpr std::string_view kMobileLabel = "mobile";
+    static constexpr std::string_view kHomePageLabel = kAddressBookHomePageLabel;
+    static constexpr std::string_view kMobileLabel = kAddressBookMobileLabel;
 
     // The file a run reads: KELVOR_ADDRESS_BOOK when set.
     static void setFile(std::optional<std::filesystem::path> file);

@@ -242,7 +242,7 @@ constexpr TypeLabel kPhoneTypes[] = {{"CELL", "mobile"},       {"IPHONE", "iPhon
                                      {"WORK,FAX", "work fax"}, {"PAGER", "pager"},   {"OTHER", "other"}};
 constexpr TypeLabel kMailTypes[] = {{"HOME", "home"}, {"WORK", "work"}, {"OTHER", "other"}};
 constexpr TypeLabel kUrlTypes[] = {
-    {"HOME", std::string_view(AddressBook::kHomePageLabel)}, {"WORK", "work"}, {"OTHER", "other"}};
+    {"HOME", std::string_view(kAddressBookHomePageLabel)}, {"WORK", "work"}, {"OTHER", "other"}};
 
 // The label of an entry: its group's X-ABLabel when it has one, else the most telling of its types.
 template <size_t N>
@@ -252,7 +252,7 @@ std::string labelOf(const VCardLine& line, const std::map<std::string, std::stri
         if (const auto found = groupLabels.find(line.group); found != groupLabels.end()) {
             // The contact programs' own words for their standard labels.
             static const std::map<std::string, std::string, std::less<>> kStandard{
-                {"_$!<HomePage>!$_", std::string(AddressBook::kHomePageLabel)},
+                {"_$!<HomePage>!$_", std::string(kAddressBookHomePageLabel)},
                 {"_$!<Mobile>!$_", "mobile"},
                 {"_$!<Home>!$_", "home"},
                 {"_$!<Work>!$_", "work"},

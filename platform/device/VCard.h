@@ -8,7 +8,7 @@
 // kMaxPhotoBytes or a value that is not UTF-8 is passed over. Pure functions; any thread.
 
 #include "platform/base/Expected.h"
-#include "platform/device/AddressBook.h"
+#include "platform/device/AddressBookPerson.h"
 
 #include <cstddef>
 #include <string>
