@@ -3,17 +3,17 @@
 // shared blog with the comment the notice reports among its comments; a like opens the album or shared blog; the
 // notices' own pages open in the browser; a request opens the person who asked.
 
-#include "KNClasses/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Floors/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedShared/KNCommentListModel.h"
+#include "KNClasses/Floors/NewsFeedShared/KNNCommentItem.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
-#include "KNClasses/NewsFeed/Shared/KNCommentListModel.h"
-#include "KNClasses/NewsFeed/Shared/KNNCommentItem.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
 #include "KNClasses/Notifications/KNTipsViewController.h"
-#include "KNClasses/RichText/KNNCustomRichText.h"
-#include "KNClasses/Shell/Main/KNNavigation.h"
-#include "KNClasses/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Shell/Screens/KNOverlayView.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"

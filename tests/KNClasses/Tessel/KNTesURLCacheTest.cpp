@@ -5,7 +5,7 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellWiring.h"
 #include "KNClasses/Tessel/KNTesWiring.h"
 
 #include "KLBaseLibs/KLServerKVSource.h"

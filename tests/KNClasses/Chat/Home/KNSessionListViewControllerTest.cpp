@@ -6,8 +6,8 @@
 
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
-#include "KNClasses/Groups/Shared/KNGroupItem.h"
-#include "KNClasses/Groups/Shared/KNGroupManager.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
 
 #include "KCCommon/SocketCenter/Socket/KNNewProtocolDispatchCenterStanza.h"
 #include "platform/net/Reachability.h"
