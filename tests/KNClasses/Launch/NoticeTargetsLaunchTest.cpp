@@ -55,6 +55,12 @@ std::string textOf(const base::Value& value) {
 
 class NoticeTargetsLaunchTest : public launchtest::SignedInLaunchTest {
 protected:
+    // The network's notices name pages of the stand-in's web host, which the program is pointed at.
+    void SetUp() override {
+        SignedInLaunchTest::SetUp();
+        useTheStandInsHosts();
+    }
+
     std::shared_ptr<Centre> openCentre() {
         KNNavigation::showNotifyController(
             base::Value(base::Dictionary{{std::string(Centre::kTypeKey), base::Value(Centre::kNotices)}}));

@@ -31,7 +31,6 @@
 #include "tests/platform/ui/ViewSearch.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
-#include "core/KCConfig.h"
 
 #include "platform/device/LocationManager.h"
 #include "platform/device/PhotoLibrary.h"
@@ -86,11 +85,7 @@ protected:
     // The stand-in's hosts (its chat among them), as the program has them.
     void SetUp() override {
         SignedInLaunchTest::SetUp();
-        for (const auto& [name, value] : server.clientEnvironment()) {
-            setenv(name.c_str(), value.c_str(), 1);
-            set_.push_back(name);
-        }
-        KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
+        useTheStandInsHosts();
         // The phone on the campus, where the groups are.
         device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
         const auto library = dir.path() / "library";
@@ -101,9 +96,6 @@ protected:
     }
     void TearDown() override {
         device::LocationManager::setDevicePosition(std::nullopt);
-        for (const auto& name : set_) {
-            unsetenv(name.c_str());
-        }
         SignedInLaunchTest::TearDown();
     }
     bool until(const std::function<bool()>& done) { return within(10, done); }
@@ -166,8 +158,6 @@ protected:
         advanceBy(2);
         return home;
     }
-
-    std::vector<std::string> set_;
 };
 
 TEST_F(PickerCallersLaunchTest, TheOwnCoversLibraryEntryTakesThePhotoChosenInThePicker) {
@@ -281,7 +271,8 @@ TEST_F(PickerCallersLaunchTest, TheGroupHeadHintUploadsThePhotoChosenInThePicker
         talk->popToRootViewControllerAnimated(false);
         advanceBy(1);
         std::shared_ptr<KNLBSGroupItemCell> row;
-        if (!soon([&] { return launchtest::groupRowNamed(chats->view(), "北大校友群") != nullptr; })) {
+        // Coming back, the list stands where the person left it, not at its top.
+        if (!soon([&] { return groupTable(chats->view()) != nullptr; })) {
             return nullptr;
         }
         advanceBy(1);

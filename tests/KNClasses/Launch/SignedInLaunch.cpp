@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace launchtest {
@@ -55,6 +56,17 @@ SignedInLaunchTest::SignedInLaunchTest() {
 SignedInLaunchTest::~SignedInLaunchTest() {
     KCMainSendQueue::resetForTesting();
     freshDevice();
+    for (const auto& name : hostsSet_) {
+        unsetenv(name.c_str());
+    }
+}
+
+void SignedInLaunchTest::useTheStandInsHosts() {
+    for (const auto& [name, value] : server.clientEnvironment()) {
+        setenv(name.c_str(), value.c_str(), 1);
+        hostsSet_.push_back(name);
+    }
+    KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
 }
 
 bool bookOfLinaAndAStranger(const std::filesystem::path& file) {

@@ -77,6 +77,9 @@ protected:
     void tapInPage(web::WebView& page, const std::string& selector);
     // A PNG of the screen under the test's working folder.
     static void look(const std::string& name);
+    // Every host of the stand-in in the environment, as the program has them (pages of its web host then load
+    // in the client's own browser); taken out again when the test ends.
+    void useTheStandInsHosts();
     // Launch to the main container (fatal failures on the way), as 王小明 or as the member given.
     void signIn();
     void signInAs(const std::string& account, const std::string& password);
@@ -97,6 +100,9 @@ protected:
     static std::string shownTextsOf(const ui::ViewPtr& view);
 
     ui::EventInjector input;
+
+private:
+    std::vector<std::string> hostsSet_;
 };
 
 // A signed-in launch whose chat talks to the stand-in's chat host; the chat's socket and the host wake the loop
