@@ -674,6 +674,8 @@ TEST_F(MenuWalkLaunchTest, EachPageOfAFriendsHomeShowsHerEntries) {
     ASSERT_TRUE(friends);
     std::shared_ptr<KNNUserHomeViewController> home;
     const auto openLina = [&] {
+        // The list as it will be tapped: a message that came meanwhile reloads it at the next layout.
+        friends->view()->window()->layoutIfNeeded();
         std::shared_ptr<ui::TableViewCell> lina;
         for (const auto& cell : friends->tableView()->visibleCells()) {
             if (textsOf(cell).find("李娜") != std::string::npos) {

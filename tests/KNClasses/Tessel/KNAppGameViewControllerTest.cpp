@@ -67,12 +67,9 @@ protected:
         show(centre);
         return centre;
     }
-    bool settled(const std::function<bool()>& done) {
-        return runUntil([&] {
-            advanceBy(0.2);
-            return done();
-        });
-    }
+    // The clock moves only once the page's load of the moment is over: a clock run ahead of a slow engine
+    // would time the sign-in out.
+    bool settled(const std::function<bool()>& done) { return loadedWithin(30, done); }
 
     server::StandInServer server;
 };
