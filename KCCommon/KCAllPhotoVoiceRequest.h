@@ -5,6 +5,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,4 +16,7 @@ public:
     static std::shared_ptr<KCAllPhotoVoiceRequest> create() { return std::make_shared<KCAllPhotoVoiceRequest>(); }
 
     void incVoicePhotoPlayCntWithID(int64_t voiceId, int64_t ownerId, int32_t count, int32_t voiceSourceType);
+
+private:
+    base::SequenceChecker sequence_;
 };

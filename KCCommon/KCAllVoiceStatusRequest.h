@@ -5,6 +5,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,4 +17,7 @@ public:
 
     void getVoiceStatusWithID(int64_t voiceId, int64_t ownerId);
     void incVoiceStatusPlayCntWithID(int64_t voiceId, int64_t ownerId, int32_t count);
+
+private:
+    base::SequenceChecker sequence_;
 };

@@ -28,11 +28,13 @@ KCBasePost::KCBasePost() : postState_(std::make_shared<KCPostState>()) {
 KCBasePost::~KCBasePost() = default;
 
 void KCBasePost::setPostState(const std::shared_ptr<KCPostState>& state) {
+    sequence_.check();
     postState_ = state ? state->copy() : std::make_shared<KCPostState>();
 }
 
 void KCBasePost::initWithURLString(std::string_view urlString, std::optional<base::Dictionary> params,
                                    std::string_view httpMethod) {
+    sequence_.check();
     NetvaneOperation::initWithURLString(urlString, std::move(params), httpMethod);
     responseCode_ = kSuccessCode;
     if (!postState_) {
@@ -41,11 +43,13 @@ void KCBasePost::initWithURLString(std::string_view urlString, std::optional<bas
 }
 
 void KCBasePost::installStateHandler() {
+    sequence_.check();
     // The handler lives in this operation, so it cannot outlive it.
     setOperationStateChangedHandler([this](State state) { operationStateChanged(state); });
 }
 
 void KCBasePost::operationStateChanged(State state) {
+    sequence_.check();
     int32_t ePostState = 0;
     if (state == State::Ready) {
         ePostState = KCPostState::kStateWaiting;
@@ -68,6 +72,7 @@ void KCBasePost::operationStateChanged(State state) {
 }
 
 void KCBasePost::reportPostState(int32_t ePostState) {
+    sequence_.check();
     postState_->setEPostState(ePostState);
     PostStateChanged callback = postStateChanged_;
     if (!callback) {
@@ -80,12 +85,13 @@ void KCBasePost::reportPostState(int32_t ePostState) {
 }
 
 bool KCBasePost::handleResponseMessage(const std::optional<base::Bytes>& body) {
+    sequence_.check();
     static const base::Bytes kNoBody;
     responseCode_ = kSuccessCode;
     const KCReplyParser::Result parsed =
         KCReplyParser::parse(body ? *body : kNoBody, KCReplyParser::Arrays::FirstElement);
     const bool readable = parsed.has_value();
-    const bool decoded = readable || parsed.error() == KCReplyParser::Failure::NotJson;
+    const bool decoded = readable || parsed.error().is(KCReplyParser::Failure::NotJson);
 
     if (readable && parsed->isDictionary() && parsed->contains("error_code")) {
         const KCError error = KCError::errorWithRestInfo(*parsed);
@@ -113,6 +119,7 @@ bool KCBasePost::handleResponseMessage(const std::optional<base::Bytes>& body) {
 }
 
 void KCBasePost::operationSucceeded() {
+    sequence_.check();
     const bool readable = handleResponseMessage(responseData());
     if (postStateChanged_) {
         reportPostState(readable ? KCPostState::kStateCompleted : KCPostState::kStateFailed);
@@ -121,6 +128,7 @@ void KCBasePost::operationSucceeded() {
 }
 
 void KCBasePost::operationFailedWithError(const net::Error& error) {
+    sequence_.check();
     if (postStateChanged_) {
         reportPostState(KCPostState::kStateFailed);
     }
@@ -146,6 +154,7 @@ void KCBasePost::encodeWithCoder(base::KeyedArchiver& coder) const {
 }
 
 void KCBasePost::decodePostWithCoder(base::KeyedUnarchiver& coder) {
+    sequence_.check();
     decodeWithCoder(coder);
     if (auto state = coder.decodeObjectForKey<KCPostState>("postState")) {
         setPostState(state);

@@ -42,6 +42,7 @@
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -126,4 +127,5 @@ private:
     PostStateChanged postStateChanged_;
     std::shared_ptr<KCPostState> postState_;
     int32_t responseCode_ = kSuccessCode;
+    base::SequenceChecker sequence_;
 };

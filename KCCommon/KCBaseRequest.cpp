@@ -10,10 +10,12 @@ KCBaseRequest::KCBaseRequest() = default;
 KCBaseRequest::~KCBaseRequest() = default;
 
 std::shared_ptr<KCBaseRequest> KCBaseRequest::retainedSelf() {
+    sequence_.check();
     return KCRequestSupport::retained(*this);
 }
 
 void KCBaseRequest::sendQuery(const std::optional<base::Dictionary>& params, std::string_view method) {
+    sequence_.check();
     base::assertMainThread();
     fields_ = params.value_or(base::Dictionary{});
     auto identifier = KCRequestSupport::takeParameter(fields_, kRequestIdentifierKey);
@@ -23,6 +25,7 @@ void KCBaseRequest::sendQuery(const std::optional<base::Dictionary>& params, std
 }
 
 void KCBaseRequest::getHostNameByMethod(std::string_view method, std::string_view host) {
+    sequence_.check();
     base::assertMainThread();
     fields_ = base::Dictionary{};
     const std::string& sessionKey = KCMainUser::getInstance()->sessionKey();
@@ -35,6 +38,7 @@ void KCBaseRequest::getHostNameByMethod(std::string_view method, std::string_vie
 }
 
 void KCBaseRequest::post(std::string url, std::optional<std::string> identifier) {
+    sequence_.check();
     base::assertMainThread();
     auto self = retainedSelf();
     if (!secretKey_) {
@@ -51,12 +55,14 @@ void KCBaseRequest::post(std::string url, std::optional<std::string> identifier)
 }
 
 void KCBaseRequest::sendCPCLogRequest(std::string_view url) {
+    sequence_.check();
     auto operation = NetvaneOperation::create(url, std::nullopt, "GET");
     operation->onCompletion([](const std::shared_ptr<NetvaneOperation>&) {}, [](const net::Error&) {});
     enqueueOperation(operation);
 }
 
 void KCBaseRequest::cancelRequest() {
+    sequence_.check();
     base::assertMainThread();
     // Cancelling drops the handlers, which may hold the last reference to this request.
     auto keepAlive = weak_from_this().lock();
@@ -64,24 +70,29 @@ void KCBaseRequest::cancelRequest() {
 }
 
 NetvaneOperation::CompletionHandler KCBaseRequest::completionHandler() {
+    sequence_.check();
     return [self = retainedSelf()](const std::shared_ptr<NetvaneOperation>& finished) { self->handleReply(*finished); };
 }
 
 NetvaneOperation::ErrorHandler KCBaseRequest::errorHandler() {
+    sequence_.check();
     return [self = retainedSelf()](const net::Error& error) { self->handleFailure(error); };
 }
 
 NetvaneOperation::EncodingHandler KCBaseRequest::postDataEncodingHandler() {
+    sequence_.check();
     return KCRequestSupport::formEncoder(secretKey_.value_or(KCRequestSupport::defaultSecret()));
 }
 
 void KCBaseRequest::forgetOperation() {
+    sequence_.check();
     if (auto operation = operation_.lock(); !operation || operation->isFinished()) {
         operation_.reset();
     }
 }
 
 void KCBaseRequest::handleReply(const NetvaneOperation& finished) {
+    sequence_.check();
     base::assertMainThread();
     forgetOperation();
     KCRequestSupport::dispatch(
@@ -97,12 +108,14 @@ void KCBaseRequest::handleReply(const NetvaneOperation& finished) {
 }
 
 void KCBaseRequest::handleFailure(const net::Error& error) {
+    sequence_.check();
     base::assertMainThread();
     forgetOperation();
     reportError(KCError::errorWithNSError(error));
 }
 
 void KCBaseRequest::reportError(const KCError& error, bool mayShow) {
+    sequence_.check();
     if (mayShow && autoShowError_ && error.isCommonError()) {
         error.showHUD();
     }
@@ -112,6 +125,7 @@ void KCBaseRequest::reportError(const KCError& error, bool mayShow) {
 }
 
 void KCBaseRequest::reportCompletion(const base::Value& reply) {
+    sequence_.check();
     if (auto callback = onCompletion_) {
         callback(reply);
     }

@@ -35,6 +35,7 @@
 #include "KCCommon/Netvane/NetvaneOperation.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -107,4 +108,5 @@ private:
     CompletionCallback onCompletion_;
     ErrorCallback onError_;
     std::string requestURL_;
+    base::SequenceChecker sequence_;
 };

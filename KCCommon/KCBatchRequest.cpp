@@ -34,6 +34,7 @@ std::string KCBatchRequest::methodFeed(const base::Array& calls) {
 }
 
 void KCBatchRequest::sendBatchQuery() {
+    sequence_.check();
     base::assertMainThread();
     if (requestAry_.empty()) {
         return;
@@ -44,11 +45,13 @@ void KCBatchRequest::sendBatchQuery() {
 }
 
 NetvaneOperation::CompletionHandler KCBatchRequest::completionHandler() {
+    sequence_.check();
     auto self = std::static_pointer_cast<KCBatchRequest>(retainedSelf());
     return [self](const std::shared_ptr<NetvaneOperation>& finished) { self->handleBatchReply(*finished); };
 }
 
 void KCBatchRequest::handleBatchReply(const NetvaneOperation& finished) {
+    sequence_.check();
     base::assertMainThread();
     forgetOperation();
     // Sign-in-again codes are errors like any other here, and nothing is shown.

@@ -14,6 +14,7 @@
 #include "KCCommon/KCBaseRequest.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <string>
 
@@ -39,4 +40,5 @@ private:
     void handleBatchReply(const NetvaneOperation& finished);
 
     base::Array requestAry_;
+    base::SequenceChecker sequence_;
 };

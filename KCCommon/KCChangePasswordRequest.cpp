@@ -5,6 +5,7 @@
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 
 void KCChangePasswordRequest::changePassword(std::string_view newPassword, std::string_view oldPassword) {
+    sequence_.check();
     sendQuery(base::Dictionary{{"old_password", base::Value(oldPassword)},
                                {"new_password", base::Value(newPassword)},
                                {"vc_flag", base::Value("0")},

@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <string_view>
@@ -16,4 +17,7 @@ public:
 
     // Both passwords in clear text.
     void changePassword(std::string_view newPassword, std::string_view oldPassword);
+
+private:
+    base::SequenceChecker sequence_;
 };

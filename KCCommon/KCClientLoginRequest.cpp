@@ -61,6 +61,7 @@ KCClientLoginRequest::KCClientLoginRequest() {
 void KCClientLoginRequest::loginWithAccount(const std::optional<std::string>& account,
                                             const std::optional<std::string>& passwordMD5, bool isVerify,
                                             const std::optional<std::string>& verifyCode) {
+    sequence_.check();
     if (!account || !passwordMD5) {
         return;
     }
@@ -79,6 +80,7 @@ void KCClientLoginRequest::loginWithAccount(const std::optional<std::string>& ac
 }
 
 void KCClientLoginRequest::getClientInfo() {
+    sequence_.check();
     const auto user = KCMainUser::getInstance();
     account_ = user->loginAccount();
     passwordMD5_ = user->md5Password();
@@ -86,11 +88,13 @@ void KCClientLoginRequest::getClientInfo() {
 }
 
 NetvaneOperation::CompletionHandler KCClientLoginRequest::completionHandler() {
+    sequence_.check();
     return [self = std::static_pointer_cast<KCClientLoginRequest>(retainedSelf())](
                const std::shared_ptr<NetvaneOperation>& finished) { self->handleLoginReply(*finished); };
 }
 
 void KCClientLoginRequest::handleLoginReply(const NetvaneOperation& finished) {
+    sequence_.check();
     forgetOperation();
     auto reply = KCRequestSupport::readReply(finished.responseData(), KCReplyParser::Arrays::FirstElement,
                                              /*signInAgain*/ false);
@@ -125,6 +129,7 @@ void KCClientLoginRequest::fillMainUser(const base::Value& reply, const std::opt
 }
 
 void KCClientLoginRequest::loginSucceeded(const base::Value& reply) {
+    sequence_.check();
     if (persistUser_) {
         fillMainUser(reply, account_, passwordMD5_);
         const auto user = KCMainUser::getInstance();

@@ -28,6 +28,7 @@
 #include "KCCommon/KCHookSlot.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -99,4 +100,5 @@ private:
     std::optional<std::string> passwordMD5_;
     bool persistUser_ = true;
     LoginSuccessCallback onLoginSuccess_;
+    base::SequenceChecker sequence_;
 };

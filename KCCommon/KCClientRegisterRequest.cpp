@@ -10,6 +10,7 @@ KCClientRegisterRequest::KCClientRegisterRequest() {
 }
 
 void KCClientRegisterRequest::registerGetVerifyCode(const std::optional<std::string>& phoneNumber) {
+    sequence_.check();
     if (!phoneNumber) {
         return;
     }
@@ -20,6 +21,7 @@ void KCClientRegisterRequest::registerGetVerifyCode(const std::optional<std::str
 void KCClientRegisterRequest::registerWithAccount(const std::optional<std::string>& account,
                                                   const std::optional<std::string>& passwordNoMD5,
                                                   const std::optional<std::string>& verifyCode) {
+    sequence_.check();
     if (!account || !passwordNoMD5 || !verifyCode) {
         return;
     }
@@ -31,6 +33,7 @@ void KCClientRegisterRequest::registerWithAccount(const std::optional<std::strin
 }
 
 void KCClientRegisterRequest::send(base::Dictionary params, std::string_view method) {
+    sequence_.check();
     params.set("uniq_id", base::Value(UIDeviceIdentifierAddition::macAddress()));
     // Nobody is signed in yet (or a stale member may be): the application signs.
     setSecretKey(KCConfig::globalConfig()->appSecretKey());

@@ -9,6 +9,7 @@
 #include "KCCommon/KCBaseRequest.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -55,4 +56,5 @@ private:
     std::optional<std::string> account_;
     std::optional<std::string> passwordNoMD5_;
     std::optional<std::string> verifyCode_;
+    base::SequenceChecker sequence_;
 };

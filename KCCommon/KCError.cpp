@@ -23,7 +23,12 @@ template <size_t N> bool contains(const std::array<int64_t, N>& codes, int64_t c
 } // namespace
 
 KCError::KCError(std::string domain, int64_t code, base::Value userInfo)
-    : net::Error(std::move(domain), code, std::move(userInfo)) {}
+    : net::Error(domain, code, std::move(userInfo)) {
+    // The server's own words, as the log and base::Status readers see them.
+    if (auto text = this->userInfo().find("error_msg").asString(); text && !text->empty()) {
+        setMessage(std::string(*text));
+    }
+}
 
 KCError KCError::errorWithRestInfo(const base::Value& reply) {
     KCError error(std::string(kKCErrorDomain), NSDictionaryKNAdditions::intForKey(reply, "error_code", 0), reply);

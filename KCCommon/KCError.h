@@ -1,5 +1,5 @@
 #pragma once
-// The error type of the whole client. Server errors (a reply with "error_code") and transport errors both
+// The API's domain of base::Status: server errors (a reply with "error_code") and transport errors both
 // reach the error callbacks of the request layers as a KCError; screens ask it for the text to show
 // (titleForError) and show it as a short heads-up message. It also decides which server codes mean that the
 // sign-in is no longer valid, which codes are common (shown by the request frame on its own), and which
@@ -9,7 +9,8 @@
 // "error_msg", "request_args" ...); an error the client makes itself has {"error_code": "<code>",
 // "error_msg": text}. Any other domain is a copy of a platform error (URL loading, POSIX).
 //
-// A plain value, like net::Error. Main thread for the heads-up messages.
+// A plain value, like net::Error and base::Status, which it is: a function that fails for a reason of its own
+// returns base::Result<T>, a request hands its KCError to onError. Main thread for the heads-up messages.
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"

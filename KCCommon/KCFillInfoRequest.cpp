@@ -9,6 +9,7 @@
 void KCFillInfoRequest::fillInfoWithName(const std::optional<std::string>& name, bool isMale,
                                          const std::optional<std::string>& birthInfo,
                                          const std::optional<std::string>& stageInfo) {
+    sequence_.check();
     if (!name || !birthInfo || !stageInfo) {
         return;
     }

@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,4 +25,7 @@ public:
 
     // 30 "工作者", 20 "大学生", 10 "中学生", 90 anything else.
     static int64_t stageCode(std::string_view stageInfo);
+
+private:
+    base::SequenceChecker sequence_;
 };

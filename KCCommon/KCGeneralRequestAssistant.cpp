@@ -13,6 +13,7 @@ std::shared_ptr<KCGeneralRequestAssistant> KCGeneralRequestAssistant::requestAss
 }
 
 void KCGeneralRequestAssistant::sendQuery(const std::optional<base::Dictionary>& params, std::string_view method) {
+    sequence_.check();
     base::assertMainThread();
     auto self = KCRequestSupport::retained(*this);
     fields_ = params.value_or(base::Dictionary{});
@@ -40,12 +41,14 @@ void KCGeneralRequestAssistant::sendQuery(const std::optional<base::Dictionary>&
 }
 
 void KCGeneralRequestAssistant::cancelRequest() {
+    sequence_.check();
     base::assertMainThread();
     auto keepAlive = weak_from_this().lock();
     KCRequestSupport::cancelCall(operation_);
 }
 
 void KCGeneralRequestAssistant::handleReply(const NetvaneOperation& finished, bool signInAgainApplies) {
+    sequence_.check();
     base::assertMainThread();
     operation_.reset();
     KCRequestSupport::dispatch(
@@ -59,6 +62,7 @@ void KCGeneralRequestAssistant::handleReply(const NetvaneOperation& finished, bo
 }
 
 void KCGeneralRequestAssistant::reportError(const KCError& error) {
+    sequence_.check();
     operation_.reset();
     if (auto callback = onError_) {
         callback(error);

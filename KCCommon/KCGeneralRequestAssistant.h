@@ -20,6 +20,7 @@
 #include "KCCommon/Netvane/NetvaneOperation.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -56,4 +57,5 @@ private:
     base::Dictionary fields_;
     CompletionCallback onCompletion_;
     ErrorCallback onError_;
+    base::SequenceChecker sequence_;
 };

@@ -7,6 +7,7 @@
 void KCGetGuideRecommendRequest::getFriendsRecommendInfo(std::string_view phoneNumber, std::string_view schoolName,
                                                          int32_t schoolId, const std::optional<std::string>& lat,
                                                          const std::optional<std::string>& lon) {
+    sequence_.check();
     phoneNumber_ = std::string(phoneNumber);
     schoolName_ = std::string(schoolName);
     lat_ = lat;

@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,4 +37,5 @@ private:
     std::optional<std::string> phoneNumber_;
     std::optional<std::string> lat_;
     std::optional<std::string> lon_;
+    base::SequenceChecker sequence_;
 };

@@ -13,6 +13,7 @@ KCGetNearBySchoolRequest::KCGetNearBySchoolRequest() {
 }
 
 void KCGetNearBySchoolRequest::getNearBySchool(std::string_view lat, std::string_view lon) {
+    sequence_.check();
     sendQuery(base::Dictionary{{"lat_gps", base::Value(lat)},
                                {"lon_gps", base::Value(lon)},
                                {"school_type", base::Value(kSchoolTypes)},
@@ -41,6 +42,7 @@ std::optional<std::vector<KCSchoolBaseInfo>> KCGetNearBySchoolRequest::schoolsOf
 }
 
 void KCGetNearBySchoolRequest::tellDelegate(const std::optional<std::vector<KCSchoolBaseInfo>>& schools) {
+    sequence_.check();
     if (auto delegate = delegate_.lock()) {
         delegate->onKCGetNearBySchoolRequestFinished(schools);
     }

@@ -10,6 +10,7 @@
 #include "KCCommon/KCSchoolBaseInfo.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -45,4 +46,5 @@ private:
     void tellDelegate(const std::optional<std::vector<KCSchoolBaseInfo>>& schools);
 
     std::weak_ptr<KCGetNearBySchoolRequestDelegate> delegate_;
+    base::SequenceChecker sequence_;
 };

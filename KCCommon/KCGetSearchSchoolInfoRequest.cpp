@@ -11,14 +11,17 @@ KCGetSearchSchoolInfoRequest::KCGetSearchSchoolInfoRequest() {
 }
 
 void KCGetSearchSchoolInfoRequest::getSearchSchoolInfo(std::string_view name) {
+    sequence_.check();
     search(name, "0123");
 }
 
 void KCGetSearchSchoolInfoRequest::getSearchUniversityInfo(std::string_view name) {
+    sequence_.check();
     search(name, "0");
 }
 
 void KCGetSearchSchoolInfoRequest::getSearchSchoolInfo(std::string_view name, int32_t schoolTypeMask) {
+    sequence_.check();
     search(name, schoolTypeForMask(schoolTypeMask));
 }
 
@@ -36,6 +39,7 @@ std::string KCGetSearchSchoolInfoRequest::schoolTypeForMask(int32_t mask) {
 }
 
 void KCGetSearchSchoolInfoRequest::search(std::string_view name, std::string_view schoolType) {
+    sequence_.check();
     const base::Value school(base::Dictionary{
         {"school_name", base::Value(name)}, {"school_type", base::Value(schoolType)}, {"parse_type", base::Value(1)}});
     sendQuery(base::Dictionary{{"school", base::Value(base::Json::write(school))},

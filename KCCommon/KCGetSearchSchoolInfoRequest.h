@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,4 +37,5 @@ public:
 
 private:
     void search(std::string_view name, std::string_view schoolType);
+    base::SequenceChecker sequence_;
 };

@@ -3,6 +3,7 @@
 #include "KCCommon/KCMainUser.h"
 
 void KCPagesFocusRequest::focusPagesBatchRequest(const std::vector<int64_t>& pageIds, const std::string& misc) {
+    sequence_.check();
     if (pageIds.empty()) {
         return;
     }

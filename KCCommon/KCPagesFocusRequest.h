@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "KCCommon/KCBatchRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <string>
@@ -17,4 +18,7 @@ public:
     static constexpr std::string_view kGuideFocusHtf = "10457";
 
     void focusPagesBatchRequest(const std::vector<int64_t>& pageIds, const std::string& misc);
+
+private:
+    base::SequenceChecker sequence_;
 };

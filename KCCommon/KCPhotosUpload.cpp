@@ -20,6 +20,7 @@ std::string doubleText(float value) {
 KCPhotosUpload::KCPhotosUpload() = default;
 
 bool KCPhotosUpload::takePhoto(const gfx::ImagePtr& image) {
+    sequence_.check();
     if (!image) {
         return false;
     }
@@ -29,6 +30,7 @@ bool KCPhotosUpload::takePhoto(const gfx::ImagePtr& image) {
 
 void KCPhotosUpload::uploadPhoto(const gfx::ImagePtr& image, const base::Dictionary& paramDic,
                                  std::string_view method) {
+    sequence_.check();
     if (!takePhoto(image)) {
         return;
     }
@@ -39,6 +41,7 @@ void KCPhotosUpload::uploadPhoto(const gfx::ImagePtr& image, const base::Diction
 void KCPhotosUpload::uploadPhoto(const gfx::ImagePtr& image, const std::optional<std::string>& caption,
                                  const std::optional<std::string>& album, const std::optional<std::string>& placeJson,
                                  int32_t uploadType, bool isHeader) {
+    sequence_.check();
     if (!takePhoto(image)) {
         return;
     }
@@ -59,6 +62,7 @@ void KCPhotosUpload::uploadPhoto(const gfx::ImagePtr& image, const std::optional
 }
 
 void KCPhotosUpload::uploadCoverPhoto(const gfx::ImagePtr& image, const gfx::Rect& displayScale, int32_t) {
+    sequence_.check();
     if (!takePhoto(image)) {
         return;
     }
@@ -73,6 +77,7 @@ void KCPhotosUpload::uploadCoverPhoto(const gfx::ImagePtr& image, const gfx::Rec
 }
 
 void KCPhotosUpload::signAndSend(base::Dictionary pair, std::string_view fallbackSig, std::string_view method) {
+    sequence_.check();
     const std::string callId = KCPostForm::callIdText();
     KCPostForm::addCommonFields(pair, callId);
     postState()->setSendTime(callId);
@@ -82,6 +87,7 @@ void KCPhotosUpload::signAndSend(base::Dictionary pair, std::string_view fallbac
 }
 
 void KCPhotosUpload::sendQuery(const base::Dictionary& fields, std::string_view method) {
+    sequence_.check();
     initWithURLString(KCRequestSupport::methodURL(method), fields, "POST");
     // The handlers travel with every copy the queue sends; they hold the callbacks, never the post.
     onCompletion(
@@ -123,6 +129,7 @@ void KCPhotosUpload::encodeWithCoder(base::KeyedArchiver& coder) const {
 }
 
 void KCPhotosUpload::decodeUploadWithCoder(base::KeyedUnarchiver& coder) {
+    sequence_.check();
     decodePostWithCoder(coder);
     photoData_ = coder.decodeBytesForKey("photoData").value_or(base::Bytes());
     const base::Value pair = coder.decodeValueForKey("pair");

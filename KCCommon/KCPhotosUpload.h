@@ -24,6 +24,7 @@
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -86,4 +87,5 @@ private:
     std::optional<base::Dictionary> pair_;
     DidFinishUploadPhoto didFinishUploadPhoto_;
     OnError onError_;
+    base::SequenceChecker sequence_;
 };

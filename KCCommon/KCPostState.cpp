@@ -42,6 +42,7 @@ std::string KCPostState::description() const {
 }
 
 std::shared_ptr<KCPostState> KCPostState::copy() {
+    sequence_.check();
     ++retrySendCount_;
     ++requestCount_;
     return std::make_shared<KCPostState>(*this);

@@ -12,6 +12,7 @@
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
 #include "platform/gfx/Image.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -118,4 +119,5 @@ private:
     int64_t queueId_ = 0;
     int32_t photoId_ = 0;
     bool isHiddenRetrySendButton_ = false;
+    base::SequenceChecker sequence_;
 };

@@ -49,6 +49,7 @@ KCPublishPost::KCPublishPost() = default;
 
 void KCPublishPost::publishPostWith(const gfx::ImagePtr& image, const base::Bytes& voice,
                                     const std::optional<base::Dictionary>& paramDic, std::string_view method) {
+    sequence_.check();
     if (!paramDic) {
         return;
     }
@@ -72,6 +73,7 @@ void KCPublishPost::publishPostWith(const gfx::ImagePtr& image, const base::Byte
 
 void KCPublishPost::publishPostWith(const gfx::ImagePtr& image, const std::optional<base::Dictionary>& paramDic,
                                     std::string_view method) {
+    sequence_.check();
     base::Bytes jpeg;
     if (image) {
         postState()->setThumbnails(UIImageKNAdditions::scaleImage(image, {kThumbnailSide, kThumbnailSide}));
@@ -83,6 +85,7 @@ void KCPublishPost::publishPostWith(const gfx::ImagePtr& image, const std::optio
 
 void KCPublishPost::publishPostWithPhotoData(const base::Bytes& photoData,
                                              const std::optional<base::Dictionary>& paramDic, std::string_view method) {
+    sequence_.check();
     if (!paramDic) {
         return;
     }
@@ -92,6 +95,7 @@ void KCPublishPost::publishPostWithPhotoData(const base::Bytes& photoData,
 }
 
 void KCPublishPost::takePhotoData(base::Bytes jpeg, bool present, const base::Dictionary& paramDic) {
+    sequence_.check();
     photoData_ = present ? std::move(jpeg) : base::Bytes();
     isPhoto_ = present;
     if (!present) {
@@ -107,6 +111,7 @@ void KCPublishPost::takePhotoData(base::Bytes jpeg, bool present, const base::Di
 
 void KCPublishPost::signAndSend(base::Dictionary pair, const std::string& callId, std::string_view fallbackSig,
                                 std::string_view method) {
+    sequence_.check();
     postState()->setSendTime(callId);
     KCPostForm::addCommonFields(pair, callId);
     KCPostForm::addSignature(pair, fallbackSig);
@@ -114,6 +119,7 @@ void KCPublishPost::signAndSend(base::Dictionary pair, const std::string& callId
 }
 
 void KCPublishPost::sendQuery(const base::Dictionary& fields, std::string_view method) {
+    sequence_.check();
     pair_ = fields;
     initWithURLString(KCRequestSupport::methodURL(method), fields, "POST");
     // The handlers travel with every copy the queue sends. The reply goes to the callback of the copy that
@@ -196,6 +202,7 @@ NetvaneOperation::BodySource KCPublishPost::bodySource() const {
 // --- Outcome -------------------------------------------------------------------------------------------------
 
 void KCPublishPost::operationSucceeded() {
+    sequence_.check();
     KCBasePost::operationSucceeded();
     if (isLocation_) {
         handToLocationCache();
@@ -242,6 +249,7 @@ void KCPublishPost::operationSucceeded() {
 }
 
 void KCPublishPost::operationFailedWithError(const net::Error& error) {
+    sequence_.check();
     if (KCMainUser::getInstance()->checkLoginInfo()) {
         if (const auto manager = KCPhotosUploadManager::current()) {
             const KCPostState& state = *postState();
@@ -325,6 +333,7 @@ void KCPublishPost::encodeWithCoder(base::KeyedArchiver& coder) const {
 }
 
 void KCPublishPost::decodePublishWithCoder(base::KeyedUnarchiver& coder) {
+    sequence_.check();
     decodePostWithCoder(coder);
     pair_ = coder.decodeValueForKey("publishParameter").asDictionary();
     isPhoto_ = coder.decodeBoolForKey("publsihIsPhoto");

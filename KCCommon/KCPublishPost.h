@@ -28,6 +28,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <filesystem>
 #include <functional>
@@ -148,4 +149,5 @@ private:
     std::string voiceFileKey_;
     DidFinishUploadVoicePhoto didFinishUploadVoicePhoto_;
     OnError onError_;
+    base::SequenceChecker sequence_;
 };

@@ -38,17 +38,17 @@ std::optional<base::Value> parseText(std::string_view text, Arrays arrays) {
 
 KCReplyParser::Result KCReplyParser::parse(std::span<const uint8_t> reply, Arrays arrays) {
     if (reply.empty()) {
-        return base::unexpected(Failure::Empty);
+        return base::fail(Failure::Empty);
     }
     const NSDataExtension::InflateResult inflated = NSDataExtension::gzipInflateChecked(reply);
-    if (!inflated && inflated.error() == NSDataExtension::InflateFailure::TooLarge) {
-        return base::unexpected(Failure::TooLarge);
+    if (!inflated && inflated.error().is(NSDataExtension::InflateFailure::TooLarge)) {
+        return base::fail(Failure::TooLarge);
     }
     const bool wasCompressed = inflated && !inflated->empty();
     std::span<const uint8_t> data = wasCompressed ? std::span<const uint8_t>(*inflated) : reply;
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
     if (!base::text::isValidUtf8(text)) {
-        return base::unexpected(Failure::NotUtf8);
+        return base::fail(Failure::NotUtf8);
     }
     if (auto value = parseText(text, arrays)) {
         return std::move(*value);
@@ -57,7 +57,7 @@ KCReplyParser::Result KCReplyParser::parse(std::span<const uint8_t> reply, Array
     const std::string roman = KLMacRoman::decode(reply);
     std::optional<base::Value> value = parseText(roman, arrays);
     if (!value) {
-        return base::unexpected(Failure::NotJson);
+        return base::fail(Failure::NotJson);
     }
     if (value->isDictionary()) {
         return base::Value(KLUtility::convertAsacIItoUTF8(value->asDictionary()));

@@ -9,7 +9,7 @@
 //
 // Not for: deciding what a result means (error codes, callbacks); each request layer does that.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -23,7 +23,8 @@ public:
         NotJson,  // neither as UTF-8 nor as Mac Roman
         TooLarge, // compressed, and inflating past NSDataExtension::kMaxInflatedSize
     };
-    using Result = base::Expected<base::Value, Failure>;
+    friend constexpr std::string_view statusDomain(Failure) { return "reply"; }
+    using Result = base::Result<base::Value>;
     enum class Arrays { FirstElement, Whole };
 
     static Result parse(std::span<const uint8_t> reply, Arrays arrays);

@@ -101,7 +101,7 @@ KCRequestSupport::Reply KCRequestSupport::readReply(const std::optional<base::By
     KCReplyParser::Result parsed = KCReplyParser::parse(body ? *body : kNoBody, arrays);
     Reply reply;
     if (!parsed) {
-        if (parsed.error() == KCReplyParser::Failure::TooLarge) {
+        if (parsed.error().is(KCReplyParser::Failure::TooLarge)) {
             base::log(base::LogLevel::Warning, "API reply refused: it inflates past " +
                                                    std::to_string(NSDataExtension::kMaxInflatedSize >> 20) + " MiB");
         }

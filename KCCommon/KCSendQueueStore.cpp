@@ -60,7 +60,7 @@ fs::path KCSendQueueStore::fileOf(const fs::path& folder, std::string_view id, S
     return folder / (std::string(id) + "." + std::string(extensionOf(slot)));
 }
 
-base::Expected<void, std::string> KCSendQueueStore::write(const KCBasePost& post, Slot slot) {
+base::Result<void> KCSendQueueStore::write(const KCBasePost& post, Slot slot) {
     sequence_.check();
     if (post.postState()->isMultiPhotosPost()) {
         return {};

@@ -16,7 +16,7 @@
 
 #include "KCCommon/KCBasePost.h"
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/SequenceChecker.h"
 
 #include <cstddef>
@@ -60,7 +60,7 @@ public:
     // Writes the post under the slot's name and removes its file under the other name. Nothing is written
     // for a multi-photo post or while there is no folder (both succeed); a failed write is logged and keeps
     // the post's previous file.
-    [[nodiscard]] base::Expected<void, std::string> write(const KCBasePost& post, Slot slot);
+    [[nodiscard]] base::Result<void> write(const KCBasePost& post, Slot slot);
     // Removes the post's file under both names.
     void remove(const KCBasePost& post);
     // Every post in the folder. Unreadable files and what a cut write left are deleted; of a post found

@@ -21,6 +21,7 @@ void KCUploadVoiceStatus::standardFinish(const base::Value& reply) {
 
 void KCUploadVoiceStatus::publishPostWith(const base::Bytes& voiceData, const std::optional<base::Dictionary>& paramDic,
                                           std::optional<std::string_view> method) {
+    sequence_.check();
     if (!paramDic || voiceData.empty()) {
         return;
     }
@@ -37,6 +38,7 @@ void KCUploadVoiceStatus::publishPostWith(const base::Bytes& voiceData, const st
 }
 
 void KCUploadVoiceStatus::sendQuery(const base::Dictionary& fields, std::string_view method) {
+    sequence_.check();
     initWithURLString(KCRequestSupport::methodURL(method), fields, "POST");
     onCompletion(
         [didFinish = didFinishUploadVoice_, onError = onError_](const std::shared_ptr<NetvaneOperation>& done) {
@@ -82,6 +84,7 @@ void KCUploadVoiceStatus::encodeWithCoder(base::KeyedArchiver& coder) const {
 }
 
 void KCUploadVoiceStatus::decodeUploadWithCoder(base::KeyedUnarchiver& coder) {
+    sequence_.check();
     decodePostWithCoder(coder);
     const base::Value pair = coder.decodeValueForKey("publishParameter");
     if (pair.isDictionary()) {

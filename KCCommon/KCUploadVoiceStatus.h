@@ -12,6 +12,7 @@
 #include "KCCommon/KCError.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -64,4 +65,5 @@ private:
     std::optional<std::string> voiceFileKey_;
     DidFinishUploadVoice didFinishUploadVoice_ = &KCUploadVoiceStatus::standardFinish;
     OnError onError_;
+    base::SequenceChecker sequence_;
 };

@@ -5,6 +5,7 @@
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 
 void KCUserFullSimpleInfoRequest::fullUserSimpleInfo(std::string_view name, const KCSchoolBaseInfo& school) {
+    sequence_.check();
     sendQuery(base::Dictionary{{"name", base::Value(name)},
                                {"school_name", base::Value(school.name())},
                                {"school_id", base::Value(school.id())},

@@ -6,6 +6,7 @@
 
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCSchoolBaseInfo.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,4 +22,7 @@ public:
     }
 
     void fullUserSimpleInfo(std::string_view name, const KCSchoolBaseInfo& school);
+
+private:
+    base::SequenceChecker sequence_;
 };

@@ -7,6 +7,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <string_view>
@@ -16,4 +17,7 @@ public:
     static std::shared_ptr<KCValidateNameRequest> create() { return std::make_shared<KCValidateNameRequest>(); }
 
     void validateName(std::string_view name);
+
+private:
+    base::SequenceChecker sequence_;
 };

@@ -5,6 +5,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,4 +18,7 @@ public:
     }
 
     void incVoiceCommentPlayCount(int64_t ownerId, int64_t sourceId, int64_t commentId, int32_t addCount, int32_t type);
+
+private:
+    base::SequenceChecker sequence_;
 };

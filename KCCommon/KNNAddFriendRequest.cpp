@@ -45,6 +45,7 @@ std::optional<KNNAddFriendRequest::Call> KNNAddFriendRequest::callFor(const base
 }
 
 void KNNAddFriendRequest::sendFriendRequest(const base::Value& params, bool withSendQueue) {
+    sequence_.check();
     const auto call = callFor(params);
     if (!call) {
         return;

@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -35,4 +36,5 @@ public:
 private:
     static void sendFriendRequestBySendQueue(const Call& call, const std::string& userName);
     static void sendFriendRequestWithOutQueue(const Call& call);
+    base::SequenceChecker sequence_;
 };

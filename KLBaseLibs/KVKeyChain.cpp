@@ -63,7 +63,7 @@ void KVKeyChain::setKeychain(std::shared_ptr<base::Keychain> keychain) {
     state().chosen = std::move(keychain);
 }
 
-base::Expected<void, std::string> KVKeyChain::saveData(const base::Value& object, std::string_view key) {
+base::Result<void> KVKeyChain::saveData(const base::Value& object, std::string_view key) {
     base::Keychain& store = keychain();
     // The write below replaces the item anyway; its status is the one that counts.
     (void)store.deleteItem(kService, key);
@@ -85,7 +85,7 @@ std::optional<base::Value> KVKeyChain::dataForKey(std::string_view key) {
     return value;
 }
 
-base::Expected<void, std::string> KVKeyChain::deleteData(std::string_view key) {
+base::Result<void> KVKeyChain::deleteData(std::string_view key) {
     return keychain().deleteItem(kService, key);
 }
 
@@ -107,7 +107,7 @@ std::optional<std::string> readOrMakeIdentifier() {
         identifier = KLUUID::uuidString();
     }
     if (const auto saved = KVKeyChain::saveData(base::Value(*identifier), KVKeyChain::kUUIDStringKey); !saved) {
-        base::log(base::LogLevel::Warning, "device identifier not stored: " + saved.error());
+        base::log(base::LogLevel::Warning, "device identifier not stored: " + saved.error().message());
     }
     return identifier;
 }

@@ -3,7 +3,7 @@
 // outlives the client's own files. Items hold keyed archives of plain values; a damaged item is dropped and
 // made again.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/Keychain.h"
 #include "platform/base/Value.h"
 
@@ -23,10 +23,10 @@ public:
     static void readAheadSharedUUIDString();
 
     // Replaces the item of the key with the archive of the value.
-    static base::Expected<void, std::string> saveData(const base::Value& object, std::string_view key);
+    static base::Result<void> saveData(const base::Value& object, std::string_view key);
     // The value of the item; nothing when there is none. A damaged item is deleted.
     static std::optional<base::Value> dataForKey(std::string_view key);
-    static base::Expected<void, std::string> deleteData(std::string_view key);
+    static base::Result<void> deleteData(std::string_view key);
 
     // The keychain to use; nullptr: the process's own (base::Keychain::shared()).
     static void setKeychain(std::shared_ptr<base::Keychain> keychain);

@@ -8,6 +8,7 @@
 FramePacer::FramePacer(std::function<void()> draw) : draw_(std::move(draw)) {}
 
 void FramePacer::look(std::optional<int> animationFramesPerSecond) {
+    sequence_.check();
     const double now = base::Clock::currentMonotonic();
     const bool animating = animationFramesPerSecond.has_value();
     const bool changed = ui::Layer::changeCount() != drawnChanges_;
@@ -38,12 +39,14 @@ void FramePacer::look(std::optional<int> animationFramesPerSecond) {
 }
 
 void FramePacer::startFrameTimer(double delay) {
+    sequence_.check();
     // Only marks the frame due: the look after that round draws, whatever the clock's rounding says.
     frameTimer_.start(
         std::max(delay, 0.0), false, [this] { frameDue_ = true; }, base::RunLoopMode::Common);
 }
 
 void FramePacer::draw(double now) {
+    sequence_.check();
     // A frame sees all work done before it: no look is owed.
     frameTimer_.stop();
     frameDue_ = false;
@@ -64,6 +67,7 @@ std::optional<double> FramePacer::nextWake() const {
 }
 
 void FramePacer::stop() {
+    sequence_.check();
     frameTimer_.stop();
     lookTimer_.stop();
 }

@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include "platform/base/Timer.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,4 +47,5 @@ private:
     bool lookDue_ = false;  // the look timer fired
     base::Timer frameTimer_;
     base::Timer lookTimer_;
+    base::SequenceChecker sequence_;
 };

@@ -114,6 +114,7 @@ std::function<void()> HostLoop::quitFromAnyThread() const {
 }
 
 bool HostLoop::openWindow() {
+    sequence_.check();
     if (options_.headless || !hasDisplay()) {
         return false;
     }
@@ -135,6 +136,7 @@ bool HostLoop::openWindow() {
 }
 
 WindowHost* HostLoop::awaitWindow() {
+    sequence_.check();
     if (!opening_.valid()) {
         return window_.get();
     }
@@ -153,6 +155,7 @@ WindowHost* HostLoop::awaitWindow() {
 }
 
 int HostLoop::run() {
+    sequence_.check();
     runStart_ = base::Clock::currentMonotonic();
     if (const auto after = options_.effectiveQuitAfter()) {
         quitTimer_.start(
@@ -173,11 +176,13 @@ int HostLoop::run() {
 }
 
 void HostLoop::quit() {
+    sequence_.check();
     quit_ = true;
     base::RunLoop::main().wakeUp();
 }
 
 void HostLoop::apply(const HostInput& input) {
+    sequence_.check();
     auto& app = ui::Application::shared();
     switch (input.kind) {
     case HostInput::Kind::Touch:
@@ -294,6 +299,7 @@ void HostLoop::followShownPushes() {
 }
 
 void HostLoop::frame() {
+    sequence_.check();
     if (!opening_.valid() && !window_) {
         runAfterFirstFrame();
         return; // headless: pictures only when asked for
@@ -302,6 +308,7 @@ void HostLoop::frame() {
 }
 
 void HostLoop::render() {
+    sequence_.check();
     // The first frame is drawn while the display may still be mapping the window.
     const gfx::ImagePtr image = ui::Snapshot::screen(options_.scale);
     if (!awaitWindow()) {
@@ -328,10 +335,12 @@ void HostLoop::render() {
 }
 
 void HostLoop::afterFirstFrame(std::function<void()> work) {
+    sequence_.check();
     afterFirstFrame_.push_back(std::move(work));
 }
 
 void HostLoop::runAfterFirstFrame() {
+    sequence_.check();
     // Taken out first: the work may add more.
     auto waiting = std::move(afterFirstFrame_);
     afterFirstFrame_.clear();
@@ -341,6 +350,7 @@ void HostLoop::runAfterFirstFrame() {
 }
 
 int HostLoop::finish() {
+    sequence_.check();
     awaitWindow();
     int status = 0;
     if (options_.snapshot) {

@@ -17,6 +17,7 @@
 #include "app/WindowHost.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Timer.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -97,4 +98,5 @@ private:
     std::shared_future<bool> connectingDesktop_;
     // The shown pushes the desktop has a notification for.
     std::set<uint64_t> onDesktop_;
+    base::SequenceChecker sequence_;
 };

@@ -17,8 +17,8 @@ std::optional<double> readNumber(const std::string& text) {
 
 } // namespace
 
-base::Expected<HostOptions, std::string> HostOptions::parse(const std::vector<std::string>& arguments) {
-    const auto fail = [](std::string message) { return base::unexpected(std::move(message)); };
+base::Result<HostOptions> HostOptions::parse(const std::vector<std::string>& arguments) {
+    const auto fail = [](std::string message) { return base::fail(HostOptions::kDomain, 0, std::move(message)); };
     HostOptions options;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];

@@ -15,14 +15,18 @@
 //   --help
 // A snapshot or screenshot without --quit-after quits after kDefaultPictureDelay seconds.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct HostOptions {
+    // The domain of a command line that does not read.
+    static constexpr std::string_view kDomain = "options";
+
     static constexpr double kDefaultPictureDelay = 1.0;
 
     std::optional<std::filesystem::path> dataDir;
@@ -37,7 +41,7 @@ struct HostOptions {
     bool help = false;
 
     // The options, or the error to show with the usage.
-    static base::Expected<HostOptions, std::string> parse(const std::vector<std::string>& arguments);
+    static base::Result<HostOptions> parse(const std::vector<std::string>& arguments);
     static std::string usage();
 
     // When the program ends by itself, if it does.

@@ -10,6 +10,7 @@ HostInput InputMapper::touch(ui::TouchPhase phase, int x, int y) const {
 }
 
 std::optional<HostInput> InputMapper::translate(const SDL_Event& event) {
+    sequence_.check();
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button != SDL_BUTTON_LEFT || fingerDown_) {

@@ -9,6 +9,7 @@
 // Runs on the window's thread; the inputs it makes are applied on the main thread (HostLoop::apply).
 
 #include "platform/ui/Application.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <SDL.h>
 
@@ -45,4 +46,5 @@ private:
     bool fingerDown_ = false;
     int lastX_ = 0;
     int lastY_ = 0;
+    base::SequenceChecker sequence_;
 };

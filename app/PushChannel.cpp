@@ -124,7 +124,7 @@ bool PushChannel::poll(const std::string& token) {
     }
     const auto reply = base::Json::read(std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
     if (!reply) {
-        base::log(base::LogLevel::Warning, "push channel: a reply that is no JSON: " + reply.error());
+        base::log(base::LogLevel::Warning, "push channel: a reply that is no JSON: " + reply.error().toString());
         return false;
     }
     for (const base::Value& push : (*reply)["pushes"].asArray()) {

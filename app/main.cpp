@@ -19,7 +19,7 @@
 #endif
 #include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
@@ -51,6 +51,9 @@
 #include <thread>
 
 namespace {
+
+// The domain of what stops the host from starting.
+constexpr std::string_view kHostDomain = "host";
 
 // SIGINT and SIGTERM end the run like closing the window. They are blocked before any thread starts (threads
 // inherit the mask of the one that makes them), so none of them dies of the signal's default action, and one
@@ -95,7 +98,7 @@ std::filesystem::path standInCaFile() {
 // made by serveStandIn() once that frame is shown, and whatever the client asks meanwhile waits for them (a TLS
 // exchange for `caFile`). What members do is kept in the data folder, so a person who quits and starts again is
 // still signed in.
-base::Expected<std::unique_ptr<server::StandInServer>, std::string>
+base::Result<std::unique_ptr<server::StandInServer>>
 listenStandIn(bool startClean, std::shared_future<std::filesystem::path> caFile) {
     const std::filesystem::path stateDir = standInCaFile().parent_path();
     server::StandInOptions standInOptions;
@@ -106,7 +109,7 @@ listenStandIn(bool startClean, std::shared_future<std::filesystem::path> caFile)
     standInOptions.dailyAdverts = true;
     auto standIn = std::make_unique<server::StandInServer>(std::move(standInOptions));
     if (!standIn->listen()) {
-        return base::unexpected("cannot start the stand-in servers on 127.0.0.1");
+        return base::fail(kHostDomain, 0, "cannot start the stand-in servers on 127.0.0.1");
     }
     // On the main thread: the environment is not changed while another thread may read it.
     for (const auto& [name, value] : standIn->clientEnvironment()) {
@@ -258,10 +261,10 @@ int main(int argc, char** argv) {
         // The push the member opened to start the client.
         const auto bytes = base::AtomicFile::read(*options.push);
         const auto payload =
-            bytes ? base::Json::read(std::span<const uint8_t>(*bytes)) : base::unexpected("cannot read the file");
+            bytes ? base::Json::read(std::span<const uint8_t>(*bytes)) : base::fail(base::kFileDomain, 0, "cannot read the file");
         if (!payload || !payload->isDictionary()) {
             std::cerr << "kelvor: --push " << options.push->string() << ": "
-                      << (payload ? std::string("not a JSON object") : payload.error()) << "\n";
+                      << (payload ? std::string("not a JSON object") : payload.error().message()) << "\n";
             return 1;
         }
         launchOptions.remoteNotification = *payload;

@@ -66,7 +66,7 @@ void BM_ValueJsonRead(benchmark::State& state) {
     for (auto _ : state) {
         auto result = base::Json::read(text);
         if (!result) {
-            state.SkipWithError(result.error().c_str());
+            state.SkipWithError(result.error().message().c_str());
             break;
         }
         benchmark::DoNotOptimize(*result);

@@ -67,7 +67,7 @@ struct Pictures {
             files.push_back(cache->cachePathForKey(urls.back()));
             const auto jpeg = gfx::JpegCodec::encode(*photo(i), 0.8).value();
             if (const auto written = base::AtomicFile::write(files.back(), std::span<const uint8_t>(jpeg)); !written)
-                throw std::runtime_error("bench_picwell: " + written.error());
+                throw std::runtime_error("bench_picwell: " + written.error().toString());
         }
     }
 };

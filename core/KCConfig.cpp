@@ -59,9 +59,9 @@ base::Value hostsFile() {
         return base::Value();
     }
     const auto bytes = base::AtomicFile::read(file);
-    auto parsed = bytes ? base::Json::read(std::span<const uint8_t>(*bytes)) : base::unexpected("cannot be read");
+    auto parsed = bytes ? base::Json::read(std::span<const uint8_t>(*bytes)) : base::fail(base::kFileDomain, 0, "cannot be read");
     if (!parsed) {
-        base::log(base::LogLevel::Warning, "hosts file unreadable: " + file.string() + ": " + parsed.error());
+        base::log(base::LogLevel::Warning, "hosts file unreadable: " + file.string() + ": " + parsed.error().message());
         return base::Value();
     }
     return std::move(*parsed);
@@ -146,6 +146,7 @@ KCConfig::KCConfig()
 }
 
 void KCConfig::buildApiUrl() {
+    sequence_.check();
     base::assertMainThread();
     if (const char* whole = std::getenv("KELVOR_API_URL"); whole != nullptr && *whole != '\0') {
         apiURL_ = whole;

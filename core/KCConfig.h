@@ -28,6 +28,7 @@
 //
 // Made and changed on the main thread; requests read it when they build a call.
 
+#include "platform/base/SequenceChecker.h"
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -148,4 +149,5 @@ private:
     std::optional<std::string> currentLanguage_;
     std::string pubdate_;
     std::string buildVersion_;
+    base::SequenceChecker sequence_;
 };

@@ -46,6 +46,7 @@ KVDataCache::KVDataCache(std::filesystem::path folder) : cachePath_(std::move(fo
 }
 
 void KVDataCache::listenForMemoryWarnings() {
+    sequence_.check();
     // Images are cheap to read again from their files; the files stay for the next launch.
     memoryWarning_ = base::NotificationCenter::defaultCenter().addObserver(
         base::kApplicationDidReceiveMemoryWarningNotification, base::mainQueue(),
@@ -107,6 +108,7 @@ gfx::ImagePtr KVDataCache::imageForKey(std::string_view key) const {
 }
 
 void KVDataCache::storeDataForKey(const std::optional<base::Bytes>& data, std::string_view key) {
+    sequence_.check();
     if (!data) {
         return;
     }
@@ -120,6 +122,7 @@ uint32_t KVDataCache::areaOf(const gfx::Image& image) {
 }
 
 void KVDataCache::storeImageForKey(const gfx::ImagePtr& image, std::string_view key) {
+    sequence_.check();
     base::assertMainThread();
     if (!image) {
         return;
@@ -141,6 +144,7 @@ void KVDataCache::storeImageForKey(const gfx::ImagePtr& image, std::string_view 
 }
 
 void KVDataCache::expireImagesFromMemory() {
+    sequence_.check();
     while (!sortedList_.empty()) {
         const std::string key = std::move(sortedList_.front());
         sortedList_.pop_front();
@@ -155,6 +159,7 @@ void KVDataCache::expireImagesFromMemory() {
 }
 
 void KVDataCache::removeKey(std::string_view key) {
+    sequence_.check();
     const auto file = cachePathForKey(key);
     if (base::FileManager::fileExists(file)) {
         (void)base::FileManager::remove(file);
@@ -162,6 +167,7 @@ void KVDataCache::removeKey(std::string_view key) {
 }
 
 void KVDataCache::removeAll(bool fromDisk) {
+    sequence_.check();
     imageCache_.clear();
     sortedList_.clear();
     totalPixelCount_ = 0;

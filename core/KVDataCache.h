@@ -13,6 +13,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <deque>
@@ -93,4 +94,5 @@ private:
     uint32_t totalPixelCount_ = 0;
     uint32_t maxPixelCount_ = kDefaultMaxPixelCount;
     base::ObserverToken memoryWarning_;
+    base::SequenceChecker sequence_;
 };

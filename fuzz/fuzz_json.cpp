@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto result = base::Json::read(text);
     if (!result) {
-        if (result.error().empty())
+        if (result.error().message().empty())
             std::abort();
         return 0;
     }

@@ -17,7 +17,7 @@ ServerState::ServerState(World world, std::filesystem::path stateDir, bool start
         // A clean start reads nothing, even when the old file cannot be removed; the first save replaces it.
         if (startClean) {
             if (const auto removed = base::FileManager::remove(file); !removed)
-                base::log(base::LogLevel::Warning, "stand-in: " + removed.error());
+                base::log(base::LogLevel::Warning, "stand-in: " + removed.error().message());
             std::error_code ignored;
             std::filesystem::remove_all(stateDir_ / "uploads", ignored);
         } else if (auto bytes = base::AtomicFile::read(file)) {

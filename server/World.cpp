@@ -25,7 +25,7 @@ base::Value World::builtInJson(std::string_view name) {
     }
     auto root = base::Json::read(it->second);
     if (!root) {
-        std::fprintf(stderr, "stand-in: built-in %s: %s\n", it->first.c_str(), root.error().c_str());
+        std::fprintf(stderr, "stand-in: built-in %s: %s\n", it->first.c_str(), root.error().message().c_str());
         std::abort();
     }
     return std::move(*root);
@@ -49,12 +49,12 @@ std::string textOf(const base::Value& value) {
 }
 
 // Records keyed by their "id" (or "uid") field.
-base::Expected<void, std::string> readRecords(const base::Value& list, std::string_view idKey,
+base::Result<void> readRecords(const base::Value& list, std::string_view idKey,
                                               std::map<uint64_t, base::Value>& out, std::string_view file) {
     for (const auto& record : list.asArray()) {
         auto id = idOf(record[idKey]);
         if (!record.isDictionary() || !id)
-            return base::unexpected(std::string(file) + ": a record without " + std::string(idKey));
+            return base::fail(base::kFormatDomain, 0, std::string(file) + ": a record without " + std::string(idKey));
         out[*id] = record;
     }
     return {};
@@ -96,12 +96,12 @@ World World::builtIn() {
     return std::move(*world);
 }
 
-base::Expected<World, std::string> World::load(const std::filesystem::path& folder) {
+base::Result<World> World::load(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const char* name : kFileNames) {
         std::ifstream in(folder / name, std::ios::binary);
         if (!in) {
-            return base::unexpected("missing " + (folder / name).string());
+            return base::fail(base::kFormatDomain, 0, "missing " + (folder / name).string());
         }
         std::ostringstream text;
         text << in.rdbuf();
@@ -117,16 +117,16 @@ base::Expected<World, std::string> World::load(const std::filesystem::path& fold
     return fromTexts(files);
 }
 
-base::Expected<World, std::string> World::fromTexts(const std::map<std::string, std::string>& files) {
+base::Result<World> World::fromTexts(const std::map<std::string, std::string>& files) {
     std::map<std::string, base::Value> roots;
     for (const char* name : kFileNames) {
         auto it = files.find(name);
         if (it == files.end()) {
-            return base::unexpected(std::string("missing ") + name);
+            return base::fail(base::kFormatDomain, 0, std::string("missing ") + name);
         }
         auto parsed = base::Json::read(it->second);
         if (!parsed || !parsed->isDictionary()) {
-            return base::unexpected(std::string(name) + ": " + (parsed ? "not an object" : parsed.error()));
+            return base::fail(base::kFormatDomain, 0, std::string(name) + ": " + (parsed ? "not an object" : parsed.error().message()));
         }
         roots[name] = *parsed;
     }
@@ -135,25 +135,25 @@ base::Expected<World, std::string> World::fromTexts(const std::map<std::string, 
     for (const auto& app : roots["apps.json"]["apps"].asArray()) {
         WorldApp entry{textOf(app["name"]), textOf(app["api_key"]), textOf(app["secret_key"])};
         if (entry.apiKey.empty() || entry.secretKey.empty()) {
-            return base::unexpected("apps.json: an application without api_key or secret_key");
+            return base::fail(base::kFormatDomain, 0, "apps.json: an application without api_key or secret_key");
         }
         world.apps_.push_back(std::move(entry));
     }
     if (world.apps_.empty()) {
-        return base::unexpected("apps.json: no application");
+        return base::fail(base::kFormatDomain, 0, "apps.json: no application");
     }
 
     for (auto read : {readRecords(roots["members.json"]["members"], "uid", world.members_, "members.json"),
                       readRecords(roots["statuses.json"]["statuses"], "id", world.statuses_, "statuses.json"),
                       readRecords(roots["shares.json"]["shares"], "id", world.shares_, "shares.json")})
         if (!read)
-            return base::unexpected(read.error());
+            return base::fail(read.error());
 
     for (const auto& record : roots["accounts.json"]["accounts"].asArray()) {
         WorldAccount account;
         auto uid = idOf(record["uid"]);
         if (!uid || !world.members_.count(*uid)) {
-            return base::unexpected("accounts.json: an account of no member");
+            return base::fail(base::kFormatDomain, 0, "accounts.json: an account of no member");
         }
         account.uid = *uid;
         for (const auto& login : record["logins"].asArray())
@@ -175,12 +175,12 @@ base::Expected<World, std::string> World::fromTexts(const std::map<std::string, 
         }
         const auto root = base::Json::read(it->second);
         if (!root || !root->isDictionary()) {
-            return base::unexpected(std::string(name) + ": " + (root ? "not an object" : root.error()));
+            return base::fail(base::kFormatDomain, 0, std::string(name) + ": " + (root ? "not an object" : root.error().message()));
         }
         for (const auto& entry : (*root)[std::string_view(name) == "people.json" ? "people" : "nearby_users"].asArray()) {
             auto person = listedPerson(entry);
             if (!person) {
-                return base::unexpected(std::string(name) + ": a person without an id or a name");
+                return base::fail(base::kFormatDomain, 0, std::string(name) + ": a person without an id or a name");
             }
             if (!world.members_.count(person->first)) {
                 world.listedPeople_.insert(std::move(*person));

@@ -7,7 +7,7 @@
 // Texts may hold the placeholders "{img}" and "{web}" for the image and web hosts, filled in per reply
 // (ServerState::expandHosts), because the ports are known only once the server listens.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -48,9 +48,9 @@ public:
     // broken one is a build mistake: it stops the stand-in with the file's name and the reader's reason.
     static base::Value builtInJson(std::string_view name);
     // The same files from a folder; the reason when one is missing or malformed.
-    static base::Expected<World, std::string> load(const std::filesystem::path& folder);
+    static base::Result<World> load(const std::filesystem::path& folder);
     // From file name to file text ("members.json" → its JSON).
-    static base::Expected<World, std::string> fromTexts(const std::map<std::string, std::string>& files);
+    static base::Result<World> fromTexts(const std::map<std::string, std::string>& files);
 
     const std::vector<WorldApp>& apps() const { return apps_; }
     const WorldApp* appByKey(std::string_view apiKey) const;

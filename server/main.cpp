@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         } else if (option == "--world") {
             auto world = server::World::load(value);
             if (!world) {
-                std::fprintf(stderr, "kelvor-server: %s\n", world.error().c_str());
+                std::fprintf(stderr, "kelvor-server: %s\n", world.error().message().c_str());
                 return 1;
             }
             options.world = std::move(*world);

@@ -118,7 +118,7 @@ void KCChatFileStore::cleanChatFileOfTargetUser(std::string_view targetId) {
         return;
     }
     if (const auto status = base::FileManager::remove(folder); !status) {
-        base::log(base::LogLevel::Warning, "Dedid DEL FILE ERROR:" + status.error());
+        base::log(base::LogLevel::Warning, "Dedid DEL FILE ERROR:" + status.error().message());
     }
 }
 

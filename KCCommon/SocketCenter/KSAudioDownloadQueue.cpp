@@ -22,6 +22,7 @@ KSAudioDownloadQueue::KSAudioDownloadQueue()
 
 void KSAudioDownloadQueue::downloadAudioFile(std::string_view url, std::string_view savePath,
                                              std::string_view elementId, int64_t fromUser) {
+    sequence_.check();
     if (msgMap_.contains(elementId)) {
         return;
     }
@@ -41,11 +42,13 @@ bool KSAudioDownloadQueue::downloadingMsg(std::string_view elementId) const {
 }
 
 void KSAudioDownloadQueue::cancelAll() {
+    sequence_.check();
     msgMap_.clear();
     userMap_.clear();
 }
 
 std::optional<std::string> KSAudioDownloadQueue::fetchNextMsg() {
+    sequence_.check();
     if (userMap_.empty()) {
         return std::nullopt;
     }
@@ -66,6 +69,7 @@ std::optional<std::string> KSAudioDownloadQueue::fetchNextMsg() {
 }
 
 void KSAudioDownloadQueue::download() {
+    sequence_.check();
     while (const auto elementId = fetchNextMsg()) {
         if (!net::Reachability::shared().isReachable()) {
             finish(*elementId, false);
@@ -95,6 +99,7 @@ void KSAudioDownloadQueue::download() {
 }
 
 void KSAudioDownloadQueue::finish(const std::string& elementId, bool result) {
+    sequence_.check();
     msgMap_.erase(elementId);
     base::Dictionary object{{"elementId", base::Value(elementId)}, {"result", base::Value(result)}};
     base::NotificationCenter::defaultCenter().post(downloadNotificationName(elementId),

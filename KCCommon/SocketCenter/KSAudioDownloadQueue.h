@@ -11,6 +11,7 @@
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <map>
 #include <memory>
@@ -56,4 +57,5 @@ private:
     std::vector<std::pair<int64_t, std::vector<std::string>>> userMap_;
     int64_t priorityUserId_ = 0;
     std::shared_ptr<NetvaneEngine> networkEngine_;
+    base::SequenceChecker sequence_;
 };

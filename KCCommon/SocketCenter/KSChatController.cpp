@@ -52,7 +52,7 @@ std::shared_ptr<KSChatController> KSChatController::sharedInstance() {
         const std::weak_ptr<KSChatController> weak = controller;
         auto& center = base::NotificationCenter::defaultCenter();
         controller->tokens_.push_back(
-            center.addObserver(kKVNetCenterPushNewMessageNotification, [weak](const base::Notification& n) {
+            center.addObserver(kKVNetCenterPushNewMessageNotification, base::mainQueue(), [weak](const base::Notification& n) {
                 auto self = weak.lock();
                 const auto notice = n.objectAs<KSNewMessageNotice>();
                 if (self && notice) {
@@ -60,7 +60,7 @@ std::shared_ptr<KSChatController> KSChatController::sharedInstance() {
                 }
             }));
         controller->tokens_.push_back(
-            center.addObserver(kKVNetCenterPushLatestMessageNotification, [weak](const base::Notification& n) {
+            center.addObserver(kKVNetCenterPushLatestMessageNotification, base::mainQueue(), [weak](const base::Notification& n) {
                 auto self = weak.lock();
                 const auto notice = n.objectAs<KSLatestMessagesNotice>();
                 if (!self || !notice || !notice->query) {
@@ -77,25 +77,21 @@ std::shared_ptr<KSChatController> KSChatController::sharedInstance() {
                 self->tell([&](auto& d) { d.chatControllerDidReceiveLatestMessages(notice->messages, session); });
             }));
         controller->tokens_.push_back(
-            center.addObserver(kKVNetCenterPushHistoryMessageNotification, [weak](const base::Notification& n) {
+            center.addObserver(kKVNetCenterPushHistoryMessageNotification, base::mainQueue(), [weak](const base::Notification& n) {
                 auto self = weak.lock();
                 const auto notice = n.objectAs<KSHistoryMessagesNotice>();
                 if (!self || !notice) {
                     return;
                 }
-                KSChatSessionPtr session;
-                {
-                    std::lock_guard lock(self->mutex_);
-                    if (!self->historyMessageRequest_ || self->historyMessageRequest_->iqid() != notice->iqid) {
-                        return;
-                    }
-                    session = self->historySession_;
-                    self->historyMessageRequest_.reset();
+                if (!self->historyMessageRequest_ || self->historyMessageRequest_->iqid() != notice->iqid) {
+                    return;
                 }
+                const KSChatSessionPtr session = self->historySession_;
+                self->historyMessageRequest_.reset();
                 self->tell([&](auto& d) { d.chatControllerDidReceiveHistoryMessages(notice->messages, session); });
             }));
         controller->tokens_.push_back(center.addObserver(
-            kKSChatRecentMessagesStateUpdatedNotification,
+            kKSChatRecentMessagesStateUpdatedNotification, base::mainQueue(),
             base::bindWeak(weak, [](KSChatController& self, const base::Notification& n) {
                 self.recentMessageStateUpdated(n.userInfo()["hasRecentMessages"].asBool().value_or(false));
             })));
@@ -113,10 +109,12 @@ void KSChatController::resetForTesting() {
 KSChatController::KSChatController() = default;
 
 void KSChatController::addDelegate(const std::shared_ptr<KSChatControllerDelegate>& delegate) {
+    sequence_.check();
     delegates_.add(delegate);
 }
 
 void KSChatController::removeDelegate(const std::shared_ptr<KSChatControllerDelegate>& delegate) {
+    sequence_.check();
     delegates_.remove(delegate.get());
 }
 
@@ -124,6 +122,7 @@ void KSChatController::removeDelegate(const std::shared_ptr<KSChatControllerDele
 
 KSChatMessagePtr KSChatController::newMessageForSendingWithClass(const KSChatMessage& kind,
                                                                  const KSChatSession& session) {
+    sequence_.check();
     auto message = kind.makeEmpty();
     message->initWithSession(session.info(), true);
     std::string key = "0";
@@ -284,8 +283,8 @@ void KSChatController::sendPosition(std::string_view mapUrl, double latitude, do
 void KSChatController::observeMessage(uint64_t localId) {
     auto& center = base::NotificationCenter::defaultCenter();
     const std::weak_ptr<KSChatController> weak = weak_from_this();
-    auto status =
-        center.addObserver(KSChatMessageSendStatusUpdateNotificationName(localId), [weak](const base::Notification& n) {
+    auto status = center.addObserver(
+        KSChatMessageSendStatusUpdateNotificationName(localId), base::mainQueue(), [weak](const base::Notification& n) {
             auto self = weak.lock();
             const auto notice = n.objectAs<KSSendStatusNotice>();
             if (!self || !notice) {
@@ -298,7 +297,7 @@ void KSChatController::observeMessage(uint64_t localId) {
             }
         });
     auto progress = center.addObserver(
-        KSChatPhotoUploadProgressUpdateNotificationName(localId), [weak](const base::Notification& n) {
+        KSChatPhotoUploadProgressUpdateNotificationName(localId), base::mainQueue(), [weak](const base::Notification& n) {
             auto self = weak.lock();
             const auto notice = n.objectAs<KSPhotoProgressNotice>();
             if (!self || !notice || !notice->message) {
@@ -309,20 +308,20 @@ void KSChatController::observeMessage(uint64_t localId) {
             }
             self->tell([&](auto& d) { d.chatControllerDidUpdateMessage(notice->message); });
         });
-    std::lock_guard lock(mutex_);
     messageTokens_.push_back(std::move(status));
     messageTokens_.push_back(std::move(progress));
 }
 
 void KSChatController::sendMessage(const KSChatMessagePtr& message) {
+    sequence_.check();
     if (!message) {
         return;
     }
-    messageQueue_.async(base::bindWeak(this, [message](KSChatController& self) {
-        self.observeMessage(message->objectId());
-        // Written before the screens get the message: they read it on the main thread.
-        message->transferSendElementToChildNodeFiled();
-        self.tell([&](auto& d) { d.chatControllerDidStartToSendMessage(message); });
+    observeMessage(message->objectId());
+    // Written before the screens get the message, and before the queue may read it.
+    message->transferSendElementToChildNodeFiled();
+    tell([&](auto& d) { d.chatControllerDidStartToSendMessage(message); });
+    messageQueue_.async([message] {
         // Stored in state 1 before the hand-over: a client stopped now finds it at the next start.
         if (const auto store = KCUserSession::service<KSMessageService>()) {
             store->insertOneRecordIntoGlobalChatHistory(*message);
@@ -331,30 +330,32 @@ void KSChatController::sendMessage(const KSChatMessagePtr& message) {
             sessions->updateSessionWithChatMessage(message, false);
         }
         KSChatMessageOutQueue::sharedInstance().pushMessage(message);
-    }));
+    });
 }
 
 void KSChatController::resendMessage(const KSChatMessagePtr& message) {
+    sequence_.check();
     if (!message) {
         return;
     }
-    messageQueue_.async(base::bindWeak(this, [message](KSChatController& self) {
-        message->setMessageState(KSMessageState::Sending);
-        if (const auto photo = std::dynamic_pointer_cast<KSPhotoElement>(message->firstElement())) {
-            photo->setImageUploadingProgress(0);
-        }
-        message->setRetryCount(message->retryCount() + 1);
+    message->setMessageState(KSMessageState::Sending);
+    if (const auto photo = std::dynamic_pointer_cast<KSPhotoElement>(message->firstElement())) {
+        photo->setImageUploadingProgress(0);
+    }
+    message->setRetryCount(message->retryCount() + 1);
+    observeMessage(message->objectId());
+    messageQueue_.async([message, retries = message->retryCount()] {
         if (const auto store = KCUserSession::service<KSMessageService>()) {
             store->updateMessageStateForMessageWithLocalMessageId(message->objectId(), 1);
-            store->updateRetryCountForMessageWithLocalMessageId(message->objectId(), message->retryCount());
+            store->updateRetryCountForMessageWithLocalMessageId(message->objectId(), retries);
         }
-        self.observeMessage(message->objectId());
         KSChatMessageOutQueue::sharedInstance().pushMessage(message);
-        self.tell([&](auto& d) { d.chatControllerDidUpdateMessage(message); });
-    }));
+    });
+    tell([&](auto& d) { d.chatControllerDidUpdateMessage(message); });
 }
 
 void KSChatController::forwardNewsFeedElement(const KSChatMessagePtr& message) {
+    sequence_.check();
     if (!message) {
         return;
     }
@@ -386,6 +387,7 @@ void KSChatController::forwardMessage(const KSChatMessage& message, const KSChat
 }
 
 void KSChatController::saveElementsInMessages(const std::vector<KSChatMessagePtr>& messages) {
+    sequence_.check();
     messageQueue_.async([messages] {
         if (const auto store = KCUserSession::service<KSMessageService>()) {
             for (const auto& message : messages) {
@@ -398,6 +400,7 @@ void KSChatController::saveElementsInMessages(const std::vector<KSChatMessagePtr
 // --- Queries and reports
 
 void KSChatController::sendReadReports(const KSChatSession& session) {
+    sequence_.check();
     messageQueue_.async([session] {
         const auto store = KCUserSession::service<KSMessageService>();
         if (!store) {
@@ -420,6 +423,7 @@ void KSChatController::sendReadReports(const KSChatSession& session) {
 }
 
 void KSChatController::enterSession(const KSChatSession& session) {
+    sequence_.check();
     const auto sessions = KCUserSession::service<KSChatSessionService>();
     if (!sessions || sessions->hasEnteredDialog(session.targetUserId, session.isTargetGroup())) {
         return;
@@ -432,6 +436,7 @@ void KSChatController::enterSession(const KSChatSession& session) {
 }
 
 void KSChatController::queryLatestMessagesForSession(const KSChatSessionPtr& session, int count) {
+    sequence_.check();
     if (!session) {
         return;
     }
@@ -444,23 +449,27 @@ void KSChatController::queryLatestMessagesForSession(const KSChatSessionPtr& ses
         }
     }
     query->msgCount = count;
+    // The answer comes on the chat core's thread.
     query->onResult([weak = weak_from_this(), session](const base::Value& result) {
-        if (auto self = weak.lock(); self && result.isNull()) {
-            self->tell([&](auto& d) { d.chatControllerDidReceiveLatestMessages(std::nullopt, session); });
+        if (!result.isNull()) {
+            return;
         }
+        base::mainQueue().async([weak, session] {
+            if (auto self = weak.lock()) {
+                self->tell([&](auto& d) { d.chatControllerDidReceiveLatestMessages(std::nullopt, session); });
+            }
+        });
     });
-    {
-        std::lock_guard lock(mutex_);
-        if (latestMessageRequest_) {
-            latestMessageRequest_->cancel();
-        }
-        latestMessageRequest_ = query;
+    if (latestMessageRequest_) {
+        latestMessageRequest_->cancel();
     }
+    latestMessageRequest_ = query;
     KSNetControlCenter::sharedInstance()->queryLatestMsgs(query);
 }
 
 void KSChatController::queryHistoryMessagesForSession(const KSChatSessionPtr& session, uint64_t beforeMessageKey,
                                                       int count) {
+    sequence_.check();
     if (!session) {
         return;
     }
@@ -473,32 +482,30 @@ void KSChatController::queryHistoryMessagesForSession(const KSChatSessionPtr& se
     query->uidorroomid = session->targetUserId;
     query->msgid = static_cast<int64_t>(beforeMessageKey);
     query->msgCount = count;
+    // The answer comes on the chat core's thread.
     query->onResult([weak = weak_from_this(), session, raw = query.get()](const base::Value& result) {
-        auto self = weak.lock();
-        if (!self || !result.isNull()) {
+        if (!result.isNull()) {
             return;
         }
-        {
-            std::lock_guard lock(self->mutex_);
-            if (self->historyMessageRequest_.get() != raw) {
+        base::mainQueue().async([weak, session, raw] {
+            auto self = weak.lock();
+            if (!self || self->historyMessageRequest_.get() != raw) {
                 return;
             }
             self->historyMessageRequest_.reset();
-        }
-        self->tell([&](auto& d) { d.chatControllerDidReceiveHistoryMessages(std::nullopt, session); });
+            self->tell([&](auto& d) { d.chatControllerDidReceiveHistoryMessages(std::nullopt, session); });
+        });
     });
-    {
-        std::lock_guard lock(mutex_);
-        if (historyMessageRequest_) {
-            historyMessageRequest_->cancel();
-        }
-        historyMessageRequest_ = query;
-        historySession_ = session;
+    if (historyMessageRequest_) {
+        historyMessageRequest_->cancel();
     }
+    historyMessageRequest_ = query;
+    historySession_ = session;
     KSNetControlCenter::sharedInstance()->queryHistoryMsgs(query);
 }
 
 void KSChatController::getPushStatusForSession(const KSChatSessionPtr& session) {
+    sequence_.check();
     if (!session) {
         return;
     }
@@ -517,6 +524,7 @@ void KSChatController::sendPublicAccountCommandWithActionName(std::string_view a
 }
 
 void KSChatController::mockReceivedTextMessage(std::string_view text, const KSChatSession& session) {
+    sequence_.check();
     auto message = std::make_shared<KSChatDialogueMessage>();
     message->initWithSession(session.info(), false);
     std::string key = "0";
@@ -541,10 +549,10 @@ void KSChatController::mockReceivedTextMessage(std::string_view text, const KSCh
 }
 
 void KSChatController::recentMessageStateUpdated(bool hasRecentMessages) {
+    sequence_.check();
     messageQueue_.async([weak = weak_from_this(), hasRecentMessages] {
-        auto self = weak.lock();
         const auto store = KCUserSession::service<KSMessageService>();
-        if (!self || !store || !store->getLastMessagesWithCount(5).empty()) {
+        if (!store || !store->getLastMessagesWithCount(5).empty()) {
             return;
         }
         if (hasRecentMessages) {
@@ -596,8 +604,8 @@ void KSChatController::recentMessageStateUpdated(bool hasRecentMessages) {
 }
 
 void KSChatController::userLoggedOut() {
+    sequence_.check();
     KSChatMessageOutQueue::sharedInstance().stop();
-    std::lock_guard lock(mutex_);
     if (latestMessageRequest_) {
         latestMessageRequest_->cancel();
         latestMessageRequest_.reset();

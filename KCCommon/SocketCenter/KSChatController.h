@@ -5,18 +5,20 @@
 // about new, latest and history messages and about sending. For a member whose store is empty it fills the
 // chat list with one message from each default contact the server names.
 //
-// Message work runs on the serial queue "queue.chatcontroller.message"; delegates are called on various
-// threads and move to the main thread themselves.
+// Main thread: the screens call it there and its delegates hear from it there. Storing messages and reading
+// the store for the default contacts run on the serial queue "queue.chatcontroller.message", which works on
+// the messages it is handed and touches nothing of the controller; the chat core's notices and replies come
+// back to the main thread before they reach it.
 
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 #include "KCCommon/SocketCenter/KSChatSession.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
-#include "platform/base/ThreadSafeObserverList.h"
+#include "platform/base/ObserverList.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -66,7 +68,6 @@ public:
 
     // Several conversation screens may be open at once (one on top of another): each registers itself while
     // it shows and every registered delegate hears the news; a screen that goes leaves the others' place.
-    // Any thread.
     void addDelegate(const std::shared_ptr<KSChatControllerDelegate>& delegate);
     void removeDelegate(const std::shared_ptr<KSChatControllerDelegate>& delegate);
 
@@ -113,13 +114,13 @@ public:
 
 private:
     void observeMessage(uint64_t localId);
-    template <class F> void tell(F&& call) const { delegates_.notify(std::forward<F>(call)); }
+    template <class F> void tell(F&& call) { delegates_.notify(std::forward<F>(call)); }
     void recentMessageStateUpdated(bool hasRecentMessages);
     void sendWithElement(const KSElementPtr& element, const KSChatMessage& kind, const KSChatSession& session);
 
     base::DispatchQueue messageQueue_ = base::DispatchQueue::createSerial("queue.chatcontroller.message");
-    mutable std::mutex mutex_;
-    base::ThreadSafeObserverList<KSChatControllerDelegate> delegates_;
+    base::SequenceChecker sequence_;
+    base::ObserverList<KSChatControllerDelegate> delegates_;
     std::shared_ptr<KSLatestMsgs> latestMessageRequest_;
     std::shared_ptr<KSHistoryMsgs> historyMessageRequest_;
     std::shared_ptr<KSChatSession> historySession_;

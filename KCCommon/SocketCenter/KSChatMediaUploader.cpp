@@ -120,6 +120,7 @@ KSChatMediaUploader::~KSChatMediaUploader() {
 }
 
 void KSChatMediaUploader::start() {
+    sequence_.check();
     if (paramError_) {
         if (failedBlock) {
             failedBlock(*paramError_);
@@ -171,6 +172,7 @@ void KSChatMediaUploader::start() {
 }
 
 void KSChatMediaUploader::finished(const std::shared_ptr<NetvaneOperation>& operation) {
+    sequence_.check();
     dataRequest_.reset();
     auto fail = [this](int64_t code, std::string message) {
         if (failedBlock) {
@@ -203,6 +205,7 @@ void KSChatMediaUploader::finished(const std::shared_ptr<NetvaneOperation>& oper
 }
 
 void KSChatMediaUploader::cancel() {
+    sequence_.check();
     doneBlock = nullptr;
     failedBlock = nullptr;
     uploadProgressBlock = nullptr;

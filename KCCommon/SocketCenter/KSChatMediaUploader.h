@@ -10,6 +10,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/net/Error.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -55,4 +56,5 @@ private:
     base::Dictionary paramDic_;
     base::Bytes uploadData_;
     std::shared_ptr<NetvaneOperation> dataRequest_;
+    base::SequenceChecker sequence_;
 };

@@ -31,7 +31,7 @@ public:
     NSDataExtension::InflateResult run(std::span<const uint8_t> input, size_t limit) {
         using Failure = NSDataExtension::InflateFailure;
         if (!ok_) {
-            return base::unexpected(Failure::Damaged);
+            return base::fail(Failure::Damaged);
         }
         // Start at one and a half times the input and double, so that a large output costs few copies; never
         // reserve past the limit.
@@ -40,7 +40,7 @@ public:
         for (;;) {
             if (stream_.total_out >= out.size()) {
                 if (out.size() > limit) {
-                    return base::unexpected(Failure::TooLarge);
+                    return base::fail(Failure::TooLarge);
                 }
                 out.resize(std::min(out.size() * 2, limit + 1));
             }
@@ -57,18 +57,18 @@ public:
                 break;
             }
             if (status != Z_OK) {
-                return base::unexpected(Failure::Damaged); // damaged, or truncated: no progress is possible
+                return base::fail(Failure::Damaged); // damaged, or truncated: no progress is possible
             }
         }
         // The buffer holds one byte past the limit, so a stream that ends exactly there is still too large.
         if (stream_.total_out > limit) {
-            return base::unexpected(Failure::TooLarge);
+            return base::fail(Failure::TooLarge);
         }
         out.resize(stream_.total_out);
         const int endStatus = inflateEnd(&stream_);
         ok_ = false;
         if (endStatus != Z_OK) {
-            return base::unexpected(Failure::Damaged);
+            return base::fail(Failure::Damaged);
         }
         return out;
     }

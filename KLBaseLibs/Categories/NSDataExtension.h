@@ -5,7 +5,7 @@
 // itself"; a failure is an empty optional, never an exception. The inflaters read outside input (every API
 // reply goes through them), so a damaged or truncated stream must end in nullopt, not in a crash.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,8 @@ struct NSDataExtension {
         Damaged,  // not a stream of the framing, damaged or truncated
         TooLarge, // the output would pass the limit
     };
-    using InflateResult = base::Expected<Bytes, InflateFailure>;
+    friend constexpr std::string_view statusDomain(InflateFailure) { return "inflate"; }
+    using InflateResult = base::Result<Bytes>;
     // zlib or gzip framing, detected from the header, and why it failed.
     static InflateResult gzipInflateChecked(std::span<const uint8_t> data, size_t limit = kMaxInflatedSize);
     // The same; nullopt for any failure.

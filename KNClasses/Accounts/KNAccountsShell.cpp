@@ -20,24 +20,29 @@ void KNAccountsShell::install() {
 }
 
 void KNAccountsShell::continueRegGuide() {
+    sequence_.check();
     KNRegisterGuideManager::getInstance().continueRegGuide();
 }
 
 void KNAccountsShell::finishRegGuide() {
+    sequence_.check();
     KNRegisterGuideManager::getInstance().enterMainViewController();
 }
 
 bool KNAccountsShell::isRegGuiding() {
+    sequence_.check();
     return KNRegisterGuideManager::getInstance().isGuiding();
 }
 
 void KNAccountsShell::openAuthorize2(const base::Value& query) {
+    sequence_.check();
     if (const auto root = rootStack()) {
         KNAuthorizeViewController2::openOn(*root, query);
     }
 }
 
 void KNAccountsShell::dropSingleSignOnScreens() {
+    sequence_.check();
     if (const auto root = rootStack()) {
         KNAuthorizeViewController2::dropFrom(*root);
         KNAuthorizeViewController1::dropFrom(*root);

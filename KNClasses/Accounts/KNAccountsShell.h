@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "platform/base/SequenceChecker.h"
 
 class KNAccountsShell final : public KSShellAccounts {
 public:
@@ -16,6 +17,9 @@ public:
     bool isRegGuiding() override;
     void openAuthorize2(const base::Value& query) override;
     void dropSingleSignOnScreens() override;
+
+private:
+    base::SequenceChecker sequence_;
 };
 
 // The shell's first single-sign-on form (KSShellAppAuthorize): the request's application id decides whether

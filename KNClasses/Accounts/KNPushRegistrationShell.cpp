@@ -7,5 +7,6 @@ void KNPushRegistrationShell::install() {
 }
 
 void KNPushRegistrationShell::registerPushNotification() {
+    sequence_.check();
     KCMainUser::registerPushNotification();
 }

@@ -6,10 +6,14 @@
 // Main thread.
 
 #include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "platform/base/SequenceChecker.h"
 
 class KNPushRegistrationShell final : public KSShellNotifications {
 public:
     static void install();
 
     void registerPushNotification() override;
+
+private:
+    base::SequenceChecker sequence_;
 };

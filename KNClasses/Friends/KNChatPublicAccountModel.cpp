@@ -4,6 +4,7 @@
 #include "KCCommon/KCMainUser.h"
 
 void KNChatPublicAccountModel::loadAllPublicAccounts() {
+    sequence_.check();
     const auto user = KCMainUser::getInstance();
     setIsLoadding(true);
     sendQuery(base::Dictionary{{"user_id", base::Value(std::to_string(user->userId().value_or(0)))},
@@ -12,6 +13,7 @@ void KNChatPublicAccountModel::loadAllPublicAccounts() {
 }
 
 void KNChatPublicAccountModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     const base::Value& list = reply.find("account_list");
     if (list.isArray()) {
         accountArray_.clear();

@@ -8,6 +8,7 @@
 #include "KNClasses/Floors/Lists/KNModel.h"
 
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <string_view>
@@ -26,4 +27,5 @@ public:
 
 private:
     std::vector<KNAccountItem> accountArray_;
+    base::SequenceChecker sequence_;
 };

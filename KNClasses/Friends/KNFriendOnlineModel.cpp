@@ -22,11 +22,13 @@ KNFriendOnlineModel::KNFriendOnlineModel() {
 }
 
 void KNFriendOnlineModel::setSearchName(std::string searchName) {
+    sequence_.check();
     searchName_ = std::move(searchName);
     query().set("name", base::Value(searchName_));
 }
 
 void KNFriendOnlineModel::loadForFindPeople(bool more) {
+    sequence_.check();
     if (!more) {
         friendData_.clear();
         resultAry().clear();
@@ -35,10 +37,12 @@ void KNFriendOnlineModel::loadForFindPeople(bool more) {
 }
 
 void KNFriendOnlineModel::didStartLoad() {
+    sequence_.check();
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidStartLoad(*this); });
 }
 
 void KNFriendOnlineModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     setResult(reply);
     setTotal(static_cast<int32_t>(KCFriendItem::integerOf(reply["total"])));
     for (const base::Value& person : reply["friends"].asArray()) {
@@ -50,10 +54,12 @@ void KNFriendOnlineModel::didFinishLoad(const base::Value& reply) {
 }
 
 void KNFriendOnlineModel::didFailLoadWithError(const KCError& error) {
+    sequence_.check();
     tellDelegates([this, &error](KNModelDelegate& delegate) { delegate.modelDidFailLoadWithError(*this, error); });
 }
 
 void KNFriendOnlineModel::didCancelLoad() {
+    sequence_.check();
     request()->cancelRequest();
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidCancelLoad(*this); });
 }

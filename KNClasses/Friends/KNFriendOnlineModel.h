@@ -7,6 +7,7 @@
 
 #include "KNClasses/Floors/FriendsShared/KCFriendItem.h"
 #include "KNClasses/Floors/Lists/KNModel.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <string>
@@ -40,4 +41,5 @@ public:
 private:
     std::string searchName_;
     std::vector<std::shared_ptr<KNFriendsTableItem>> friendData_;
+    base::SequenceChecker sequence_;
 };

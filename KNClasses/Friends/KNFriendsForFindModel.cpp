@@ -13,6 +13,7 @@ KNFriendsForFindModel::KNFriendsForFindModel() {
 }
 
 void KNFriendsForFindModel::appendPeople(const base::Value& list) {
+    sequence_.check();
     for (const base::Value& person : list.asArray()) {
         if (!person.isDictionary()) {
             continue;
@@ -24,11 +25,13 @@ void KNFriendsForFindModel::appendPeople(const base::Value& list) {
 }
 
 void KNFriendsForFindModel::clearPeople() {
+    sequence_.check();
     people_.clear();
     resultAry().clear();
 }
 
 void KNFriendsForFindModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     setTotal(static_cast<int32_t>(
         std::clamp<int64_t>(KCFriendItem::integerOf(reply["count"]), 0, std::numeric_limits<int32_t>::max())));
     appendPeople(reply["friend_list"]);

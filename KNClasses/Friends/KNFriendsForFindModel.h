@@ -7,6 +7,7 @@
 
 #include "KNClasses/Floors/FriendsShared/KNRecommendFriendsItem.h"
 #include "KNClasses/Floors/Lists/KNModel.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <string_view>
@@ -30,4 +31,5 @@ protected:
 
 private:
     std::vector<std::shared_ptr<KNRecommendFriendsItem>> people_;
+    base::SequenceChecker sequence_;
 };

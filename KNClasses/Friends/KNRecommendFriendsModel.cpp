@@ -15,6 +15,7 @@ KNRecommendFriendsModel::KNRecommendFriendsModel() {
 }
 
 void KNRecommendFriendsModel::load(bool more) {
+    sequence_.check();
     if (method().empty()) {
         return;
     }
@@ -35,6 +36,7 @@ void KNRecommendFriendsModel::load(bool more) {
 }
 
 void KNRecommendFriendsModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     if (page_ == 1) {
         clearPeople();
     }

@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "KNClasses/Friends/KNFriendsForFindModel.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <string_view>
@@ -26,4 +27,5 @@ public:
 
 private:
     int32_t page_ = 1;
+    base::SequenceChecker sequence_;
 };

@@ -67,6 +67,7 @@ KNGroupCreationPoiListModel::KNGroupCreationPoiListModel() {
 }
 
 void KNGroupCreationPoiListModel::load(bool more) {
+    sequence_.check();
     query().set("page_size", base::Value(int64_t{kPlacePageSize}));
     query().set("d", base::Value(int64_t{0}));
     query().set("radius", base::Value(kRadius));
@@ -81,10 +82,12 @@ void KNGroupCreationPoiListModel::load(bool more) {
 }
 
 void KNGroupCreationPoiListModel::didStartLoad() {
+    sequence_.check();
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidStartLoad(*this); });
 }
 
 void KNGroupCreationPoiListModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     setResult(reply);
     const int64_t count = placeNumber(reply["count"]).value_or(0);
     setTotal(static_cast<int32_t>(count));

@@ -12,6 +12,7 @@
 #include "KCCommon/KCError.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,9 @@ public:
     void load(bool more) override;
     void didStartLoad() override;
     void didFinishLoad(const base::Value& reply) override;
+
+private:
+    base::SequenceChecker sequence_;
 };
 
 class KNGroupCreationLocateManagerDelegate {

@@ -43,6 +43,7 @@ KNNMetrixCodeHandler& KNNMetrixCodeHandler::sharedHandler() {
 
 std::shared_ptr<KNNMetrixMiniButton> KNNMetrixCodeHandler::miniMetrixIconWithUserId(int64_t userId,
                                                                                     std::string userName) {
+    sequence_.check();
     const double width = gfx::Screen::size().width;
     auto button = std::make_shared<KNNMetrixMiniButton>(
         gfx::Rect(width - 36, 10, KNNMetrixMiniButton::kSide, KNNMetrixMiniButton::kSide), userId, std::move(userName));
@@ -59,6 +60,7 @@ std::shared_ptr<KNNMetrixMiniButton> KNNMetrixCodeHandler::miniMetrixIconWithUse
 }
 
 void KNNMetrixCodeHandler::showMetrixCode(const KNNMetrixMiniButton& button) {
+    sequence_.check();
     const auto navigation = UIViewKNNavigation::navigationController(button);
     if (!navigation) {
         return;

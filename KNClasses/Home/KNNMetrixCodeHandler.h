@@ -17,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,9 @@ public:
     std::shared_ptr<KNNMetrixMiniButton> miniMetrixIconWithUserId(int64_t userId, std::string userName);
     // The card of the button's member, pushed on the navigation of the screen that shows the button.
     void showMetrixCode(const KNNMetrixMiniButton& button);
+
+private:
+    base::SequenceChecker sequence_;
 };
 
 class KNMyMetrixCodeController : public KNNavigationViewController {

@@ -138,15 +138,15 @@ std::vector<KSFeatureModule> KSAppLaunch::features() {
             KSFeatureModule::of<FriendsModule, FriendsRoutes>("Friends")};
 }
 
-base::Expected<std::shared_ptr<KSAppDelegate>, std::string> KSAppLaunch::prepare(const Options& options) {
+base::Result<std::shared_ptr<KSAppDelegate>> KSAppLaunch::prepare(const Options& options) {
     if (const auto made = base::FileLocations::shared().createAll(); !made) {
-        return base::unexpected("cannot make the data folders: " + made.error());
+        return base::fail(base::kFileDomain, made.error().code(), "cannot make the data folders: " + made.error().message());
     }
     if (options.resources) {
         KLBundle::setResourcePath(*options.resources);
     }
     if (options.deviceProfile && !device::Device::loadProfile(*options.deviceProfile)) {
-        return base::unexpected("cannot read the device profile " + options.deviceProfile->string());
+        return base::fail(base::kFileDomain, 0, "cannot read the device profile " + options.deviceProfile->string());
     }
     if (options.transfersAfterFirstFrame) {
         NetvaneEngine::holdTransfers();

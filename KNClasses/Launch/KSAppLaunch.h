@@ -16,7 +16,7 @@
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Launch/KSFeatureModule.h"
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 
 #include <filesystem>
 #include <memory>
@@ -37,7 +37,7 @@ struct KSAppLaunch {
 
     // Wires the process and returns the delegate to launch; the reason when the data folders cannot be made or
     // a given profile cannot be read.
-    static base::Expected<std::shared_ptr<KSAppDelegate>, std::string> prepare(const Options& options);
+    static base::Result<std::shared_ptr<KSAppDelegate>> prepare(const Options& options);
     // The services and hooks alone (prepare calls it); again after a test reset them.
     static void installServices();
     // What the launch would wait for, started on workers: the device identifier, made and stored on a fresh

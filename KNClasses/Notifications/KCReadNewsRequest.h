@@ -8,6 +8,7 @@
 #include "KCCommon/KCBatchRequest.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 
@@ -20,4 +21,7 @@ public:
 
     // The type the server is told of: "635" for a record with "likeMsg" 1, else its "type" as text.
     static std::string readType(const base::Value& record);
+
+private:
+    base::SequenceChecker sequence_;
 };

@@ -37,6 +37,7 @@ KNMessageNotifyModel::KNMessageNotifyModel() {
 }
 
 void KNMessageNotifyModel::setData(const base::Value& records) {
+    sequence_.check();
     if (!records.isArray()) {
         data_.clear();
         hasData_ = false;
@@ -67,6 +68,7 @@ void KNMessageNotifyModel::setData(const base::Value& records) {
 }
 
 void KNMessageNotifyModel::sortAndAddData(base::Value record) {
+    sequence_.check();
     const bool latest = KCNoticeRecord::flag(record["latest"]);
     const bool processed = KCNoticeRecord::flag(record["processed"]);
     auto at = data_.begin();
@@ -80,6 +82,7 @@ void KNMessageNotifyModel::sortAndAddData(base::Value record) {
 }
 
 void KNMessageNotifyModel::calculateUnReadMessageCount() {
+    sequence_.check();
     if (unReadMessageCount_ > 0) {
         return;
     }
@@ -89,6 +92,7 @@ void KNMessageNotifyModel::calculateUnReadMessageCount() {
 }
 
 void KNMessageNotifyModel::load(bool more) {
+    sequence_.check();
     if (!more) {
         recommendFriends_.clear();
     }
@@ -104,6 +108,7 @@ void KNMessageNotifyModel::load(bool more) {
 }
 
 void KNMessageNotifyModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     setHasMore(KCNoticeRecord::flag(reply["has_more"]));
     const base::Value& list = reply["rec_list"];
     if (list.isArray()) {

@@ -10,6 +10,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/ui/TableView.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -90,4 +91,5 @@ private:
     std::vector<KNMessageNotifyTableItemPtr> recommendFriends_;
     bool isShowAll_ = false;
     int64_t unReadMessageCount_ = 0;
+    base::SequenceChecker sequence_;
 };

@@ -313,6 +313,7 @@ void KNMessagePopupManager::resetForTesting() {
 }
 
 void KNMessagePopupManager::createPopView() {
+    sequence_.check();
     const gfx::Size screen = gfx::Screen::size();
     popView_ = KNMessageNotifyView::create({0, screen.height, screen.width, KNMessageNotifyView::kHeight});
     popView_->setDelegate(weak_from_this());
@@ -356,6 +357,7 @@ base::Value KNMessagePopupManager::parseDataForType(const base::Value& notice, i
 }
 
 void KNMessagePopupManager::showPopView(const base::Value& notice, int count, int32_t type) {
+    sequence_.check();
     if (type == KNMessageNotifyView::kChatMessages || inBackground() || count < 1) {
         return;
     }
@@ -386,15 +388,18 @@ void KNMessagePopupManager::showPopView(const base::Value& notice, int count, in
 }
 
 void KNMessagePopupManager::hidePopView() {
+    sequence_.check();
     dismissPopView();
 }
 
 void KNMessagePopupManager::scheduleDismiss(double delay) {
+    sequence_.check();
     dismissTimer_.start(delay, false,
                         base::bindWeak(this, [](KNMessagePopupManager& manager) { manager.dismissPopView(); }));
 }
 
 void KNMessagePopupManager::displayPopView() {
+    sequence_.check();
     scheduleDismiss(kDisplayDismissDelay);
     if (!popView_->superview()) {
         if (const auto delegate = KSAppDelegate::shared(); delegate && delegate->window()) {
@@ -422,6 +427,7 @@ void KNMessagePopupManager::displayPopView() {
 }
 
 void KNMessagePopupManager::dismissPopView() {
+    sequence_.check();
     // A pending dismissal must not later empty the notices of a bar that came after.
     dismissTimer_.stop();
     if (status_ == kHidden) {
@@ -444,6 +450,7 @@ void KNMessagePopupManager::dismissPopView() {
 }
 
 void KNMessagePopupManager::resetDataAndStatus() {
+    sequence_.check();
     if (status_ == kHidden) {
         return;
     }
@@ -453,6 +460,7 @@ void KNMessagePopupManager::resetDataAndStatus() {
 }
 
 void KNMessagePopupManager::messageNotifyViewDismissing(KNMessageNotifyView& view) {
+    sequence_.check();
     view.setUserInteractionEnabled(false);
     // The tap or delete closes the bar: no timer may close it again later.
     dismissTimer_.stop();
@@ -460,6 +468,7 @@ void KNMessagePopupManager::messageNotifyViewDismissing(KNMessageNotifyView& vie
 }
 
 void KNMessagePopupManager::messageNotifyViewDismissed(KNMessageNotifyView& view) {
+    sequence_.check();
     (void)view;
     resetDataAndStatus();
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/StyledLabel.h"
 #include "platform/ui/View.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,7 @@ private:
     std::shared_ptr<KNMessageNotifyView> popView_;
     Status status_ = kHidden;
     base::Timer dismissTimer_;
+    base::SequenceChecker sequence_;
 };
 
 // What a fetch of the notice list leads to: the notices it filed (at start-up or for a notice over the chat

@@ -50,6 +50,7 @@ std::shared_ptr<KNPhotoItem> KNPhotoListModel::photoItemForIndex(size_t index) c
 }
 
 void KNPhotoListModel::load(bool more) {
+    sequence_.check();
     if (method().empty()) {
         return;
     }
@@ -68,11 +69,13 @@ void KNPhotoListModel::load(bool more) {
 }
 
 void KNPhotoListModel::loadMoreWithDir(int direction) {
+    sequence_.check();
     loadDir_ = direction;
     load(true);
 }
 
 void KNPhotoListModel::loadMoreAndForceCleanWithDir(int direction) {
+    sequence_.check();
     if (method().empty()) {
         return;
     }
@@ -88,12 +91,14 @@ void KNPhotoListModel::loadMoreAndForceCleanWithDir(int direction) {
 }
 
 void KNPhotoListModel::announceStart() {
+    sequence_.check();
     // Told on every send, also while a load runs: the viewer counts its spinners by it.
     setIsLoadding(true);
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidStartLoad(*this); });
 }
 
 void KNPhotoListModel::sendQueryToLoading() {
+    sequence_.check();
     announceStart();
     base::Dictionary& params = query();
     params.set("ne_like", int32_t{1});
@@ -128,6 +133,7 @@ void KNPhotoListModel::sendQueryToLoading() {
 }
 
 void KNPhotoListModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     setIsLoadding(false);
     const base::Value& list = reply["photo_list"];
     if (!reply.isDictionary() || (!list.isNull() && !list.isArray())) {
@@ -144,16 +150,19 @@ void KNPhotoListModel::didFinishLoad(const base::Value& reply) {
 }
 
 void KNPhotoListModel::didFailLoadWithError(const KCError& error) {
+    sequence_.check();
     KNModel::didFailLoadWithError(error);
 }
 
 void KNPhotoListModel::didCancelLoad() {
+    sequence_.check();
     // The running request is left alone: only the observers hear of it.
     setIsLoadding(false);
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidCancelLoad(*this); });
 }
 
 void KNPhotoListModel::dealResult(const base::Value& reply) {
+    sequence_.check();
     using D = NSDictionaryKNAdditions;
     setResult(reply);
     setTotal(D::intForKey(reply, "count", 0));

@@ -12,6 +12,7 @@
 #include "KNClasses/Floors/Lists/KNPageModel.h"
 
 #include "KNClasses/Floors/NewsFeedModel/Neighbours/KNPhotoItem.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -77,4 +78,5 @@ private:
     int loadDir_ = kNext;
     uint32_t minPageIndex_ = 1;
     std::vector<std::shared_ptr<KNPhotoItem>> currentLoadPhotoItems_;
+    base::SequenceChecker sequence_;
 };

@@ -2,6 +2,7 @@
 
 std::shared_ptr<ui::ViewController> KNPhotoTagging::tagEditor(const gfx::ImagePtr& picture, const base::Array& tags,
                                                               std::function<void(const base::Array&)> finished) {
+    sequence_.check();
     auto editor = KNBaseViewController::make<KNTagViewController>();
     editor->initWithImage(picture, tags);
     editor->setDelegate(std::weak_ptr<KNTagViewControllerDelegate>(shared_from_this()));
@@ -10,6 +11,7 @@ std::shared_ptr<ui::ViewController> KNPhotoTagging::tagEditor(const gfx::ImagePt
 }
 
 void KNPhotoTagging::tagViewControllerDidFinishTagFriend(const base::Array& tags) {
+    sequence_.check();
     // The caller closes the tag editor, which may end this hand-off.
     if (const auto finished = std::exchange(finished_, nullptr)) {
         finished(tags);

@@ -7,6 +7,7 @@
 
 #include "KNClasses/Floors/ImageEditing/KNImageEditTagging.h"
 #include "KNClasses/Photos/KNTagViewController.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -21,4 +22,5 @@ public:
 
 private:
     std::function<void(const base::Array&)> finished_;
+    base::SequenceChecker sequence_;
 };

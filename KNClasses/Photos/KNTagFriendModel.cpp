@@ -26,15 +26,18 @@ base::Value KNTagFriendModel::createMainUserInfo() {
 }
 
 void KNTagFriendModel::loadCacheData() {
+    sequence_.check();
     loadAllFriends();
 }
 
 void KNTagFriendModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     KNAtFriendsModel::didFinishLoad(reply);
     addToSearchData();
 }
 
 void KNTagFriendModel::didLoadCacheDataFinished() {
+    sequence_.check();
     if (allFriendsList().empty()) {
         // Left empty so that the server's list still fills the rows.
         if (const auto delegate = tagModelDelegate_.lock()) {
@@ -47,6 +50,7 @@ void KNTagFriendModel::didLoadCacheDataFinished() {
 }
 
 void KNTagFriendModel::addToSearchData() {
+    sequence_.check();
     if (!searchData().empty()) {
         return;
     }
@@ -59,6 +63,7 @@ void KNTagFriendModel::addToSearchData() {
 }
 
 void KNTagFriendModel::restoreAllRows() {
+    sequence_.check();
     base::Array& friends = mutableAllFriendsList();
     const int64_t ownId = KCMainUser::getInstance()->userId().value_or(0);
     const auto own =

@@ -8,6 +8,7 @@
 #include "KNClasses/Floors/Lists/KNAtFriendsModel.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,4 +41,5 @@ private:
     void addToSearchData();
 
     std::weak_ptr<KNNTagModelProtocol> tagModelDelegate_;
+    base::SequenceChecker sequence_;
 };

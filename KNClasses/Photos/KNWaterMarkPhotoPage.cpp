@@ -19,5 +19,6 @@ private:
 } // namespace
 
 std::shared_ptr<KNWaterMarkPhotoView> KNWaterMarkPhotoPage::photoView(const gfx::Rect& frame) {
+    sequence_.check();
     return std::make_shared<ViewerPage>(frame);
 }

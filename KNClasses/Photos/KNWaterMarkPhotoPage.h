@@ -5,10 +5,14 @@
 // Main thread only.
 
 #include "KNClasses/Floors/ImageEditing/KNWaterMarkEditHosts.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 
 class KNWaterMarkPhotoPage final : public KNWaterMarkEditPhotos {
 public:
     std::shared_ptr<KNWaterMarkPhotoView> photoView(const gfx::Rect& frame) override;
+
+private:
+    base::SequenceChecker sequence_;
 };

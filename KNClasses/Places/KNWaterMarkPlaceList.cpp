@@ -5,6 +5,7 @@
 std::shared_ptr<ui::ViewController>
 KNWaterMarkPlaceList::placeList(const std::optional<base::Dictionary>& firstRow, const std::string& pid,
                                 std::function<void(const base::Value& place)> chosen) {
+    sequence_.check();
     auto list = KNBaseViewController::make<KNPoiListViewController>();
     if (firstRow) {
         list->setFirstPoiItemDic(*firstRow);
@@ -16,6 +17,7 @@ KNWaterMarkPlaceList::placeList(const std::optional<base::Dictionary>& firstRow,
 }
 
 void KNWaterMarkPlaceList::didSlectedPoiItem(const base::Value& place) {
+    sequence_.check();
     // A choice leaves the list up until the editor closes it, and the list may answer again after.
     if (const auto chosen = chosen_) {
         if (place.isNull()) {

@@ -6,6 +6,7 @@
 
 #include "KNClasses/Floors/ImageEditing/KNWaterMarkEditHosts.h"
 #include "KNClasses/Home/HomeRoutes.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -21,4 +22,5 @@ public:
 
 private:
     std::function<void(const base::Value&)> chosen_;
+    base::SequenceChecker sequence_;
 };

@@ -67,6 +67,7 @@ void KNNativeBlogPlugIn::setNavigationPanType(int32_t type) const {
 }
 
 void KNNativeBlogPlugIn::createMiniPublisher(const base::Dictionary& params) {
+    sequence_.check();
     if (!controller_.lock()) {
         return;
     }
@@ -78,6 +79,7 @@ void KNNativeBlogPlugIn::createMiniPublisher(const base::Dictionary& params) {
 }
 
 void KNNativeBlogPlugIn::resetMiniPublisher(const base::Dictionary& params) {
+    sequence_.check();
     const auto reader = screen();
     if (!reader || !reader->view()) {
         return;
@@ -120,6 +122,7 @@ void KNNativeBlogPlugIn::resetMiniPublisher(const base::Dictionary& params) {
 }
 
 void KNNativeBlogPlugIn::textViewShouldBeginEditing() {
+    sequence_.check();
     const auto reader = screen();
     const auto scroll = scrollView();
     if (!reader || !scroll || !miniPublisher_) {
@@ -138,6 +141,7 @@ void KNNativeBlogPlugIn::textViewShouldBeginEditing() {
 }
 
 void KNNativeBlogPlugIn::pullUpFinished() {
+    sequence_.check();
     const auto scroll = scrollView();
     if (!scroll) {
         return;
@@ -152,6 +156,7 @@ void KNNativeBlogPlugIn::pullUpFinished() {
 }
 
 void KNNativeBlogPlugIn::pullDownBegin() {
+    sequence_.check();
     if (transparentView_) {
         transparentView_->removeFromSuperview();
     }
@@ -164,11 +169,13 @@ void KNNativeBlogPlugIn::pullDownBegin() {
 }
 
 void KNNativeBlogPlugIn::pullDownFinished() {
+    sequence_.check();
     pullDownBegin();
     setNavigationPanType(usedPanType_);
 }
 
 void KNNativeBlogPlugIn::onClickCommentCountButton() {
+    sequence_.check();
     const auto reader = controller_.lock();
     const auto host = screen();
     const auto navigation = host ? host->navigationController() : nullptr;
@@ -203,6 +210,7 @@ void KNNativeBlogPlugIn::onClickCommentCountButton() {
 }
 
 void KNNativeBlogPlugIn::back() {
+    sequence_.check();
     resetMiniPublisherLikeInfo();
     const auto host = screen();
     if (const auto navigation = host ? host->navigationController() : nullptr) {
@@ -211,6 +219,7 @@ void KNNativeBlogPlugIn::back() {
 }
 
 void KNNativeBlogPlugIn::resetMiniPublisherLikeInfo() {
+    sequence_.check();
     const auto gid = likeInfoDic_.find("gid").asString();
     if (blogFeedItem_ && gid && blogFeedItem_->gid() == *gid) {
         likeInfoDic_.set("is_like", base::Value(blogFeedItem_->is_like() != 0));

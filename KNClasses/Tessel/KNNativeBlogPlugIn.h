@@ -14,6 +14,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -77,4 +78,5 @@ private:
     int32_t usedPanType_ = 0;
     base::Dictionary likeInfoDic_;
     std::shared_ptr<KNNNewsFeedItemBase> blogFeedItem_;
+    base::SequenceChecker sequence_;
 };

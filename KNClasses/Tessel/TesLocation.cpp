@@ -64,12 +64,14 @@ std::string TesLocation::errorJSONRepresentation(int64_t code, const std::string
 }
 
 void TesLocation::setGeolocationError(int64_t code, const std::string& message) {
+    sequence_.check();
     writeJavascript("navigator.geolocation.setError(" + errorJSONRepresentation(code, message) + ");");
 }
 
 // --- Position
 
 void TesLocation::startLocation(base::Array&, base::Dictionary& options) {
+    sequence_.check();
     if (!isLocationServicesEnabled() && !options.find("forcePrompt").asBool().value_or(false)) {
         setGeolocationError(device::LocationError::kDenied, "Location services is not enabled");
         return;
@@ -99,6 +101,7 @@ void TesLocation::startLocation(base::Array&, base::Dictionary& options) {
 }
 
 void TesLocation::stopLocation(base::Array&, base::Dictionary&) {
+    sequence_.check();
     if (locationStarted_ && isLocationServicesEnabled()) {
         locationManager_->stopUpdatingLocation();
         locationStarted_ = false;
@@ -106,17 +109,20 @@ void TesLocation::stopLocation(base::Array&, base::Dictionary&) {
 }
 
 void TesLocation::didUpdateToLocation(device::LocationManager&, const device::Location& location) {
+    sequence_.check();
     writeJavascript("navigator.geolocation.setLocation(" + locationJSONRepresentation(location) + ");");
 }
 
 // --- Compass
 
 void TesLocation::headingError(const std::string& callbackId, int64_t code) {
+    sequence_.check();
     writeJavascript(TesPluginResult(TesPluginResult::kOK, base::Value(base::Dictionary{{"code", base::Value(code)}}))
                         .toErrorCallbackString(callbackId));
 }
 
 void TesLocation::startHeadingWithFilter(double degrees) {
+    sequence_.check();
     locationManager_->setDelegate(std::static_pointer_cast<TesLocation>(shared_from_this()));
     locationManager_->setHeadingFilter(degrees);
     locationManager_->startUpdatingHeading();
@@ -126,6 +132,7 @@ void TesLocation::startHeadingWithFilter(double degrees) {
 }
 
 void TesLocation::getCurrentHeading(base::Array& arguments, base::Dictionary& options) {
+    sequence_.check();
     const std::string callbackId = tesLocationCallbackId(arguments);
     if (!hasHeadingSupport()) {
         headingError(callbackId, 20);
@@ -147,6 +154,7 @@ void TesLocation::getCurrentHeading(base::Array& arguments, base::Dictionary& op
 }
 
 void TesLocation::watchHeadingFilter(base::Array& arguments, base::Dictionary& options) {
+    sequence_.check();
     const std::string callbackId = tesLocationCallbackId(arguments);
     if (!hasHeadingSupport()) {
         headingError(callbackId, 20);
@@ -168,6 +176,7 @@ void TesLocation::watchHeadingFilter(base::Array& arguments, base::Dictionary& o
 }
 
 void TesLocation::stopHeading(base::Array&, base::Dictionary&) {
+    sequence_.check();
     if (!headingData_ || headingData_->headingStatus == TesHeadingData::kOff) {
         return;
     }
@@ -181,6 +190,7 @@ void TesLocation::stopHeading(base::Array&, base::Dictionary&) {
 }
 
 void TesLocation::returnHeadingInfo(const std::string& callbackId, bool keepCallback) {
+    sequence_.check();
     if (!headingData_) {
         return;
     }
@@ -202,6 +212,7 @@ void TesLocation::returnHeadingInfo(const std::string& callbackId, bool keepCall
 }
 
 void TesLocation::didUpdateHeading(device::LocationManager&, const device::Heading& heading) {
+    sequence_.check();
     if (!headingData_) {
         return;
     }
@@ -227,6 +238,7 @@ void TesLocation::didUpdateHeading(device::LocationManager&, const device::Headi
 }
 
 void TesLocation::didFailWithError(device::LocationManager&, const device::LocationError& error) {
+    sequence_.check();
     if (error.code == device::LocationError::kHeadingFailure) {
         if (headingData_ && headingData_->headingStatus == TesHeadingData::kStarting) {
             const std::vector<std::string> waiting = std::move(headingData_->headingCallbacks);

@@ -8,6 +8,7 @@
 #include "KNClasses/Floors/TesselPage/TesPlugin.h"
 
 #include "platform/device/LocationManager.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -62,4 +63,5 @@ private:
     bool locationStarted_ = false;
     std::unique_ptr<TesHeadingData> headingData_;
     std::shared_ptr<device::LocationManager> locationManager_;
+    base::SequenceChecker sequence_;
 };

@@ -18,7 +18,7 @@ std::string KSUserPersistenceContexts::databaseFileName(std::string_view service
     }
     const auto table = base::Json::read(*bytes);
     if (!table) {
-        base::log(base::LogLevel::Error, "SqliteConfig is no JSON: " + sqliteConfig_.string() + ": " + table.error());
+        base::log(base::LogLevel::Error, "SqliteConfig is no JSON: " + sqliteConfig_.string() + ": " + table.error().message());
         return {};
     }
     const auto name = table->find(serviceClassName).asString();

@@ -8,6 +8,7 @@ std::shared_ptr<KVBatchImageManager> KVBatchImageManager::create(std::shared_ptr
 
 void KVBatchImageManager::downloadWithURLs(const std::vector<std::string>& urls,
                                            const std::vector<DelegatePtr>& delegates) {
+    sequence_.check();
     if (urls.empty() || urls.size() != delegates.size()) {
         return;
     }
@@ -18,6 +19,7 @@ void KVBatchImageManager::downloadWithURLs(const std::vector<std::string>& urls,
 }
 
 void KVBatchImageManager::setTotalNum(int32_t count) {
+    sequence_.check();
     base::assertMainThread();
     totalNum_ = count;
     if (count == 0) {
@@ -29,6 +31,7 @@ void KVBatchImageManager::setTotalNum(int32_t count) {
 
 void KVBatchImageManager::imageCacheDidFindImage(PWImageCache&, const gfx::ImagePtr& image, const std::string&,
                                                  const std::any& userInfo) {
+    sequence_.check();
     const RequestPtr request = requestOf(userInfo);
     if (!takeCacheEntry(request)) {
         return;
@@ -40,6 +43,7 @@ void KVBatchImageManager::imageCacheDidFindImage(PWImageCache&, const gfx::Image
 }
 
 void KVBatchImageManager::imageDownloaderDidFinishWithImage(PicwellDownloader& downloader, const gfx::ImagePtr& image) {
+    sequence_.check();
     base::assertMainThread();
     auto self = shared_from_this();
     const std::vector<RequestPtr> requests = takeDownloadEntries(downloader);
@@ -64,6 +68,7 @@ void KVBatchImageManager::imageDownloaderDidFinishWithImage(PicwellDownloader& d
 
 void KVBatchImageManager::imageDownloaderDidFailWithError(PicwellDownloader& downloader,
                                                           const std::optional<net::Error>& error) {
+    sequence_.check();
     auto self = shared_from_this();
     const std::vector<RequestPtr> requests = takeDownloadEntries(downloader);
     forgetDownloader(downloader);

@@ -6,6 +6,7 @@
 // Main thread. Not for: single pictures of screens (PicwellManager::sharedManager()).
 
 #include "core/Picwell/PicwellManager.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <string>
@@ -42,4 +43,5 @@ private:
 
     int32_t totalNum_ = 0;
     std::weak_ptr<KVBatchImageManagerDelegate> batchDelegate_;
+    base::SequenceChecker sequence_;
 };

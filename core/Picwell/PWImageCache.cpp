@@ -36,9 +36,9 @@ double modificationDate(const std::filesystem::directory_entry& entry) {
 
 // A disk that refuses a file costs only a later download: the memory part still answers, so the failure is
 // logged and the cache goes on.
-void logDiskFailure(const base::Expected<void, std::string>& status, std::string_view what) {
+void logDiskFailure(const base::Result<void>& status, std::string_view what) {
     if (!status) {
-        base::log(base::LogLevel::Warning, "image cache: " + std::string(what) + ": " + status.error());
+        base::log(base::LogLevel::Warning, "image cache: " + std::string(what) + ": " + status.error().message());
     }
 }
 

@@ -11,6 +11,7 @@ PicwellDecoder& PicwellDecoder::sharedImageDecoder() {
 
 void PicwellDecoder::decodeImage(gfx::ImagePtr image, std::shared_ptr<PicwellDecoderDelegate> delegate,
                                  base::Value userInfo) {
+    sequence_.check();
     if (!delegate) {
         return;
     }

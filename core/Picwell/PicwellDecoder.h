@@ -4,6 +4,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 
@@ -23,4 +24,7 @@ public:
 
     // Queues one decoding; the delegate is kept until it has its answer, on the main thread.
     void decodeImage(gfx::ImagePtr image, std::shared_ptr<PicwellDecoderDelegate> delegate, base::Value userInfo);
+
+private:
+    base::SequenceChecker sequence_;
 };

@@ -49,6 +49,7 @@ PicwellDownloader::PicwellDownloader(std::string url, std::weak_ptr<PicwellDownl
 PicwellDownloader::~PicwellDownloader() = default;
 
 void PicwellDownloader::start() {
+    sequence_.check();
     base::assertMainThread();
     if (connection_) {
         return;
@@ -78,6 +79,7 @@ void PicwellDownloader::start() {
 }
 
 void PicwellDownloader::cancel() {
+    sequence_.check();
     base::assertMainThread();
     if (!connection_) {
         return;
@@ -88,10 +90,12 @@ void PicwellDownloader::cancel() {
 }
 
 void PicwellDownloader::postStop() {
+    sequence_.check();
     base::NotificationCenter::defaultCenter().post(kPicwellDownloadStopNotification);
 }
 
 void PicwellDownloader::didReceiveResponse(const net::UrlResponse& response) {
+    sequence_.check();
     base::assertMainThread();
     if (response.status > 399) {
         auto self = shared_from_this();
@@ -113,6 +117,7 @@ void PicwellDownloader::didReceiveResponse(const net::UrlResponse& response) {
 }
 
 void PicwellDownloader::didReceiveData(std::span<const uint8_t> chunk) {
+    sequence_.check();
     imageData_.insert(imageData_.end(), chunk.begin(), chunk.end());
     totalReceivedLength_ = static_cast<float>(imageData_.size());
     auto self = shared_from_this(); // the delegate may let the downloader go
@@ -125,6 +130,7 @@ void PicwellDownloader::didReceiveData(std::span<const uint8_t> chunk) {
 }
 
 void PicwellDownloader::updatePartialImage() {
+    sequence_.check();
     // Rebuilt from all the bytes so far; nothing of the source outlives this chunk.
     auto source = gfx::ImageSource::createIncremental();
     const bool final = imageData_.size() == expectedSize_;
@@ -158,6 +164,7 @@ void PicwellDownloader::updatePartialImage() {
 }
 
 void PicwellDownloader::didFinishLoading() {
+    sequence_.check();
     base::assertMainThread();
     auto self = shared_from_this();
     connection_.reset();
@@ -188,6 +195,7 @@ void PicwellDownloader::didFinishLoading() {
 }
 
 void PicwellDownloader::didFail(const net::Error& error) {
+    sequence_.check();
     base::assertMainThread();
     auto self = shared_from_this();
     postStop();
@@ -201,6 +209,7 @@ void PicwellDownloader::didFail(const net::Error& error) {
 
 void PicwellDownloader::imageDecoderDidFinishDecodingImage(PicwellDecoder&, const gfx::ImagePtr& image,
                                                            const base::Value& userInfo) {
+    sequence_.check();
     auto delegate = delegate_.lock();
     if (!delegate) {
         return;

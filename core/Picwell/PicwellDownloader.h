@@ -17,6 +17,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/net/Error.h"
 #include "platform/net/UrlConnection.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <any>
 #include <cstdint>
@@ -112,4 +113,5 @@ private:
     uint32_t expectedSize_ = 0;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
+    base::SequenceChecker sequence_;
 };

@@ -53,6 +53,7 @@ std::shared_ptr<PWImageCache> PicwellManager::cache() const {
 
 void PicwellManager::downloadWithURL(std::string_view url, DelegatePtr delegate, PicwellOptions options,
                                      base::Value userInfo, SuccessBlock success, FailureBlock failure) {
+    sequence_.check();
     base::assertMainThread();
     if (url.empty() || !delegate) {
         return;
@@ -76,33 +77,40 @@ void PicwellManager::downloadWithURL(std::string_view url, DelegatePtr delegate,
 
 void PicwellManager::downloadWithURL(std::string_view url, DelegatePtr delegate, PicwellOptions options,
                                      base::Value userInfo) {
+    sequence_.check();
     downloadWithURL(url, std::move(delegate), options, std::move(userInfo), nullptr, nullptr);
 }
 
 void PicwellManager::downloadWithURL(std::string_view url, DelegatePtr delegate, PicwellOptions options,
                                      SuccessBlock success, FailureBlock failure) {
+    sequence_.check();
     downloadWithURL(url, std::move(delegate), options, base::Value(), std::move(success), std::move(failure));
 }
 
 void PicwellManager::downloadWithURL(std::string_view url, DelegatePtr delegate, PicwellOptions options) {
+    sequence_.check();
     downloadWithURL(url, std::move(delegate), options, base::Value(), nullptr, nullptr);
 }
 
 void PicwellManager::downloadWithURL(std::string_view url, DelegatePtr delegate) {
+    sequence_.check();
     downloadWithURL(url, std::move(delegate), 0);
 }
 
 void PicwellManager::downloadWithURLRetryFailed(std::string_view url, DelegatePtr delegate, bool retryFailed) {
+    sequence_.check();
     downloadWithURL(url, std::move(delegate), retryFailed ? PicwellRetryFailed : 0);
 }
 
 void PicwellManager::downloadWithURLRetryFailedLowPriority(std::string_view url, DelegatePtr delegate, bool retryFailed,
                                                            bool lowPriority) {
+    sequence_.check();
     downloadWithURL(url, std::move(delegate),
                     (retryFailed ? PicwellRetryFailed : 0) | (lowPriority ? PicwellLowPriority : 0));
 }
 
 void PicwellManager::cancelForDelegate(const DelegatePtr& delegate) {
+    sequence_.check();
     base::assertMainThread();
     if (!delegate) {
         return;
@@ -138,6 +146,7 @@ void PicwellManager::cancelForDelegate(const DelegatePtr& delegate) {
 // --- The cache by URL -----------------------------------------------------------------------------------------
 
 gfx::ImagePtr PicwellManager::imageWithURL(std::string_view url) {
+    sequence_.check();
     return cache()->imageFromKey(cacheKeyForURL(url));
 }
 
@@ -146,6 +155,7 @@ std::string PicwellManager::cacheKeyForURL(std::string_view url) const {
 }
 
 void PicwellManager::modifyMemCache(const gfx::ImagePtr& image, std::string_view url) {
+    sequence_.check();
     cache()->modifyImage(image, cacheKeyForURL(url));
 }
 
@@ -159,6 +169,7 @@ std::optional<size_t> PicwellManager::indexOfDelegate(const DelegatePtr& delegat
 }
 
 void PicwellManager::reportProgressForDelegate(const DelegatePtr& delegate, float progress, std::string_view url) {
+    sequence_.check();
     base::Value info;
     info.set("progress", base::Value(static_cast<double>(progress)));
     info.set("image_url", base::Value(url));
@@ -183,6 +194,7 @@ PicwellManager::RequestPtr PicwellManager::requestOf(const std::any& userInfo) {
 }
 
 bool PicwellManager::takeCacheEntry(const RequestPtr& request) {
+    sequence_.check();
     if (!request) {
         return false;
     }
@@ -206,12 +218,14 @@ std::vector<PicwellManager::RequestPtr> PicwellManager::downloadEntriesOf(const 
 }
 
 std::vector<PicwellManager::RequestPtr> PicwellManager::takeDownloadEntries(const PicwellDownloader& downloader) {
+    sequence_.check();
     std::vector<RequestPtr> requests = downloadEntriesOf(downloader);
     std::erase_if(downloads_, [&](const DownloadEntry& entry) { return entry.downloader.get() == &downloader; });
     return requests;
 }
 
 void PicwellManager::forgetDownloader(const PicwellDownloader& downloader) {
+    sequence_.check();
     auto found = downloaderForURL_.find(downloader.url());
     if (found != downloaderForURL_.end() && found->second.get() == &downloader) {
         downloaderForURL_.erase(found);
@@ -219,6 +233,7 @@ void PicwellManager::forgetDownloader(const PicwellDownloader& downloader) {
 }
 
 void PicwellManager::notifyFinished(const Request& request, const gfx::ImagePtr& image) {
+    sequence_.check();
     PicwellManagerDelegate& delegate = *request.delegate;
     delegate.webImageManagerDidFinishWithImage(*this, image);
     delegate.webImageManagerDidFinishWithImageForURL(*this, image, request.url);
@@ -229,6 +244,7 @@ void PicwellManager::notifyFinished(const Request& request, const gfx::ImagePtr&
 }
 
 void PicwellManager::notifyFailed(const Request& request, const std::optional<net::Error>& error) {
+    sequence_.check();
     PicwellManagerDelegate& delegate = *request.delegate;
     delegate.webImageManagerDidFailWithError(*this, error);
     delegate.webImageManagerDidFailWithErrorForURL(*this, error, request.url);
@@ -242,6 +258,7 @@ void PicwellManager::notifyFailed(const Request& request, const std::optional<ne
 
 void PicwellManager::imageCacheDidFindImage(PWImageCache&, const gfx::ImagePtr& image, const std::string&,
                                             const std::any& userInfo) {
+    sequence_.check();
     base::assertMainThread();
     const RequestPtr request = requestOf(userInfo);
     if (!takeCacheEntry(request)) {
@@ -253,6 +270,7 @@ void PicwellManager::imageCacheDidFindImage(PWImageCache&, const gfx::ImagePtr& 
 }
 
 void PicwellManager::imageCacheDidNotFindImage(PWImageCache&, const std::string&, const std::any& userInfo) {
+    sequence_.check();
     base::assertMainThread();
     const RequestPtr request = requestOf(userInfo);
     if (!takeCacheEntry(request)) {
@@ -280,6 +298,7 @@ void PicwellManager::imageCacheDidNotFindImage(PWImageCache&, const std::string&
 // --- Answers of the downloaders -------------------------------------------------------------------------------
 
 void PicwellManager::imageDownloaderDidReceiveData(PicwellDownloader& downloader) {
+    sequence_.check();
     auto self = shared_from_this();
     const float progress = downloader.totalReceivedLength() / downloader.expectedContentLength();
     for (const RequestPtr& request : downloadEntriesOf(downloader)) {
@@ -290,6 +309,7 @@ void PicwellManager::imageDownloaderDidReceiveData(PicwellDownloader& downloader
 }
 
 void PicwellManager::imageDownloaderDidUpdatePartialImage(PicwellDownloader& downloader, const gfx::ImagePtr& image) {
+    sequence_.check();
     auto self = shared_from_this();
     for (const RequestPtr& request : downloadEntriesOf(downloader)) {
         if (request->cancelled) {
@@ -302,6 +322,7 @@ void PicwellManager::imageDownloaderDidUpdatePartialImage(PicwellDownloader& dow
 }
 
 void PicwellManager::imageDownloaderDidFinishWithImage(PicwellDownloader& downloader, const gfx::ImagePtr& image) {
+    sequence_.check();
     auto self = shared_from_this();
     const RequestPtr creator = requestOf(downloader.userInfo());
     const PicwellOptions options = creator ? creator->options : 0;
@@ -328,6 +349,7 @@ void PicwellManager::imageDownloaderDidFinishWithImage(PicwellDownloader& downlo
 
 void PicwellManager::imageDownloaderDidFailWithError(PicwellDownloader& downloader,
                                                      const std::optional<net::Error>& error) {
+    sequence_.check();
     auto self = shared_from_this();
     // The image-failure log reads "url" and "total_length".
     base::Value info = error && error->userInfo().isDictionary() ? error->userInfo() : base::Value(base::Dictionary());

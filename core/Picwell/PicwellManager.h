@@ -20,6 +20,7 @@
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Error.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -176,4 +177,5 @@ private:
     std::vector<DownloadEntry> downloads_;
     std::unordered_map<std::string, std::shared_ptr<PicwellDownloader>> downloaderForURL_;
     std::set<std::string> failedURLs_;
+    base::SequenceChecker sequence_;
 };

@@ -18,6 +18,7 @@ void PicwellPrefetcher::resetForTesting() {
 }
 
 void PicwellPrefetcher::prefetchURLs(std::vector<std::string> urls) {
+    sequence_.check();
     base::assertMainThread();
     cancelPrefetching();
     startedTime_ = base::Clock::currentNow();
@@ -29,6 +30,7 @@ void PicwellPrefetcher::prefetchURLs(std::vector<std::string> urls) {
 }
 
 void PicwellPrefetcher::cancelPrefetching() {
+    sequence_.check();
     base::assertMainThread();
     prefetchURLs_.clear();
     requestedCount_ = 0;
@@ -38,6 +40,7 @@ void PicwellPrefetcher::cancelPrefetching() {
 }
 
 void PicwellPrefetcher::startPrefetchingAtIndex(size_t index, PicwellManager& manager) {
+    sequence_.check();
     if (index >= prefetchURLs_.size()) {
         return;
     }
@@ -46,14 +49,17 @@ void PicwellPrefetcher::startPrefetchingAtIndex(size_t index, PicwellManager& ma
 }
 
 void PicwellPrefetcher::webImageManagerDidFinishWithImage(PicwellManager& manager, const gfx::ImagePtr&) {
+    sequence_.check();
     answered(manager, false);
 }
 
 void PicwellPrefetcher::webImageManagerDidFailWithError(PicwellManager& manager, const std::optional<net::Error>&) {
+    sequence_.check();
     answered(manager, true);
 }
 
 void PicwellPrefetcher::answered(PicwellManager& manager, bool failed) {
+    sequence_.check();
     base::assertMainThread();
     ++finishedCount_;
     if (failed) {

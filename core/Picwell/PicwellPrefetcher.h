@@ -5,6 +5,7 @@
 // Main thread. Not for: pictures a screen shows now (PicwellManager).
 
 #include "core/Picwell/PicwellManager.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstddef>
 #include <memory>
@@ -45,4 +46,5 @@ private:
     size_t finishedCount_ = 0;
     size_t skippedCount_ = 0;
     double startedTime_ = 0;
+    base::SequenceChecker sequence_;
 };

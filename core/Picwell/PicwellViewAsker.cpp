@@ -55,6 +55,7 @@ std::shared_ptr<PicwellViewAsker> PicwellViewAsker::existing(const ui::View& vie
 void PicwellViewAsker::webImageManagerDidFinishWithImageForURLUserInfo(PicwellManager&, const gfx::ImagePtr& image,
                                                                        const std::string&,
                                                                        const base::Value& userInfo) {
+    sequence_.check();
     show(image, userInfo);
 }
 
@@ -62,10 +63,12 @@ void PicwellViewAsker::webImageManagerDidProgressWithPartialImageForURLUserInfo(
                                                                                 const gfx::ImagePtr& image,
                                                                                 const std::string&,
                                                                                 const base::Value& userInfo) {
+    sequence_.check();
     show(image, userInfo);
 }
 
 void PicwellViewAsker::show(const gfx::ImagePtr& image, const base::Value& userInfo) {
+    sequence_.check();
     base::assertMainThread();
     if (auto view = view_.lock()) {
         apply_(*view, image, userInfo);

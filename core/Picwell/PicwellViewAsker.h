@@ -9,6 +9,7 @@
 #include "core/Picwell/PicwellManager.h"
 
 #include "platform/ui/View.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -36,4 +37,5 @@ private:
 
     std::weak_ptr<ui::View> view_;
     Apply apply_;
+    base::SequenceChecker sequence_;
 };

@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
 
-Expected<void, std::string> failure(const char* step, const std::filesystem::path& path, int error) {
-    return unexpected(std::string(step) + " " + path.string() + ": " + std::strerror(error));
+Result<void> failure(const char* step, const std::filesystem::path& path, int error) {
+    return fail(kFileDomain, error, std::string(step) + " " + path.string() + ": " + std::strerror(error));
 }
 
 // Closes the descriptor and, for a temporary file, removes it unless the write went through.
@@ -72,10 +72,10 @@ void AtomicFile::removeLeftovers(const std::filesystem::path& file) {
     }
 }
 
-Expected<void, std::string> AtomicFile::write(const std::filesystem::path& file, std::span<const uint8_t> data,
+Result<void> AtomicFile::write(const std::filesystem::path& file, std::span<const uint8_t> data,
                                               mode_t mode) {
     if (file.filename().empty())
-        return unexpected("write: no file name in " + file.string());
+        return fail(kFileDomain, EINVAL, "write: no file name in " + file.string());
     std::filesystem::path folder = file.parent_path();
     if (folder.empty())
         folder = ".";
@@ -111,7 +111,7 @@ Expected<void, std::string> AtomicFile::write(const std::filesystem::path& file,
     return {};
 }
 
-Expected<void, std::string> AtomicFile::write(const std::filesystem::path& file, std::string_view data, mode_t mode) {
+Result<void> AtomicFile::write(const std::filesystem::path& file, std::string_view data, mode_t mode) {
     return write(file, std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), mode);
 }
 

@@ -3,7 +3,7 @@
 // disk, and the temporary file is renamed over the target. A crash or a full disk leaves the old file or the
 // new one, never a mix; a failed write leaves no temporary file behind. Not for appending or streaming.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -19,9 +19,9 @@ namespace base {
 class AtomicFile {
 public:
     // The folder must exist. `mode` is the file's permission bits (0600 for secrets).
-    static Expected<void, std::string> write(const std::filesystem::path& file, std::span<const uint8_t> data,
+    static Result<void> write(const std::filesystem::path& file, std::span<const uint8_t> data,
                                              mode_t mode = 0644);
-    static Expected<void, std::string> write(const std::filesystem::path& file, std::string_view data,
+    static Result<void> write(const std::filesystem::path& file, std::string_view data,
                                              mode_t mode = 0644);
     // The whole file, or nothing when it cannot be read.
     static std::optional<Bytes> read(const std::filesystem::path& file);

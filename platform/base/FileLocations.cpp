@@ -39,7 +39,7 @@ FileLocations FileLocations::desktop() {
     return FileLocations(data, caches);
 }
 
-Expected<void, std::string> FileLocations::createAll() const {
+Result<void> FileLocations::createAll() const {
     for (const auto& folder : {documents(), caches(), preferences(), temporary(), keychain()}) {
         if (auto status = FileManager::createDirectories(folder); !status)
             return status;
@@ -49,7 +49,7 @@ Expected<void, std::string> FileLocations::createAll() const {
         std::error_code error;
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
         if (error)
-            return unexpected("chmod " + folder.string() + ": " + error.message());
+            return fail(kFileDomain, error.value(), "chmod " + folder.string() + ": " + error.message());
     }
     return {};
 }

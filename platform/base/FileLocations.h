@@ -13,7 +13,7 @@
 //
 // This only names folders; FileManager and AtomicFile do the work.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 
 #include <filesystem>
 #include <optional>
@@ -40,7 +40,7 @@ public:
 
     // Creates every folder above that is missing; the root, Documents, Library and the keychain folder get
     // mode 0700 (also when they existed), so nothing of the member's is open to other users.
-    Expected<void, std::string> createAll() const;
+    Result<void> createAll() const;
 
     // The locations of this process. The host sets them once at start, before anything stores a file;
     // until then they are desktop().

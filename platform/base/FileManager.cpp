@@ -7,7 +7,7 @@ namespace base {
 
 namespace fs = std::filesystem;
 
-Expected<void, std::string> FileManager::createDirectories(const fs::path& folder) {
+Result<void> FileManager::createDirectories(const fs::path& folder) {
     std::error_code error;
     // The folders made here are the member's alone (0700), whatever the process's umask.
     std::vector<fs::path> missing;
@@ -18,11 +18,11 @@ Expected<void, std::string> FileManager::createDirectories(const fs::path& folde
     }
     fs::create_directories(folder, error);
     if (error)
-        return unexpected("create " + folder.string() + ": " + error.message());
+        return fail(kFileDomain, error.value(), "create " + folder.string() + ": " + error.message());
     for (const fs::path& made : missing)
         fs::permissions(made, fs::perms::owner_all, error);
     if (!fs::is_directory(folder, error))
-        return unexpected("create " + folder.string() + ": not a folder");
+        return fail(kFileDomain, ENOTDIR, "create " + folder.string() + ": not a folder");
     return {};
 }
 
@@ -36,11 +36,11 @@ bool FileManager::isDirectory(const fs::path& path) {
     return fs::is_directory(path, error);
 }
 
-Expected<void, std::string> FileManager::remove(const fs::path& path) {
+Result<void> FileManager::remove(const fs::path& path) {
     std::error_code error;
     fs::remove_all(path, error);
     if (error)
-        return unexpected("remove " + path.string() + ": " + error.message());
+        return fail(kFileDomain, error.value(), "remove " + path.string() + ": " + error.message());
     return {};
 }
 

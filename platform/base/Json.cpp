@@ -495,7 +495,11 @@ std::string widenBigIntegers(std::string_view text) {
     return out;
 }
 
-Expected<Value, std::string> parse(Reading& reading, std::string_view text) {
+Unexpected<Status> failure(simdjson::error_code error, std::string message = {}) {
+    return fail(Json::kDomain, static_cast<int64_t>(error), message.empty() ? simdjson::error_message(error) : message);
+}
+
+Result<Value> parse(Reading& reading, std::string_view text) {
     simdjson::dom::parser& parser = reading.parser;
     simdjson::dom::element root;
     simdjson::error_code error = parser.parse(text.data(), text.size()).get(root);
@@ -505,7 +509,7 @@ Expected<Value, std::string> parse(Reading& reading, std::string_view text) {
             error = parser.parse(widened).get(root);
     }
     if (error)
-        return unexpected(simdjson::error_message(error));
+        return failure(error);
     Value::DocumentBuilder builder(text.size());
     DomReader(builder, reading.memory).value(root, builder.root());
     return builder.finish();
@@ -659,32 +663,32 @@ void writeValue(const Value& value, std::string& out) {
 
 } // namespace
 
-Expected<Value, std::string> Json::read(std::string_view text) {
+Result<Value> Json::read(std::string_view text) {
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         text.remove_prefix(kByteOrderMark.size());
     // simdjson copies the text even when it is empty, and copying from a null pointer is undefined.
     if (text.empty())
-        return unexpected("empty text");
+        return failure(simdjson::EMPTY, "empty text");
     try {
         if (text.size() > Json::kKeptParserLimit) {
             auto reading = std::make_unique<Reading>();
             if (auto error = prepare(reading->parser))
-                return unexpected(simdjson::error_message(error));
+                return failure(error);
             return parse(*reading, text);
         }
         auto& pool = ReadingPool::shared();
         auto reading = pool.take();
         if (!reading)
-            return unexpected("out of memory");
+            return failure(simdjson::MEMALLOC);
         auto result = parse(*reading, text);
         pool.give(std::move(reading));
         return result;
     } catch (const std::bad_alloc&) {
-        return unexpected("out of memory");
+        return failure(simdjson::MEMALLOC);
     }
 }
 
-Expected<Value, std::string> Json::read(std::span<const uint8_t> bytes) {
+Result<Value> Json::read(std::span<const uint8_t> bytes) {
     return read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

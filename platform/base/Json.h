@@ -12,7 +12,7 @@
 // doubles in the shortest form that reads back to the same double; NaN and infinities are written as null.
 // Bytes are written as a Base64 string (standard alphabet, with padding).
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstddef>
@@ -31,10 +31,13 @@ public:
     // of its own, freed with it.
     static constexpr size_t kKeptParserLimit = 224 << 10;
 
+    // The domain of a text that is not JSON; the code is the parser's.
+    static constexpr std::string_view kDomain = "json";
+
     // The value, or why the text is not JSON (for the log). A caller that takes any failure as "nothing" says
     // so with value_or(Value()).
-    static Expected<Value, std::string> read(std::string_view text);
-    static Expected<Value, std::string> read(std::span<const uint8_t> bytes);
+    static Result<Value> read(std::string_view text);
+    static Result<Value> read(std::span<const uint8_t> bytes);
 
     static std::string write(const Value& value);
     static void write(const Value& value, std::string& out);

@@ -85,14 +85,14 @@ Dictionary Keychain::load() const {
     return services;
 }
 
-Expected<void, std::string> Keychain::store(const Dictionary& services) const {
+Result<void> Keychain::store(const Dictionary& services) const {
     const std::filesystem::path target = folder();
     if (auto status = FileManager::createDirectories(target); !status)
         return status;
     std::error_code error;
     std::filesystem::permissions(target, std::filesystem::perms::owner_all, error);
     if (error)
-        return unexpected("chmod " + target.string() + ": " + error.message());
+        return fail(kFileDomain, error.value(), "chmod " + target.string() + ": " + error.message());
     loadedStore().reset();
     return AtomicFile::write(target / kFileName, ValueCodec::encode(Value(services)), 0600);
 }
@@ -115,7 +115,7 @@ std::optional<Bytes> Keychain::passwordData(std::string_view service, std::strin
     return fileItem(service, account);
 }
 
-Expected<void, std::string> Keychain::setPasswordData(const Bytes& data, std::string_view service,
+Result<void> Keychain::setPasswordData(const Bytes& data, std::string_view service,
                                                       std::string_view account) {
     std::lock_guard lock(storeMutex);
     if (SecretService::running() && SecretService::store(data, service, account)) {
@@ -129,14 +129,14 @@ Expected<void, std::string> Keychain::setPasswordData(const Bytes& data, std::st
     return store(services);
 }
 
-Expected<void, std::string> Keychain::deleteItem(std::string_view service, std::string_view account) {
+Result<void> Keychain::deleteItem(std::string_view service, std::string_view account) {
     std::lock_guard lock(storeMutex);
     const bool cleared = !SecretService::running() || SecretService::clear(service, account);
     if (auto removed = deleteFileItem(service, account); !removed) {
         return removed;
     }
     if (!cleared) {
-        return unexpected("the Secret Service did not remove " + std::string(service) + "/" + std::string(account));
+        return fail(kLibraryDomain, 0, "the Secret Service did not remove " + std::string(service) + "/" + std::string(account));
     }
     return {};
 }
@@ -149,7 +149,7 @@ std::optional<Bytes> Keychain::fileItem(std::string_view service, std::string_vi
     return item.asBytes();
 }
 
-Expected<void, std::string> Keychain::deleteFileItem(std::string_view service, std::string_view account) const {
+Result<void> Keychain::deleteFileItem(std::string_view service, std::string_view account) const {
     Dictionary services = load();
     Value accounts = services.find(service);
     if (!accounts.erase(account))

@@ -5,7 +5,7 @@
 // 0600, in the private keychain folder (FileLocations::keychain()), which outlives a reset of the client's
 // data. A damaged file reads as holding no item; the next write replaces it. Thread-safe.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
@@ -27,9 +27,9 @@ public:
 
     std::optional<Bytes> passwordData(std::string_view service, std::string_view account) const;
     // Adds the item or replaces its data.
-    Expected<void, std::string> setPasswordData(const Bytes& data, std::string_view service, std::string_view account);
+    Result<void> setPasswordData(const Bytes& data, std::string_view service, std::string_view account);
     // Success when no such item exists.
-    Expected<void, std::string> deleteItem(std::string_view service, std::string_view account);
+    Result<void> deleteItem(std::string_view service, std::string_view account);
 
     std::filesystem::path file() const { return folder() / kFileName; }
 
@@ -37,10 +37,10 @@ private:
     Keychain() = default;
     std::filesystem::path folder() const;
     Dictionary load() const;
-    Expected<void, std::string> store(const Dictionary& services) const;
+    Result<void> store(const Dictionary& services) const;
     std::optional<Bytes> fileItem(std::string_view service, std::string_view account) const;
     // Leaves the file as it is (or absent) when it holds no such item.
-    Expected<void, std::string> deleteFileItem(std::string_view service, std::string_view account) const;
+    Result<void> deleteFileItem(std::string_view service, std::string_view account) const;
 
     std::filesystem::path folder_; // empty: the shared locations' keychain folder
 };

@@ -25,7 +25,7 @@ Bytes KeyedArchiver::archivedData(const Value& root) {
     return ValueCodec::encode(root);
 }
 
-Expected<void, std::string> KeyedArchiver::archiveRootObject(const Value& root, const std::filesystem::path& file,
+Result<void> KeyedArchiver::archiveRootObject(const Value& root, const std::filesystem::path& file,
                                                              mode_t mode) {
     return AtomicFile::write(file, archivedData(root), mode);
 }

@@ -15,7 +15,7 @@
 // An encoded object is a dictionary with its class name under "$class" and its fields under their keys;
 // keys beginning with "$" are reserved. The file format is base::ValueCodec's.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
@@ -71,9 +71,9 @@ public:
     static Bytes archivedData(const Value& root);
     static Bytes archivedData(const Archivable& root) { return archivedData(encodedValue(root)); }
     // Writes the archive to the file atomically. The folder must exist.
-    static Expected<void, std::string> archiveRootObject(const Value& root, const std::filesystem::path& file,
+    static Result<void> archiveRootObject(const Value& root, const std::filesystem::path& file,
                                                          mode_t mode = 0644);
-    static Expected<void, std::string> archiveRootObject(const Archivable& root, const std::filesystem::path& file,
+    static Result<void> archiveRootObject(const Archivable& root, const std::filesystem::path& file,
                                                          mode_t mode = 0644) {
         return archiveRootObject(encodedValue(root), file, mode);
     }

@@ -12,11 +12,13 @@ Lifecycle& Lifecycle::shared() {
 }
 
 void Lifecycle::post(std::string_view name) {
+    sequence_.check();
     NotificationCenter::defaultCenter().post(name);
 }
 
 // "Did" notices go out after the change, "will" notices before it, so observers see the state they expect.
 bool Lifecycle::step(ApplicationState from, ApplicationState to, std::string_view notice, bool noticeFirst) {
+    sequence_.check();
     assertMainThread();
     if (terminated_ || state_ != from) {
         return false;
@@ -32,24 +34,29 @@ bool Lifecycle::step(ApplicationState from, ApplicationState to, std::string_vie
 }
 
 bool Lifecycle::becomeActive() {
+    sequence_.check();
     return step(ApplicationState::Inactive, ApplicationState::Active, kApplicationDidBecomeActiveNotification, false);
 }
 
 bool Lifecycle::resignActive() {
+    sequence_.check();
     return step(ApplicationState::Active, ApplicationState::Inactive, kApplicationWillResignActiveNotification, true);
 }
 
 bool Lifecycle::enterBackground() {
+    sequence_.check();
     return step(ApplicationState::Inactive, ApplicationState::Background, kApplicationDidEnterBackgroundNotification,
                 false);
 }
 
 bool Lifecycle::enterForeground() {
+    sequence_.check();
     return step(ApplicationState::Background, ApplicationState::Inactive, kApplicationWillEnterForegroundNotification,
                 true);
 }
 
 bool Lifecycle::transitionTo(ApplicationState target) {
+    sequence_.check();
     assertMainThread();
     // Bounded: the longest legal path has two steps; an observer that moves the state meanwhile cannot make
     // this loop for ever.
@@ -70,6 +77,7 @@ bool Lifecycle::transitionTo(ApplicationState target) {
 }
 
 void Lifecycle::terminate() {
+    sequence_.check();
     assertMainThread();
     if (terminated_) {
         return;
@@ -79,6 +87,7 @@ void Lifecycle::terminate() {
 }
 
 void Lifecycle::memoryWarning() {
+    sequence_.check();
     assertMainThread();
     if (!terminated_) {
         post(kApplicationDidReceiveMemoryWarningNotification);
@@ -86,6 +95,7 @@ void Lifecycle::memoryWarning() {
 }
 
 void Lifecycle::resetForTesting(ApplicationState state) {
+    sequence_.check();
     state_ = state;
     terminated_ = false;
 }

@@ -9,6 +9,7 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
 #include <string_view>
 
 namespace base {
@@ -59,6 +60,7 @@ private:
 
     ApplicationState state_ = ApplicationState::Inactive;
     bool terminated_ = false;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace base

@@ -151,10 +151,13 @@ RunLoop::RunLoop() : RunLoop(false) {}
 
 RunLoop::RunLoop(bool isMain) : core_(std::make_shared<Core>(isMain)) {
     std::weak_ptr<Core> weak = core_;
-    core_->listener = Clock::addJumpListener(base::bindWeak(weak, [](Core& core) {
-        std::lock_guard lock(core.mutex);
-        core.changedLocked();
-    }));
+    // Called on the thread that moves the clock: the core's lock makes that safe, so no bindWeak here.
+    core_->listener = Clock::addJumpListener([weak] {
+        if (const auto core = weak.lock()) {
+            std::lock_guard lock(core->mutex);
+            core->changedLocked();
+        }
+    });
 }
 
 RunLoop::~RunLoop() {

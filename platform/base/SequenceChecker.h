@@ -77,4 +77,22 @@ private:
 #endif
 };
 
+// The sequence a callback was made on, which it checks when it runs: for callbacks that must come back to their
+// object's sequence (bindWeak). A copy keeps the sequence, unlike a SequenceChecker.
+class BoundSequence {
+public:
+#if CLIENT_SEQUENCE_CHECKS
+    explicit BoundSequence(SourceLocation made) : bound_(currentSequenceId()), made_(made) {}
+    // Names, once, where the callback was made when it runs off the sequence it was made on.
+    void check() const;
+
+private:
+    SequenceId bound_;
+    SourceLocation made_;
+#else
+    explicit BoundSequence(SourceLocation) {}
+    void check() const {}
+#endif
+};
+
 } // namespace base

@@ -7,7 +7,10 @@
 namespace base {
 
 Timer::~Timer() {
-    stop();
+    // A timer that never ran, or stopped, may go with its owner on any sequence.
+    if (id_ != 0) {
+        stop();
+    }
 }
 
 Timer::Timer(Timer&& other) noexcept
@@ -27,6 +30,7 @@ Timer& Timer::operator=(Timer&& other) noexcept {
 }
 
 void Timer::start(double interval, bool repeats, std::function<void()> fire, RunLoopMode mode, RunLoop& loop) {
+    sequence_.check();
     stop();
     interval_ = interval;
     repeats_ = repeats;
@@ -36,6 +40,7 @@ void Timer::start(double interval, bool repeats, std::function<void()> fire, Run
 }
 
 void Timer::stop() {
+    sequence_.check();
     if (id_ != 0) {
         RunLoop::removeTimer(core_, std::exchange(id_, 0));
     }
@@ -59,6 +64,7 @@ std::optional<double> Timer::fireDate() const {
 }
 
 void Timer::setFireDate(double date) {
+    sequence_.check();
     if (id_ == 0) {
         return;
     }

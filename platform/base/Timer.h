@@ -1,11 +1,12 @@
 #pragma once
 // A timer on a run loop, owned by the object it works for: destroying the Timer stops it, so a callback can
 // never reach an object that has gone. Use it from the thread of its loop (the main thread for
-// RunLoop::main()).
+// RunLoop::main()): it checks that its starts, stops and moves of the fire date come from one sequence.
 //
 // For a single call that nobody needs to own, RunLoop::performAfterDelay is enough.
 
 #include "platform/base/RunLoop.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 
@@ -46,6 +47,7 @@ private:
     double interval_ = 0;
     bool repeats_ = false;
     RunLoopMode mode_ = RunLoopMode::Default;
+    SequenceChecker sequence_;
 };
 
 } // namespace base

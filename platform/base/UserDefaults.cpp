@@ -60,7 +60,7 @@ struct UserDefaults::Store : std::enable_shared_from_this<Store> {
                 if (auto store = weak.lock()) {
                     store->endSchedule(write);
                     if (auto status = store->synchronize(); !status)
-                        log(LogLevel::Error, "user defaults not saved: " + status.error());
+                        log(LogLevel::Error, "user defaults not saved: " + status.error().toString());
                 }
             },
             RunLoopMode::Common);
@@ -72,7 +72,7 @@ struct UserDefaults::Store : std::enable_shared_from_this<Store> {
             scheduledWrite = 0;
     }
 
-    Expected<void, std::string> synchronize() {
+    Result<void> synchronize() {
         // Writes run one at a time, each with the newest values, so an older snapshot never lands last.
         std::lock_guard writing(writeMutex);
         Value snapshot;
@@ -131,7 +131,7 @@ UserDefaults::~UserDefaults() {
     background_.reset();
     terminate_.reset();
     if (auto status = synchronize(); !status)
-        log(LogLevel::Error, "user defaults not saved: " + status.error());
+        log(LogLevel::Error, "user defaults not saved: " + status.error().toString());
 }
 
 UserDefaults& UserDefaults::standardUserDefaults() {
@@ -244,7 +244,7 @@ void UserDefaults::registerDefaults(const Dictionary& defaults) {
         store_->registered.set(key, value);
 }
 
-Expected<void, std::string> UserDefaults::synchronize() {
+Result<void> UserDefaults::synchronize() {
     return store_->synchronize();
 }
 

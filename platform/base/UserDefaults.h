@@ -10,7 +10,7 @@
 // The typed getters convert plainly (see base::Value): integerForKey() of a text is 0, stringForKey() of a
 // number is nothing. Thread-safe.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
 
@@ -65,7 +65,7 @@ public:
     void registerDefaults(const Dictionary& defaults);
 
     // Writes the values to the file when they changed since the last write.
-    Expected<void, std::string> synchronize();
+    Result<void> synchronize();
 
     std::filesystem::path file() const;
 

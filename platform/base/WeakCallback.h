@@ -9,8 +9,14 @@
 // object owned by a std::shared_ptr (it takes weak_from_this()); made without one, the callback never runs.
 // The callback returns nothing: a caller that needs an answer from an object that may be gone writes it out.
 //
+// The callback runs on the sequence it was made on, its object's: in debug and sanitizer builds a call from
+// another is named in the log (see BoundSequence). Work for another sequence is posted to that sequence's
+// queue, and its answer comes back through a callback made here.
+//
 // Not for: keeping an object alive for the call (capture the shared_ptr), or crossing to another sequence
-// (post to its queue; the lock happens where the callback runs).
+// (post to its queue).
+
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -34,17 +40,19 @@ template <class T, class Locked> T* as(const std::shared_ptr<Locked>& locked) {
 
 } // namespace weak_callback_detail
 
-template <class T, class F> auto bindWeak(std::weak_ptr<T> weak, F f) {
-    return [weak = std::move(weak), f = std::move(f)](auto&&... args) {
+template <class T, class F> auto bindWeak(std::weak_ptr<T> weak, F f, SourceLocation made = SourceLocation::current()) {
+    return [weak = std::move(weak), f = std::move(f), sequence = BoundSequence(made)](auto&&... args) {
+        sequence.check();
         if (const auto locked = weak.lock()) {
             std::invoke(f, *locked, std::forward<decltype(args)>(args)...);
         }
     };
 }
 
-template <class T, class F> auto bindWeak(T* self, F f) {
+template <class T, class F> auto bindWeak(T* self, F f, SourceLocation made = SourceLocation::current()) {
     auto weak = self->weak_from_this();
-    return [weak = std::move(weak), f = std::move(f)](auto&&... args) {
+    return [weak = std::move(weak), f = std::move(f), sequence = BoundSequence(made)](auto&&... args) {
+        sequence.check();
         if (const auto locked = weak.lock()) {
             if (T* object = weak_callback_detail::as<T>(locked)) {
                 std::invoke(f, *object, std::forward<decltype(args)>(args)...);

@@ -161,7 +161,7 @@ std::optional<DeviceProfile> DeviceProfile::load(const std::filesystem::path& fi
     contents << in.rdbuf();
     const auto parsed = base::Json::read(contents.str());
     if (!parsed) {
-        base::log(base::LogLevel::Warning, "device profile: " + file.string() + ": " + parsed.error());
+        base::log(base::LogLevel::Warning, "device profile: " + file.string() + ": " + parsed.error().message());
         return std::nullopt;
     }
     DeviceProfile profile = fromValue(*parsed);

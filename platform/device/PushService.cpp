@@ -61,7 +61,7 @@ base::Bytes PushService::defaultToken() {
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
     if (const auto written = base::AtomicFile::write(file, token); !written) {
-        base::log(base::LogLevel::Warning, "push: the device token is not kept: " + written.error());
+        base::log(base::LogLevel::Warning, "push: the device token is not kept: " + written.error().toString());
     }
     return token;
 }

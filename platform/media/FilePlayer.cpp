@@ -20,13 +20,13 @@ std::string lowerExtension(const std::filesystem::path& file) {
     return ext;
 }
 
-base::Unexpected<MediaError> fail(int code, std::string message) {
-    return base::unexpected(MediaError{std::string(FilePlayer::kErrorDomain), code, std::move(message)});
+base::Unexpected<base::Status> fail(int code, std::string message) {
+    return base::fail(FilePlayer::kErrorDomain, code, std::move(message));
 }
 
 } // namespace
 
-base::Expected<std::shared_ptr<FilePlayer>, MediaError> FilePlayer::create(const std::filesystem::path& file) {
+base::Result<std::shared_ptr<FilePlayer>> FilePlayer::create(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return fail(-43, "The file could not be opened.");

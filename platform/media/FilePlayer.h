@@ -5,7 +5,7 @@
 //
 // Main thread only.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/media/OutputQueue.h"
 #include "platform/media/Wav.h"
@@ -18,18 +18,12 @@
 
 namespace media {
 
-struct MediaError {
-    std::string domain;
-    int code = 0;
-    std::string message;
-};
-
 class FilePlayer : public std::enable_shared_from_this<FilePlayer> {
 public:
     static constexpr std::string_view kErrorDomain = "OSStatus";
 
     // The reason when the file cannot be played.
-    static base::Expected<std::shared_ptr<FilePlayer>, MediaError> create(const std::filesystem::path& file);
+    static base::Result<std::shared_ptr<FilePlayer>> create(const std::filesystem::path& file);
     ~FilePlayer();
 
     bool prepareToPlay();

@@ -1,11 +1,12 @@
 #pragma once
-// The platform's error: a domain, a code and a dictionary of details, as the HTTP layer hands it to error
-// callbacks. URL loading reports in kURLErrorDomain (transport failures with the negative codes below, HTTP
+// The platform's error: a base::Status (domain, code, message) with a dictionary of details beside it, as the
+// HTTP layer hands it to error callbacks; the message is the details' description, when they have one. URL loading reports in kURLErrorDomain (transport failures with the negative codes below, HTTP
 // error statuses with the status as code); the client's own error type derives from this one and adds its
 // domain.
 //
 // A plain value: copy it, compare it, keep it. Not an exception.
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -41,33 +42,28 @@ enum class URLErrorCode : int64_t {
     ServerCertificateUntrusted = -1202,
 };
 
-class Error {
+class Error : public base::Status {
 public:
     Error() = default;
-    Error(std::string domain, int64_t code, base::Value userInfo = base::Value())
-        : domain_(std::move(domain)), code_(code), userInfo_(std::move(userInfo)) {}
+    Error(std::string_view domain, int64_t code, base::Value userInfo = base::Value());
     virtual ~Error() = default;
 
     // A URL-loading error for the URL, with the description under kLocalizedDescriptionKey.
     static Error urlError(URLErrorCode code, std::string_view url, std::string_view description);
 
-    const std::string& domain() const { return domain_; }
-    int64_t code() const { return code_; }
     const base::Value& userInfo() const { return userInfo_; }
     // The text under kLocalizedDescriptionKey, else a generic one naming domain and code.
     std::string localizedDescription() const;
 
     bool isURLError(URLErrorCode code) const {
-        return domain_ == kURLErrorDomain && code_ == static_cast<int64_t>(code);
+        return domain() == kURLErrorDomain && this->code() == static_cast<int64_t>(code);
     }
 
     friend bool operator==(const Error& a, const Error& b) {
-        return a.domain_ == b.domain_ && a.code_ == b.code_ && a.userInfo_ == b.userInfo_;
+        return a.domain() == b.domain() && a.code() == b.code() && a.userInfo_ == b.userInfo_;
     }
 
 private:
-    std::string domain_;
-    int64_t code_ = 0;
     base::Value userInfo_;
 };
 

@@ -61,6 +61,7 @@ Application::Application() = default;
 // ===== Host side
 
 bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
+    sequence_.check();
     base::assertMainThread();
     if (launched_) {
         return false;
@@ -79,6 +80,7 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, const La
 }
 
 void Application::run(std::shared_ptr<ApplicationDelegate> delegate, const LaunchOptions& options) {
+    sequence_.check();
     launch(std::move(delegate), options);
     base::RunLoop::main().run();
 }
@@ -86,6 +88,7 @@ void Application::run(std::shared_ptr<ApplicationDelegate> delegate, const Launc
 // "Will" changes reach the delegate before the notice goes out (and while the old state holds); "did"
 // changes reach it after the notice, in the new state.
 bool Application::resignActive() {
+    sequence_.check();
     base::assertMainThread();
     if (lifecycle().state() != base::ApplicationState::Active || lifecycle().isTerminated()) {
         return false;
@@ -98,6 +101,7 @@ bool Application::resignActive() {
 }
 
 bool Application::becomeActive() {
+    sequence_.check();
     base::assertMainThread();
     if (lifecycle().state() == base::ApplicationState::Background) {
         enterForeground();
@@ -112,6 +116,7 @@ bool Application::becomeActive() {
 }
 
 bool Application::enterBackground() {
+    sequence_.check();
     base::assertMainThread();
     if (lifecycle().state() == base::ApplicationState::Active) {
         resignActive();
@@ -128,6 +133,7 @@ bool Application::enterBackground() {
 }
 
 bool Application::enterForeground() {
+    sequence_.check();
     base::assertMainThread();
     if (lifecycle().state() != base::ApplicationState::Background || lifecycle().isTerminated()) {
         return false;
@@ -142,6 +148,7 @@ bool Application::enterForeground() {
 }
 
 void Application::terminate() {
+    sequence_.check();
     base::assertMainThread();
     if (lifecycle().isTerminated()) {
         return;
@@ -153,6 +160,7 @@ void Application::terminate() {
 }
 
 void Application::receiveMemoryWarning() {
+    sequence_.check();
     base::assertMainThread();
     if (lifecycle().isTerminated()) {
         return;
@@ -166,6 +174,7 @@ void Application::receiveMemoryWarning() {
 }
 
 bool Application::receiveOpenURL(const std::string& url, const std::string& sourceApplication) {
+    sequence_.check();
     base::assertMainThread();
     if (!delegate_) {
         return false;
@@ -174,6 +183,7 @@ bool Application::receiveOpenURL(const std::string& url, const std::string& sour
 }
 
 void Application::receiveRemoteNotification(const base::Value& payload) {
+    sequence_.check();
     base::assertMainThread();
     if (delegate_) {
         delegate_->didReceiveRemoteNotification(*this, payload);
@@ -181,6 +191,7 @@ void Application::receiveRemoteNotification(const base::Value& payload) {
 }
 
 void Application::receiveLocalNotification(const device::LocalNotification& notification) {
+    sequence_.check();
     base::assertMainThread();
     if (delegate_) {
         delegate_->didReceiveLocalNotification(*this, notification);
@@ -190,6 +201,7 @@ void Application::receiveLocalNotification(const device::LocalNotification& noti
 // ===== Input
 
 void Application::layoutWindows() {
+    sequence_.check();
     for (const auto& window : windows()) {
         window->layoutIfNeeded();
     }
@@ -299,6 +311,7 @@ void Application::injectTouches(const std::vector<TouchInput>& given) {
 }
 
 void Application::deliverTouchEvent(const TouchSet& changed) {
+    sequence_.check();
     // Fingers that did not change in this event are stationary in it.
     TouchSet all;
     for (auto& [finger, f] : touches_) {
@@ -351,6 +364,7 @@ bool Application::canShow(const Layer& layer) const {
 }
 
 void Application::cancelAllTouches() {
+    sequence_.check();
     TouchSet changed;
     for (auto& [finger, f] : touches_) {
         f.touch->phase_ = TouchPhase::Cancelled;
@@ -364,6 +378,7 @@ void Application::cancelAllTouches() {
 }
 
 void Application::injectShake() {
+    sequence_.check();
     base::assertMainThread();
     const Event event(EventType::Motion, EventSubtype::MotionShake, now());
     std::shared_ptr<Responder> target = Responder::currentFirstResponder();
@@ -378,6 +393,7 @@ void Application::injectShake() {
 }
 
 void Application::injectStatusBarTap() {
+    sequence_.check();
     base::assertMainThread();
     const auto window = keyWindow();
     if (!window || isStatusBarHidden()) {
@@ -405,6 +421,7 @@ void Application::injectStatusBarTap() {
 }
 
 void Application::resetForTesting() {
+    sequence_.check();
     delegate_.reset();
     launched_ = false;
     windows_.clear();
@@ -481,11 +498,13 @@ std::shared_ptr<Responder> Application::firstResponder() const {
 }
 
 void Application::addWindow(Window* window) {
+    sequence_.check();
     Layer::noteChange();
     windows_.push_back(window);
 }
 
 void Application::removeWindow(Window* window) {
+    sequence_.check();
     Layer::noteChange();
     std::erase(windows_, window);
     if (keyWindow_ == window) {
@@ -494,10 +513,12 @@ void Application::removeWindow(Window* window) {
 }
 
 void Application::windowDidBecomeVisible(Window& window) {
+    sequence_.check();
     window.orderStamp_ = nextOrderStamp_++;
 }
 
 void Application::windowDidBecomeHidden(Window& window) {
+    sequence_.check();
     // A hidden window loses the key role; nobody takes it until the client makes a window key.
     if (keyWindow_ == &window) {
         setKeyWindow(nullptr);
@@ -514,6 +535,7 @@ void Application::windowDidBecomeHidden(Window& window) {
 }
 
 void Application::setKeyWindow(Window* window) {
+    sequence_.check();
     Window* old = keyWindow_;
     if (old == window) {
         return;
@@ -530,10 +552,12 @@ void Application::setKeyWindow(Window* window) {
 }
 
 void Application::beginIgnoringInteractionEvents() {
+    sequence_.check();
     ++ignoreDepth_;
 }
 
 void Application::endIgnoringInteractionEvents() {
+    sequence_.check();
     if (ignoreDepth_ > 0) {
         --ignoreDepth_;
     }
@@ -544,11 +568,13 @@ bool Application::isStatusBarHidden() const {
 }
 
 void Application::setStatusBarHidden(bool hidden) {
+    sequence_.check();
     Layer::noteChange();
     StatusBar::shared().setHidden(hidden);
 }
 
 void Application::setStatusBarHidden(bool hidden, StatusBarAnimation animation) {
+    sequence_.check();
     Layer::noteChange();
     StatusBar::shared().setHidden(hidden, animation);
 }
@@ -558,11 +584,13 @@ StatusBarStyle Application::statusBarStyle() const {
 }
 
 void Application::setStatusBarStyle(StatusBarStyle style) {
+    sequence_.check();
     Layer::noteChange();
     StatusBar::shared().setStyle(style);
 }
 
 void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {
+    sequence_.check();
     Layer::noteChange();
     StatusBar::shared().setStyle(style, animated);
 }
@@ -572,6 +600,7 @@ InterfaceOrientation Application::statusBarOrientation() const {
 }
 
 void Application::setStatusBarOrientation(InterfaceOrientation orientation, bool animated) {
+    sequence_.check();
     Layer::noteChange();
     StatusBar::shared().setOrientation(orientation, animated);
 }
@@ -585,6 +614,7 @@ int Application::applicationIconBadgeNumber() const {
 }
 
 void Application::setApplicationIconBadgeNumber(int number) {
+    sequence_.check();
     device::SystemIndicators::setIconBadgeNumber(number);
     // As on the phone, clearing the badge clears the application's notifications.
     if (number == 0) {
@@ -597,12 +627,14 @@ bool Application::isNetworkActivityIndicatorVisible() const {
 }
 
 void Application::setNetworkActivityIndicatorVisible(bool visible) {
+    sequence_.check();
     device::SystemIndicators::setNetworkActivityVisible(visible);
 }
 
 // --- Background tasks
 
 BackgroundTaskId Application::beginBackgroundTask(std::function<void()> expirationHandler) {
+    sequence_.check();
     base::assertMainThread();
     if (lifecycle().isTerminated()) {
         return kInvalidBackgroundTask;
@@ -613,6 +645,7 @@ BackgroundTaskId Application::beginBackgroundTask(std::function<void()> expirati
 }
 
 void Application::endBackgroundTask(BackgroundTaskId task) {
+    sequence_.check();
     backgroundTasks_.erase(task);
 }
 
@@ -624,12 +657,14 @@ double Application::backgroundTimeRemaining() const {
 }
 
 void Application::scheduleBackgroundExpiry() {
+    sequence_.check();
     backgroundExpiry_.cancel();
     backgroundExpiry_ = base::RunLoop::main().performAfterDelay(
         kBackgroundTaskTime, [this] { expireBackgroundTasks(); }, base::RunLoopMode::Common);
 }
 
 void Application::expireBackgroundTasks() {
+    sequence_.check();
     if (lifecycle().state() != base::ApplicationState::Background) {
         return;
     }
@@ -646,6 +681,7 @@ void Application::expireBackgroundTasks() {
 // --- Push and local notifications
 
 void Application::registerForRemoteNotificationTypes(uint32_t types) {
+    sequence_.check();
     base::assertMainThread();
     const device::PushService::Result result = device::PushService::registerForTypes(types);
     base::RunLoop::main().post([this, result] {
@@ -661,6 +697,7 @@ void Application::registerForRemoteNotificationTypes(uint32_t types) {
 }
 
 void Application::unregisterForRemoteNotifications() {
+    sequence_.check();
     device::PushService::unregister();
 }
 
@@ -669,6 +706,7 @@ uint32_t Application::enabledRemoteNotificationTypes() const {
 }
 
 void Application::deliverRemoteNotifications() {
+    sequence_.check();
     for (auto& payload : device::PushService::takeDelivered()) {
         if (launched_ && lifecycle().state() == base::ApplicationState::Active) {
             receiveRemoteNotification(payload);
@@ -716,11 +754,13 @@ std::optional<Application::PushBanner> Application::pushBanner() const {
 }
 
 void Application::scheduleLocalNotification(const device::LocalNotification& notification) {
+    sequence_.check();
     device::LocalNotificationCenter::schedule(notification);
     scheduleLocalDelivery();
 }
 
 void Application::scheduleLocalDelivery() {
+    sequence_.check();
     localDelivery_.cancel();
     const auto next = device::LocalNotificationCenter::nextFireDate(base::Clock::currentNow());
     if (!next) {
@@ -732,6 +772,7 @@ void Application::scheduleLocalDelivery() {
 }
 
 void Application::deliverDueLocalNotifications() {
+    sequence_.check();
     for (const auto& notification : device::LocalNotificationCenter::takeDue(base::Clock::currentNow())) {
         if (lifecycle().state() == base::ApplicationState::Active) {
             receiveLocalNotification(notification);
@@ -743,6 +784,7 @@ void Application::deliverDueLocalNotifications() {
 }
 
 void Application::presentLocalNotificationNow(const device::LocalNotification& notification) {
+    sequence_.check();
     device::LocalNotificationCenter::presentNow(notification);
     if (lifecycle().state() == base::ApplicationState::Active) {
         receiveLocalNotification(notification);
@@ -750,11 +792,13 @@ void Application::presentLocalNotificationNow(const device::LocalNotification& n
 }
 
 void Application::cancelLocalNotification(const device::LocalNotification& notification) {
+    sequence_.check();
     device::LocalNotificationCenter::cancel(notification);
     scheduleLocalDelivery();
 }
 
 void Application::cancelAllLocalNotifications() {
+    sequence_.check();
     device::LocalNotificationCenter::cancelAll();
     localDelivery_.cancel();
 }
@@ -770,6 +814,7 @@ bool Application::canOpenURL(const std::string& url) const {
 }
 
 bool Application::openURL(const std::string& url) {
+    sequence_.check();
     return device::UrlOpener::open(url);
 }
 

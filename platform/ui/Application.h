@@ -22,6 +22,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Touch.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -241,6 +242,7 @@ private:
     std::string pushBannerTitle_;
     // A finger that went down on the push banner: the application never sees it.
     std::optional<int> bannerFinger_;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

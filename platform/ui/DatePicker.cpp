@@ -77,21 +77,25 @@ std::string DatePicker::localeId() const {
 }
 
 void DatePicker::setDatePickerMode(DatePickerMode mode) {
+    sequence_.check();
     mode_ = mode;
     rebuild();
 }
 
 void DatePicker::setLocale(std::string locale) {
+    sequence_.check();
     locale_ = std::move(locale);
     rebuild();
 }
 
 void DatePicker::setTimeZone(std::string timeZone) {
+    sequence_.check();
     timeZone_ = std::move(timeZone);
     rebuild();
 }
 
 void DatePicker::setMinuteInterval(int minutes) {
+    sequence_.check();
     if (minutes < 1 || minutes > 30 || 60 % minutes != 0) {
         return;
     }
@@ -100,6 +104,7 @@ void DatePicker::setMinuteInterval(int minutes) {
 }
 
 void DatePicker::setCountDownDuration(double seconds) {
+    sequence_.check();
     countDown_ = std::clamp(seconds, 0.0, 24 * 3600.0 - 60);
     showDate(false);
 }
@@ -115,17 +120,20 @@ base::Date DatePicker::clamped(base::Date date) const {
 }
 
 void DatePicker::setDate(base::Date date, bool animated) {
+    sequence_.check();
     date_ = clamped(date);
     showDate(animated);
 }
 
 void DatePicker::setMinimumDate(std::optional<base::Date> date) {
+    sequence_.check();
     minimum_ = date;
     date_ = clamped(date_);
     rebuild();
 }
 
 void DatePicker::setMaximumDate(std::optional<base::Date> date) {
+    sequence_.check();
     maximum_ = date;
     date_ = clamped(date_);
     rebuild();
@@ -176,6 +184,7 @@ std::string DatePicker::titleForRow(int row, int component) const {
 }
 
 void DatePicker::rebuild() {
+    sequence_.check();
     columns_.clear();
     if (mode_ == DatePickerMode::Date || mode_ == DatePickerMode::DateAndTime) {
         if (chinese()) {
@@ -194,6 +203,7 @@ void DatePicker::rebuild() {
 }
 
 void DatePicker::showDate(bool animated) {
+    sequence_.check();
     const base::Date::Components c = date_.components(zone());
     int hour = c.hour;
     int minute = c.minute;
@@ -227,6 +237,7 @@ void DatePicker::showDate(bool animated) {
 }
 
 void DatePicker::wheelsDidSettle() {
+    sequence_.check();
     auto keepAlive = weak_from_this().lock();
     const base::Date::Components c = date_.components(zone());
     int year = c.year;
@@ -280,6 +291,7 @@ void DatePicker::wheelsDidSettle() {
 }
 
 void DatePicker::layoutSubviews() {
+    sequence_.check();
     picker_->setFrame(bounds());
 }
 

@@ -15,6 +15,7 @@
 #include "platform/base/Date.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/PickerView.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <optional>
 #include <string>
@@ -91,6 +92,7 @@ private:
     int firstYear_ = kFirstYear;
     std::shared_ptr<PickerView> picker_;
     std::shared_ptr<Wheels> wheels_;
+    base::SequenceChecker sequence_;
 };
 
 using DatePickerPtr = std::shared_ptr<DatePicker>;

@@ -684,6 +684,7 @@ double GestureRecognizer::now() {
 }
 
 void GestureRecognizer::setStateAfter(base::Timer& timer, double seconds, GestureRecognizerState state) {
+    sequence_.check();
     std::weak_ptr<GestureRecognizer> weak = weak_from_this();
     timer.start(seconds, false, base::bindWeak(weak, [state](GestureRecognizer& self) { self.setState(state); }),
                 base::RunLoopMode::Common);
@@ -708,6 +709,7 @@ void GestureRecognizer::routeTouchEvent(const Event& event, Window& window) {
 }
 
 void GestureRecognizer::setEnabled(bool enabled) {
+    sequence_.check();
     if (enabled == enabled_) {
         return;
     }
@@ -740,16 +742,19 @@ std::shared_ptr<View> GestureRecognizer::view() const {
 }
 
 void GestureRecognizer::addTarget(TargetOwner owner, Action action) {
+    sequence_.check();
     if (action) {
         targets_.push_back(std::make_shared<Target>(Target{owner, std::move(action)}));
     }
 }
 
 void GestureRecognizer::removeTarget(TargetOwner owner) {
+    sequence_.check();
     std::erase_if(targets_, [&](const auto& t) { return owner == nullptr || t->owner == owner; });
 }
 
 void GestureRecognizer::fireActions() {
+    sequence_.check();
     // A copy: an action may add or remove actions, or drop the recogniser.
     const auto keep = weak_from_this().lock();
     const auto targets = targets_;
@@ -759,6 +764,7 @@ void GestureRecognizer::fireActions() {
 }
 
 void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<GestureRecognizer>& other) {
+    sequence_.check();
     if (other && other.get() != this) {
         requiredToFail_.push_back(other);
     }
@@ -814,10 +820,12 @@ bool GestureRecognizer::canBePreventedByGestureRecognizer(const GestureRecognize
 }
 
 void GestureRecognizer::setState(GestureRecognizerState state) {
+    sequence_.check();
     GestureRouter::shared().transition(*this, state);
 }
 
 void GestureRecognizer::ignoreTouch(const TouchPtr& touch) {
+    sequence_.check();
     if (touch) {
         GestureRouter::shared().ignore(*this, *touch);
     }

@@ -29,6 +29,7 @@
 #include "platform/base/Timer.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/Responder.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <deque>
@@ -224,6 +225,7 @@ private:
     // Where the fingers were last (screen points), for locationInView once they have lifted.
     gfx::Point lastScreenLocation_;
     std::weak_ptr<Window> lastWindow_;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

@@ -246,6 +246,7 @@ bool Keyboard::isStale() const {
 }
 
 void Keyboard::forgetStaleWindow() {
+    sequence_.check();
     if (isStale()) {
         resetForTesting();
     }
@@ -311,6 +312,7 @@ TextInput* Keyboard::currentInput() const {
 // --- Keys
 
 bool Keyboard::typeText(std::string_view text) {
+    sequence_.check();
     base::assertMainThread();
     forgetStaleWindow();
     if (!currentInput()) {
@@ -327,6 +329,7 @@ bool Keyboard::typeText(std::string_view text) {
 }
 
 bool Keyboard::commitText(std::string_view text) {
+    sequence_.check();
     base::assertMainThread();
     forgetStaleWindow();
     TextInput* input = currentInput();
@@ -334,6 +337,7 @@ bool Keyboard::commitText(std::string_view text) {
 }
 
 bool Keyboard::pressReturn() {
+    sequence_.check();
     base::assertMainThread();
     forgetStaleWindow();
     TextInput* input = currentInput();
@@ -344,6 +348,7 @@ bool Keyboard::pressReturn() {
 }
 
 bool Keyboard::pressBackspace() {
+    sequence_.check();
     base::assertMainThread();
     forgetStaleWindow();
     TextInput* input = currentInput();
@@ -353,6 +358,7 @@ bool Keyboard::pressBackspace() {
 // --- Showing and hiding
 
 void Keyboard::inputDidBecomeFirstResponder(const TextInput& input) {
+    sequence_.check();
     base::assertMainThread();
     forgetStaleWindow();
     traits_ = input.textInputTraits();
@@ -366,6 +372,7 @@ void Keyboard::inputDidBecomeFirstResponder(const TextInput& input) {
 }
 
 void Keyboard::inputDidResignFirstResponder() {
+    sequence_.check();
     base::assertMainThread();
     forgetStaleWindow();
     if (handoffDepth_ > 0 || !(phase_ == Phase::Showing || phase_ == Phase::Shown)) {
@@ -375,12 +382,14 @@ void Keyboard::inputDidResignFirstResponder() {
 }
 
 void Keyboard::inputTextDidChange() {
+    sequence_.check();
     if (panel_) {
         panel_->setNeedsDisplay();
     }
 }
 
 void Keyboard::show() {
+    sequence_.check();
     const gfx::Rect begin = hiddenFrame();
     const gfx::Rect end = shownFrame();
     if (!window_) {
@@ -409,6 +418,7 @@ void Keyboard::show() {
 }
 
 void Keyboard::hide() {
+    sequence_.check();
     const gfx::Rect begin = shownFrame();
     const gfx::Rect end = hiddenFrame();
     phase_ = Phase::Hiding;
@@ -456,6 +466,7 @@ gfx::Point Keyboard::pointForKey(const base::Value& userInfo, std::string_view k
 }
 
 void Keyboard::resetForTesting() {
+    sequence_.check();
     ++generation_;
     phase_ = Phase::Hidden;
     traits_ = {};

@@ -23,6 +23,7 @@
 #include "platform/ui/TextInputTraits.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <string>
@@ -129,6 +130,7 @@ private:
     // Counts moves, so that a slide that was overtaken posts no did-notice.
     unsigned generation_ = 0;
     int handoffDepth_ = 0;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

@@ -14,6 +14,7 @@ LongPressGestureRecognizer::create(std::function<void(LongPressGestureRecognizer
 LongPressGestureRecognizer::LongPressGestureRecognizer(Action action) : GestureRecognizer(std::move(action)) {}
 
 void LongPressGestureRecognizer::touchesBegan(const TouchSet& touches, const Event&) {
+    sequence_.check();
     if (state() != State::Possible) {
         return; // a finger added during the press only counts toward the centroid
     }
@@ -30,6 +31,7 @@ void LongPressGestureRecognizer::touchesBegan(const TouchSet& touches, const Eve
 }
 
 void LongPressGestureRecognizer::touchesMoved(const TouchSet& touches, const Event&) {
+    sequence_.check();
     if (state() != State::Possible) {
         setState(State::Changed);
         return;
@@ -40,14 +42,17 @@ void LongPressGestureRecognizer::touchesMoved(const TouchSet& touches, const Eve
 }
 
 void LongPressGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
+    sequence_.check();
     setState(state() == State::Possible ? State::Failed : State::Ended);
 }
 
 void LongPressGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
+    sequence_.check();
     setState(state() == State::Possible ? State::Failed : State::Cancelled);
 }
 
 void LongPressGestureRecognizer::reset() {
+    sequence_.check();
     GestureRecognizer::reset();
     starts_.clear();
     timer_.stop();

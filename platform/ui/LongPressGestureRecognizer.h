@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/base/SequenceChecker.h"
 
 namespace ui {
 
@@ -40,6 +41,7 @@ private:
     // Where each finger went down (window points).
     StartPoints starts_;
     base::Timer timer_;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

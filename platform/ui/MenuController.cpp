@@ -138,6 +138,7 @@ std::optional<MenuItem> MenuController::standardItem(std::string_view action) {
 }
 
 void MenuController::setTargetRect(const gfx::Rect& rect, const std::shared_ptr<View>& view) {
+    sequence_.check();
     targetRect_ = rect;
     targetView_ = view;
 }
@@ -151,6 +152,7 @@ bool MenuController::isStale() const {
 }
 
 void MenuController::forgetStaleWindow() {
+    sequence_.check();
     if (isStale()) {
         ++generation_;
         phase_ = Phase::Hidden;
@@ -217,6 +219,7 @@ gfx::Rect MenuController::bubbleFrame(const std::vector<MenuItem>& items, bool& 
 }
 
 void MenuController::setMenuVisible(bool visible, bool animated) {
+    sequence_.check();
     base::assertMainThread();
     forgetStaleWindow();
     if (visible) {
@@ -229,6 +232,7 @@ void MenuController::setMenuVisible(bool visible, bool animated) {
 }
 
 void MenuController::show(bool animated) {
+    sequence_.check();
     const auto view = targetView_.lock();
     if (!view || !view->window()) {
         return;
@@ -272,6 +276,7 @@ void MenuController::show(bool animated) {
 }
 
 void MenuController::hide(bool animated) {
+    sequence_.check();
     phase_ = Phase::Hiding;
     const unsigned generation = ++generation_;
     base::NotificationCenter::defaultCenter().post(kMenuControllerWillHideMenuNotification);
@@ -296,6 +301,7 @@ void MenuController::hide(bool animated) {
 }
 
 bool MenuController::chooseItem(size_t index) {
+    sequence_.check();
     base::assertMainThread();
     forgetStaleWindow();
     if (!isMenuVisible() || index >= shown_.size()) {
@@ -313,6 +319,7 @@ bool MenuController::chooseItem(size_t index) {
 }
 
 bool MenuController::chooseAction(std::string_view action) {
+    sequence_.check();
     for (size_t i = 0; i < shown_.size(); ++i) {
         if (shown_[i].action == action) {
             return chooseItem(i);
@@ -322,6 +329,7 @@ bool MenuController::chooseAction(std::string_view action) {
 }
 
 void MenuController::resetForTesting() {
+    sequence_.check();
     ++generation_;
     phase_ = Phase::Hidden;
     items_.clear();

@@ -19,6 +19,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -106,6 +107,7 @@ private:
     gfx::Rect frame_;
     std::shared_ptr<Window> window_;
     unsigned generation_ = 0;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

@@ -27,6 +27,7 @@ PageControl::PageControl(const gfx::Rect& frame) : Control(frame) {}
 PageControl::~PageControl() = default;
 
 void PageControl::setNumberOfPages(int pages) {
+    sequence_.check();
     pages = std::max(0, pages);
     if (pages == pages_) {
         return;
@@ -38,27 +39,32 @@ void PageControl::setNumberOfPages(int pages) {
 }
 
 void PageControl::setCurrentPage(int page) {
+    sequence_.check();
     current_ = std::clamp(page, 0, std::max(0, pages_ - 1));
     displayed_ = current_;
     paintDots();
 }
 
 void PageControl::updateCurrentPageDisplay() {
+    sequence_.check();
     displayed_ = current_;
     paintDots();
 }
 
 void PageControl::setHidesForSinglePage(bool hides) {
+    sequence_.check();
     hidesForSinglePage_ = hides;
     paintDots();
 }
 
 void PageControl::setPageIndicatorTintColor(std::optional<gfx::Color> color) {
+    sequence_.check();
     pageTint_ = std::move(color);
     paintDots();
 }
 
 void PageControl::setCurrentPageIndicatorTintColor(std::optional<gfx::Color> color) {
+    sequence_.check();
     currentTint_ = std::move(color);
     paintDots();
 }
@@ -79,6 +85,7 @@ std::vector<std::shared_ptr<ImageView>> PageControl::dots() const {
 }
 
 void PageControl::rebuildDots() {
+    sequence_.check();
     for (const auto& dot : dots_) {
         dot->removeFromSuperview();
     }
@@ -95,6 +102,7 @@ void PageControl::rebuildDots() {
 }
 
 void PageControl::paintDots() {
+    sequence_.check();
     const bool hidden = hidesForSinglePage_ && pages_ <= 1;
     const gfx::ImagePtr current = dotImage(currentTint_.value_or(gfx::Color::whiteColor()));
     const gfx::ImagePtr other = dotImage(pageTint_.value_or(gfx::Color::white(1, 0.33)));
@@ -105,6 +113,7 @@ void PageControl::paintDots() {
 }
 
 void PageControl::layoutSubviews() {
+    sequence_.check();
     const gfx::Size row = sizeForNumberOfPages(pages_);
     const gfx::Rect b = bounds();
     double x = b.x() + (b.width() - row.width) / 2;
@@ -116,6 +125,7 @@ void PageControl::layoutSubviews() {
 }
 
 void PageControl::endTrackingWithTouch(const Touch& touch, const Event& event) {
+    sequence_.check();
     Control::endTrackingWithTouch(touch, event);
     if (!isTouchInside() || pages_ == 0) {
         return;

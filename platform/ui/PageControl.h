@@ -11,6 +11,7 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <optional>
 
@@ -71,6 +72,7 @@ private:
     std::optional<gfx::Color> pageTint_;
     std::optional<gfx::Color> currentTint_;
     std::vector<std::shared_ptr<ImageView>> dots_;
+    base::SequenceChecker sequence_;
 };
 
 using PageControlPtr = std::shared_ptr<PageControl>;

@@ -36,6 +36,7 @@ std::shared_ptr<PanGestureRecognizer> PanGestureRecognizer::create(std::function
 PanGestureRecognizer::PanGestureRecognizer(Action action) : GestureRecognizer(std::move(action)) {}
 
 void PanGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event) {
+    sequence_.check();
     for (const auto& t : touches) {
         if (numberOfTouches() > maximumTouches_) {
             ignoreTouch(t);
@@ -47,6 +48,7 @@ void PanGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& ev
 }
 
 void PanGestureRecognizer::accumulate(const TouchSet& moved, double time) {
+    sequence_.check();
     const size_t count = numberOfTouches();
     if (count == 0) {
         return;
@@ -62,6 +64,7 @@ void PanGestureRecognizer::accumulate(const TouchSet& moved, double time) {
 }
 
 void PanGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& event) {
+    sequence_.check();
     accumulate(touches, event.timestamp());
     if (state() == State::Possible) {
         if (numberOfTouches() >= minimumTouches_ && std::hypot(translation_.x, translation_.y) > kHysteresis) {
@@ -73,6 +76,7 @@ void PanGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& ev
 }
 
 void PanGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& event) {
+    sequence_.check();
     accumulate(touches, event.timestamp()); // the lift may come with a last move
     const size_t remaining = numberOfTouches() - touches.size();
     if (state() == State::Possible) {
@@ -85,10 +89,12 @@ void PanGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& ev
 }
 
 void PanGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
+    sequence_.check();
     setState(state() == State::Possible ? State::Failed : State::Cancelled);
 }
 
 void PanGestureRecognizer::reset() {
+    sequence_.check();
     GestureRecognizer::reset();
     translation_ = {};
     samples_.clear();
@@ -99,6 +105,7 @@ gfx::Point PanGestureRecognizer::translationInView(const View* view) const {
 }
 
 void PanGestureRecognizer::setTranslation(gfx::Point translation, const View* view) {
+    sequence_.check();
     const gfx::Point shift = vectorFromView(translation, view) - translation_;
     translation_ = translation_ + shift;
     samples_.shift(shift);

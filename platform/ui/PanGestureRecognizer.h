@@ -12,6 +12,7 @@
 // Main thread only.
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <limits>
 
@@ -59,6 +60,7 @@ private:
     // In window points.
     gfx::Point translation_;
     GestureSamples samples_{kVelocityWindow};
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

@@ -44,6 +44,7 @@ uint64_t Pasteboard::changeCount() const {
 }
 
 void Pasteboard::setString(std::string_view text) {
+    sequence_.check();
     base::assertMainThread();
     // One item at a time: a new text replaces a picture, as a copy does on the device.
     string_ = base::text::toValidUtf8(text);
@@ -56,6 +57,7 @@ void Pasteboard::setString(std::string_view text) {
 }
 
 void Pasteboard::setSystemClipboard(std::shared_ptr<SystemClipboard> clipboard) {
+    sequence_.check();
     base::assertMainThread();
     system_ = std::move(clipboard);
     // Whatever the desktop holds is what Paste takes next, as in any desktop program.
@@ -63,6 +65,7 @@ void Pasteboard::setSystemClipboard(std::shared_ptr<SystemClipboard> clipboard) 
 }
 
 void Pasteboard::setImage(gfx::ImagePtr image) {
+    sequence_.check();
     base::assertMainThread();
     image_ = std::move(image);
     string_.reset();
@@ -70,6 +73,7 @@ void Pasteboard::setImage(gfx::ImagePtr image) {
 }
 
 void Pasteboard::resetForTesting() {
+    sequence_.check();
     string_.reset();
     image_.reset();
     changeCount_ = 0;

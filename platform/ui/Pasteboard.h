@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "platform/gfx/Image.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,7 @@ private:
     std::shared_ptr<SystemClipboard> system_;
     // The desktop's text as we last saw or set it: only a change from it is another program's copy.
     mutable std::optional<std::string> lastSystemText_;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

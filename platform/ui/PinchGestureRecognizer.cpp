@@ -27,6 +27,7 @@ double PinchGestureRecognizer::distance() const {
 }
 
 void PinchGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event) {
+    sequence_.check();
     for (const auto& t : touches) {
         if (numberOfTouches() > 2) {
             ignoreTouch(t);
@@ -39,6 +40,7 @@ void PinchGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& 
 }
 
 void PinchGestureRecognizer::touchesMoved(const TouchSet&, const Event& event) {
+    sequence_.check();
     if (startDistance_ <= 0 || numberOfTouches() < 2) {
         return;
     }
@@ -57,6 +59,7 @@ void PinchGestureRecognizer::touchesMoved(const TouchSet&, const Event& event) {
 }
 
 void PinchGestureRecognizer::touchesEnded(const TouchSet& touches, const Event&) {
+    sequence_.check();
     const size_t remaining = numberOfTouches() - touches.size();
     if (state() == State::Possible) {
         if (remaining == 0) {
@@ -68,10 +71,12 @@ void PinchGestureRecognizer::touchesEnded(const TouchSet& touches, const Event&)
 }
 
 void PinchGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
+    sequence_.check();
     setState(state() == State::Possible ? State::Failed : State::Cancelled);
 }
 
 void PinchGestureRecognizer::reset() {
+    sequence_.check();
     GestureRecognizer::reset();
     scale_ = 1;
     startDistance_ = referenceDistance_ = 0;
@@ -79,6 +84,7 @@ void PinchGestureRecognizer::reset() {
 }
 
 void PinchGestureRecognizer::setScale(double scale) {
+    sequence_.check();
     scale_ = scale;
     if (scale > 0 && !samples_.empty()) {
         referenceDistance_ = samples_.last().x / scale;

@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/base/SequenceChecker.h"
 
 namespace ui {
 
@@ -46,6 +47,7 @@ private:
     double referenceDistance_ = 0;
     // Distances as x.
     GestureSamples samples_{kVelocityWindow};
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

@@ -30,6 +30,7 @@ bool Responder::isFirstResponder() const {
 }
 
 bool Responder::becomeFirstResponder() {
+    sequence_.check();
     base::assertMainThread();
     if (isFirstResponder()) {
         return true;
@@ -51,6 +52,7 @@ bool Responder::becomeFirstResponder() {
 }
 
 bool Responder::resignFirstResponder() {
+    sequence_.check();
     base::assertMainThread();
     if (!isFirstResponder()) {
         return true;
@@ -64,6 +66,7 @@ bool Responder::resignFirstResponder() {
 }
 
 void Responder::forceResignFirstResponder() {
+    sequence_.check();
     if (isFirstResponder()) {
         firstResponderSlot().reset();
         didResignFirstResponder();
@@ -71,42 +74,49 @@ void Responder::forceResignFirstResponder() {
 }
 
 void Responder::touchesBegan(const TouchSet& touches, const Event& event) {
+    sequence_.check();
     if (const auto next = nextResponder()) {
         next->touchesBegan(touches, event);
     }
 }
 
 void Responder::touchesMoved(const TouchSet& touches, const Event& event) {
+    sequence_.check();
     if (const auto next = nextResponder()) {
         next->touchesMoved(touches, event);
     }
 }
 
 void Responder::touchesEnded(const TouchSet& touches, const Event& event) {
+    sequence_.check();
     if (const auto next = nextResponder()) {
         next->touchesEnded(touches, event);
     }
 }
 
 void Responder::touchesCancelled(const TouchSet& touches, const Event& event) {
+    sequence_.check();
     if (const auto next = nextResponder()) {
         next->touchesCancelled(touches, event);
     }
 }
 
 void Responder::motionBegan(EventSubtype motion, const Event& event) {
+    sequence_.check();
     if (const auto next = nextResponder()) {
         next->motionBegan(motion, event);
     }
 }
 
 void Responder::motionEnded(EventSubtype motion, const Event& event) {
+    sequence_.check();
     if (const auto next = nextResponder()) {
         next->motionEnded(motion, event);
     }
 }
 
 void Responder::motionCancelled(EventSubtype motion, const Event& event) {
+    sequence_.check();
     if (const auto next = nextResponder()) {
         next->motionCancelled(motion, event);
     }

@@ -9,6 +9,7 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,9 @@ protected:
     friend class Application;
     // Forgets the first responder (test fixtures, a new application).
     static void resetFirstResponder();
+
+private:
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

@@ -62,6 +62,7 @@ ButtonPtr SegmentedControl::makeButton() const {
 }
 
 void SegmentedControl::insertSegment(ButtonPtr button, size_t index) {
+    sequence_.check();
     index = std::min(index, segments_.size());
     segments_.insert(segments_.begin() + std::ptrdiff_t(index), Segment{button, 0, true});
     addSubview(button);
@@ -74,6 +75,7 @@ void SegmentedControl::insertSegment(ButtonPtr button, size_t index) {
 }
 
 void SegmentedControl::insertSegmentWithTitle(const std::string& title, size_t index, bool animated) {
+    sequence_.check();
     (void)animated;
     auto button = makeButton();
     button->setTitle(title);
@@ -81,6 +83,7 @@ void SegmentedControl::insertSegmentWithTitle(const std::string& title, size_t i
 }
 
 void SegmentedControl::insertSegmentWithImage(gfx::ImagePtr image, size_t index, bool animated) {
+    sequence_.check();
     (void)animated;
     auto button = makeButton();
     button->setImage(std::move(image));
@@ -88,6 +91,7 @@ void SegmentedControl::insertSegmentWithImage(gfx::ImagePtr image, size_t index,
 }
 
 void SegmentedControl::removeSegmentAtIndex(size_t index, bool animated) {
+    sequence_.check();
     (void)animated;
     if (index >= segments_.size()) {
         return;
@@ -105,12 +109,14 @@ void SegmentedControl::removeSegmentAtIndex(size_t index, bool animated) {
 }
 
 void SegmentedControl::removeAllSegments() {
+    sequence_.check();
     while (!segments_.empty()) {
         removeSegmentAtIndex(segments_.size() - 1);
     }
 }
 
 void SegmentedControl::setTitle(const std::string& title, size_t segment) {
+    sequence_.check();
     if (segment < segments_.size()) {
         segments_[segment].button->setTitle(title);
     }
@@ -124,6 +130,7 @@ std::string SegmentedControl::titleForSegmentAtIndex(size_t segment) const {
 }
 
 void SegmentedControl::setImage(gfx::ImagePtr image, size_t segment) {
+    sequence_.check();
     if (segment < segments_.size()) {
         segments_[segment].button->setImage(std::move(image));
     }
@@ -134,6 +141,7 @@ gfx::ImagePtr SegmentedControl::imageForSegmentAtIndex(size_t segment) const {
 }
 
 void SegmentedControl::setWidth(double width, size_t segment) {
+    sequence_.check();
     if (segment < segments_.size()) {
         segments_[segment].width = std::max(0.0, width);
         setNeedsLayout();
@@ -146,6 +154,7 @@ double SegmentedControl::widthForSegmentAtIndex(size_t segment) const {
 }
 
 void SegmentedControl::setEnabled(bool enabled, size_t segment) {
+    sequence_.check();
     if (segment < segments_.size()) {
         segments_[segment].enabled = enabled;
         updateButtons();
@@ -161,6 +170,7 @@ ButtonPtr SegmentedControl::segmentButton(size_t segment) const {
 }
 
 void SegmentedControl::setSelectedSegmentIndex(int index) {
+    sequence_.check();
     if (index != kNoSegment && (index < 0 || size_t(index) >= segments_.size())) {
         return;
     }
@@ -169,11 +179,13 @@ void SegmentedControl::setSelectedSegmentIndex(int index) {
 }
 
 void SegmentedControl::setMomentary(bool momentary) {
+    sequence_.check();
     momentary_ = momentary;
     updateButtons();
 }
 
 void SegmentedControl::setSegmentedControlStyle(SegmentedControlStyle style) {
+    sequence_.check();
     style_ = style;
     for (const Segment& segment : segments_) {
         styleButton(*segment.button);
@@ -182,11 +194,13 @@ void SegmentedControl::setSegmentedControlStyle(SegmentedControlStyle style) {
 }
 
 void SegmentedControl::setTintColor(std::optional<gfx::Color> color) {
+    sequence_.check();
     tint_ = std::move(color);
     setNeedsDisplay();
 }
 
 void SegmentedControl::updateButtons() {
+    sequence_.check();
     for (size_t i = 0; i < segments_.size(); ++i) {
         Button& button = *segments_[i].button;
         const bool pressed = pressed_ == int(i);
@@ -260,12 +274,14 @@ gfx::Size SegmentedControl::sizeThatFits(gfx::Size size) const {
 }
 
 void SegmentedControl::layoutSubviews() {
+    sequence_.check();
     for (size_t i = 0; i < segments_.size(); ++i) {
         segments_[i].button->setFrame(rectForSegmentAtIndex(i));
     }
 }
 
 void SegmentedControl::drawRect(gfx::Context& context, const gfx::Rect& rect) {
+    sequence_.check();
     (void)rect;
     const gfx::Rect outline = bounds().insetBy(0.5, 0.5);
     gfx::Context::StateGuard guard(context);
@@ -302,6 +318,7 @@ void SegmentedControl::drawRect(gfx::Context& context, const gfx::Rect& rect) {
 }
 
 bool SegmentedControl::beginTrackingWithTouch(const Touch& touch, const Event& event) {
+    sequence_.check();
     Control::beginTrackingWithTouch(touch, event);
     const int segment = segmentAtPoint(touch.locationInView(this));
     if (segment == kNoSegment || !segments_[size_t(segment)].enabled) {
@@ -313,6 +330,7 @@ bool SegmentedControl::beginTrackingWithTouch(const Touch& touch, const Event& e
 }
 
 void SegmentedControl::endTrackingWithTouch(const Touch& touch, const Event& event) {
+    sequence_.check();
     Control::endTrackingWithTouch(touch, event);
     const int pressed = pressed_;
     pressed_ = kNoSegment;
@@ -329,6 +347,7 @@ void SegmentedControl::endTrackingWithTouch(const Touch& touch, const Event& eve
 }
 
 void SegmentedControl::cancelTrackingWithEvent(const Event& event) {
+    sequence_.check();
     Control::cancelTrackingWithEvent(event);
     pressed_ = kNoSegment;
     updateButtons();

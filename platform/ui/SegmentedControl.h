@@ -13,6 +13,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <optional>
 #include <string>
@@ -100,6 +101,7 @@ private:
     std::optional<gfx::Color> tint_;
     // The segment under the finger while tracking.
     int pressed_ = kNoSegment;
+    base::SequenceChecker sequence_;
 };
 
 using SegmentedControlPtr = std::shared_ptr<SegmentedControl>;

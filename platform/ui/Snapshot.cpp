@@ -112,7 +112,7 @@ bool Snapshot::writePng(const gfx::ImagePtr& image, const std::filesystem::path&
     }
     const auto status = base::AtomicFile::write(file, *bytes);
     if (!status) {
-        base::log(base::LogLevel::Warning, "snapshot: " + status.error());
+        base::log(base::LogLevel::Warning, "snapshot: " + status.error().message());
     }
     return status.has_value();
 }

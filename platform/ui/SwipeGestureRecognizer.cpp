@@ -14,6 +14,7 @@ SwipeGestureRecognizer::create(std::function<void(SwipeGestureRecognizer&)> acti
 SwipeGestureRecognizer::SwipeGestureRecognizer(Action action) : GestureRecognizer(std::move(action)) {}
 
 void SwipeGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
+    sequence_.check();
     const size_t count = numberOfTouches();
     if (count > size_t(touchesRequired_)) {
         setState(State::Failed);
@@ -28,6 +29,7 @@ void SwipeGestureRecognizer::touchesBegan(const TouchSet&, const Event&) {
 }
 
 void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
+    sequence_.check();
     if (!start_ || state() != State::Possible) {
         return;
     }
@@ -49,6 +51,7 @@ void SwipeGestureRecognizer::touchesMoved(const TouchSet&, const Event&) {
 }
 
 void SwipeGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& event) {
+    sequence_.check();
     touchesMoved(touches, event); // the lift may come with a last move
     if (state() == State::Possible) {
         setState(State::Failed);
@@ -56,10 +59,12 @@ void SwipeGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& 
 }
 
 void SwipeGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
+    sequence_.check();
     setState(State::Failed);
 }
 
 void SwipeGestureRecognizer::reset() {
+    sequence_.check();
     GestureRecognizer::reset();
     start_.reset();
     timer_.stop();

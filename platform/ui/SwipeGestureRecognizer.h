@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/base/SequenceChecker.h"
 
 namespace ui {
 
@@ -45,6 +46,7 @@ private:
     // Where the centroid was when the required fingers were all down (window points).
     std::optional<gfx::Point> start_;
     base::Timer timer_;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

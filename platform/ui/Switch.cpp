@@ -41,6 +41,7 @@ gfx::Rect Switch::thumbFrame(bool on) const {
 }
 
 void Switch::placeThumb(bool animated) {
+    sequence_.check();
     const gfx::Rect target = thumbFrame(on_);
     if (animated) {
         auto thumb = thumb_;
@@ -52,6 +53,7 @@ void Switch::placeThumb(bool animated) {
 }
 
 void Switch::setOn(bool on, bool animated) {
+    sequence_.check();
     if (on == on_ && thumb_->frame() == thumbFrame(on)) {
         return;
     }
@@ -60,6 +62,7 @@ void Switch::setOn(bool on, bool animated) {
 }
 
 void Switch::setOnTintColor(std::optional<gfx::Color> color) {
+    sequence_.check();
     onTint_ = std::move(color);
     setNeedsDisplay();
 }
@@ -70,12 +73,14 @@ gfx::Size Switch::sizeThatFits(gfx::Size size) const {
 }
 
 void Switch::layoutSubviews() {
+    sequence_.check();
     if (!isTracking()) {
         thumb_->setFrame(thumbFrame(on_));
     }
 }
 
 void Switch::drawRect(gfx::Context& context, const gfx::Rect& rect) {
+    sequence_.check();
     (void)rect;
     const gfx::Rect track{0.5, 0.5, kSize.width - 1, kSize.height - 1};
     const double radius = track.height() / 2;
@@ -100,6 +105,7 @@ void Switch::drawRect(gfx::Context& context, const gfx::Rect& rect) {
 }
 
 bool Switch::beginTrackingWithTouch(const Touch& touch, const Event& event) {
+    sequence_.check();
     Control::beginTrackingWithTouch(touch, event);
     trackStartX_ = touch.locationInView(this).x;
     dragged_ = false;
@@ -107,6 +113,7 @@ bool Switch::beginTrackingWithTouch(const Touch& touch, const Event& event) {
 }
 
 bool Switch::continueTrackingWithTouch(const Touch& touch, const Event& event) {
+    sequence_.check();
     Control::continueTrackingWithTouch(touch, event);
     const double dx = touch.locationInView(this).x - trackStartX_;
     if (!dragged_ && std::abs(dx) < kDragThreshold) {
@@ -121,6 +128,7 @@ bool Switch::continueTrackingWithTouch(const Touch& touch, const Event& event) {
 }
 
 void Switch::endTrackingWithTouch(const Touch& touch, const Event& event) {
+    sequence_.check();
     Control::endTrackingWithTouch(touch, event);
     const bool before = on_;
     if (dragged_) {
@@ -137,6 +145,7 @@ void Switch::endTrackingWithTouch(const Touch& touch, const Event& event) {
 }
 
 void Switch::cancelTrackingWithEvent(const Event& event) {
+    sequence_.check();
     Control::cancelTrackingWithEvent(event);
     dragged_ = false;
     placeThumb(true);

@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "platform/ui/Control.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <optional>
 
@@ -53,6 +54,7 @@ private:
     // While a finger drags the knob: where it went down and whether it has moved the knob.
     double trackStartX_ = 0;
     bool dragged_ = false;
+    base::SequenceChecker sequence_;
 };
 
 using SwitchPtr = std::shared_ptr<Switch>;

@@ -13,6 +13,7 @@ std::shared_ptr<TapGestureRecognizer> TapGestureRecognizer::create(std::function
 TapGestureRecognizer::TapGestureRecognizer(Action action) : GestureRecognizer(std::move(action)) {}
 
 void TapGestureRecognizer::touchesBegan(const TouchSet& touches, const Event&) {
+    sequence_.check();
     nextTapTimer_.stop();
     for (const auto& t : touches) {
         const gfx::Point p = t->locationInView(static_cast<const View*>(nullptr));
@@ -32,12 +33,14 @@ void TapGestureRecognizer::touchesBegan(const TouchSet& touches, const Event&) {
 }
 
 void TapGestureRecognizer::touchesMoved(const TouchSet& touches, const Event&) {
+    sequence_.check();
     if (strayed(touches, starts_, kAllowableMovement)) {
         setState(GestureRecognizerState::Failed);
     }
 }
 
 void TapGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& event) {
+    sequence_.check();
     touchesMoved(touches, event); // the lift may come with a last move
     if (state() != GestureRecognizerState::Possible) {
         return;
@@ -63,10 +66,12 @@ void TapGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& ev
 }
 
 void TapGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
+    sequence_.check();
     setState(GestureRecognizerState::Failed);
 }
 
 void TapGestureRecognizer::reset() {
+    sequence_.check();
     GestureRecognizer::reset();
     tapsDone_ = 0;
     starts_.clear();

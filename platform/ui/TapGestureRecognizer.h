@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/base/SequenceChecker.h"
 
 namespace ui {
 
@@ -47,6 +48,7 @@ private:
     size_t fingersThisTap_ = 0;
     gfx::Point lastTapLocation_;
     base::Timer nextTapTimer_;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

@@ -71,6 +71,7 @@ TextField::~TextField() {
 // --- Text
 
 void TextField::setText(std::string_view text) {
+    sequence_.check();
     buffer_.setText(text);
     setNeedsDisplay();
     setNeedsLayout();
@@ -80,31 +81,37 @@ void TextField::setText(std::string_view text) {
 }
 
 void TextField::setPlaceholder(std::string placeholder) {
+    sequence_.check();
     placeholder_ = std::move(placeholder);
     setNeedsDisplay();
 }
 
 void TextField::setFont(const gfx::Font& font) {
+    sequence_.check();
     font_ = font;
     setNeedsDisplay();
 }
 
 void TextField::setTextColor(const gfx::Color& color) {
+    sequence_.check();
     textColor_ = color;
     setNeedsDisplay();
 }
 
 void TextField::setTextAlignment(gfx::TextAlignment alignment) {
+    sequence_.check();
     alignment_ = alignment;
     setNeedsDisplay();
 }
 
 void TextField::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    sequence_.check();
     adjustsFontSize_ = adjusts;
     setNeedsDisplay();
 }
 
 void TextField::setMinimumFontSize(double size) {
+    sequence_.check();
     minimumFontSize_ = std::max(0.0, size);
     setNeedsDisplay();
 }
@@ -151,28 +158,33 @@ double TextField::widthTo(size_t position, const gfx::Font& font) const {
 // --- Look
 
 void TextField::setBorderStyle(TextBorderStyle style) {
+    sequence_.check();
     borderStyle_ = style;
     setNeedsDisplay();
     setNeedsLayout();
 }
 
 void TextField::setBackground(gfx::ImagePtr image) {
+    sequence_.check();
     background_ = std::move(image);
     setNeedsDisplay();
 }
 
 void TextField::setDisabledBackground(gfx::ImagePtr image) {
+    sequence_.check();
     disabledBackground_ = std::move(image);
     setNeedsDisplay();
 }
 
 void TextField::setClearButtonMode(TextFieldViewMode mode) {
+    sequence_.check();
     clearButtonMode_ = mode;
     setNeedsLayout();
     setNeedsDisplay();
 }
 
 void TextField::replaceSideView(ViewPtr& slot, ViewPtr view) {
+    sequence_.check();
     if (slot == view) {
         return;
     }
@@ -188,20 +200,24 @@ void TextField::replaceSideView(ViewPtr& slot, ViewPtr view) {
 }
 
 void TextField::setLeftView(ViewPtr view) {
+    sequence_.check();
     replaceSideView(leftView_, std::move(view));
 }
 
 void TextField::setLeftViewMode(TextFieldViewMode mode) {
+    sequence_.check();
     leftViewMode_ = mode;
     setNeedsLayout();
     setNeedsDisplay();
 }
 
 void TextField::setRightView(ViewPtr view) {
+    sequence_.check();
     replaceSideView(rightView_, std::move(view));
 }
 
 void TextField::setRightViewMode(TextFieldViewMode mode) {
+    sequence_.check();
     rightViewMode_ = mode;
     setNeedsLayout();
     setNeedsDisplay();
@@ -370,6 +386,7 @@ size_t TextField::closestPositionToPoint(gfx::Point point) const {
 // --- Drawing
 
 void TextField::drawTextInRect(gfx::Context& context, const gfx::Rect& rect) {
+    sequence_.check();
     const std::string shown = displayText();
     if (shown.empty()) {
         return;
@@ -382,6 +399,7 @@ void TextField::drawTextInRect(gfx::Context& context, const gfx::Rect& rect) {
 }
 
 void TextField::drawPlaceholderInRect(gfx::Context& context, const gfx::Rect& rect) {
+    sequence_.check();
     if (placeholder_.empty()) {
         return;
     }
@@ -404,6 +422,7 @@ void TextField::drawPlaceholderInRect(gfx::Context& context, const gfx::Rect& re
 }
 
 void TextField::drawRect(gfx::Context& context, const gfx::Rect& rect) {
+    sequence_.check();
     (void)rect;
     const gfx::Rect b = bounds();
     const gfx::Rect border = borderRectForBounds(b);
@@ -462,6 +481,7 @@ gfx::Size TextField::sizeThatFits(gfx::Size size) const {
 }
 
 void TextField::layoutSubviews() {
+    sequence_.check();
     const gfx::Rect b = bounds();
     clearButton_->setFrame(clearButtonRectForBounds(b));
     clearButton_->setHidden(!isClearButtonShown());
@@ -477,23 +497,27 @@ void TextField::layoutSubviews() {
 }
 
 void TextField::stateDidChange() {
+    sequence_.check();
     setNeedsDisplay();
 }
 
 // --- Editing
 
 void TextField::setSelectedRange(base::text::Range range) {
+    sequence_.check();
     buffer_.setSelectedRange(range);
     setNeedsDisplay();
 }
 
 void TextField::postNotice(std::string_view name) {
+    sequence_.check();
     auto self = std::static_pointer_cast<TextField>(weak_from_this().lock());
     base::NotificationCenter::defaultCenter().post(self ? base::Notification(std::string(name), self)
                                                         : base::Notification(std::string(name)));
 }
 
 bool TextField::becomeFirstResponder() {
+    sequence_.check();
     if (isFirstResponder()) {
         return true;
     }
@@ -534,6 +558,7 @@ bool TextField::becomeFirstResponder() {
 }
 
 bool TextField::resignFirstResponder() {
+    sequence_.check();
     if (isFirstResponder() && editing_) {
         auto keepAlive = weak_from_this().lock();
         if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) {
@@ -544,6 +569,7 @@ bool TextField::resignFirstResponder() {
 }
 
 void TextField::didResignFirstResponder() {
+    sequence_.check();
     Control::didResignFirstResponder();
     if (!editing_) {
         return;
@@ -561,6 +587,7 @@ void TextField::didResignFirstResponder() {
 }
 
 bool TextField::changeCharacters(base::text::Range range, std::string_view replacement) {
+    sequence_.check();
     if (!editing_) {
         return false;
     }
@@ -575,6 +602,7 @@ bool TextField::changeCharacters(base::text::Range range, std::string_view repla
 }
 
 void TextField::textDidChange() {
+    sequence_.check();
     setNeedsDisplay();
     setNeedsLayout();
     sendActionsForControlEvents(ControlEventEditingChanged);
@@ -583,15 +611,18 @@ void TextField::textDidChange() {
 }
 
 bool TextField::insertText(std::string_view text) {
+    sequence_.check();
     return changeCharacters(buffer_.selectedRange(), text);
 }
 
 bool TextField::deleteBackward() {
+    sequence_.check();
     const base::text::Range range = buffer_.rangeForBackspace();
     return range.length > 0 && changeCharacters(range, "");
 }
 
 bool TextField::returnKeyPressed() {
+    sequence_.check();
     if (!editing_ || !isReturnKeyAllowed()) {
         return false;
     }
@@ -608,6 +639,7 @@ bool TextField::returnKeyPressed() {
 }
 
 void TextField::clearButtonTapped() {
+    sequence_.check();
     auto keepAlive = weak_from_this().lock();
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) {
         return;
@@ -623,6 +655,7 @@ void TextField::clearButtonTapped() {
 }
 
 void TextField::endTrackingWithTouch(const Touch& touch, const Event& event) {
+    sequence_.check();
     Control::endTrackingWithTouch(touch, event);
     const gfx::Point point = touch.locationInView(this);
     if (!bounds().contains(point)) {
@@ -645,6 +678,7 @@ bool TextField::canPerformAction(std::string_view action, const Responder* sende
 }
 
 bool TextField::performMenuAction(std::string_view action) {
+    sequence_.check();
     return performEditAction(action);
 }
 

@@ -29,6 +29,7 @@
 #include "platform/ui/MenuController.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/TextInputBuffer.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -225,6 +226,7 @@ private:
     ButtonPtr clearButton_;
     bool editing_ = false;
     std::weak_ptr<TextFieldDelegate> delegate_;
+    base::SequenceChecker sequence_;
 };
 
 using TextFieldPtr = std::shared_ptr<TextField>;

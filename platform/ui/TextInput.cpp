@@ -6,36 +6,43 @@
 namespace ui {
 
 void TextInput::setTextInputTraits(const TextInputTraits& traits) {
+    sequence_.check();
     traits_ = traits;
     textInputTraitsDidChange();
 }
 
 void TextInput::setKeyboardType(KeyboardType type) {
+    sequence_.check();
     traits_.keyboardType = type;
     textInputTraitsDidChange();
 }
 
 void TextInput::setReturnKeyType(ReturnKeyType type) {
+    sequence_.check();
     traits_.returnKeyType = type;
     textInputTraitsDidChange();
 }
 
 void TextInput::setEnablesReturnKeyAutomatically(bool enables) {
+    sequence_.check();
     traits_.enablesReturnKeyAutomatically = enables;
     textInputTraitsDidChange();
 }
 
 void TextInput::setSecureTextEntry(bool secure) {
+    sequence_.check();
     traits_.secureTextEntry = secure;
     textInputTraitsDidChange();
 }
 
 void TextInput::setAutocapitalizationType(AutocapitalizationType type) {
+    sequence_.check();
     traits_.autocapitalizationType = type;
     textInputTraitsDidChange();
 }
 
 void TextInput::setAutocorrectionType(AutocorrectionType type) {
+    sequence_.check();
     traits_.autocorrectionType = type;
     textInputTraitsDidChange();
 }
@@ -55,6 +62,7 @@ std::optional<bool> TextInput::canPerformEditAction(std::string_view action) con
 }
 
 bool TextInput::performEditAction(std::string_view action) {
+    sequence_.check();
     if (!canPerformEditAction(action).value_or(false)) {
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include "platform/base/Text.h"
 #include "platform/ui/TextInputTraits.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <optional>
 #include <string>
@@ -70,6 +71,7 @@ protected:
 
 private:
     TextInputTraits traits_;
+    base::SequenceChecker sequence_;
 };
 
 } // namespace ui

@@ -5,6 +5,7 @@
 namespace web {
 
 CachedUrlResponsePtr UrlCache::cachedResponseForRequest(const net::UrlRequest&) {
+    sequence_.check();
     return nullptr;
 }
 

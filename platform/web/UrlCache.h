@@ -10,6 +10,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/net/UrlRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@ public:
     // The installed cache; a cache that keeps nothing until one is set. Thread-safe.
     static std::shared_ptr<UrlCache> shared();
     static void setShared(std::shared_ptr<UrlCache> cache);
+
+private:
+    base::SequenceChecker sequence_;
 };
 
 } // namespace web

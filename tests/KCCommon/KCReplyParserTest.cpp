@@ -32,7 +32,7 @@ base::Value valueOf(std::string_view text, Arrays arrays = Arrays::FirstElement)
 }
 
 std::optional<Failure> failureOf(const KCReplyParser::Result& result) {
-    return result ? std::nullopt : std::optional(result.error());
+    return result ? std::nullopt : result.error().codeIn<Failure>();
 }
 
 TEST(KCReplyParserTest, GzipAndPlainRepliesGiveTheSameDictionary) {

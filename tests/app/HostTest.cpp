@@ -39,7 +39,7 @@ TEST(HostOptionsTest, ReadsEveryOption) {
              {"--scale", "0.1"}, {"--scale", "2x"}, {"--quit-after", "-1"}, {"--data-dir"}, {"--push"}, {"-x"}}) {
         const auto parsed = HostOptions::parse(bad);
         ASSERT_FALSE(parsed) << bad.front();
-        EXPECT_FALSE(parsed.error().empty());
+        EXPECT_FALSE(parsed.error().message().empty());
     }
 }
 

@@ -152,18 +152,18 @@ TEST(WorldTest, LoadsAFolderAndNamesWhatIsWrong) {
     testsupport::TempDir dir;
     auto empty = World::load(dir.path());
     ASSERT_FALSE(empty);
-    EXPECT_NE(empty.error().find("apps.json"), std::string::npos);
+    EXPECT_NE(empty.error().message().find("apps.json"), std::string::npos);
 
     for (auto name : {"apps.json", "accounts.json", "members.json", "statuses.json", "shares.json"})
         std::filesystem::copy_file(testsupport::sourcePath("server/world") / name, dir / name);
     std::ofstream(dir / "accounts.json") << R"({"accounts": [{"uid": 1, "logins": ["x"], "password": "y"}]})";
     auto strangerAccount = World::load(dir.path());
     ASSERT_FALSE(strangerAccount);
-    EXPECT_NE(strangerAccount.error().find("accounts.json"), std::string::npos);
+    EXPECT_NE(strangerAccount.error().message().find("accounts.json"), std::string::npos);
     std::ofstream(dir / "accounts.json") << "{";
     auto broken = World::load(dir.path());
     ASSERT_FALSE(broken);
-    EXPECT_NE(broken.error().find("accounts.json"), std::string::npos);
+    EXPECT_NE(broken.error().message().find("accounts.json"), std::string::npos);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -26,4 +27,5 @@ public:
 
 private:
     ResultCallback onGetResult_;
+    base::SequenceChecker sequence_;
 };

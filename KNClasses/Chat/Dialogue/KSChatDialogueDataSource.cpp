@@ -38,6 +38,7 @@ bool KSChatDialogueDataSource::canAddItem(const KSChatMessage& message, const KS
 }
 
 void KSChatDialogueDataSource::insertGroup(const KSChatDialogueMessageGroupPtr& group, size_t index) {
+    sequence_.check();
     messageGroups_.insert(messageGroups_.begin() + static_cast<std::ptrdiff_t>(std::min(index, messageGroups_.size())),
                           group);
 }
@@ -64,6 +65,7 @@ KSChatDialogueDataSource::indexPathForItem(const KSTableObject& item,
 
 std::vector<ui::IndexPath> KSChatDialogueDataSource::addItemToGroup(const KSChatMessagePtr& message,
                                                                     const KSChatDialogueMessageGroupPtr& group) {
+    sequence_.check();
     std::vector<ui::IndexPath> inserted;
     if (!message || !group) {
         return inserted;
@@ -84,6 +86,7 @@ std::vector<ui::IndexPath> KSChatDialogueDataSource::addItemToGroup(const KSChat
 }
 
 std::vector<ui::IndexPath> KSChatDialogueDataSource::appendItem(const KSChatMessagePtr& message) {
+    sequence_.check();
     auto last = getLastMessageGroup();
     if (!last || !canAddItem(*message, *last)) {
         last = std::make_shared<KSChatDialogueMessageGroup>();
@@ -93,6 +96,7 @@ std::vector<ui::IndexPath> KSChatDialogueDataSource::appendItem(const KSChatMess
 }
 
 std::vector<ui::IndexPath> KSChatDialogueDataSource::addItem(const KSChatMessagePtr& message) {
+    sequence_.check();
     if (!message) {
         return {};
     }
@@ -123,6 +127,7 @@ std::vector<ui::IndexPath> KSChatDialogueDataSource::addItem(const KSChatMessage
 
 std::optional<std::vector<ui::IndexPath>>
 KSChatDialogueDataSource::addItems(const std::vector<KSChatMessagePtr>& messages) {
+    sequence_.check();
     int64_t maxKey = std::numeric_limits<int64_t>::min();
     int64_t minKey = std::numeric_limits<int64_t>::max();
     double latest = -std::numeric_limits<double>::infinity();
@@ -189,6 +194,7 @@ KSChatMessageRowPtr KSChatDialogueDataSource::rowOfMessage(const KSChatMessage& 
 }
 
 std::vector<ui::IndexPath> KSChatDialogueDataSource::deleteItems(const std::vector<KSChatMessagePtr>& messages) {
+    sequence_.check();
     std::vector<ui::IndexPath> removed;
     std::vector<const KSTableObject*> doomedRows;
     std::vector<KSChatDialogueMessageGroupPtr> doomedGroups;
@@ -230,6 +236,7 @@ std::vector<ui::IndexPath> KSChatDialogueDataSource::deleteItems(const std::vect
 }
 
 void KSChatDialogueDataSource::deleteAllItems() {
+    sequence_.check();
     messageGroups_.clear();
     rows().clear();
     if (auto delegate = delegate_.lock()) {
@@ -238,6 +245,7 @@ void KSChatDialogueDataSource::deleteAllItems() {
 }
 
 void KSChatDialogueDataSource::sortAllItems() {
+    sequence_.check();
     const auto messages = getAllMessages();
     deleteAllItems();
     addItems(messages);
@@ -341,10 +349,12 @@ std::vector<std::shared_ptr<KSPrivatePhotoElement>> KSChatDialogueDataSource::ge
 }
 
 int KSChatDialogueDataSource::numberOfSectionsInTableView(ui::TableView& /*tableView*/) {
+    sequence_.check();
     return static_cast<int>(sections_.size());
 }
 
 int KSChatDialogueDataSource::numberOfRowsInSection(ui::TableView& /*tableView*/, int section) {
+    sequence_.check();
     if (section < 0 || section >= static_cast<int>(sections_.size())) {
         return 0;
     }
@@ -353,6 +363,7 @@ int KSChatDialogueDataSource::numberOfRowsInSection(ui::TableView& /*tableView*/
 
 KSObjectPtr KSChatDialogueDataSource::objectForRowAtIndexPath(ui::TableView& /*tableView*/,
                                                               const ui::IndexPath& indexPath) {
+    sequence_.check();
     if (indexPath.section < 0 || indexPath.section >= static_cast<int>(sections_.size())) {
         return nullptr;
     }
@@ -365,6 +376,7 @@ KSObjectPtr KSChatDialogueDataSource::objectForRowAtIndexPath(ui::TableView& /*t
 
 std::optional<ui::IndexPath> KSChatDialogueDataSource::indexPathForObject(ui::TableView& /*tableView*/,
                                                                           const KSObjectPtr& object) {
+    sequence_.check();
     if (!object) {
         return std::nullopt;
     }
@@ -458,6 +470,7 @@ std::string_view KSChatDialogueDataSource::cellClassNameForMessage(const KSChatM
 
 const KSTableViewCellClass& KSChatDialogueDataSource::cellClassForObject(ui::TableView& tableView,
                                                                          const KSObjectPtr& object) {
+    sequence_.check();
     if (std::dynamic_pointer_cast<KVChatDialogueDateItem>(object)) {
         return KSTableViewCellClass::of<KVChatDialogueDateCell>();
     }
@@ -474,6 +487,7 @@ const KSTableViewCellClass& KSChatDialogueDataSource::cellClassForObject(ui::Tab
 
 void KSChatDialogueDataSource::cellWillAppearAtIndexPath(ui::TableView& /*tableView*/, ui::TableViewCell& cell,
                                                          const ui::IndexPath& /*indexPath*/) {
+    sequence_.check();
     // The conversation's background (the skin's, or the one the member chose) shows between the bubbles.
     cell.setBackgroundColor(gfx::Color::clearColor());
     cell.contentView()->setBackgroundColor(gfx::Color::clearColor());

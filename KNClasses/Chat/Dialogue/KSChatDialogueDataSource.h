@@ -15,6 +15,7 @@
 #include "KNClasses/Floors/Components/Table/KSTableViewSectionObject.h"
 
 #include "KCCommon/SocketCenter/KSChatMessage.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -123,4 +124,5 @@ private:
     std::shared_ptr<KVChatMoreTableItem> loadMoreItem_;
     std::vector<KSChatDialogueMessageGroupPtr> messageGroups_;
     std::vector<KSTableViewSectionObjectPtr> sections_;
+    base::SequenceChecker sequence_;
 };

@@ -29,6 +29,7 @@ void KSChatDialoguePostGif(const std::string& elementId, std::shared_ptr<KNGifIm
 } // namespace
 
 void KSChatDialogueEmoticons::showFull(const KSChatMessage& message) {
+    sequence_.check();
     const auto gif = message.lastElementAs<KSGifEmotionElement>();
     const auto navigation = host_.navigation();
     if (!gif || !navigation) {
@@ -41,6 +42,7 @@ void KSChatDialogueEmoticons::showFull(const KSChatMessage& message) {
 
 std::shared_ptr<KNGifImage> KSChatDialogueEmoticons::gifImage(const KSChatMessagePtr& message, const std::string& file,
                                                               const std::string& elementId) {
+    sequence_.check();
     if (file.empty()) {
         if (!message) {
             return nullptr;

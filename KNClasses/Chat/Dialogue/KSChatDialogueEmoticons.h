@@ -5,6 +5,7 @@
 // Main thread only; decoding runs on its own serial queue.
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHost.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <map>
 #include <memory>
@@ -25,4 +26,5 @@ public:
 private:
     KSChatDialogueHost& host_;
     std::map<std::string, std::shared_ptr<KNGifImage>> gifImageViewCache_;
+    base::SequenceChecker sequence_;
 };

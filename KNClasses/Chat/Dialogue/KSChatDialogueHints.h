@@ -12,6 +12,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -84,4 +85,5 @@ private:
     int messageCounter_ = 0;
     int64_t unreadAtAppearance_ = 0;
     std::optional<double> lastCheckpointTime_;
+    base::SequenceChecker sequence_;
 };

@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 
 void KSChatDialogueMap::pickPosition() {
+    sequence_.check();
     const auto navigation = host_.navigation();
     if (!navigation) {
         return;
@@ -18,11 +19,13 @@ void KSChatDialogueMap::pickPosition() {
 }
 
 void KSChatDialogueMap::sendPosition(const MapItem& item) {
+    sequence_.check();
     KSChatController::sharedInstance()->sendPosition(item.mapUrl, item.coordinate.latitude, item.coordinate.longitude,
                                                      *host_.currentSession());
 }
 
 void KSChatDialogueMap::showPlaceOf(const KSChatMessage& message) {
+    sequence_.check();
     const auto place = message.lastElementAs<KSLocationElement>();
     const auto navigation = host_.navigation();
     if (!place || !navigation) {

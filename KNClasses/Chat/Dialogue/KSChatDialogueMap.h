@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHost.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 
@@ -23,4 +24,5 @@ public:
 private:
     KSChatDialogueHost& host_;
     std::weak_ptr<KSMapPositionViewControllerDelegate> listener_;
+    base::SequenceChecker sequence_;
 };

@@ -37,10 +37,12 @@ private:
 } // namespace
 
 void KSChatDialogueRowActions::push(const std::string& route, base::Dictionary params) {
+    sequence_.check();
     KNNavigation::pushFromNavigation(host_.navigation(), route, base::Value(std::move(params)));
 }
 
 void KSChatDialogueRowActions::showSender(const KSChatMessage& message, bool opensSettings) {
+    sequence_.check();
     if (opensSettings) {
         host_.openSettings();
         return;
@@ -50,6 +52,7 @@ void KSChatDialogueRowActions::showSender(const KSChatMessage& message, bool ope
 }
 
 void KSChatDialogueRowActions::showGroupInvitation(const KSChatMessage& message) {
+    sequence_.check();
     const auto invitation = message.lastElementAs<KSGroupInvitationElement>();
     if (!invitation) {
         return;
@@ -59,6 +62,7 @@ void KSChatDialogueRowActions::showGroupInvitation(const KSChatMessage& message)
 }
 
 void KSChatDialogueRowActions::showNameCard(const KSChatMessage& message) {
+    sequence_.check();
     const auto card = message.lastElementAs<KSNameCardElement>();
     if (!card) {
         return;
@@ -80,14 +84,17 @@ void KSChatDialogueRowActions::showNameCard(const KSChatMessage& message) {
 }
 
 void KSChatDialogueRowActions::showFeedItem(int64_t uid, int64_t blogId, const std::string& userName, int feedType) {
+    sequence_.check();
     TesselRoutes::kBlog.pushOn(host_.navigation(), {blogId, uid, userName, feedType});
 }
 
 void KSChatDialogueRowActions::showComments(const base::Value& dictionary) {
+    sequence_.check();
     KNNavigation::pushFromNavigation(host_.navigation(), "KNNCommentListController", dictionary);
 }
 
 void KSChatDialogueRowActions::openLink(const std::string& link) {
+    sequence_.check();
     constexpr std::string_view kTel = "tel://";
     if (link.starts_with(kTel)) {
         std::string number = link.substr(kTel.size());

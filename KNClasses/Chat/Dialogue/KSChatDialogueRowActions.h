@@ -8,6 +8,7 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHost.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,4 +34,5 @@ private:
     void push(const std::string& route, base::Dictionary params);
     KSChatDialogueHost& host_;
     std::shared_ptr<ui::ActionSheetDelegate> phoneListener_;
+    base::SequenceChecker sequence_;
 };

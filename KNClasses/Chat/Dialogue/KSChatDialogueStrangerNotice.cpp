@@ -50,6 +50,7 @@ bool KSChatDialogueStrangerNotice::isShowStrangerToast() const {
 }
 
 void KSChatDialogueStrangerNotice::screenWillAppear() {
+    sequence_.check();
     if (!isShowStrangerToast()) {
         return;
     }
@@ -65,10 +66,12 @@ void KSChatDialogueStrangerNotice::screenWillAppear() {
 }
 
 void KSChatDialogueStrangerNotice::screenWillDisappear() {
+    sequence_.check();
     friendsRequest_->cancelRequest();
 }
 
 void KSChatDialogueStrangerNotice::showAlertView() {
+    sequence_.check();
     const auto peer = KSChatDialogueStrangerNoticePeer(targetUserId_);
     const auto alert = KVAlertView::alertViewWith(
         std::string(kTitle), std::string(kMessage), std::string(kNeverAgainTitle),

@@ -7,6 +7,7 @@
 //
 // Main thread.
 
+#include "platform/base/SequenceChecker.h"
 #include <memory>
 #include <string>
 
@@ -39,4 +40,5 @@ private:
     bool isGroupChat_;
     std::shared_ptr<KCAreFriendsRequest> friendsRequest_;
     std::weak_ptr<KVAlertView> alertView_;
+    base::SequenceChecker sequence_;
 };

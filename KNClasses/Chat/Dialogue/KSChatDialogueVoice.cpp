@@ -15,6 +15,7 @@
 #include <algorithm>
 
 void KSChatDialogueVoice::toggleAudioPlaying(const KSChatMessagePtr& tapped) {
+    sequence_.check();
     const auto& dataSource = host_.dataSource();
     if (!tapped || !dataSource) {
         return;
@@ -68,6 +69,7 @@ void KSChatDialogueVoice::toggleAudioPlaying(const KSChatMessagePtr& tapped) {
 }
 
 void KSChatDialogueVoice::stopPlayingAudio() {
+    sequence_.check();
     audioPlayTimer_.stop();
     KSAudioPlayListManager::sharedInstance()->clearAll();
     const auto audio = AudioManager::sharedInstance();
@@ -77,6 +79,7 @@ void KSChatDialogueVoice::stopPlayingAudio() {
 }
 
 void KSChatDialogueVoice::audioStartPlayNotification(const std::string& elementId) {
+    sequence_.check();
     const auto& dataSource = host_.dataSource();
     const auto voice = dataSource
                            ? std::dynamic_pointer_cast<KSAudioElement>(dataSource->getElementWithElementId(elementId))
@@ -100,6 +103,7 @@ void KSChatDialogueVoice::audioStartPlayNotification(const std::string& elementI
 }
 
 void KSChatDialogueVoice::audioEndPlayNotification(const std::string& elementId) {
+    sequence_.check();
     const auto& dataSource = host_.dataSource();
     const auto voice = dataSource
                            ? std::dynamic_pointer_cast<KSAudioElement>(dataSource->getElementWithElementId(elementId))
@@ -118,6 +122,7 @@ void KSChatDialogueVoice::audioEndPlayNotification(const std::string& elementId)
 }
 
 void KSChatDialogueVoice::onAudioPlayTimer() {
+    sequence_.check();
     if (!playingAudioElement_) {
         return;
     }
@@ -128,10 +133,12 @@ void KSChatDialogueVoice::onAudioPlayTimer() {
 }
 
 std::optional<gfx::Rect> KSChatDialogueVoice::recorderBounds() {
+    sequence_.check();
     return host_.hostView()->bounds();
 }
 
 void KSChatDialogueVoice::recordFinished(KSChatRecordManager& manager, bool success) {
+    sequence_.check();
     if (!success) {
         return;
     }
@@ -140,6 +147,7 @@ void KSChatDialogueVoice::recordFinished(KSChatRecordManager& manager, bool succ
 }
 
 void KSChatDialogueVoice::showRecorderViews(const std::vector<ui::ViewPtr>& views) {
+    sequence_.check();
     for (const auto& shown : views) {
         host_.hostView()->addSubview(shown);
     }

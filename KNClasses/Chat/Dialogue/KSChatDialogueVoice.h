@@ -8,6 +8,7 @@
 
 #include "platform/base/Timer.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -37,4 +38,5 @@ private:
     KSChatDialogueHost& host_;
     std::shared_ptr<KSAudioElement> playingAudioElement_;
     base::Timer audioPlayTimer_;
+    base::SequenceChecker sequence_;
 };

@@ -59,6 +59,7 @@ std::shared_ptr<KNChatFriendsModel> KNChatFriendsModel::initWithUserID(std::opti
 // --- Loading
 
 base::Date KNChatFriendsModel::getLastUpdatedTimeStamp() {
+    sequence_.check();
     if (const auto seconds = KCDataPersistenceAssistant::getFriendsListUpdateTimestamp().asDouble()) {
         return base::Date(*seconds);
     }
@@ -68,10 +69,12 @@ base::Date KNChatFriendsModel::getLastUpdatedTimeStamp() {
 }
 
 void KNChatFriendsModel::saveLastUpdatedTimeStamp(base::Date date) {
+    sequence_.check();
     KCDataPersistenceAssistant::saveFriendsListUpdateTimestamp(base::Value(date.timeIntervalSince1970()));
 }
 
 void KNChatFriendsModel::loadAllFriends() {
+    sequence_.check();
     if (base::Date::now().timeIntervalSince(getLastUpdatedTimeStamp()) > kRefreshInterval) {
         loadFriendFromNewWork();
     } else {
@@ -80,12 +83,14 @@ void KNChatFriendsModel::loadAllFriends() {
 }
 
 void KNChatFriendsModel::loadFriendFromNewWork() {
+    sequence_.check();
     setIsLoadding(true);
     networkLoad_ = true;
     load(false);
 }
 
 void KNChatFriendsModel::loadFromCache() {
+    sequence_.check();
     if (!allFriendsList_.empty()) {
         tellFinished();
         return;
@@ -98,6 +103,7 @@ void KNChatFriendsModel::loadFromCache() {
 }
 
 void KNChatFriendsModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     std::vector<base::Value> friends;
     for (const auto& entry : reply.find("friend_list").asArray()) {
         if (!entry.isDictionary()) {
@@ -114,12 +120,14 @@ void KNChatFriendsModel::didFinishLoad(const base::Value& reply) {
 }
 
 void KNChatFriendsModel::didFailLoadWithError(const KCError& error) {
+    sequence_.check();
     networkLoad_ = false;
     setIsLoadding(false);
     KNModel::didFailLoadWithError(error);
 }
 
 void KNChatFriendsModel::arrange(std::vector<base::Value> friends, bool fromNetwork) {
+    sequence_.check();
     std::weak_ptr<KNChatFriendsModel> weak = std::static_pointer_cast<KNChatFriendsModel>(shared_from_this());
     base::DispatchQueue::global().async([weak, friends = std::move(friends), fromNetwork]() mutable {
         const auto map = Pinyin::getInstance().waitForMap();
@@ -135,6 +143,7 @@ void KNChatFriendsModel::arrange(std::vector<base::Value> friends, bool fromNetw
 }
 
 void KNChatFriendsModel::install(std::vector<base::Value> friends, std::vector<Section> lettered, bool fromNetwork) {
+    sequence_.check();
     allFriendsList_ = std::move(friends);
     sectionedFriendsList_ = std::move(lettered);
     if (fromNetwork) {
@@ -152,6 +161,7 @@ void KNChatFriendsModel::install(std::vector<base::Value> friends, std::vector<S
 }
 
 void KNChatFriendsModel::tellFinished() {
+    sequence_.check();
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidFinishLoad(*this); });
 }
 
@@ -216,12 +226,14 @@ std::vector<KNChatFriendsModel::Section> KNChatFriendsModel::sections(const std:
 // --- Search
 
 void KNChatFriendsModel::loadGroup(std::vector<KNGroupItemPtr> lbsGroupList) {
+    sequence_.check();
     const auto rooms = KNChatHomeServices::rooms();
     groupRooms_ = rooms ? rooms->loadMucRooms() : std::vector<KNChatMucRoomPtr>{};
     lbsGroups_ = std::move(lbsGroupList);
 }
 
 void KNChatFriendsModel::loadPublicAccount() {
+    sequence_.check();
     publicAccounts_.clear();
     for (const auto& stored : KCDataPersistenceAssistant::getPublicAccount().asArray()) {
         publicAccounts_.push_back(KNAccountItem::initWithDic(stored));
@@ -229,6 +241,7 @@ void KNChatFriendsModel::loadPublicAccount() {
 }
 
 void KNChatFriendsModel::searchDataWithkey(const std::string& text, std::vector<KNGroupItemPtr> lbsGroupList) {
+    sequence_.check();
     loadGroup(std::move(lbsGroupList));
     loadPublicAccount();
     searchChatSessionsWithText(text);
@@ -236,6 +249,7 @@ void KNChatFriendsModel::searchDataWithkey(const std::string& text, std::vector<
 }
 
 void KNChatFriendsModel::searchFriendWithText(const std::string& text) {
+    sequence_.check();
     if (text.empty()) {
         return;
     }
@@ -255,6 +269,7 @@ void KNChatFriendsModel::searchFriendWithText(const std::string& text) {
 }
 
 void KNChatFriendsModel::searchChatSessionsWithText(const std::string& text) {
+    sequence_.check();
     if (text.empty()) {
         return;
     }
@@ -287,6 +302,7 @@ void KNChatFriendsModel::searchChatSessionsWithText(const std::string& text) {
 }
 
 void KNChatFriendsModel::cleanSearchResult() {
+    sequence_.check();
     searchText_.clear();
     searchResult_.clear();
     searchGroupResult_.clear();

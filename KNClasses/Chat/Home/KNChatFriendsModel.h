@@ -20,6 +20,7 @@
 
 #include "platform/base/Date.h"
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -99,4 +100,5 @@ private:
     bool networkLoad_ = false;
     // The friend search last run, until the results are cleaned.
     std::string searchText_;
+    base::SequenceChecker sequence_;
 };

@@ -41,11 +41,13 @@ KSSessionListDataSource::KSSessionListDataSource(const std::vector<KSChatSession
 }
 
 size_t KSSessionListDataSource::count() {
+    sequence_.check();
     auto* rows = firstSectionItems();
     return rows ? rows->size() : 0;
 }
 
 std::shared_ptr<KSChatSessionItem> KSSessionListDataSource::itemAtIndex(size_t index) {
+    sequence_.check();
     auto* rows = firstSectionItems();
     if (!rows || index >= rows->size()) {
         return nullptr;
@@ -54,6 +56,7 @@ std::shared_ptr<KSChatSessionItem> KSSessionListDataSource::itemAtIndex(size_t i
 }
 
 void KSSessionListDataSource::insertItem(const std::shared_ptr<KSChatSessionItem>& item, size_t index) {
+    sequence_.check();
     if (!item || !item->session()) {
         return;
     }
@@ -73,6 +76,7 @@ void KSSessionListDataSource::insertItem(const std::shared_ptr<KSChatSessionItem
 }
 
 void KSSessionListDataSource::moveItemFrom(size_t from, size_t to) {
+    sequence_.check();
     auto* rows = firstSectionItems();
     if (!rows || from >= rows->size()) {
         return;
@@ -83,12 +87,14 @@ void KSSessionListDataSource::moveItemFrom(size_t from, size_t to) {
 }
 
 void KSSessionListDataSource::updateItem(const KSChatSessionPtr& session, size_t index) {
+    sequence_.check();
     if (const auto item = itemAtIndex(index)) {
         item->resetWithSession(session);
     }
 }
 
 bool KSSessionListDataSource::deleteItemAtIndex(size_t index) {
+    sequence_.check();
     auto* rows = firstSectionItems();
     if (!rows || index >= rows->size()) {
         return false;
@@ -102,11 +108,13 @@ bool KSSessionListDataSource::deleteItemAtIndex(size_t index) {
 }
 
 void KSSessionListDataSource::dropEmptySection() {
+    sequence_.check();
     if (const auto* rows = firstSectionItems(); rows && rows->empty()) {
         setSections({});
     }
 }
 
 const KSTableViewCellClass& KSSessionListDataSource::cellClassForObject(ui::TableView&, const KSObjectPtr&) {
+    sequence_.check();
     return KSTableViewCellClass::of<KSSessionListTableCell>();
 }

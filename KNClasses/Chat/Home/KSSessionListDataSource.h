@@ -8,6 +8,7 @@
 
 #include "KNClasses/Chat/Session/KSChatSessionItem.h"
 #include "KNClasses/Floors/Components/Table/KSTableViewSectionedDataSource.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <vector>
@@ -36,4 +37,5 @@ public:
 
 private:
     void dropEmptySection();
+    base::SequenceChecker sequence_;
 };

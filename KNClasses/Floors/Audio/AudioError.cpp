@@ -2,18 +2,18 @@
 
 #include "platform/net/Error.h"
 
-AudioError AudioError::player(int64_t code, std::string_view message) {
-    return {std::string(kPlayerDomain), code, std::string(message)};
+base::Status AudioError::player(int64_t code, std::string_view message) {
+    return {kPlayerDomain, code, std::string(message)};
 }
 
-AudioError AudioError::recorder(int64_t code, std::string_view message) {
-    return {std::string(kRecorderDomain), code, std::string(message)};
+base::Status AudioError::recorder(int64_t code, std::string_view message) {
+    return {kRecorderDomain, code, std::string(message)};
 }
 
-AudioError AudioError::streamer(int64_t code) {
-    return {std::string(kStreamerDomain), code, {}};
+base::Status AudioError::streamer(int64_t code) {
+    return {kStreamerDomain, code};
 }
 
-std::string AudioError::description() const {
-    return message.empty() ? net::Error(domain, code).localizedDescription() : message;
+std::string AudioError::description(const base::Status& error) {
+    return error.message().empty() ? net::Error(error.domain(), error.code()).localizedDescription() : error.message();
 }

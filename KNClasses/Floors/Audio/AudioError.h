@@ -1,8 +1,9 @@
 #pragma once
-// Why the audio engine failed: a domain, a code and a message. Operations that can fail return
-// AudioResult<T>; delegates hear the same error. Notices carry its domain, code and description.
+// Why the audio engine failed: a base::Status of the player's, the recorder's or the streamer's domain.
+// Operations that can fail return AudioResult<T>; delegates hear the same status. Notices carry its domain, code
+// and description.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 
 #include <cstdint>
 #include <string>
@@ -13,16 +14,13 @@ struct AudioError {
     static constexpr std::string_view kRecorderDomain = "AudioRecorder";
     static constexpr std::string_view kStreamerDomain = "AudioStreamer";
 
-    std::string domain;
-    int64_t code = 0;
-    std::string message; // empty for the streamer's codes
-
-    static AudioError player(int64_t code, std::string_view message);
-    static AudioError recorder(int64_t code, std::string_view message);
-    static AudioError streamer(int64_t code);
+    static base::Status player(int64_t code, std::string_view message);
+    static base::Status recorder(int64_t code, std::string_view message);
+    // Without a message: the streamer's codes are described by the platform's generic text.
+    static base::Status streamer(int64_t code);
 
     // The message, else the platform's generic text naming domain and code.
-    std::string description() const;
+    static std::string description(const base::Status& error);
 };
 
-template <class T = void> using AudioResult = base::Expected<T, AudioError>;
+template <class T = void> using AudioResult = base::Result<T>;

@@ -31,11 +31,11 @@ media::AudioSession& session() {
     return media::AudioSession::shared();
 }
 
-base::Value errorValue(const AudioError& error) {
+base::Value errorValue(const base::Status& error) {
     base::Value value;
-    value.set("domain", base::Value(error.domain));
-    value.set("code", base::Value(error.code));
-    value.set("message", base::Value(error.description()));
+    value.set("domain", base::Value(error.domain()));
+    value.set("code", base::Value(error.code()));
+    value.set("message", base::Value(AudioError::description(error)));
     return value;
 }
 
@@ -129,7 +129,7 @@ void AudioManager::setAudioStreamerPlayer(std::shared_ptr<AudioStreamer> streame
 
 // --- Notices
 
-base::Value AudioManager::infoFor(const AudioPlayObject& item, const AudioError* error) {
+base::Value AudioManager::infoFor(const AudioPlayObject& item, const base::Status* error) {
     // Every present value is included: a failure without a tag still carries its error.
     base::Value info;
     info.set("audioFilePath", base::Value(item.audioFilePath));
@@ -251,7 +251,7 @@ void AudioManager::play() {
             audioPlayList_.pop_front();
         }
         if (current_->voiceAudioPlayType == 1) {
-            AudioResult<> played = base::unexpected(AudioError::player(1, AudioPlayer::kNoDecoderMessage));
+            AudioResult<> played = base::fail(AudioError::player(1, AudioPlayer::kNoDecoderMessage));
             if (audioPlayer_ && audioPlayer_->prepareWithContentsOfURL(current_->audioFilePath)) {
                 played = audioPlayer_->playWithError();
             }
@@ -261,7 +261,7 @@ void AudioManager::play() {
                 notify([&](AudioManagerDelegate& d) { d.audioStartPlayWithInfo(*this, info); });
                 return;
             }
-            const AudioError& error = played.error();
+            const base::Status& error = played.error();
             session().setCategory(media::SessionCategory::RecordAudio);
             session().setCategory(media::SessionCategory::PlayAndRecord);
             const base::Value info = infoFor(*current_, &error);
@@ -396,11 +396,11 @@ void AudioManager::startRecordThread(std::string path, int type) {
     if (!settings) {
         return; // nothing is recorded for an unknown type, and no error arises
     }
-    AudioResult<> recorded = base::unexpected(AudioError::recorder(1, AudioRecorder::kNoFileMessage));
+    AudioResult<> recorded = base::fail(AudioError::recorder(1, AudioRecorder::kNoFileMessage));
     if (audioRecorder_) {
         recorded = audioRecorder_->recordWithURL(std::filesystem::path(path), *settings);
     }
-    std::optional<AudioError> failure;
+    std::optional<base::Status> failure;
     if (recorded) {
         base::mainQueue().async([] { ui::Application::shared().setIdleTimerDisabled(true); });
     } else {
@@ -412,7 +412,7 @@ void AudioManager::startRecordThread(std::string path, int type) {
         base::bindWeak(this, [failure](AudioManager& self) { self.startRecordThreadFinished(failure); }));
 }
 
-void AudioManager::startRecordThreadFinished(std::optional<AudioError> error) {
+void AudioManager::startRecordThreadFinished(std::optional<base::Status> error) {
     if (recordState_ == 2) {
         recordState_ = 0;
         if (audioRecorder_) {
@@ -566,7 +566,7 @@ void AudioManager::applicationWillResignActive() {
     audioPlayList_.clear();
     if (recording()) {
         stopRecord();
-        const AudioError error = AudioError::recorder(0, kBackgroundInterruptionMessage);
+        const base::Status error = AudioError::recorder(0, kBackgroundInterruptionMessage);
         notify([&](AudioManagerDelegate& d) { d.recordAudioFailedWithError(*this, error); });
     }
     if (playing()) {
@@ -687,7 +687,7 @@ void AudioManager::playSystemSoundWithTag(int tag, bool mixShake) {
 
 // --- Players' reports
 
-void AudioManager::itemEnded(const std::optional<AudioError>& error) {
+void AudioManager::itemEnded(const std::optional<base::Status>& error) {
     if (current_) {
         const base::Value info = infoFor(*current_, error ? &*error : nullptr);
         current_.reset();
@@ -709,7 +709,7 @@ void AudioManager::audioPlayerDidFinishPlaying(AudioPlayer&) {
     itemEnded(std::nullopt);
 }
 
-void AudioManager::audioPlayerDidOccurError(AudioPlayer&, const AudioError& error) {
+void AudioManager::audioPlayerDidOccurError(AudioPlayer&, const base::Status& error) {
     itemEnded(error);
 }
 
@@ -742,7 +742,7 @@ void AudioManager::audioStreamPlayerDidFinishPlaying(AudioStreamer& streamer) {
     itemEnded(std::nullopt);
 }
 
-void AudioManager::audioStreamPlayerDidOccurError(AudioStreamer& streamer, const AudioError& error) {
+void AudioManager::audioStreamPlayerDidOccurError(AudioStreamer& streamer, const base::Status& error) {
     if (!isCurrentStreamer(streamer)) {
         return;
     }

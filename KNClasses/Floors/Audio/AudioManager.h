@@ -41,7 +41,7 @@ public:
     }
     virtual void playAudioPauseWithInfo(AudioManager& manager, const base::Value& info) { (void)manager, (void)info; }
     virtual void replayAudioWithInfo(AudioManager& manager, const base::Value& info) { (void)manager, (void)info; }
-    virtual void recordAudioFailedWithError(AudioManager& manager, const AudioError& error) {
+    virtual void recordAudioFailedWithError(AudioManager& manager, const base::Status& error) {
         (void)manager, (void)error;
     }
     virtual void audioManagerBeginInterruption(AudioManager& manager) { (void)manager; }
@@ -160,25 +160,25 @@ public:
 
     // --- AudioPlayerDelegate, AudioStreamPlayerDelegate
     void audioPlayerDidFinishPlaying(AudioPlayer& player) override;
-    void audioPlayerDidOccurError(AudioPlayer& player, const AudioError& error) override;
+    void audioPlayerDidOccurError(AudioPlayer& player, const base::Status& error) override;
     void AudioStreamPlayerStartPlaying(AudioStreamer& streamer) override;
     void audioStreamPlayerBuffingData(AudioStreamer& streamer) override;
     void audioStreamPlayerReallyPlaying(AudioStreamer& streamer) override;
     void audioStreamPlayerDidFinishPlaying(AudioStreamer& streamer) override;
-    void audioStreamPlayerDidOccurError(AudioStreamer& streamer, const AudioError& error) override;
+    void audioStreamPlayerDidOccurError(AudioStreamer& streamer, const base::Status& error) override;
 
     // The info map of an item: "audioFilePath", "userInfo" and, when given, "error".
-    static base::Value infoFor(const AudioPlayObject& item, const AudioError* error = nullptr);
+    static base::Value infoFor(const AudioPlayObject& item, const base::Status* error = nullptr);
 
     explicit AudioManager(base::PassKey<AudioManager>);
 
 private:
     void observeApplication();
     void startRecordThread(std::string path, int type);
-    void startRecordThreadFinished(std::optional<AudioError> error);
+    void startRecordThreadFinished(std::optional<base::Status> error);
     void interruption(int state);
     void routeChanged(int reason);
-    void itemEnded(const std::optional<AudioError>& error);
+    void itemEnded(const std::optional<base::Status>& error);
     bool isCurrentStreamer(const AudioStreamer& streamer) const;
     template <class F> void notify(F&& f);
     using Notice = void (AudioManagerDelegate::*)(AudioManager&, const base::Value&);

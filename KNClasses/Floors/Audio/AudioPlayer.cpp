@@ -39,7 +39,7 @@ AudioResult<> AudioPlayer::playWithError() {
         AudioResult<> resumed;
         if (systemPlayer_) {
             if (!systemPlayer_->play()) {
-                resumed = base::unexpected(noDecoder());
+                resumed = base::fail(noDecoder());
             }
         } else {
             resumed = onPlayWithError();
@@ -52,20 +52,20 @@ AudioResult<> AudioPlayer::playWithError() {
         return resumed;
     }
     if (!url_) {
-        return base::unexpected(noDecoder());
+        return base::fail(noDecoder());
     }
     const std::string ext = AudioFileNames::extension(*url_);
     if (canProcessedBySystemPlayer(ext)) {
         auto created = media::FilePlayer::create(*url_);
         if (!created) {
-            const media::MediaError& failure = created.error();
-            return base::unexpected(AudioError{failure.domain, failure.code, failure.message});
+            const base::Status& failure = created.error();
+            return base::fail(failure);
         }
         std::shared_ptr<media::FilePlayer> player = std::move(*created);
         player->setVolume(volume_);
         player->onFinish = base::bindWeak(this, [](AudioPlayer& self, bool) { self.systemPlayerFinished(); });
         if (!player->prepareToPlay() || !player->play()) {
-            return base::unexpected(noDecoder());
+            return base::fail(noDecoder());
         }
         duration_ = player->duration();
         systemPlayer_ = std::move(player);
@@ -75,10 +75,10 @@ AudioResult<> AudioPlayer::playWithError() {
     }
     AudioDecoder* decoder = decoderCanProcessAudioFile(ext);
     if (!decoder) {
-        return base::unexpected(noDecoder());
+        return base::fail(noDecoder());
     }
     if (!decoder->setup()) {
-        return base::unexpected(AudioError::player(2, kDecoderSetupMessage));
+        return base::fail(AudioError::player(2, kDecoderSetupMessage));
     }
     currentDecoder_ = decoder;
     AudioResult<> started = onPlayWithError();
@@ -168,7 +168,7 @@ void AudioPlayer::finishDecodedPlayback() {
     }
 }
 
-void AudioPlayer::reportError(const AudioError& error) {
+void AudioPlayer::reportError(const base::Status& error) {
     if (auto delegate = delegate_.lock()) {
         delegate->audioPlayerDidOccurError(*this, error);
     }

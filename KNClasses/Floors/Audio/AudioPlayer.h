@@ -26,7 +26,7 @@ class AudioPlayerDelegate {
 public:
     virtual ~AudioPlayerDelegate() = default;
     virtual void audioPlayerDidFinishPlaying(AudioPlayer& player) { (void)player; }
-    virtual void audioPlayerDidOccurError(AudioPlayer& player, const AudioError& error) {
+    virtual void audioPlayerDidOccurError(AudioPlayer& player, const base::Status& error) {
         (void)player;
         (void)error;
     }
@@ -67,7 +67,7 @@ public:
     void setDelegate(std::weak_ptr<AudioPlayerDelegate> delegate) { delegate_ = std::move(delegate); }
 
 protected:
-    virtual AudioResult<> onPlayWithError() { return base::unexpected(noDecoder()); }
+    virtual AudioResult<> onPlayWithError() { return base::fail(noDecoder()); }
     virtual void onPause() {}
     virtual void onStop() {}
     virtual void onVolumeChanged() {}
@@ -75,8 +75,8 @@ protected:
     AudioDecoder* currentDecoder() const { return currentDecoder_; }
     // A decoded file played to its end (or could not go on): the decoder is finished and the delegate told.
     void finishDecodedPlayback();
-    void reportError(const AudioError& error);
-    static AudioError noDecoder() { return AudioError::player(1, kNoDecoderMessage); }
+    void reportError(const base::Status& error);
+    static base::Status noDecoder() { return AudioError::player(1, kNoDecoderMessage); }
 
 private:
     void systemPlayerFinished();

@@ -50,17 +50,17 @@ bool AudioQueuePlayer::setup() {
 AudioResult<> AudioQueuePlayer::onPlayWithError() {
     if (paused() && queue_) {
         if (const int status = queue_->start(); status != 0) {
-            return base::unexpected(AudioError::player(status, "恢复播放AudioQueue失败"));
+            return base::fail(AudioError::player(status, "恢复播放AudioQueue失败"));
         }
         return {};
     }
     if (!setup()) {
-        return base::unexpected(AudioError::player(11, "初始化音频设置失败"));
+        return base::fail(AudioError::player(11, "初始化音频设置失败"));
     }
     fileStream_ = std::ifstream(*url(), std::ios::binary);
     if (!fileStream_) {
         cleanUp();
-        return base::unexpected(AudioError::player(12, "The file could not be opened."));
+        return base::fail(AudioError::player(12, "The file could not be opened."));
     }
     anyFrame_ = false;
     draining_ = false;
@@ -84,10 +84,10 @@ AudioResult<> AudioQueuePlayer::onPlayWithError() {
     if (status == 0) {
         return {};
     }
-    AudioError failure = AudioError::player(status, "执行AudioQueueStart失败");
+    base::Status failure = AudioError::player(status, "执行AudioQueueStart失败");
     if (media::AudioSession::shared().otherAudioIsPlaying()) {
         cleanUp();
-        return base::unexpected(std::move(failure));
+        return base::fail(std::move(failure));
     }
     // Without other audio the start is reported as begun and its failure comes back later, as the queue's
     // start would from its own thread.
@@ -144,7 +144,7 @@ void AudioQueuePlayer::endPlayback() {
     queue_->stop(true);
     cleanUp();
     if (!anyFrame_) {
-        const AudioError error = AudioError::player(2, AudioPlayer::kDecoderSetupMessage);
+        const base::Status error = AudioError::player(2, AudioPlayer::kDecoderSetupMessage);
         stop();
         reportError(error);
         return;

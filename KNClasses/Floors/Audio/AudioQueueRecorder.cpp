@@ -26,7 +26,7 @@ float AudioQueueRecorder::peakPower() const {
 AudioResult<> AudioQueueRecorder::onStartRecordWithSettings(const base::Value& settings) {
     auto fail = [this](int64_t code, std::string_view message) -> AudioResult<> {
         cleanUp();
-        return base::unexpected(AudioError::recorder(code, message));
+        return base::fail(AudioError::recorder(code, message));
     };
     recordedSamples_ = 0;
     const auto rate = static_cast<int>(AudioRecorderSettings::rate(settings));

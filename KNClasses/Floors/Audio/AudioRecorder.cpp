@@ -19,7 +19,7 @@ void AudioRecorder::registeEncoder(std::unique_ptr<AudioEncoder> encoder) {
 AudioResult<> AudioRecorder::recordWithURL(const std::optional<std::filesystem::path>& file,
                                            const base::Value& settings) {
     auto fail = [](int64_t code, std::string_view message) -> AudioResult<> {
-        return base::unexpected(AudioError::recorder(code, message));
+        return base::fail(AudioError::recorder(code, message));
     };
     if (!file || file->empty()) {
         return fail(1, kNoFileMessage);

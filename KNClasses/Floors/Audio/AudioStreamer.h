@@ -47,7 +47,7 @@ public:
     virtual void audioStreamPlayerBuffingData(AudioStreamer& streamer) { (void)streamer; }
     virtual void audioStreamPlayerReallyPlaying(AudioStreamer& streamer) { (void)streamer; }
     virtual void audioStreamPlayerDidFinishPlaying(AudioStreamer& streamer) { (void)streamer; }
-    virtual void audioStreamPlayerDidOccurError(AudioStreamer& streamer, const AudioError& error) {
+    virtual void audioStreamPlayerDidOccurError(AudioStreamer& streamer, const base::Status& error) {
         (void)streamer;
         (void)error;
     }

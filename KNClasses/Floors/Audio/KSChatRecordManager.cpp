@@ -426,7 +426,7 @@ void KSChatRecordManager::showSpeakerHint() {
     });
 }
 
-void KSChatRecordManager::recordAudioFailedWithError(AudioManager&, const AudioError&) {
+void KSChatRecordManager::recordAudioFailedWithError(AudioManager&, const base::Status&) {
     sequence_.check();
     cancelRecord();
 }

@@ -96,7 +96,7 @@ public:
     bool levelTimerRunning() const { return recordUpdateTimer_.isValid(); }
 
     // AudioManagerDelegate
-    void recordAudioFailedWithError(AudioManager& manager, const AudioError& error) override;
+    void recordAudioFailedWithError(AudioManager& manager, const base::Status& error) override;
     void audioManagerBeginInterruption(AudioManager& manager) override;
 
 private:

@@ -30,6 +30,7 @@ std::string KCContactRequest::userKey(std::string_view name) {
 
 void KCContactRequest::send(std::string_view method, bool emptyFirst, const std::optional<std::string>& data,
                             std::initializer_list<std::pair<const char*, const char*>> extra, bool withSession) {
+    sequence_.check();
     if (emptyFirst) {
         query_ = base::Dictionary();
     }
@@ -46,19 +47,23 @@ void KCContactRequest::send(std::string_view method, bool emptyFirst, const std:
 }
 
 void KCContactRequest::getUpdateList(const std::optional<std::string>& data) {
+    sequence_.check();
     send("contact/getUpdatedList", true, data, {}, true);
 }
 
 void KCContactRequest::getRecommendFriends(const std::optional<std::string>& data) {
+    sequence_.check();
     send("contact/getFriends", true, data, {{"page_size", "20"}, {"info_mode", "1"}, {"forward", "1"}}, true);
     methodKey_ = std::string(kGetFriendsKey);
 }
 
 void KCContactRequest::getRecommendFriendsUnreg(const std::optional<std::string>& data) {
+    sequence_.check();
     send("contact/getFriends4Unreg", false, data, {{"count", "15"}, {"info_mode", "2"}}, false);
 }
 
 void KCContactRequest::needSync() {
+    sequence_.check();
     methodKey_ = std::string(kNeedSyncKey);
     setAutoShowError(false);
     query_ = base::Dictionary();
@@ -70,6 +75,7 @@ void KCContactRequest::needSync() {
 }
 
 void KCContactRequest::increaseAddressBookPersonsRequest(const std::optional<std::string>& data) {
+    sequence_.check();
     send("contact/incSync", true, data, {}, true);
 }
 

@@ -12,6 +12,7 @@
 #include "KCCommon/KCBaseRequest.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <optional>
@@ -51,4 +52,5 @@ private:
 
     base::Dictionary query_;
     std::string methodKey_;
+    base::SequenceChecker sequence_;
 };

@@ -63,6 +63,7 @@ std::shared_ptr<KNFriendsModel> KNFriendsModel::create(std::optional<int64_t> us
 }
 
 void KNFriendsModel::initWithUserId(std::optional<int64_t> userId) {
+    sequence_.check();
     if (!userId) {
         setMethod("");
         setQuery({});
@@ -78,6 +79,7 @@ void KNFriendsModel::initWithUserId(std::optional<int64_t> userId) {
 }
 
 void KNFriendsModel::setFriendsType(int32_t type) {
+    sequence_.check();
     friendsType_ = type;
     switch (type) {
     case kAllFriends:
@@ -98,6 +100,7 @@ void KNFriendsModel::setFriendsType(int32_t type) {
 }
 
 void KNFriendsModel::load(bool more) {
+    sequence_.check();
     if (more) {
         return;
     }
@@ -219,22 +222,26 @@ bool KNFriendsModel::personMatches(const base::Value& person, std::string_view t
 }
 
 void KNFriendsModel::configChatSectionPersons() {
+    sequence_.check();
     chatSectionPersons_ = sectionsOf(chatPersons_, friendsType_);
 }
 
 void KNFriendsModel::resetData() {
+    sequence_.check();
     chatPersons_.clear();
     chatPersonsCount_ = 0;
     chatSectionPersons_.clear();
 }
 
 void KNFriendsModel::install(base::Array persons) {
+    sequence_.check();
     chatPersons_ = std::move(persons);
     chatPersonsCount_ = static_cast<int32_t>(chatPersons_.size());
     configChatSectionPersons();
 }
 
 void KNFriendsModel::loadFromCache() {
+    sequence_.check();
     std::weak_ptr<KNFriendsModel> weak = std::static_pointer_cast<KNFriendsModel>(shared_from_this());
     base::DispatchQueue::global().async([weak] {
         // The sort needs the table; the worker may wait for it (a table that cannot be read ends the wait).
@@ -252,6 +259,7 @@ void KNFriendsModel::loadFromCache() {
 }
 
 void KNFriendsModel::buildFriendsListFromData(base::ArrayView persons) {
+    sequence_.check();
     resetData();
     if (persons.empty()) {
         return;
@@ -261,6 +269,7 @@ void KNFriendsModel::buildFriendsListFromData(base::ArrayView persons) {
 }
 
 void KNFriendsModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     const base::Value& list = reply.find("friend_list");
     if (!reply.isDictionary() || (!list.isArray() && !list.isNull())) {
         // A reply of the wrong shape is a failure; what is stored stays as it was.
@@ -287,11 +296,13 @@ void KNFriendsModel::didFinishLoad(const base::Value& reply) {
 }
 
 void KNFriendsModel::didFailLoadWithError(const KCError& error) {
+    sequence_.check();
     resetData();
     KNModel::didFailLoadWithError(error);
 }
 
 void KNFriendsModel::search(const std::optional<std::string>& text) {
+    sequence_.check();
     if (!text || text->empty()) {
         return;
     }

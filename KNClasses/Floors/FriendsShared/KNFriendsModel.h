@@ -21,6 +21,7 @@
 #include "core/Pinyin.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -111,4 +112,5 @@ private:
     bool fromCache_ = false;
     int32_t friendsType_ = kAllFriends;
     std::optional<int64_t> userIdForFriend_;
+    base::SequenceChecker sequence_;
 };

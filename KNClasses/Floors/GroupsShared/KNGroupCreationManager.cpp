@@ -63,6 +63,7 @@ std::shared_ptr<KNGroupCreationManager> KNGroupCreationManager::sharedInstance()
 
 void KNGroupCreationManager::isQualifiedToCreateGroup(std::function<void(const KNGroupCreationGuideItem&)> completion,
                                                       ResultCompletion failed, const base::Dictionary& params) {
+    sequence_.check();
     KNGroupNetworkCommon::isQualifiedToCreateGroup(
         params,
         [completion = std::move(completion)](const base::Value& qualification) {
@@ -75,6 +76,7 @@ void KNGroupCreationManager::isQualifiedToCreateGroup(std::function<void(const K
 
 void KNGroupCreationManager::getDepartmentList(int32_t universityId, ItemsCompletion completion,
                                                ResultCompletion failed) {
+    sequence_.check();
     if (universityId < 1) {
         if (const auto info = KCMainUser::getInstance()->userInfo(); info && !info->universityList().empty()) {
             universityId = static_cast<int32_t>(D::intForKey(
@@ -98,6 +100,7 @@ void KNGroupCreationManager::getDepartmentList(int32_t universityId, ItemsComple
 }
 
 void KNGroupCreationManager::getGroupTags(std::function<void(std::vector<KNGroupTagItem>)>, ResultCompletion failed) {
+    sequence_.check();
     if (failed) {
         failed(KNGroupResultCommonItem::failure(std::string(KNGroupManager::kUnbuiltText)));
     }
@@ -105,6 +108,7 @@ void KNGroupCreationManager::getGroupTags(std::function<void(std::vector<KNGroup
 
 void KNGroupCreationManager::getPoiList(const base::Value& params, ReplyCompletion completion,
                                         ResultCompletion failed) {
+    sequence_.check();
     const auto& location = userLocation();
     if (!location) {
         if (failed) {
@@ -129,6 +133,7 @@ void KNGroupCreationManager::getPoiList(const base::Value& params, ReplyCompleti
 
 void KNGroupCreationManager::createGroupWithInfo(const base::Value& info, ResultCompletion completion,
                                                  ResultCompletion failed) {
+    sequence_.check();
     if (!info.contains("latitude") || !info.contains("longitude")) {
         if (failed) {
             failed(KNGroupResultCommonItem::failure(std::string(kLocateFailedText)));
@@ -148,6 +153,7 @@ void KNGroupCreationManager::createGroupWithInfo(const base::Value& info, Result
 
 void KNGroupCreationManager::getMobileVerificationCode(const std::string& phoneNumber, ResultCompletion completion,
                                                        ResultCompletion failed) {
+    sequence_.check();
     KNGroupNetworkCommon::getMobileVerificationCode(base::Dictionary{{"phone_number", base::Value(phoneNumber)}},
                                                     bySuccess(completion, failed),
                                                     KNGroupManager::failedWithError(failed));
@@ -155,6 +161,7 @@ void KNGroupCreationManager::getMobileVerificationCode(const std::string& phoneN
 
 void KNGroupCreationManager::verifyMobileVerificationCode(const std::string& code, ResultCompletion completion,
                                                           ResultCompletion failed) {
+    sequence_.check();
     KNGroupNetworkCommon::verifyMobileVerificationCode(base::Dictionary{{"verify_code", base::Value(code)}},
                                                        bySuccess(completion, failed),
                                                        KNGroupManager::failedWithError(failed));
@@ -162,6 +169,7 @@ void KNGroupCreationManager::verifyMobileVerificationCode(const std::string& cod
 
 void KNGroupCreationManager::searchSchoolByKeywords(const std::string& keywords, ItemsCompletion completion,
                                                     ResultCompletion failed) {
+    sequence_.check();
     if (!searchSchoolRequest_) {
         searchSchoolRequest_ = KCBaseRequest::create();
     }
@@ -223,6 +231,7 @@ bool KNGroupCreationManager::isMobileNumberLegal(std::string_view number) {
 }
 
 void KNGroupCreationManager::completeUserInfo(ResultCompletion, ResultCompletion failed) {
+    sequence_.check();
     if (failed) {
         failed(KNGroupResultCommonItem::failure(std::string(KNGroupManager::kUnbuiltText)));
     }
@@ -240,6 +249,7 @@ std::string KNGroupCreationManager::universityInfoText(const KNGroupUpdateUserIn
 
 void KNGroupCreationManager::completeFreshmanUniversityInfo(const KNGroupUpdateUserInfoItem& info,
                                                             ResultCompletion completion, ResultCompletion failed) {
+    sequence_.check();
     if (info.universityId < 1 || info.universityName.empty()) {
         missing(failed);
         return;
@@ -251,6 +261,7 @@ void KNGroupCreationManager::completeFreshmanUniversityInfo(const KNGroupUpdateU
 
 void KNGroupCreationManager::completeRegisterUserBaseInfo(const KNGroupUpdateUserInfoItem& info,
                                                           ResultCompletion completion, ResultCompletion failed) {
+    sequence_.check();
     if (info.userName.empty() || info.universityId < 1 || info.universityName.empty()) {
         missing(failed);
         return;
@@ -263,12 +274,14 @@ void KNGroupCreationManager::completeRegisterUserBaseInfo(const KNGroupUpdateUse
 
 void KNGroupCreationManager::updateUserHeadPhoto(const gfx::ImagePtr& image, ResultCompletion completion,
                                                  ResultCompletion failed) {
+    sequence_.check();
     KNGroupManager::uploadHeadPhoto(image, {}, kHeadMethod, std::move(completion), std::move(failed));
 }
 
 void KNGroupCreationManager::completeUserBaseInfo(const std::string& name, int32_t gender, int32_t birthYear,
                                                   int32_t birthMonth, int32_t birthDay, int32_t stage,
                                                   ReplyCompletion completion, ErrorCallback failed) {
+    sequence_.check();
     sendOwn(base::Dictionary{{"name", base::Value(name)},
                              {"gender", base::Value(gender == 1 ? "男生" : "女生")},
                              {"year", base::Value(birthYear)},
@@ -281,6 +294,7 @@ void KNGroupCreationManager::completeUserBaseInfo(const std::string& name, int32
 void KNGroupCreationManager::completeUserSchoolInfo(const std::string& name, int32_t schoolId,
                                                     const std::string& schoolName, ReplyCompletion completion,
                                                     ErrorCallback failed) {
+    sequence_.check();
     sendOwn(base::Dictionary{{"name", base::Value(name)},
                              {"school_id", base::Value(schoolId)},
                              {"school_name", base::Value(schoolName)}},

@@ -15,6 +15,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -82,4 +83,5 @@ public:
 
 private:
     std::shared_ptr<KCBaseRequest> searchSchoolRequest_;
+    base::SequenceChecker sequence_;
 };

@@ -30,11 +30,13 @@ std::string groupListPlaceId(const base::Value& place) {
 } // namespace
 
 void KNGroupListModel::failForPosition(int64_t code) {
+    sequence_.check();
     KNModel::didFailLoadWithError(KCError::errorWithCode(code, kNoPositionText));
 }
 
 void KNGroupListModel::loadNearByGroupsFromCacheWithLatitude(const std::optional<std::string>& latitude,
                                                              const std::optional<std::string>& longitude) {
+    sequence_.check();
     if (!latitude || !longitude) {
         failForPosition(kNoPositionCode);
         return;
@@ -66,6 +68,7 @@ bool KNGroupListModel::isSamePlaceWithLatitude(const base::Value& latitude, cons
 
 void KNGroupListModel::loadMoreNearByGroupsWithLatitude(const std::optional<std::string>& latitude,
                                                         const std::optional<std::string>& longitude, bool more) {
+    sequence_.check();
     if (!latitude || !longitude) {
         failForPosition(-1);
         return;
@@ -85,6 +88,7 @@ void KNGroupListModel::loadMoreNearByGroupsWithLatitude(const std::optional<std:
 }
 
 void KNGroupListModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     if (!more_) {
         resultAry().clear();
     }
@@ -109,6 +113,7 @@ void KNGroupListModel::didFinishLoad(const base::Value& reply) {
 }
 
 void KNGroupListModel::saveToCache() {
+    sequence_.check();
     if (latitude_.empty() || longitude_.empty()) {
         return;
     }
@@ -134,6 +139,7 @@ const base::Value& KNGroupListModel::placeAt(size_t index) const {
 }
 
 void KNGroupListModel::replacePlace(size_t index, base::Value place) {
+    sequence_.check();
     if (index < resultAry().size()) {
         resultAry()[index] = std::move(place);
     }

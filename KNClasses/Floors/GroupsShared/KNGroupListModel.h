@@ -7,6 +7,7 @@
 // Main thread only.
 
 #include "KNClasses/Floors/Lists/KNModel.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <optional>
 #include <string>
@@ -39,4 +40,5 @@ private:
     std::string latitude_;
     std::string longitude_;
     bool more_ = false;
+    base::SequenceChecker sequence_;
 };

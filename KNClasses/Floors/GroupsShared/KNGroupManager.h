@@ -15,6 +15,7 @@
 #include "KNClasses/Floors/GroupsShared/KNGroupLogicManagerBasic.h"
 
 #include "platform/gfx/Image.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -154,4 +155,5 @@ public:
 
 private:
     CardSender cardSender_;
+    base::SequenceChecker sequence_;
 };

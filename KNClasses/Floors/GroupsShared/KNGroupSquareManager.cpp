@@ -15,6 +15,7 @@ void KNGroupSquareManager::notOffered(const ResultCompletion& failed) {
 }
 
 void KNGroupSquareManager::getFreshmanRegisterGroupList(GroupsCompletion completion, ResultCompletion failed) {
+    sequence_.check();
     KNGroupNetworkCommon::getFreshmanGroups(
         base::Dictionary{{"offset", base::Value(0)}},
         [completion = std::move(completion)](const base::Value& reply) {
@@ -34,6 +35,7 @@ void KNGroupSquareManager::getFreshmanRegisterGroupList(GroupsCompletion complet
 void KNGroupSquareManager::getFreshmanRecommendGroupAndFriends(const base::Dictionary& params,
                                                                std::function<void(const base::Value&)> succeeded,
                                                                ResultCompletion failed) {
+    sequence_.check();
     KNGroupNetworkCommon::getRecommendFriendsAndGroups(
         params,
         [succeeded = std::move(succeeded)](const base::Value& reply) {
@@ -45,30 +47,37 @@ void KNGroupSquareManager::getFreshmanRecommendGroupAndFriends(const base::Dicti
 }
 
 void KNGroupSquareManager::getHotGroupTags(std::function<void(std::vector<KNGroupTagItem>)>, ResultCompletion failed) {
+    sequence_.check();
     notOffered(failed);
 }
 
 void KNGroupSquareManager::getStudentGroupSummary(std::function<void(const base::Value&)>, ResultCompletion failed) {
+    sequence_.check();
     notOffered(failed);
 }
 
 void KNGroupSquareManager::getStudentGroupList(int32_t, GroupsCompletion, ResultCompletion failed) {
+    sequence_.check();
     notOffered(failed);
 }
 
 void KNGroupSquareManager::getRecommendGroupList(GroupsCompletion, ResultCompletion failed) {
+    sequence_.check();
     notOffered(failed);
 }
 
 void KNGroupSquareManager::getNearbyGroupList(GroupsCompletion, ResultCompletion failed) {
+    sequence_.check();
     notOffered(failed);
 }
 
 void KNGroupSquareManager::getGroupListByKeyword(const std::string&, GroupsCompletion, ResultCompletion failed) {
+    sequence_.check();
     notOffered(failed);
 }
 
 void KNGroupSquareManager::getGroupListByTags(const base::Value&, GroupsCompletion, ResultCompletion failed) {
+    sequence_.check();
     notOffered(failed);
 }
 

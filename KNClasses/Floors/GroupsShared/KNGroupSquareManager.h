@@ -11,6 +11,7 @@
 #include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -74,6 +75,7 @@ private:
     List recommendGroupList_;
     List nearbyGroupList_;
     List searchResultGroupList_;
+    base::SequenceChecker sequence_;
 };
 
 // Group system messages load through the notice screen's own model; the one operation here is not offered.

@@ -5,6 +5,7 @@
 void KNLBSGroupSearchModel::searchLBSGroupWithKeyword(const std::string& keyword,
                                                       const std::optional<std::string>& latitude,
                                                       const std::optional<std::string>& longitude, bool more) {
+    sequence_.check();
     if (keyword.empty()) {
         KNModel::didFailLoadWithError(KCError());
         return;
@@ -26,6 +27,7 @@ void KNLBSGroupSearchModel::searchLBSGroupWithKeyword(const std::string& keyword
 }
 
 void KNLBSGroupSearchModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     for (const base::Value& group : reply["group_list"].asArray()) {
         resultAry().emplace_back(group);
     }

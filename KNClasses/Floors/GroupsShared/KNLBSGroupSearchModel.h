@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "KNClasses/Floors/Lists/KNModel.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <optional>
 #include <string>
@@ -27,4 +28,5 @@ public:
 
 private:
     int32_t offset_ = 0;
+    base::SequenceChecker sequence_;
 };

@@ -86,6 +86,7 @@ KNAtFriendsModel::~KNAtFriendsModel() {
 }
 
 void KNAtFriendsModel::initWithUserId(std::optional<int64_t> userId) {
+    sequence_.check();
     base::Dictionary& q = query();
     if (userId) {
         q.set("userId", base::Value(*userId));
@@ -99,6 +100,7 @@ void KNAtFriendsModel::initWithUserId(std::optional<int64_t> userId) {
 }
 
 void KNAtFriendsModel::setOwnerId(int64_t ownerId) {
+    sequence_.check();
     ownerId_ = ownerId;
     base::Dictionary& q = query();
     q.set("userId", base::Value(ownerId));
@@ -109,6 +111,7 @@ void KNAtFriendsModel::setOwnerId(int64_t ownerId) {
 }
 
 void KNAtFriendsModel::setFriendListType(int type) {
+    sequence_.check();
     friendListType_ = type;
     switch (type) {
     case kRecent:
@@ -126,6 +129,7 @@ void KNAtFriendsModel::setFriendListType(int type) {
 // --- Time stamps
 
 base::Date KNAtFriendsModel::getLastUpdatedTimeStamp(int type) {
+    sequence_.check();
     if (const auto seconds = storedDate(type).asDouble()) {
         return base::Date(*seconds);
     }
@@ -135,6 +139,7 @@ base::Date KNAtFriendsModel::getLastUpdatedTimeStamp(int type) {
 }
 
 void KNAtFriendsModel::saveLastUpdatedTimeStamp(int type, base::Date date) {
+    sequence_.check();
     const base::Value stamp(date.timeIntervalSince1970());
     switch (type) {
     case kRecent:
@@ -152,12 +157,14 @@ void KNAtFriendsModel::saveLastUpdatedTimeStamp(int type, base::Date date) {
 }
 
 bool KNAtFriendsModel::stampIsFresh(int type) {
+    sequence_.check();
     return base::Date::now().timeIntervalSince(getLastUpdatedTimeStamp(type)) <= kRefreshInterval;
 }
 
 // --- Loading
 
 void KNAtFriendsModel::loadRecentlyAttedFriends() {
+    sequence_.check();
     setFriendListType(kRecent);
     bool fromCache = false;
     if (isRecentFirstLoading_) {
@@ -181,6 +188,7 @@ void KNAtFriendsModel::loadRecentlyAttedFriends() {
 }
 
 void KNAtFriendsModel::loadAllFriends() {
+    sequence_.check();
     setFriendListType(kFriends);
     // The member's own cache holds the member's friends, never those shared with someone else.
     if (ownerId_) {
@@ -206,6 +214,7 @@ void KNAtFriendsModel::loadAllFriends() {
 }
 
 void KNAtFriendsModel::loadPublicPageFriends() {
+    sequence_.check();
     setFriendListType(kPages);
     if (isFirstLoading_) {
         isFirstLoading_ = false;
@@ -222,6 +231,7 @@ void KNAtFriendsModel::loadPublicPageFriends() {
 }
 
 void KNAtFriendsModel::loadFromCache(int type) {
+    sequence_.check();
     if (type != kRecent && type != kFriends && type != kPages) {
         return;
     }
@@ -255,6 +265,7 @@ void KNAtFriendsModel::loadFromCache(int type) {
 }
 
 void KNAtFriendsModel::installCached(int type, base::Array list, base::Array sectioned, bool sorted) {
+    sequence_.check();
     switch (type) {
     case kRecent:
         if (recent_.empty()) {
@@ -280,10 +291,12 @@ void KNAtFriendsModel::installCached(int type, base::Array list, base::Array sec
 }
 
 void KNAtFriendsModel::didLoadCacheDataFinished() {
+    sequence_.check();
     tellFinished();
 }
 
 void KNAtFriendsModel::tellFinished() {
+    sequence_.check();
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidFinishLoad(*this); });
 }
 
@@ -307,6 +320,7 @@ base::Array KNAtFriendsModel::takeNamed(const base::Value& list, std::string_vie
 }
 
 void KNAtFriendsModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     setIsLoadding(false);
     if (refreshing_ && *refreshing_ == friendListType_) {
         // Stamped only once the list came back.
@@ -358,6 +372,7 @@ void KNAtFriendsModel::didFinishLoad(const base::Value& reply) {
 // --- Pinyin, order and sections
 
 void KNAtFriendsModel::addPinyinName() {
+    sequence_.check();
     const std::shared_ptr<const Pinyin::Map> map = Pinyin::getInstance().map();
     if (!map && !pinyinWatch_) {
         // Sorted as written now, and again once the table is read.
@@ -460,6 +475,7 @@ bool KNAtFriendsModel::matches(const base::Value& entry, std::string_view nameKe
 }
 
 void KNAtFriendsModel::search(const std::optional<std::string>& text) {
+    sequence_.check();
     searchText_ = text.value_or("");
     if (!text || text->empty()) {
         return;
@@ -475,6 +491,7 @@ void KNAtFriendsModel::search(const std::optional<std::string>& text) {
 }
 
 bool KNAtFriendsModel::AtAFriend(int64_t id, const std::string& name) {
+    sequence_.check();
     if (atData_.size() >= kMaxPicks) {
         return false;
     }
@@ -483,6 +500,7 @@ bool KNAtFriendsModel::AtAFriend(int64_t id, const std::string& name) {
 }
 
 void KNAtFriendsModel::removeAttedFriendForKey(int64_t id) {
+    sequence_.check();
     const std::string key = std::to_string(id);
     const auto it =
         std::find_if(atData_.begin(), atData_.end(), [&](const base::Value& pick) { return pick.contains(key); });
@@ -492,6 +510,7 @@ void KNAtFriendsModel::removeAttedFriendForKey(int64_t id) {
 }
 
 void KNAtFriendsModel::updateRecentlyAttedFriendsLocally(const base::Array& picks) {
+    sequence_.check();
     if (picks.empty() || friends_.empty()) {
         return;
     }
@@ -521,6 +540,7 @@ void KNAtFriendsModel::updateRecentlyAttedFriendsLocally(const base::Array& pick
 }
 
 void KNAtFriendsModel::resetData(bool pages) {
+    sequence_.check();
     if (pages) {
         pages_.clear();
     } else {

@@ -17,6 +17,7 @@
 
 #include "platform/base/Date.h"
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -118,4 +119,5 @@ private:
     // The type whose server load is under way, stamped when its reply arrives.
     std::optional<int> refreshing_;
     std::shared_ptr<PinyinWatch> pinyinWatch_;
+    base::SequenceChecker sequence_;
 };

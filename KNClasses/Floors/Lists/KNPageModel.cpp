@@ -7,6 +7,7 @@ KNPageModel::KNPageModel() {
 }
 
 void KNPageModel::load(bool more) {
+    sequence_.check();
     loadMore_ = more;
     if (method().empty()) {
         return;
@@ -36,12 +37,14 @@ void KNPageModel::load(bool more) {
 }
 
 void KNPageModel::didFinishLoad(const base::Value&) {
+    sequence_.check();
     if (!loadMore_) {
         resultAry().clear();
     }
 }
 
 void KNPageModel::checkAndRemoveResultArrayDataWithWillLoadCnt(int32_t willLoadCount) {
+    sequence_.check();
     Rows& rows = resultAry();
     const size_t count = rows.size();
     if (count < kTrimFloor || static_cast<int64_t>(count) + willLoadCount < static_cast<int64_t>(kTrimCeiling)) {

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "KNClasses/Floors/Lists/KNModel.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <optional>
@@ -51,4 +52,5 @@ protected:
 private:
     int32_t totalPage_ = 0;
     bool loadMore_ = false;
+    base::SequenceChecker sequence_;
 };

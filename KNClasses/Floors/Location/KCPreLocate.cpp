@@ -31,6 +31,7 @@ int32_t KCPreLocate::microDegrees(double degrees) {
 }
 
 void KCPreLocate::sendRequest() {
+    sequence_.check();
     base::Dictionary params;
     params.set("lon_gps", base::Value(int64_t{microDegrees(longitude_)}));
     params.set("lat_gps", base::Value(int64_t{microDegrees(latitude_)}));
@@ -40,6 +41,7 @@ void KCPreLocate::sendRequest() {
 }
 
 void KCPreLocate::sendStaticMapRequest() {
+    sequence_.check();
     base::Dictionary params;
     params.set("longitude", base::Value(int64_t{microDegrees(longitude_)}));
     params.set("latitude", base::Value(int64_t{microDegrees(latitude_)}));

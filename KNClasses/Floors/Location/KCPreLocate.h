@@ -7,6 +7,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,4 +41,5 @@ private:
     double longitude_ = 0;
     Finished finished_;
     Failed failed_;
+    base::SequenceChecker sequence_;
 };

@@ -11,6 +11,7 @@ KNPoiListModel::KNPoiListModel() {
 }
 
 void KNPoiListModel::load(bool more) {
+    sequence_.check();
     query().set("page_size", base::Value(int64_t{kPoiPageSize}));
     // A screen listing around a point it was given asks with d 1; the others send 0.
     if (!query().contains("d")) {
@@ -28,10 +29,12 @@ void KNPoiListModel::load(bool more) {
 }
 
 void KNPoiListModel::didStartLoad() {
+    sequence_.check();
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidStartLoad(*this); });
 }
 
 void KNPoiListModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     setResult(reply);
     if (pageSize() == 1 && reply.contains("info")) {
         resultAry().emplace_back(reply["info"]);

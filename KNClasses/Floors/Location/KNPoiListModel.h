@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include "KNClasses/Floors/Lists/KNPageModel.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <string_view>
 
@@ -24,6 +25,9 @@ public:
     // Without touching the base's loading flag.
     void didStartLoad() override;
     void didFinishLoad(const base::Value& reply) override;
+
+private:
+    base::SequenceChecker sequence_;
 };
 
 // The fixed list of the quick check-in picker: places of the location cache, never from the network. Each

@@ -91,10 +91,12 @@ std::shared_ptr<KNCatalogDataSource> KNCatalogDataSource::mainCatalogDataSource(
 }
 
 void KNCatalogDataSource::insertCatalogSection(std::shared_ptr<KNCatalogSection> section) {
+    sequence_.check();
     sections_.push_back(std::move(section));
 }
 
 void KNCatalogDataSource::removeAllDataSourceWithOutMain() {
+    sequence_.check();
     if (sections_.size() > 1) {
         sections_.resize(1);
     }
@@ -107,6 +109,7 @@ KNCatalogDataSource::catalogItemForIndexPath(const ui::IndexPath& indexPath) con
 
 bool KNCatalogDataSource::updateExtensionSections(const base::Value& multiList,
                                                   const std::function<bool(const std::string&)>& canOpenURL) {
+    sequence_.check();
     const base::ArrayView lists = multiList["multi_list"].asArray();
     if (lists.empty()) {
         return false;

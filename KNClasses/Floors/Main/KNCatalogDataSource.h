@@ -10,6 +10,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -44,4 +45,5 @@ public:
 
 private:
     std::vector<std::shared_ptr<KNCatalogSection>> sections_;
+    base::SequenceChecker sequence_;
 };

@@ -14,4 +14,5 @@ public:
     bool isPublicHome(const ui::ViewController& screen) const override;
     // Hybrid pages answer through their own kinds; none here.
     std::shared_ptr<KNNavigationBar> navBarOf(const ui::ViewController& screen) const override;
+
 };

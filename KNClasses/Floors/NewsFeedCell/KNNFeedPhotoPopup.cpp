@@ -77,6 +77,7 @@ KNNFeedPhotoRef KNNFeedPhotoPopup::photoRef(const KNNNewsFeedItemBase& item, std
 }
 
 void KNNFeedPhotoPopup::install(ui::View& host) {
+    sequence_.check();
     if (!layer_) {
         layer_ = ui::ScrollView::create(host.bounds());
         layer_->setHidden(true);
@@ -89,6 +90,7 @@ void KNNFeedPhotoPopup::install(ui::View& host) {
 
 bool KNNFeedPhotoPopup::zoom(ui::View& host, const std::shared_ptr<ui::View>& imageView, const gfx::Rect& fromFrame,
                              std::function<void(const gfx::ImagePtr&)> zoomed) {
+    sequence_.check();
     const auto tapped = std::dynamic_pointer_cast<ui::ImageView>(imageView);
     if (selected_ || !tapped) {
         return false;
@@ -153,6 +155,7 @@ bool KNNFeedPhotoPopup::zoom(ui::View& host, const std::shared_ptr<ui::View>& im
 }
 
 void KNNFeedPhotoPopup::shrink(ui::View& host) {
+    sequence_.check();
     if (!selected_ || !layer_) {
         return;
     }

@@ -11,6 +11,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -44,4 +45,5 @@ private:
     std::shared_ptr<ui::ScrollView> layer_;
     ui::ImageViewPtr selected_;
     gfx::Rect selectedFrame_;
+    base::SequenceChecker sequence_;
 };

@@ -7,6 +7,7 @@ KNNGetAdvertModel::KNNGetAdvertModel() {
 }
 
 void KNNGetAdvertModel::loadWithParams(const base::Value& params) {
+    sequence_.check();
     if (method().empty() || !params.isDictionary()) {
         return;
     }
@@ -25,6 +26,7 @@ void KNNGetAdvertModel::loadWithParams(const base::Value& params) {
 }
 
 void KNNGetAdvertModel::dealResult(const base::Value& reply) {
+    sequence_.check();
     setResult(reply);
     if (!reply.isDictionary() || KNNNewsFeedItemBase::stringForKey("data", reply).empty()) {
         return;
@@ -44,19 +46,23 @@ std::shared_ptr<KNNAdvertFeedItem> KNNGetAdvertModel::advert() const {
 }
 
 void KNNGetAdvertModel::didStartLoad() {
+    sequence_.check();
     tellDelegates([this](KNModelDelegate& d) { d.modelDidStartLoad(*this); });
 }
 
 void KNNGetAdvertModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     resultAry().clear();
     dealResult(reply);
     tellDelegates([this](KNModelDelegate& d) { d.modelDidFinishLoad(*this); });
 }
 
 void KNNGetAdvertModel::didFailLoadWithError(const KCError& error) {
+    sequence_.check();
     tellDelegates([this, &error](KNModelDelegate& d) { d.modelDidFailLoadWithError(*this, error); });
 }
 
 void KNNGetAdvertModel::didCancelLoad() {
+    sequence_.check();
     tellDelegates([this](KNModelDelegate& d) { d.modelDidCancelLoad(*this); });
 }

@@ -7,6 +7,7 @@
 
 #include "KNClasses/Floors/Lists/KNModel.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNAdvertFeedItem.h"
+#include "platform/base/SequenceChecker.h"
 
 class KNNGetAdvertModel : public KNModel {
 public:
@@ -25,4 +26,7 @@ public:
     void didFinishLoad(const base::Value& reply) override;
     void didFailLoadWithError(const KCError& error) override;
     void didCancelLoad() override;
+
+private:
+    base::SequenceChecker sequence_;
 };

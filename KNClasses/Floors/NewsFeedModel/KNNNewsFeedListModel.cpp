@@ -75,6 +75,7 @@ std::optional<std::string> KNNNewsFeedListModel::feedTypeStringForListType(int32
 }
 
 void KNNNewsFeedListModel::setListType(int32_t listType) {
+    sequence_.check();
     newsFeedListType_ = listType;
     feedTypeString_ = feedTypeStringForListType(listType);
     focused_ = listType == kFocusListType;
@@ -83,6 +84,7 @@ void KNNNewsFeedListModel::setListType(int32_t listType) {
 // --- Observers
 
 void KNNNewsFeedListModel::tellObservers(const std::function<void(KNNNewsFeedListObserver&)>& tell) {
+    sequence_.check();
     tellDelegates([&](KNModelDelegate& delegate) {
         if (auto* observer = dynamic_cast<KNNNewsFeedListObserver*>(&delegate)) {
             tell(*observer);
@@ -106,6 +108,7 @@ bool KNNNewsFeedListModel::isSignedIn() const {
 // --- Loading
 
 void KNNNewsFeedListModel::reset(int32_t listType) {
+    sequence_.check();
     setHasMore(false);
     setResult(base::Value());
     isFeedListHasMore_ = false;
@@ -124,6 +127,7 @@ void KNNNewsFeedListModel::reset(int32_t listType) {
 }
 
 void KNNNewsFeedListModel::loadMore(bool more, bool byUser) {
+    sequence_.check();
     if (method().empty()) {
         return;
     }
@@ -154,6 +158,7 @@ std::vector<std::string> KNNNewsFeedListModel::refreshExtras() const {
 }
 
 void KNNNewsFeedListModel::load(bool more) {
+    sequence_.check();
     if (method().empty()) {
         return;
     }
@@ -208,6 +213,7 @@ void KNNNewsFeedListModel::load(bool more) {
 }
 
 void KNNNewsFeedListModel::cancelCurrenRequest() {
+    sequence_.check();
     setIsLoadding(false);
     request()->cancelRequest();
     isUserLoadMore_ = false;
@@ -215,6 +221,7 @@ void KNNNewsFeedListModel::cancelCurrenRequest() {
 
 void KNNNewsFeedListModel::parseOffMain(base::Value feeds, std::function<void(KNNNewsFeedListModel&, Items)> done,
                                         std::function<void()> beforeReturn) {
+    sequence_.check();
     // Items measure with skin fonts on the worker; the skin manager itself is made on the main thread.
     KCResManager::getInstance();
     const std::weak_ptr<KNModel> weak = weak_from_this();
@@ -247,6 +254,7 @@ void KNNNewsFeedListModel::parseOffMain(base::Value feeds, std::function<void(KN
 }
 
 void KNNNewsFeedListModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     KLTelemetry::endTimedRecord(kRefreshRecord, refreshExtras(), false);
     const base::Value& list = reply["feed_list"];
     if (!list.isNull() && !list.isArray()) {
@@ -282,6 +290,7 @@ void KNNNewsFeedListModel::didFinishLoad(const base::Value& reply) {
 }
 
 void KNNNewsFeedListModel::takeParsedItems(Items items, bool isLoadMore) {
+    sequence_.check();
     if (items.empty()) {
         return; // a page that yields nothing leaves what waits
     }
@@ -297,6 +306,7 @@ void KNNNewsFeedListModel::takeParsedItems(Items items, bool isLoadMore) {
 }
 
 void KNNNewsFeedListModel::applyReplyItems(Items items, bool hasMore, int32_t replyListType) {
+    sequence_.check();
     setIsLoadding(false);
     if (isPageChangeReload_ || replyListType != newsFeedListType_) {
         isPageChangeReload_ = false;
@@ -319,6 +329,7 @@ void KNNNewsFeedListModel::applyReplyItems(Items items, bool hasMore, int32_t re
 }
 
 bool KNNNewsFeedListModel::showPreloaded(bool isLoadMore, bool holdWhileRowsShown) {
+    sequence_.check();
     if (!isLoadMore && (!holdWhileRowsShown || !resultAry().empty())) {
         if (!controllerIsReady()) {
             needSetResultAry_ = true;
@@ -341,6 +352,7 @@ bool KNNNewsFeedListModel::showPreloaded(bool isLoadMore, bool holdWhileRowsShow
 }
 
 void KNNNewsFeedListModel::getCellArrayFormCacheData(const base::Array& feeds, bool isLoadMore) {
+    sequence_.check();
     if (feeds.empty()) {
         if (isSignedIn()) {
             tellObservers([](KNNNewsFeedListObserver& o) { o.finishGetNewsFeedFromCache(); });
@@ -354,6 +366,7 @@ void KNNNewsFeedListModel::getCellArrayFormCacheData(const base::Array& feeds, b
 }
 
 void KNNNewsFeedListModel::applyCacheItems(Items items, bool isLoadMore, int32_t readListType) {
+    sequence_.check();
     if (readListType != newsFeedListType_) {
         isPageChangeReload_ = false;
         preLoadArray_.clear();
@@ -368,6 +381,7 @@ void KNNNewsFeedListModel::applyCacheItems(Items items, bool isLoadMore, int32_t
 }
 
 bool KNNNewsFeedListModel::checkNeedFetchModelData() {
+    sequence_.check();
     if (!needSetResultAry_) {
         return false;
     }
@@ -380,6 +394,7 @@ bool KNNNewsFeedListModel::checkNeedFetchModelData() {
 }
 
 void KNNNewsFeedListModel::didFailLoadWithError(const KCError& error) {
+    sequence_.check();
     KLTelemetry::endTimedRecord(kRefreshRecord, refreshExtras(), true);
     setIsLoadding(false);
     if (isUserLoadMore_ && isSignedIn()) {
@@ -389,6 +404,7 @@ void KNNNewsFeedListModel::didFailLoadWithError(const KCError& error) {
 }
 
 void KNNNewsFeedListModel::didCancelLoad() {
+    sequence_.check();
     setIsLoadding(false);
     if (isUserLoadMore_) {
         tellDelegates([this](KNModelDelegate& d) { d.modelDidCancelLoad(*this); });
@@ -447,6 +463,7 @@ KNNNewsFeedItemPtr KNNNewsFeedListModel::getVoiceFeedItemByVoiceUrl(const std::s
 }
 
 bool KNNNewsFeedListModel::incPlayCountByFeedID(int64_t, int64_t voiceId, int32_t count) {
+    sequence_.check();
     return forEachVoiceRow([&](const KNNNewsFeedItemPtr&, KNNNewsFeedVoice& voice) {
         if (voice.voiceID() != voiceId) {
             return false;
@@ -457,6 +474,7 @@ bool KNNNewsFeedListModel::incPlayCountByFeedID(int64_t, int64_t voiceId, int32_
 }
 
 bool KNNNewsFeedListModel::incPlayCountByFeedVoiceUrl(const std::string& url, int32_t count) {
+    sequence_.check();
     return forEachVoiceRow([&](const KNNNewsFeedItemPtr&, KNNNewsFeedVoice& voice) {
         if (voice.voiceUrl() != url) {
             return false;
@@ -467,12 +485,14 @@ bool KNNNewsFeedListModel::incPlayCountByFeedVoiceUrl(const std::string& url, in
 }
 
 void KNNNewsFeedListModel::sendCPCLogRequest(const std::string& url) {
+    sequence_.check();
     request()->sendCPCLogRequest(url);
 }
 
 // --- Request identifiers
 
 void KNNNewsFeedListModel::setRequestIdeArrayWithDoubleObject(double value) {
+    sequence_.check();
     char text[64];
     std::snprintf(text, sizeof text, "%f", value);
     auto& records = requestIdetifierArray();
@@ -490,6 +510,7 @@ void KNNNewsFeedListModel::setRequestIdeArrayWithDoubleObject(double value) {
 }
 
 void KNNNewsFeedListModel::cancelAllPreRequest() {
+    sequence_.check();
     for (const auto& record : requestIdetifierArray()) {
         if (record) {
             record->isCanceled = true;
@@ -498,6 +519,7 @@ void KNNNewsFeedListModel::cancelAllPreRequest() {
 }
 
 bool KNNNewsFeedListModel::delRequestIdeArrayByiden(const std::string& identifier) {
+    sequence_.check();
     auto& records = requestIdetifierArray();
     for (auto it = records.begin(); it != records.end(); ++it) {
         if (*it && (*it)->identifier == identifier) {

@@ -18,6 +18,7 @@
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedListObserver.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -133,4 +134,5 @@ private:
     int64_t loadUserId_ = 0;
     // The model's parses, one at a time and in the order the pages came.
     base::DispatchQueue parseQueue_ = base::DispatchQueue::createSerial("feedlistparse");
+    base::SequenceChecker sequence_;
 };

@@ -75,11 +75,13 @@ int32_t KNNNewsFeedRequest::tranNotifyType2FeedType(int32_t type) {
 }
 
 void KNNNewsFeedRequest::sendNewsfeedResuestWithInfo(const base::Value& info) {
+    sequence_.check();
     info_ = info;
     sendQueryByInfo(info);
 }
 
 void KNNNewsFeedRequest::sendQueryByInfo(const base::Value& info) {
+    sequence_.check();
     using B = KNNNewsFeedItemBase;
     query_.set("session_key", KCMainUser::getInstance()->sessionKey());
     setAutoShowError(false);
@@ -203,6 +205,7 @@ KNNNewsFeedItemPtr KNNNewsFeedRequest::dealNotifyResult(const base::Value& reply
 }
 
 void KNNNewsFeedRequest::handleReply(const base::Value& reply) {
+    sequence_.check();
     const base::Value& list = reply["feed_list"];
     const KNNNewsFeedItemPtr item =
         list.isArray() && list.size() > 0 ? dealResult(list[size_t{0}]) : dealNotifyResult(reply);
@@ -217,6 +220,7 @@ void KNNNewsFeedRequest::handleReply(const base::Value& reply) {
 }
 
 void KNNNewsFeedRequest::fail(const std::optional<KCError>& error) {
+    sequence_.check();
     if (const auto listener = delegate_.lock()) {
         listener->didGetOneNewsFeedWithError(error);
     }

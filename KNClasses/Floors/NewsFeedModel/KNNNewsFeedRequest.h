@@ -12,6 +12,7 @@
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -66,4 +67,5 @@ private:
     base::Dictionary query_;
     int32_t type_ = 0;
     base::Value info_;
+    base::SequenceChecker sequence_;
 };

@@ -114,6 +114,7 @@ bool KNCommentListModel::isGossipObjectExit(const KNNCommentItem& comment, const
 }
 
 void KNCommentListModel::initWithParam(const base::Value& param) {
+    sequence_.check();
     commentType_ = KNNNewsFeedItemBase::intForKey("comment_type", param);
     if (const auto userKey = fieldName(commentType_, 1, 1)) {
         if (param.contains(*userKey)) {
@@ -155,6 +156,7 @@ KNCommentListModel::Comments KNCommentListModel::comments() const {
 }
 
 void KNCommentListModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     // Comments measure with skin fonts on the worker; the skin manager itself is made on the main thread.
     KCResManager::getInstance();
     // The worker works on its own copy: a comment the screen adds meanwhile does not race the parse.
@@ -191,6 +193,7 @@ void KNCommentListModel::didFinishLoad(const base::Value& reply) {
 }
 
 void KNCommentListModel::applyPage(const base::Value& reply, Comments page, bool listPresent) {
+    sequence_.check();
     tellObservers(false);
     resultAry().clear();
     setTotal(KNNNewsFeedItemBase::intForKey("count", reply));
@@ -203,6 +206,7 @@ void KNCommentListModel::applyPage(const base::Value& reply, Comments page, bool
 }
 
 void KNCommentListModel::tellObservers(bool attached) {
+    sequence_.check();
     for (const auto& delegate : delegates()) {
         if (auto* observer = dynamic_cast<KNCommentListObserver*>(delegate.get())) {
             observer->setTableViewDelegate(attached);

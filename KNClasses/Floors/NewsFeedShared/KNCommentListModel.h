@@ -12,6 +12,7 @@
 #include "KNClasses/Floors/NewsFeedShared/KNNCommentItem.h"
 
 #include "KNClasses/Floors/Lists/KNPageModel.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -70,4 +71,5 @@ private:
     int32_t newsFeedType_ = 0;
     // Bumped by every load, so a page parsed for an earlier load is dropped.
     uint64_t generation_ = 0;
+    base::SequenceChecker sequence_;
 };

@@ -51,6 +51,7 @@ KNPagePhoto::~KNPagePhoto() {
 }
 
 void KNPagePhoto::loadPreviewImageAndNotify(bool notify) {
+    sequence_.check();
     if (isPreviewImageLoading_) {
         return;
     }
@@ -82,6 +83,7 @@ void KNPagePhoto::loadPreviewImageAndNotify(bool notify) {
 }
 
 void KNPagePhoto::unloadPrevieImage() {
+    sequence_.check();
     if (downloader_) {
         downloader_->cancel();
         downloader_->setDelegate({});
@@ -94,6 +96,7 @@ void KNPagePhoto::unloadPrevieImage() {
 }
 
 void KNPagePhoto::loadImageFromFileAsync() {
+    sequence_.check();
     const auto bytes = base::AtomicFile::read(*photoPath_);
     previewImage_ = bytes ? pictureOf(*bytes) : nullptr;
     std::weak_ptr<KNPagePhoto> weak = weak_from_this();
@@ -105,6 +108,7 @@ void KNPagePhoto::loadImageFromFileAsync() {
 }
 
 void KNPagePhoto::imageLoadingComplete() {
+    sequence_.check();
     isPreviewImageLoading_ = false;
     if (completedBlock_) {
         // A copy: the block may install the next one.
@@ -114,6 +118,7 @@ void KNPagePhoto::imageLoadingComplete() {
 }
 
 void KNPagePhoto::fail(const std::optional<net::Error>& error) {
+    sequence_.check();
     isPreviewImageLoading_ = false;
     if (completedBlock_) {
         const CompletedBlock block = completedBlock_;
@@ -122,6 +127,7 @@ void KNPagePhoto::fail(const std::optional<net::Error>& error) {
 }
 
 void KNPagePhoto::imageDownloaderDidReceiveData(PicwellDownloader& downloader) {
+    sequence_.check();
     if (progressBlock_) {
         // An unannounced length gives no fraction between 0 and 1; the page shows what it gets.
         progressBlock_(double(downloader.totalReceivedLength() / downloader.expectedContentLength()));
@@ -129,6 +135,7 @@ void KNPagePhoto::imageDownloaderDidReceiveData(PicwellDownloader& downloader) {
 }
 
 void KNPagePhoto::imageDownloaderDidFinish(PicwellDownloader& downloader) {
+    sequence_.check();
     const base::Bytes bytes = downloader.imageData();
     downloader_.reset();
     if (bytes.empty()) {
@@ -146,6 +153,7 @@ void KNPagePhoto::imageDownloaderDidFinish(PicwellDownloader& downloader) {
 
 void KNPagePhoto::imageDownloaderDidFailWithError(PicwellDownloader& downloader,
                                                   const std::optional<net::Error>& error) {
+    sequence_.check();
     const double received = downloader.totalReceivedLength();
     downloader_.reset();
     fail(error);

@@ -11,6 +11,7 @@
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 #include "platform/net/Error.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <filesystem>
 #include <functional>
@@ -62,4 +63,5 @@ private:
     ProgressBlock progressBlock_;
     CompletedBlock completedBlock_;
     bool isPreviewImageLoading_ = false;
+    base::SequenceChecker sequence_;
 };

@@ -50,6 +50,7 @@ std::string KNPhotoPageViews::savedText(int error) {
 
 std::shared_ptr<KNScrollImageView> KNPhotoPageViews::dequeue(size_t index,
                                                             std::weak_ptr<KNScrollImageViewDelegate> delegate) {
+    sequence_.check();
     std::shared_ptr<KNScrollImageView> page;
     if (!queue_.empty()) {
         page = queue_.back();
@@ -64,6 +65,7 @@ std::shared_ptr<KNScrollImageView> KNPhotoPageViews::dequeue(size_t index,
 }
 
 void KNPhotoPageViews::enqueue(const std::shared_ptr<KNScrollImageView>& page) {
+    sequence_.check();
     page->setTag(0);
     if (const auto& photo = page->photo()) {
         photo->unloadPrevieImage();

@@ -11,6 +11,7 @@
 #include "KNClasses/Floors/NewsFeedModel/Neighbours/KNPhotoItem.h"
 
 #include "platform/ui/ScrollView.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstddef>
 #include <memory>
@@ -51,4 +52,5 @@ public:
 private:
     std::vector<std::shared_ptr<KNScrollImageView>> queue_;
     std::weak_ptr<ui::ScrollView> pager_;
+    base::SequenceChecker sequence_;
 };

@@ -265,7 +265,7 @@ void KNPhotosUploadManager::saveItemsToDisk(std::function<void()> written) {
     knUploadSaveQueue().async(
         [file = memberFolder_ / kArchiveName, data = std::move(data), written = std::move(written)]() mutable {
             if (auto saved = base::AtomicFile::write(file, data); !saved) {
-                base::log(base::LogLevel::Error, "photo queues: " + saved.error());
+                base::log(base::LogLevel::Error, "photo queues: " + saved.error().toString());
             }
             if (written) {
                 base::mainQueue().async(std::move(written));

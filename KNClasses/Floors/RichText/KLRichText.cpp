@@ -20,6 +20,7 @@ gfx::Size KLCallBackUnit::boxSize() const {
 KLRichText::KLRichText() = default;
 
 void KLRichText::buildWithOriginString(std::string_view input) {
+    sequence_.check();
     markup_ = KNNMarkupParser::markupValueByProcessingMarkupInString(input);
     originString_ = markup_->originalStr;
     const std::string display = markup_->markupStr.empty() ? std::string(" ") : markup_->markupStr;
@@ -50,6 +51,7 @@ void KLRichText::buildWithOriginString(std::string_view input) {
 }
 
 void KLRichText::insertImage(const KNNMarkupPicture& picture, size_t index) {
+    sequence_.check();
     auto unit = std::make_shared<KLCallBackUnit>();
     unit->index = index;
     unit->image = picture;
@@ -70,6 +72,7 @@ void KLRichText::insertImage(const KNNMarkupPicture& picture, size_t index) {
 }
 
 void KLRichText::addLink(const std::optional<std::string>& url, base::text::Range range) {
+    sequence_.check();
     for (const auto& unit : images_) {
         if (unit->index > range.location && unit->index < range.end()) {
             ++range.length;
@@ -81,6 +84,7 @@ void KLRichText::addLink(const std::optional<std::string>& url, base::text::Rang
 }
 
 void KLRichText::buildWithImages() {
+    sequence_.check();
     if (images_.empty() || !text_) {
         return;
     }
@@ -102,6 +106,7 @@ void KLRichText::buildWithImages() {
 }
 
 void KLRichText::applyLinkStyle() {
+    sequence_.check();
     for (const auto& link : linkLocations_) {
         text_->setForegroundColor(link.range, linkcolor_);
         text_->setLink(link.range, link.url.value_or(""));
@@ -109,6 +114,7 @@ void KLRichText::applyLinkStyle() {
 }
 
 int KLRichText::sizeFit(gfx::Size size, int numberOfLines) {
+    sequence_.check();
     const gfx::Size measured = KNCoreTextHelper::attributedStringSizeWithinSizeAndLines(text_, size, numberOfLines);
     frame_ = {0, 0, measured.width, measured.height};
     return static_cast<int>(measured.height);

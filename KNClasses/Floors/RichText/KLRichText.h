@@ -16,6 +16,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -91,4 +92,5 @@ private:
     std::vector<std::shared_ptr<KLCallBackUnit>> images_;
     std::optional<KNNMarkupValue> markup_;
     gfx::Rect frame_;
+    base::SequenceChecker sequence_;
 };

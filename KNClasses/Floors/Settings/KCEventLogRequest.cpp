@@ -7,6 +7,7 @@
 void KCEventLogRequest::logWithEventType(const base::Value& eventType, const std::optional<std::string>& exceptionType,
                                          const std::optional<std::string>& stackInfo,
                                          const std::optional<base::Date>& createTime) {
+    sequence_.check();
     if (eventType.isNull() || !stackInfo || stackInfo->empty()) {
         return;
     }

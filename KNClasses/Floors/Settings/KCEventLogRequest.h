@@ -9,6 +9,7 @@
 
 #include "platform/base/Date.h"
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -20,4 +21,7 @@ public:
 
     void logWithEventType(const base::Value& eventType, const std::optional<std::string>& exceptionType,
                           const std::optional<std::string>& stackInfo, const std::optional<base::Date>& createTime);
+
+private:
+    base::SequenceChecker sequence_;
 };

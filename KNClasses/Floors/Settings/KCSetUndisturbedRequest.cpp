@@ -8,6 +8,7 @@
 
 void KCSetUndisturbedRequest::sendQueryWithStartTime(const std::optional<std::string>& startTime,
                                                      const std::optional<std::string>& endTime) {
+    sequence_.check();
     std::string start;
     std::string end;
     if (startTime && endTime) {

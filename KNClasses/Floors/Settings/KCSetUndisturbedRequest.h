@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -25,4 +26,7 @@ public:
     // "HH00" of the time in the server's zone, for today's date on the device; nothing for a text that is no
     // "HH:mm".
     static std::optional<std::string> serverHour(std::string_view deviceTime);
+
+private:
+    base::SequenceChecker sequence_;
 };

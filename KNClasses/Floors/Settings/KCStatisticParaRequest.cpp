@@ -19,6 +19,7 @@ KCStatisticParaRequest::KCStatisticParaRequest() {
 }
 
 void KCStatisticParaRequest::sendStatisticPraraRequest() {
+    sequence_.check();
     sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
               "phoneclient/getstatisticPara");
 }

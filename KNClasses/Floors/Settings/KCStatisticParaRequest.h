@@ -6,6 +6,7 @@
 // Main thread.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 
@@ -29,4 +30,5 @@ private:
     void finished() const;
 
     std::weak_ptr<StatisticParaDelegate> delegate_;
+    base::SequenceChecker sequence_;
 };

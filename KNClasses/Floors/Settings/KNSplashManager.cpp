@@ -230,6 +230,7 @@ bool KNSplashManager::hasUnDownloadedSplash() const {
 }
 
 bool KNSplashManager::deleteAllTheSplashResouces() {
+    sequence_.check();
     base::assertMainThread();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(KCMainUser::documentPath(), error)) {
@@ -242,6 +243,7 @@ bool KNSplashManager::deleteAllTheSplashResouces() {
 }
 
 void KNSplashManager::deleteSplashWithId(const std::string& splashId) {
+    sequence_.check();
     const auto& bundled = bundledSplashIds();
     if (std::find(bundled.begin(), bundled.end(), splashId) != bundled.end()) {
         return;
@@ -254,6 +256,7 @@ void KNSplashManager::deleteSplashWithId(const std::string& splashId) {
 // --- Packages and the list
 
 void KNSplashManager::initAfterManualLoginSuccessed() {
+    sequence_.check();
     base::assertMainThread();
     const std::filesystem::path folder = splashDirectory();
     for (const std::string& id : bundledSplashIds()) {
@@ -273,6 +276,7 @@ void KNSplashManager::initAfterManualLoginSuccessed() {
 }
 
 void KNSplashManager::updateSplashResources() {
+    sequence_.check();
     const auto user = KCMainUser::getInstance();
     if (!user->checkLoginInfo()) {
         return;
@@ -300,6 +304,7 @@ std::optional<base::Dictionary> KNSplashManager::sortOriginalDic(const base::Val
 }
 
 void KNSplashManager::splashRequestSuccessed(const base::Value& reply) {
+    sequence_.check();
     auto config = sortOriginalDic(reply);
     const std::filesystem::path folder = splashDirectory();
     if (!config || folder.empty()) {
@@ -319,6 +324,7 @@ void KNSplashManager::splashRequestSuccessed(const base::Value& reply) {
 }
 
 void KNSplashManager::gotSplashConfigFinishedWithDic(base::Dictionary config) {
+    sequence_.check();
     status_ = 1;
     updateSplashConfigDicWithDic(std::move(config));
     for (const std::string& id : splashIdArray_) {
@@ -343,6 +349,7 @@ void KNSplashManager::gotSplashConfigFinishedWithDic(base::Dictionary config) {
 }
 
 void KNSplashManager::updateSplashConfigDicWithDic(base::Dictionary config) {
+    sequence_.check();
     const std::filesystem::path folder = splashDirectory();
     const std::filesystem::path file = folder / "config";
     if (folder.empty() || !writePlist(file, base::Value(config))) {
@@ -353,6 +360,7 @@ void KNSplashManager::updateSplashConfigDicWithDic(base::Dictionary config) {
 }
 
 NetvaneEngine& KNSplashManager::engine() {
+    sequence_.check();
     if (!engine_) {
         // No host, no headers of its own; the full constructor gives it the plain operation class.
         engine_ = std::make_shared<NetvaneEngine>(std::nullopt, std::nullopt, std::nullopt);
@@ -361,6 +369,7 @@ NetvaneEngine& KNSplashManager::engine() {
 }
 
 void KNSplashManager::checkAndDownLoadSplashResource() {
+    sequence_.check();
     for (const std::string& id : splashIdArray_) {
         const std::string url = Keys::stringForKey(splashConfigDic_.find(id), "file_url", "");
         if (isSplashExistWithId(id) || url.empty()) {
@@ -395,6 +404,7 @@ void KNSplashManager::checkAndDownLoadSplashResource() {
 }
 
 bool KNSplashManager::unZipWithSplashId(const std::string& splashId) {
+    sequence_.check();
     const std::filesystem::path folder = splashFolder(splashId);
     const std::filesystem::path archive = KCMainUser::getInstance()->userDocumentPath() / splashId;
     if (folder.empty() || !base::Zip::extractAll(archive, folder)) {
@@ -406,6 +416,7 @@ bool KNSplashManager::unZipWithSplashId(const std::string& splashId) {
 }
 
 bool KNSplashManager::replaceParamWithSplashId(const std::string& splashId) {
+    sequence_.check();
     const std::filesystem::path folder = splashFolder(splashId);
     if (folder.empty()) {
         return false;
@@ -453,6 +464,7 @@ bool KNSplashManager::replaceParamWithSplashId(const std::string& splashId) {
 }
 
 bool KNSplashManager::replaceSubscribeKeyWordsWithId(const std::string& splashId) {
+    sequence_.check();
     const std::filesystem::path folder = splashFolder(splashId);
     const auto bytes = folder.empty() ? std::nullopt : base::AtomicFile::read(folder / "index.html");
     if (!bytes || bytes->empty()) {
@@ -464,6 +476,7 @@ bool KNSplashManager::replaceSubscribeKeyWordsWithId(const std::string& splashId
 }
 
 void KNSplashManager::updateHtmlKeyWords() {
+    sequence_.check();
     for (const std::string& id : bundledSplashIds()) {
         (void)replaceParamWithSplashId(id);
     }
@@ -490,6 +503,7 @@ void KNSplashManager::saveBlacklist() const {
 }
 
 void KNSplashManager::addSplashToBlackListWithId(const std::string& splashId, bool add) {
+    sequence_.check();
     if (!isDigitId(splashId)) {
         return;
     }
@@ -532,6 +546,7 @@ bool KNSplashManager::canRegisterNotificationWithDate(double date) {
 }
 
 void KNSplashManager::findAndRegisterLocalNotification() {
+    sequence_.check();
     registerBuildInSplashNotification();
     KSShellNotifications::get()->cancelAllKNLocalNotifications(kServerSplashKind);
     const double current = now();
@@ -550,6 +565,7 @@ void KNSplashManager::findAndRegisterLocalNotification() {
 }
 
 void KNSplashManager::registerLocalNotifacationWithSplashDic(const base::Value& entry) {
+    sequence_.check();
     if (entry.contains("status") && Keys::intForKey(entry, "status", 0) == 0) {
         return;
     }
@@ -583,6 +599,7 @@ void KNSplashManager::registerLocalNotifacationWithSplashDic(const base::Value& 
 }
 
 void KNSplashManager::registerBuildInSplashNotification() {
+    sequence_.check();
     KSShellNotifications::get()->cancelAllKNLocalNotifications(kBundledSplashKind);
     const double current = now();
     const auto enabled = [this](const std::string& id) {
@@ -645,6 +662,7 @@ double KNSplashManager::showTimeOf(std::string_view splashId) const {
 }
 
 void KNSplashManager::backgroundToForeground() {
+    sequence_.check();
     const double current = now();
     if (lastShowTime_ == 0) {
         lastShowTime_ = current;
@@ -655,6 +673,7 @@ void KNSplashManager::backgroundToForeground() {
 }
 
 void KNSplashManager::findIconStartUpSplash(double current) {
+    sequence_.check();
     if (isSplashShow_) {
         return;
     }
@@ -684,6 +703,7 @@ void KNSplashManager::findIconStartUpSplash(double current) {
 }
 
 void KNSplashManager::present(std::shared_ptr<ui::ViewController> screen) {
+    sequence_.check();
     splashViewController_ = screen;
     if (const auto delegate = KSAppDelegate::shared(); delegate && screen) {
         // In a stack of its own, so that the page can push screens and the splash is the stack's first.
@@ -694,6 +714,7 @@ void KNSplashManager::present(std::shared_ptr<ui::ViewController> screen) {
 }
 
 void KNSplashManager::loadSplashViewWithId(const std::string& splashId, double showTime, int32_t type) {
+    sequence_.check();
     const KNControllerClass* screenClass = KNControllerFactory::classNamed(kScreenClass);
     auto screen = screenClass ? KNControllerFactory::invoke(*screenClass, kScreenInitialiser,
                                                             base::Array{base::Value(splashId), base::Value(showTime),
@@ -707,12 +728,14 @@ void KNSplashManager::loadSplashViewWithId(const std::string& splashId, double s
 }
 
 void KNSplashManager::loadLocalPushSplashViewWithId(const std::string& splashId) {
+    sequence_.check();
     if (isSplashExistWithId(splashId)) {
         loadSplashViewWithId(splashId, showTimeOf(splashId), kTypeLocal);
     }
 }
 
 void KNSplashManager::loadServerPushSplashViewWithSplashDic(const base::Value& payload) {
+    sequence_.check();
     const std::string sid = idText(payload["sid"]);
     if (isSplashExistWithId(sid)) {
         loadSplashViewWithId(sid, showTimeOf(sid), kTypePush);

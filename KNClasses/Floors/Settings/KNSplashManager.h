@@ -16,6 +16,7 @@
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -142,4 +143,5 @@ private:
     std::shared_ptr<NetvaneEngine> engine_;
     bool isSplashShow_ = false;
     base::ObserverToken profileObserver_;
+    base::SequenceChecker sequence_;
 };

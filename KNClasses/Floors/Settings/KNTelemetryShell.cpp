@@ -13,16 +13,19 @@ void KNTelemetryShell::install() {
 }
 
 void KNTelemetryShell::installUncaughtExceptionHandler() {
+    sequence_.check();
     UncaughtExceptionHandler::InstallUncaughtExceptionHandler();
 }
 
 void KNTelemetryShell::reportFirstRun() {
+    sequence_.check();
     const auto manager = KNActionLogManager::getInstance();
     manager->uploadCrashLog();
     manager->isFirstRun();
 }
 
 void KNTelemetryShell::uploadActionLog() {
+    sequence_.check();
     KNActionLogManager::getInstance()->uploadActionLog();
 }
 
@@ -47,6 +50,7 @@ private:
 } // namespace
 
 void KNTelemetryShell::sendStatisticParaRequest(KSStepDone done) {
+    sequence_.check();
     auto step = std::make_shared<StatisticParaStep>(std::move(done));
     step->self_ = step;
     const auto request = KCStatisticParaRequest::create();

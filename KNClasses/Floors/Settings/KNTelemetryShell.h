@@ -7,6 +7,7 @@
 // Main thread.
 
 #include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "platform/base/SequenceChecker.h"
 
 class KNTelemetryShell final : public KSShellTelemetry {
 public:
@@ -16,4 +17,7 @@ public:
     void reportFirstRun() override;
     void uploadActionLog() override;
     void sendStatisticParaRequest(KSStepDone done) override;
+
+private:
+    base::SequenceChecker sequence_;
 };

@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,4 +21,7 @@ public:
 
     // session_key, and modify_time when given.
     void loadFromModifyTime(std::optional<int64_t> modifyTime);
+
+private:
+    base::SequenceChecker sequence_;
 };

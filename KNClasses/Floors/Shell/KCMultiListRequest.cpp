@@ -7,5 +7,6 @@ KCMultiListRequest::KCMultiListRequest() {
 }
 
 void KCMultiListRequest::load() {
+    sequence_.check();
     sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}}, kMethod);
 }

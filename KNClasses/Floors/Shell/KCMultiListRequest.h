@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 
@@ -16,4 +17,7 @@ public:
 
     // Sends the member's session_key only.
     virtual void load();
+
+private:
+    base::SequenceChecker sequence_;
 };

@@ -53,6 +53,7 @@ std::shared_ptr<KCStartup> KCStartup::create() {
 }
 
 void KCStartup::startupForType(int32_t type) {
+    sequence_.check();
     startupType_ = type;
     if (type == kStartupTypeAuto && startupReqStatus_ == kStartupReqRunning) {
         return;
@@ -119,15 +120,18 @@ std::function<void()> KCStartup::continueWith(Step next) {
 // --- Steps
 
 void KCStartup::startUpdateMessage() {
+    sequence_.check();
     KSShellNotifications::get()->updateMessageList(continueWith(&KCStartup::messageListRequestFinished));
     startRegisterPushNotification();
 }
 
 void KCStartup::startRegisterPushNotification() {
+    sequence_.check();
     KSShellNotifications::get()->registerPushNotification();
 }
 
 void KCStartup::messageListRequestFinished() {
+    sequence_.check();
     if (startupType_ == kStartupTypeAuto) {
         startConnectSocket(false);
         startAutoLogin();
@@ -137,6 +141,7 @@ void KCStartup::messageListRequestFinished() {
 }
 
 void KCStartup::startConnectSocket(bool coldStart) {
+    sequence_.check();
     const auto chat = KSShellChat::get();
     chat->setSocketColdStart(coldStart);
     if (!chat->isSocketConnected()) {
@@ -145,6 +150,7 @@ void KCStartup::startConnectSocket(bool coldStart) {
 }
 
 void KCStartup::startAutoLogin() {
+    sequence_.check();
     std::weak_ptr<KCStartup> weak = weak_from_this();
     auto request = KCClientLoginRequest::create();
     request->setOnLoginSuccess(
@@ -161,6 +167,7 @@ void KCStartup::startAutoLogin() {
 }
 
 void KCStartup::startLocateAndAddress() {
+    sequence_.check();
     if (startupType_ == kStartupTypeAuto) {
         std::weak_ptr<KCStartup> weak = weak_from_this();
         base::RunLoop::main().performAfterDelay(kPreLocateDelay,
@@ -176,30 +183,36 @@ void KCStartup::startLocateAndAddress() {
 }
 
 void KCStartup::startPreLocate() {
+    sequence_.check();
     KSShellContacts::get()->preLocate();
     startLoadMainUserInfo();
 }
 
 void KCStartup::startLoadMainUserInfo() {
+    sequence_.check();
     const auto user = KCMainUser::getInstance();
     user->setUserLoadDelegate(shared_from_this());
     user->loadInfo();
 }
 
 void KCStartup::userLoadSuccess(const std::shared_ptr<KCUser>&) {
+    sequence_.check();
     userLoaded();
 }
 
 void KCStartup::userLoadFailed(const std::shared_ptr<KCUser>&) {
+    sequence_.check();
     userLoaded();
 }
 
 void KCStartup::userLoaded() {
+    sequence_.check();
     KCMainUser::getInstance()->setUserLoadDelegate(nullptr);
     checkUpdateInfo();
 }
 
 void KCStartup::checkUpdateInfo() {
+    sequence_.check();
     const auto config = KCConfig::globalConfig();
     base::Dictionary params{
         {"session_key", KCMainUser::getInstance()->sessionKey()},
@@ -227,6 +240,7 @@ void KCStartup::checkUpdateInfo() {
 }
 
 void KCStartup::dealUpdateInfo(const base::Value& reply) {
+    sequence_.check();
     const base::Value& configInfo = reply["configInfo"];
     if (reply["type"].isNull() || !configInfo.isDictionary() || configInfo["leftKey"].isNull()) {
         return;
@@ -253,14 +267,17 @@ void KCStartup::dealUpdateInfo(const base::Value& reply) {
 }
 
 void KCStartup::startUpdateEmotionList() {
+    sequence_.check();
     KSShellContent::get()->upEmotionList(continueWith(&KCStartup::emotionListUpdated));
 }
 
 void KCStartup::emotionListUpdated() {
+    sequence_.check();
     startGetFriends();
 }
 
 void KCStartup::startGetFriends() {
+    sequence_.check();
     if (startupType_ == kStartupTypeFromLogin || isNeedUpdate()) {
         KSShellContacts::get()->sendFriendsRequest(continueWith(&KCStartup::friendsRequestFinished));
     } else {
@@ -269,12 +286,14 @@ void KCStartup::startGetFriends() {
 }
 
 void KCStartup::friendsRequestFinished() {
+    sequence_.check();
     startConnectSocket(startupType_ == kStartupTypeFromLogin);
     KSShellChat::get()->loadAllPublicAccounts();
     startUpdateMultiListData();
 }
 
 void KCStartup::startUpdateMultiListData() {
+    sequence_.check();
     // Kept until it reports; a type-1 start during a running chain has a manager of its own.
     auto manager = KCMultiListManager::create();
     manager->setDelegate(shared_from_this());
@@ -283,39 +302,47 @@ void KCStartup::startUpdateMultiListData() {
 }
 
 void KCStartup::multiListManagerDidUpdateSuccess(KCMultiListManager& manager) {
+    sequence_.check();
     base::NotificationCenter::defaultCenter().post(kUpdateMultiListNotification);
     multiListUpdated(manager);
 }
 
 void KCStartup::multiListManager(KCMultiListManager& manager, const KCError&) {
+    sequence_.check();
     multiListUpdated(manager);
 }
 
 void KCStartup::multiListUpdated(KCMultiListManager& manager) {
+    sequence_.check();
     // The caller holds the manager while it reports.
     std::erase_if(multiListManagers_, [&manager](const auto& kept) { return kept.get() == &manager; });
     startUpdateServerKVData();
 }
 
 void KCStartup::startUpdateServerKVData() {
+    sequence_.check();
     const auto manager = KCServerKVManager::shareManager();
     manager->setDelegate(shared_from_this());
     manager->update();
 }
 
 void KCStartup::serverKVManagerDidUpdateSucess(KCServerKVManager&) {
+    sequence_.check();
     startLoadStatisticPara();
 }
 
 void KCStartup::serverKVManager(KCServerKVManager&, const KCError&) {
+    sequence_.check();
     startLoadStatisticPara();
 }
 
 void KCStartup::startLoadStatisticPara() {
+    sequence_.check();
     KSShellTelemetry::get()->sendStatisticParaRequest(continueWith(&KCStartup::statisticParaRequestFinished));
 }
 
 void KCStartup::statisticParaRequestFinished() {
+    sequence_.check();
     saveUpdatedDate();
     startupReqStatus_ = kStartupReqFinished;
 }

@@ -23,6 +23,7 @@
 
 #include "platform/base/PassKey.h"
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -116,4 +117,5 @@ private:
     int32_t startupType_ = kStartupTypeAuto;
     int32_t startupReqStatus_ = kStartupReqIdle;
     std::vector<std::shared_ptr<KCMultiListManager>> multiListManagers_;
+    base::SequenceChecker sequence_;
 };

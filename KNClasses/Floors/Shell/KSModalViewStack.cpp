@@ -115,6 +115,7 @@ ViewControllerPtr KSModalViewStack::entryUnderTop() const {
 }
 
 void KSModalViewStack::presentModelViewController(const ViewControllerPtr& screen, int animationType) {
+    sequence_.check();
     if (isAnimating_ || !screen) {
         return;
     }
@@ -130,6 +131,7 @@ void KSModalViewStack::presentModelViewController(const ViewControllerPtr& scree
 
 void KSModalViewStack::presentModelViewController(const ViewControllerPtr& screen, const DelegatePtr& delegate,
                                                   int animationType) {
+    sequence_.check();
     if (isAnimating_ || !screen) {
         return;
     }
@@ -149,6 +151,7 @@ void KSModalViewStack::presentModelViewController(const ViewControllerPtr& scree
 }
 
 void KSModalViewStack::showOnWindow(const ViewControllerPtr& entry) {
+    sequence_.check();
     isAnimating_ = true;
     if (sendsOwnAppearanceCalls()) {
         willAppear(entry);
@@ -192,6 +195,7 @@ bool KSModalViewStack::animateEntry(const std::shared_ptr<ui::View>& view, const
 }
 
 void KSModalViewStack::entryShown(const ViewControllerPtr& shown, const ViewControllerPtr& covered) {
+    sequence_.check();
     isAnimating_ = false;
     if (sendsOwnAppearanceCalls()) {
         didDisappear(covered);
@@ -200,6 +204,7 @@ void KSModalViewStack::entryShown(const ViewControllerPtr& shown, const ViewCont
 }
 
 void KSModalViewStack::addViewControllerWithAnimationType(const ViewControllerPtr& shown, int animationType) {
+    sequence_.check();
     showOnWindow(shown);
     const ViewControllerPtr below = animationType == kSlideFromRight ? entryUnderTop() : nullptr;
     std::weak_ptr<KSModalViewStack> weak = weak_from_this();
@@ -210,6 +215,7 @@ void KSModalViewStack::addViewControllerWithAnimationType(const ViewControllerPt
 }
 
 void KSModalViewStack::removeViewControllerWithAnimation(const ViewControllerPtr& screen, int animationType) {
+    sequence_.check();
     if (!screen) {
         return;
     }
@@ -272,6 +278,7 @@ void KSModalViewStack::removeViewControllerWithAnimation(const ViewControllerPtr
 }
 
 void KSModalViewStack::bookkeeping(const ViewControllerPtr& removed, bool sendDisappear) {
+    sequence_.check();
     if (sendDisappear && sendsOwnAppearanceCalls()) {
         didDisappear(removed);
     }
@@ -289,12 +296,14 @@ void KSModalViewStack::bookkeeping(const ViewControllerPtr& removed, bool sendDi
 }
 
 void KSModalViewStack::dismissModelViewController(int animationType) {
+    sequence_.check();
     if (const auto top = currentModelViewContrller()) {
         removeViewControllerWithAnimation(top, animationType);
     }
 }
 
 void KSModalViewStack::dismissAllModelViewControllersWithAnimation(int animationType) {
+    sequence_.check();
     if (viewControllers_.empty()) {
         return;
     }
@@ -321,6 +330,7 @@ void KSModalViewStack::dismissAllModelViewControllersWithAnimation(int animation
 
 void KSModalViewStack::setModelViewControllers(const std::vector<ViewControllerPtr>& screens,
                                                const std::vector<DelegatePtr>& delegates, int animationType) {
+    sequence_.check();
     if (screens.empty() || screens.size() != delegates.size()) {
         return;
     }
@@ -368,6 +378,7 @@ std::vector<ViewControllerPtr> KSModalViewStack::filterArray(const std::vector<V
 
 void KSModalViewStack::afterSetModelView(const std::vector<ViewControllerPtr>& screens,
                                          const std::vector<DelegatePtr>& delegates) {
+    sequence_.check();
     for (const auto& gone : filterArray(viewControllers_, screens)) {
         gone->view()->removeFromSuperview();
     }

@@ -24,6 +24,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -105,4 +106,5 @@ private:
     std::vector<DelegatePtr> viewCtlDelegates_;
     bool isAnimating_ = false;
     gfx::Rect modelViewFrame_;
+    base::SequenceChecker sequence_;
 };

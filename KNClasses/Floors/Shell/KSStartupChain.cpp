@@ -4,5 +4,6 @@
 #include "KNClasses/Floors/Shell/KSAppContext.h"
 
 void KSStartupChain::startupForType(int type) {
+    sequence_.check();
     KSAppContext::shareAppContext()->startup()->startupForType(type);
 }

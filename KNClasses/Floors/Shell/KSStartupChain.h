@@ -5,10 +5,14 @@
 // Main thread only.
 
 #include "KCCommon/KCHookSlot.h"
+#include "platform/base/SequenceChecker.h"
 
 class KSStartupChain : public KCHookSlot<KSStartupChain> {
 public:
     virtual ~KSStartupChain() = default;
     // 0 automatic, 1 after a sign-in or the feature introduction.
     virtual void startupForType(int type);
+
+private:
+    base::SequenceChecker sequence_;
 };

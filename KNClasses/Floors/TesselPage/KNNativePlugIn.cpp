@@ -64,6 +64,7 @@ double KNNativePlugIn::currentScreenHeight() const {
 // --- Commands
 
 void KNNativePlugIn::publicCommand(const base::Array& arguments, const base::Dictionary& options) {
+    sequence_.check();
     if (!KNTesPublishing::signedIn()) {
         return;
     }
@@ -84,10 +85,12 @@ void KNNativePlugIn::publicCommand(const base::Array& arguments, const base::Dic
 }
 
 void KNNativePlugIn::collectNewsFeed(const base::Array&, const base::Dictionary& options) {
+    sequence_.check();
     KNTesPublishing::collect(options);
 }
 
 std::shared_ptr<KNPublisherViewController> KNNativePlugIn::createBigPublisher() {
+    sequence_.check();
     if (!controller_.lock()) {
         return nullptr;
     }
@@ -104,6 +107,7 @@ std::shared_ptr<KNPublisherViewController> KNNativePlugIn::createBigPublisher() 
 // --- The comment bar
 
 void KNNativePlugIn::createMiniPublisher(const base::Dictionary& options) {
+    sequence_.check();
     const auto host = controller_.lock();
     if (!host || !host->view()) {
         return;
@@ -125,6 +129,7 @@ void KNNativePlugIn::createMiniPublisher(const base::Dictionary& options) {
 }
 
 void KNNativePlugIn::resetMiniPublisher(const base::Dictionary& options) {
+    sequence_.check();
     const auto host = controller_.lock();
     if (!host || !host->view()) {
         return;
@@ -158,6 +163,7 @@ void KNNativePlugIn::resetMiniPublisher(const base::Dictionary& options) {
 }
 
 void KNNativePlugIn::setOffSetWithPublisher(bool animated) {
+    sequence_.check();
     const auto list = table();
     if (!list || !transparentView_) {
         return;
@@ -172,6 +178,7 @@ void KNNativePlugIn::setOffSetWithPublisher(bool animated) {
 }
 
 void KNNativePlugIn::textViewShouldBeginEditing() {
+    sequence_.check();
     const auto host = controller_.lock();
     if (!isKindOfBottomMiniPublisherController() || !host || !miniPublisher_) {
         return;
@@ -193,6 +200,7 @@ void KNNativePlugIn::textViewShouldBeginEditing() {
 }
 
 void KNNativePlugIn::pullUpFinished() {
+    sequence_.check();
     const auto list = table();
     if (list && isKindOfBottomMiniPublisherController() && isCommentFromBottom_) {
         const double target = std::max(list->contentSize().height - currentScreenHeight(), 0.0);
@@ -206,6 +214,7 @@ void KNNativePlugIn::pullUpFinished() {
 }
 
 void KNNativePlugIn::pullDownBegin() {
+    sequence_.check();
     setMiniPublisherStatus(false);
     if (transparentView_) {
         transparentView_->removeFromSuperview();
@@ -232,6 +241,7 @@ void KNNativePlugIn::pullDownBegin() {
 }
 
 void KNNativePlugIn::pullDownFinished() {
+    sequence_.check();
     pullDownBegin();
     setPanType(usedPanType_);
     verticalOffsetToMain_ = 0;

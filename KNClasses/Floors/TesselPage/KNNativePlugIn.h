@@ -15,6 +15,7 @@
 #include "KNClasses/Floors/TesselPage/KNTesCommentBarOwner.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -73,4 +74,5 @@ private:
     bool isMiniPublisherEnabled_ = false;
     bool isCommentFromBottom_ = false;
     int32_t usedPanType_ = 0;
+    base::SequenceChecker sequence_;
 };

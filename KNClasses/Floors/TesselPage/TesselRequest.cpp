@@ -5,6 +5,7 @@ TesselRequest::TesselRequest(std::optional<std::string> hostName, std::optional<
     : NetvaneEngine(std::move(hostName), std::move(apiPath), std::move(customHeaderFields)) {}
 
 void TesselRequest::send(const std::string& urlString) {
+    sequence_.check();
     auto operation = NetvaneOperation::create(urlString, std::nullopt, "GET");
     operation->setMaxBodyBytes(net::ReplyCaps::kPage);
     prepareHeaders(*operation);
@@ -35,6 +36,7 @@ void TesselRequest::send(const std::string& urlString) {
 }
 
 void TesselRequest::cancelRequest() {
+    sequence_.check();
     if (operation_) {
         operation_->cancel();
         operation_.reset();

@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "KCCommon/Netvane/NetvaneEngine.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -30,4 +31,5 @@ private:
     std::shared_ptr<NetvaneOperation> operation_;
     Completion onCompletion_;
     Failure onError_;
+    base::SequenceChecker sequence_;
 };

@@ -26,12 +26,14 @@ std::optional<int64_t> KNGridDataSource::entryNumber(const base::Value& value) {
 }
 
 void KNGridDataSource::didStartLoad() {
+    sequence_.check();
     if (isSignedIn()) {
         KNPageModel::didStartLoad();
     }
 }
 
 void KNGridDataSource::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     setIsLoadding(false);
     if (!isSignedIn()) {
         return;
@@ -46,6 +48,7 @@ void KNGridDataSource::didFinishLoad(const base::Value& reply) {
 }
 
 void KNGridDataSource::didFailLoadWithError(const KCError& error) {
+    sequence_.check();
     setIsLoadding(false);
     if (isSignedIn()) {
         KNPageModel::didFailLoadWithError(error);

@@ -8,6 +8,7 @@
 #include "KNClasses/Floors/Lists/KNPageModel.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,4 +29,7 @@ protected:
     static std::optional<std::string> entryText(const base::Value& value);
     // A number's or a text's integer value, as the server writes ids and counts either way.
     static std::optional<int64_t> entryNumber(const base::Value& value);
+
+private:
+    base::SequenceChecker sequence_;
 };

@@ -10,6 +10,7 @@ KNLatestPhotoDataSource::KNLatestPhotoDataSource() {
 }
 
 void KNLatestPhotoDataSource::loadWithUid(int64_t uid) {
+    sequence_.check();
     if (method().empty()) {
         return;
     }
@@ -22,6 +23,7 @@ void KNLatestPhotoDataSource::loadWithUid(int64_t uid) {
 }
 
 void KNLatestPhotoDataSource::dealResult(const base::Value& reply) {
+    sequence_.check();
     const base::Value& list = reply["photo_list"];
     if (!list.isArray()) {
         return;
@@ -37,6 +39,7 @@ void KNLatestPhotoDataSource::dealResult(const base::Value& reply) {
 }
 
 void KNLatestPhotoDataSource::addPhoto(KNLatestPhotoItemPtr photo) {
+    sequence_.check();
     if (!photo) {
         return;
     }

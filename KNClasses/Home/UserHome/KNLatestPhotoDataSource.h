@@ -8,6 +8,7 @@
 #include "KNClasses/Home/UserHome/KNGridDataSource.h"
 
 #include "platform/gfx/Image.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,4 +40,5 @@ public:
 
 private:
     gfx::ImagePtr background_;
+    base::SequenceChecker sequence_;
 };

@@ -35,6 +35,7 @@ std::shared_ptr<KNNChangeHeadViewOperation> KNNChangeHeadViewOperation::sharedIn
 }
 
 void KNNChangeHeadViewOperation::changeHeadView() {
+    sequence_.check();
     const auto app = KSAppDelegate::shared();
     if (!app) {
         return;
@@ -47,6 +48,7 @@ void KNNChangeHeadViewOperation::changeHeadView() {
 
 void KNNChangeHeadViewOperation::knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
                                                                                       const base::Value& info) {
+    sequence_.check();
     picker.dismissModalViewController();
     if (picker.pickerType() != kOnePhotoPicker) {
         return;
@@ -60,12 +62,14 @@ void KNNChangeHeadViewOperation::knImagePickerControllerDidFinishPickingMediaWit
 }
 
 void KNNChangeHeadViewOperation::knImagePickerControllerDidCancel(KNImagePickerController& picker) {
+    sequence_.check();
     // The picker hands this visit's edit records over on a cancel.
     picker.deleteImageFromDisk();
     picker.dismissModalViewController();
 }
 
 void KNNChangeHeadViewOperation::uploadHeadView(const gfx::ImagePtr& image) {
+    sequence_.check();
     KNNFeedLeavingBase::stopVoicePlayback();
     uploadHead(image, KCPostState::kItemPhoto, [](const KCError& error) { error.showHUD(); });
 }

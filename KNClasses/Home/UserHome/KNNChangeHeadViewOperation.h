@@ -9,6 +9,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,4 +40,7 @@ public:
     static gfx::ImagePtr pickedImage(const base::Value& info);
     // The files the picker wrote for the pick: the edited pictures and the edit records' renderings.
     static void deletePickedFiles(const base::Value& info);
+
+private:
+    base::SequenceChecker sequence_;
 };

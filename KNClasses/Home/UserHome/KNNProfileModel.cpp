@@ -90,11 +90,13 @@ KNNProfileModel::KNNProfileModel() {
 }
 
 void KNNProfileModel::loadWithUid(int64_t uid) {
+    sequence_.check();
     setReqForUserInfo(uid);
     uid_ = uid;
 }
 
 void KNNProfileModel::setReqForUserInfo(int64_t uid) {
+    sequence_.check();
     setMethod(std::string(kMethod));
     query().erase("user_id_list_1");
     query().erase("user_id_list_2");
@@ -105,12 +107,14 @@ void KNNProfileModel::setReqForUserInfo(int64_t uid) {
 }
 
 void KNNProfileModel::didStartLoad() {
+    sequence_.check();
     if (signedIn()) {
         tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidStartLoad(*this); });
     }
 }
 
 void KNNProfileModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     clearData();
     dealResult(reply);
     setIsLoadding(false);
@@ -118,6 +122,7 @@ void KNNProfileModel::didFinishLoad(const base::Value& reply) {
 }
 
 void KNNProfileModel::didFailLoadWithError(const KCError& error) {
+    sequence_.check();
     setIsLoadding(false);
     if (signedIn()) {
         tellDelegates([this, &error](KNModelDelegate& delegate) { delegate.modelDidFailLoadWithError(*this, error); });
@@ -125,6 +130,7 @@ void KNNProfileModel::didFailLoadWithError(const KCError& error) {
 }
 
 void KNNProfileModel::clearData() {
+    sequence_.check();
     if (basicInfo_) {
         basicInfo_->clear();
     }
@@ -149,6 +155,7 @@ bool KNNProfileModel::isEmpty() const {
 }
 
 void KNNProfileModel::dealResult(const base::Value& reply) {
+    sequence_.check();
     setResult(reply);
     if (!reply.isDictionary()) {
         return;
@@ -238,6 +245,7 @@ void KNNProfileModel::dealResult(const base::Value& reply) {
 }
 
 void KNNProfileModel::parseData(const base::Value& summary) {
+    sequence_.check();
     if (!summary.isDictionary()) {
         return;
     }

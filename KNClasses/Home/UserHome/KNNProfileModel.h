@@ -12,6 +12,7 @@
 #include "KNClasses/Floors/Lists/KNModel.h"
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <array>
 #include <cstdint>
@@ -143,4 +144,5 @@ private:
     std::shared_ptr<KNNWorkPlaces> workplaceInfo_;
     std::shared_ptr<KNNContactWays> contactWays_;
     std::shared_ptr<KNNInterestLists> interestInfo_;
+    base::SequenceChecker sequence_;
 };

@@ -13,6 +13,7 @@ KNNUserAlbumDataSource::KNNUserAlbumDataSource() {
 }
 
 void KNNUserAlbumDataSource::loadWithUid(int64_t uid, bool more) {
+    sequence_.check();
     if (method().empty()) {
         return;
     }
@@ -21,6 +22,7 @@ void KNNUserAlbumDataSource::loadWithUid(int64_t uid, bool more) {
 }
 
 void KNNUserAlbumDataSource::dealResult(const base::Value& reply) {
+    sequence_.check();
     const base::Value& list = reply["album_list"];
     if (!list.isArray()) {
         return;
@@ -40,6 +42,7 @@ void KNNUserAlbumDataSource::dealResult(const base::Value& reply) {
 }
 
 void KNNUserAlbumDataSource::addAlbum(KNNUserAlbumItemPtr album) {
+    sequence_.check();
     album->background = background_;
     album->albumIcon = albumIcon_;
     album->infoLabel = infoLabel_;

@@ -8,6 +8,7 @@
 #include "KNClasses/Home/UserHome/KNGridDataSource.h"
 
 #include "platform/gfx/Image.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,4 +46,5 @@ private:
     gfx::ImagePtr background_;
     gfx::ImagePtr albumIcon_;
     gfx::ImagePtr infoLabel_;
+    base::SequenceChecker sequence_;
 };

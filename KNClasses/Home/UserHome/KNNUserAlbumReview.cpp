@@ -64,11 +64,13 @@ std::shared_ptr<KNNUserAlbumReview> KNNUserAlbumReview::create(const gfx::Rect& 
 }
 
 ui::ViewPtr KNNUserAlbumReview::instanceGridCellWithFrame(const gfx::Rect& frame, const std::any& data) {
+    sequence_.check();
     const auto* photo = std::any_cast<KNLatestPhotoItemPtr>(&data);
     return photo && *photo ? KNNUserAlbumReviewCell::create(frame, (*photo)->url) : nullptr;
 }
 
 void KNNUserAlbumReview::gridViewItemSelected(int32_t, const std::any& data) {
+    sequence_.check();
     const auto* photo = std::any_cast<KNLatestPhotoItemPtr>(&data);
     const auto app = KSAppDelegate::shared();
     if (!photo || !*photo || !app || !app->rootNavViewController()) {

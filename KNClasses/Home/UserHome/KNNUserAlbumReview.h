@@ -10,6 +10,7 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <string_view>
@@ -43,4 +44,7 @@ public:
     void gridViewItemSelected(int32_t index, const std::any& data) override;
 
     const std::shared_ptr<KNGridView>& photos() const { return grid(); }
+
+private:
+    base::SequenceChecker sequence_;
 };

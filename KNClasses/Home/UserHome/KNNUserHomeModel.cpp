@@ -128,6 +128,7 @@ base::Value KNNUserHomeModel::feedOfEntry(int32_t pageId, const base::Value& ent
 }
 
 void KNNUserHomeModel::setRequestMethodWithPageID(int32_t pageId, int64_t userId) {
+    sequence_.check();
     pageId_ = pageId;
     if (userId != 0) {
         userId_ = userId;
@@ -137,11 +138,13 @@ void KNNUserHomeModel::setRequestMethodWithPageID(int32_t pageId, int64_t userId
 }
 
 void KNNUserHomeModel::setOwner(std::string userName, std::string headUrl) {
+    sequence_.check();
     userName_ = std::move(userName);
     headUrl_ = std::move(headUrl);
 }
 
 void KNNUserHomeModel::load(bool more) {
+    sequence_.check();
     if (method().empty()) {
         return;
     }
@@ -171,12 +174,14 @@ void KNNUserHomeModel::load(bool more) {
 }
 
 void KNNUserHomeModel::didStartLoad() {
+    sequence_.check();
     if (isUserLoadMore_ && timelineSignedIn()) {
         KNModel::didStartLoad();
     }
 }
 
 void KNNUserHomeModel::loadMore(bool more, bool byUser) {
+    sequence_.check();
     if (method().empty()) {
         return;
     }
@@ -243,6 +248,7 @@ KNModel::Rows KNNUserHomeModel::itemsOfReply(int32_t pageId, const base::Value& 
 }
 
 void KNNUserHomeModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     // Items measure with skin fonts on the worker; the skin manager itself is made on the main thread.
     KCResManager::getInstance();
     const std::weak_ptr<KNModel> weak = weak_from_this();
@@ -262,6 +268,7 @@ void KNNUserHomeModel::didFinishLoad(const base::Value& reply) {
 }
 
 void KNNUserHomeModel::mergeParsed(const base::Value& reply, Rows items, base::Array entries) {
+    sequence_.check();
     if (!timelineSignedIn()) {
         return;
     }
@@ -321,6 +328,7 @@ void KNNUserHomeModel::mergeParsed(const base::Value& reply, Rows items, base::A
 }
 
 void KNNUserHomeModel::mergePreloaded() {
+    sequence_.check();
     if (!preLoadArray_.empty()) {
         checkAndRemoveResultArrayDataWithWillLoadCnt(static_cast<int32_t>(preLoadArray_.size()));
         for (size_t i = 0; i < preLoadArray_.size(); ++i) {
@@ -336,6 +344,7 @@ void KNNUserHomeModel::mergePreloaded() {
 }
 
 void KNNUserHomeModel::didFailLoadWithError(const KCError& error) {
+    sequence_.check();
     isLoadingData_ = false;
     setIsLoadding(false);
     if (isUserLoadMore_) {
@@ -345,6 +354,7 @@ void KNNUserHomeModel::didFailLoadWithError(const KCError& error) {
 }
 
 void KNNUserHomeModel::didCancelLoad() {
+    sequence_.check();
     isLoadingData_ = false;
     setIsLoadding(false);
     request()->cancelRequest();
@@ -355,12 +365,14 @@ void KNNUserHomeModel::didCancelLoad() {
 }
 
 void KNNUserHomeModel::rememberEntry(const Row& row, const base::Value& entry) {
+    sequence_.check();
     if (const auto* item = std::any_cast<KNNNewsFeedItemPtr>(&row); item && *item) {
         entryOfItem_[item->get()] = entry;
     }
 }
 
 void KNNUserHomeModel::rebuildEntries() {
+    sequence_.check();
     entries_.clear();
     std::map<const KNNNewsFeedItemBase*, base::Value> shown;
     for (const Row& row : resultAry()) {
@@ -377,6 +389,7 @@ void KNNUserHomeModel::rebuildEntries() {
 }
 
 void KNNUserHomeModel::tellIfSignedIn(const std::function<void(KNModelDelegate&)>& tell) {
+    sequence_.check();
     if (timelineSignedIn()) {
         tellDelegates(tell);
     }
@@ -400,6 +413,7 @@ KNNNewsFeedItemPtr KNNUserHomeModel::findVoiceRow(const std::function<bool(KNNNe
 }
 
 bool KNNUserHomeModel::countPlays(const std::function<bool(const KNNNewsFeedVoice&)>& matches, int32_t count) {
+    sequence_.check();
     bool counted = false;
     findVoiceRow([&](KNNNewsFeedVoice& voice) {
         if (matches(voice)) {
@@ -416,10 +430,12 @@ KNNNewsFeedItemPtr KNNUserHomeModel::getVoiceFeedItemByVoiceUrl(const std::strin
 }
 
 bool KNNUserHomeModel::incPlayCountByFeedVoiceUrl(const std::string& url, int32_t count) {
+    sequence_.check();
     return countPlays([&url](const KNNNewsFeedVoice& voice) { return !url.empty() && voice.voiceUrl() == url; }, count);
 }
 
 bool KNNUserHomeModel::incPlayCountByFeedID(int64_t, int64_t voiceId, int32_t count) {
+    sequence_.check();
     return countPlays([voiceId](const KNNNewsFeedVoice& voice) { return voice.voiceID() == voiceId; }, count);
 }
 

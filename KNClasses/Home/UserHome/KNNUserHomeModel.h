@@ -17,6 +17,7 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -112,4 +113,5 @@ private:
     std::string userName_;
     std::string headUrl_;
     base::Array entries_;
+    base::SequenceChecker sequence_;
 };

@@ -9,6 +9,7 @@ KNNVisitorDataSource::KNNVisitorDataSource() {
 }
 
 void KNNVisitorDataSource::loadWithUid(int64_t uid) {
+    sequence_.check();
     if (method().empty()) {
         return;
     }
@@ -17,12 +18,14 @@ void KNNVisitorDataSource::loadWithUid(int64_t uid) {
 }
 
 void KNNVisitorDataSource::load() {
+    sequence_.check();
     if (!method().empty()) {
         sendVisitorQuery();
     }
 }
 
 void KNNVisitorDataSource::sendVisitorQuery() {
+    sequence_.check();
     query().set("page_size", kVisitorPageSize);
     // Sized heads for the screens the server has them for; any other screen keeps what was asked before.
     const double scale = gfx::Screen::scale();
@@ -36,6 +39,7 @@ void KNNVisitorDataSource::sendVisitorQuery() {
 }
 
 void KNNVisitorDataSource::dealResult(const base::Value& reply) {
+    sequence_.check();
     const base::Value& list = reply["visitor_list"];
     if (!list.isArray()) {
         return;

@@ -7,6 +7,7 @@
 #include "KNClasses/Home/UserHome/KNGridDataSource.h"
 
 #include "platform/base/Date.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,4 +39,5 @@ public:
 
 private:
     void sendVisitorQuery();
+    base::SequenceChecker sequence_;
 };

@@ -63,6 +63,7 @@ std::shared_ptr<KNNVisitorReview> KNNVisitorReview::create(const gfx::Rect& fram
 }
 
 ui::ViewPtr KNNVisitorReview::instanceGridCellWithFrame(const gfx::Rect& frame, const std::any& data) {
+    sequence_.check();
     const auto* visitor = std::any_cast<KNNVisitorItemPtr>(&data);
     if (!visitor || !*visitor) {
         return nullptr;
@@ -74,6 +75,7 @@ ui::ViewPtr KNNVisitorReview::instanceGridCellWithFrame(const gfx::Rect& frame, 
 }
 
 void KNNVisitorReview::gridViewItemSelected(int32_t index, const std::any& data) {
+    sequence_.check();
     const auto* visitor = std::any_cast<KNNVisitorItemPtr>(&data);
     if (const auto delegate = delegate_.lock(); delegate && visitor) {
         delegate->visitorReviewItemSelected(index, *visitor);
@@ -81,6 +83,7 @@ void KNNVisitorReview::gridViewItemSelected(int32_t index, const std::any& data)
 }
 
 void KNNVisitorReview::moreButtonClick() {
+    sequence_.check();
     if (const auto app = KSAppDelegate::shared()) {
         app->presentModelViewController(KNBaseViewController::make<KNNUserHomeVistorMoreViewController>(), 1);
     }

@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <string_view>
@@ -61,4 +62,5 @@ public:
 private:
     ui::ButtonPtr more_;
     std::weak_ptr<KNNVisitorReviewDelegate> delegate_;
+    base::SequenceChecker sequence_;
 };

@@ -27,10 +27,12 @@ KNPublicPageOnLineSearchModel::KNPublicPageOnLineSearchModel() {
 }
 
 void KNPublicPageOnLineSearchModel::didStartLoad() {
+    sequence_.check();
     tellDelegates([this](KNModelDelegate& delegate) { delegate.modelDidStartLoad(*this); });
 }
 
 void KNPublicPageOnLineSearchModel::didFinishLoad(const base::Value& reply) {
+    sequence_.check();
     setResult(reply);
     const base::Value& count = reply["count"];
     int64_t total = count.asInt64().value_or(0);
@@ -48,10 +50,12 @@ void KNPublicPageOnLineSearchModel::didFinishLoad(const base::Value& reply) {
 }
 
 void KNPublicPageOnLineSearchModel::didFailLoadWithError(const KCError& error) {
+    sequence_.check();
     tellDelegates([this, &error](KNModelDelegate& delegate) { delegate.modelDidFailLoadWithError(*this, error); });
 }
 
 void KNPublicPageOnLineSearchModel::didCancelLoad() {
+    sequence_.check();
     if (request()) {
         request()->cancelRequest();
     }

@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "KNClasses/Floors/Lists/KNModel.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 #include <optional>
@@ -29,4 +30,5 @@ public:
 
 private:
     std::string keyWord_;
+    base::SequenceChecker sequence_;
 };

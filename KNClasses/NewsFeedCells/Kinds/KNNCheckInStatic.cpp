@@ -11,6 +11,7 @@ KNNCheckInStatic& KNNCheckInStatic::sharedInstance() {
 }
 
 void KNNCheckInStatic::checkInCharging(std::string_view address) {
+    sequence_.check();
     if (!address.starts_with("http://") && !address.starts_with("https://")) {
         base::log(base::LogLevel::Warning, "check-in charging failed!");
         return;
@@ -24,6 +25,7 @@ std::optional<std::string> KNNCheckInStatic::trackingAddress(const base::Value& 
 }
 
 void KNNCheckInStatic::reportClick(const base::Value& para, std::string_view linkKey, int32_t actionType, int32_t nc) {
+    sequence_.check();
     const auto link = para.find(linkKey).asString();
     if (!link || link->empty()) {
         return;

@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <optional>
 #include <string>
@@ -26,4 +27,5 @@ public:
 
 private:
     KNNCheckInStatic() = default;
+    base::SequenceChecker sequence_;
 };

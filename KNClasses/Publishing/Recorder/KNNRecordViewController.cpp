@@ -616,7 +616,7 @@ void KNNRecordViewController::playAudioFailedWithInfo(AudioManager&, const base:
     previewStopAction();
 }
 
-void KNNRecordViewController::recordAudioFailedWithError(AudioManager&, const AudioError&) {
+void KNNRecordViewController::recordAudioFailedWithError(AudioManager&, const base::Status&) {
     recorderFailed_ = true;
     recordFinish();
 }

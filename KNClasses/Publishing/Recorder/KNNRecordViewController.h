@@ -95,7 +95,7 @@ public:
     void playAudioPauseWithInfo(AudioManager& manager, const base::Value& info) override;
     void playAudioFinishedWithInfo(AudioManager& manager, const base::Value& info) override;
     void playAudioFailedWithInfo(AudioManager& manager, const base::Value& info) override;
-    void recordAudioFailedWithError(AudioManager& manager, const AudioError& error) override;
+    void recordAudioFailedWithError(AudioManager& manager, const base::Status& error) override;
     void audioManagerBeginInterruption(AudioManager& manager) override;
 
     int state() const { return state_; }

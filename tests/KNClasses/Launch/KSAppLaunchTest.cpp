@@ -113,7 +113,7 @@ TEST_F(KSAppLaunchTest, AProfileThatCannotBeReadStopsTheStart) {
     options.deviceProfile = dir.path() / "missing.json";
     const auto prepared = KSAppLaunch::prepare(options);
     ASSERT_FALSE(prepared);
-    EXPECT_NE(prepared.error().find("missing.json"), std::string::npos);
+    EXPECT_NE(prepared.error().message().find("missing.json"), std::string::npos);
 }
 
 } // namespace

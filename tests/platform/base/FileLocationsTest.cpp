@@ -173,7 +173,7 @@ TEST(AtomicFile, FailedWritesReportAndLeaveNothingBehind) {
 
     auto missingFolder = AtomicFile::write(dir / "nowhere/file", "x");
     ASSERT_FALSE(missingFolder);
-    EXPECT_NE(missingFolder.error().find("nowhere"), std::string::npos) << missingFolder.error();
+    EXPECT_NE(missingFolder.error().message().find("nowhere"), std::string::npos) << missingFolder.error();
 
     // The rename fails after the data went to the temporary file: that file must go too.
     EXPECT_FALSE(AtomicFile::write(dir / "folder", "x"));

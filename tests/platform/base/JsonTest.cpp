@@ -126,7 +126,7 @@ TEST(Json, InvalidInputsGiveAnError) {
     for (const std::string& text : cases) {
         auto result = Json::read(text);
         EXPECT_FALSE(result.has_value()) << "accepted: " << text.substr(0, 40);
-        EXPECT_FALSE(result.error().empty());
+        EXPECT_FALSE(result.error().message().empty());
     }
     // An empty view without storage, as an empty reply body gives.
     EXPECT_FALSE(Json::read(std::string_view()).has_value());

@@ -29,6 +29,7 @@ std::shared_ptr<KSGifDecoder> KSGifDecoder::initWithGifFile(std::string path) {
 }
 
 void KSGifDecoder::decode() {
+    sequence_.check();
     auto callbacks =
         std::make_shared<const Callbacks>(Callbacks{startBlock_, newFrameBlock_, completedBlock_, errorBlock_});
     base::DispatchQueue::global().async([self = shared_from_this(), callbacks] { run(self->gifFilePath_, callbacks); });

@@ -9,6 +9,7 @@
 // The callbacks are taken when decode() is called; the decoder stays alive until it has reported.
 
 #include "KNClasses/Floors/Components/Gif/KSGifImage.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -44,4 +45,5 @@ private:
     NewFrameBlock newFrameBlock_;
     CompletedBlock completedBlock_;
     ErrorBlock errorBlock_;
+    base::SequenceChecker sequence_;
 };

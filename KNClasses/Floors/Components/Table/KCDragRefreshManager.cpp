@@ -21,6 +21,7 @@ KCDragRefreshManager& KCDragRefreshManager::getInstance() {
 }
 
 void KCDragRefreshManager::parseContent() {
+    sequence_.check();
     if (!contentsArray_.empty()) {
         return;
     }
@@ -38,6 +39,7 @@ void KCDragRefreshManager::parseContent() {
 }
 
 std::optional<std::string> KCDragRefreshManager::getSuitableTip() {
+    sequence_.check();
     parseContent();
     const auto now = static_cast<int64_t>(base::Date::now().timeIntervalSince1970());
     for (const auto& item : contentsArray_) {

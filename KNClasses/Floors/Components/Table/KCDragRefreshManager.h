@@ -8,6 +8,7 @@
 #include "KNClasses/Floors/Components/Table/KCDragRefreshItem.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <optional>
 #include <string>
@@ -34,4 +35,5 @@ private:
     KCDragRefreshManager() = default;
 
     std::vector<KCDragRefreshItemPtr> contentsArray_;
+    base::SequenceChecker sequence_;
 };

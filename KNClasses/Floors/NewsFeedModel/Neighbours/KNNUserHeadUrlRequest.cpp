@@ -54,14 +54,17 @@ void answer(int64_t userId, const std::string& url) {
 } // namespace
 
 void KNNUserHeadUrlRequest::getHeadUrlByUserId(int64_t userId) {
+    sequence_.check();
     sendHeadUrlQuery(userId, std::nullopt);
 }
 
 void KNNUserHeadUrlRequest::getHeadUrlByUserId(int64_t userId, int32_t headUrlSwitch) {
+    sequence_.check();
     sendHeadUrlQuery(userId, headUrlSwitch);
 }
 
 void KNNUserHeadUrlRequest::sendHeadUrlQuery(int64_t userId, std::optional<int32_t> headUrlSwitch) {
+    sequence_.check();
     base::Dictionary params;
     params.set("session_key", KCMainUser::getInstance()->sessionKey());
     params.set("uid", userId);

@@ -2,6 +2,7 @@
 // Asks "user/getInfo" for one member's head URL (type 2048) without showing its errors.
 
 #include "KCCommon/KCBaseRequest.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,4 +27,5 @@ public:
 
 private:
     void sendHeadUrlQuery(int64_t userId, std::optional<int32_t> headUrlSwitch);
+    base::SequenceChecker sequence_;
 };

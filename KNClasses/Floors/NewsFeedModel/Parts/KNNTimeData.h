@@ -8,6 +8,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <string>
@@ -42,4 +43,5 @@ private:
     std::string time_;
     gfx::Rect timeFrame_;
     int64_t timeNum_ = 0;
+    base::SequenceChecker sequence_;
 };

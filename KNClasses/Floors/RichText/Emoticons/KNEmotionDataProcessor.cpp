@@ -13,12 +13,14 @@ std::string_view textOf(const base::Value& entry, std::string_view key) {
 } // namespace
 
 int64_t KNEmotionDataProcessor::loadLocalEmotionList() {
+    sequence_.check();
     const base::Value stored = KCDataPersistenceAssistant::getDefauleEmotionList();
     localEmotionList_ = stored.asArray().toArray();
     return static_cast<int64_t>(localEmotionList_.size());
 }
 
 int KNEmotionDataProcessor::checkAndAddEmotion(std::string_view code) {
+    sequence_.check();
     for (const auto& entry : downloadEmotionList_) {
         if (!entry.isDictionary() || textOf(entry, "emotion") != code) {
             continue;

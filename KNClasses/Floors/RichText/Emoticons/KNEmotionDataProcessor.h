@@ -8,6 +8,7 @@
 // also calls from its worker before any download runs.
 
 #include "platform/base/Value.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <string_view>
@@ -32,4 +33,5 @@ public:
 private:
     base::Array localEmotionList_;
     base::Array downloadEmotionList_;
+    base::SequenceChecker sequence_;
 };

@@ -9,6 +9,7 @@ KNSkinRegistration::~KNSkinRegistration() {
 }
 
 void KNSkinRegistration::registerObject(const std::weak_ptr<KCResChangeSkinProtocol>& object) {
+    sequence_.check();
     const auto alive = object.lock();
     if (!alive || (identity_ == alive.get() && !manager_.expired())) {
         return;

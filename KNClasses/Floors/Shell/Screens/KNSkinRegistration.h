@@ -5,6 +5,7 @@
 // Main thread only.
 
 #include "core/Skin/KCResChangeSkinProtocol.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <memory>
 
@@ -24,4 +25,5 @@ public:
 private:
     std::weak_ptr<KCResManager> manager_;
     const KCResChangeSkinProtocol* identity_ = nullptr;
+    base::SequenceChecker sequence_;
 };

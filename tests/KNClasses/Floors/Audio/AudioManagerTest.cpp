@@ -28,8 +28,8 @@ struct Notices : AudioManagerDelegate {
     void playAudioFinishedWithInfo(AudioManager&, const base::Value& info) override { add("finished", info); }
     void playAudioPauseWithInfo(AudioManager&, const base::Value& info) override { add("pause", info); }
     void replayAudioWithInfo(AudioManager&, const base::Value& info) override { add("replay", info); }
-    void recordAudioFailedWithError(AudioManager&, const AudioError& error) override {
-        log.push_back("record failed " + std::to_string(error.code) + " " + error.description());
+    void recordAudioFailedWithError(AudioManager&, const base::Status& error) override {
+        log.push_back("record failed " + std::to_string(error.code()) + " " + AudioError::description(error));
     }
     void audioManagerBeginInterruption(AudioManager&) override { log.push_back("interruption begin"); }
     void audioManagerEndInterruption(AudioManager&) override { log.push_back("interruption end"); }
@@ -88,7 +88,7 @@ TEST_F(AudioManagerTest, NoticesCarryWhatTheItemHas) {
     const base::Value tagged = AudioManager::infoFor({"p", base::Value("t"), 1, 1});
     EXPECT_EQ(tagged.size(), 2u);
     // A stream's codes come without a text of their own.
-    const AudioError streamFailure = AudioError::streamer(7);
+    const base::Status streamFailure = AudioError::streamer(7);
     EXPECT_EQ(AudioManager::infoFor({"u", base::Value(), 1, 0}, &streamFailure)["error"]["message"].asString(),
               "The operation couldn’t be completed. (AudioStreamer error 7.)");
 }

@@ -26,9 +26,9 @@ namespace {
 
 struct PlayerEvents : AudioPlayerDelegate {
     int finished = 0;
-    std::vector<AudioError> errors;
+    std::vector<base::Status> errors;
     void audioPlayerDidFinishPlaying(AudioPlayer&) override { ++finished; }
-    void audioPlayerDidOccurError(AudioPlayer&, const AudioError& error) override { errors.push_back(error); }
+    void audioPlayerDidOccurError(AudioPlayer&, const base::Status& error) override { errors.push_back(error); }
 };
 
 class AudioPlayerTest : public audiotest::AudioFixture {
@@ -63,7 +63,7 @@ TEST_F(AudioPlayerTest, ExtensionsPickThePlayer) {
         ASSERT_TRUE(player->prepareWithContentsOfURL(write(c.name, c.bytes))) << c.name;
         const auto played = player->playWithError();
         EXPECT_EQ(played.has_value(), c.plays) << c.name;
-        EXPECT_EQ(played ? 0 : played.error().code, c.code) << c.name;
+        EXPECT_EQ(played ? 0 : played.error().code(), c.code) << c.name;
         player->stop();
     }
     EXPECT_FALSE(player->prepareWithContentsOfURL(dir / "missing.spx"));
@@ -163,7 +163,7 @@ TEST_F(AudioPlayerTest, PauseHoldsThePositionAndAFailedResumeSaysSo) {
     media::OutputSink::failNextStarts(1);
     const auto resumed = player->playWithError();
     ASSERT_FALSE(resumed);
-    EXPECT_EQ(resumed.error().domain, "AudioPlayer");
+    EXPECT_EQ(resumed.error().domain(), "AudioPlayer");
     EXPECT_TRUE(player->paused());
 
     EXPECT_TRUE(player->playWithError());
@@ -188,7 +188,7 @@ TEST_F(AudioPlayerTest, DamagedSpeexFilesEndOrFail) {
     ASSERT_TRUE(player->playWithError());
     advanceBy(1);
     ASSERT_EQ(events->errors.size(), 1u);
-    EXPECT_EQ(events->errors[0].code, 2);
+    EXPECT_EQ(events->errors[0].code(), 2);
     EXPECT_FALSE(player->playing());
 }
 
@@ -213,17 +213,17 @@ TEST_F(AudioRecorderTest, EncoderAndBuffersFollowTheExtension) {
             EXPECT_EQ(static_cast<AudioQueueRecorder&>(*recorder).bufferByteSize(), c.bufferBytes) << c.name;
             recorder->stop();
         } else {
-            EXPECT_EQ(started.error().domain, "AudioRecorder");
-            EXPECT_EQ(started.error().code, c.code) << c.name;
+            EXPECT_EQ(started.error().domain(), "AudioRecorder");
+            EXPECT_EQ(started.error().code(), c.code) << c.name;
             EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
         }
     }
     const auto noFile = recorder->recordWithURL(std::nullopt, *AudioManager::defaultAudioSettingByType(1));
     ASSERT_FALSE(noFile);
-    EXPECT_EQ(noFile.error().code, 1);
+    EXPECT_EQ(noFile.error().code(), 1);
     const auto noSettings = recorder->recordWithURL(dir / "r.spx", base::Value());
     ASSERT_FALSE(noSettings);
-    EXPECT_EQ(noSettings.error().code, 2);
+    EXPECT_EQ(noSettings.error().code(), 2);
 }
 
 TEST_F(AudioRecorderTest, RecordsTheMicrophoneAndFlushesMp3OnStop) {
@@ -275,16 +275,16 @@ TEST_F(AudioRecorderTest, TheInputUnitRecorderWritesEachSecondAsItFills) {
     const auto odd = unit.recordWithURL(
         dir / "odd.spx", base::Value(base::Dictionary{{"rate", base::Value(44100)}, {"channels", base::Value(1)}}));
     ASSERT_FALSE(odd);
-    EXPECT_EQ(odd.error().message, "Couldn't open AudioUnit component (ID=-50)");
+    EXPECT_EQ(odd.error().message(), "Couldn't open AudioUnit component (ID=-50)");
     EXPECT_FALSE(std::filesystem::exists(dir / "odd.spx"));
     media::OutputSink::failNextStarts(1);
     const auto stuck = unit.recordWithURL(dir / "stuck.spx", *AudioManager::defaultAudioSettingByType(1));
     ASSERT_FALSE(stuck);
-    EXPECT_EQ(stuck.error().code, -66681);
+    EXPECT_EQ(stuck.error().code(), -66681);
     EXPECT_FALSE(unit.isRecording());
     const auto noFolder = unit.recordWithURL(dir / "none" / "x.spx", *AudioManager::defaultAudioSettingByType(1));
     ASSERT_FALSE(noFolder);
-    EXPECT_FALSE(noFolder.error().message.empty());
+    EXPECT_FALSE(noFolder.error().message().empty());
 }
 
 } // namespace

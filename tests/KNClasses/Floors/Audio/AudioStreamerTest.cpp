@@ -24,9 +24,9 @@ struct StreamEvents : AudioStreamPlayerDelegate {
     void audioStreamPlayerBuffingData(AudioStreamer&) override { note("buffering"); }
     void audioStreamPlayerReallyPlaying(AudioStreamer&) override { note("playing"); }
     void audioStreamPlayerDidFinishPlaying(AudioStreamer&) override { note("finished"); }
-    void audioStreamPlayerDidOccurError(AudioStreamer&, const AudioError& error) override {
-        EXPECT_EQ(error.domain, "AudioStreamer");
-        errors.push_back(error.code);
+    void audioStreamPlayerDidOccurError(AudioStreamer&, const base::Status& error) override {
+        EXPECT_EQ(error.domain(), "AudioStreamer");
+        errors.push_back(error.code());
         note("error");
     }
     void note(const std::string& what) {
