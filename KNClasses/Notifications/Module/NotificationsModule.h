@@ -1,6 +1,8 @@
 #pragma once
-// What the program assembly installs for notices: the notice fetch behind the shell and the chat connection.
-// It extends the notifications the accounts and the chat installed, so it comes after them.
+// What the program assembly installs for notices: the message centre under its screen name, the start-up
+// chain's notice fetch and the notice types through the shell's notifications interface, and a fresh fetch
+// whenever the chat connection announces a notice. Each extends the interface installed before it (the push
+// registration of the accounts, the chat strip), so it comes after them.
 //
 // Main thread, before the application launches; again after a test reset what it installed.
 

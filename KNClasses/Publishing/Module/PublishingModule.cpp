@@ -1,16 +1,31 @@
 #include "KNClasses/Publishing/Module/PublishingModule.h"
 
-#include "KNClasses/Floors/Publisher/KNPublishingWiring.h"
+#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 #include "KNClasses/Publishing/KNSendQueueViewController.h"
-#include "KNClasses/Publishing/Recorder/KNVoiceRecorderWiring.h"
+#include "KNClasses/Publishing/Recorder/KNNRecordViewController.h"
 
 #include "KCCommon/KCPublishLocationCache.h"
 
+namespace {
+
+void installPublisher() {
+    KNPublisherViewController::registerClass();
+    // Posts with a place reach the location cache even before a publisher first asks it for a place.
+    KCPublishLocationCache::install(KCLBSCacheManager::sharedInstance());
+}
+
+void registerVoiceRecorder() {
+    KNControllerFactory::registerClass(KNControllerClass::of<KNNRecordViewController>("KNNRecordViewController"));
+}
+
+} // namespace
+
 void PublishingModule::install() {
-    KNPublishingWiring::install();
-    KNVoiceRecorderWiring::install();
+    installPublisher();
+    registerVoiceRecorder();
     // The settings' send-queue row opens it by its class.
     KNControllerFactory::registerClass(KNControllerClass::of<KNSendQueueViewController>("KNSendQueueViewController"));
 }

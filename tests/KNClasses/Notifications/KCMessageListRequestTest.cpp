@@ -1,9 +1,9 @@
 // The notice fetch against the stand-in, and the filing of replies into the member's stores.
 
 #include "KNClasses/Notifications/KCMessageListRequest.h"
-#include "KNClasses/Notifications/KNNotificationsWiring.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Notifications/Module/NotificationsModule.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
@@ -195,7 +195,7 @@ TEST_F(NoticeFetchTest, OverlappingFetchesLoseNothing) {
 }
 
 TEST_F(NoticeFetchTest, ANoticeOverTheChatConnectionFetchesAgainAndTheChainStepEnds) {
-    KNNotificationsWiring::install();
+    NotificationsModule::install();
     KSChatNotices::get()->refreshNoticeList();
     ASSERT_TRUE(runUntil([&] { return countOf("news/newsList") == 1; }));
     bool done = false;

@@ -7,7 +7,7 @@
 #include "KNClasses/Notifications/KNDeviceTokenModel.h"
 #include "KNClasses/Notifications/KNFriendLocalNotificationManager.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
-#include "KNClasses/Notifications/KNNotificationsWiring.h"
+#include "KNClasses/Notifications/Module/NotificationsModule.h"
 
 #include "KNClasses/Floors/Main/KNNavURLUtil.h"
 
@@ -215,7 +215,7 @@ protected:
         KCDataPersistenceAssistant::resetForTesting();
         device::LocalNotificationCenter::reset();
         KCMainUser::getInstance()->setUserId(int64_t{200000001});
-        KNNotificationsWiring::install();
+        NotificationsModule::install();
         KNSettingManager::setSpecialBirthdayRemindValue(true);
     }
     ~BirthdayNotificationsTest() override {

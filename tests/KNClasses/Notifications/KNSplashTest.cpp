@@ -8,8 +8,8 @@
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Notifications/KNNotificationManager.h"
-#include "KNClasses/Notifications/KNNotificationsWiring.h"
 #include "KNClasses/Notifications/KNSplashViewController.h"
+#include "KNClasses/Notifications/Module/NotificationsModule.h"
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -73,7 +73,7 @@ protected:
         net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
         ASSERT_TRUE(app().launch(KSAppDelegate::create()));
         KSAppDelegate::shared()->window()->makeKeyAndVisible();
-        KNNotificationsWiring::install();
+        NotificationsModule::install();
         TesselSettings::shareInstance().setDefaultHost(std::string("m.kelvor.com"));
         const auto session = server.signIn(kSplashMember);
         auto user = KCMainUser::getInstance();
