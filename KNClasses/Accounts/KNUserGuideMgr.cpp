@@ -140,12 +140,14 @@ void KNUserGuideMgr::write() {
 }
 
 void KNUserGuideMgr::persistWithStateOnly(int32_t state) {
+    sequence_.check();
     base::assertMainThread();
     state_ = state;
     write();
 }
 
 void KNUserGuideMgr::persistWithState(int32_t state, const HeldLists& ids, bool isAdd) {
+    sequence_.check();
     base::assertMainThread();
     if (ids.empty()) {
         return;
@@ -159,11 +161,13 @@ void KNUserGuideMgr::persistWithState(int32_t state, const HeldLists& ids, bool 
 }
 
 bool KNUserGuideMgr::needDealFocusFriend() const {
+    sequence_.check();
     return !held_.focusFriends.empty() && date_ != -1 &&
            static_cast<int64_t>(base::Clock::currentNow()) - date_ < kFocusWindow;
 }
 
 void KNUserGuideMgr::focusFriendWithUid(int64_t uid) {
+    sequence_.check();
     base::assertMainThread();
     std::vector<int64_t>& focus = held_.focusFriends;
     const auto found = std::find(focus.begin(), focus.end(), uid);
@@ -178,6 +182,7 @@ void KNUserGuideMgr::focusFriendWithUid(int64_t uid) {
 }
 
 void KNUserGuideMgr::setWhoUploadMeResult(const base::Value& result) {
+    sequence_.check();
     if (result["count"].asInt64().value_or(0) > 0) {
         whoUploadMeResult_ = result;
     } else {
@@ -204,12 +209,14 @@ void KNUserGuideMgr::sendAnswers(const std::vector<int64_t>& ids, std::string_vi
 }
 
 void KNUserGuideMgr::dealHoldRequests() {
+    sequence_.check();
     base::assertMainThread();
     sendAnswers(held_.acceptRequests, "friends/accept", "friends.accept");
     sendAnswers(held_.denyRequests, "friends/deny", "friends.deny");
 }
 
 void KNUserGuideMgr::addHoldFriends() {
+    sequence_.check();
     base::assertMainThread();
     if (friendsAdded_ || (held_.recommendFriends.empty() && held_.quasiFriends.empty())) {
         return;
@@ -237,6 +244,7 @@ void KNUserGuideMgr::addHoldFriends() {
 }
 
 void KNUserGuideMgr::focusHoldPages() {
+    sequence_.check();
     base::assertMainThread();
     if (pagesFocused_ || held_.focusPages.empty()) {
         return;
@@ -247,6 +255,7 @@ void KNUserGuideMgr::focusHoldPages() {
 }
 
 void KNUserGuideMgr::sendFirstBatch(FirstBatchResponder respond) {
+    sequence_.check();
     base::assertMainThread();
     const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
     auto batch = std::make_shared<KCBatchRequest>();

@@ -8,6 +8,7 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -104,4 +105,5 @@ private:
     std::optional<base::Value> whoUploadMeResult_;
     bool friendsAdded_ = false;
     bool pagesFocused_ = false;
+    base::SequenceChecker sequence_;
 };

@@ -21,6 +21,7 @@ RemoteIORecorder::~RemoteIORecorder() {
 }
 
 AudioResult<> RemoteIORecorder::onStartRecordWithSettings(const base::Value& settings) {
+    sequence_.check();
     const auto rate = static_cast<int>(AudioRecorderSettings::rate(settings));
     if (auto configured = configure(rate); !configured) {
         cleanUp();
@@ -35,6 +36,7 @@ AudioResult<> RemoteIORecorder::onStartRecordWithSettings(const base::Value& set
 }
 
 AudioResult<> RemoteIORecorder::configure(int rate) {
+    sequence_.check();
     const auto fail = [](int64_t status, const std::string& message) -> AudioResult<> {
         return base::unexpected(AudioError::recorder(status, message));
     };
@@ -64,6 +66,7 @@ AudioResult<> RemoteIORecorder::configure(int rate) {
 }
 
 void RemoteIORecorder::render(int buffer, std::span<const int16_t> samples) {
+    sequence_.check();
     // The unit hands back an empty buffer when it stops; this recorder has nothing to flush then.
     if (samples.empty()) {
         return;
@@ -81,6 +84,7 @@ void RemoteIORecorder::render(int buffer, std::span<const int16_t> samples) {
 }
 
 void RemoteIORecorder::onStopRecord() {
+    sequence_.check();
     if (audioUnit_) {
         audioUnit_->stop();
     }
@@ -88,6 +92,7 @@ void RemoteIORecorder::onStopRecord() {
 }
 
 void RemoteIORecorder::cleanUp() {
+    sequence_.check();
     if (audioUnit_) {
         audioUnit_->dispose();
         audioUnit_.reset();

@@ -8,6 +8,8 @@
 
 #include "KNClasses/Floors/Audio/AudioRecorder.h"
 
+#include "platform/base/SequenceChecker.h"
+
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -45,4 +47,5 @@ private:
     std::size_t bufferByteSize_ = 0;
     // The unit calls back through this, so a recorder that has gone is never reached.
     std::shared_ptr<RemoteIORecorder*> self_;
+    base::SequenceChecker sequence_;
 };
