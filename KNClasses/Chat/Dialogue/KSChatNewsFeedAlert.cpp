@@ -340,7 +340,8 @@ void KSChatNewsFeedAlert::send(const Job& job) {
     if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->updateSessionWithChatMessage(element, false);
     }
-    KSChatController::sharedInstance()->forwardNewsFeedElement(shared);
+    // The chat controller lives on the main thread; this runs on the share's worker.
+    base::mainQueue().async([shared] { KSChatController::sharedInstance()->forwardNewsFeedElement(shared); });
     const uint64_t sharedId = shared->objectId();
     base::mainQueue().async([weak = job.delegate, sharedId] {
         if (const auto delegate = weak.lock()) {
