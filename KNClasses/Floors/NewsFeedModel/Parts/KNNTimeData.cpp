@@ -5,18 +5,15 @@
 #include "platform/gfx/TextMeasure.h"
 
 void KNNTimeData::setTime(int64_t milliseconds) {
-    sequence_.check();
     timeNum_ = milliseconds;
     relayout();
 }
 
 void KNNTimeData::parserTime(const base::Value& dictionary) {
-    sequence_.check();
     setTime(dictionary["time"].asInt64().value_or(0));
 }
 
 void KNNTimeData::relayout() {
-    sequence_.check();
     // Whole seconds: the sub-second part is dropped before the date is made.
     const base::Date date(static_cast<double>(timeNum_ / 1000));
     time_ = NSDateExt::stringForTimeRelativeForFeed(date).value_or("");

@@ -8,7 +8,6 @@
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
-#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <string>
@@ -43,5 +42,4 @@ private:
     std::string time_;
     gfx::Rect timeFrame_;
     int64_t timeNum_ = 0;
-    base::SequenceChecker sequence_;
 };

@@ -40,7 +40,6 @@ KNNTitleControl::KNNTitleControl(const gfx::Rect& frame, const std::shared_ptr<u
 }
 
 void KNNTitleControl::setName(const std::optional<std::string>& name, const std::optional<std::string>& desStr) {
-    sequence_.check();
     if (!name) {
         return;
     }
@@ -48,7 +47,6 @@ void KNNTitleControl::setName(const std::optional<std::string>& name, const std:
 }
 
 void KNNTitleControl::setName(const std::string& name, double nameWidth, const std::optional<std::string>& desStr) {
-    sequence_.check();
     if (titleMaxWidth_ >= 1 && nameWidth > titleMaxWidth_) {
         nameWidth = titleMaxWidth_;
     }
@@ -68,7 +66,6 @@ void KNNTitleControl::setName(const std::string& name, double nameWidth, const s
 }
 
 void KNNTitleControl::setAction(const std::optional<std::string>& desStr) {
-    sequence_.check();
     if (!desStr || desStr->empty()) {
         return;
     }
@@ -101,7 +98,6 @@ void KNNTitleControl::setAction(const std::optional<std::string>& desStr) {
 }
 
 void KNNTitleControl::setDesLabelProperty() {
-    sequence_.check();
     const auto skin = KCResManager::getInstance();
     if (const auto font = skin->fontForKey(kActionKey)) {
         desLabel_->setFont(*font);
@@ -113,20 +109,17 @@ void KNNTitleControl::setDesLabelProperty() {
 }
 
 void KNNTitleControl::setFrame(const gfx::Rect& frame) {
-    sequence_.check();
     frame_ = frame;
     const gfx::Rect button = nameBtn_->frame();
     nameBtn_->setFrame({frame.origin, button.size});
 }
 
 void KNNTitleControl::disableNameBtnHighLighted() {
-    sequence_.check();
     nameBtn_->setBackgroundImage(nullptr, ui::ControlStateHighlighted);
     nameBtn_->setAdjustsImageWhenHighlighted(false);
 }
 
 void KNNTitleControl::nameButtonAction() {
-    sequence_.check();
     if (const auto delegate = delegate_.lock()) {
         delegate->nameButtonAction(userId_);
     }

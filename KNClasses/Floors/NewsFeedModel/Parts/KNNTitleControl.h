@@ -10,7 +10,6 @@
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -67,5 +66,4 @@ private:
     std::weak_ptr<KNNTitleControlDelegate> delegate_;
     int64_t userId_ = 0;
     int32_t titleMaxWidth_ = -1;
-    base::SequenceChecker sequence_;
 };
