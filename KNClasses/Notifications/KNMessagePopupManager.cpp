@@ -13,8 +13,8 @@
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Floors/Shell/Screens/KNSourceScreen.h"
+#include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 
@@ -275,15 +275,7 @@ void KNMessageNotifyView::jumpPageForMessageType(int32_t type, const base::Value
         return;
     }
     if (type == 651 || type == 657) {
-        const auto root = KNNavigation::appRootNavController();
-        const std::string url = fieldText(notice, "url_3g");
-        if (root && !url.empty()) {
-            if (root->presentedViewController()) {
-                root->dismissModalViewControllerAnimated(false);
-            }
-            root->presentModalViewController(
-                KNNavigationController::create(KNWebViewController::create(url, std::nullopt)), true);
-        }
+        KNTesWebViewController::presentOverProgram(fieldText(notice, "url_3g"));
         return;
     }
     if (content) {

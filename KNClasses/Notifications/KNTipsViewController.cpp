@@ -4,13 +4,11 @@
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
 #include "KNClasses/Notifications/KNNoticeText.h"
 
-#include "KNClasses/Floors/Components/Browser/KNWebViewController.h"
-#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -149,15 +147,7 @@ void KNTipsViewController::didSelectRowAtIndexPath(ui::TableView& tableView, con
     record.set("processed", base::Value(true));
     const int64_t type = KCNoticeRecord::integer(record["type"]);
     if (type == 651 || type == 657) {
-        const auto root = KNNavigation::appRootNavController();
-        const std::string url = valueText(record["url_3g"]);
-        if (root && !url.empty()) {
-            if (root->presentedViewController()) {
-                root->dismissModalViewControllerAnimated(false);
-            }
-            auto page = KNWebViewController::create(url, std::nullopt);
-            root->presentModalViewController(KNNavigationController::create(page), true);
-        }
+        KNTesWebViewController::presentOverProgram(valueText(record["url_3g"]));
     } else {
         NewsFeedRoutes::kCommentList.pushOver(*this, NewsFeedRoutes::CommentList::ofNotice(record));
     }

@@ -2,7 +2,11 @@
 
 #include "KNClasses/Floors/Components/Browser/KNBrowserToolBar.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSPannableNavigation.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+
+#include "core/Skin/KCResManager.h"
 
 #include "platform/net/Error.h"
 
@@ -61,6 +65,10 @@ void KNTesWebViewController::viewDidLoad() {
     const auto& bar = navBar();
     bar->setIsCatalog(false);
     bar->setBackButtonEnable(true);
+    // The arrow even as the first screen of its stack, where the stack gave it the menu's list icon.
+    const auto manager = KCResManager::getInstance();
+    bar->backButton()->setImage(manager->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
+    bar->backButton()->setImage(manager->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
     const std::weak_ptr<KNTesWebViewController> weak =
         std::dynamic_pointer_cast<KNTesWebViewController>(sharedFromThis());
     bar->backButton()->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
@@ -68,6 +76,16 @@ void KNTesWebViewController::viewDidLoad() {
             page->backButtonAction();
         }
     });
+}
+
+void KNTesWebViewController::viewWillAppear(bool animated) {
+    KNTesViewController::viewWillAppear(animated);
+    // Alone in its stack (presented over the program) there is nothing to swipe back to.
+    const auto navigation = navigationController();
+    if (auto* pannable = dynamic_cast<KSPannableNavigation*>(navigation.get());
+        pannable && !navigation->viewControllers().empty() && navigation->viewControllers().front().get() == this) {
+        pannable->setPanGestureType(kNoSwipeBack);
+    }
 }
 
 void KNTesWebViewController::kelvorViewDidUnload() {
@@ -85,6 +103,20 @@ void KNTesWebViewController::goForward() {
 
 void KNTesWebViewController::refreshWeb() {
     KNBrowserToolBar::reload(webView().get());
+}
+
+void KNTesWebViewController::presentOverProgram(std::string_view urlString) {
+    const auto delegate = KSAppDelegate::shared();
+    const auto root = delegate ? delegate->rootNavViewController() : nullptr;
+    if (!root || urlString.empty()) {
+        return;
+    }
+    if (root->presentedViewController()) {
+        root->dismissModalViewControllerAnimated(false);
+    }
+    root->presentModalViewController(
+        KNNavigationController::createWithCustomRoot(KNBaseViewController::make<KNTesWebViewController>(urlString)),
+        true);
 }
 
 void KNTesWebViewController::backButtonAction() {

@@ -18,6 +18,8 @@ public:
     static constexpr std::string_view kClassName = "KNTesWebViewController";
     static constexpr std::string_view kDefaultTitle = "浏览网页";
     static constexpr std::string_view kCannotOpenText = "无法打开该页面";
+    // The stack's pan mode while the page is its first screen: no swipe back.
+    static constexpr int32_t kNoSwipeBack = 1;
 
     KNTesWebViewController() { initNavParts(); }
     explicit KNTesWebViewController(std::string_view urlString) : KNTesViewController(urlString) { initNavParts(); }
@@ -26,11 +28,15 @@ public:
     }
 
     static void registerClass();
+    // The page over the whole program: in a navigation of its own, presented on the root navigation controller
+    // after whatever it presented is gone.
+    static void presentOverProgram(std::string_view urlString);
     // "url" of the dictionary.
     void initWithParams(const base::Value& params) override;
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void kelvorViewDidUnload() override;
 
     void goBack();

@@ -1,15 +1,16 @@
 // Every kind of notice a member gets opens what it names, tried from a fresh device as a person does: 王小明 opens
 // the message centre and each notice in turn. A reply, a comment or a mention opens its status, photo, blog or
 // shared blog with the comment the notice reports among its comments; a like opens the album or shared blog; the
-// notices' own pages open in the browser; a request opens the person who asked.
+// notices' own pages open in the in-app browser under their titles; a request opens the person who asked.
 
-#include "KNClasses/Floors/Components/Browser/KNWebViewController.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/NewsFeedShared/KNCommentListModel.h"
 #include "KNClasses/Floors/NewsFeedShared/KNNCommentItem.h"
 #include "KNClasses/Floors/RichText/KNNCustomRichText.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/Floors/TesselPage/KNTesWebViewController.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
@@ -17,12 +18,14 @@
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
+#include "core/Skin/KCResManager.h"
 #include "server/WebHost.h"
 
 #include "platform/base/Json.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
 
@@ -147,12 +150,28 @@ TEST_F(NoticeTargetsLaunchTest, EachKindOfNoticeOpensWhatItNames) {
         tips->didSelectRowAtIndexPath(*tips->tableView(), ui::IndexPath::forRow(*row, 0));
         if (type == 651 || type == 657) {
             const std::string path = "/tips/" + std::to_string(type);
-            ASSERT_TRUE(soon([&] { return server.webHost().requestCount(path) > 0; })) << path;
             const auto root = KNNavigation::appRootNavController();
-            const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController());
-            ASSERT_TRUE(shown);
-            const auto page = std::dynamic_pointer_cast<KNWebViewController>(shown->topViewController());
-            ASSERT_TRUE(page && page->navBar());
+            std::shared_ptr<KNTesWebViewController> page;
+            ASSERT_TRUE(within(5, [&] {
+                const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController());
+                page = shown ? std::dynamic_pointer_cast<KNTesWebViewController>(shown->topViewController()) : nullptr;
+                return page && page->navBar() && page->webView();
+            }));
+            // The page loads in the engine's own time; its title then heads the screen.
+            const std::string title = type == 651 ? "新学期活动" : "校园周报";
+            ASSERT_TRUE(soon([&] {
+                return server.webHost().requestCount(path) > 0 && !page->webView()->isLoading() &&
+                       page->navBar()->title() == title;
+            })) << path
+                << " shows " << page->navBar()->title();
+            // Over the program, the page's first button goes back: the arrow, not the menu's icon.
+            EXPECT_FALSE(page->navBar()->isCatalog());
+            const auto arrow = KCResManager::getInstance()->imageForKey("navigationbar_btn_back");
+            ASSERT_TRUE(arrow && page->navBar()->backButton()->currentImage());
+            EXPECT_EQ(page->navBar()->backButton()->currentImage()->bitmap(), arrow->bitmap());
+            const auto stack = std::dynamic_pointer_cast<KNNavigationController>(page->navigationController());
+            ASSERT_TRUE(stack);
+            EXPECT_EQ(stack->panGestureType(), KNTesWebViewController::kNoSwipeBack);
             advanceBy(1);
             look("notice_target_" + std::to_string(type));
             // The page's back closes it.
