@@ -93,8 +93,13 @@ constexpr const char* kPageScript = R"JS((function () {
 
 // --- The input method: text the client's keyboard or the desktop's input method has composed, committed whole.
 
+class GtkPage;
+// WebKit tells the page's input method when a field takes text from it; text committed before that is dropped.
+void inputMethodReady(GtkPage* page, bool ready);
+
 struct KelvorInputMethod {
     WebKitInputMethodContext parent;
+    GtkPage* page;
 };
 struct KelvorInputMethodClass {
     WebKitInputMethodContextClass parent;
@@ -105,6 +110,12 @@ gboolean inputMethodFilter(WebKitInputMethodContext*, GdkEventKey*) {
     return FALSE;
 }
 void inputMethodNothing(WebKitInputMethodContext*) {}
+void inputMethodFocusIn(WebKitInputMethodContext* context) {
+    inputMethodReady(reinterpret_cast<KelvorInputMethod*>(context)->page, true);
+}
+void inputMethodFocusOut(WebKitInputMethodContext* context) {
+    inputMethodReady(reinterpret_cast<KelvorInputMethod*>(context)->page, false);
+}
 void inputMethodCursor(WebKitInputMethodContext*, int, int, int, int) {}
 void inputMethodSurrounding(WebKitInputMethodContext*, const char*, unsigned, unsigned, unsigned) {}
 void inputMethodPreedit(WebKitInputMethodContext*, char** text, GList** underlines, guint* cursor) {
@@ -121,8 +132,8 @@ void inputMethodPreedit(WebKitInputMethodContext*, char** text, GList** underlin
 void kelvor_input_method_class_init(KelvorInputMethodClass* klass) {
     auto* base = WEBKIT_INPUT_METHOD_CONTEXT_CLASS(klass);
     base->filter_key_event = inputMethodFilter;
-    base->notify_focus_in = inputMethodNothing;
-    base->notify_focus_out = inputMethodNothing;
+    base->notify_focus_in = inputMethodFocusIn;
+    base->notify_focus_out = inputMethodFocusOut;
     base->notify_cursor_area = inputMethodCursor;
     base->notify_surrounding = inputMethodSurrounding;
     base->reset = inputMethodNothing;
@@ -175,6 +186,9 @@ public:
     void adopt(const PageSettings& settings, EventSink sink, GtkBackend& backend);
     // The backend's count of pages in use goes down when this page goes.
     void countIn(GtkBackend& backend) { countedBy_ = &backend; }
+    // The page's script tells of a focused field before WebKit's own input handling learns of it: what is typed
+    // meanwhile waits for it.
+    void setInputReady(bool ready);
 
 private:
     static gboolean onDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -231,6 +245,9 @@ private:
     uint64_t frame_ = 0;
     uint32_t eventTime_ = 1;
     uint64_t load_ = 0;
+    bool inputReady_ = false;
+    std::vector<std::function<void()>> typedAhead_;
+    guint typedAheadSource_ = 0;
     std::string authority_;
     bool warmed_ = false;
     bool committed_ = false;
@@ -312,6 +329,7 @@ GtkPage::GtkPage(WebKitWebView* related, const PageSettings& settings, EventSink
     webkit_settings_set_default_charset(pageSettings, "utf-8");
 
     inputMethod_ = WEBKIT_INPUT_METHOD_CONTEXT(g_object_new(kelvor_input_method_get_type(), nullptr));
+    reinterpret_cast<KelvorInputMethod*>(inputMethod_)->page = this;
     webkit_web_view_set_input_method_context(view_, inputMethod_);
 
     window_ = gtk_offscreen_window_new();
@@ -334,6 +352,10 @@ GtkPage::~GtkPage() {
     if (flushSource_) {
         g_source_remove(flushSource_);
     }
+    if (typedAheadSource_) {
+        g_source_remove(typedAheadSource_);
+    }
+    reinterpret_cast<KelvorInputMethod*>(inputMethod_)->page = nullptr;
 
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -556,6 +578,11 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
         break;
     case WEBKIT_LOAD_COMMITTED:
         self->committed_ = true;
+        // The old document's picture is not sent for the new one, nor what was typed for its fields.
+        if (self->damage_) {
+            cairo_region_destroy(std::exchange(self->damage_, nullptr));
+        }
+        self->typedAhead_.clear();
         self->setRunning(true);
         event.kind = PageEvent::Kind::Committed;
         break;
@@ -847,6 +874,11 @@ void GtkPage::pointer(Pointer what, double x, double y) {
 }
 
 void GtkPage::key(const std::string& name) {
+    // After the text typed before it.
+    if (!typedAhead_.empty()) {
+        typedAhead_.push_back([this, name] { key(name); });
+        return;
+    }
     const guint keyval = gdk_keyval_from_name(name.c_str());
     if (keyval == GDK_KEY_VoidSymbol) {
         return;
@@ -874,7 +906,43 @@ void GtkPage::key(const std::string& name) {
 }
 
 void GtkPage::commitText(const std::string& text) {
-    g_signal_emit_by_name(inputMethod_, "committed", text.c_str());
+    auto send = [this, text] { g_signal_emit_by_name(inputMethod_, "committed", text.c_str()); };
+    if (inputReady_ && typedAhead_.empty()) {
+        send();
+        return;
+    }
+    typedAhead_.push_back(std::move(send));
+    // Should WebKit never say so, the text goes after a second rather than never.
+    if (!typedAheadSource_) {
+        typedAheadSource_ = g_timeout_add(
+            1000,
+            [](gpointer data) {
+                auto* self = static_cast<GtkPage*>(data);
+                self->typedAheadSource_ = 0;
+                self->setInputReady(self->inputReady_ || !self->typedAhead_.empty());
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+}
+
+void GtkPage::setInputReady(bool ready) {
+    inputReady_ = ready;
+    if (!ready) {
+        return;
+    }
+    if (typedAheadSource_) {
+        g_source_remove(std::exchange(typedAheadSource_, 0));
+    }
+    for (auto& send : std::exchange(typedAhead_, {})) {
+        send();
+    }
+}
+
+void inputMethodReady(GtkPage* page, bool ready) {
+    if (page) {
+        page->setInputReady(ready);
+    }
 }
 
 // --- The engine

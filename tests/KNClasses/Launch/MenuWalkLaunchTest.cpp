@@ -158,13 +158,18 @@ protected:
         }
         return texts;
     }
-    // Waits until the screen on top has left its loading state and shows the title and the text; a failure or a
-    // network error on screen is a fault, since the stand-in serves every screen of the walk.
+    // Waits until the screen on top has left its loading state and shows the title and the text, and its page
+    // (where it has one) its picture; a failure or a network error on screen is a fault, since the stand-in
+    // serves every screen of the walk.
     void expectScreen(const std::string& title, const std::string& text, const std::string& name) {
         const bool settled = soon([&] {
             const std::string texts = shown();
             return texts.find("努力加载中") == std::string::npos && texts.find(text) != std::string::npos;
         });
+        // A page's text can be read before its picture has come from the engine.
+        const auto screen = content() ? content()->topViewController() : nullptr;
+        const auto page = screen ? pageOf(screen->view()) : nullptr;
+        EXPECT_TRUE(!page || soon([&] { return page->pagePicture() != nullptr; })) << name << " shows no picture";
         advanceBy(1);
         look(name);
         const std::string texts = shown();
