@@ -16,32 +16,6 @@ namespace server {
 
 namespace {
 
-std::string htmlEscaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // A text inside a script's single-quoted string, safe also inside the page's markup.
 std::string scriptEscaped(std::string_view text) {
     std::string out;
@@ -150,12 +124,12 @@ void WebHost::install(httplib::Server& server) {
         const std::string id = request.get_param_value("id");
         const std::string mobile = request.get_param_value("mobile");
         const uint64_t uid = std::strtoull(id.c_str(), nullptr, 10);
-        const bool wellFormed = mobile.size() == 11 && mobile.front() == '1' &&
-                                mobile.find_first_not_of("0123456789") == std::string::npos;
+        const bool wellFormed =
+            mobile.size() == 11 && mobile.front() == '1' && mobile.find_first_not_of("0123456789") == std::string::npos;
         if (!wellFormed || uid == 0 || !world_.member(uid)) {
-            response.set_content(
-                WebPages::bindMobilePage(htmlEscaped(id), wellFormed ? "帐号有误，请重新登录" : "请输入11位手机号"),
-                "text/html; charset=utf-8");
+            response.set_content(WebPages::bindMobilePage(WebPages::escaped(id),
+                                                          wellFormed ? "帐号有误，请重新登录" : "请输入11位手机号"),
+                                 "text/html; charset=utf-8");
             return;
         }
         if (bindMobile_) {
@@ -167,7 +141,7 @@ void WebHost::install(httplib::Server& server) {
         if (!arrive(request))
             return;
         if (request.path == kBindMobilePath) {
-            response.set_content(WebPages::bindMobilePage(htmlEscaped(param(request, "id"))),
+            response.set_content(WebPages::bindMobilePage(WebPages::escaped(param(request, "id"))),
                                  "text/html; charset=utf-8");
         } else if (auto sheet = WebPages::styleSheet(request.path)) {
             response.set_header("Cache-Control", "max-age=86400");
@@ -178,7 +152,7 @@ void WebHost::install(httplib::Server& server) {
         } else if (auto nearby = expandHosts_ ? NearbyPages::pageFor(request.path, expandHosts_) : std::nullopt) {
             response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
             response.set_content(std::move(*nearby), "text/html; charset=utf-8");
-        } else if (auto place = PlacePages::pageFor(request.path)) {
+        } else if (auto place = expandHosts_ ? PlacePages::pageFor(request.path, expandHosts_) : std::nullopt) {
             response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
             response.set_content(std::move(*place), "text/html; charset=utf-8");
         } else if (const auto hybrid = WebPages::pageFor(request.path)) {
@@ -334,22 +308,22 @@ void WebHost::authorize(const httplib::Request& request, httplib::Response& resp
         if (end > at) {
             const std::string name = scope.substr(at, end - at);
             const auto known = kScopeTexts.find(name);
-            scopes += "<li>" + htmlEscaped(known == kScopeTexts.end() ? name : known->second) + "</li>";
+            scopes += "<li>" + WebPages::escaped(known == kScopeTexts.end() ? name : known->second) + "</li>";
         }
         at = end + 1;
     }
     const base::Value* member = world_.member(*uid);
     const std::string name = member ? std::string((*member)["user_name"].asString().value_or("")) : std::string();
     answerPage(response, "授权",
-               "<div class=\"kv-app\"><span class=\"kv-icon\">应</span><div><b>" + htmlEscaped(clientId) +
+               "<div class=\"kv-app\"><span class=\"kv-icon\">应</span><div><b>" + WebPages::escaped(clientId) +
                    "</b><br><span class=\"kv-desc\">请求使用你的凯沃网帐号</span></div></div>"
                    "<div class=\"kv-form\"><p class=\"kv-desc\">" +
-                   (name.empty() ? std::string() : "将以 " + htmlEscaped(name) + " 的身份授权，") +
+                   (name.empty() ? std::string() : "将以 " + WebPages::escaped(name) + " 的身份授权，") +
                    "授权后该应用可以：</p><ul class=\"kv-steps\">" +
                    (scopes.empty() ? std::string("<li>获取你的公开信息</li>") : scopes) +
-                   "</ul><a id=\"grant\" class=\"kv-button\" href=\"" + htmlEscaped(grantLink) +
+                   "</ul><a id=\"grant\" class=\"kv-button\" href=\"" + WebPages::escaped(grantLink) +
                    "\">授权</a><a id=\"cancel\" class=\"kv-button kv-plain\" href=\"" +
-                   htmlEscaped(param(request, "cancel_url")) + "\">取消</a></div>");
+                   WebPages::escaped(param(request, "cancel_url")) + "\">取消</a></div>");
 }
 
 void WebHost::grant(const httplib::Request& request, httplib::Response& response, bool oauth2) {

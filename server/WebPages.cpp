@@ -108,10 +108,10 @@ constexpr std::array<App, 3> kApps{{
 
 // One application's row: its icon, name and line, and what a tap on it does.
 std::string appRow(const App& app, std::string_view action, bool link) {
-    const std::string inner = "<img src=\"" + std::string(WebPages::kAppIconPrefix) + std::string(app.slug) +
-                              ".svg\" alt=\"\"><span><b>" + std::string(app.name) +
-                              "</b><br/><span class=\"kv-desc\">" + std::string(app.line) + "</span></span>" +
-                              (action.empty() ? std::string() : "<span class=\"kv-go\">" + std::string(action) + "</span>");
+    const std::string inner =
+        "<img src=\"" + std::string(WebPages::kAppIconPrefix) + std::string(app.slug) + ".svg\" alt=\"\"><span><b>" +
+        std::string(app.name) + "</b><br/><span class=\"kv-desc\">" + std::string(app.line) + "</span></span>" +
+        (action.empty() ? std::string() : "<span class=\"kv-go\">" + std::string(action) + "</span>");
     return link ? "<a class=\"kv-app\" href=\"/apps/" + std::string(app.slug) + "\">" + inner + "</a>"
                 : "<p class=\"kv-app\">" + inner + "</p>";
 }
@@ -273,6 +273,32 @@ std::optional<std::pair<std::string, std::string>> WebPages::followedOwner(std::
     return std::nullopt;
 }
 
+std::string WebPages::escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string WebPages::feedbackAnswer(bool kept) {
     return styledDocument("意见反馈",
                           heading("意见反馈") + (kept ? "<p class=\"kv-item\">感谢你的反馈，我们会尽快处理</p>"
@@ -320,12 +346,12 @@ std::optional<std::string> WebPages::appIcon(std::string_view path) {
 std::string WebPages::bindMobilePage(std::string_view uid, std::string_view notice) {
     return styledDocument(
         "绑定手机号",
-        heading("绑定手机号") +
-            "<form class=\"kv-form\" method=\"post\" action=\"" + std::string(kBindMobilePath) +
+        heading("绑定手机号") + "<form class=\"kv-form\" method=\"post\" action=\"" + std::string(kBindMobilePath) +
             "\"><p class=\"kv-desc\">绑定手机号后可用手机号登录</p>" +
             (notice.empty() ? std::string() : "<p class=\"kv-warn\">" + std::string(notice) + "</p>") +
             "<label for=\"mobile\">请输入你的手机号</label>"
-            "<input type=\"hidden\" name=\"id\" value=\"" + std::string(uid) +
+            "<input type=\"hidden\" name=\"id\" value=\"" +
+            std::string(uid) +
             "\"><input type=\"tel\" id=\"mobile\" name=\"mobile\" maxlength=\"11\" placeholder=\"11位手机号\">"
             "<button type=\"submit\">绑定</button></form>");
 }

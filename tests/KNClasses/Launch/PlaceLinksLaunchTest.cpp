@@ -1,14 +1,14 @@
 // Place links in the assembled program, from a fresh device: a person signs in, taps the place line of a row in
 // the news feed and lands on that place's page, which the stand-in serves with the place's name and check-ins.
 
-#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedBodyCell.h"
-#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedFooterParts.h"
-#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPlace.h"
-#include "KNClasses/Places/KNLBSNearbyBaseViewController.h"
-#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
 #include "KNClasses/Floors/Main/KNMainViewController.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedFooterParts.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPlace.h"
+#include "KNClasses/Floors/RichText/KNNCustomRichText.h"
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNFeedBodyCell.h"
+#include "KNClasses/Places/KNLBSNearbyBaseViewController.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -22,8 +22,8 @@ namespace {
 
 class PlaceLinksLaunchTest : public launchtest::SignedInLaunchTest {
 protected:
-    PlaceLinksLaunchTest() : savedHosts_(pages().hostArray()), savedHost_(pages().defaultHost()),
-                             savedMap_(pages().urlMapSettings()) {}
+    PlaceLinksLaunchTest()
+        : savedHosts_(pages().hostArray()), savedHost_(pages().defaultHost()), savedMap_(pages().urlMapSettings()) {}
     void SetUp() override {
         SignedInLaunchTest::SetUp();
         // As the program does with the stand-in's web host.
@@ -85,15 +85,25 @@ TEST_F(PlaceLinksLaunchTest, AFeedRowsPlaceLineOpensThePlacesPage) {
         const auto centre = row->locationButton()->convertPointTo(row->locationButton()->bounds().center(), nullptr);
         return centre.x > 0 && centre.x < 320 && centre.y > 64 && centre.y < 520;
     };
-    ASSERT_TRUE(within(5, onScreen)) << (row ? row->locationButton()->convertPointTo({0, 0}, nullptr).x : -1) << " " << (row ? row->locationButton()->convertPointTo({0, 0}, nullptr).y : -1);
+    ASSERT_TRUE(within(5, onScreen)) << (row ? row->locationButton()->convertPointTo({0, 0}, nullptr).x : -1) << " "
+                                     << (row ? row->locationButton()->convertPointTo({0, 0}, nullptr).y : -1);
     tapOn(*row->locationButton());
     std::shared_ptr<KNPOIBaseViewController> place;
-    ASSERT_TRUE(within(10, [&] { return (place = std::dynamic_pointer_cast<KNPOIBaseViewController>(shownContent())) != nullptr; }))
-        << "the place line opens the place's own page";
+    ASSERT_TRUE(within(10, [&] {
+        return (place = std::dynamic_pointer_cast<KNPOIBaseViewController>(shownContent())) != nullptr;
+    })) << "the place line opens the place's own page";
     ASSERT_TRUE(soon([&] { return place->webView()->pageText().find(name) != std::string::npos; }))
         << place->webView()->pageText();
     EXPECT_NE(place->webView()->pageText().find("条签到"), std::string::npos);
-    within(1, [] { return false; });
+    // Each check-in shows the member's head photo, and a photo check-in its picture.
+    EXPECT_TRUE(soon([&] {
+        return place->webView()->stringByEvaluatingJavaScriptFromString(
+                   "(function () { var i = document.querySelectorAll('.kv-checkin img');"
+                   " return i.length >= 2 && Array.prototype.every.call(i, function (e) {"
+                   " return e.complete && e.naturalWidth > 0; }) ? 'drawn' : 'missing'; })()") == "drawn";
+    }));
+    EXPECT_TRUE(soon([&] { return place->webView()->pagePicture() != nullptr; }));
+    advanceBy(1);
     look("place_page_from_feed");
 }
 
