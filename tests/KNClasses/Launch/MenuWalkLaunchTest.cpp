@@ -166,10 +166,13 @@ protected:
             const std::string texts = shown();
             return texts.find("努力加载中") == std::string::npos && texts.find(text) != std::string::npos;
         });
-        // A page's text can be read before its picture has come from the engine.
+        // A page's text can be read before its picture has come from the engine: what the engine told before
+        // that answer (the new document among it) is taken in first, then its picture is waited for.
         const auto screen = content() ? content()->topViewController() : nullptr;
-        const auto page = screen ? pageOf(screen->view()) : nullptr;
-        EXPECT_TRUE(!page || soon([&] { return page->pagePicture() != nullptr; })) << name << " shows no picture";
+        if (const auto page = screen ? pageOf(screen->view()) : nullptr) {
+            EXPECT_TRUE(web::WebView::waitUntilIdleForTesting(20, false));
+            EXPECT_TRUE(soon([&] { return page->pagePicture() != nullptr; })) << name << " shows no picture";
+        }
         advanceBy(1);
         look(name);
         const std::string texts = shown();
