@@ -8,6 +8,7 @@
 #include "platform/base/SecretService.h"
 #include "platform/base/ValueCodec.h"
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -40,7 +41,39 @@ bool sameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// A file's identity, or none where it is absent.
+std::optional<struct stat> identityOf(const std::filesystem::path& path) {
+    struct stat identity {};
+    if (::stat(path.c_str(), &identity) != 0) {
+        return std::nullopt;
+    }
+    return identity;
+}
+
+bool sameIdentity(const std::optional<struct stat>& a, const std::optional<struct stat>& b) {
+    return a && b ? sameFile(*a, *b) : !a && !b;
+}
+
 } // namespace
+
+struct Keychain::ServiceItems {
+    std::string bus;
+    std::filesystem::path stamp;
+    std::optional<struct stat> stamped;
+    // (service, account) -> the item's bytes, or no item.
+    std::map<std::pair<std::string, std::string>, std::optional<Bytes>> items;
+
+    // Forgets what was kept unless it was read from this bus with this stamp in place.
+    void follow(const std::string& nowBus, const std::filesystem::path& nowStamp,
+                const std::optional<struct stat>& identity) {
+        if (bus != nowBus || stamp != nowStamp || !sameIdentity(stamped, identity)) {
+            items.clear();
+            bus = nowBus;
+            stamp = nowStamp;
+            stamped = identity;
+        }
+    }
+};
 
 // The store: service name -> account name -> bytes.
 
@@ -85,7 +118,7 @@ Dictionary Keychain::load() const {
     return services;
 }
 
-Result<void> Keychain::store(const Dictionary& services) const {
+Result<void> Keychain::makeFolder() const {
     const std::filesystem::path target = folder();
     if (auto status = FileManager::createDirectories(target); !status)
         return status;
@@ -93,24 +126,65 @@ Result<void> Keychain::store(const Dictionary& services) const {
     std::filesystem::permissions(target, std::filesystem::perms::owner_all, error);
     if (error)
         return fail(kFileDomain, error.value(), "chmod " + target.string() + ": " + error.message());
+    return {};
+}
+
+Result<void> Keychain::store(const Dictionary& services) const {
+    if (auto made = makeFolder(); !made)
+        return made;
     loadedStore().reset();
-    return AtomicFile::write(target / kFileName, ValueCodec::encode(Value(services)), 0600);
+    return AtomicFile::write(file(), ValueCodec::encode(Value(services)), 0600);
+}
+
+Keychain::ServiceItems& Keychain::serviceItems() const {
+    if (!serviceItems_) {
+        serviceItems_ = std::make_shared<ServiceItems>();
+    }
+    return *serviceItems_;
+}
+
+void Keychain::serviceChanged(std::string_view service, std::string_view account, std::optional<Bytes> now) const {
+    ServiceItems& kept = serviceItems();
+    const std::filesystem::path stamp = folder() / kServiceStampName;
+    kept.follow(SecretService::bus(), stamp, identityOf(stamp));
+    if (!makeFolder() || !AtomicFile::write(stamp, std::string_view(), 0600)) {
+        // Other keychains cannot be told: this one asks again too rather than differ from them.
+        log(LogLevel::Warning, "keychain: change stamp not written: " + stamp.string());
+        kept.items.clear();
+        return;
+    }
+    kept.stamped = identityOf(stamp);
+    kept.items[{std::string(service), std::string(account)}] = std::move(now);
 }
 
 std::optional<Bytes> Keychain::passwordData(std::string_view service, std::string_view account) const {
     std::lock_guard lock(storeMutex);
     if (SecretService::running()) {
-        if (auto kept = SecretService::lookup(service, account)) {
-            if (*kept) {
-                return std::move(*kept);
-            }
-            // An item the file kept before the desktop's keychain was there moves into it.
-            auto fromFile = fileItem(service, account);
-            if (fromFile && SecretService::store(*fromFile, service, account)) {
-                (void)deleteFileItem(service, account);
-            }
-            return fromFile;
+        ServiceItems& kept = serviceItems();
+        const std::filesystem::path stamp = folder() / kServiceStampName;
+        const std::optional<struct stat> stamped = identityOf(stamp);
+        kept.follow(SecretService::bus(), stamp, stamped);
+        const std::pair<std::string, std::string> key{service, account};
+        if (const auto found = kept.items.find(key); found != kept.items.end()) {
+            return found->second;
         }
+        if (auto asked = SecretService::lookup(service, account)) {
+            if (!*asked) {
+                // An item the file kept before the desktop's keychain was there moves into it.
+                auto fromFile = fileItem(service, account);
+                if (fromFile && SecretService::store(*fromFile, service, account)) {
+                    serviceChanged(service, account, fromFile);
+                    (void)deleteFileItem(service, account);
+                }
+                return fromFile;
+            }
+            // Kept only when no keychain changed an item meanwhile.
+            if (sameIdentity(identityOf(stamp), stamped)) {
+                kept.items[key] = *asked;
+            }
+            return std::move(*asked);
+        }
+        kept.items.clear(); // the service may have restarted with other items
     }
     return fileItem(service, account);
 }
@@ -118,9 +192,13 @@ std::optional<Bytes> Keychain::passwordData(std::string_view service, std::strin
 Result<void> Keychain::setPasswordData(const Bytes& data, std::string_view service,
                                                       std::string_view account) {
     std::lock_guard lock(storeMutex);
-    if (SecretService::running() && SecretService::store(data, service, account)) {
-        // No copy stays in plain text.
-        return deleteFileItem(service, account);
+    if (SecretService::running()) {
+        if (SecretService::store(data, service, account)) {
+            serviceChanged(service, account, data);
+            // No copy stays in plain text.
+            return deleteFileItem(service, account);
+        }
+        serviceItems().items.clear();
     }
     Dictionary services = load();
     Value accounts = services.find(service);
@@ -131,7 +209,15 @@ Result<void> Keychain::setPasswordData(const Bytes& data, std::string_view servi
 
 Result<void> Keychain::deleteItem(std::string_view service, std::string_view account) {
     std::lock_guard lock(storeMutex);
-    const bool cleared = !SecretService::running() || SecretService::clear(service, account);
+    const bool running = SecretService::running();
+    const bool cleared = !running || SecretService::clear(service, account);
+    if (running) {
+        if (cleared) {
+            serviceChanged(service, account, std::nullopt);
+        } else {
+            serviceItems().items.clear();
+        }
+    }
     if (auto removed = deleteFileItem(service, account); !removed) {
         return removed;
     }

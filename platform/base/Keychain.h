@@ -4,11 +4,18 @@
 // moves into the service when read. Where none runs, or it refuses a write, they are kept in one file, mode
 // 0600, in the private keychain folder (FileLocations::keychain()), which outlives a reset of the client's
 // data. A damaged file reads as holding no item; the next write replaces it. Thread-safe.
+//
+// What the service answered is kept in memory, as the file is once read: every signed call reads the device
+// identifier, and asking the service is a D-Bus round trip. Either is read again when it may have changed: the
+// file when it was replaced, the service's items when the bus changed, a call to the service failed, or any
+// keychain of the folder (this process's or another's) changed an item there, which replaces the stamp file
+// kServiceStampName.
 
 #include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +25,7 @@ namespace base {
 class Keychain {
 public:
     static constexpr const char* kFileName = "items.keychain";
+    static constexpr const char* kServiceStampName = "items.changed";
 
     // Items in `folder`, created (mode 0700) at the first write.
     explicit Keychain(std::filesystem::path folder);
@@ -36,13 +44,23 @@ public:
 private:
     Keychain() = default;
     std::filesystem::path folder() const;
+    // The folder, made private.
+    Result<void> makeFolder() const;
     Dictionary load() const;
     Result<void> store(const Dictionary& services) const;
     std::optional<Bytes> fileItem(std::string_view service, std::string_view account) const;
     // Leaves the file as it is (or absent) when it holds no such item.
     Result<void> deleteFileItem(std::string_view service, std::string_view account) const;
 
+    struct ServiceItems;
+    // The service's answers as kept (none while it is not asked). Under the store's lock.
+    ServiceItems& serviceItems() const;
+    // Records an item this keychain changed in the service: the stamp is replaced, so that other keychains of
+    // the folder ask again, and this one keeps what it wrote.
+    void serviceChanged(std::string_view service, std::string_view account, std::optional<Bytes> now) const;
+
     std::filesystem::path folder_; // empty: the shared locations' keychain folder
+    mutable std::shared_ptr<ServiceItems> serviceItems_;
 };
 
 } // namespace base

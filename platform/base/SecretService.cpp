@@ -6,6 +6,7 @@
 
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -157,10 +158,20 @@ template <class Call> bool answered(const SecretLibrary& secret, std::string_vie
     return false;
 }
 
+std::atomic<uint64_t> lookupsAsked{0};
+
 } // namespace
 
 bool SecretService::running() {
     return library() != nullptr;
+}
+
+std::string SecretService::bus() {
+    return busAddress();
+}
+
+uint64_t SecretService::lookups() {
+    return lookupsAsked.load();
 }
 
 std::optional<std::optional<Bytes>> SecretService::lookup(std::string_view service, std::string_view account) {
@@ -168,6 +179,7 @@ std::optional<std::optional<Bytes>> SecretService::lookup(std::string_view servi
     if (!secret) {
         return std::nullopt;
     }
+    ++lookupsAsked;
     const Attributes attributes(*secret, service, account);
     SecretValue* value = nullptr;
     if (!answered(*secret, "lookup", [&](GError** error) {

@@ -11,7 +11,9 @@
 
 #include "platform/base/Value.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace base {
@@ -19,6 +21,10 @@ namespace base {
 class SecretService {
 public:
     static bool running();
+    // The session bus the calls go to (empty where there is none): items it keeps are not another bus's.
+    static std::string bus();
+    // How many times an item was asked for, in this process.
+    static uint64_t lookups();
 
     // The item's bytes, or no item (an empty optional inside); nothing when the service did not answer.
     static std::optional<std::optional<Bytes>> lookup(std::string_view service, std::string_view account);

@@ -4,6 +4,7 @@
 #include "platform/base/FileLocations.h"
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
+#include "platform/base/SecretService.h"
 
 #include "tests/support/TempDir.h"
 
@@ -234,6 +235,31 @@ TEST_F(SecretServiceKeychain, AnItemTheFileKeptMovesIntoTheService) {
     ASSERT_TRUE(keychain.deleteItem("KVKeyChain", "moved"));
     ASSERT_TRUE(keychain.deleteItem("KVKeyChain", "kept"));
     EXPECT_EQ(Keychain(other.path()).passwordData("KVKeyChain", "kept"), std::nullopt);
+}
+
+// An item read from the service is asked for once: every signed call reads the device identifier. A keychain of
+// the same folder (as the client's keychain in another process) that changes the item makes it be asked again.
+TEST_F(SecretServiceKeychain, AnItemIsAskedForOnceUntilAKeychainOfItsFolderChangesIt) {
+    useBus();
+    testsupport::TempDir dir;
+    Keychain mine(dir.path());
+    Keychain another(dir.path());
+    ASSERT_TRUE(another.setPasswordData(kSecret, "KVKeyChain", "id"));
+    const auto asked = [start = base::SecretService::lookups()] { return base::SecretService::lookups() - start; };
+    for (int call = 0; call < 5; ++call) {
+        EXPECT_EQ(mine.passwordData("KVKeyChain", "id"), kSecret);
+    }
+    EXPECT_EQ(asked(), 1u);
+    EXPECT_EQ(another.passwordData("KVKeyChain", "id"), kSecret) << "what it wrote";
+    EXPECT_EQ(asked(), 1u);
+
+    ASSERT_TRUE(another.setPasswordData({4, 2}, "KVKeyChain", "id"));
+    EXPECT_EQ(mine.passwordData("KVKeyChain", "id"), (Bytes{4, 2}));
+    EXPECT_EQ(mine.passwordData("KVKeyChain", "id"), (Bytes{4, 2}));
+    EXPECT_EQ(asked(), 2u);
+    ASSERT_TRUE(another.deleteItem("KVKeyChain", "id"));
+    EXPECT_EQ(mine.passwordData("KVKeyChain", "id"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(mine.file())) << "the stamp holds no item";
 }
 
 } // namespace
