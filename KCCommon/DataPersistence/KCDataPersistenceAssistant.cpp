@@ -556,6 +556,10 @@ void KCDataPersistenceAssistant::setUnreadFriendRequestNumber(int64_t number, bo
     getInstance()->counters_.setUnreadFriendRequestNumber(number, needAdd);
 }
 
+void KCDataPersistenceAssistant::addUnreadNotices(int64_t replies, int64_t tips, int64_t friendRequests) {
+    getInstance()->counters_.addUnreadNotices(replies, tips, friendRequests);
+}
+
 int64_t KCDataPersistenceAssistant::getUnreadReplyMessageNumber() {
     return getInstance()->counters_.getUnreadReplyMessageNumber();
 }

@@ -274,6 +274,8 @@ public:
     static void setUnreadReplyMessageNumber(int64_t number, bool needAdd);
     static void setUnreadTipSNumber(int64_t number, bool needAdd);
     static void setUnreadFriendRequestNumber(int64_t number, bool needAdd);
+    // Adds to the three notice counters in one durable write (the counters of one notice download).
+    static void addUnreadNotices(int64_t replies, int64_t tips, int64_t friendRequests);
     static int64_t getUnreadReplyMessageNumber();
     static int64_t getUnreadTipsNumber();
     static int64_t getUnreadFriendRequestNumber();

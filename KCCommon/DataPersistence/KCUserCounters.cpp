@@ -44,20 +44,26 @@ void appendOnce(base::Value& stored, const base::Value& value) {
 // ===== Counters =====
 
 // A count of unread things is never below 0, however many "read" events arrive for one "new" one.
-void KCUserCounters::setCounter(std::string_view key, int64_t number, bool needAdd) {
-    const auto userKey = KCPersistenceFiles::userKey(key);
-    if (!userKey) {
-        return;
-    }
+void KCUserCounters::setCounters(std::span<const CounterChange> changes, bool needAdd) {
     std::lock_guard lock(mutex_);
     auto& settings = KCPersistenceFiles::defaults();
-    int64_t value = number;
-    if (needAdd) {
-        const int64_t stored = std::max<int64_t>(settings.integerForKey(*userKey), 0);
-        value = number > 0 && stored > INT64_MAX - number ? INT64_MAX : stored + number;
+    bool changed = false;
+    for (const CounterChange& change : changes) {
+        const auto userKey = KCPersistenceFiles::userKey(change.key);
+        if (!userKey) {
+            return;
+        }
+        int64_t value = change.number;
+        if (needAdd) {
+            const int64_t stored = std::max<int64_t>(settings.integerForKey(*userKey), 0);
+            value = change.number > 0 && stored > INT64_MAX - change.number ? INT64_MAX : stored + change.number;
+        }
+        settings.setInteger(std::max<int64_t>(value, 0), *userKey);
+        changed = true;
     }
-    settings.setInteger(std::max<int64_t>(value, 0), *userKey);
-    (void)settings.synchronize();
+    if (changed) {
+        (void)settings.synchronize();
+    }
 }
 
 int64_t KCUserCounters::getCounter(std::string_view key) {
@@ -66,15 +72,31 @@ int64_t KCUserCounters::getCounter(std::string_view key) {
 }
 
 void KCUserCounters::setUnreadReplyMessageNumber(int64_t number, bool needAdd) {
-    setCounter(kUnreadReplyMessageKey, number, needAdd);
+    const CounterChange change{kUnreadReplyMessageKey, number};
+    setCounters({&change, 1}, needAdd);
 }
 
 void KCUserCounters::setUnreadTipSNumber(int64_t number, bool needAdd) {
-    setCounter(kUnreadTipsKey, number, needAdd);
+    const CounterChange change{kUnreadTipsKey, number};
+    setCounters({&change, 1}, needAdd);
 }
 
 void KCUserCounters::setUnreadFriendRequestNumber(int64_t number, bool needAdd) {
-    setCounter(kUnreadFriendRequestKey, number, needAdd);
+    const CounterChange change{kUnreadFriendRequestKey, number};
+    setCounters({&change, 1}, needAdd);
+}
+
+void KCUserCounters::addUnreadNotices(int64_t replies, int64_t tips, int64_t friendRequests) {
+    CounterChange changes[3];
+    size_t count = 0;
+    for (const CounterChange change :
+         {CounterChange{kUnreadReplyMessageKey, replies}, CounterChange{kUnreadTipsKey, tips},
+          CounterChange{kUnreadFriendRequestKey, friendRequests}}) {
+        if (change.number != 0) {
+            changes[count++] = change;
+        }
+    }
+    setCounters({changes, count}, true);
 }
 
 int64_t KCUserCounters::getUnreadReplyMessageNumber() {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ public:
     void setUnreadReplyMessageNumber(int64_t number, bool needAdd);
     void setUnreadTipSNumber(int64_t number, bool needAdd);
     void setUnreadFriendRequestNumber(int64_t number, bool needAdd);
+    // Adds to the three at once, in one write to the file; a zero leaves its counter as it is.
+    void addUnreadNotices(int64_t replies, int64_t tips, int64_t friendRequests);
     int64_t getUnreadReplyMessageNumber();
     int64_t getUnreadTipsNumber();
     int64_t getUnreadFriendRequestNumber();
@@ -49,7 +52,12 @@ public:
     void clearSystemMsgKeyListCache();
 
 private:
-    void setCounter(std::string_view key, int64_t number, bool needAdd);
+    struct CounterChange {
+        std::string_view key;
+        int64_t number;
+    };
+    // Sets or adds to each counter, then writes the defaults once (counters must outlive a crash).
+    void setCounters(std::span<const CounterChange> changes, bool needAdd);
     int64_t getCounter(std::string_view key);
     // Reads the member's entry, lets `change` alter it and stores it, under the lock.
     void updateUserEntry(std::string_view key, const std::function<void(base::Value& stored)>& change);

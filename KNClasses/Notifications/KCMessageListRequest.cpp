@@ -225,6 +225,8 @@ void KCMessageListRequest::processReply(const base::Value& reply, const std::opt
     base::Array tips;
     base::Array groupNotices;
     base::Array changed;
+    // Requests already stored, still to be dealt with, that came again.
+    int64_t repeatedRequests = 0;
     // A fetch that overlapped an earlier one was answered from the same start: what that one filed since (the
     // ids above the start up to the newest stored now) is not filed twice. An entry the server sends again under
     // an id at or below the start is news all the same.
@@ -266,7 +268,7 @@ void KCMessageListRequest::processReply(const base::Value& reply, const std::opt
             const bool stored = Store::haveTheSameFriendRequest(entry, true, true);
             if (stored) {
                 if (!handled) {
-                    Store::setUnreadFriendRequestNumber(1, true);
+                    ++repeatedRequests;
                 }
                 changed.push_back(std::move(request));
                 continue;
@@ -298,16 +300,16 @@ void KCMessageListRequest::processReply(const base::Value& reply, const std::opt
     if (!groupNotices.empty()) {
         handleLBSGroupMessage(groupNotices);
     }
+    // The counters before the lists they count, in one write.
+    Store::addUnreadNotices(static_cast<int64_t>(replies.size()), static_cast<int64_t>(tips.size()),
+                            static_cast<int64_t>(requests.size()) + repeatedRequests);
     if (!requests.empty()) {
-        Store::setUnreadFriendRequestNumber(static_cast<int64_t>(requests.size()), true);
         Store::saveFriendRequestList(base::Value(newestFirst(std::move(requests), Store::getFriendRequestList())));
     }
     if (!tips.empty()) {
-        Store::setUnreadTipSNumber(static_cast<int64_t>(tips.size()), true);
         Store::saveTipsList(base::Value(newestFirst(std::move(tips), Store::getTipsList())));
     }
     if (!replies.empty()) {
-        Store::setUnreadReplyMessageNumber(static_cast<int64_t>(replies.size()), true);
         Store::saveReplyMessageList(base::Value(newestFirst(std::move(replies), Store::getReplyMessageList())));
     }
     if (!changed.empty()) {

@@ -18,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,9 +64,7 @@ protected:
         refreshes = base::NotificationCenter::defaultCenter().addObserver(
             kKNNotifyMessageRefresh, [this](const base::Notification&) { ++refreshCount; });
     }
-    ~NoticeFetchTest() override {
-        KSChatNotices::install(nullptr);
-    }
+    ~NoticeFetchTest() override { KSChatNotices::install(nullptr); }
 
     // Files the reply as an answer would and waits for the stores.
     static void file(const base::Value& answer, std::optional<std::string> pushType = std::nullopt,
@@ -308,6 +310,40 @@ TEST_F(NoticeFilingTest, AGroupNoticeWithoutItsIdIsSkippedAlone) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0]["title"], base::Value("有新成员"));
     settle();
+}
+
+// A process killed right after filing a reply keeps its counters and lists: the counters of one reply are
+// written together, and at once.
+TEST_F(NoticeFilingTest, WhatAReplyFiledSurvivesAKill) {
+    file(reply({entry({{"id", base::Value(1)}, {"type", base::Value(256)}, {"user_id", base::Value(5)}})}));
+    const base::Value next = reply({
+        entry({{"id", base::Value(2)}, {"type", base::Value(256)}, {"user_id", base::Value(5)}}), // again, unhandled
+        entry({{"id", base::Value(3)}, {"type", base::Value(256)}, {"user_id", base::Value(6)}}),
+        entry({{"id", base::Value(4)}, {"type", base::Value(16)}, {"source_id", base::Value(40)}}),
+        entry({{"id", base::Value(5)}, {"type", base::Value(17)}, {"source_id", base::Value(41)}}),
+        entry({{"id", base::Value(6)}, {"type", base::Value(300001)}, {"source_id", base::Value(42)}}),
+    });
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // On this thread alone: the queues' threads are not in the child.
+        KCMessageListRequest::processReply(next, std::nullopt);
+        std::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    // What the files hold, as a restarted client reads them.
+    base::UserDefaults::resetStandardUserDefaults();
+    Store::resetForTesting();
+    EXPECT_EQ(Store::getUnreadReplyMessageNumber(), 2);
+    EXPECT_EQ(Store::getUnreadTipsNumber(), 1);
+    EXPECT_EQ(Store::getUnreadFriendRequestNumber(), 3);
+    EXPECT_EQ(Store::getReplyMessageList().size(), 2u);
+    EXPECT_EQ(Store::getTipsList().size(), 1u);
+    EXPECT_EQ(Store::getFriendRequestList().size(), 2u);
+    EXPECT_EQ(Store::lastMessageNID(), 6);
 }
 
 TEST_F(NoticeFilingTest, BadRepliesLeaveTheStoresAsTheyWere) {
