@@ -18,10 +18,11 @@
 extern "C" {
 // A test program lives for minutes at most, so the allocator keeps the memory it frees instead of handing it back
 // to the system every few seconds: each hand-back made every thread's processor flush its address cache, and the
-// memory was faulted in again at the next picture.
+// memory was faulted in again at the next picture. Undefined behaviour built as a trap (CLIENT_UBSAN_TRAP) is an
+// illegal instruction, which the sanitizer then reports with a stack trace.
 const char* __asan_default_options() {
     return "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:"
-           "allocator_release_to_os_interval_ms=-1";
+           "allocator_release_to_os_interval_ms=-1:handle_sigill=1";
 }
 const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
