@@ -56,6 +56,8 @@ protected:
     WebViewTest() {
         webView = web::WebView::create({0, 0, 320, 480});
         webView->setDelegate(recorder);
+        // A loaded machine can take seconds to answer a script; the limit itself is tested where it is set low.
+        webView->setScriptTimeLimit(10);
     }
     ~WebViewTest() override { device::UrlOpener::reset(); }
 
