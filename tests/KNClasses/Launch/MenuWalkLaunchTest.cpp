@@ -682,20 +682,25 @@ TEST_F(MenuWalkLaunchTest, EachPageOfAFriendsHomeShowsHerEntries) {
     ASSERT_TRUE(friends);
     std::shared_ptr<KNNUserHomeViewController> home;
     const auto openLina = [&] {
-        // The list as it will be tapped: a message that came meanwhile reloads it at the next layout.
-        friends->view()->window()->layoutIfNeeded();
-        std::shared_ptr<ui::TableViewCell> lina;
-        for (const auto& cell : friends->tableView()->visibleCells()) {
-            if (textsOf(cell).find("李娜") != std::string::npos) {
-                lina = cell;
-            }
-        }
-        ASSERT_TRUE(lina);
-        tapOn(*lina);
-        ASSERT_TRUE(within(20, [&] {
+        const auto shown = [&] {
             return (home = std::dynamic_pointer_cast<KNNUserHomeViewController>(content()->topViewController())) &&
                    home->userId() == 200000002;
-        }));
+        };
+        // A message that comes while the finger is down (the sign-in's offline ones arrive in real time) reloads
+        // the list under it and the tap is lost, as on the phone: she taps her row again.
+        for (int attempt = 0; attempt < 3 && !shown(); ++attempt) {
+            friends->view()->window()->layoutIfNeeded();
+            std::shared_ptr<ui::TableViewCell> lina;
+            for (const auto& cell : friends->tableView()->visibleCells()) {
+                if (textsOf(cell).find("李娜") != std::string::npos) {
+                    lina = cell;
+                }
+            }
+            ASSERT_TRUE(lina);
+            tapOn(*lina);
+            (void)within(5, shown);
+        }
+        ASSERT_TRUE(shown());
     };
     ASSERT_NO_FATAL_FAILURE(openLina());
     // She has no cover of her own: her home shows the network's default picture, not the skin's bare pattern.
