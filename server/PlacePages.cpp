@@ -1,6 +1,6 @@
 #include "server/PlacePages.h"
 
-#include "server/WebPages.h"
+#include "server/MarkupText.h"
 #include "server/World.h"
 
 #include "platform/base/NoDestructor.h"
@@ -145,15 +145,14 @@ std::string placeTime(int64_t ms) {
 
 // One check-in: the member's head photo beside their name and time, what they said, and their photo.
 std::string checkInRow(const PlaceCheckIn& checkIn, const std::function<std::string(std::string_view)>& expand) {
-    std::string row = "<div class=\"kv-checkin\"><img class=\"kv-face\" src=\"" +
-                      WebPages::escaped(expand(checkIn.face)) + "\" alt=\"\"><div><b>" +
-                      WebPages::escaped(checkIn.who) + "</b><span class=\"kv-when\">" + placeTime(checkIn.timeMs) +
-                      "</span>";
+    std::string row = "<div class=\"kv-checkin\"><img class=\"kv-face\" src=\"" + escapedForHtml(expand(checkIn.face)) +
+                      "\" alt=\"\"><div><b>" + escapedForHtml(checkIn.who) + "</b><span class=\"kv-when\">" +
+                      placeTime(checkIn.timeMs) + "</span>";
     if (!checkIn.words.empty()) {
-        row += "<p class=\"kv-said\">" + WebPages::escaped(withoutMentionIds(checkIn.words)) + "</p>";
+        row += "<p class=\"kv-said\">" + escapedForHtml(withoutMentionIds(checkIn.words)) + "</p>";
     }
     if (!checkIn.picture.empty()) {
-        row += "<img class=\"kv-pic\" src=\"" + WebPages::escaped(expand(checkIn.picture)) + "\" alt=\"\">";
+        row += "<img class=\"kv-pic\" src=\"" + escapedForHtml(expand(checkIn.picture)) + "\" alt=\"\">";
     }
     return row + "</div></div>";
 }
@@ -191,14 +190,13 @@ std::optional<std::string> PlacePages::pageFor(std::string_view path,
         return std::nullopt;
     }
     // The place's card (its name and how many checked in), then each check-in.
-    std::string body = "<p class=\"kv-app\"><span class=\"kv-icon\">地</span><span><b>" +
-                       WebPages::escaped(shown->name) + "</b><br/><span class=\"kv-desc\">" +
-                       std::to_string(shown->checkIns.size()) +
+    std::string body = "<p class=\"kv-app\"><span class=\"kv-icon\">地</span><span><b>" + escapedForHtml(shown->name) +
+                       "</b><br/><span class=\"kv-desc\">" + std::to_string(shown->checkIns.size()) +
                        "条签到</span></span></p><h3 class=\"kv-head\">签到</h3>";
     for (const auto& checkIn : shown->checkIns) {
         body += checkInRow(checkIn, expand);
     }
-    return "<html><head><meta charset=\"utf-8\"><title>" + WebPages::escaped(shown->name) +
+    return "<html><head><meta charset=\"utf-8\"><title>" + escapedForHtml(shown->name) +
            "</title><link rel=\"stylesheet\" href=\"/css/min.client.kelvor.css\">"
            "<link rel=\"stylesheet\" href=\"/css/min.client.skin.css\"></head><body>" +
            body + "</body></html>";

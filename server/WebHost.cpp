@@ -5,6 +5,7 @@
 #include "server/AccountsPages.h"
 #include "server/ApiSignature.h"
 #include "server/HttpListener.h"
+#include "server/MarkupText.h"
 #include "server/NearbyPages.h"
 #include "server/PlacePages.h"
 #include "server/SessionStore.h"
@@ -127,9 +128,9 @@ void WebHost::install(httplib::Server& server) {
         const bool wellFormed =
             mobile.size() == 11 && mobile.front() == '1' && mobile.find_first_not_of("0123456789") == std::string::npos;
         if (!wellFormed || uid == 0 || !world_.member(uid)) {
-            response.set_content(WebPages::bindMobilePage(WebPages::escaped(id),
-                                                          wellFormed ? "帐号有误，请重新登录" : "请输入11位手机号"),
-                                 "text/html; charset=utf-8");
+            response.set_content(
+                WebPages::bindMobilePage(escapedForHtml(id), wellFormed ? "帐号有误，请重新登录" : "请输入11位手机号"),
+                "text/html; charset=utf-8");
             return;
         }
         if (bindMobile_) {
@@ -141,7 +142,7 @@ void WebHost::install(httplib::Server& server) {
         if (!arrive(request))
             return;
         if (request.path == kBindMobilePath) {
-            response.set_content(WebPages::bindMobilePage(WebPages::escaped(param(request, "id"))),
+            response.set_content(WebPages::bindMobilePage(escapedForHtml(param(request, "id"))),
                                  "text/html; charset=utf-8");
         } else if (auto sheet = WebPages::styleSheet(request.path)) {
             response.set_header("Cache-Control", "max-age=86400");
@@ -308,22 +309,22 @@ void WebHost::authorize(const httplib::Request& request, httplib::Response& resp
         if (end > at) {
             const std::string name = scope.substr(at, end - at);
             const auto known = kScopeTexts.find(name);
-            scopes += "<li>" + WebPages::escaped(known == kScopeTexts.end() ? name : known->second) + "</li>";
+            scopes += "<li>" + escapedForHtml(known == kScopeTexts.end() ? name : known->second) + "</li>";
         }
         at = end + 1;
     }
     const base::Value* member = world_.member(*uid);
     const std::string name = member ? std::string((*member)["user_name"].asString().value_or("")) : std::string();
     answerPage(response, "授权",
-               "<div class=\"kv-app\"><span class=\"kv-icon\">应</span><div><b>" + WebPages::escaped(clientId) +
+               "<div class=\"kv-app\"><span class=\"kv-icon\">应</span><div><b>" + escapedForHtml(clientId) +
                    "</b><br><span class=\"kv-desc\">请求使用你的凯沃网帐号</span></div></div>"
                    "<div class=\"kv-form\"><p class=\"kv-desc\">" +
-                   (name.empty() ? std::string() : "将以 " + WebPages::escaped(name) + " 的身份授权，") +
+                   (name.empty() ? std::string() : "将以 " + escapedForHtml(name) + " 的身份授权，") +
                    "授权后该应用可以：</p><ul class=\"kv-steps\">" +
                    (scopes.empty() ? std::string("<li>获取你的公开信息</li>") : scopes) +
-                   "</ul><a id=\"grant\" class=\"kv-button\" href=\"" + WebPages::escaped(grantLink) +
+                   "</ul><a id=\"grant\" class=\"kv-button\" href=\"" + escapedForHtml(grantLink) +
                    "\">授权</a><a id=\"cancel\" class=\"kv-button kv-plain\" href=\"" +
-                   WebPages::escaped(param(request, "cancel_url")) + "\">取消</a></div>");
+                   escapedForHtml(param(request, "cancel_url")) + "\">取消</a></div>");
 }
 
 void WebHost::grant(const httplib::Request& request, httplib::Response& response, bool oauth2) {

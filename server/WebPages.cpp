@@ -273,32 +273,6 @@ std::optional<std::pair<std::string, std::string>> WebPages::followedOwner(std::
     return std::nullopt;
 }
 
-std::string WebPages::escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string WebPages::feedbackAnswer(bool kept) {
     return styledDocument("意见反馈",
                           heading("意见反馈") + (kept ? "<p class=\"kv-item\">感谢你的反馈，我们会尽快处理</p>"

@@ -34,8 +34,6 @@ struct WebPages {
     static Page appCentre();
     // The page that answers the feedback form: thanks, or what to mend.
     static std::string feedbackAnswer(bool kept);
-    // A text within a page's markup or attribute values.
-    static std::string escaped(std::string_view text);
     // The site's style sheet of a path under /css/ (the client serves its own copies of them on the product's
     // hosts); nothing for other paths.
     static std::optional<std::string> styleSheet(std::string_view path);

@@ -55,6 +55,15 @@ void UIImageViewWebCache::cancelCurrentImageLoad(const ui::ImageView& view) {
     }
 }
 
+void UIImageViewWebCache::dropImageView(ImageViewPtr& view) {
+    if (!view) {
+        return;
+    }
+    cancelCurrentImageLoad(*view);
+    view->removeFromSuperview();
+    view.reset();
+}
+
 void UIImageViewWebCache::addTargetForTouch(const ImageViewPtr& view,
                                             std::function<void(ui::TapGestureRecognizer&)> action) {
     if (view) {

@@ -29,6 +29,9 @@ struct UIImageViewWebCache {
                                 PicwellOptions options, PicwellManager::SuccessBlock success,
                                 PicwellManager::FailureBlock failure);
     static void cancelCurrentImageLoad(const ui::ImageView& view);
+    // A card whose record has no picture any more: the held view's load cancelled, the view off its superview
+    // and the holder empty. Nothing when the holder is empty.
+    static void dropImageView(ImageViewPtr& view);
     // A tap on the view runs the action (a tap recogniser added to it). Touches stay off until the caller
     // turns user interaction on.
     static void addTargetForTouch(const ImageViewPtr& view, std::function<void(ui::TapGestureRecognizer&)> action);

@@ -1,4 +1,5 @@
 #include "server/chat/MucRooms.h"
+#include "server/MarkupText.h"
 #include "server/chat/StanzaReader.h"
 
 #include <algorithm>
@@ -53,33 +54,6 @@ std::optional<std::string> mucAttribute(const std::vector<const XmlElement*>& el
     return std::nullopt;
 }
 
-// Names and texts go into attributes and element text as the client writes them: with entities.
-std::string mucEscaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string mucNs(std::string_view suffix) {
     return "http://" + std::string(MucRooms::kDomain) + std::string(suffix);
 }
@@ -97,7 +71,7 @@ std::string mucError(std::string_view id, std::optional<std::string> roomId, std
                      std::string_view code, std::string_view description) {
     return "<iq id='" + std::string(id) + "'" + (roomId ? " from='" + mucJid(*roomId) + "'" : std::string()) +
            " type='error'><query xmlns='" + mucNs(suffix) + "'/><error code='" + std::string(code) + "' description='" +
-           mucEscaped(description) + "'/></iq>";
+           escapedForXml(description) + "'/></iq>";
 }
 
 } // namespace
@@ -128,8 +102,8 @@ std::string MucRooms::memberItems(const Room& room) const {
     std::string items;
     for (const uint64_t uid : room.members) {
         const Person who = person(uid);
-        items += "<item uid='" + std::to_string(uid) + "' name='" + mucEscaped(who.name) + "' portrait='" +
-                 mucEscaped(who.headUrl) + "' state='online' equipment='iphone'/>";
+        items += "<item uid='" + std::to_string(uid) + "' name='" + escapedForXml(who.name) + "' portrait='" +
+                 escapedForXml(who.headUrl) + "' state='online' equipment='iphone'/>";
     }
     return items;
 }
@@ -235,8 +209,8 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
             std::string items;
             if (query->attribute("type").value_or("").find("100") != std::string::npos) {
                 for (const LocationGroup& group : groups) {
-                    items += "<item id='" + group.id + "' name='" + mucEscaped(group.name) +
-                             "' type='100' relationtype='0' headUrl='" + mucEscaped(group.headUrl) + "'/>";
+                    items += "<item id='" + group.id + "' name='" + escapedForXml(group.name) +
+                             "' type='100' relationtype='0' headUrl='" + escapedForXml(group.headUrl) + "'/>";
                 }
             }
             for (const auto& [key, room] : rooms_) {
@@ -244,7 +218,7 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
                     continue;
                 }
                 const auto relation = room.relation.find(uid);
-                items += "<item id='" + room.id + "' name='" + mucEscaped(room.name) + "' type='1' relationtype='" +
+                items += "<item id='" + room.id + "' name='" + escapedForXml(room.name) + "' type='1' relationtype='" +
                          std::to_string(relation == room.relation.end() ? 0 : relation->second) + "'/>";
             }
             return mucResult(id, std::string(kDomain), suffix, items);
@@ -273,21 +247,22 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
             std::string items;
             for (const uint64_t member : others) {
                 const Person who = person(member);
-                items += "<item type='join' uid='" + std::to_string(member) + "' name='" + mucEscaped(who.name) +
-                         "' portrait='" + mucEscaped(who.headUrl) + "'/>";
+                items += "<item type='join' uid='" + std::to_string(member) + "' name='" + escapedForXml(who.name) +
+                         "' portrait='" + escapedForXml(who.headUrl) + "'/>";
             }
             pushes.emplace_back(uid, "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" + mucNs("/user") +
-                                         "'/><room room-name='" + mucEscaped(room.name) + "'/>" + items +
-                                         "<info description='" + mucEscaped("你邀请" + names(others) + "加入了讨论组") +
-                                         "'/></presence>");
+                                         "'/><room room-name='" + escapedForXml(room.name) + "'/>" + items +
+                                         "<info description='" +
+                                         escapedForXml("你邀请" + names(others) + "加入了讨论组") + "'/></presence>");
             for (const uint64_t member : others) {
                 pushes.emplace_back(member, "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" +
-                                                mucNs("/user") + "'/><room room-name='" + mucEscaped(room.name) +
-                                                "' inviter-name='" + mucEscaped(self.name) + "'/><info description='" +
-                                                mucEscaped(self.name + "邀请你加入了讨论组") + "'/></presence>");
+                                                mucNs("/user") + "'/><room room-name='" + escapedForXml(room.name) +
+                                                "' inviter-name='" + escapedForXml(self.name) +
+                                                "'/><info description='" +
+                                                escapedForXml(self.name + "邀请你加入了讨论组") + "'/></presence>");
             }
             reply = "<iq id='" + id + "' from='" + mucJid(room.id) + "' type='result'><query xmlns='" + *space +
-                    "'><item name='" + mucEscaped(room.name) + "'/></query></iq>";
+                    "'><item name='" + escapedForXml(room.name) + "'/></query></iq>";
         } else {
             const auto found = roomId ? rooms_.find(*roomId) : rooms_.end();
             const bool member =
@@ -296,9 +271,10 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
             if (!member && suffix == "/config" && type == "get") {
                 if (const LocationGroup* group = groupEntry(roomId)) {
                     return mucResult(id, mucJid(group->id), suffix,
-                                     "<name>" + mucEscaped(group->name) + "</name><relationtype>0</relationtype>"
-                                     "<type>100</type><id>" + group->id + "</id><headUrl>" +
-                                         mucEscaped(group->headUrl) + "</headUrl>");
+                                     "<name>" + escapedForXml(group->name) +
+                                         "</name><relationtype>0</relationtype>"
+                                         "<type>100</type><id>" +
+                                         group->id + "</id><headUrl>" + escapedForXml(group->headUrl) + "</headUrl>");
                 }
             }
             if (!member) {
@@ -321,24 +297,24 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
                 std::string items;
                 for (const uint64_t joined : added) {
                     const Person who = person(joined);
-                    items += "<item type='join' uid='" + std::to_string(joined) + "' name='" + mucEscaped(who.name) +
-                             "' portrait='" + mucEscaped(who.headUrl) + "'/>";
+                    items += "<item type='join' uid='" + std::to_string(joined) + "' name='" + escapedForXml(who.name) +
+                             "' portrait='" + escapedForXml(who.headUrl) + "'/>";
                 }
                 if (!added.empty()) {
                     for (const uint64_t old : before) {
                         const std::string inviter = old == uid ? std::string("你") : self.name;
                         pushes.emplace_back(old, "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" +
-                                                     mucNs("/user") + "'/><room room-name='" + mucEscaped(room.name) +
-                                                     "'/>" + items + "<info description='" +
-                                                     mucEscaped(inviter + "邀请" + names(added) + "加入了讨论组") +
+                                                     mucNs("/user") + "'/><room room-name='" +
+                                                     escapedForXml(room.name) + "'/>" + items + "<info description='" +
+                                                     escapedForXml(inviter + "邀请" + names(added) + "加入了讨论组") +
                                                      "'/></presence>");
                     }
                     for (const uint64_t joined : added) {
-                        pushes.emplace_back(joined,
-                                            "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" +
-                                                mucNs("/user") + "'/><room room-name='" + mucEscaped(room.name) +
-                                                "' inviter-name='" + mucEscaped(self.name) + "'/><info description='" +
-                                                mucEscaped(self.name + "邀请你加入了讨论组") + "'/></presence>");
+                        pushes.emplace_back(
+                            joined, "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" + mucNs("/user") +
+                                        "'/><room room-name='" + escapedForXml(room.name) + "' inviter-name='" +
+                                        escapedForXml(self.name) + "'/><info description='" +
+                                        escapedForXml(self.name + "邀请你加入了讨论组") + "'/></presence>");
                     }
                 }
                 reply = mucResult(id, from, suffix, "");
@@ -355,7 +331,7 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
                                                                     person(gone).name + "移出了讨论组";
                         pushes.emplace_back(told, "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" +
                                                       mucNs("/user") + "'/>" + item + "<info description='" +
-                                                      mucEscaped(text) + "'/></presence>");
+                                                      escapedForXml(text) + "'/></presence>");
                     }
                     room.members.erase(std::remove(room.members.begin(), room.members.end(), gone), room.members.end());
                 }
@@ -365,14 +341,14 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
                 for (const uint64_t told : room.members) {
                     pushes.emplace_back(told, "<presence from='" + mucJid(room.id, uid) + "'><x xmlns='" +
                                                   mucNs("/user") + "'/><item type='out' uid='" + std::to_string(uid) +
-                                                  "'/><info description='" + mucEscaped(self.name + "退出了讨论组") +
+                                                  "'/><info description='" + escapedForXml(self.name + "退出了讨论组") +
                                                   "'/></presence>");
                 }
                 reply = mucResult(id, from, suffix, "");
             } else if (suffix == "/config" && type == "get") {
                 const auto relation = room.relation.find(uid);
                 reply = mucResult(id, from, suffix,
-                                  "<name>" + mucEscaped(room.name) + "</name><relationtype>" +
+                                  "<name>" + escapedForXml(room.name) + "</name><relationtype>" +
                                       std::to_string(relation == room.relation.end() ? 0 : relation->second) +
                                       "</relationtype><type>1</type><id>" + room.id + "</id>");
             } else if (suffix == "/config") {
@@ -385,8 +361,8 @@ std::optional<std::string> MucRooms::answer(uint64_t uid, std::string_view iq, c
                         const std::string who = told == uid ? std::string("你") : self.name;
                         pushes.emplace_back(
                             told, "<presence from='" + from + "'><x xmlns='" + mucNs("/group") + "'/><item name='" +
-                                      mucEscaped(room.name) + "'/><info description='" +
-                                      mucEscaped(who + "修改讨论组名称为“" + room.name + "”") + "'/></presence>");
+                                      escapedForXml(room.name) + "'/><info description='" +
+                                      escapedForXml(who + "修改讨论组名称为“" + room.name + "”") + "'/></presence>");
                     }
                 }
                 reply = mucResult(id, from, suffix, "");

@@ -91,11 +91,7 @@ void KNNLBSGroupRecommendedView::fill() {
     const base::Value& record = (*item_->newsfeedrecords())[index_];
     type_ = static_cast<int32_t>(KNNNewsFeedItemBase::intForKey("type", record));
     if (const std::string url = KNNNewsFeedItemBase::stringForKey("main_url", record); url.empty()) {
-        if (imageView_) {
-            UIImageViewWebCache::cancelCurrentImageLoad(*imageView_);
-            imageView_->removeFromSuperview();
-            imageView_.reset();
-        }
+        UIImageViewWebCache::dropImageView(imageView_);
     } else {
         if (!imageView_) {
             imageView_ = ui::ImageView::create({0, 0, 80, 80});

@@ -118,11 +118,7 @@ void KNNHotNewsFeedView::fill() {
     const base::Value& record = (*item_->newsfeedrecords())[index_];
     double x = 0;
     if (const std::string thumb = KNNNewsFeedItemBase::textForKey("img_thumb", record); thumb.empty()) {
-        if (imageView_) {
-            UIImageViewWebCache::cancelCurrentImageLoad(*imageView_);
-            imageView_->removeFromSuperview();
-            imageView_.reset();
-        }
+        UIImageViewWebCache::dropImageView(imageView_);
     } else {
         if (!imageView_) {
             imageView_ = ui::ImageView::create({0, 0, kHotNewsFeedPageHeight, kHotNewsFeedPageHeight});

@@ -151,6 +151,29 @@ TEST_F(WebCacheBindingTest, ACancelledBindingNeverSetsItsImage) {
     EXPECT_FALSE(blockCalled);
 }
 
+// A card whose record lost its picture drops the view mid-load: it leaves the card, and the picture that still
+// arrives for another asker never reaches it.
+TEST_F(WebCacheBindingTest, ADroppedViewLeavesItsCardAndStopsAsking) {
+    auto holder = holdSlow("/v/dropped.jpg");
+    auto card = ui::View::create(gfx::Rect{0, 0, 100, 100});
+    card->addSubview(view);
+    const auto shown = view;
+    UIImageViewWebCache::setImageWithURL(view, url("/v/dropped.jpg"), placeholder());
+    ASSERT_TRUE(runUntil([&] { return manager->downloadRequestCount() == 2; }));
+
+    UIImageViewWebCache::dropImageView(view);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_TRUE(card->subviews().empty());
+    EXPECT_EQ(manager->downloadRequestCount(), 1u) << "the view's interest is cancelled";
+    host().releaseAllChunks();
+    ASSERT_TRUE(waitForAnswers(*holder));
+    runUntilIdle();
+    EXPECT_EQ(shown->image(), placeholder());
+
+    UIImageViewWebCache::dropImageView(view); // a card without a picture drops nothing
+    EXPECT_EQ(view, nullptr);
+}
+
 TEST_F(WebCacheBindingTest, FailureKeepsThePlaceholderAndTellsOnlyTheBlock) {
     host().failNext("/v/missing.jpg", server::ImageFault::NotFound);
     std::optional<net::Error> failure;
