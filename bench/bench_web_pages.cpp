@@ -71,12 +71,13 @@ void idle(double seconds) {
     base::RunLoop::main().runUntil([&] { return std::chrono::steady_clock::now() >= until; }, seconds + 1);
 }
 
-// Opens the page in a new view; seconds until its first picture.
+// Opens the page in a new view; seconds until its first picture (of the page's document, whether or not its load
+// has finished).
 double openPage(std::shared_ptr<web::WebView>& view) {
     const auto began = std::chrono::steady_clock::now();
     view = web::WebView::create({0, 0, 320, 504});
     view->loadHTMLString(kPage, "http://m.kelvor.com/apps");
-    base::RunLoop::main().runUntil([&] { return !view->isLoading() && view->pagePicture(); }, 60);
+    base::RunLoop::main().runUntil([&] { return view->documentSerial() > 0 && view->pagePicture(); }, 60);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
