@@ -31,8 +31,9 @@ protected:
     void advanceBy(double seconds) { loop().advanceBy(seconds); }
     int runUntilIdle() { return loop().runUntilIdle(); }
     // Real time is only a safety limit for work of other threads; it never paces a test. It is generous: a
-    // loaded machine can take seconds for what usually takes milliseconds.
-    bool runUntil(const std::function<bool()>& predicate, double realTimeLimit = 30.0) {
+    // loaded machine can take seconds for what usually takes milliseconds, and a page's first load starts the web
+    // engine's processes (half a minute and more when every core is busy with other tests' builds and engines).
+    bool runUntil(const std::function<bool()>& predicate, double realTimeLimit = 120.0) {
         return loop().runUntil(predicate, realTimeLimit);
     }
 
