@@ -35,10 +35,12 @@ protected:
         }
         return keys;
     }
+    // The partner's messages stored as the host keeps them, and the conversation made for them (on the main
+    // thread, after the store).
     bool waitForKeys(std::string_view target, uint64_t partner) {
         return runUntil([&] {
             settle();
-            return keysOf(target) == serverKeysOf(partner);
+            return keysOf(target) == serverKeysOf(partner) && sessions().getSessionByTargetUserId(target);
         });
     }
     // A message the partner sends now: kept by the host, which delivers it to the member.
