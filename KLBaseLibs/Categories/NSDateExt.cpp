@@ -1,8 +1,11 @@
 #include "KLBaseLibs/Categories/NSDateExt.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
 namespace {
 
@@ -69,20 +72,57 @@ std::optional<base::Date> startOfDay(base::Date now) {
     return base::Date::parse(now.format("yyyy-MM-dd"), "yyyy-MM-dd");
 }
 
+// Today in the device's zone: [start, next) and its year.
+struct Today {
+    std::string zone;
+    base::Date start;
+    base::Date next;
+    int year = 0;
+};
+
+// Every row of a list asks for today, and working it out from the calendar cost more than the row's own date: it
+// is kept until the clock leaves the day or the zone changes.
+std::optional<Today> today() {
+    static base::NoDestructor<std::mutex> mutex;
+    static base::NoDestructor<std::optional<Today>> kept;
+    const base::Date now = base::Date::now();
+    std::string zone = base::Date::deviceTimeZone();
+    {
+        std::lock_guard lock(*mutex);
+        const std::optional<Today>& day = *kept;
+        if (day && day->zone == zone && day->start <= now && now < day->next) {
+            return day;
+        }
+    }
+    const auto start = startOfDay(now);
+    if (!start) {
+        return std::nullopt;
+    }
+    // From well inside the next day, whether today has 23, 24 or 25 hours.
+    const auto next = startOfDay(start->addingTimeInterval(kDay + 3 * 3600));
+    Today day{std::move(zone), *start, next.value_or(*start), now.components().year};
+    std::lock_guard lock(*mutex);
+    if (day.start <= now && now < day.next) {
+        *kept = day;
+    }
+    return day;
+}
+
 } // namespace
 
 bool NSDateExt::compareWithThisYear(base::Date date) {
     // The calendar's fields, without formatting two texts to compare.
     const base::Date::Components then = date.components();
-    return then.year != 0 && then.year == base::Date::now().components().year;
+    const auto now = today();
+    return then.year != 0 && then.year == (now ? now->year : base::Date::now().components().year);
 }
 
 int NSDateExt::compareWithToday(base::Date date) {
-    const auto startOfToday = startOfDay(base::Date::now());
-    if (!startOfToday) {
+    const auto now = today();
+    if (!now) {
         return 0;
     }
-    const auto s = static_cast<int64_t>(std::trunc(date.timeIntervalSince(*startOfToday)));
+    const auto s = static_cast<int64_t>(std::trunc(date.timeIntervalSince(now->start)));
     return static_cast<int>(s >= 1 ? s / kDay : s / kDay - 1);
 }
 

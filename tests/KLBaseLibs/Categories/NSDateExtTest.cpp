@@ -154,6 +154,24 @@ TEST_F(NSDateExtTest, TheStartOfTodayIsLocalMidnightOnDaysTheClockMoved) {
     }
 }
 
+TEST_F(NSDateExtTest, TodayFollowsTheClockPastMidnightAndAChangeOfZone) {
+    const base::Date evening = at("2014-05-13 20:00:00");
+    setNow("2014-05-13 23:59:59");
+    EXPECT_EQ(NSDateExt::compareWithToday(evening), 0);
+    setNow("2014-05-14 00:00:01");
+    EXPECT_EQ(NSDateExt::compareWithToday(evening), -1);
+    setNow("2014-12-31 23:00:00");
+    EXPECT_TRUE(NSDateExt::compareWithThisYear(at("2014-01-01 08:00:00")));
+    setNow("2015-01-01 01:00:00");
+    EXPECT_FALSE(NSDateExt::compareWithThisYear(at("2014-01-01 08:00:00")));
+    // The same instants read in UTC, eight hours behind: the evening falls on the day of "now".
+    ASSERT_TRUE(base::Date::setDeviceTimeZone("UTC"));
+    setNow("2014-05-13 17:00:00");
+    EXPECT_EQ(NSDateExt::compareWithToday(evening), 0);
+    ASSERT_TRUE(base::Date::setDeviceTimeZone("Asia/Shanghai"));
+    EXPECT_EQ(NSDateExt::compareWithToday(evening), -1);
+}
+
 TEST_F(NSDateExtTest, FixedFormatsUseTheDeviceZone) {
     const base::Date date = at("2014-05-03 07:08:09");
     EXPECT_EQ(NSDateExt::stringForDateline(date), "2014-05-03");
