@@ -93,7 +93,10 @@ engine::Backend* WebEngine::backend() {
         } else if (!library->bind(create, "kelvorWebBackendCreate")) {
             error_ = modulePath() + " is not the web engine";
         } else {
-            engine::BackendOptions options{.scale = gfx::Screen::scale()};
+            // A page ahead of its view is made as tall as the screen under the status and navigation bars.
+            engine::BackendOptions options{.scale = gfx::Screen::scale(),
+                                           .pageWidth = gfx::Screen::size().width,
+                                           .pageHeight = gfx::Screen::size().height - 64};
             options.extensions = CLIENT_WEB_EXTENSIONS;
             options.cache = [](engine::CacheRequest request) {
                 base::RunLoop::main().post([request = std::move(request)] { answerFromCache(request); },

@@ -1,9 +1,12 @@
 // The WebKitGTK side of the web views, built as the module libkelvor-web.so (see WebBackend.h).
 //
 // Each page is a web view in a hidden offscreen window as tall as the page (so the client's own scroll view
-// scrolls it like any content), rendered without compositing; its damage is copied out in strips that the
-// client's compositor draws. Input is fed as synthesised GDK events, text through an input-method context of
-// our own, and the page's height and focused fields come back through a user script's messages.
+// scrolls it like any content), rendered without compositing into a picture in this process's memory (an X
+// pixmap would cost a round trip to the display for every frame); its damage is copied out in strips that the
+// client's compositor draws. A new document is laid out at the visible height until its first picture is out,
+// so the part a person sees does not wait for the whole page. Input is fed as synthesised GDK events, text
+// through an input-method context of our own, and the page's height and focused fields come back through a user
+// script's messages.
 
 #include "platform/web/engine/WebBackend.h"
 
@@ -203,6 +206,7 @@ private:
     static gboolean onTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
                                 gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static cairo_surface_t* onCreateSurface(GdkWindow* window, int width, int height, gpointer);
 
     void beginLoad(uint64_t id) override { load_ = id; }
 
@@ -240,6 +244,8 @@ private:
     double visibleHeight_;
     double contentHeight_ = 0;
     double windowHeight_ = 0;
+    // The current document's first picture has been sent: the window may grow to the page's height.
+    bool pictured_ = true;
     cairo_region_t* damage_ = nullptr;
     guint flushSource_ = 0;
     uint64_t frame_ = 0;
@@ -286,7 +292,8 @@ private:
     void run();
     bool startDisplay();
     void startWebKit();
-    // Keeps one warmed page ready for the next view, made `delayMs` from now (after the page in hand has loaded).
+    // Keeps one warmed page ready for the next view, made `delayMs` from now (after the page in hand has loaded),
+    // at the last view's size: adopting it at another size repaints its empty document first.
     void scheduleSpare(guint delayMs);
     static void onCacheRequest(WebKitURISchemeRequest* request, gpointer self);
 
@@ -304,6 +311,8 @@ private:
     int pages_ = 0;
     std::unique_ptr<GtkPage> spare_;
     guint spareSource_ = 0;
+    double spareWidth_;
+    double spareHeight_;
     guint hangCheck_ = 0;
     int hangChecksLeft_ = 0;
 };
@@ -343,6 +352,8 @@ GtkPage::GtkPage(WebKitWebView* related, const PageSettings& settings, EventSink
     g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(onTlsErrors), this);
     g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
     g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
+    gtk_widget_realize(window_);
+    g_signal_connect(gtk_widget_get_window(window_), "create-surface", G_CALLBACK(onCreateSurface), nullptr);
     placeWindow();
     gtk_widget_show_all(window_);
     focus();
@@ -578,6 +589,7 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
         break;
     case WEBKIT_LOAD_COMMITTED:
         self->committed_ = true;
+        self->pictured_ = false;
         // The old document's picture is not sent for the new one, nor what was typed for its fields.
         if (self->damage_) {
             cairo_region_destroy(std::exchange(self->damage_, nullptr));
@@ -762,11 +774,12 @@ void GtkPage::resize(double width, double visibleHeight) {
     placeWindow();
 }
 
-// The window is as tall as the page's content, at least as tall as the view, at most kMaxPageHeight.
+// The window is as tall as the page's content, at least as tall as the view, at most kMaxPageHeight; until the
+// document's first picture it grows no taller than it is (or the view).
 void GtkPage::placeWindow() {
     const double height = std::min(kMaxPageHeight, std::max(visibleHeight_, contentHeight_));
     const int w = int(std::ceil(width_));
-    const int h = int(std::ceil(height));
+    const int h = int(std::ceil(pictured_ ? height : std::min(height, std::max(visibleHeight_, windowHeight_))));
     if (h != int(windowHeight_) || !gtk_widget_get_realized(window_) || gtk_widget_get_allocated_width(window_) != w) {
         windowHeight_ = h;
         gtk_widget_set_size_request(GTK_WIDGET(view_), w, h);
@@ -774,8 +787,17 @@ void GtkPage::placeWindow() {
     }
     PageEvent event;
     event.kind = PageEvent::Kind::ContentHeight;
-    event.height = windowHeight_;
+    event.height = std::ceil(height);
     emit(std::move(event));
+}
+
+// The window's picture as an image in memory, at the display's scale, in place of an X pixmap.
+cairo_surface_t* GtkPage::onCreateSurface(GdkWindow* window, int width, int height, gpointer) {
+    const int scale = std::max(1, gdk_window_get_scale_factor(window));
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width) * scale, std::max(1, height) * scale);
+    cairo_surface_set_device_scale(surface, scale, scale);
+    return surface;
 }
 
 gboolean GtkPage::onDamage(GtkWidget*, GdkEventExpose* event, gpointer data) {
@@ -841,6 +863,10 @@ gboolean GtkPage::onFlush(gpointer data) {
         cairo_surface_flush(target);
         cairo_surface_destroy(target);
         self->emit(std::move(event));
+    }
+    if (!self->pictured_) {
+        self->pictured_ = true;
+        self->placeWindow();
     }
     return G_SOURCE_REMOVE;
 }
@@ -947,7 +973,8 @@ void inputMethodReady(GtkPage* page, bool ready) {
 
 // --- The engine
 
-GtkBackend::GtkBackend(const BackendOptions& options) : options_(options) {
+GtkBackend::GtkBackend(const BackendOptions& options)
+    : options_(options), spareWidth_(options.pageWidth), spareHeight_(options.pageHeight) {
     thread_ = std::thread([this] { run(); });
     thread_.detach();
     std::unique_lock guard(lock_);
@@ -1064,6 +1091,8 @@ void GtkBackend::startWebKit() {
 std::unique_ptr<Page> GtkBackend::createPage(const PageSettings& settings, EventSink sink) {
     startWebKit();
     ++pages_;
+    spareWidth_ = settings.width;
+    spareHeight_ = settings.height;
     std::unique_ptr<GtkPage> page;
     if (spare_ && spare_->warmed()) {
         page = std::move(spare_);
@@ -1111,7 +1140,10 @@ void GtkBackend::scheduleSpare(guint delayMs) {
             auto* self = static_cast<GtkBackend*>(data);
             self->spareSource_ = 0;
             if (self->context_ && !self->spare_) {
-                self->spare_ = std::make_unique<GtkPage>(self->base_, PageSettings{}, nullptr);
+                PageSettings settings;
+                settings.width = self->spareWidth_;
+                settings.height = self->spareHeight_;
+                self->spare_ = std::make_unique<GtkPage>(self->base_, settings, nullptr);
                 self->spare_->warm();
             }
             return G_SOURCE_REMOVE;

@@ -130,6 +130,9 @@ struct CacheRequest {
 struct BackendOptions {
     // Pixels per point of the pages' pictures.
     double scale = 2;
+    // The size in points of a page made ahead of its view, until a view has been made.
+    double pageWidth = 320;
+    double pageHeight = 480;
     // Start a virtual display of the process's own even where one exists.
     bool privateDisplay = false;
     // The folder of the web process's extension, which sends the resources to the cache; none: no cache.

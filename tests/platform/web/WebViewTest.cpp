@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -342,6 +343,70 @@ TEST_F(WebViewTest, ThePageIsDrawnAsTallAsItsContentAndScrollsInTheView) {
     // A page that shrinks gives back its height.
     eval("document.body.removeChild(document.querySelector('div'))");
     ASSERT_TRUE(runUntil([&] { return webView->scrollView()->contentSize().height == 600; }, 20));
+}
+
+// What a person sees comes first: a tall page's first picture covers the view alone, and the rest of the page
+// follows in a later frame.
+TEST_F(WebViewTest, ATallPagesVisibleStripIsSentBeforeTheRest) {
+    web::engine::Backend* backend = web::WebEngine::shared().backend();
+    ASSERT_NE(backend, nullptr);
+    struct Seen {
+        std::mutex lock;
+        std::vector<web::engine::PageEvent> events;
+    };
+    auto seen = std::make_shared<Seen>();
+    auto page = std::make_shared<std::unique_ptr<web::engine::Page>>();
+    const web::engine::PageSettings settings{.userAgent = "KelvorTest/1.0", .width = 320, .height = 480};
+    backend->post([=] {
+        *page = backend->createPage(settings, [seen](web::engine::PageEvent event) {
+            event.pixels.reset();
+            std::lock_guard guard(seen->lock);
+            seen->events.push_back(std::move(event));
+        });
+        (*page)->beginLoad(1);
+        (*page)->loadBytes("<style>body{margin:0} div{height:1000px}</style>"
+                           "<div style='background:#2050d0'></div><div style='background:#d02020'></div>"
+                           "<div style='background:#20d050'></div>",
+                           "text/html", "utf-8", "http://example.invalid/");
+    });
+    const auto strips = [&] {
+        std::lock_guard guard(seen->lock);
+        std::vector<web::engine::PageEvent> found;
+        bool committed = false;
+        for (const auto& event : seen->events) {
+            committed = committed || event.kind == web::engine::PageEvent::Kind::Committed;
+            if (committed && event.kind == web::engine::PageEvent::Kind::Strip) {
+                found.push_back(event);
+            }
+        }
+        return found;
+    };
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto found = strips();
+            return std::any_of(found.begin(), found.end(), [](const auto& strip) { return strip.top >= 2800; });
+        },
+        20));
+    const auto found = strips();
+    const uint64_t first = found.front().id;
+    for (const auto& strip : found) {
+        if (strip.id == first) {
+            EXPECT_LE(strip.top + strip.height, 480) << "frame " << strip.id;
+        }
+    }
+    {
+        std::lock_guard guard(seen->lock);
+        const auto height = std::find_if(seen->events.begin(), seen->events.end(), [](const auto& event) {
+            return event.kind == web::engine::PageEvent::Kind::ContentHeight && event.height == 3000;
+        });
+        EXPECT_NE(height, seen->events.end()) << "the page's height is told before it is drawn whole";
+    }
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    backend->post([page, gone] {
+        page->reset();
+        gone->store(true);
+    });
+    ASSERT_TRUE(runUntil([&] { return gone->load(); }, 20));
 }
 
 TEST_F(WebViewTest, AFieldTakesTheKeyboardsChineseTextAndTheFormPosts) {
