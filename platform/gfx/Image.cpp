@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -23,9 +24,11 @@ size_t mappedBytes(size_t count) {
     return (count * 4 + 4095) & ~size_t(4095);
 }
 
+// A new store is all zero: calloc leaves a fresh mapping as the system gave it (zero pages, not touched), which
+// a filling loop would fault in page by page.
 uint32_t* newStore(size_t count) {
     if (count * 4 < kHugePage)
-        return new (std::nothrow) uint32_t[count];
+        return static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
     const size_t bytes = mappedBytes(count);
     void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
@@ -46,7 +49,7 @@ void deleteStore(uint32_t* pixels, size_t count) {
     if (!pixels)
         return;
     if (count * 4 < kHugePage)
-        delete[] pixels;
+        std::free(pixels);
     else
         munmap(pixels, mappedBytes(count));
 }
@@ -228,7 +231,8 @@ std::shared_ptr<Bitmap> Bitmap::create(int width, int height, bool opaque) {
     Store pixels(spare ? spare : newStore(count), Release{count});
     if (!pixels)
         return nullptr;
-    std::fill_n(pixels.get(), count, opaque ? 0xff000000u : 0u);
+    if (spare || opaque)
+        std::fill_n(pixels.get(), count, opaque ? 0xff000000u : 0u);
     return std::shared_ptr<Bitmap>(new (std::nothrow) Bitmap(width, height, opaque, std::move(pixels)));
 }
 

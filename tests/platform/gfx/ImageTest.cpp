@@ -201,8 +201,8 @@ TEST(ImageTest, LargePixelStoresAreReusedClearedAndDropped) {
     EXPECT_EQ(Bitmap::spareStoreBytes(), 0u);
 }
 
-// Stores of a screen and more are mappings of their own, on huge-page boundaries; every size keeps its pixels
-// through a copy, a reuse and a drop, and a store too big to keep as a spare goes back at once.
+// Stores of a screen and more are mappings of their own, on huge-page boundaries; every size starts cleared,
+// keeps its pixels through a copy, a reuse and a drop, and a store too big to keep as a spare goes back at once.
 TEST(ImageTest, StoresOnBothSidesOfTheMappedSizeKeepTheirPixels) {
     Bitmap::dropSpareStores();
     const struct {
@@ -213,6 +213,10 @@ TEST(ImageTest, StoresOnBothSidesOfTheMappedSizeKeepTheirPixels) {
         const size_t count = size_t(size.width) * size_t(size.height);
         auto bitmap = Bitmap::create(size.width, size.height);
         ASSERT_TRUE(bitmap) << size.width << "x" << size.height;
+        EXPECT_EQ(std::count(bitmap->pixels(), bitmap->pixels() + count, 0u), std::ptrdiff_t(count)) << "new";
+        const auto black = Bitmap::create(size.width, size.height, true);
+        ASSERT_TRUE(black);
+        EXPECT_EQ(std::count(black->pixels(), black->pixels() + count, 0xff000000u), std::ptrdiff_t(count));
         if (count * 4 >= size_t(2) << 20) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(bitmap->pixels()) % (uintptr_t(2) << 20), 0u) << size.width;
         }
