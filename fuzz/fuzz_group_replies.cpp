@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     (void)KNGroupItem::initWithDictionary(converted);
-    (void)KNGroupResultCommonItem::initWithDictionary(converted);
+    (void)KNGroupReply::read(converted);
     (void)KNGroupCreationGuideItem::initWithDictionary(converted);
     return 0;
 }

@@ -35,13 +35,13 @@ void KNGroupBandMobileViewController::goRegister() {
     const auto weak = weakSelf<KNGroupBandMobileViewController>();
     KNGroupCreationManager::sharedInstance()->getMobileVerificationCode(
         number,
-        [weak, number](const KNGroupResultCommonItem&) {
+        [weak, number](const KNGroupReply::Answer&) {
             withSelf<KNGroupBandMobileViewController>(weak, [&](auto& self) { self.codeSent(number); });
         },
-        [weak](const KNGroupResultCommonItem& result) {
+        [weak](const KNGroupReply::Answer& result) {
             withSelf<KNGroupBandMobileViewController>(weak, [&](auto& self) {
                 self.cancelWaitView();
-                self.showAlertView(result.resultMessage);
+                self.showAlertView(KNGroupReply::text(result));
                 self.nextButton()->setEnabled(true);
             });
         });
@@ -91,12 +91,12 @@ void KNGroupConfirmRegisterViewController::goNextButtonAction() {
     const auto weak = weakSelf<KNGroupConfirmRegisterViewController>();
     KNGroupCreationManager::sharedInstance()->verifyMobileVerificationCode(
         code,
-        [weak](const KNGroupResultCommonItem&) {
+        [weak](const KNGroupReply::Answer&) {
             withSelf<KNGroupConfirmRegisterViewController>(weak, [](auto& self) { self.bound(); });
         },
-        [weak](const KNGroupResultCommonItem& result) {
+        [weak](const KNGroupReply::Answer& result) {
             withSelf<KNGroupConfirmRegisterViewController>(
-                weak, [&](auto& self) { self.showSimpleHUD(result.resultMessage, 1.3); });
+                weak, [&](auto& self) { self.showSimpleHUD(KNGroupReply::text(result), 1.3); });
         });
 }
 

@@ -173,7 +173,7 @@ void KNFreshManSelectSchoolViewController::selectDepartmentAction() {
                                navigation->pushViewController(departments, true);
                            }
                        }),
-        base::bindWeak(this, [](KNFreshManSelectSchoolViewController& step, const KNGroupResultCommonItem& result) {
+        base::bindWeak(this, [](KNFreshManSelectSchoolViewController& step, const KNGroupReply::Answer& result) {
             step.failed(result);
         }));
 }
@@ -201,16 +201,17 @@ void KNFreshManSelectSchoolViewController::nextAction() {
         KNGroupCreationManager::sharedInstance()->completeFreshmanUniversityInfo(
             info,
             base::bindWeak(&step, [](KNFreshManSelectSchoolViewController& self,
-                                     const KNGroupResultCommonItem&) { self.goNextByRegisterWay(); }),
-            base::bindWeak(&step, [](KNFreshManSelectSchoolViewController& self,
-                                     const KNGroupResultCommonItem& result) { self.failed(result); }));
+                                     const KNGroupReply::Answer&) { self.goNextByRegisterWay(); }),
+            base::bindWeak(&step, [](KNFreshManSelectSchoolViewController& self, const KNGroupReply::Answer& result) {
+                self.failed(result);
+            }));
     };
     manager->completeRegisterUserBaseInfo(
         info,
-        base::bindWeak(
-            this, [then](KNFreshManSelectSchoolViewController& step, const KNGroupResultCommonItem&) { then(step); }),
-        base::bindWeak(this, [then](KNFreshManSelectSchoolViewController& step, const KNGroupResultCommonItem& result) {
-            if (result.resultCode == 26003) {
+        base::bindWeak(this,
+                       [then](KNFreshManSelectSchoolViewController& step, const KNGroupReply::Answer&) { then(step); }),
+        base::bindWeak(this, [then](KNFreshManSelectSchoolViewController& step, const KNGroupReply::Answer& result) {
+            if (KNGroupReply::code(result) == 26003) {
                 then(step);
             } else {
                 step.failed(result);
@@ -223,7 +224,7 @@ void KNFreshManSelectSchoolViewController::saveUniversity(const KNGroupUpdateUse
         info,
         base::bindWeak(
             this,
-            [](KNFreshManSelectSchoolViewController& step, const KNGroupResultCommonItem&) {
+            [](KNFreshManSelectSchoolViewController& step, const KNGroupReply::Answer&) {
                 KNGroupSquareManager::sharedInstance()->getFreshmanRegisterGroupList(
                     base::bindWeak(&step,
                                    [](KNFreshManSelectSchoolViewController& self, std::vector<KNGroupItemPtr> groups) {
@@ -247,14 +248,13 @@ void KNFreshManSelectSchoolViewController::saveUniversity(const KNGroupUpdateUse
                                            navigation->pushViewController(offer, true);
                                        }
                                    }),
-                    base::bindWeak(&step,
-                                   [](KNFreshManSelectSchoolViewController& self, const KNGroupResultCommonItem&) {
-                                       self.hideWaiting();
-                                       self.wentTo_ = "closed";
-                                       KNNavigation::dismissAllPresentModal(true);
-                                   }));
+                    base::bindWeak(&step, [](KNFreshManSelectSchoolViewController& self, const KNGroupReply::Answer&) {
+                        self.hideWaiting();
+                        self.wentTo_ = "closed";
+                        KNNavigation::dismissAllPresentModal(true);
+                    }));
             }),
-        base::bindWeak(this, [](KNFreshManSelectSchoolViewController& step, const KNGroupResultCommonItem& result) {
+        base::bindWeak(this, [](KNFreshManSelectSchoolViewController& step, const KNGroupReply::Answer& result) {
             step.failed(result);
         }));
 }
@@ -297,14 +297,13 @@ void KNFreshManSelectSchoolViewController::goNextByRegisterWay() {
                                navigation->pushViewController(recommended, true);
                            }
                        }),
-        base::bindWeak(this, [toMain](KNFreshManSelectSchoolViewController& step, const KNGroupResultCommonItem&) {
-            toMain(step);
-        }));
+        base::bindWeak(
+            this, [toMain](KNFreshManSelectSchoolViewController& step, const KNGroupReply::Answer&) { toMain(step); }));
 }
 
-void KNFreshManSelectSchoolViewController::failed(const KNGroupResultCommonItem& result) {
+void KNFreshManSelectSchoolViewController::failed(const KNGroupReply::Answer& result) {
     hideWaiting();
-    showSimpleHUD(result.resultMessage);
+    showSimpleHUD(KNGroupReply::text(result));
 }
 
 void KNFreshManSelectSchoolViewController::showWaiting() {

@@ -57,7 +57,7 @@ public:
 private:
     void saveUniversity(const KNGroupUpdateUserInfoItem& info);
     void goNextByRegisterWay();
-    void failed(const KNGroupResultCommonItem& result);
+    void failed(const KNGroupReply::Answer& result);
     void showWaiting();
     void hideWaiting();
 

@@ -572,9 +572,9 @@ void KNGroupCompletePersonalInformationViewController::uploadHead() {
         headerImageView_->image(),
         base::bindWeak(
             this,
-            [](KNGroupCompletePersonalInformationViewController& screen, const KNGroupResultCommonItem& result) {
-                if (!result.isSucceed) {
-                    screen.failed(result.resultMessage);
+            [](KNGroupCompletePersonalInformationViewController& screen, const KNGroupReply::Answer& result) {
+                if (!result.has_value()) {
+                    screen.failed(KNGroupReply::text(result));
                     return;
                 }
                 screen.guideItem_->hasTrueHead = true;
@@ -583,8 +583,9 @@ void KNGroupCompletePersonalInformationViewController::uploadHead() {
                 }
                 screen.saveName();
             }),
-        base::bindWeak(this, [](KNGroupCompletePersonalInformationViewController& screen,
-                                const KNGroupResultCommonItem&) { screen.failed(std::string(kFailedText)); }));
+        base::bindWeak(this, [](KNGroupCompletePersonalInformationViewController& screen, const KNGroupReply::Answer&) {
+            screen.failed(std::string(kFailedText));
+        }));
 }
 
 // The server keeps the name with the school: a name it does not hold yet is saved so, before the flag is set.

@@ -221,7 +221,7 @@ void KNGroupCreationGuide0ViewController::checkBingdingMobilNumber() {
                            guide.guideItem_->hasBandMobile = answer.hasBandMobile;
                            guide.conditionTableView_->reloadData();
                        }),
-        base::bindWeak(this, [](KNGroupCreationGuide0ViewController& guide, const KNGroupResultCommonItem&) {
+        base::bindWeak(this, [](KNGroupCreationGuide0ViewController& guide, const KNGroupReply::Answer&) {
             guide.hideLoadingHud();
             guide.conditionTableView_->reloadData();
         }));

@@ -292,10 +292,10 @@ void KNGroupCreationViewController::createLbsGroup() {
     KNGroupCreationManager::sharedInstance()->createGroupWithInfo(
         constructGroupInfo(),
         base::bindWeak(this,
-                       [](KNGroupCreationViewController& form, const KNGroupResultCommonItem& result) {
+                       [](KNGroupCreationViewController& form, const KNGroupReply::Answer& result) {
                            form.cancelWaitView();
                            auto finish = KNBaseViewController::make<KNGroupCreationFinishViewController>();
-                           finish->initWithRecommendSummary(result.resultMessage);
+                           finish->initWithRecommendSummary(KNGroupReply::text(result));
                            ++form.creationGuideItem_->alreadyCreatedGroup;
                            // Pushed on the next turn, once the waiting display has gone.
                            base::mainQueue().async(base::bindWeak(&form, [finish](KNGroupCreationViewController& self) {
@@ -305,9 +305,9 @@ void KNGroupCreationViewController::createLbsGroup() {
                                }
                            }));
                        }),
-        base::bindWeak(this, [](KNGroupCreationViewController& form, const KNGroupResultCommonItem& result) {
+        base::bindWeak(this, [](KNGroupCreationViewController& form, const KNGroupReply::Answer& result) {
             KVAlertView::alertViewWith(
-                std::string(kSendFailedTitle), result.resultMessage,
+                std::string(kSendFailedTitle), KNGroupReply::text(result),
                 base::bindWeak(&form, [](KNGroupCreationViewController& self) { self.cancelWaitView(); }),
                 KVAlertView::Block(nullptr))
                 ->show();

@@ -152,7 +152,7 @@ void KNGroupMainProfileViewController::reloadContentView() {
             self->groupMemberView_->resetImageViewList(self->allGroupMembers_);
             self->requestGroupMembers();
         },
-        [weak](const KNGroupResultCommonItem& result) {
+        [weak](const KNGroupReply::Answer& result) {
             const auto self = weak.lock();
             if (!self) {
                 return;
@@ -162,11 +162,11 @@ void KNGroupMainProfileViewController::reloadContentView() {
                 self->mainScrollview_->removeFromSuperview();
             }
             if (const auto& overlay = self->overlayView()) {
-                if (result.resultCode == kFrozenCode) {
+                if (KNGroupReply::code(result) == kFrozenCode) {
                     overlay->setEmptyText(std::string(kFrozenOverlayText));
                     self->setOverlayStatus(3);
                 } else {
-                    overlay->setErrorText(result.resultMessage);
+                    overlay->setErrorText(KNGroupReply::text(result));
                     self->setOverlayStatus(4);
                 }
             }
@@ -344,7 +344,7 @@ void KNGroupMainProfileViewController::joinInviteRecommondButtonClicked() {
         base::Value(base::Dictionary{{"groupid", base::Value(aGroupItem_->groupId)},
                                      {"log_info", base::Value(base::Json::write(log))}}),
         "",
-        [weak](const KNGroupResultCommonItem&) {
+        [weak](const KNGroupReply::Answer&) {
             const auto self = weak.lock();
             if (!self) {
                 return;
@@ -356,11 +356,11 @@ void KNGroupMainProfileViewController::joinInviteRecommondButtonClicked() {
             self->createContentview();
             self->groupMemberView_->resetImageViewList(self->allGroupMembers_);
         },
-        [weak](const KNGroupResultCommonItem& result) {
+        [weak](const KNGroupReply::Answer& result) {
             if (const auto self = weak.lock()) {
                 self->hideLoadingHud();
-                self->showHudMessage(result.resultMessage.empty() ? std::string(kJoinFailedText)
-                                                                  : result.resultMessage);
+                self->showHudMessage(KNGroupReply::text(result).empty() ? std::string(kJoinFailedText)
+                                                                        : KNGroupReply::text(result));
             }
         });
 }
@@ -529,13 +529,14 @@ void KNGroupMainProfileViewController::pickPhotoFinished(const gfx::ImagePtr& im
     KNGroupManager::sharedInstance()->updateGroupHeadPhoto(
         aGroupItem_->groupId, image,
         base::bindWeak(this,
-                       [image](KNGroupMainProfileViewController& page, const KNGroupResultCommonItem&) {
+                       [image](KNGroupMainProfileViewController& page, const KNGroupReply::Answer&) {
                            if (page.headSectionView_) {
                                page.headSectionView_->updateHeadImage(image);
                            }
                        }),
-        base::bindWeak(this, [](KNGroupMainProfileViewController& page, const KNGroupResultCommonItem& result) {
-            page.showHudMessage(result.resultMessage.empty() ? std::string(kHeadFailedText) : result.resultMessage);
+        base::bindWeak(this, [](KNGroupMainProfileViewController& page, const KNGroupReply::Answer& result) {
+            page.showHudMessage(KNGroupReply::text(result).empty() ? std::string(kHeadFailedText)
+                                                                   : KNGroupReply::text(result));
         }));
 }
 

@@ -146,16 +146,17 @@ void KNGroupMembersChoice::selectedFriendViewControllerDidFinishSelectingFriends
         manager->inviteFriendsJoinGroup(
             group->groupId, ids,
             base::bindWeak(
-                this, [succeeded](KNGroupMembersChoice& choice, const KNGroupResultCommonItem&) { succeeded(choice); }),
-            base::bindWeak(this, [](KNGroupMembersChoice& choice, const KNGroupResultCommonItem& result) {
-                choice.screen_.showHudMessage(result.resultMessage.empty() ? std::string(Screen::kInviteFailedText)
-                                                                           : result.resultMessage);
+                this, [succeeded](KNGroupMembersChoice& choice, const KNGroupReply::Answer&) { succeeded(choice); }),
+            base::bindWeak(this, [](KNGroupMembersChoice& choice, const KNGroupReply::Answer& result) {
+                choice.screen_.showHudMessage(KNGroupReply::text(result).empty()
+                                                  ? std::string(Screen::kInviteFailedText)
+                                                  : KNGroupReply::text(result));
             }));
     } else {
         manager->recommendGroupToFriends(
             group, ids,
             base::bindWeak(
-                this, [succeeded](KNGroupMembersChoice& choice, const KNGroupResultCommonItem&) { succeeded(choice); }),
+                this, [succeeded](KNGroupMembersChoice& choice, const KNGroupReply::Answer&) { succeeded(choice); }),
             base::bindWeak(this, [](KNGroupMembersChoice& choice, const std::vector<int64_t>&) {
                 choice.screen_.showHudMessage(std::string(Screen::kInviteFailedText));
             }));
@@ -186,7 +187,7 @@ void KNGroupMembersChoice::changeAdministrator() {
             }
             KNGroupManager::sharedInstance()->transferGroup(
                 choice->screen_.groupItem()->groupId, chosen,
-                [weak, name](const KNGroupResultCommonItem&) {
+                [weak, name](const KNGroupReply::Answer&) {
                     const auto choice = weak.lock();
                     if (!choice) {
                         return;
@@ -206,9 +207,9 @@ void KNGroupMembersChoice::changeAdministrator() {
                         navigation->popViewControllerAnimated(true);
                     }
                 },
-                [weak](const KNGroupResultCommonItem& result) {
+                [weak](const KNGroupReply::Answer& result) {
                     if (const auto choice = weak.lock()) {
-                        choice->screen_.showHudMessage(result.resultMessage);
+                        choice->screen_.showHudMessage(KNGroupReply::text(result));
                     }
                 });
         },

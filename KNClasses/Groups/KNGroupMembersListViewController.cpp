@@ -217,7 +217,7 @@ void KNGroupMembersListViewController::loadData(const std::optional<std::string>
             screen->applyMembers(std::move(members));
         }
     };
-    const auto failed = [weak](const KNGroupResultCommonItem& result) {
+    const auto failed = [weak](const KNGroupReply::Answer& result) {
         if (const auto screen = weak.lock()) {
             screen->loadFailed(result);
         }
@@ -262,7 +262,7 @@ void KNGroupMembersListViewController::applyMembers(std::vector<KNGroupMemberIte
     showEmptyTextIfNeeded();
 }
 
-void KNGroupMembersListViewController::loadFailed(const KNGroupResultCommonItem& result) {
+void KNGroupMembersListViewController::loadFailed(const KNGroupReply::Answer& result) {
     setOverlay(1);
     if (controllerType_ == kMemberMode && navBar()) {
         navBar()->rightButton()->setEnabled(true);
@@ -270,7 +270,7 @@ void KNGroupMembersListViewController::loadFailed(const KNGroupResultCommonItem&
     if (controllerType_ == kInviteMode) {
         if (isShownListEmpty()) {
             if (const auto& overlay = overlayView()) {
-                overlay->setErrorText(result.resultMessage);
+                overlay->setErrorText(KNGroupReply::text(result));
             }
             setOverlayStatus(4);
         }
@@ -284,7 +284,7 @@ void KNGroupMembersListViewController::loadFailed(const KNGroupResultCommonItem&
         }
     } else {
         if (const auto& overlay = overlayView()) {
-            overlay->setErrorText(result.resultMessage);
+            overlay->setErrorText(KNGroupReply::text(result));
         }
         setOverlayStatus(4);
     }
@@ -511,7 +511,7 @@ void KNGroupMembersListViewController::commitEditingStyle(ui::TableView&, ui::Ta
     KNGroupManager::sharedInstance()->deleteGroupMembers(
         groupItem_->groupId, {userId},
         base::bindWeak(this,
-                       [userId](KNGroupMembersListViewController& screen, const KNGroupResultCommonItem&) {
+                       [userId](KNGroupMembersListViewController& screen, const KNGroupReply::Answer&) {
                            screen.hideLoadingHud();
                            std::erase_if(screen.groupAllMembersArray_, [userId](const KNGroupMemberItemPtr& member) {
                                return member->userId == userId;
@@ -523,7 +523,7 @@ void KNGroupMembersListViewController::commitEditingStyle(ui::TableView&, ui::Ta
                                screen.setOverlay(3, screen.emptyTextForTab());
                            }
                        }),
-        base::bindWeak(this, [](KNGroupMembersListViewController& screen, const KNGroupResultCommonItem&) {
+        base::bindWeak(this, [](KNGroupMembersListViewController& screen, const KNGroupReply::Answer&) {
             screen.hideLoadingHud();
             screen.showHudMessage(std::string(kRemoveFailedText));
             screen.groupMemberListView_->reloadData();

@@ -189,7 +189,7 @@ private:
     void showEmptyTextIfNeeded();
     std::string_view emptyTextForTab() const;
     void applyMembers(std::vector<KNGroupMemberItemPtr> members);
-    void loadFailed(const KNGroupResultCommonItem& result);
+    void loadFailed(const KNGroupReply::Answer& result);
     void finishLoad();
     void afterTabChoice();
     void showLoadingHUd(const std::string& text);

@@ -76,7 +76,7 @@ void KNGroupProfileEditor::save(const std::string& typed, const Limits& limits, 
     const auto& group = *groupItem_;
     KNGroupManager::sharedInstance()->updateGroupProfile(
         group.groupId, isName ? text : group.groupName, isName ? group.groupDescription : text,
-        [ended, apply, text](const KNGroupResultCommonItem&) {
+        [ended, apply, text](const KNGroupReply::Answer&) {
             if (const auto self = ended()) {
                 apply(*self->groupItem_, text);
                 if (const auto navigation = self->navigationController()) {
@@ -84,9 +84,9 @@ void KNGroupProfileEditor::save(const std::string& typed, const Limits& limits, 
                 }
             }
         },
-        [ended, failed = std::string(limits.failed)](const KNGroupResultCommonItem& result) {
+        [ended, failed = std::string(limits.failed)](const KNGroupReply::Answer& result) {
             if (const auto self = ended()) {
-                self->showHudMessage(result.resultMessage.empty() ? failed : result.resultMessage);
+                self->showHudMessage(KNGroupReply::text(result).empty() ? failed : KNGroupReply::text(result));
             }
         });
 }

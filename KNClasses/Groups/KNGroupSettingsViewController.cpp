@@ -128,9 +128,10 @@ void KNGroupSettingsViewController::updateGroupMessageStatus(bool on) {
     const auto group = groupItem_;
     const int32_t type = on ? 1 : 2;
     KNGroupManager::sharedInstance()->setGroupMessageNotifyType(
-        group->groupId, type, [group, type](const KNGroupResultCommonItem&) { group->messageNotifyType = type; },
-        base::bindWeak(this, [group](KNGroupSettingsViewController& self, const KNGroupResultCommonItem& result) {
-            self.showHudMessage(result.resultMessage.empty() ? std::string(kNotifyFailedText) : result.resultMessage);
+        group->groupId, type, [group, type](const KNGroupReply::Answer&) { group->messageNotifyType = type; },
+        base::bindWeak(this, [group](KNGroupSettingsViewController& self, const KNGroupReply::Answer& result) {
+            self.showHudMessage(KNGroupReply::text(result).empty() ? std::string(kNotifyFailedText)
+                                                                   : KNGroupReply::text(result));
             // The switch shows what the record keeps.
             if (self.messageSwitchView_) {
                 self.messageSwitchView_->updateSubviewContent(group);
@@ -153,16 +154,16 @@ void KNGroupSettingsViewController::setGroupVisualStatus(bool visible) {
         std::static_pointer_cast<KNGroupSettingsViewController>(shared_from_this());
     KNGroupManager::sharedInstance()->setGroupVisualState(
         group->groupId, visible,
-        [weak, group, visible, refused](const KNGroupResultCommonItem& result) {
+        [weak, group, visible, refused](const KNGroupReply::Answer& result) {
             // Only the server's success code changes the group; any other answer is a refusal.
-            if (result.isSucceed) {
+            if (result.has_value()) {
                 group->groupVisibleState = visible ? 1 : 0;
             } else if (const auto self = weak.lock()) {
                 refused(*self);
             }
         },
-        base::bindWeak(
-            this, [refused](KNGroupSettingsViewController& self, const KNGroupResultCommonItem&) { refused(self); }));
+        base::bindWeak(this,
+                       [refused](KNGroupSettingsViewController& self, const KNGroupReply::Answer&) { refused(self); }));
 }
 
 // --- Report
@@ -187,8 +188,8 @@ void KNGroupSettingsViewController::reportWithType(int32_t type, const std::stri
         return;
     }
     const auto shown =
-        base::bindWeak(this, [](KNGroupSettingsViewController& self, const KNGroupResultCommonItem& result) {
-            self.showHudMessage(result.resultMessage);
+        base::bindWeak(this, [](KNGroupSettingsViewController& self, const KNGroupReply::Answer& result) {
+            self.showHudMessage(KNGroupReply::text(result));
         });
     KNGroupManager::sharedInstance()->reportGroupWithDict(
         base::Value(base::Dictionary{{"group_id", base::Value(int64_t{groupItem_->groupId})},
@@ -238,7 +239,7 @@ void KNGroupSettingsViewController::quitGroup() {
     KNGroupManager::sharedInstance()->leaveGroup(
         group->groupId,
         base::bindWeak(this,
-                       [group](KNGroupSettingsViewController& self, const KNGroupResultCommonItem&) {
+                       [group](KNGroupSettingsViewController& self, const KNGroupReply::Answer&) {
                            base::NotificationCenter::defaultCenter().post(std::string(kQuitGroupNotification), group);
                            group->hasAlreadyJoined = false;
                            group->identity = 4;
@@ -247,8 +248,9 @@ void KNGroupSettingsViewController::quitGroup() {
                                navigation->popViewControllerAnimated(true);
                            }
                        }),
-        base::bindWeak(this, [](KNGroupSettingsViewController& self, const KNGroupResultCommonItem& result) {
-            self.showHudMessage(result.resultMessage.empty() ? std::string(kQuitFailedText) : result.resultMessage);
+        base::bindWeak(this, [](KNGroupSettingsViewController& self, const KNGroupReply::Answer& result) {
+            self.showHudMessage(KNGroupReply::text(result).empty() ? std::string(kQuitFailedText)
+                                                                   : KNGroupReply::text(result));
         }));
 }
 
@@ -261,9 +263,9 @@ void KNGroupSettingsViewController::dismissGroup() {
         this, [](KNGroupSettingsViewController& self) { self.showHudMessage(std::string(kDismissFailedText)); });
     KNGroupManager::sharedInstance()->dismissGroupWithGroupId(
         group->groupId,
-        [group, failed](const KNGroupResultCommonItem& result) {
+        [group, failed](const KNGroupReply::Answer& result) {
             // Only the server's success code dissolves the group.
-            if (!result.isSucceed) {
+            if (!result.has_value()) {
                 failed();
                 return;
             }
@@ -271,7 +273,7 @@ void KNGroupSettingsViewController::dismissGroup() {
                                                            group);
             KNNavigation::showIMNavigatorAnimated(true);
         },
-        [failed](const KNGroupResultCommonItem&) { failed(); });
+        [failed](const KNGroupReply::Answer&) { failed(); });
 }
 
 void KNGroupSettingsViewController::showHudMessage(const std::string& text) {

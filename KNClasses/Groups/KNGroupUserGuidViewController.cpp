@@ -170,9 +170,9 @@ void KNGroupUserGuidViewController::skinUserGuide() {
                            }
                            guide.openCreationGuide(item);
                        }),
-        base::bindWeak(this, [](KNGroupUserGuidViewController& guide, const KNGroupResultCommonItem& result) {
+        base::bindWeak(this, [](KNGroupUserGuidViewController& guide, const KNGroupReply::Answer& result) {
             guide.cancelWaitView();
-            guide.showSimpleHUD(result.resultMessage);
+            guide.showSimpleHUD(KNGroupReply::text(result));
         }));
 }
 

@@ -84,9 +84,9 @@ void KNJoinFreshmanGroupViewController::adjustGroupInfomation() {
                            screen.refreshData();
                        }),
         base::bindWeak(this,
-                       [goOnAfter](KNJoinFreshmanGroupViewController& screen, const KNGroupResultCommonItem& result) {
+                       [goOnAfter](KNJoinFreshmanGroupViewController& screen, const KNGroupReply::Answer& result) {
                            screen.hideWaiting();
-                           goOnAfter(screen, result.resultMessage);
+                           goOnAfter(screen, KNGroupReply::text(result));
                        }));
 }
 
@@ -183,7 +183,7 @@ void KNJoinFreshmanGroupViewController::nextButtonClicked() {
         return;
     }
     showWaiting();
-    const auto answered = [](KNJoinFreshmanGroupViewController& screen, const KNGroupResultCommonItem& result) {
+    const auto answered = [](KNJoinFreshmanGroupViewController& screen, const KNGroupReply::Answer& result) {
         screen.hideWaiting();
         screen.goNextWithResult(result);
     };
@@ -192,11 +192,11 @@ void KNJoinFreshmanGroupViewController::nextButtonClicked() {
         base::bindWeak(this, answered), base::bindWeak(this, answered));
 }
 
-void KNJoinFreshmanGroupViewController::goNextWithResult(const std::optional<KNGroupResultCommonItem>& result) {
+void KNJoinFreshmanGroupViewController::goNextWithResult(const std::optional<KNGroupReply::Answer>& result) {
     // A join that failed is told first; the step goes on once the member has read it.
-    if (result && !result->isSucceed) {
+    if (result && !result->has_value()) {
         const std::string message =
-            result->resultMessage.empty() ? std::string(kJoinFailedText) : result->resultMessage;
+            KNGroupReply::text(*result).empty() ? std::string(kJoinFailedText) : KNGroupReply::text(*result);
         alert_ = KVAlertView::alertViewWith(
             std::string(kJoinFailedText), message,
             base::bindWeak(this,
@@ -206,7 +206,7 @@ void KNJoinFreshmanGroupViewController::goNextWithResult(const std::optional<KNG
         return;
     }
     if (joinGroupType_ == 1 || joinGroupType_ == 2) {
-        if (joinGroupType_ == 1 && result && result->isSucceed) {
+        if (joinGroupType_ == 1 && result && result->has_value()) {
             wentTo_ = "chats";
             KNNavigation::showIMNavigatorAnimated(true);
         } else {

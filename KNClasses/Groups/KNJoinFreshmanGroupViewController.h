@@ -58,7 +58,7 @@ public:
 private:
     void adjustGroupInfomation();
     void refreshData();
-    void goNextWithResult(const std::optional<KNGroupResultCommonItem>& result);
+    void goNextWithResult(const std::optional<KNGroupReply::Answer>& result);
     void getRecommendList();
     void showWaiting();
     void hideWaiting();

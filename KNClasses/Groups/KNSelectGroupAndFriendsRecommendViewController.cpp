@@ -237,13 +237,14 @@ void KNSelectGroupAndFriendsRecommendViewController::sendJoinGroupRequest() {
         base::Value(base::Dictionary{{"groupid", group["group_id"]}}),
         requestText(group, KCMainUser::getInstance()->userName().value_or("")),
         base::bindWeak(this,
-                       [](KNSelectGroupAndFriendsRecommendViewController& screen, const KNGroupResultCommonItem&) {
+                       [](KNSelectGroupAndFriendsRecommendViewController& screen, const KNGroupReply::Answer&) {
                            screen.groupItems_.erase(screen.groupItems_.begin());
                            screen.checkRecommendGroups_.erase(screen.checkRecommendGroups_.begin());
                            screen.sendJoinGroupRequest();
                        }),
-        base::bindWeak(this, [](KNSelectGroupAndFriendsRecommendViewController& screen,
-                                const KNGroupResultCommonItem&) { screen.enterMainViewController(true); }));
+        base::bindWeak(this, [](KNSelectGroupAndFriendsRecommendViewController& screen, const KNGroupReply::Answer&) {
+            screen.enterMainViewController(true);
+        }));
 }
 
 void KNSelectGroupAndFriendsRecommendViewController::showWaitView() {

@@ -31,11 +31,12 @@ void KNJoinGroupReasonController::sendApplication(const std::string& groupId, co
         base::Value(base::Dictionary{
             {"groupid", groupId},
             {"log_info", base::Json::write(base::Value(base::Dictionary{{"source", source}, {"action", "click"}}))}}),
-        reason, std::move(success), [error = std::move(error)](const KNGroupResultCommonItem& result) {
+        reason, std::move(success), [error = std::move(error)](const KNGroupReply::Answer& result) {
             // The server's own words when it answered, the client's otherwise.
             if (error) {
-                error(result.resultMessage.empty() ? KNGroupResultCommonItem::failure(std::string(kFailedText))
-                                                   : result);
+                error(KNGroupReply::text(result).empty()
+                          ? KNGroupReply::Answer(base::fail(KNGroupReply::failure(std::string(kFailedText))))
+                          : result);
             }
         });
 }
@@ -157,6 +158,6 @@ void KNJoinGroupReasonController::sendButtonAction() {
         }
     };
     sendApplication(
-        groupId_, reason, applyType_, [tell](const KNGroupResultCommonItem&) { tell(std::string(kSubmittedText)); },
-        [tell](const KNGroupResultCommonItem& result) { tell(result.resultMessage); });
+        groupId_, reason, applyType_, [tell](const KNGroupReply::Answer&) { tell(std::string(kSubmittedText)); },
+        [tell](const KNGroupReply::Answer& result) { tell(KNGroupReply::text(result)); });
 }

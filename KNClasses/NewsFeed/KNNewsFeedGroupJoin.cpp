@@ -95,7 +95,7 @@ bool KNNewsFeedGroupJoin::groupAction(int32_t code, const KNNFeedItemPtr& data, 
     case KNNFeedActionCode::GroupCard:
         GroupsRoutes::kGroupPage.pushOver(
             screen_, {KNRouteValue::idOfText(*groupId),
-                    base::Json::write(base::Value(base::Dictionary{{"source", "ggp-news"}, {"action", "click"}}))});
+                      base::Json::write(base::Value(base::Dictionary{{"source", "ggp-news"}, {"action", "click"}}))});
         break;
     default:
         if (std::atoll(feedGroupsText(record, "type").value_or("0").c_str()) != 0) {
@@ -109,39 +109,36 @@ bool KNNewsFeedGroupJoin::groupAction(int32_t code, const KNNFeedItemPtr& data, 
     return true;
 }
 
-void KNNewsFeedGroupJoin::joinRecommendedGroup(const std::string& groupId,
-                                                          const std::shared_ptr<ui::View>& groupView) {
+void KNNewsFeedGroupJoin::joinRecommendedGroup(const std::string& groupId, const std::shared_ptr<ui::View>& groupView) {
     const std::weak_ptr<ui::View> page = groupView;
     KNJoinGroupReasonController::sendApplication(
         groupId, "", 0,
         base::bindWeak(this,
-                       [page](KNNewsFeedGroupJoin& join, const KNGroupResultCommonItem&) {
+                       [page](KNNewsFeedGroupJoin& join, const KNGroupReply::Answer&) {
                            join.screen_.showSimpleHUD(std::string(kGroupJoinedText));
                            feedGroupsMarkApplied(page.lock());
                        }),
-        base::bindWeak(this, [](KNNewsFeedGroupJoin& join, const KNGroupResultCommonItem& result) {
-            join.screen_.showSimpleHUD(result.resultMessage);
+        base::bindWeak(this, [](KNNewsFeedGroupJoin& join, const KNGroupReply::Answer& result) {
+            join.screen_.showSimpleHUD(KNGroupReply::text(result));
         }));
 }
 
-void KNNewsFeedGroupJoin::askReasonToJoinGroup(const std::string& groupId,
-                                                          const std::shared_ptr<ui::View>& groupView) {
+void KNNewsFeedGroupJoin::askReasonToJoinGroup(const std::string& groupId, const std::shared_ptr<ui::View>& groupView) {
     const auto navigation = screen_.navigationController();
     if (!navigation) {
         return;
     }
     const std::weak_ptr<ui::View> page = groupView;
     auto reasonScreen = KNBaseViewController::make<KNJoinGroupReasonController>();
-    reasonScreen->initWithItem(
-        groupId,
-        base::bindWeak(this,
-                       [page](KNNewsFeedGroupJoin& join, const KNGroupResultCommonItem& result) {
-                           feedGroupsMarkApplied(page.lock());
-                           join.screen_.showSimpleHUD(result.resultMessage);
-                       }),
-        base::bindWeak(this, [](KNNewsFeedGroupJoin& join, const KNGroupResultCommonItem& result) {
-            join.screen_.showSimpleHUD(result.resultMessage);
-        }));
+    reasonScreen->initWithItem(groupId,
+                               base::bindWeak(this,
+                                              [page](KNNewsFeedGroupJoin& join, const KNGroupReply::Answer& result) {
+                                                  feedGroupsMarkApplied(page.lock());
+                                                  join.screen_.showSimpleHUD(KNGroupReply::text(result));
+                                              }),
+                               base::bindWeak(this, [](KNNewsFeedGroupJoin& join, const KNGroupReply::Answer& result) {
+                                   join.screen_.showSimpleHUD(KNGroupReply::text(result));
+                               }));
     reasonScreen->setApplyType(0);
     navigation->pushViewController(reasonScreen, true);
 }

@@ -39,7 +39,7 @@ void KNChatDialogueTailWiring::install() {
             return KNChatDialogueTailWiringProfile(KNGroupManager::sharedInstance()->getGroupProfile(
                 base::Value(base::Dictionary{{"groupid", base::Value(groupId)}}),
                 [completion](const KNGroupItemPtr& group) { completion(KNChatDialogueTailWiringProfile(group)); },
-                [failed](const KNGroupResultCommonItem&) { failed(); }));
+                [failed](const KNGroupReply::Answer&) { failed(); }));
         });
 }
 

@@ -322,10 +322,10 @@ void KNInstantMessageViewController::createGroupButtonClicked(ui::Button& sender
             sheet->setCancelButtonWithTitle("取消", nullptr);
             sheet->showInView(self->view());
         },
-        [weak, finish](const KNGroupResultCommonItem& result) {
+        [weak, finish](const KNGroupReply::Answer& result) {
             finish();
             if (const auto self = weak.lock()) {
-                self->showSimpleHUD(result.resultMessage);
+                self->showSimpleHUD(KNGroupReply::text(result));
             }
         },
         params);

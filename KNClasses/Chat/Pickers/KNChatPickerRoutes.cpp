@@ -80,7 +80,7 @@ bool KNChatPickerRoutes::recommendFromGroupPage(const std::shared_ptr<ui::Naviga
                 };
                 KNGroupManager::sharedInstance()->recommendGroupToFriendsViaNameCard(
                     group, targets, "100", "1", targetType,
-                    [tell](const KNGroupResultCommonItem&) { tell(kRecommendSent); },
+                    [tell](const KNGroupReply::Answer&) { tell(kRecommendSent); },
                     [tell](const std::vector<int64_t>&) { tell(kRecommendFailed); });
             });
         alert->show();

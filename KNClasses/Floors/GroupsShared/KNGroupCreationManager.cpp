@@ -19,20 +19,19 @@ namespace {
 using D = NSDictionaryKNAdditions;
 
 // A code or result reply: the completion when it says success, else the failure with the server's words.
-KNGroupNetworkCommon::Completion bySuccess(KNGroupManager::ResultCompletion completion,
-                                           KNGroupManager::ResultCompletion failed) {
+KNGroupNetworkCommon::Completion bySuccess(KNGroupManager::ResultCompletion completion, KNGroupManager::Failed failed) {
     return [completion = std::move(completion), failed = std::move(failed)](const base::Value& reply) {
-        const auto result = KNGroupResultCommonItem::initWithDictionary(reply);
-        const auto& callback = result.isSucceed ? completion : failed;
+        const auto result = KNGroupReply::read(reply);
+        const auto& callback = result ? completion : failed;
         if (callback) {
             callback(result);
         }
     };
 }
 
-void missing(const KNGroupManager::ResultCompletion& failed) {
+void missing(const KNGroupManager::Failed& failed) {
     if (failed) {
-        failed(KNGroupResultCommonItem::failure(std::string(KNGroupCreationManager::kMissingText)));
+        failed(base::fail(KNGroupReply::failure(std::string(KNGroupCreationManager::kMissingText))));
     }
 }
 
@@ -62,7 +61,7 @@ std::shared_ptr<KNGroupCreationManager> KNGroupCreationManager::sharedInstance()
 }
 
 void KNGroupCreationManager::isQualifiedToCreateGroup(std::function<void(const KNGroupCreationGuideItem&)> completion,
-                                                      ResultCompletion failed, const base::Dictionary& params) {
+                                                      Failed failed, const base::Dictionary& params) {
     sequence_.check();
     KNGroupNetworkCommon::isQualifiedToCreateGroup(
         params,
@@ -74,8 +73,7 @@ void KNGroupCreationManager::isQualifiedToCreateGroup(std::function<void(const K
         KNGroupManager::failedWithError(std::move(failed)));
 }
 
-void KNGroupCreationManager::getDepartmentList(int32_t universityId, ItemsCompletion completion,
-                                               ResultCompletion failed) {
+void KNGroupCreationManager::getDepartmentList(int32_t universityId, ItemsCompletion completion, Failed failed) {
     sequence_.check();
     if (universityId < 1) {
         if (const auto info = KCMainUser::getInstance()->userInfo(); info && !info->universityList().empty()) {
@@ -99,20 +97,19 @@ void KNGroupCreationManager::getDepartmentList(int32_t universityId, ItemsComple
         KNGroupManager::failedWithError(std::move(failed)));
 }
 
-void KNGroupCreationManager::getGroupTags(std::function<void(std::vector<KNGroupTagItem>)>, ResultCompletion failed) {
+void KNGroupCreationManager::getGroupTags(std::function<void(std::vector<KNGroupTagItem>)>, Failed failed) {
     sequence_.check();
     if (failed) {
-        failed(KNGroupResultCommonItem::failure(std::string(KNGroupManager::kUnbuiltText)));
+        failed(base::fail(KNGroupReply::failure(std::string(KNGroupManager::kUnbuiltText))));
     }
 }
 
-void KNGroupCreationManager::getPoiList(const base::Value& params, ReplyCompletion completion,
-                                        ResultCompletion failed) {
+void KNGroupCreationManager::getPoiList(const base::Value& params, ReplyCompletion completion, Failed failed) {
     sequence_.check();
     const auto& location = userLocation();
     if (!location) {
         if (failed) {
-            failed(KNGroupResultCommonItem::failure(std::string(kLocateFailedText)));
+            failed(base::fail(KNGroupReply::failure(std::string(kLocateFailedText))));
         }
         return;
     }
@@ -131,12 +128,11 @@ void KNGroupCreationManager::getPoiList(const base::Value& params, ReplyCompleti
         KNGroupManager::failedWithError(std::move(failed)));
 }
 
-void KNGroupCreationManager::createGroupWithInfo(const base::Value& info, ResultCompletion completion,
-                                                 ResultCompletion failed) {
+void KNGroupCreationManager::createGroupWithInfo(const base::Value& info, ResultCompletion completion, Failed failed) {
     sequence_.check();
     if (!info.contains("latitude") || !info.contains("longitude")) {
         if (failed) {
-            failed(KNGroupResultCommonItem::failure(std::string(kLocateFailedText)));
+            failed(base::fail(KNGroupReply::failure(std::string(kLocateFailedText))));
         }
         return;
     }
@@ -152,7 +148,7 @@ void KNGroupCreationManager::createGroupWithInfo(const base::Value& info, Result
 }
 
 void KNGroupCreationManager::getMobileVerificationCode(const std::string& phoneNumber, ResultCompletion completion,
-                                                       ResultCompletion failed) {
+                                                       Failed failed) {
     sequence_.check();
     KNGroupNetworkCommon::getMobileVerificationCode(base::Dictionary{{"phone_number", base::Value(phoneNumber)}},
                                                     bySuccess(completion, failed),
@@ -160,7 +156,7 @@ void KNGroupCreationManager::getMobileVerificationCode(const std::string& phoneN
 }
 
 void KNGroupCreationManager::verifyMobileVerificationCode(const std::string& code, ResultCompletion completion,
-                                                          ResultCompletion failed) {
+                                                          Failed failed) {
     sequence_.check();
     KNGroupNetworkCommon::verifyMobileVerificationCode(base::Dictionary{{"verify_code", base::Value(code)}},
                                                        bySuccess(completion, failed),
@@ -168,7 +164,7 @@ void KNGroupCreationManager::verifyMobileVerificationCode(const std::string& cod
 }
 
 void KNGroupCreationManager::searchSchoolByKeywords(const std::string& keywords, ItemsCompletion completion,
-                                                    ResultCompletion failed) {
+                                                    Failed failed) {
     sequence_.check();
     if (!searchSchoolRequest_) {
         searchSchoolRequest_ = KCBaseRequest::create();
@@ -208,7 +204,7 @@ void KNGroupCreationManager::searchSchoolByKeywords(const std::string& keywords,
             const auto done = failed;
             idle();
             if (done) {
-                done(KNGroupResultCommonItem::initWithError(error));
+                done(base::fail(KNGroupReply::ofError(error)));
             }
         });
     if (keywords.empty()) {
@@ -230,10 +226,10 @@ bool KNGroupCreationManager::isMobileNumberLegal(std::string_view number) {
     return std::regex_match(number.begin(), number.end(), pattern);
 }
 
-void KNGroupCreationManager::completeUserInfo(ResultCompletion, ResultCompletion failed) {
+void KNGroupCreationManager::completeUserInfo(ResultCompletion, Failed failed) {
     sequence_.check();
     if (failed) {
-        failed(KNGroupResultCommonItem::failure(std::string(KNGroupManager::kUnbuiltText)));
+        failed(base::fail(KNGroupReply::failure(std::string(KNGroupManager::kUnbuiltText))));
     }
 }
 
@@ -248,7 +244,7 @@ std::string KNGroupCreationManager::universityInfoText(const KNGroupUpdateUserIn
 }
 
 void KNGroupCreationManager::completeFreshmanUniversityInfo(const KNGroupUpdateUserInfoItem& info,
-                                                            ResultCompletion completion, ResultCompletion failed) {
+                                                            ResultCompletion completion, Failed failed) {
     sequence_.check();
     if (info.universityId < 1 || info.universityName.empty()) {
         missing(failed);
@@ -260,7 +256,7 @@ void KNGroupCreationManager::completeFreshmanUniversityInfo(const KNGroupUpdateU
 }
 
 void KNGroupCreationManager::completeRegisterUserBaseInfo(const KNGroupUpdateUserInfoItem& info,
-                                                          ResultCompletion completion, ResultCompletion failed) {
+                                                          ResultCompletion completion, Failed failed) {
     sequence_.check();
     if (info.userName.empty() || info.universityId < 1 || info.universityName.empty()) {
         missing(failed);
@@ -273,7 +269,7 @@ void KNGroupCreationManager::completeRegisterUserBaseInfo(const KNGroupUpdateUse
 }
 
 void KNGroupCreationManager::updateUserHeadPhoto(const gfx::ImagePtr& image, ResultCompletion completion,
-                                                 ResultCompletion failed) {
+                                                 Failed failed) {
     sequence_.check();
     KNGroupManager::uploadHeadPhoto(image, {}, kHeadMethod, std::move(completion), std::move(failed));
 }

@@ -140,13 +140,16 @@ std::shared_ptr<KNGroupItem> KNGroupItem::initWithDictionary(const base::Value& 
     return item;
 }
 
-KNGroupResultCommonItem KNGroupResultCommonItem::initWithDictionary(const base::Value& d) {
-    return {D::longLongForKey(d, "isSucceed", 0) != 0, D::intForKey(d, "resultCode", 0),
-            groupRecordText(d, "resultMessage")};
+KNGroupReply::Answer KNGroupReply::read(const base::Value& d) {
+    std::string message = groupRecordText(d, "resultMessage");
+    if (D::longLongForKey(d, "isSucceed", 0) != 0) {
+        return message;
+    }
+    return base::fail(kDomain, D::intForKey(d, "resultCode", 0), std::move(message));
 }
 
-KNGroupResultCommonItem KNGroupResultCommonItem::initWithError(const KCError& error) {
-    return {false, static_cast<int32_t>(error.code()), error.titleForError()};
+base::Status KNGroupReply::ofError(const KCError& error) {
+    return base::Status(error.domain(), error.code(), error.titleForError());
 }
 
 KNGroupCreationGuideItem KNGroupCreationGuideItem::initWithDictionary(const base::Value& d) {

@@ -1,15 +1,17 @@
 #pragma once
 // The records of the location-based groups: a group, a member, the member's right to create a group, the
-// outcome of a group call, and the small records of tags, schools and notices. Each is made from a
+// answer of a group call, and the small records of tags, schools and notices. Each is made from a
 // dictionary in the client's own keys (KNGroupNetworkCommon turns replies into such dictionaries): an
 // absent key reads as 0 or "", and a field's default applies only to a value that is no number at all
 // (null, a list or a dictionary).
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class KCError;
@@ -77,17 +79,21 @@ struct KNGroupItem {
 };
 using KNGroupItemPtr = std::shared_ptr<KNGroupItem>;
 
-// The outcome of a group call: the reply's code and summary, an error's code and title, or a text of the
-// client.
-struct KNGroupResultCommonItem {
-    bool isSucceed = false;
-    int32_t resultCode = 0;
-    std::string resultMessage;
+// What a group call answered: the summary of a reply that succeeded, or why it failed, as a base::Status: the
+// server's refusal (domain kDomain, its code and summary), a request's error (the API's domain, its code and
+// the title to show), or a text of the client (kDomain, code 0). Completions and failures both get the answer.
+struct KNGroupReply {
+    static constexpr std::string_view kDomain = "group";
+    using Answer = base::Result<std::string>;
 
-    static KNGroupResultCommonItem initWithDictionary(const base::Value& dictionary);
-    static KNGroupResultCommonItem initWithError(const KCError& error);
-    // A failure the client words itself.
-    static KNGroupResultCommonItem failure(std::string message) { return {false, 0, std::move(message)}; }
+    // The client's {isSucceed, resultCode, resultMessage}.
+    static Answer read(const base::Value& dictionary);
+    static base::Status ofError(const KCError& error);
+    static base::Status failure(std::string message) { return base::Status(kDomain, 0, std::move(message)); }
+    // The summary, or why not: the words to show either way.
+    static const std::string& text(const Answer& answer) { return answer ? *answer : answer.error().message(); }
+    // The failure's code, 0 for a success.
+    static int64_t code(const Answer& answer) { return answer ? 0 : answer.error().code(); }
 };
 
 // What the server says about the member's right to create a group. Shared by reference through the creation

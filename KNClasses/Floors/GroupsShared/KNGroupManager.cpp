@@ -30,6 +30,7 @@ namespace {
 
 using D = NSDictionaryKNAdditions;
 using Result = KNGroupManager::ResultCompletion;
+using Failed = KNGroupManager::Failed;
 
 void postRefresh() {
     base::NotificationCenter::defaultCenter().post(KNGroupManager::kRefreshMyGroupNotification);
@@ -55,24 +56,24 @@ void deleteGroupSession(const std::string& roomId) {
 }
 
 // An upload's reply: a success only when it says so, else its summary or the fallback text.
-KNGroupResultCommonItem uploadResult(const base::Value& reply, std::string_view fallback) {
+KNGroupReply::Answer uploadResult(const base::Value& reply, std::string_view fallback) {
+    std::string summary = D::stringForKey(reply, "summary", "");
     if (D::intForKey(reply, "code", 0) == 1 || D::intForKey(reply, "result", 0) == 1) {
-        return {true, 1, D::stringForKey(reply, "summary", "")};
+        return summary;
     }
-    const std::string summary = D::stringForKey(reply, "summary", "");
-    return KNGroupResultCommonItem::failure(summary.empty() ? std::string(fallback) : summary);
+    return base::fail(KNGroupReply::failure(summary.empty() ? std::string(fallback) : std::move(summary)));
 }
 
-KNGroupNetworkCommon::ErrorCallback failWith(Result failed) {
+KNGroupNetworkCommon::ErrorCallback failWith(Failed failed) {
     return KNGroupManager::failedWithError(std::move(failed));
 }
 
-// A code result: the local effects and the completion once accepted, else the failure with the same item.
-KNGroupNetworkCommon::Completion onAccepted(Result completion, Result failed, std::function<void()> effects = {}) {
+// A code result: the local effects and the completion once accepted, else the failure the reply says.
+KNGroupNetworkCommon::Completion onAccepted(Result completion, Failed failed, std::function<void()> effects = {}) {
     return [completion = std::move(completion), failed = std::move(failed),
             effects = std::move(effects)](const base::Value& reply) {
-        const auto result = KNGroupResultCommonItem::initWithDictionary(reply);
-        if (!result.isSucceed) {
+        const auto result = KNGroupReply::read(reply);
+        if (!result) {
             if (failed) {
                 failed(result);
             }
@@ -91,7 +92,7 @@ KNGroupNetworkCommon::Completion onAccepted(Result completion, Result failed, st
 KNGroupNetworkCommon::Completion always(Result completion) {
     return [completion = std::move(completion)](const base::Value& reply) {
         if (completion) {
-            completion(KNGroupResultCommonItem::initWithDictionary(
+            completion(KNGroupReply::read(
                 KNGroupNetworkCommon::convertReply(KNGroupNetworkCommon::ReplyForm::CodeResult, reply)));
         }
     };
@@ -121,10 +122,10 @@ std::string groupIdText(const base::Value& value) {
 
 } // namespace
 
-std::function<void(const KCError&)> KNGroupManager::failedWithError(ResultCompletion failed) {
+std::function<void(const KCError&)> KNGroupManager::failedWithError(Failed failed) {
     return [failed = std::move(failed)](const KCError& error) {
         if (failed) {
-            failed(KNGroupResultCommonItem::initWithError(error));
+            failed(base::fail(KNGroupReply::ofError(error)));
         }
     };
 }
@@ -134,7 +135,7 @@ std::shared_ptr<KNGroupManager> KNGroupManager::sharedInstance() {
     return manager;
 }
 
-void KNGroupManager::getMyGroupList(GroupsCompletion completion, ResultCompletion failed) {
+void KNGroupManager::getMyGroupList(GroupsCompletion completion, Failed failed) {
     getUserLocation([completion = std::move(completion), failed = std::move(failed)](
                         const std::optional<base::Value>& location, const std::shared_ptr<KNGroupMapAnnotation>&) {
         const base::Value place = location.value_or(base::Value());
@@ -145,8 +146,7 @@ void KNGroupManager::getMyGroupList(GroupsCompletion completion, ResultCompletio
     });
 }
 
-KNGroupItemPtr KNGroupManager::getGroupProfile(const base::Value& params, GroupCompletion completion,
-                                               ResultCompletion failed) {
+KNGroupItemPtr KNGroupManager::getGroupProfile(const base::Value& params, GroupCompletion completion, Failed failed) {
     const base::Value& idValue = params.contains("groupid") ? params["groupid"] : params["groupId"];
     base::Dictionary query = params.isDictionary() ? params.asDictionary() : base::Dictionary();
     query.set("group_id", idValue);
@@ -197,7 +197,7 @@ std::vector<KNGroupMemberItemPtr> KNGroupManager::membersOfReply(const base::Val
 }
 
 std::vector<KNGroupMemberItemPtr> KNGroupManager::getGroupMembers(uint32_t groupId, MembersCompletion completion,
-                                                                  ResultCompletion failed) {
+                                                                  Failed failed) {
     const auto broken = failWith(std::move(failed));
     KNGroupNetworkCommon::getMemberReply(
         base::Dictionary{{"group_id", base::Value(groupId)}}, kMembersMethod,
@@ -219,8 +219,7 @@ std::vector<KNGroupMemberItemPtr> KNGroupManager::getGroupMembers(uint32_t group
 }
 
 std::vector<KNGroupMemberItemPtr> KNGroupManager::getGroupMembersByPage(uint32_t groupId, int32_t offset, int32_t count,
-                                                                        MembersCompletion completion,
-                                                                        ResultCompletion failed) {
+                                                                        MembersCompletion completion, Failed failed) {
     KNGroupNetworkCommon::getMemberReply(
         base::Dictionary{
             {"group_id", base::Value(groupId)}, {"offset", base::Value(offset)}, {"count", base::Value(count)}},
@@ -236,7 +235,7 @@ std::vector<KNGroupMemberItemPtr> KNGroupManager::getGroupMembersByPage(uint32_t
     return membersOfReply(KNGroupPersistenceCommon::KNGroupPersistenceGetGroupMembers(groupId).value_or(base::Value()));
 }
 
-void KNGroupManager::getPageGroups(int64_t pageId, GroupsCompletion completion, ResultCompletion failed) {
+void KNGroupManager::getPageGroups(int64_t pageId, GroupsCompletion completion, Failed failed) {
     KNGroupNetworkCommon::getGroupsForPage(base::Dictionary{{"page_id", base::Value(pageId)}},
                                            groupsTo(std::move(completion)), failWith(std::move(failed)));
 }
@@ -247,7 +246,7 @@ void KNGroupManager::getJoinGroupPermissionNotify(std::function<void(const base:
 }
 
 void KNGroupManager::apply2JoinGroup(const base::Value& params, const std::string& reason, ResultCompletion completion,
-                                     ResultCompletion failed) {
+                                     Failed failed) {
     const std::string groupId = groupIdText(params["groupid"]);
     base::Dictionary query = params.isDictionary() ? params.asDictionary() : base::Dictionary();
     query.set("group_id", base::Value(groupId));
@@ -268,13 +267,13 @@ bool KNGroupManager::hasAskedToJoin(uint32_t groupId) const {
     return pendingApplications().contains(applicationKey(std::to_string(groupId)));
 }
 
-void KNGroupManager::handleJoinGroupRequest(uint32_t, int64_t, bool, ResultCompletion, ResultCompletion failed) {
+void KNGroupManager::handleJoinGroupRequest(uint32_t, int64_t, bool, ResultCompletion, Failed failed) {
     if (failed) {
-        failed(KNGroupResultCommonItem::failure(std::string(kUnbuiltText)));
+        failed(base::fail(KNGroupReply::failure(std::string(kUnbuiltText))));
     }
 }
 
-void KNGroupManager::leaveGroup(uint32_t groupId, ResultCompletion completion, ResultCompletion failed) {
+void KNGroupManager::leaveGroup(uint32_t groupId, ResultCompletion completion, Failed failed) {
     KNGroupNetworkCommon::leaveGroup(base::Dictionary{{"group_id", base::Value(groupId)}},
                                      onAccepted(std::move(completion), failed,
                                                 [groupId] {
@@ -288,7 +287,7 @@ void KNGroupManager::leaveGroup(uint32_t groupId, ResultCompletion completion, R
 }
 
 void KNGroupManager::deleteGroupMembers(uint32_t groupId, const std::vector<int64_t>& members,
-                                        ResultCompletion completion, ResultCompletion failed) {
+                                        ResultCompletion completion, Failed failed) {
     std::string ids;
     for (const int64_t member : members) {
         ids += "," + std::to_string(member);
@@ -304,7 +303,7 @@ void KNGroupManager::deleteGroupMembers(uint32_t groupId, const std::vector<int6
 }
 
 void KNGroupManager::inviteFriendsJoinGroup(uint32_t groupId, const std::vector<int64_t>& friends,
-                                            ResultCompletion completion, ResultCompletion failed) {
+                                            ResultCompletion completion, Failed failed) {
     std::string ids;
     for (const int64_t friendId : friends) {
         ids += std::to_string(friendId) + ",";
@@ -316,7 +315,7 @@ void KNGroupManager::inviteFriendsJoinGroup(uint32_t groupId, const std::vector<
 
 void KNGroupManager::updateGroupProfile(uint32_t groupId, const std::string& groupName,
                                         const std::string& groupDescription, ResultCompletion completion,
-                                        ResultCompletion failed) {
+                                        Failed failed) {
     KNGroupNetworkCommon::updateGroupProfile(base::Dictionary{{"group_id", base::Value(groupId)},
                                                               {"group_name", base::Value(groupName)},
                                                               {"group_description", base::Value(groupDescription)}},
@@ -330,10 +329,10 @@ void KNGroupManager::updateGroupProfile(uint32_t groupId, const std::string& gro
 }
 
 void KNGroupManager::updateGroupHeadPhoto(uint32_t groupId, const gfx::ImagePtr& image, ResultCompletion completion,
-                                          ResultCompletion failed) {
+                                          Failed failed) {
     uploadHeadPhoto(
         image, base::Dictionary{{"group_id", base::Value(groupId)}}, kHeadPhotoMethod,
-        [groupId, completion = std::move(completion)](const KNGroupResultCommonItem& result) {
+        [groupId, completion = std::move(completion)](const KNGroupReply::Answer& result) {
             KSChatMucRooms::get()->getRoomConfig(std::to_string(groupId));
             postRefresh();
             if (completion) {
@@ -344,18 +343,18 @@ void KNGroupManager::updateGroupHeadPhoto(uint32_t groupId, const gfx::ImagePtr&
 }
 
 void KNGroupManager::uploadHeadPhoto(const gfx::ImagePtr& image, base::Dictionary params, std::string_view method,
-                                     ResultCompletion completion, ResultCompletion failed) {
+                                     ResultCompletion completion, Failed failed) {
     auto upload = std::make_shared<KCPhotosUpload>();
     upload->setDidFinishUploadPhoto([completion, failed](const base::Value& reply) {
-        const KNGroupResultCommonItem result = uploadResult(reply, kHeadFailedText);
-        if (!result.isSucceed) {
+        const auto result = uploadResult(reply, kHeadFailedText);
+        if (!result) {
             if (failed) {
                 failed(result);
             }
             return;
         }
         if (completion) {
-            completion({true, 1, std::string(kHeadUpdatedText)});
+            completion(std::string(kHeadUpdatedText));
         }
     });
     upload->setOnError(failWith(failed));
@@ -376,17 +375,17 @@ void KNGroupManager::getDimensionalCodeByGroupID(uint32_t groupId, CodeCompletio
         },
         [failed = std::move(failed), local](const KCError& error) {
             if (failed) {
-                failed({"", local, KNGroupResultCommonItem::initWithError(error)});
+                failed({"", local, KNGroupReply::ofError(error)});
             }
         });
 }
 
 void KNGroupManager::sendOnePhotoNewsfeed(const gfx::ImagePtr& image, const std::string& caption,
-                                          ResultCompletion completion, ResultCompletion failed) {
+                                          ResultCompletion completion, Failed failed) {
     auto upload = std::make_shared<KCPhotosUpload>();
     upload->setDidFinishUploadPhoto([completion, failed](const base::Value& reply) {
-        const KNGroupResultCommonItem result = uploadResult(reply, "上传失败");
-        const auto& callback = result.isSucceed ? completion : failed;
+        const auto result = uploadResult(reply, "上传失败");
+        const auto& callback = result ? completion : failed;
         if (callback) {
             callback(result);
         }
@@ -403,15 +402,14 @@ void KNGroupManager::sendOnePhotoNewsfeed(const gfx::ImagePtr& image, const std:
                         "photos/uploadbin");
 }
 
-void KNGroupManager::transferGroup(uint32_t groupId, int64_t toUser, ResultCompletion completion,
-                                   ResultCompletion failed) {
+void KNGroupManager::transferGroup(uint32_t groupId, int64_t toUser, ResultCompletion completion, Failed failed) {
     KNGroupNetworkCommon::transferGroup(
         base::Dictionary{{"group_id", base::Value(groupId)}, {"transfer_to_user", base::Value(toUser)}},
         onAccepted(std::move(completion), failed, postRefresh), failWith(failed));
 }
 
 void KNGroupManager::setGroupMessageNotifyType(uint32_t groupId, int32_t notifyType, ResultCompletion completion,
-                                               ResultCompletion failed) {
+                                               Failed failed) {
     const bool on = notifyType == 1;
     KNGroupNetworkCommon::setGroupMessageNotify(
         base::Dictionary{{"group_id", base::Value(groupId)}, {"notify_type", base::Value(notifyType)}},
@@ -425,28 +423,29 @@ void KNGroupManager::setGroupMessageNotifyType(uint32_t groupId, int32_t notifyT
         failWith(failed));
 }
 
-void KNGroupManager::setGroupVisualState(uint32_t groupId, bool visible, ResultCompletion completion,
-                                         ResultCompletion failed) {
+void KNGroupManager::setGroupVisualState(uint32_t groupId, bool visible, ResultCompletion completion, Failed failed) {
     KNGroupNetworkCommon::setGroupVisualState(
         base::Dictionary{{"group_id", base::Value(groupId)}, {"visual_state", base::Value(visible ? 1 : 0)}},
         always(std::move(completion)), failWith(std::move(failed)));
 }
 
-void KNGroupManager::reportGroupWithDict(const base::Value& params, ResultCompletion completion,
-                                         ResultCompletion failed) {
+void KNGroupManager::reportGroupWithDict(const base::Value& params, ResultCompletion completion, Failed failed) {
     KNGroupNetworkCommon::reportGroupWithDict(
         params.isDictionary() ? std::optional(params.asDictionary()) : std::nullopt,
         [completion = std::move(completion)](const base::Value& reply) {
-            auto result = KNGroupResultCommonItem::initWithDictionary(reply);
-            result.resultMessage = D::stringForKey(reply, "summary", "");
+            // The summary whatever the reply's code says.
+            std::string summary = D::stringForKey(reply, "summary", "");
+            const auto result = KNGroupReply::read(reply);
             if (completion) {
-                completion(result);
+                completion(result ? KNGroupReply::Answer(std::move(summary))
+                                  : KNGroupReply::Answer(base::fail(result.error().domain(), result.error().code(),
+                                                                    std::move(summary))));
             }
         },
         failWith(std::move(failed)));
 }
 
-void KNGroupManager::dismissGroupWithGroupId(uint32_t groupId, ResultCompletion completion, ResultCompletion failed) {
+void KNGroupManager::dismissGroupWithGroupId(uint32_t groupId, ResultCompletion completion, Failed failed) {
     KNGroupNetworkCommon::dismissGroupWithGroupId(base::Dictionary{{"group_id", base::Value(groupId)}},
                                                   always(std::move(completion)), failWith(std::move(failed)));
 }
@@ -478,7 +477,7 @@ void reportRecommendation(const std::vector<int64_t>& refused, const Result& com
             failed(refused);
         }
     } else if (completion) {
-        completion({true, 1, std::string(KNGroupManager::kInviteSentText)});
+        completion(std::string(KNGroupManager::kInviteSentText));
     }
 }
 
@@ -534,8 +533,7 @@ void KNGroupManager::recommendGroupToFriendsViaNameCard(const KNGroupItemPtr& gr
     reportRecommendation(refused, completion, failed);
 }
 
-void KNGroupManager::getFriendsToInviteJoinGroup(uint32_t groupId, MembersCompletion completion,
-                                                 ResultCompletion failed) {
+void KNGroupManager::getFriendsToInviteJoinGroup(uint32_t groupId, MembersCompletion completion, Failed failed) {
     KNGroupNetworkCommon::getMembers(
         base::Dictionary{{"group_id", base::Value(groupId)}}, kMembersMethod,
         [completion = std::move(completion)](const base::Value& result) {

@@ -14,8 +14,8 @@
 #include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
 #include "KNClasses/Floors/GroupsShared/KNGroupLogicManagerBasic.h"
 
-#include "platform/gfx/Image.h"
 #include "platform/base/SequenceChecker.h"
+#include "platform/gfx/Image.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +34,10 @@ public:
     using GroupsCompletion = std::function<void(std::vector<KNGroupItemPtr> groups)>;
     using GroupCompletion = std::function<void(const KNGroupItemPtr& group)>;
     using MembersCompletion = std::function<void(std::vector<KNGroupMemberItemPtr> members)>;
-    using ResultCompletion = std::function<void(const KNGroupResultCommonItem& result)>;
+    // The reply's summary when it succeeded; a completion "whatever the reply says" also gets the refusal.
+    using ResultCompletion = std::function<void(const KNGroupReply::Answer& answer)>;
+    // Gets the answer that failed.
+    using Failed = ResultCompletion;
     using TargetsFailed = std::function<void(const std::vector<int64_t>& refused)>;
     // Sends one card into a conversation; the chat controller's by default.
     using CardSender = std::function<void(const KSChatSession& session, std::shared_ptr<KSNameCardElement> card)>;
@@ -57,23 +60,22 @@ public:
     static std::shared_ptr<KNGroupManager> sharedInstance();
     // A head picture's upload, a success only when the reply says so; the session key is added.
     static void uploadHeadPhoto(const gfx::ImagePtr& image, base::Dictionary params, std::string_view method,
-                                ResultCompletion completion, ResultCompletion failed);
-    // A request's error as the failure's result item.
-    static std::function<void(const KCError&)> failedWithError(ResultCompletion failed);
+                                ResultCompletion completion, Failed failed);
+    // A request's error as the failure.
+    static std::function<void(const KCError&)> failedWithError(Failed failed);
 
     // --- The member's groups and one group
     // After the position is known (0, 0 when it cannot be had).
-    void getMyGroupList(GroupsCompletion completion, ResultCompletion failed);
+    void getMyGroupList(GroupsCompletion completion, Failed failed);
     // The cached profile at once; the completion after the server's profile and the room's push switch. The
     // parameters travel with the call ("log_info"); the id is "groupid", else "groupId".
-    KNGroupItemPtr getGroupProfile(const base::Value& params, GroupCompletion completion, ResultCompletion failed);
+    KNGroupItemPtr getGroupProfile(const base::Value& params, GroupCompletion completion, Failed failed);
     // The full list: returns the cached list and caches the reply.
-    std::vector<KNGroupMemberItemPtr> getGroupMembers(uint32_t groupId, MembersCompletion completion,
-                                                      ResultCompletion failed);
+    std::vector<KNGroupMemberItemPtr> getGroupMembers(uint32_t groupId, MembersCompletion completion, Failed failed);
     // A page: returns the cached list, which only a full list replaces.
     std::vector<KNGroupMemberItemPtr> getGroupMembersByPage(uint32_t groupId, int32_t offset, int32_t count,
-                                                            MembersCompletion completion, ResultCompletion failed);
-    void getPageGroups(int64_t pageId, GroupsCompletion completion, ResultCompletion failed);
+                                                            MembersCompletion completion, Failed failed);
+    void getPageGroups(int64_t pageId, GroupsCompletion completion, Failed failed);
     // The facade's {allow2JoinGroupInfo, hasJoinedGroupNumer, allowedMaxGroupNumber}, or the error itself.
     void getJoinGroupPermissionNotify(std::function<void(const base::Value&)> completion,
                                       std::function<void(const KCError&)> failed);
@@ -81,32 +83,30 @@ public:
     // --- Changes (the completion only when the server accepts, unless said otherwise)
     // The parameters hold "groupid" and travel with the call; the group's chat session goes once accepted.
     void apply2JoinGroup(const base::Value& params, const std::string& reason, ResultCompletion completion,
-                         ResultCompletion failed);
+                         Failed failed);
     // Whether the signed-in member's request to join the group went through in this run (a group that lets
     // members in at once counts too: its page shows the member anyway).
     bool hasAskedToJoin(uint32_t groupId) const;
     // Not offered: fails at once.
     void handleJoinGroupRequest(uint32_t groupId, int64_t appliedUserId, bool isAccepted, ResultCompletion completion,
-                                ResultCompletion failed);
-    void leaveGroup(uint32_t groupId, ResultCompletion completion, ResultCompletion failed);
+                                Failed failed);
+    void leaveGroup(uint32_t groupId, ResultCompletion completion, Failed failed);
     void deleteGroupMembers(uint32_t groupId, const std::vector<int64_t>& members, ResultCompletion completion,
-                            ResultCompletion failed);
+                            Failed failed);
     void inviteFriendsJoinGroup(uint32_t groupId, const std::vector<int64_t>& friends, ResultCompletion completion,
-                                ResultCompletion failed);
+                                Failed failed);
     void updateGroupProfile(uint32_t groupId, const std::string& groupName, const std::string& groupDescription,
-                            ResultCompletion completion, ResultCompletion failed);
+                            ResultCompletion completion, Failed failed);
     // Through the send queue; succeeded only when the reply says so.
-    void updateGroupHeadPhoto(uint32_t groupId, const gfx::ImagePtr& image, ResultCompletion completion,
-                              ResultCompletion failed);
-    void transferGroup(uint32_t groupId, int64_t toUser, ResultCompletion completion, ResultCompletion failed);
+    void updateGroupHeadPhoto(uint32_t groupId, const gfx::ImagePtr& image, ResultCompletion completion, Failed failed);
+    void transferGroup(uint32_t groupId, int64_t toUser, ResultCompletion completion, Failed failed);
     // 1: pushes on. Once accepted, the stored room and the push store follow.
-    void setGroupMessageNotifyType(uint32_t groupId, int32_t notifyType, ResultCompletion completion,
-                                   ResultCompletion failed);
+    void setGroupMessageNotifyType(uint32_t groupId, int32_t notifyType, ResultCompletion completion, Failed failed);
     // The completion whatever the reply says.
-    void setGroupVisualState(uint32_t groupId, bool visible, ResultCompletion completion, ResultCompletion failed);
+    void setGroupVisualState(uint32_t groupId, bool visible, ResultCompletion completion, Failed failed);
     // The caller's dictionary is the report; the completion gets the reply's summary whatever it says.
-    void reportGroupWithDict(const base::Value& params, ResultCompletion completion, ResultCompletion failed);
-    void dismissGroupWithGroupId(uint32_t groupId, ResultCompletion completion, ResultCompletion failed);
+    void reportGroupWithDict(const base::Value& params, ResultCompletion completion, Failed failed);
+    void dismissGroupWithGroupId(uint32_t groupId, ResultCompletion completion, Failed failed);
 
     // --- The QR card
     // The server's code address (empty when the reply has none) with the code drawn here; on an error the
@@ -114,14 +114,14 @@ public:
     struct DimensionalCode {
         std::string dimensionalCodeUrl;
         gfx::ImagePtr dimensionalCodeImage;
-        std::optional<KNGroupResultCommonItem> commonResult;
+        std::optional<base::Status> commonResult;
     };
     using CodeCompletion = std::function<void(const DimensionalCode& code)>;
     void getDimensionalCodeByGroupID(uint32_t groupId, CodeCompletion completion, CodeCompletion failed);
     // One photo with its caption through the send queue ("photos/uploadbin"); the completion when the reply
     // says it succeeded. Either callback may be empty.
     void sendOnePhotoNewsfeed(const gfx::ImagePtr& image, const std::string& caption, ResultCompletion completion,
-                              ResultCompletion failed);
+                              Failed failed);
 
     // --- Recommending and inviting
     // A group invitation message to each target; the refused targets, if any, go to failed.
@@ -133,7 +133,7 @@ public:
                                             ResultCompletion completion, TargetsFailed failed);
     void setCardSender(CardSender sender) { cardSender_ = std::move(sender); }
     // The stored friends who are not members, in the friend list's order.
-    void getFriendsToInviteJoinGroup(uint32_t groupId, MembersCompletion completion, ResultCompletion failed);
+    void getFriendsToInviteJoinGroup(uint32_t groupId, MembersCompletion completion, Failed failed);
 
     // --- Orders of a member list
     // The records of a member reply's (or the member cache's) server member objects, converted once.

@@ -7,14 +7,13 @@ std::shared_ptr<KNGroupSquareManager> KNGroupSquareManager::sharedInstance() {
     return manager;
 }
 
-void KNGroupSquareManager::notOffered(const ResultCompletion& failed) {
+void KNGroupSquareManager::notOffered(const Failed& failed) {
     if (failed) {
-        failed(KNGroupResultCommonItem::initWithDictionary(
-            base::Value(base::Dictionary{{"resultMessage", base::Value(KNGroupManager::kUnbuiltText)}})));
+        failed(base::fail(KNGroupReply::failure(std::string(KNGroupManager::kUnbuiltText))));
     }
 }
 
-void KNGroupSquareManager::getFreshmanRegisterGroupList(GroupsCompletion completion, ResultCompletion failed) {
+void KNGroupSquareManager::getFreshmanRegisterGroupList(GroupsCompletion completion, Failed failed) {
     sequence_.check();
     KNGroupNetworkCommon::getFreshmanGroups(
         base::Dictionary{{"offset", base::Value(0)}},
@@ -34,7 +33,7 @@ void KNGroupSquareManager::getFreshmanRegisterGroupList(GroupsCompletion complet
 
 void KNGroupSquareManager::getFreshmanRecommendGroupAndFriends(const base::Dictionary& params,
                                                                std::function<void(const base::Value&)> succeeded,
-                                                               ResultCompletion failed) {
+                                                               Failed failed) {
     sequence_.check();
     KNGroupNetworkCommon::getRecommendFriendsAndGroups(
         params,
@@ -46,37 +45,37 @@ void KNGroupSquareManager::getFreshmanRecommendGroupAndFriends(const base::Dicti
         KNGroupManager::failedWithError(std::move(failed)));
 }
 
-void KNGroupSquareManager::getHotGroupTags(std::function<void(std::vector<KNGroupTagItem>)>, ResultCompletion failed) {
+void KNGroupSquareManager::getHotGroupTags(std::function<void(std::vector<KNGroupTagItem>)>, Failed failed) {
     sequence_.check();
     notOffered(failed);
 }
 
-void KNGroupSquareManager::getStudentGroupSummary(std::function<void(const base::Value&)>, ResultCompletion failed) {
+void KNGroupSquareManager::getStudentGroupSummary(std::function<void(const base::Value&)>, Failed failed) {
     sequence_.check();
     notOffered(failed);
 }
 
-void KNGroupSquareManager::getStudentGroupList(int32_t, GroupsCompletion, ResultCompletion failed) {
+void KNGroupSquareManager::getStudentGroupList(int32_t, GroupsCompletion, Failed failed) {
     sequence_.check();
     notOffered(failed);
 }
 
-void KNGroupSquareManager::getRecommendGroupList(GroupsCompletion, ResultCompletion failed) {
+void KNGroupSquareManager::getRecommendGroupList(GroupsCompletion, Failed failed) {
     sequence_.check();
     notOffered(failed);
 }
 
-void KNGroupSquareManager::getNearbyGroupList(GroupsCompletion, ResultCompletion failed) {
+void KNGroupSquareManager::getNearbyGroupList(GroupsCompletion, Failed failed) {
     sequence_.check();
     notOffered(failed);
 }
 
-void KNGroupSquareManager::getGroupListByKeyword(const std::string&, GroupsCompletion, ResultCompletion failed) {
+void KNGroupSquareManager::getGroupListByKeyword(const std::string&, GroupsCompletion, Failed failed) {
     sequence_.check();
     notOffered(failed);
 }
 
-void KNGroupSquareManager::getGroupListByTags(const base::Value&, GroupsCompletion, ResultCompletion failed) {
+void KNGroupSquareManager::getGroupListByTags(const base::Value&, GroupsCompletion, Failed failed) {
     sequence_.check();
     notOffered(failed);
 }
@@ -87,6 +86,6 @@ std::shared_ptr<KNGroupMessageManager> KNGroupMessageManager::sharedInstance() {
 }
 
 void KNGroupMessageManager::getGroupMessage(std::function<void(const std::vector<KNGroupMessageItem>&)>,
-                                            KNGroupManager::ResultCompletion failed) {
+                                            KNGroupManager::Failed failed) {
     KNGroupSquareManager::notOffered(failed);
 }

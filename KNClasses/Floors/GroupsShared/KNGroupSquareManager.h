@@ -23,25 +23,25 @@ class KNGroupSquareManager : public KNGroupLogicManagerBasic {
 public:
     using GroupsCompletion = KNGroupManager::GroupsCompletion;
     using ResultCompletion = KNGroupManager::ResultCompletion;
+    using Failed = KNGroupManager::Failed;
     using List = std::optional<std::vector<base::Value>>;
 
     static std::shared_ptr<KNGroupSquareManager> sharedInstance();
 
     // "lbsgroup/getFreshmanGroups" from its first entry: one record per group of the reply, in order.
-    void getFreshmanRegisterGroupList(GroupsCompletion completion, ResultCompletion failed);
+    void getFreshmanRegisterGroupList(GroupsCompletion completion, Failed failed);
     // "lbsgroup/recommendFriendAndGroups" with the caller's parameters; the reply as the server gave it.
     void getFreshmanRecommendGroupAndFriends(const base::Dictionary& params,
-                                             std::function<void(const base::Value& reply)> succeeded,
-                                             ResultCompletion failed);
+                                             std::function<void(const base::Value& reply)> succeeded, Failed failed);
 
     // --- Not offered: the failure at once.
-    void getHotGroupTags(std::function<void(std::vector<KNGroupTagItem>)> completion, ResultCompletion failed);
-    void getStudentGroupSummary(std::function<void(const base::Value&)> completion, ResultCompletion failed);
-    void getStudentGroupList(int32_t schoolId, GroupsCompletion completion, ResultCompletion failed);
-    void getRecommendGroupList(GroupsCompletion completion, ResultCompletion failed);
-    void getNearbyGroupList(GroupsCompletion completion, ResultCompletion failed);
-    void getGroupListByKeyword(const std::string& keyword, GroupsCompletion completion, ResultCompletion failed);
-    void getGroupListByTags(const base::Value& tags, GroupsCompletion completion, ResultCompletion failed);
+    void getHotGroupTags(std::function<void(std::vector<KNGroupTagItem>)> completion, Failed failed);
+    void getStudentGroupSummary(std::function<void(const base::Value&)> completion, Failed failed);
+    void getStudentGroupList(int32_t schoolId, GroupsCompletion completion, Failed failed);
+    void getRecommendGroupList(GroupsCompletion completion, Failed failed);
+    void getNearbyGroupList(GroupsCompletion completion, Failed failed);
+    void getGroupListByKeyword(const std::string& keyword, GroupsCompletion completion, Failed failed);
+    void getGroupListByTags(const base::Value& tags, GroupsCompletion completion, Failed failed);
 
     // Lists kept for the list screens; nothing until set.
     void clearStudentGroupData() { clear(studentGroupList_); }
@@ -61,7 +61,7 @@ public:
     void setSearchResultGroupList(List list) { searchResultGroupList_ = std::move(list); }
 
     // The failure of an operation that is not offered, before it returns.
-    static void notOffered(const ResultCompletion& failed);
+    static void notOffered(const Failed& failed);
 
 private:
     static void clear(List& list) {
@@ -84,7 +84,7 @@ public:
     static std::shared_ptr<KNGroupMessageManager> sharedInstance();
 
     void getGroupMessage(std::function<void(const std::vector<KNGroupMessageItem>&)> completion,
-                         KNGroupManager::ResultCompletion failed);
+                         KNGroupManager::Failed failed);
     void clearMessageDataArray() { messageDataArray_.clear(); }
     const std::vector<KNGroupMessageItem>& messageDataArray() const { return messageDataArray_; }
 

@@ -37,7 +37,7 @@ public:
                 }
                 completion(std::move(infos));
             },
-            [failed = std::move(failed)](const KNGroupResultCommonItem&) { failed(); });
+            [failed = std::move(failed)](const KNGroupReply::Answer&) { failed(); });
     }
 };
 

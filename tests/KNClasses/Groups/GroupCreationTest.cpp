@@ -119,7 +119,7 @@ TEST_F(GroupCreationTest, EachCallSendsItsFieldsAndTheReplyDecidesTheCallback) {
             EXPECT_EQ(sent.count(field) ? sent.at(field) : "(none)", value) << field;
         }
         if (outcome.failed) {
-            EXPECT_FALSE(outcome.failed->resultMessage.empty());
+            EXPECT_FALSE(KNGroupReply::text(*outcome.failed).empty());
         }
     }
     const auto university = base::Json::read(sentFields("user/updateInfo").at("save_university_info"));
@@ -163,8 +163,8 @@ TEST_F(GroupCreationTest, MissingDetailsOrPositionFailAtOnceAndSendNothing) {
         call(outcome);
         EXPECT_EQ(outcome.calls, 1) << text;
         ASSERT_TRUE(outcome.failed);
-        EXPECT_EQ(outcome.failed->resultMessage, text);
-        EXPECT_EQ(outcome.failed->resultCode, 0);
+        EXPECT_EQ(KNGroupReply::text(*outcome.failed), text);
+        EXPECT_EQ(KNGroupReply::code(*outcome.failed), 0);
     }
     EXPECT_EQ(server.requests().size(), sent);
 }

@@ -162,8 +162,8 @@ TEST_F(GroupPageTest, AfterAskingToJoinTheButtonWaitsForTheApproval) {
     // The reason screen sends the request once it has closed.
     bool sent = false;
     KNGroupManager::sharedInstance()->apply2JoinGroup(
-        base::Value(base::Dictionary{{"groupid", 7003}}), "我是李娜",
-        [&](const KNGroupResultCommonItem&) { sent = true; }, nullptr);
+        base::Value(base::Dictionary{{"groupid", 7003}}), "我是李娜", [&](const KNGroupReply::Answer&) { sent = true; },
+        nullptr);
     ASSERT_TRUE(settle([&] { return sent; }));
     const auto title = [&] { return page->userActionButton()->titleForState(ui::ControlStateNormal).value_or(""); };
     EXPECT_EQ(title(), KNGroupMainProfileViewController::kAskedTitle);

@@ -160,7 +160,7 @@ TEST_F(WideMemberIdLaunchTest, AMemberAbove32BitsAddedToTwoGroupsWhileAwaySeesTh
     bool asked = false;
     KNGroupManager::sharedInstance()->apply2JoinGroup(
         base::Value(base::Dictionary{{"groupid", base::Value(int64_t{kAlumniGroup})}}), "我也是北大的",
-        [&](const KNGroupResultCommonItem&) { asked = true; }, nullptr);
+        [&](const KNGroupReply::Answer&) { asked = true; }, nullptr);
     ASSERT_TRUE(within(10, [&] { return asked; }));
     ASSERT_NO_FATAL_FAILURE(signOutFromTheMenu());
     ASSERT_NO_FATAL_FAILURE(fromTheGuideToLogin());

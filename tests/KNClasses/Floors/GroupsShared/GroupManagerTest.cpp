@@ -135,7 +135,7 @@ TEST_F(GroupManagerTest, BadRepliesReachTheCallerAsAResultWithAMessage) {
         manager().leaveGroup(7003, outcome.onDone(), outcome.onFailed());
         ASSERT_TRUE(settle([&] { return outcome.ended(); })) << server::Fault::name(kind);
         ASSERT_TRUE(outcome.failed) << server::Fault::name(kind);
-        EXPECT_FALSE(outcome.failed->resultMessage.empty()) << server::Fault::name(kind);
+        EXPECT_FALSE(KNGroupReply::text(*outcome.failed).empty()) << server::Fault::name(kind);
     }
     EXPECT_TRUE(chat->events.empty()) << "nothing accepted, nothing changed";
 }
@@ -175,13 +175,14 @@ TEST_F(GroupManagerTest, BadProfileAndMemberRepliesLeaveTheCachedFilesAlone) {
         Outcome profile;
         manager().getGroupProfile(
             base::Value(base::Dictionary{{"groupid", 7006}}),
-            [&](const KNGroupItemPtr&) { profile.done = KNGroupResultCommonItem(); }, profile.onFailed());
+            [&](const KNGroupItemPtr&) { profile.done = std::string(); }, profile.onFailed());
         Outcome list;
-        manager().getGroupMembers(7006, [&](auto) { list.done = KNGroupResultCommonItem(); }, list.onFailed());
+        manager().getGroupMembers(
+            7006, [&](auto) { list.done = std::string(); }, list.onFailed());
         ASSERT_TRUE(settle([&] { return profile.ended() && list.ended(); }));
         for (const Outcome* outcome : {&profile, &list}) {
             ASSERT_TRUE(outcome->failed);
-            EXPECT_FALSE(outcome->failed->resultMessage.empty());
+            EXPECT_FALSE(KNGroupReply::text(*outcome->failed).empty());
         }
         EXPECT_EQ(fileText(folder / KNGroupPersistenceCommon::kProfileFileName), profileFile);
         EXPECT_EQ(fileText(folder / KNGroupPersistenceCommon::kMembersFileName), membersFile);
@@ -241,7 +242,7 @@ TEST_F(GroupManagerTest, JoiningAndLeavingDropTheGroupsConversationOnlyOnceTheSe
     const size_t before = server.requests().size();
     manager().handleJoinGroupRequest(7001, 200000002, true, handled.onDone(), handled.onFailed());
     ASSERT_TRUE(handled.failed);
-    EXPECT_EQ(handled.failed->resultMessage, KNGroupManager::kUnbuiltText);
+    EXPECT_EQ(KNGroupReply::text(*handled.failed), KNGroupManager::kUnbuiltText);
     runUntilIdle();
     EXPECT_EQ(server.requests().size(), before);
 }
@@ -306,7 +307,7 @@ TEST_F(GroupManagerTest, TheProfileAnswersFromTheCacheThenFromTheServerAfterTheP
     // A frozen group.
     manager().getGroupProfile(base::Value(base::Dictionary{{"groupid", 7005}}), nullptr, outcome.onFailed());
     ASSERT_TRUE(settle([&] { return outcome.failed.has_value(); }));
-    EXPECT_EQ(outcome.failed->resultCode, 28005);
+    EXPECT_EQ(KNGroupReply::code(*outcome.failed), 28005);
 }
 
 TEST_F(GroupManagerTest, OnlyFullMemberListsAreCachedAndATransferMakesTheOwnerAMember) {
@@ -342,7 +343,7 @@ TEST_F(GroupManagerTest, AHeadPictureIsUpdatedOnlyWhenTheReplySaysSo) {
     manager().updateGroupHeadPhoto(7006, image, ok.onDone(), ok.onFailed());
     ASSERT_TRUE(settle([&] { return ok.ended(); }));
     ASSERT_TRUE(ok.done);
-    EXPECT_EQ(ok.done->resultMessage, KNGroupManager::kHeadUpdatedText);
+    EXPECT_EQ(KNGroupReply::text(*ok.done), KNGroupManager::kHeadUpdatedText);
     EXPECT_TRUE(chat->has("config:7006"));
 
     // 李娜's frozen group: a member may not change it, and the reply says so.
@@ -373,9 +374,9 @@ TEST_F(GroupManagerTest, AHeadPictureIsUpdatedOnlyWhenTheReplySaysSo) {
         EXPECT_EQ(own.done.has_value(), !c.fault);
         const auto& result = own.done ? own.done : own.failed;
         if (c.message.empty()) {
-            EXPECT_FALSE(result->resultMessage.empty());
+            EXPECT_FALSE(KNGroupReply::text(*result).empty());
         } else {
-            EXPECT_EQ(result->resultMessage, c.message);
+            EXPECT_EQ(KNGroupReply::text(*result), c.message);
         }
     }
 }
@@ -461,7 +462,7 @@ TEST_F(GroupManagerTest, TheFreshmanListsReachTheServerAndTheOtherListsFailAtOnc
     square.getFreshmanRecommendGroupAndFriends(base::Dictionary{}, nullptr, refused.onFailed());
     ASSERT_TRUE(settle([&] { return refused.ended(); }));
     ASSERT_TRUE(refused.failed);
-    EXPECT_FALSE(refused.failed->resultMessage.empty());
+    EXPECT_FALSE(KNGroupReply::text(*refused.failed).empty());
 
     // The rest are not offered: the failure before they return, nothing sent.
     const size_t sent = server.requests().size();
@@ -478,11 +479,11 @@ TEST_F(GroupManagerTest, TheFreshmanListsReachTheServerAndTheOtherListsFailAtOnc
     };
     for (const auto& call : offline) {
         int failures = 0;
-        call([&](const KNGroupResultCommonItem& result) {
+        call([&](const KNGroupReply::Answer& result) {
             ++failures;
-            EXPECT_FALSE(result.isSucceed);
-            EXPECT_EQ(result.resultCode, 0);
-            EXPECT_EQ(result.resultMessage, KNGroupManager::kUnbuiltText);
+            EXPECT_FALSE(result.has_value());
+            EXPECT_EQ(KNGroupReply::code(result), 0);
+            EXPECT_EQ(KNGroupReply::text(result), KNGroupManager::kUnbuiltText);
         });
         EXPECT_EQ(failures, 1);
         call(nullptr);

@@ -182,17 +182,16 @@ TEST(GroupRecordsTest, EachReplyFormReadsItsKeys) {
     EXPECT_EQ(guide.auditGroupCount, 1u);
 }
 
-TEST(GroupRecordsTest, AResultRecordCountsAnyCreateCodeButZeroAndTakesAnErrorsCodeAndTitle) {
-    EXPECT_TRUE(KNGroupResultCommonItem::initWithDictionary(
-                    KNGroupNetworkCommon::convertReply(F::CreateResult, json(R"({"code":2})")))
-                    .isSucceed);
-    EXPECT_FALSE(KNGroupResultCommonItem::initWithDictionary(
-                     KNGroupNetworkCommon::convertReply(F::CodeResult, json(R"({"code":2})")))
-                     .isSucceed);
-    const auto failed = KNGroupResultCommonItem::initWithError(KCError::errorWithCode(40001, "网络不可用"));
-    EXPECT_FALSE(failed.isSucceed);
-    EXPECT_EQ(failed.resultCode, 40001);
-    EXPECT_FALSE(failed.resultMessage.empty());
+TEST(GroupRecordsTest, AnAnswerCountsAnyCreateCodeButZeroAndTakesAnErrorsDomainCodeAndTitle) {
+    EXPECT_TRUE(KNGroupReply::read(KNGroupNetworkCommon::convertReply(F::CreateResult, json(R"({"code":2})"))));
+    const auto refused =
+        KNGroupReply::read(KNGroupNetworkCommon::convertReply(F::CodeResult, json(R"({"code":2,"summary":"不行"})")));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), base::Status(KNGroupReply::kDomain, 2, "不行"));
+    const auto failed = KNGroupReply::ofError(KCError::errorWithCode(40001, "网络不可用"));
+    EXPECT_EQ(failed.domain(), kKCErrorDomain);
+    EXPECT_EQ(failed.code(), 40001);
+    EXPECT_FALSE(failed.message().empty());
 }
 
 } // namespace

@@ -57,17 +57,17 @@ private:
 
 // Which of a manager call's two callbacks ran, with what, and how often.
 struct Outcome {
-    std::optional<KNGroupResultCommonItem> done;
-    std::optional<KNGroupResultCommonItem> failed;
+    std::optional<KNGroupReply::Answer> done;
+    std::optional<KNGroupReply::Answer> failed;
     int calls = 0;
-    std::function<void(const KNGroupResultCommonItem&)> onDone() {
-        return [this](const KNGroupResultCommonItem& r) {
+    std::function<void(const KNGroupReply::Answer&)> onDone() {
+        return [this](const KNGroupReply::Answer& r) {
             done = r;
             ++calls;
         };
     }
-    std::function<void(const KNGroupResultCommonItem&)> onFailed() {
-        return [this](const KNGroupResultCommonItem& r) {
+    std::function<void(const KNGroupReply::Answer&)> onFailed() {
+        return [this](const KNGroupReply::Answer& r) {
             failed = r;
             ++calls;
         };
