@@ -151,7 +151,7 @@ bool KSChatMessageOutQueue::containsMessage(uint64_t localId) const {
 
 void KSChatMessageOutQueue::stop() {
     // Queued, not waited for: the caller (the sign-out) may hold what a step on the queue waits for.
-    auto work = base::bindWeak(this, [](KSChatMessageOutQueue& self) {
+    base::runWeakOn(sendingQueue_, this, [](KSChatMessageOutQueue& self) {
         // The uploads run on the main thread, where their transfers live.
         base::mainQueue().async([loaders = std::exchange(self.mediaLoaders_, {})] {
             for (const auto& loader : loaders) {
@@ -160,11 +160,6 @@ void KSChatMessageOutQueue::stop() {
         });
         self.messagesSending_.clear();
     });
-    if (sendingQueue_.isCurrent()) {
-        work();
-    } else {
-        sendingQueue_.async(work);
-    }
 }
 
 void KSChatMessageOutQueue::restorePendingMessages() {
@@ -320,18 +315,19 @@ void KSChatMessageOutQueue::uploadMediaContent(const OutObject& object, std::fun
         if (!self) {
             return;
         }
-        self->sendingQueue_.async(base::bindWeak(weak, [weakLoader, object, failed, code = error.code(),
-                                                        refused = isRefused(error)](KSChatMessageOutQueue& self) {
-            object->refused = refused;
-            if (code == kRefusedCode) {
-                const auto& message = *object->message;
-                KNDispatchCenter::constructCommonWeakmsg(
-                    kRefusedInfoText, message.targetUserId(),
-                    message.targetType() == 1 ? std::optional<std::string>(message.targetUserId()) : std::nullopt);
-            }
-            std::erase(self.mediaLoaders_, weakLoader.lock());
-            failed(errorWithCode(code));
-        }));
+        base::postWeak(
+            self->sendingQueue_, weak,
+            [weakLoader, object, failed, code = error.code(), refused = isRefused(error)](KSChatMessageOutQueue& self) {
+                object->refused = refused;
+                if (code == kRefusedCode) {
+                    const auto& message = *object->message;
+                    KNDispatchCenter::constructCommonWeakmsg(
+                        kRefusedInfoText, message.targetUserId(),
+                        message.targetType() == 1 ? std::optional<std::string>(message.targetUserId()) : std::nullopt);
+                }
+                std::erase(self.mediaLoaders_, weakLoader.lock());
+                failed(errorWithCode(code));
+            });
     };
     if (std::dynamic_pointer_cast<KSPhotoElement>(object->message->lastElement())) {
         loader->uploadProgressBlock = [message = object->message](int64_t sent, int64_t total) {
@@ -427,7 +423,7 @@ void KSChatMessageOutQueue::onConnectionRequestBackSuccessDic(const std::shared_
     };
     const auto& ack = info["retDic"]["ack"];
     const bool keyed = keyOf(ack["last_msgkey"]) != 0 || keyOf(ack["msgkey"]) != 0;
-    sendingQueue_.async(base::bindWeak(this, [id, keyed](KSChatMessageOutQueue& self) {
+    base::postWeak(sendingQueue_, this, [id, keyed](KSChatMessageOutQueue& self) {
         if (auto object = self.messageTrackerIn(id)) {
             if (keyed) {
                 self.removeObject(object);
@@ -436,17 +432,17 @@ void KSChatMessageOutQueue::onConnectionRequestBackSuccessDic(const std::shared_
                 self.sendFailed(object, errorWithCode(kRefusedCode));
             }
         }
-    }));
+    });
 }
 
 void KSChatMessageOutQueue::onConnectionRequestBackErrorDic(const std::shared_ptr<KSNetRequestObject>& request,
                                                             const base::Value&) {
     const uint64_t id = request ? request->msgID() : 0;
-    sendingQueue_.async(base::bindWeak(this, [id](KSChatMessageOutQueue& self) {
+    base::postWeak(sendingQueue_, this, [id](KSChatMessageOutQueue& self) {
         if (auto object = self.messageTrackerIn(id)) {
             self.sendFailed(object, errorWithCode(kFailedCode));
         }
-    }));
+    });
 }
 
 void KSChatMessageOutQueue::sendFailed(const OutObject& object, const KCError& error) {
@@ -464,12 +460,12 @@ void KSChatMessageOutQueue::sendFailed(const OutObject& object, const KCError& e
     }
     // It stays listed while it waits: it is still on its way, and a chat login sends it with the others (then
     // this wait is over: the object left the list, or came back with another attempt).
-    sendingQueue_.after(wait, base::bindWeak(this, [object, attempt = object->attempts](KSChatMessageOutQueue& self) {
-                            if (object->attempts == attempt && self.messageTrackerIn(object->msgId()) == object) {
-                                self.removeObject(object);
-                                self.resendMessage(object);
-                            }
-                        }));
+    base::postWeakAfter(sendingQueue_, wait, this, [object, attempt = object->attempts](KSChatMessageOutQueue& self) {
+        if (object->attempts == attempt && self.messageTrackerIn(object->msgId()) == object) {
+            self.removeObject(object);
+            self.resendMessage(object);
+        }
+    });
 }
 
 void KSChatMessageOutQueue::settle(const OutObject& object, uint32_t state) {

@@ -77,11 +77,7 @@ void KSChatSessionService::start() {
        [](KSChatSessionService& self, const base::Notification& n) { self.newLatestMessages(n); });
     on(kKNChatNotificationSN, [](KSChatSessionService& self, const base::Notification& n) {
         if (const auto counter = n.objectAs<KNSnObject>()) {
-            self.onQueue([weak = self.weak_from_this(), counter] {
-                if (auto s = weak.lock()) {
-                    s->updateSessionWithSNObject(*counter);
-                }
-            });
+            self.onQueue([counter](KSChatSessionService& s) { s.updateSessionWithSNObject(*counter); });
         }
     });
     on(kKVNetCenterPushPresenceSnSysNotification, [](KSChatSessionService& self, const base::Notification& n) {
@@ -117,12 +113,8 @@ void KSChatSessionService::start() {
         0.5, [] { base::NotificationCenter::defaultCenter().post(kChatSessionServiceCreateNotification); });
 }
 
-void KSChatSessionService::onQueue(std::function<void()> work) {
-    if (queue_.isCurrent()) {
-        work();
-    } else {
-        queue_.async(std::move(work));
-    }
+void KSChatSessionService::onQueue(std::function<void(KSChatSessionService&)> work) {
+    base::runWeakOn(queue_, this, std::move(work));
 }
 
 void KSChatSessionService::withSessionsLocked(
@@ -213,7 +205,7 @@ void KSChatSessionService::updateSessionWithChatMessage(const KSChatMessagePtr& 
     if (!message || !message->canUpdateSessionTimeStamp()) {
         return;
     }
-    onQueue(base::bindWeak(this, [message, isNew](KSChatSessionService& self) { self.applyMessage(message, isNew); }));
+    onQueue([message, isNew](KSChatSessionService& self) { self.applyMessage(message, isNew); });
 }
 
 KSChatSessionPtr KSChatSessionService::replaceListed(const std::string& targetUserId,
@@ -395,7 +387,7 @@ void KSChatSessionService::saveSessionIntoDb(const std::string& targetUserId) {
             return; // the write already queued takes this row too
         }
     }
-    writeQueue_.async(base::bindWeak(this, [](KSChatSessionService& self) { self.writePendingSessions(); }));
+    base::postWeak(writeQueue_, this, [](KSChatSessionService& self) { self.writePendingSessions(); });
 }
 
 // The messages themselves are stored one transaction each before their sessions change: a crash while rows
@@ -434,14 +426,14 @@ void KSChatSessionService::clearUnreadCountOfSession(const KSChatSessionPtr& ses
 }
 
 void KSChatSessionService::addTotalUnreadMessageCount(int change, const KSChatSessionPtr& session) {
-    onQueue(base::bindWeak(this, [change, session](KSChatSessionService& self) {
+    onQueue([change, session](KSChatSessionService& self) {
         if (self.isPushOn(*session)) {
             self.postRedDot();
         } else if (change > 0) {
             KCDataPersistenceAssistant::getInstance()->addRedDotValue(session->targetUserId,
                                                                       KCRedDotStore::kRedDotChat);
         }
-    }));
+    });
 }
 
 void KSChatSessionService::postRedDot() {
@@ -487,7 +479,7 @@ void KSChatSessionService::newLatestMessages(const base::Notification& notificat
     if (!notice || !notice->query) {
         return;
     }
-    onQueue(base::bindWeak(this, [notice](KSChatSessionService& self) {
+    onQueue([notice](KSChatSessionService& self) {
         KSChatMessagePtr latest;
         int received = 0;
         for (const auto& message : notice->messages) {
@@ -556,7 +548,7 @@ void KSChatSessionService::newLatestMessages(const base::Notification& notificat
             }
         }
         self.applyMessage(latest, false);
-    }));
+    });
 }
 
 void KSChatSessionService::deleteSession(const KSChatSessionPtr& session) {

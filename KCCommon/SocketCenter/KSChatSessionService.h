@@ -117,7 +117,8 @@ public:
     base::DispatchQueue& writeQueueForTesting() { return writeQueue_; }
 
 private:
-    void onQueue(std::function<void()> work);
+    // Runs the work on the service's queue (at once when already there) while the service lives.
+    void onQueue(std::function<void(KSChatSessionService&)> work);
     void applyMessage(const KSChatMessagePtr& message, bool isNew);
     // Puts a changed copy of the conversation's listed session in its place; nothing when it is not listed.
     KSChatSessionPtr replaceListed(const std::string& targetUserId, const std::function<void(KSChatSession&)>& change);

@@ -145,7 +145,7 @@ void KSChatSessionService::updateSessionWithSNObject(const KNSnObject& counter) 
 }
 
 void KSChatSessionService::updateSessionWithPresenceSnSys(const KSPresenceSnSys& presence) {
-    onQueue(base::bindWeak(this, [presence](KSChatSessionService& self) {
+    onQueue([presence](KSChatSessionService& self) {
         const std::string target(KSChatSession::kSystemTargetId);
         KSChatLBSGroupPresenceMessage message;
         message.setUserId(std::to_string(KCMainUser::getInstance()->userId().value_or(0)));
@@ -177,7 +177,7 @@ void KSChatSessionService::updateSessionWithPresenceSnSys(const KSPresenceSnSys&
         if (session && fresh) {
             self.addTotalUnreadMessageCount(1, session);
         }
-    }));
+    });
 }
 
 void KSChatSessionService::askForRoom(const KSChatSession& session) {
@@ -230,8 +230,7 @@ void KSChatSessionService::roomLookupAnswered(RoomLookup lookup, const base::Val
         }
     }
     if (retry) {
-        onQueue(
-            base::bindWeak(this, [lookup, room](KSChatSessionService& self) { self.sendRoomLookup(lookup, room); }));
+        onQueue([lookup, room](KSChatSessionService& self) { self.sendRoomLookup(lookup, room); });
         return;
     }
     // The answer of the last attempt is used too when it is not an error.

@@ -89,12 +89,12 @@ void KNAddressBookSharedService::start() {
             service->addressBookChanged();
         }
     });
-    networkObservation_ = center.addObserver(
-        net::kReachabilityChangedNotification, base::mainQueue(), [weak](const net::NetworkStatus& status, const auto&) {
-            if (const auto service = weak.lock()) {
-                service->networkStatusChanged(status);
-            }
-        });
+    networkObservation_ = center.addObserver(net::kReachabilityChangedNotification, base::mainQueue(),
+                                             [weak](const net::NetworkStatus& status, const auto&) {
+                                                 if (const auto service = weak.lock()) {
+                                                     service->networkStatusChanged(status);
+                                                 }
+                                             });
     contactRequest_ = std::make_shared<KCContactRequest>();
     contactRequest_->setAutoShowError(false);
     contactRequest_->setOnCompletion([weak](const base::Value&) {
@@ -125,9 +125,8 @@ void KNAddressBookSharedService::registerForAddressBookChanges() {
 
 void KNAddressBookSharedService::didGrantAccess() {
     if (!readSnapshot()) {
-        queue_.async(base::bindWeak(weak_from_this(), [](KNAddressBookSharedService& service) {
-            service.copyAddressBookPersonsIntoDocumet();
-        }));
+        base::postWeak(queue_, weak_from_this(),
+                       [](KNAddressBookSharedService& service) { service.copyAddressBookPersonsIntoDocumet(); });
         uploadWholeAddressBook([](bool) {});
     }
     const std::weak_ptr<KNAddressBookSharedService> weak = weak_from_this();
@@ -191,7 +190,7 @@ void KNAddressBookSharedService::postChangeToMain(const std::weak_ptr<KNAddressB
 // --- Finding and sending the new contacts
 
 void KNAddressBookSharedService::addressBookChanged() {
-    queue_.async(base::bindWeak(weak_from_this(), [](KNAddressBookSharedService& service) {
+    base::postWeak(queue_, weak_from_this(), [](KNAddressBookSharedService& service) {
         const auto cards = KNAddressBookManager::readInLocalAddressBook();
         if (!cards || cards->empty()) {
             return;
@@ -209,7 +208,7 @@ void KNAddressBookSharedService::addressBookChanged() {
         if (!service.changedPersonsInAddressBook_.empty()) {
             service.sendIncreaseSyncRequest();
         }
-    }));
+    });
 }
 
 void KNAddressBookSharedService::sendIncreaseSyncRequest() {
@@ -217,16 +216,16 @@ void KNAddressBookSharedService::sendIncreaseSyncRequest() {
     if (!text || !net::Reachability::shared().isReachable()) {
         return;
     }
-    base::mainQueue().async(base::bindWeak(weak_from_this(), [text = *text](KNAddressBookSharedService& service) {
+    base::postWeak(base::mainQueue(), weak_from_this(), [text = *text](KNAddressBookSharedService& service) {
         if (!KCMainUser::getInstance()->checkLoginInfo()) {
             return;
         }
         service.contactRequest_->increaseAddressBookPersonsRequest(text);
-    }));
+    });
 }
 
 void KNAddressBookSharedService::requestDidFinished() {
-    queue_.async(base::bindWeak(weak_from_this(), [](KNAddressBookSharedService& service) {
+    base::postWeak(queue_, weak_from_this(), [](KNAddressBookSharedService& service) {
         std::vector<KNPersonCardObject> snapshot = readSnapshot().value_or(std::vector<KNPersonCardObject>{});
         for (const KNPersonCardObject& card : service.changedPersonsInAddressBook_) {
             if (!snapshotHolds(snapshot, card)) {
@@ -235,13 +234,12 @@ void KNAddressBookSharedService::requestDidFinished() {
         }
         saveSnapshot(snapshot);
         service.changedPersonsInAddressBook_.clear();
-    }));
+    });
 }
 
 void KNAddressBookSharedService::requestError() {
-    queue_.async(base::bindWeak(weak_from_this(), [](KNAddressBookSharedService& service) {
-        service.changedPersonsInAddressBook_.clear();
-    }));
+    base::postWeak(queue_, weak_from_this(),
+                   [](KNAddressBookSharedService& service) { service.changedPersonsInAddressBook_.clear(); });
 }
 
 void KNAddressBookSharedService::networkStatusChanged(net::NetworkStatus status) {

@@ -1,10 +1,10 @@
 #include "KNClasses/Friends/KNRmdFriendsForUnRegController.h"
 
 #include "KNClasses/Floors/FriendsShared/KNFriendForFindCell.h"
-#include "KNClasses/Floors/Settings/KNActionLogManager.h"
-#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Main/KNMainViewController.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
@@ -109,7 +109,7 @@ int KNRmdFriendsForUnRegController::numberOfRowsInSection(ui::TableView&, int) {
 }
 
 std::optional<double> KNRmdFriendsForUnRegController::heightForRowAtIndexPath(ui::TableView&,
-                                                                             const ui::IndexPath& indexPath) {
+                                                                              const ui::IndexPath& indexPath) {
     const auto people = findModel();
     const auto row = static_cast<size_t>(indexPath.row);
     if (!people || row >= people->people().size()) {
@@ -119,8 +119,9 @@ std::optional<double> KNRmdFriendsForUnRegController::heightForRowAtIndexPath(ui
 }
 
 ui::TableViewCellPtr KNRmdFriendsForUnRegController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                          const ui::IndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<KNRmdFriendsForUnRegCell>(table.dequeueReusableCellWithIdentifier(kUnRegCellId));
+                                                                           const ui::IndexPath& indexPath) {
+    auto cell =
+        std::dynamic_pointer_cast<KNRmdFriendsForUnRegCell>(table.dequeueReusableCellWithIdentifier(kUnRegCellId));
     if (!cell) {
         cell = KNRmdFriendsForUnRegCell::create(kUnRegCellId);
         cell->addBtn()->addTarget(
@@ -135,10 +136,10 @@ ui::TableViewCellPtr KNRmdFriendsForUnRegController::cellForRowAtIndexPath(ui::T
 
 void KNRmdFriendsForUnRegController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
     showLogReg();
-    base::mainQueue().after(kUnRegDeselectDelay,
-                            base::bindWeak(this, [indexPath](KNRmdFriendsForUnRegController& screen) {
-                                if (screen.tableView()) {
-                                    screen.tableView()->deselectRowAtIndexPath(indexPath, false);
-                                }
-                            }));
+    base::postWeakAfter(base::mainQueue(), kUnRegDeselectDelay, this,
+                        [indexPath](KNRmdFriendsForUnRegController& screen) {
+                            if (screen.tableView()) {
+                                screen.tableView()->deselectRowAtIndexPath(indexPath, false);
+                            }
+                        });
 }

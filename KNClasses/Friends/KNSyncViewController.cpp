@@ -101,8 +101,8 @@ void KNSyncViewController::syncProgressOfAdressBookManager(KNAddressBookManager&
     navBar()->setBackButtonEnable(state != KNSyncManager::kStateDownloading && state != KNSyncManager::kStateWriting &&
                                   state != KNAddressBookManager::kStateMatched);
     if (state == KNSyncManager::kStateWriting) {
-        base::mainQueue().after(kSyncWriteDelay,
-                                base::bindWeak(this, [](KNSyncViewController& screen) { screen.updateAction(); }));
+        base::postWeakAfter(base::mainQueue(), kSyncWriteDelay, this,
+                            [](KNSyncViewController& screen) { screen.updateAction(); });
     }
     progressView_->updateWithProgress(progress, description);
     if (state == KNAddressBookManager::kStateMatched && contactInsertRequest_) {
@@ -167,7 +167,8 @@ std::shared_ptr<KNSyncGuideView> KNSyncGuideView::create(const gfx::Rect& frame)
 KNSyncGuideView::KNSyncGuideView(const gfx::Rect& frame) : KNView(frame) {}
 
 std::string_view KNSyncGuideView::featureText(bool tall) {
-    return tall ? "　　将手机联系人中凯沃好友的个人头像\n和主页地址更新至你的通讯录\n　　帮你找到不在手机联系人中的凯沃好"
+    return tall ? "　　将手机联系人中凯沃好友的个人头像\n和主页地址更新至你的通讯录\n　　帮你找到不在手机联系人中的凯沃"
+                  "好"
                   "\n友的联系方式，可以选择是否将他们导入\n到通讯录中\n　　帮你找到还不是凯沃好友的手机联系\n人，"
                   "可以选择是否将他们加为好友"
                 : "　　将手机联系人中凯沃好友的个人头像和主页\n地址更新至你的通讯录\n　　帮你找到不在手机联系人中"
@@ -178,7 +179,8 @@ std::string_view KNSyncGuideView::featureText(bool tall) {
 std::string_view KNSyncGuideView::privacyText(bool tall) {
     return tall ? "同步通讯录功能将会以加密形式上传和处理\n你的手机通讯录，这些资料可能被用来产生\n好友推荐提供给你的和"
                   "你的朋友参考，但不会改变你\n和你朋友的通讯录信息。"
-                : "同步通讯录功能将会以加密形式上传和处理你\n的手机通讯录，这些资料可能被用来产生好友\n推荐提供给你的和你"
+                : "同步通讯录功能将会以加密形式上传和处理你\n的手机通讯录，这些资料可能被用来产生好友\n推荐提供给你的和"
+                  "你"
                   "的朋友参考，但不会改变\n你和你朋友的通讯录信息。";
 }
 
@@ -210,9 +212,9 @@ void KNSyncGuideView::build() {
     box->setBackgroundColor(gfx::Color::rgb255(230, 237, 240));
     box->layer()->setCornerRadius(10);
     box->setClipsToBounds(true);
-    auto privacy = std::make_shared<KNCoreTextView>(gfx::Rect(0, 0, boxWidth, boxHeight),
-                                                    std::string(privacyText(tall)), std::string(), tall ? 14 : 13, 4,
-                                                    gfx::Rect(6, -6, boxWidth, boxHeight));
+    auto privacy =
+        std::make_shared<KNCoreTextView>(gfx::Rect(0, 0, boxWidth, boxHeight), std::string(privacyText(tall)),
+                                         std::string(), tall ? 14 : 13, 4, gfx::Rect(6, -6, boxWidth, boxHeight));
     privacy->setBackgroundColor(gfx::Color::clearColor());
     box->addSubview(privacy);
     content_->addSubview(box);

@@ -298,12 +298,12 @@ void KNGroupCreationViewController::createLbsGroup() {
                            finish->initWithRecommendSummary(KNGroupReply::text(result));
                            ++form.creationGuideItem_->alreadyCreatedGroup;
                            // Pushed on the next turn, once the waiting display has gone.
-                           base::mainQueue().async(base::bindWeak(&form, [finish](KNGroupCreationViewController& self) {
+                           base::postWeak(base::mainQueue(), &form, [finish](KNGroupCreationViewController& self) {
                                self.cancelWaitView();
                                if (const auto navigation = self.navigationController()) {
                                    navigation->pushViewController(finish, true);
                                }
-                           }));
+                           });
                        }),
         base::bindWeak(this, [](KNGroupCreationViewController& form, const KNGroupReply::Answer& result) {
             KVAlertView::alertViewWith(

@@ -506,8 +506,7 @@ void KNGroupPoiListViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRefre
     if (!latitude_ || !longitude_) {
         // Nothing to ask without a position: the header comes back to rest.
         header.setState(2);
-        base::mainQueue().async(
-            base::bindWeak(this, [](KNGroupPoiListViewController& screen) { screen.finishRefresh(); }));
+        base::postWeak(base::mainQueue(), this, [](KNGroupPoiListViewController& screen) { screen.finishRefresh(); });
         return;
     }
     getPoiListWithGivenPoint();

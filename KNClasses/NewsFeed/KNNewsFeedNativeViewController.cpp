@@ -483,8 +483,7 @@ std::optional<double> KNNewsFeedNativeViewController::heightForRowAtIndexPath(ui
         return KNNNewsFeedCell::cellHeight(&table, feeds->feedAtIndex(indexPath.row), kCellType);
     }
     if (row == rows && feeds && feeds->checkNeedFetchModelData()) {
-        base::mainQueue().async(
-            base::bindWeak(this, [](KNNewsFeedNativeViewController& screen) { screen.reloadTable(); }));
+        base::postWeak(base::mainQueue(), this, [](KNNewsFeedNativeViewController& screen) { screen.reloadTable(); });
     }
     if (row == rows && (feeds->isFeedListHasMore() || rows > 0)) {
         return KNNGetMoreTableViewCell::height();
@@ -536,8 +535,8 @@ ui::TableViewCellPtr KNNewsFeedNativeViewController::cellForRowAtIndexPath(ui::T
             cell->loadMyImage();
         }
         if (std::abs(srollSpeed_) <= 8) {
-            base::mainQueue().async(base::bindWeak(
-                this, [](KNNewsFeedNativeViewController& screen) { screen.preloadNewsFeedImages(true); }));
+            base::postWeak(base::mainQueue(), this,
+                           [](KNNewsFeedNativeViewController& screen) { screen.preloadNewsFeedImages(true); });
         }
         return cell;
     }

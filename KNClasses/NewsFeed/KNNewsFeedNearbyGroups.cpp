@@ -37,8 +37,7 @@ void KNNewsFeedNearbyGroups::startNearbyGroupLookup() {
     locationManager_->startUpdatingLocation();
 }
 
-void KNNewsFeedNearbyGroups::didUpdateToLocation(device::LocationManager& manager,
-                                                         const device::Location& location) {
+void KNNewsFeedNearbyGroups::didUpdateToLocation(device::LocationManager& manager, const device::Location& location) {
     // One report a launch.
     manager.stopUpdatingLocation();
     if (locationManager_.get() == &manager) {
@@ -66,8 +65,7 @@ void KNNewsFeedNearbyGroups::getLatestLBSGroupIDs(int64_t latitude, int64_t long
             if (!hasNewNearByLBSGroup(ids)) {
                 return;
             }
-            base::mainQueue().async(
-                base::bindWeak(weak, [](KNNewsFeedNearbyGroups& shown) { shown.showNewLBSGroupTip(); }));
+            base::postWeak(base::mainQueue(), weak, [](KNNewsFeedNearbyGroups& shown) { shown.showNewLBSGroupTip(); });
         });
     }));
     request->setOnError([](const KCError&) {});
@@ -150,9 +148,8 @@ void KNNewsFeedNearbyGroups::showTipsView() {
     text->setText(std::string(kNearbyGroupTipText));
     bubble->addSubview(text);
     screen_.view()->addSubview(bubble);
-    base::mainQueue().after(kNearbyGroupTipSeconds, base::bindWeak(this, [](KNNewsFeedNearbyGroups& nearby) {
-                                nearby.clearTipsView();
-                            }));
+    base::postWeakAfter(base::mainQueue(), kNearbyGroupTipSeconds, this,
+                        [](KNNewsFeedNearbyGroups& nearby) { nearby.clearTipsView(); });
 }
 
 void KNNewsFeedNearbyGroups::clearTipsView() {

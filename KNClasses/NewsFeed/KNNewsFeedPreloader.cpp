@@ -48,7 +48,7 @@ void KNNewsFeedPreloader::preloadNewsFeedImages(bool alsoVisible) {
         order.push_back(row);
     }
     for (const int64_t row : order) {
-        base::mainQueue().async(base::bindWeak(this, [row](KNNewsFeedPreloader& self) { self.preloadRow(row); }));
+        base::postWeak(base::mainQueue(), this, [row](KNNewsFeedPreloader& self) { self.preloadRow(row); });
     }
 }
 

@@ -600,9 +600,9 @@ void KNMetrixCodeController::knImagePickerControllerDidFinishPickingMediaWithInf
     }
     if (text) {
         // Routed once the picker has closed, with autoScan still off.
-        base::mainQueue().async(base::bindWeak(this, [found = *text](KNMetrixCodeController& screen) {
+        base::postWeak(base::mainQueue(), this, [found = *text](KNMetrixCodeController& screen) {
             screen.decoderDidDecodeImage(*Decoder::create(), TwoDDecoderResult{found});
-        }));
+        });
     } else {
         // Keep the picker open on its grid, so another photo can be chosen.
         const auto& grid = picker.assetsController();

@@ -309,8 +309,8 @@ void KNNearbyUsersViewController::removeNearByDetection() {
             }
             KLUtility::showSimpleAlertView(kRemovedText, screen.view());
             KNNearbyUsersPermissionViewController::removeNearByDetection();
-            base::mainQueue().after(kNearbyGoBackDelay,
-                                    base::bindWeak(&screen, [](KNNearbyUsersViewController& self) { self.goBack(); }));
+            base::postWeakAfter(base::mainQueue(), kNearbyGoBackDelay, &screen,
+                                [](KNNearbyUsersViewController& self) { self.goBack(); });
         }));
 }
 

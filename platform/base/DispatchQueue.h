@@ -12,11 +12,13 @@
 // the call waits until the queue's thread has left it (unless the last handle goes inside one of the queue's
 // own tasks).
 //
-// Results of background work reach the main thread with mainQueue().async(...). Callbacks that cross queues
-// capture weak references to their objects.
+// Work for an object on a queue goes there with postWeak, which holds the object weakly; results of background
+// work reach the main thread the same way: postWeak(mainQueue(), this, ...).
 //
 // Not for: waiting on the main thread for slow work (the main thread may sync only on quick queues, such as
 // a database's), or timers owned by an object (see Timer).
+
+#include "platform/base/WeakCallback.h"
 
 #include <functional>
 #include <memory>
@@ -88,5 +90,32 @@ private:
 
 // The queue of the main run loop: async() posts in RunLoopMode::Common, after() is a delayed call in Common.
 const DispatchQueue& mainQueue();
+
+// Runs f(object) as a task of `queue` (after `delay` seconds for postWeakAfter) while the object lives.
+template <class T, class F> void postWeak(const DispatchQueue& queue, std::weak_ptr<T> weak, F f) {
+    queue.async(weak_callback_detail::call<T>(std::move(weak), std::move(f)));
+}
+
+template <class T, class F> void postWeak(const DispatchQueue& queue, T* self, F f) {
+    queue.async(weak_callback_detail::call<T>(self->weak_from_this(), std::move(f)));
+}
+
+template <class T, class F> void postWeakAfter(const DispatchQueue& queue, double delay, std::weak_ptr<T> weak, F f) {
+    queue.after(delay, weak_callback_detail::call<T>(std::move(weak), std::move(f)));
+}
+
+template <class T, class F> void postWeakAfter(const DispatchQueue& queue, double delay, T* self, F f) {
+    queue.after(delay, weak_callback_detail::call<T>(self->weak_from_this(), std::move(f)));
+}
+
+// Runs f(object) at once when the caller is on `queue`, else posts it there as postWeak does.
+template <class T, class F> void runWeakOn(const DispatchQueue& queue, T* self, F f) {
+    auto call = weak_callback_detail::call<T>(self->weak_from_this(), std::move(f));
+    if (queue.isCurrent()) {
+        call();
+    } else {
+        queue.async(std::move(call));
+    }
+}
 
 } // namespace base

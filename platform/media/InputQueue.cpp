@@ -1,5 +1,5 @@
 #include "platform/media/InputQueue.h"
-#include "platform/base/WeakCallback.h"
+#include "platform/base/DispatchQueue.h"
 
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
@@ -185,9 +185,9 @@ void InputQueue::scheduleNext(std::optional<double> after) {
             sampleRate_);
         generation = state_->generation;
     }
-    base::RunLoop::main().performAfterDelay(
-        std::max(0.0, delay - 1e-9), // summed buffer lengths are not exact binary fractions
-        base::bindWeak(this, [generation](InputQueue& self) { self.fill(generation); }), base::RunLoopMode::Common);
+    base::postWeakAfter(base::mainQueue(),
+                        std::max(0.0, delay - 1e-9), // summed buffer lengths are not exact binary fractions
+                        this, [generation](InputQueue& self) { self.fill(generation); });
 }
 
 void InputQueue::fill(uint64_t generation) {

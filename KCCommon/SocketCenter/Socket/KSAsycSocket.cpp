@@ -138,7 +138,7 @@ KSAsycSocket::KSAsycSocket(Token)
         [this](const base::Value& d) { routeDictionary(d); },
         [this] {
             // The server closed its stream: start over after a short pause.
-            delegateQueue_.after(0.5, base::bindWeak(this, [](KSAsycSocket& self) { self.restartOwnersSession(); }));
+            base::postWeakAfter(delegateQueue_, 0.5, this, [](KSAsycSocket& self) { self.restartOwnersSession(); });
         },
         [this](const std::string&) { restartOwnersSession(); },
     });
@@ -223,7 +223,7 @@ void KSAsycSocket::startBeatHeart() {
 }
 
 void KSAsycSocket::stopBeatHeart() {
-    base::mainQueue().async(base::bindWeak(this, [](KSAsycSocket& self) { self.beatHartTimer_.stop(); }));
+    base::postWeak(base::mainQueue(), this, [](KSAsycSocket& self) { self.beatHartTimer_.stop(); });
 }
 
 void KSAsycSocket::socketBeatHeartFun() {
@@ -241,11 +241,11 @@ void KSAsycSocket::socketBeatHeartFun() {
 }
 
 void KSAsycSocket::mockResponse(const std::string& text) {
-    delegateQueue_.async(base::bindWeak(this, [text](KSAsycSocket& self) { self.xmlParser_->parserData(text); }));
+    base::postWeak(delegateQueue_, this, [text](KSAsycSocket& self) { self.xmlParser_->parserData(text); });
 }
 
 void KSAsycSocket::mockResponseXmlParser(const std::string& text) {
-    delegateQueue_.async(base::bindWeak(this, [text](KSAsycSocket& self) {
+    base::postWeak(delegateQueue_, this, [text](KSAsycSocket& self) {
         if (auto root = KSXMLNode::parseDocument(text)) {
             StanzaHandler handler;
             {
@@ -256,7 +256,7 @@ void KSAsycSocket::mockResponseXmlParser(const std::string& text) {
                 handler(root);
             }
         }
-    }));
+    });
 }
 
 void KSAsycSocket::setStanzaHandler(StanzaHandler handler) {
@@ -347,7 +347,7 @@ void KSAsycSocket::didDisconnect(const std::optional<std::string>& error) {
         // A server that refuses or drops every connection is not hammered: the pause doubles each time.
         const int failures = failedConnections_++;
         const double pause = std::min(kReconnectPause * std::pow(2.0, std::min(failures, 30)), kMaxReconnectPause);
-        delegateQueue_.after(pause, base::bindWeak(this, [](KSAsycSocket& self) { self.reConnect(); }));
+        base::postWeakAfter(delegateQueue_, pause, this, [](KSAsycSocket& self) { self.reConnect(); });
     }
 }
 

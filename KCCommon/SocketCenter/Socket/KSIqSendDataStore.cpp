@@ -83,14 +83,14 @@ void KSIqSendDataStore::dispatchIq(const base::Value& iqDictionary) {
     if (!id) {
         return;
     }
-    onModuleQueue(base::bindWeak(this, [id = std::string(*id), iqDictionary](KSIqSendDataStore& self) {
+    base::runWeakOn(moduleQueue(), this, [id = std::string(*id), iqDictionary](KSIqSendDataStore& self) {
         self.responseTracker_->invokeForID(id, iqDictionary);
-    }));
+    });
 }
 
 void KSIqSendDataStore::processCachedIqWithParsedResult(const std::string& iqid, const base::Value& result) {
-    onModuleQueue(base::bindWeak(
-        this, [iqid, result](KSIqSendDataStore& self) { self.responseTracker_->invokeForID(iqid, result); }));
+    base::runWeakOn(moduleQueue(), this,
+                    [iqid, result](KSIqSendDataStore& self) { self.responseTracker_->invokeForID(iqid, result); });
 }
 
 bool KSIqSendDataStore::isCachedIqLatesMsgs(const std::string& targetId) const {

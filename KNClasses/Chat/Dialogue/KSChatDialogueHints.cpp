@@ -128,11 +128,11 @@ int KSChatDialogueHints::messageTipType() {
 }
 
 void KSChatDialogueHints::showTopHintView() {
-    base::mainQueue().async(base::bindWeak(this, [](KSChatDialogueHints& self) {
+    base::postWeak(base::mainQueue(), this, [](KSChatDialogueHints& self) {
         if (self.topHintView_) {
             self.topHintView_->setMessageTip(self.messageTipType());
         }
-    }));
+    });
 }
 
 void KSChatDialogueHints::countReceivedForHint() {

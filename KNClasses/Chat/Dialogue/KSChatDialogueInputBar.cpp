@@ -104,12 +104,12 @@ void KSChatDialogueInputBar::checkInputText() {
         // On first showing the field is not on the window yet: it takes the keyboard on the next turn.
         const bool editing = field->becomeFirstResponder();
         std::weak_ptr<ui::TextView> weak = field;
-        base::mainQueue().async(base::bindWeak(weak, [caret, editing](ui::TextView& text) {
+        base::postWeak(base::mainQueue(), weak, [caret, editing](ui::TextView& text) {
             if (!editing) {
                 text.becomeFirstResponder();
             }
             text.setSelectedRange({caret, 0});
-        }));
+        });
     }
 }
 

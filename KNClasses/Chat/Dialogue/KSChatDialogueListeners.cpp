@@ -6,7 +6,7 @@
 #include "platform/base/WeakCallback.h"
 
 void KSChatDialogueListener::onMain(std::function<void(KSChatMucDialogueViewController&)> work) const {
-    base::mainQueue().async(base::bindWeak(screen_, std::move(work)));
+    base::postWeak(base::mainQueue(), screen_, std::move(work));
 }
 
 // --- The chat controller

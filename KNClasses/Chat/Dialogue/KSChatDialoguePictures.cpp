@@ -225,7 +225,7 @@ void KSChatDialoguePictures::forwardFromViewer(KSChatMucPhotoViewController& vie
             viewer.navigationController() ? viewer.navigationController()->presentingViewController() : nullptr) {
         presenter->dismissModalViewControllerAnimated(false);
     }
-    base::mainQueue().async(base::bindWeak(this, [element](KSChatDialoguePictures& self) {
+    base::postWeak(base::mainQueue(), this, [element](KSChatDialoguePictures& self) {
         if (!element) {
             return;
         }
@@ -235,7 +235,7 @@ void KSChatDialoguePictures::forwardFromViewer(KSChatMucPhotoViewController& vie
         // A copy: taking the element in would rewrite the listed row's header.
         message->addContentElement(element->copyElement());
         self.host_.forwardSelectedMessage(message);
-    }));
+    });
 }
 
 void KSChatDialoguePictures::pickAndSendPhoto(int sourceType) {

@@ -100,7 +100,7 @@ void KSChatMucDialogueViewController::makeListeners() {
 }
 
 void KSChatMucDialogueViewController::onMain(std::function<void(KSChatMucDialogueViewController&)> work) {
-    base::mainQueue().async(base::bindWeak(std::weak_ptr<KSChatMucDialogueViewController>(self()), std::move(work)));
+    base::postWeak(base::mainQueue(), std::weak_ptr<KSChatMucDialogueViewController>(self()), std::move(work));
 }
 
 void KSChatMucDialogueViewController::observe(std::string_view name,

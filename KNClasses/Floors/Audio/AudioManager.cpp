@@ -387,8 +387,8 @@ void AudioManager::startRecord(const std::string& path, int audioType) {
         startRecordThread(path, audioType);
         return;
     }
-    base::DispatchQueue::global().async(
-        base::bindWeak(this, [path, audioType](AudioManager& self) { self.startRecordThread(path, audioType); }));
+    base::postWeak(base::DispatchQueue::global(), this,
+                   [path, audioType](AudioManager& self) { self.startRecordThread(path, audioType); });
 }
 
 void AudioManager::startRecordThread(std::string path, int type) {
@@ -408,8 +408,7 @@ void AudioManager::startRecordThread(std::string path, int type) {
         session().setCategory(media::SessionCategory::RecordAudio);
         failure = recorded.error();
     }
-    base::mainQueue().async(
-        base::bindWeak(this, [failure](AudioManager& self) { self.startRecordThreadFinished(failure); }));
+    base::postWeak(base::mainQueue(), this, [failure](AudioManager& self) { self.startRecordThreadFinished(failure); });
 }
 
 void AudioManager::startRecordThreadFinished(std::optional<base::Status> error) {
@@ -421,7 +420,7 @@ void AudioManager::startRecordThreadFinished(std::optional<base::Status> error) 
         if (audioPlayList_.empty() && interrupteOthers_) {
             resetDevice();
         } else {
-            base::mainQueue().async(base::bindWeak(this, [](AudioManager& self) { self.activeAudioSessionByPlay(); }));
+            base::postWeak(base::mainQueue(), this, [](AudioManager& self) { self.activeAudioSessionByPlay(); });
         }
         return;
     }
@@ -449,7 +448,7 @@ void AudioManager::stopRecord() {
         if (audioPlayList_.empty() && interrupteOthers_) {
             resetDevice();
         } else {
-            base::mainQueue().async(base::bindWeak(this, [](AudioManager& self) { self.activeAudioSessionByPlay(); }));
+            base::postWeak(base::mainQueue(), this, [](AudioManager& self) { self.activeAudioSessionByPlay(); });
         }
     } else if (recordState_ == 1) {
         recordState_ = 2;

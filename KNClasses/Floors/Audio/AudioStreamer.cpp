@@ -729,7 +729,7 @@ void AudioStreamer::setState(int32_t state) {
         return;
     }
     state_ = state;
-    base::mainQueue().async(base::bindWeak(this, [](AudioStreamer& self) { self.announce(); }));
+    base::postWeak(base::mainQueue(), this, [](AudioStreamer& self) { self.announce(); });
 }
 
 void AudioStreamer::failWithErrorCode(int32_t code) {

@@ -344,12 +344,12 @@ void KNAssetsController::viewDidAppear(bool animated) {
     if (needShowCameraWhenApear_) {
         // Once: the camera's still comes at once here, so coming back from the editor must not shoot again.
         needShowCameraWhenApear_ = false;
-        base::mainQueue().async(base::bindWeak(this, [](KNAssetsController& grid) {
+        base::postWeak(base::mainQueue(), this, [](KNAssetsController& grid) {
             if (!grid.takePhoto()) {
                 // No shot: the caller's camera entry ends as a cancel.
                 grid.clickCancelItem();
             }
-        }));
+        });
     }
 }
 

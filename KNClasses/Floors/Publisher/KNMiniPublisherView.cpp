@@ -530,14 +530,13 @@ void KNMiniPublisherView::addCommentCount() {
         ui::View::animate(kAddCommentFade, [&] { bubble->setAlpha(1); });
     }
     std::weak_ptr<KNMiniPublisherView> weak = std::static_pointer_cast<KNMiniPublisherView>(shared_from_this());
-    base::mainQueue().after(kAddCommentSeconds, base::bindWeak(weak, [bubble](KNMiniPublisherView& bar) {
-                                if (bubble) {
-                                    ui::View::animate(
-                                        kAddCommentFade, [&] { bubble->setAlpha(0); },
-                                        [bubble](bool) { bubble->removeFromSuperview(); });
-                                }
-                                bar.setCommentNum(bar.commentNum_ + 1);
-                            }));
+    base::postWeakAfter(base::mainQueue(), kAddCommentSeconds, weak, [bubble](KNMiniPublisherView& bar) {
+        if (bubble) {
+            ui::View::animate(
+                kAddCommentFade, [&] { bubble->setAlpha(0); }, [bubble](bool) { bubble->removeFromSuperview(); });
+        }
+        bar.setCommentNum(bar.commentNum_ + 1);
+    });
 }
 
 // --- Drafts

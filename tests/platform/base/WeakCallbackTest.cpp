@@ -1,10 +1,15 @@
 #include "platform/base/WeakCallback.h"
 
+#include "platform/base/DispatchQueue.h"
+#include "tests/support/RunLoopFixture.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,6 +52,62 @@ TEST(WeakCallbackTest, AnObjectNotOwnedByASharedPointerIsNeverCalled) {
     auto callback = unowned.noteLater();
     callback("lost", 1);
     EXPECT_TRUE(heard.empty());
+}
+
+class PostWeakTest : public testsupport::RunLoopFixture {};
+
+// An object living on a serial queue, told things from the main thread.
+struct Counter : std::enable_shared_from_this<Counter> {
+    explicit Counter(base::DispatchQueue queue) : queue(std::move(queue)) {}
+    base::DispatchQueue queue;
+    base::SequenceChecker sequence;
+    int count = 0;
+    void add(int n) {
+        sequence.check();
+        count += n;
+    }
+};
+
+TEST_F(PostWeakTest, WorkRunsOnTheTargetQueueWhileTheObjectLivesAndNotAfter) {
+    auto counter = std::make_shared<Counter>(base::DispatchQueue::createSerial("counter"));
+    const base::DispatchQueue queue = counter->queue;
+    base::postWeak(queue, counter.get(), [](Counter& c) { c.add(1); });
+    base::postWeak(queue, std::weak_ptr<Counter>(counter), [](Counter& c) { c.add(2); });
+    queue.drain();
+    EXPECT_EQ(queue.sync([&] { return counter->count; }), 3);
+
+    // Once on the queue, runWeakOn runs at once; from elsewhere it queues.
+    queue.sync([&] {
+        base::runWeakOn(queue, counter.get(), [](Counter& c) { c.add(10); });
+        EXPECT_EQ(counter->count, 13);
+    });
+    base::runWeakOn(queue, counter.get(), [](Counter& c) { c.add(100); });
+    queue.drain();
+    EXPECT_EQ(queue.sync([&] { return counter->count; }), 113);
+
+    // A task queued for an object that has gone does nothing and keeps nothing alive.
+    std::atomic<bool> release{false};
+    queue.async([&release] {
+        while (!release.load()) {
+            std::this_thread::yield();
+        }
+    });
+    const std::weak_ptr<Counter> weak = counter;
+    base::postWeak(queue, counter.get(), [](Counter& c) { c.add(1000); });
+    counter.reset();
+    EXPECT_TRUE(weak.expired());
+    release = true;
+    queue.drain();
+}
+
+TEST_F(PostWeakTest, DelayedWorkWaitsForTheClockAndRunsOnTheMainLoop) {
+    std::vector<std::string> heard;
+    auto screen = std::make_shared<Screen>(heard);
+    base::postWeakAfter(base::mainQueue(), 2.0, screen.get(), [](Screen& s) { s.note("late", 1); });
+    advanceBy(1.0);
+    EXPECT_TRUE(heard.empty());
+    advanceBy(1.5);
+    EXPECT_EQ(heard, (std::vector<std::string>{"late x1"}));
 }
 
 } // namespace

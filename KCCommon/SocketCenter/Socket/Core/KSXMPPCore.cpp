@@ -60,7 +60,7 @@ void KSXMPPCore::didReadElement(const KSXMLNodePtr& element) {
         classify(element);
         return;
     }
-    coreQueue_.async(base::bindWeak(this, [element](KSXMPPCore& self) { self.classify(element); }));
+    base::postWeak(coreQueue_, this, [element](KSXMPPCore& self) { self.classify(element); });
 }
 
 void KSXMPPCore::classify(const KSXMLNodePtr& element) {
@@ -80,17 +80,17 @@ void KSXMPPCore::processXMPPElement(const KSXMLNodePtr& element) {
     for (const auto& processor : processors_) {
         const std::weak_ptr<KSXMPPProcess> weak = processor;
         if (name == "message") {
-            processor->processQueue().async(
-                base::bindWeak(weak, [element](KSXMPPProcess& p) { p.didReceiveXMPPMessage(KSXMPPMessage(element)); }));
+            base::postWeak(processor->processQueue(), weak,
+                           [element](KSXMPPProcess& p) { p.didReceiveXMPPMessage(KSXMPPMessage(element)); });
         } else if (name == "iq") {
-            processor->processQueue().async(
-                base::bindWeak(weak, [element](KSXMPPProcess& p) { p.didReceiveXMPPIq(KSXMPPIq(element)); }));
+            base::postWeak(processor->processQueue(), weak,
+                           [element](KSXMPPProcess& p) { p.didReceiveXMPPIq(KSXMPPIq(element)); });
         } else if (name == "presence") {
-            processor->processQueue().async(base::bindWeak(
-                weak, [element](KSXMPPProcess& p) { p.didReceiveXMPPPresence(KSXMPPPresence(element)); }));
+            base::postWeak(processor->processQueue(), weak,
+                           [element](KSXMPPProcess& p) { p.didReceiveXMPPPresence(KSXMPPPresence(element)); });
         } else if (name == "ack") {
-            processor->processQueue().async(
-                base::bindWeak(weak, [element](KSXMPPProcess& p) { p.didReceiveXMPPAck(KSXMPPAck(element)); }));
+            base::postWeak(processor->processQueue(), weak,
+                           [element](KSXMPPProcess& p) { p.didReceiveXMPPAck(KSXMPPAck(element)); });
         }
     }
 }

@@ -107,24 +107,24 @@ int64_t syncLocalMax(KSChatSessionService& sessions, KSMessageService& store, co
 // --- Entry points
 
 void KSXMPPMessageSync::syncMessage(const KSXMPPMessage& stanza, std::optional<base::Value> extendParam) {
-    syncQueue_.async(base::bindWeak(this, [stanza, extendParam = std::move(extendParam)](KSXMPPMessageSync& self) {
+    base::postWeak(syncQueue_, this, [stanza, extendParam = std::move(extendParam)](KSXMPPMessageSync& self) {
         self.doSyncMessage(stanza, extendParam);
-    }));
+    });
 }
 
 void KSXMPPMessageSync::syncWeakMessage(const KSXMPPMessage& stanza) {
-    syncQueue_.async(base::bindWeak(this, [stanza](KSXMPPMessageSync& self) {
+    base::postWeak(syncQueue_, this, [stanza](KSXMPPMessageSync& self) {
         if (auto message = self.saveMessage(stanza)) {
             if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
                 sessions->updateMaxMsgKey(syncKeyOf(stanza.msgkeyString()), stanza.targetUidString());
             }
             self.postNewMessage(message, std::nullopt);
         }
-    }));
+    });
 }
 
 void KSXMPPMessageSync::syncLatestMsgs(const KSXMPPIq& stanza) {
-    syncQueue_.async(base::bindWeak(this, [stanza](KSXMPPMessageSync& self) { self.doSyncLatest(stanza); }));
+    base::postWeak(syncQueue_, this, [stanza](KSXMPPMessageSync& self) { self.doSyncLatest(stanza); });
 }
 
 void KSXMPPMessageSync::syncHistoryMsgs(const KSXMPPIq& stanza) {
@@ -148,11 +148,11 @@ void KSXMPPMessageSync::syncHistoryMsgs(const KSXMPPIq& stanza) {
 }
 
 void KSXMPPMessageSync::syncPresenceSn(const KSXMPPPresence& stanza) {
-    syncQueue_.async(base::bindWeak(this, [stanza](KSXMPPMessageSync& self) { self.doSyncPresenceSn(stanza); }));
+    base::postWeak(syncQueue_, this, [stanza](KSXMPPMessageSync& self) { self.doSyncPresenceSn(stanza); });
 }
 
 void KSXMPPMessageSync::syncAckSr(const KSXMPPAck& stanza) {
-    syncQueue_.async(base::bindWeak(this, [stanza](KSXMPPMessageSync& self) { self.doSyncAckSr(stanza); }));
+    base::postWeak(syncQueue_, this, [stanza](KSXMPPMessageSync& self) { self.doSyncAckSr(stanza); });
 }
 
 void KSXMPPMessageSync::syncLatestUserMessages(const KSXMPPIq& stanza) {

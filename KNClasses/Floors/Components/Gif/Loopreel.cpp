@@ -38,7 +38,7 @@ void Loopreel::addToQueue(KNloopreelQueueObject entry) {
             return;
         busyDecoding_ = true;
     }
-    base::DispatchQueue::global().async(base::bindWeak(this, &Loopreel::asynchronousLoading));
+    base::postWeak(base::DispatchQueue::global(), this, &Loopreel::asynchronousLoading);
 }
 
 bool Loopreel::busyDecoding() const {
@@ -82,7 +82,7 @@ void Loopreel::asynchronousLoading() {
         GIF_framesData_ = std::move(framesData);
         imageQueue_.pop_front();
     }
-    base::mainQueue().async(base::bindWeak(this, [result](Loopreel& self) { self.updateGif(*result); }));
+    base::postWeak(base::mainQueue(), this, [result](Loopreel& self) { self.updateGif(*result); });
 }
 
 void Loopreel::updateGif(const Result& result) {
@@ -96,7 +96,7 @@ void Loopreel::updateGif(const Result& result) {
             return;
         }
     }
-    base::DispatchQueue::global().async(base::bindWeak(this, &Loopreel::asynchronousLoading));
+    base::postWeak(base::DispatchQueue::global(), this, &Loopreel::asynchronousLoading);
 }
 
 std::optional<base::Bytes> Loopreel::getFrameAsDataAtIndex(size_t index) const {
