@@ -1,13 +1,5 @@
 #include "platform/base/SequenceChecker.h"
 
-#include "platform/base/Log.h"
-#include "platform/base/NoDestructor.h"
-
-#include <mutex>
-#include <set>
-#include <string>
-#include <utility>
-
 namespace base {
 
 namespace {
@@ -61,24 +53,9 @@ void SequenceChecker::check(SourceLocation where) const {
 }
 
 void BoundSequence::check() const {
-    if (currentSequenceId() == bound_) {
-        return;
+    if (currentSequenceId() != bound_) {
+        fatalMisuse("a callback ran off the sequence it was made on", made_);
     }
-    // Callbacks posted to a worker queue still cross on purpose in places; each such site is named once, so that
-    // it can move to a callback made on the sequence it runs on before the check stops the program.
-    struct Named {
-        std::mutex mutex;
-        std::set<std::pair<const void*, int>> sites;
-    };
-    static NoDestructor<Named> named;
-    {
-        std::lock_guard lock(named->mutex);
-        if (!named->sites.insert({made_.file, made_.line}).second) {
-            return;
-        }
-    }
-    log(LogLevel::Warning, std::string("a callback ran off the sequence it was made on, made at ") + made_.file + ":" +
-                               std::to_string(made_.line) + " (" + made_.function + ")");
 }
 
 #endif

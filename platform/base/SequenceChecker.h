@@ -83,7 +83,7 @@ class BoundSequence {
 public:
 #if CLIENT_SEQUENCE_CHECKS
     explicit BoundSequence(SourceLocation made) : bound_(currentSequenceId()), made_(made) {}
-    // Names, once, where the callback was made when it runs off the sequence it was made on.
+    // Stops the program, naming where the callback was made, when it runs off the sequence it was made on.
     void check() const;
 
 private:

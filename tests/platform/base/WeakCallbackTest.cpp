@@ -110,4 +110,14 @@ TEST_F(PostWeakTest, DelayedWorkWaitsForTheClockAndRunsOnTheMainLoop) {
     EXPECT_EQ(heard, (std::vector<std::string>{"late x1"}));
 }
 
+#if CLIENT_SEQUENCE_CHECKS
+TEST_F(PostWeakTest, ABoundCallbackCalledFromAnotherSequenceStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<std::string> heard;
+    auto screen = std::make_shared<Screen>(heard);
+    const auto callback = screen->noteLater();
+    EXPECT_DEATH(std::thread([&] { callback("elsewhere", 1); }).join(), "ran off the sequence it was made on");
+}
+#endif
+
 } // namespace
