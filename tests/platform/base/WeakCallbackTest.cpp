@@ -57,8 +57,8 @@ TEST(WeakCallbackTest, AnObjectNotOwnedByASharedPointerIsNeverCalled) {
 class PostWeakTest : public testsupport::RunLoopFixture {};
 
 // An object living on a serial queue, told things from the main thread.
-struct Counter : std::enable_shared_from_this<Counter> {
-    explicit Counter(base::DispatchQueue queue) : queue(std::move(queue)) {}
+struct QueuedCounter : std::enable_shared_from_this<QueuedCounter> {
+    explicit QueuedCounter(base::DispatchQueue queue) : queue(std::move(queue)) {}
     base::DispatchQueue queue;
     base::SequenceChecker sequence;
     int count = 0;
@@ -69,19 +69,19 @@ struct Counter : std::enable_shared_from_this<Counter> {
 };
 
 TEST_F(PostWeakTest, WorkRunsOnTheTargetQueueWhileTheObjectLivesAndNotAfter) {
-    auto counter = std::make_shared<Counter>(base::DispatchQueue::createSerial("counter"));
+    auto counter = std::make_shared<QueuedCounter>(base::DispatchQueue::createSerial("counter"));
     const base::DispatchQueue queue = counter->queue;
-    base::postWeak(queue, counter.get(), [](Counter& c) { c.add(1); });
-    base::postWeak(queue, std::weak_ptr<Counter>(counter), [](Counter& c) { c.add(2); });
+    base::postWeak(queue, counter.get(), [](QueuedCounter& c) { c.add(1); });
+    base::postWeak(queue, std::weak_ptr<QueuedCounter>(counter), [](QueuedCounter& c) { c.add(2); });
     queue.drain();
     EXPECT_EQ(queue.sync([&] { return counter->count; }), 3);
 
     // Once on the queue, runWeakOn runs at once; from elsewhere it queues.
     queue.sync([&] {
-        base::runWeakOn(queue, counter.get(), [](Counter& c) { c.add(10); });
+        base::runWeakOn(queue, counter.get(), [](QueuedCounter& c) { c.add(10); });
         EXPECT_EQ(counter->count, 13);
     });
-    base::runWeakOn(queue, counter.get(), [](Counter& c) { c.add(100); });
+    base::runWeakOn(queue, counter.get(), [](QueuedCounter& c) { c.add(100); });
     queue.drain();
     EXPECT_EQ(queue.sync([&] { return counter->count; }), 113);
 
@@ -92,8 +92,8 @@ TEST_F(PostWeakTest, WorkRunsOnTheTargetQueueWhileTheObjectLivesAndNotAfter) {
             std::this_thread::yield();
         }
     });
-    const std::weak_ptr<Counter> weak = counter;
-    base::postWeak(queue, counter.get(), [](Counter& c) { c.add(1000); });
+    const std::weak_ptr<QueuedCounter> weak = counter;
+    base::postWeak(queue, counter.get(), [](QueuedCounter& c) { c.add(1000); });
     counter.reset();
     EXPECT_TRUE(weak.expired());
     release = true;
