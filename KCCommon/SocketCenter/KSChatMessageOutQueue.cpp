@@ -377,13 +377,14 @@ void KSChatMessageOutQueue::requestPrivatePicResourceId(const OutObject& object,
             });
         }
     });
-    request->setOnError(base::bindWeak(weak, [object, failed](KSChatMessageOutQueue& self, const KCError& error) {
-        self.sendingQueue_.async([object, failed, error] {
+    // The request answers on the main thread; the outcome is the sending queue's to handle.
+    request->setOnError([weak, queue = sendingQueue_, object, failed](const KCError& error) {
+        base::postWeak(queue, weak, [object, failed, error](KSChatMessageOutQueue&) {
             object->resourceRequest.reset();
             object->refused = isRefused(error);
             failed(error);
         });
-    }));
+    });
     base::mainQueue().async([request, url = parts.back(), seconds = photo->privatePhotoShowTime()] {
         request->storeSecretMessageOfUrl(url, seconds);
     });

@@ -5,7 +5,6 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/QueueIdle.h"
-#include "platform/base/WeakCallback.h"
 #include "platform/media/Mp3.h"
 #include "platform/media/OutputQueue.h"
 #include "platform/net/UrlConnection.h"
@@ -467,16 +466,25 @@ bool AudioStreamer::createQueue() {
     const auto format = parser_->format();
     sampleRate_ = format ? format->sampleRate : sampleRate_;
     packetDuration_ = format && format->sampleRate > 0 ? format->framesPerPacket / format->sampleRate : 0;
+    // The output queue calls these on its own thread, not the stream queue's: a played buffer must free the stream
+    // queue while it waits for one, so it cannot be posted to that queue.
     std::weak_ptr<AudioStreamer> weak = weak_from_this();
-    audioQueue_ = media::OutputQueue::create(
-        static_cast<int>(sampleRate_), media::OutputQueue::CallbackThread::OwnThread,
-        base::bindWeak(weak, [](AudioStreamer& self, media::OutputQueue&, int buffer) { self.bufferPlayed(buffer); }));
+    audioQueue_ =
+        media::OutputQueue::create(static_cast<int>(sampleRate_), media::OutputQueue::CallbackThread::OwnThread,
+                                   [weak](media::OutputQueue&, int buffer) {
+                                       if (const auto self = weak.lock()) {
+                                           self->bufferPlayed(buffer);
+                                       }
+                                   });
     if (!audioQueue_) {
         failLocked(AudioQueueCreationFailed);
         return false;
     }
-    audioQueue_->setRunningListener(base::bindWeak(
-        weak, [](AudioStreamer& self, media::OutputQueue&, bool running) { self.runningChanged(running); }));
+    audioQueue_->setRunningListener([weak](media::OutputQueue&, bool running) {
+        if (const auto self = weak.lock()) {
+            self->runningChanged(running);
+        }
+    });
     packetBufferSize_ = parser_->packetSizeUpperBound();
     if (packetBufferSize_ == 0) {
         packetBufferSize_ = kDefaultBufferSize;
