@@ -1,5 +1,4 @@
 #include "platform/media/OutputQueue.h"
-#include "platform/base/WeakCallback.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
@@ -417,8 +416,14 @@ void OutputQueue::scheduleHead() {
         generation = ++state_->generation;
         delay = state_->headRemaining;
     }
-    dispatch(base::bindWeak(this, [generation](OutputQueue& self) { self.finishHead(generation); }),
-             OutputSink::paced() ? delay : 0);
+    // Scheduled from whichever thread queued or finished a buffer; the end runs on the callback thread.
+    dispatch(
+        [weak = weak_from_this(), generation] {
+            if (const auto self = weak.lock()) {
+                self->finishHead(generation);
+            }
+        },
+        OutputSink::paced() ? delay : 0);
 }
 
 void OutputQueue::finishHead(uint64_t generation) {
