@@ -273,26 +273,33 @@ ImagePtr Image::fromPixels(std::span<const uint8_t> data, int width, int height,
     if (!bitmap)
         return nullptr;
     bool opaque = true;
+    if (layout != PixelLayout::RgbaStraight && layout != PixelLayout::RgbxOpaque) {
+        // Web pages and windows come this way a strip at a time: no call per pixel, so that a test build without
+        // optimisation keeps up. A colour above its alpha is clamped to it.
+        const int red = layout == PixelLayout::RgbaPremultiplied ? 0 : 2;
+        const int blue = 2 - red;
+        uint32_t alphas = 255;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* src = data.data() + bytesPerRow * size_t(y);
+            uint32_t* dst = bitmap->row(y);
+            for (int x = 0; x < width; ++x, src += 4) {
+                const uint32_t a = src[3];
+                const uint32_t r = src[red] < a ? src[red] : a;
+                const uint32_t g = src[1] < a ? src[1] : a;
+                const uint32_t b = src[blue] < a ? src[blue] : a;
+                alphas &= a;
+                dst[x] = a << 24 | r << 16 | g << 8 | b;
+            }
+        }
+        bitmap->setOpaque(alphas == 255);
+        return create(std::move(bitmap), scale, orientation);
+    }
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = data.data() + bytesPerRow * size_t(y);
         uint32_t* dst = bitmap->row(y);
         for (int x = 0; x < width; ++x, src += 4) {
-            uint32_t p;
-            switch (layout) {
-            case PixelLayout::RgbaPremultiplied:
-                p = pixel::argb(src[3], std::min(src[0], src[3]), std::min(src[1], src[3]), std::min(src[2], src[3]));
-                break;
-            case PixelLayout::RgbaStraight:
-                p = pixel::premultiply(src[0], src[1], src[2], src[3]);
-                break;
-            case PixelLayout::RgbxOpaque:
-                p = pixel::argb(255, src[0], src[1], src[2]);
-                break;
-            case PixelLayout::BgraPremultiplied:
-            default:
-                p = pixel::argb(src[3], std::min(src[2], src[3]), std::min(src[1], src[3]), std::min(src[0], src[3]));
-                break;
-            }
+            const uint32_t p = layout == PixelLayout::RgbaStraight ? pixel::premultiply(src[0], src[1], src[2], src[3])
+                                                                   : pixel::argb(255, src[0], src[1], src[2]);
             opaque = opaque && (p >> 24) == 255;
             dst[x] = p;
         }

@@ -158,7 +158,29 @@ TEST(ImageTest, SizeScaleCapsAndPixelLayouts) {
     const std::vector<uint8_t> pre = fromStraight->pixelBytes(PixelLayout::RgbaPremultiplied);
     EXPECT_EQ(pre[4 + 2], 128);                                                       // blue 255 at alpha 128
     EXPECT_EQ(Image::fromPixels(rgba, 3, 2, 12, PixelLayout::RgbaStraight), nullptr); // buffer too short
-    EXPECT_EQ(Bitmap::create(1 << 14, 1 << 14), nullptr);                             // above the pixel cap
+    // Premultiplied buffers in both byte orders: a colour above its alpha is clamped to it, a picture is opaque only
+    // when every alpha is full, and rows may be longer than their pixels.
+    const uint8_t rows[] = {10, 20, 30, 255, 200, 100, 50, 128, 40, 50, 60, 255, 1, 2, 3, 0};
+    const struct {
+        PixelLayout layout;
+        uint32_t topLeft, bottomLeft, clamped;
+    } layouts[] = {
+        {PixelLayout::BgraPremultiplied, 0xff1e140au, 0xff3c3228u, 0x80326480u},
+        {PixelLayout::RgbaPremultiplied, 0xff0a141eu, 0xff28323cu, 0x80806432u},
+    };
+    for (const auto& c : layouts) {
+        const ImagePtr column = Image::fromPixels(rows, 1, 2, 8, c.layout);
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->bitmap()->pixel(0, 0), c.topLeft) << int(c.layout);
+        EXPECT_EQ(column->bitmap()->pixel(0, 1), c.bottomLeft) << int(c.layout);
+        EXPECT_TRUE(column->isOpaque()) << int(c.layout);
+        const ImagePtr both = Image::fromPixels(rows, 2, 2, 8, c.layout);
+        ASSERT_NE(both, nullptr);
+        EXPECT_EQ(both->bitmap()->pixel(1, 0), c.clamped) << int(c.layout);
+        EXPECT_EQ(both->bitmap()->pixel(1, 1), 0u) << int(c.layout);
+        EXPECT_FALSE(both->isOpaque()) << int(c.layout);
+    }
+    EXPECT_EQ(Bitmap::create(1 << 14, 1 << 14), nullptr); // above the pixel cap
 }
 
 TEST(ImageTest, ScreenIsSetPerRun) {
