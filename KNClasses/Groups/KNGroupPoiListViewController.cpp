@@ -2,7 +2,6 @@
 
 #include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
-#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
@@ -10,8 +9,6 @@
 
 #include "KCCommon/KCError.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
-#include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
-#include "KLBaseLibs/KLUtility.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/DispatchQueue.h"
@@ -24,36 +21,6 @@ namespace {
 const std::string kGroupPlaceCellId = "poiCellIdentifier";
 const std::string kGroupPlaceResultCellId = "poiCellIdentifierSearchResult";
 const std::string kGroupPlaceMoreCellId = "poiCellIdentifierSearchEmpty";
-
-std::string groupPlacePid(const base::Value& place) {
-    return place.contains("pid") && !place["pid"].isNull() ? NSObjectKNAdditions::description(place["pid"])
-                                                           : std::string();
-}
-
-// Latin letters without regard to case; other characters as they are. A place without a name matches all.
-bool groupPlaceNamed(const base::Value& place, std::string_view text) {
-    if (!place.contains("poi_name")) {
-        return true;
-    }
-    const auto folded = [](std::string_view in) {
-        std::string out(in);
-        std::transform(out.begin(), out.end(), out.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-        return out;
-    };
-    return folded(NSObjectKNAdditions::description(place["poi_name"])).find(folded(text)) != std::string::npos;
-}
-
-base::Array groupPlacesOf(const KNModel::Rows& rows) {
-    base::Array places;
-    places.reserve(rows.size());
-    for (const KNModel::Row& row : rows) {
-        if (const auto* place = std::any_cast<base::Value>(&row)) {
-            places.push_back(*place);
-        }
-    }
-    return places;
-}
 
 std::shared_ptr<KNGroupPoiListViewCell> groupPlaceCell(ui::TableView& tableView, const std::string& identifier) {
     if (auto cell = std::dynamic_pointer_cast<KNGroupPoiListViewCell>(
@@ -77,7 +44,9 @@ void KNGroupPoiListViewController::registerClass() {
     KNControllerFactory::registerControllerWithURL(std::string(kClassName), kClassName);
 }
 
-KNGroupPoiListViewController::KNGroupPoiListViewController() {
+KNGroupPoiListViewController::KNGroupPoiListViewController()
+    : search_(std::make_shared<KNPlaceListSearch>(KNPlaceListSearch::Options{
+          .localMatchesPage = false, .searchButtonDropsMatches = true, .listPlacesOnce = false})) {
     setDragToRefresh(true);
 }
 
@@ -147,35 +116,23 @@ void KNGroupPoiListViewController::loadView() {
         bar->backButton()->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { backButtonAction(); });
     }
 
-    auto searchBar = ui::SearchBar::create({0, 0, tableView()->bounds().width(), 44});
-    if (const auto backgroundView = searchBar->backgroundView()) {
-        backgroundView->removeFromSuperview();
-    }
-    searchBar->setBackgroundColor(skin->colorForKey("17aSearchBarBackgroundColor").value_or(gfx::Color::grayColor()));
-    searchBar->setPlaceholder(std::string(kPlaceholder));
-    tableView()->setTableHeaderView(searchBar);
-
-    const auto self = std::dynamic_pointer_cast<KNGroupPoiListViewController>(shared_from_this());
-    kvSearchDisplayController_ = ui::SearchDisplayController::create(searchBar, self);
-    kvSearchDisplayController_->setDelegate(std::static_pointer_cast<ui::SearchDisplayDelegate>(self));
-    kvSearchDisplayController_->setSearchResultsDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    kvSearchDisplayController_->setSearchResultsDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
-    const auto& results = kvSearchDisplayController_->searchResultsTableView();
-    results->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    results->setBackgroundColor(background);
-    searchBar->setDelegate(std::static_pointer_cast<ui::SearchBarDelegate>(self));
-
+    // The search model outlives the view, and with it the search's pages.
     if (!searchModel_) {
         searchModel_ = KNGroupCreationPoiListModel::create();
-        searchModel_->addDelegate(std::static_pointer_cast<KNModelDelegate>(self));
+        searchModel_->addDelegate(std::dynamic_pointer_cast<KNModelDelegate>(shared_from_this()));
     }
+    search_->attach(std::dynamic_pointer_cast<KNNavigationTableViewController>(shared_from_this()), searchModel_,
+                    background);
+    search_->nextListPage = base::bindWeak(this, [](KNGroupPoiListViewController& screen) {
+        if (screen.writeListQuery()) {
+            screen.listModel()->load(true);
+        }
+    });
     if (const auto& header = refreshTableHeaderView()) {
         header->refreshLastUpdatedDate();
     }
-    hud_ = ui::HUD::showHUDAddedTo(view(), true);
-    hud_->setMode(ui::HUD::Mode::Indeterminate);
-    hud_->setLabelText(std::string(kLoadingText));
-    if (!poiItemsAll_.empty()) {
+    hud_ = KNPlaceListSearch::showLoading(view());
+    if (!search_->places().empty()) {
         // Shown anew after a memory warning: the list is still here.
         hideHud();
     }
@@ -186,36 +143,26 @@ void KNGroupPoiListViewController::viewDidLoad() {
     alertShowing_ = false;
     const auto manager = KNGroupCreationLocateManager::sharedInstance();
     manager->setDelegate(std::dynamic_pointer_cast<KNGroupCreationLocateManagerDelegate>(shared_from_this()));
-    if (!latitude_ || !longitude_) {
+    if (!search_->hasCentre()) {
         manager->getLocation();
     }
 }
 
 void KNGroupPoiListViewController::kelvorViewDidUnload() {
     // The list, the position and the search model stay; the views are made again.
-    indicator_.reset();
-    kvSearchDisplayController_ = nullptr;
+    search_->detach();
     hud_ = nullptr;
     KNNavigationTableViewController::kelvorViewDidUnload();
-}
-
-std::string KNGroupPoiListViewController::searchText() const {
-    return kvSearchDisplayController_ ? kvSearchDisplayController_->searchBar()->text() : std::string();
 }
 
 bool KNGroupPoiListViewController::searchFailed() const {
     return overlayView() && overlayView()->status() == 4;
 }
 
-bool KNGroupPoiListViewController::isLocationServicesEnabled() {
-    return KCLocationManager::isLocationServicesEnabled();
-}
-
 // --- Locating and loading
 
 void KNGroupPoiListViewController::GroupCreationLocateSuccessed(int64_t latitude, int64_t longitude) {
-    latitude_ = latitude;
-    longitude_ = longitude;
+    search_->setCentre(longitude, latitude);
     getPoiListWithGivenPoint();
 }
 
@@ -226,7 +173,7 @@ void KNGroupPoiListViewController::GroupCreationLocateFailed(const KCError&) {
     }
     alertShowing_ = true;
     hideHud();
-    stopIndicator();
+    search_->stopIndicator();
     const auto dismissed = base::bindWeak(this, [](KNGroupPoiListViewController& screen) {
         screen.alertShowing_ = false;
         screen.locateAlert_ = nullptr;
@@ -237,11 +184,9 @@ void KNGroupPoiListViewController::GroupCreationLocateFailed(const KCError&) {
 
 bool KNGroupPoiListViewController::writeListQuery() {
     const auto list = listModel();
-    if (!latitude_ || !longitude_ || !list) {
+    if (!list || !search_->writeCentre(*list)) {
         return false;
     }
-    list->query().set("lon_gps", base::Value(*longitude_));
-    list->query().set("lat_gps", base::Value(*latitude_));
     if (groupPoiCategoryType_ != -1) {
         list->query().set("category_type", base::Value(int64_t{groupPoiCategoryType_}));
     }
@@ -251,23 +196,6 @@ bool KNGroupPoiListViewController::writeListQuery() {
 void KNGroupPoiListViewController::getPoiListWithGivenPoint() {
     if (writeListQuery()) {
         listModel()->load(false);
-    }
-}
-
-void KNGroupPoiListViewController::getPoiListFromNetWithKeyWords(const std::optional<std::string>& keywords) {
-    if (!latitude_ || !longitude_) {
-        return;
-    }
-    if (keywords && !keywords->empty()) {
-        searchModel_->query().set("lon_gps", base::Value(*longitude_));
-        searchModel_->query().set("lat_gps", base::Value(*latitude_));
-        searchModel_->query().set("k", base::Value(*keywords));
-        searchModel_->setIsSearch(true);
-        searchModel_->load(true);
-        return;
-    }
-    if (writeListQuery()) {
-        listModel()->load(true);
     }
 }
 
@@ -284,62 +212,34 @@ void KNGroupPoiListViewController::finishRefresh() {
     }
 }
 
-void KNGroupPoiListViewController::reloadSearchTable() {
-    if (kvSearchDisplayController_ && kvSearchDisplayController_->isSearchResultsTableViewLoaded()) {
-        kvSearchDisplayController_->searchResultsTableView()->reloadData();
-    }
-}
-
-void KNGroupPoiListViewController::stopIndicator() {
-    if (const auto indicator = indicator_.lock()) {
-        indicator->stopAnimating();
-    }
-}
-
 // --- Models
 
 void KNGroupPoiListViewController::modelDidStartLoad(KNModel&) {
-    if (const auto indicator = indicator_.lock()) {
-        indicator->startAnimating();
-    }
+    search_->startIndicator();
 }
 
 void KNGroupPoiListViewController::modelDidFinishLoad(KNModel& finished) {
     setOverlayStatus(1);
     hideHud();
-    if (&finished == searchModel_.get()) {
-        hasMoreSearchList_ = searchModel_->hasMore();
-        poiItemsSearchResult_ = groupPlacesOf(searchModel_->resultAry());
-        stopIndicator();
-        reloadSearchTable();
+    if (search_->isSearchModel(finished)) {
+        search_->takeResults();
     } else if (&finished == model().get()) {
-        hasMorePoiList_ = finished.hasMore();
-        poiItemsAll_ = groupPlacesOf(finished.resultAry());
-        stopIndicator();
-        if (tableView()) {
-            tableView()->reloadData();
-        }
+        search_->takePlaces(finished);
     }
     finishRefresh();
 }
 
 void KNGroupPoiListViewController::modelDidFailLoadWithError(KNModel&, const KCError&) {
     setOverlayStatus(4);
-    poiItemsAll_.clear();
-    poiItemsSearchResult_.clear();
-    hasMoreSearchList_ = false;
-    reloadSearchTable();
-    if (tableView()) {
-        tableView()->reloadData();
-    }
+    search_->dropRows();
     hideHud();
-    stopIndicator();
+    search_->stopIndicator();
     finishRefresh();
 }
 
 void KNGroupPoiListViewController::modelDidCancelLoad(KNModel&) {
     setOverlayStatus(1);
-    stopIndicator();
+    search_->stopIndicator();
 }
 
 // --- Tables
@@ -350,39 +250,25 @@ int KNGroupPoiListViewController::numberOfSectionsInTableView(ui::TableView&) {
 
 int KNGroupPoiListViewController::numberOfRowsInSection(ui::TableView& tableView, int) {
     if (isMainTable(tableView)) {
-        const int n = static_cast<int>(poiItemsAll_.size());
-        return n == 0 ? 0 : n + (hasMorePoiList_ ? 1 : 0);
+        const int n = static_cast<int>(search_->places().size());
+        return n == 0 ? 0 : n + (search_->hasMorePlaces() ? 1 : 0);
     }
-    const int m = static_cast<int>(poiItemsSearchResult_.size());
+    const int m = static_cast<int>(search_->results().size());
     if (m > 0) {
-        return m + (hasMoreSearchList_ ? 1 : 0);
+        return m + (search_->hasMoreResults() ? 1 : 0);
     }
-    return searchFailed() && !hasMoreSearchList_ ? 0 : 1;
+    return searchFailed() && !search_->hasMoreResults() ? 0 : 1;
 }
 
 std::optional<double> KNGroupPoiListViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
     return kRowHeight;
 }
 
-bool KNGroupPoiListViewController::isMarked(const base::Value& place) const {
-    const std::string placeId = groupPlacePid(place);
-    return pid_.empty() ? placeId.empty() : placeId == pid_;
-}
-
-void KNGroupPoiListViewController::attachIndicator(KNGroupPoiListViewCell& cell) {
-    auto indicator = ui::ActivityIndicator::create(ui::ActivityIndicator::Style::Gray);
-    indicator->setTag(kIndicatorTag);
-    indicator->setFrame({5, 10, 35, 35});
-    indicator->setHidesWhenStopped(true);
-    cell.contentView()->addSubview(indicator);
-    indicator_ = indicator;
-}
-
 ui::TableViewCellPtr KNGroupPoiListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                          const ui::IndexPath& indexPath) {
     const auto row = static_cast<size_t>(indexPath.row);
     const bool main = isMainTable(tableView);
-    const base::Array& places = main ? poiItemsAll_ : poiItemsSearchResult_;
+    const base::Array& places = main ? search_->places() : search_->results();
     if (row < places.size()) {
         auto cell = groupPlaceCell(tableView, main ? kGroupPlaceCellId : kGroupPlaceResultCellId);
         cell->setCreatePoi(false);
@@ -390,23 +276,21 @@ ui::TableViewCellPtr KNGroupPoiListViewController::cellForRowAtIndexPath(ui::Tab
             if (const auto& plain = cell->textLabel()) {
                 plain->setText("");
             }
-            if (const auto leftover = cell->viewWithTag(kIndicatorTag)) {
-                leftover->removeFromSuperview();
-            }
+            KNPlaceListSearch::removeIndicator(*cell);
         }
         cell->setWithPoiCellInfoDic(places[row]);
-        cell->setBIsSelected(isMarked(places[row]));
+        cell->setBIsSelected(search_->isMarked(places[row]));
         return cell;
     }
     auto cell = groupPlaceCell(tableView, kGroupPlaceMoreCellId);
     emptyGroupPlaceCell(*cell);
-    if (main || hasMoreSearchList_) {
+    if (main || search_->hasMoreResults()) {
         cell->setCreatePoi(false);
-        cell->addOtherNameLabel(kMoreText, false);
-        attachIndicator(*cell);
+        cell->addOtherNameLabel(KNPlaceListSearch::kMoreText, false);
+        search_->attachIndicator(*cell);
     } else {
         cell->setCreatePoi(true);
-        cell->addOtherNameLabel(createRowText(searchText()), true);
+        cell->addOtherNameLabel(createRowText(search_->searchText()), true);
     }
     return cell;
 }
@@ -414,47 +298,44 @@ ui::TableViewCellPtr KNGroupPoiListViewController::cellForRowAtIndexPath(ui::Tab
 void KNGroupPoiListViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
     const auto row = static_cast<size_t>(indexPath.row);
     if (isMainTable(tableView)) {
-        if (row < poiItemsAll_.size()) {
-            if (row < static_cast<size_t>(kCountedRows)) {
-                KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(kFirstRowAction + row));
-            }
-            choose(poiItemsAll_[row]);
-        } else if (hasMorePoiList_) {
-            getPoiListFromNetWithKeyWords(std::nullopt);
+        if (row < search_->places().size()) {
+            KNPlaceListSearch::countChoice(row);
+            choose(search_->places()[row]);
+        } else if (search_->hasMorePlaces()) {
+            search_->searchNextPage({});
         }
         return;
     }
-    if (kvSearchDisplayController_) {
-        kvSearchDisplayController_->searchBar()->resignFirstResponder();
-    }
-    if (row < poiItemsSearchResult_.size()) {
-        choose(poiItemsSearchResult_[row]);
-    } else if (hasMoreSearchList_) {
-        if (isLocationServicesEnabled()) {
-            getPoiListFromNetWithKeyWords(searchText());
-        } else {
-            KLUtility::showOpenLocationAlertView();
-        }
+    search_->resignKeyboard();
+    if (row < search_->results().size()) {
+        choose(search_->results()[row]);
+    } else if (search_->hasMoreResults()) {
+        search_->moreResults();
     } else {
-        createSheet_ = KVActionSheet::sheetWithTitle(std::nullopt);
-        createSheet_->addButtonWithTitle(
-            std::string(kCreatePlaceTitle),
-            base::bindWeak(this, [](KNGroupPoiListViewController& screen) { screen.createTypedPlace(); }));
-        createSheet_->setCancelButtonWithTitle("取消", nullptr);
-        createSheet_->showInView(view());
+        offerCreate();
     }
+}
+
+void KNGroupPoiListViewController::offerCreate() {
+    createSheet_ = KVActionSheet::sheetWithTitle(std::nullopt);
+    createSheet_->addButtonWithTitle(
+        std::string(kCreatePlaceTitle),
+        base::bindWeak(this, [](KNGroupPoiListViewController& screen) { screen.createTypedPlace(); }));
+    createSheet_->setCancelButtonWithTitle("取消", nullptr);
+    createSheet_->showInView(view());
 }
 
 void KNGroupPoiListViewController::createTypedPlace() {
     createSheet_ = nullptr;
-    if (!latitude_ || !longitude_) {
+    if (!search_->hasCentre()) {
         // A new place needs the member's position: locate again first.
         showSimpleHUD(std::string(kLocateFailedTitle));
         KNGroupCreationLocateManager::sharedInstance()->getLocation();
         return;
     }
-    choose(base::Value(base::Dictionary{
-        {"lon", base::Value(*longitude_)}, {"lat", base::Value(*latitude_)}, {"poi_name", base::Value(searchText())}}));
+    choose(base::Value(base::Dictionary{{"lon", base::Value(*search_->longitude())},
+                                        {"lat", base::Value(*search_->latitude())},
+                                        {"poi_name", base::Value(search_->searchText())}}));
 }
 
 void KNGroupPoiListViewController::choose(const base::Value& place) {
@@ -474,10 +355,7 @@ void KNGroupPoiListViewController::choose(const base::Value& place) {
 }
 
 void KNGroupPoiListViewController::backButtonAction() {
-    if (searchModel_) {
-        searchModel_->setIsSearch(false);
-        searchModel_->setSearchPageIdx(0);
-    }
+    search_->restartPaging();
     dismissSelf();
 }
 
@@ -503,7 +381,7 @@ void KNGroupPoiListViewController::scrollViewDidEndDragging(ui::ScrollView& scro
 }
 
 void KNGroupPoiListViewController::kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTableHeaderView& header) {
-    if (!latitude_ || !longitude_) {
+    if (!search_->hasCentre()) {
         // Nothing to ask without a position: the header comes back to rest.
         header.setState(2);
         base::postWeak(base::mainQueue(), this, [](KNGroupPoiListViewController& screen) { screen.finishRefresh(); });
@@ -522,72 +400,4 @@ bool KNGroupPoiListViewController::kvRefreshTableHeaderDataSourceIsLoading(KVRef
 std::optional<base::Date>
 KNGroupPoiListViewController::kvRefreshTableHeaderDataSourceLastUpdated(KVRefreshTableHeaderView&) {
     return base::Date::now();
-}
-
-// --- Search
-
-void KNGroupPoiListViewController::searchDisplayControllerDidBeginSearch(ui::SearchDisplayController&) {
-    if (isLocationServicesEnabled()) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(kSearchAction);
-        resetResults();
-    } else {
-        KLUtility::showOpenLocationAlertView();
-    }
-}
-
-void KNGroupPoiListViewController::searchDisplayControllerDidEndSearch(ui::SearchDisplayController&) {
-    searchModel_->setIsSearch(false);
-    searchModel_->setSearchPageIdx(0);
-    resetResults();
-    stopIndicator();
-}
-
-void KNGroupPoiListViewController::willHideSearchResultsTableView(ui::SearchDisplayController&, ui::TableView&) {
-    resetResults();
-}
-
-bool KNGroupPoiListViewController::shouldReloadTableForSearchString(ui::SearchDisplayController&,
-                                                                    std::string_view searchString) {
-    if (!isLocationServicesEnabled()) {
-        KLUtility::showOpenLocationAlertView();
-    }
-    filterContentForSearchText(searchString);
-    return false;
-}
-
-bool KNGroupPoiListViewController::shouldReloadTableForSearchScope(ui::SearchDisplayController&, int) {
-    if (!isLocationServicesEnabled()) {
-        KLUtility::showOpenLocationAlertView();
-    }
-    filterContentForSearchText(searchText());
-    return false;
-}
-
-void KNGroupPoiListViewController::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
-    if (!isLocationServicesEnabled()) {
-        KLUtility::showOpenLocationAlertView();
-        return;
-    }
-    searchModel_->setSearchPageIdx(0);
-    searchModel_->resultAry().clear();
-    getPoiListFromNetWithKeyWords(searchBar.text());
-}
-
-void KNGroupPoiListViewController::filterContentForSearchText(std::string_view text) {
-    resetResults();
-    for (const base::Value& place : poiItemsAll_) {
-        if (place.isDictionary() && groupPlaceNamed(place, text)) {
-            poiItemsSearchResult_.push_back(place);
-            searchModel_->resultAry().emplace_back(place);
-        }
-    }
-    hasMoreSearchList_ = false;
-    reloadSearchTable();
-}
-
-void KNGroupPoiListViewController::resetResults() {
-    poiItemsSearchResult_.clear();
-    if (searchModel_) {
-        searchModel_->resultAry().clear();
-    }
 }

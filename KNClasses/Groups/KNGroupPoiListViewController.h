@@ -8,14 +8,12 @@
 
 #include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
 #include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
+#include "KNClasses/Floors/Location/KNPlaceListSearch.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h"
 #include "KNClasses/Groups/KNGroupCreationPoiListModel.h"
 
 #include "platform/base/Value.h"
-#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/HUD.h"
-#include "platform/ui/SearchBar.h"
-#include "platform/ui/SearchDisplayController.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,29 +22,18 @@
 #include <string_view>
 
 class KNGroupCreationViewController;
-class KNGroupPoiListViewCell;
 class KVAlertView;
 class KVActionSheet;
 
 class KNGroupPoiListViewController : public KNNavigationTableViewController,
                                      public KNGroupCreationLocateManagerDelegate,
-                                     public ui::SearchDisplayDelegate,
-                                     public ui::SearchBarDelegate,
                                      public KNNavigationViewControllerDelegate {
 public:
     static constexpr std::string_view kClassName = "KNGroupPoiListViewController";
     static constexpr std::string_view kTitle = "选择群的位置";
-    static constexpr std::string_view kPlaceholder = "搜索或者创建附近地点";
-    static constexpr std::string_view kLoadingText = "努力加载中...";
-    static constexpr std::string_view kMoreText = "查看更多地点";
     static constexpr std::string_view kLocateFailedTitle = "定位失败，请检查网络";
     static constexpr std::string_view kCreatePlaceTitle = "创建地点";
     static constexpr double kRowHeight = 40;
-    static constexpr int kIndicatorTag = 10000;
-    // The first 21 places of the list count their own action code from here.
-    static constexpr int kFirstRowAction = 12057;
-    static constexpr int kCountedRows = 21;
-    static constexpr std::string_view kSearchAction = "12078";
 
     static void registerClass();
     KNGroupPoiListViewController();
@@ -64,11 +51,6 @@ public:
     void kelvorViewDidUnload() override;
 
     void getPoiListWithGivenPoint();
-    // The next page of the keyword search (non-empty keywords) or of the list.
-    void getPoiListFromNetWithKeyWords(const std::optional<std::string>& keywords);
-    void filterContentForSearchText(std::string_view text);
-    void resetResults();
-    static bool isLocationServicesEnabled();
     void backButtonAction();
     void dismissSelf();
     // Opens the kept form with the place (made the first time).
@@ -77,19 +59,20 @@ public:
     void createTypedPlace();
 
     // --- What the screen holds
-    const base::Array& poiItemsAll() const { return poiItemsAll_; }
-    const base::Array& poiItemsSearchResult() const { return poiItemsSearchResult_; }
-    bool hasMorePoiList() const { return hasMorePoiList_; }
-    bool hasMoreSearchList() const { return hasMoreSearchList_; }
-    const std::optional<int64_t>& latitude() const { return latitude_; }
-    const std::optional<int64_t>& longitude() const { return longitude_; }
-    void setPid(std::string pid) { pid_ = std::move(pid); }
+    const base::Array& poiItemsAll() const { return search_->places(); }
+    const base::Array& poiItemsSearchResult() const { return search_->results(); }
+    bool hasMorePoiList() const { return search_->hasMorePlaces(); }
+    bool hasMoreSearchList() const { return search_->hasMoreResults(); }
+    const std::optional<int64_t>& latitude() const { return search_->latitude(); }
+    const std::optional<int64_t>& longitude() const { return search_->longitude(); }
+    void setPid(std::string pid) { search_->setPid(std::move(pid)); }
     int32_t groupPoiCategoryType() const { return groupPoiCategoryType_; }
     const std::shared_ptr<KNGroupCreationGuideItem>& groupCreationGuideItem() const { return groupCreationGuideItem_; }
     std::shared_ptr<KNGroupCreationPoiListModel> listModel() const;
-    const std::shared_ptr<KNGroupCreationPoiListModel>& searchModel() const { return searchModel_; }
+    // The search over the list: its bar and display, the results and their pages.
+    KNPlaceListSearch& search() const { return *search_; }
     const std::shared_ptr<ui::SearchDisplayController>& kvSearchDisplayController() const {
-        return kvSearchDisplayController_;
+        return search_->displayController();
     }
     const std::shared_ptr<ui::HUD>& hud() const { return hud_; }
     bool alertShowing() const { return alertShowing_; }
@@ -123,46 +106,25 @@ public:
     bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
     std::optional<base::Date> kvRefreshTableHeaderDataSourceLastUpdated(KVRefreshTableHeaderView& header) override;
 
-    // --- Search
-    void searchDisplayControllerDidBeginSearch(ui::SearchDisplayController& controller) override;
-    void searchDisplayControllerDidEndSearch(ui::SearchDisplayController& controller) override;
-    void willHideSearchResultsTableView(ui::SearchDisplayController& controller, ui::TableView& tableView) override;
-    bool shouldReloadTableForSearchString(ui::SearchDisplayController& controller,
-                                          std::string_view searchString) override;
-    bool shouldReloadTableForSearchScope(ui::SearchDisplayController& controller, int searchOption) override;
-    void searchBarSearchButtonClicked(ui::SearchBar& searchBar) override;
-
 private:
     bool isMainTable(const ui::TableView& table) const { return &table == tableView().get(); }
-    std::string searchText() const;
     // The position and place kind into the list model's query; false without a position.
     bool writeListQuery();
     bool searchFailed() const;
     void hideHud();
     void finishRefresh();
-    void reloadSearchTable();
-    void stopIndicator();
-    void attachIndicator(KNGroupPoiListViewCell& cell);
-    bool isMarked(const base::Value& place) const;
+    void offerCreate();
     void forgetLocateManager();
 
+    std::shared_ptr<KNPlaceListSearch> search_;
     int32_t groupCategory_ = 1;
     std::shared_ptr<KNGroupCreationGuideItem> groupCreationGuideItem_;
     int32_t groupPoiCategoryType_ = -1;
-    std::optional<int64_t> latitude_;
-    std::optional<int64_t> longitude_;
-    std::string pid_;
-    base::Array poiItemsAll_;
-    base::Array poiItemsSearchResult_;
     std::shared_ptr<KNGroupCreationPoiListModel> searchModel_;
-    std::shared_ptr<ui::SearchDisplayController> kvSearchDisplayController_;
-    std::weak_ptr<ui::ActivityIndicator> indicator_;
     std::shared_ptr<ui::HUD> hud_;
     bool alertShowing_ = false;
     std::shared_ptr<KVAlertView> locateAlert_;
     std::shared_ptr<KVActionSheet> createSheet_;
     std::shared_ptr<KNGroupCreationViewController> groupCreationViewController_;
-    bool hasMorePoiList_ = true;
-    bool hasMoreSearchList_ = true;
     bool bIsLoading_ = false;
 };

@@ -1,6 +1,5 @@
 #include "KNClasses/Places/KNPoiListViewController.h"
 
-#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
@@ -8,14 +7,10 @@
 #include "KNClasses/Places/KNPoiListCell.h"
 
 #include "KCCommon/KCError.h"
-#include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 #include "KLBaseLibs/KLUtility.h"
 #include "core/Skin/KCResManager.h"
 
-#include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
-
-#include <set>
 
 namespace {
 
@@ -26,48 +21,6 @@ const std::string kMainCellId = "poiCellIdentifier";
 const std::string kResultCellId = "poiCellIdentifierSearchResult";
 const std::string kEmptyCellId = "poiCellIdentifierSearchEmpty";
 const std::string kCreateCellId = "poiCellIdentifierSearchCreate";
-
-std::string textOf(const base::Value& value) {
-    return value.isNull() ? std::string() : NSObjectKNAdditions::description(value);
-}
-
-// Case-insensitive for Latin letters; Chinese names match as they are.
-bool nameHolds(const base::Value& place, std::string_view text) {
-    if (!place.contains("poi_name")) {
-        return true;
-    }
-    const auto lower = [](std::string_view in) {
-        std::string out(in);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
-        return out;
-    };
-    return lower(textOf(place["poi_name"])).find(lower(text)) != std::string::npos;
-}
-
-// The model's rows are the place entries it was given or received. A server page may repeat a place the rows
-// hold already (the cached first page is by distance, the server's pages are by visits; a search's local
-// matches come before its pages): it is listed once.
-base::Array placesOf(const KNModel::Rows& rows) {
-    base::Array places;
-    places.reserve(rows.size());
-    std::set<std::string, std::less<>> listed;
-    for (const KNModel::Row& row : rows) {
-        const auto* place = std::any_cast<base::Value>(&row);
-        if (!place) {
-            continue;
-        }
-        const std::string pid = place->contains("pid") ? textOf((*place)["pid"]) : std::string();
-        if (!pid.empty() && !listed.insert(pid).second) {
-            continue;
-        }
-        places.push_back(*place);
-    }
-    return places;
-}
 
 KNModel::Rows rowsOf(const base::Array& places) {
     return KNModel::Rows(places.begin(), places.end());
@@ -86,19 +39,20 @@ void KNPoiListViewController::registerClass() {
     KNControllerFactory::registerClass(KNControllerClass::of<KNPoiListViewController>(std::string(kClassName)));
 }
 
-KNPoiListViewController::KNPoiListViewController() {
+KNPoiListViewController::KNPoiListViewController()
+    : search_(std::make_shared<KNPlaceListSearch>(KNPlaceListSearch::Options{
+          .localMatchesPage = true, .searchButtonDropsMatches = false, .listPlacesOnce = true})) {
     setDragToRefresh(true);
 }
 
 KNPoiListViewController::~KNPoiListViewController() {
-    pauseTimer_.stop();
-    for (const auto& paging : {std::shared_ptr<KNModel>(searchModel_), model()}) {
+    for (const auto& paging : {search_->searchModel(), model()}) {
         if (paging && paging->request()) {
             paging->request()->cancelRequest();
         }
     }
-    if (searchModel_) {
-        searchModel_->removeDelegate(this);
+    if (const auto& searchModel = search_->searchModel()) {
+        searchModel->removeDelegate(this);
     }
     forgetCacheManager();
 }
@@ -112,14 +66,13 @@ void KNPoiListViewController::forgetCacheManager() {
 }
 
 void KNPoiListViewController::initWithLongitude(int64_t longitude, int64_t latitude) {
-    longitude_ = longitude;
-    latitude_ = latitude;
+    search_->setCentre(longitude, latitude);
     isGivenPoints_ = true;
 }
 
 void KNPoiListViewController::initWithLongitude(int64_t longitude, int64_t latitude, std::string pid) {
     initWithLongitude(longitude, latitude);
-    pid_ = std::move(pid);
+    search_->setPid(std::move(pid));
 }
 
 std::shared_ptr<KNPoiListModel> KNPoiListViewController::listModel() const {
@@ -143,8 +96,8 @@ base::Dictionary KNPoiListViewController::pickedPlace(const base::Value& place) 
 
 void KNPoiListViewController::loadView() {
     KNNavigationTableViewController::loadView();
-    const auto skin = KCResManager::getInstance();
-    const gfx::Color background = skin->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
+    const gfx::Color background =
+        KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
     tableView()->setBackgroundColor(background);
 
     setTitle(std::string(kTitle));
@@ -154,35 +107,22 @@ void KNPoiListViewController::loadView() {
         screen.backButtonAction();
     }));
 
-    auto searchBar = ui::SearchBar::create({0, 0, tableView()->bounds().width(), 44});
-    if (const auto backgroundView = searchBar->backgroundView()) {
-        backgroundView->removeFromSuperview();
-    }
-    searchBar->setBackgroundColor(skin->colorForKey("17aSearchBarBackgroundColor").value_or(gfx::Color::grayColor()));
-    searchBar->setPlaceholder(std::string(kPlaceholder));
-    tableView()->setTableHeaderView(searchBar);
-
-    const auto self = std::dynamic_pointer_cast<KNPoiListViewController>(shared_from_this());
-    kvSearchDisplayController_ = ui::SearchDisplayController::create(searchBar, self);
-    kvSearchDisplayController_->setDelegate(std::static_pointer_cast<ui::SearchDisplayDelegate>(self));
-    kvSearchDisplayController_->setSearchResultsDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    kvSearchDisplayController_->setSearchResultsDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
-    const auto& results = kvSearchDisplayController_->searchResultsTableView();
-    results->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    results->setBackgroundColor(background);
-    searchBar->setDelegate(std::static_pointer_cast<ui::SearchBarDelegate>(self));
-
-    pausesBeforeSearching_ = false;
-    searchModel_ = KNPoiListModel::create();
-    searchModel_->addDelegate(std::static_pointer_cast<KNModelDelegate>(self));
+    // Every load of the view searches with a model of its own.
+    auto searchModel = KNPoiListModel::create();
+    searchModel->addDelegate(std::dynamic_pointer_cast<KNModelDelegate>(shared_from_this()));
+    search_->attach(std::dynamic_pointer_cast<KNNavigationTableViewController>(shared_from_this()),
+                    std::move(searchModel), background);
+    search_->setPausesBeforeFiltering(false);
+    search_->nextListPage = base::bindWeak(this, [](KNPoiListViewController& screen) {
+        if (const auto list = screen.listModel(); list && screen.search_->writeCentre(*list)) {
+            list->load(true);
+        }
+    });
     if (const auto& header = refreshTableHeaderView()) {
         header->refreshLastUpdatedDate();
     }
     bIsLoading_ = false;
-
-    hud_ = ui::HUD::showHUDAddedTo(view(), true);
-    hud_->setMode(ui::HUD::Mode::Indeterminate);
-    hud_->setLabelText(std::string(kLoadingText));
+    hud_ = KNPlaceListSearch::showLoading(view());
 
     if (isGivenPoints_) {
         getPoiListWithGivenPoint();
@@ -193,28 +133,12 @@ void KNPoiListViewController::loadView() {
 
 void KNPoiListViewController::kelvorViewDidUnload() {
     delegate_.reset();
-    poiItemsAll_.clear();
+    search_->places().clear();
+    search_->resetResults();
+    search_->forgetCentre();
+    search_->detach();
     poiItemsCache_.clear();
-    poiItemsSearchResult_.clear();
-    indicator_.reset();
-    kvSearchDisplayController_ = nullptr;
-    pauseTimer_.stop();
-    latitude_.reset();
-    longitude_.reset();
     KNNavigationTableViewController::kelvorViewDidUnload();
-}
-
-bool KNPoiListViewController::isSearchTable(const ui::TableView& tableView) const {
-    return kvSearchDisplayController_ && kvSearchDisplayController_->isSearchResultsTableViewLoaded() &&
-           &tableView == kvSearchDisplayController_->searchResultsTableView().get();
-}
-
-std::string KNPoiListViewController::searchText() const {
-    return kvSearchDisplayController_ ? kvSearchDisplayController_->searchBar()->text() : std::string();
-}
-
-bool KNPoiListViewController::isLocationServicesEnabled() {
-    return KCLocationManager::isLocationServicesEnabled();
 }
 
 // --- Loading
@@ -231,33 +155,14 @@ void KNPoiListViewController::getPoiListFromCache(bool force) {
 
 void KNPoiListViewController::getPoiListWithGivenPoint() {
     const auto list = listModel();
-    if (!longitude_ || !latitude_ || !list) {
+    if (!list || !search_->hasCentre()) {
         return;
     }
     // A reload starts the rows anew; around a given point the server is asked with d 1.
     list->resultAry().clear();
     list->query().set("d", base::Value(int64_t{1}));
-    list->query().set("lon_gps", base::Value(*longitude_));
-    list->query().set("lat_gps", base::Value(*latitude_));
+    search_->writeCentre(*list);
     list->load(false);
-}
-
-void KNPoiListViewController::getPoiListFromNetWithKeyWords(const std::optional<std::string>& keywords) {
-    if (!longitude_ || !latitude_) {
-        return;
-    }
-    if (keywords && !keywords->empty()) {
-        searchModel_->query().set("lon_gps", base::Value(*longitude_));
-        searchModel_->query().set("lat_gps", base::Value(*latitude_));
-        searchModel_->query().set("k", base::Value(*keywords));
-        searchModel_->setIsSearch(true);
-        searchModel_->load(true);
-        return;
-    }
-    const auto list = listModel();
-    list->query().set("lon_gps", base::Value(*longitude_));
-    list->query().set("lat_gps", base::Value(*latitude_));
-    list->load(true);
 }
 
 void KNPoiListViewController::hideHud(bool animated) {
@@ -286,13 +191,12 @@ void KNPoiListViewController::preLocateFinished(const KCLocationCache& location)
     for (const base::Value& place : location.poiListFirstPage()) {
         poiItemsCache_.push_back(place);
     }
-    poiItemsAll_ = poiItemsCache_;
+    search_->places() = poiItemsCache_;
     if (const auto list = listModel()) {
         // The server's next pages follow the cached first page.
         list->resultAry() = rowsOf(poiItemsCache_);
     }
-    longitude_ = location.longitude();
-    latitude_ = location.latitude();
+    search_->setCentre(location.longitude(), location.latitude());
     if (tableView()) {
         tableView()->reloadData();
     }
@@ -311,31 +215,15 @@ void KNPoiListViewController::preLocateFailed(const KCError& error) {
 // --- Models
 
 void KNPoiListViewController::modelDidStartLoad(KNModel&) {
-    if (const auto indicator = indicator_.lock()) {
-        indicator->startAnimating();
-    }
-}
-
-void KNPoiListViewController::stopIndicator() {
-    if (const auto indicator = indicator_.lock()) {
-        indicator->stopAnimating();
-    }
+    search_->startIndicator();
 }
 
 void KNPoiListViewController::modelDidFinishLoad(KNModel& model) {
     hideHud(true);
-    if (&model == searchModel_.get()) {
-        hasMoreSearchList_ = searchModel_->hasMore();
-        poiItemsSearchResult_ = placesOf(searchModel_->resultAry());
-        stopIndicator();
-        reloadSearchTable();
+    if (search_->isSearchModel(model)) {
+        search_->takeResults();
     } else if (&model == this->model().get()) {
-        hasMorePoiList_ = model.hasMore();
-        poiItemsAll_ = placesOf(model.resultAry());
-        stopIndicator();
-        if (tableView()) {
-            tableView()->reloadData();
-        }
+        search_->takePlaces(model);
     }
     if (isGivenPoints_) {
         finishRefresh();
@@ -344,14 +232,14 @@ void KNPoiListViewController::modelDidFinishLoad(KNModel& model) {
 
 void KNPoiListViewController::modelDidFailLoadWithError(KNModel&, const KCError&) {
     hideHud(true);
-    stopIndicator();
+    search_->stopIndicator();
     if (isGivenPoints_) {
         finishRefresh();
     }
 }
 
 void KNPoiListViewController::modelDidCancelLoad(KNModel&) {
-    stopIndicator();
+    search_->stopIndicator();
 }
 
 // --- Tables
@@ -362,14 +250,14 @@ int KNPoiListViewController::numberOfSectionsInTableView(ui::TableView&) {
 
 int KNPoiListViewController::numberOfRowsInSection(ui::TableView& tableView, int) {
     if (isMainTable(tableView)) {
-        const int n = static_cast<int>(poiItemsAll_.size());
+        const int n = static_cast<int>(search_->places().size());
         if (n == 0) {
             return 1;
         }
-        return hasMorePoiList_ ? n + 2 : n + 1;
+        return search_->hasMorePlaces() ? n + 2 : n + 1;
     }
-    const int m = static_cast<int>(poiItemsSearchResult_.size());
-    return m == 0 || hasMoreSearchList_ ? m + 2 : m + 1;
+    const int m = static_cast<int>(search_->results().size());
+    return m == 0 || search_->hasMoreResults() ? m + 2 : m + 1;
 }
 
 std::optional<double> KNPoiListViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
@@ -383,64 +271,42 @@ std::optional<std::string> KNPoiListViewController::titleForHeaderInSection(ui::
     return std::string(kResultsTitle);
 }
 
-bool KNPoiListViewController::isMarked(const base::Value& place) const {
-    const std::string placeId = place.contains("pid") ? textOf(place["pid"]) : std::string();
-    if (!pid_.empty()) {
-        return !placeId.empty() && placeId == pid_;
-    }
-    return placeId.empty();
-}
-
-void KNPoiListViewController::attachIndicator(ui::TableViewCell& cell) {
-    removeIndicator(cell);
-    auto indicator = ui::ActivityIndicator::create(ui::ActivityIndicator::Style::Gray);
-    indicator->setTag(kIndicatorTag);
-    indicator->setFrame({5, 10, 35, 35});
-    indicator->setHidesWhenStopped(true);
-    cell.contentView()->addSubview(indicator);
-    indicator_ = indicator;
-}
-
-void KNPoiListViewController::removeIndicator(ui::TableViewCell& cell) {
-    if (const auto leftover = cell.viewWithTag(kIndicatorTag)) {
-        leftover->removeFromSuperview();
-    }
-}
-
 ui::TableViewCellPtr KNPoiListViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                     const ui::IndexPath& indexPath) {
     const auto row = static_cast<size_t>(indexPath.row);
     if (isMainTable(tableView)) {
-        const size_t n = poiItemsAll_.size();
+        const base::Array& places = search_->places();
+        const size_t n = places.size();
         auto cell = poiCell(tableView, kMainCellId);
         if (row < n) {
-            removeIndicator(*cell);
-            cell->setWithPoiCellInfoDic(poiItemsAll_[row]);
-            cell->setBIsSelected(isMarked(poiItemsAll_[row]));
-        } else if (row == n && n > 0 && hasMorePoiList_) {
-            cell->addOtherNameLabel(kMoreText, false);
-            attachIndicator(*cell);
+            KNPlaceListSearch::removeIndicator(*cell);
+            cell->setWithPoiCellInfoDic(places[row]);
+            cell->setBIsSelected(search_->isMarked(places[row]));
+        } else if (row == n && n > 0 && search_->hasMorePlaces()) {
+            cell->addOtherNameLabel(KNPlaceListSearch::kMoreText, false);
+            search_->attachIndicator(*cell);
         } else {
-            removeIndicator(*cell);
+            KNPlaceListSearch::removeIndicator(*cell);
             cell->addOtherNameLabel(kCreateText, true);
         }
         return cell;
     }
 
-    const size_t m = poiItemsSearchResult_.size();
+    const base::Array& results = search_->results();
+    const size_t m = results.size();
     if (row < m) {
         auto cell = poiCell(tableView, kResultCellId);
-        cell->setWithPoiCellInfoDic(poiItemsSearchResult_[row]);
-        cell->setBIsSelected(isMarked(poiItemsSearchResult_[row]));
+        cell->setWithPoiCellInfoDic(results[row]);
+        cell->setBIsSelected(search_->isMarked(results[row]));
         return cell;
     }
-    const std::string typed = searchText();
+    const std::string typed = search_->searchText();
     if (row == m) {
         auto cell = poiCell(tableView, kEmptyCellId);
-        removeIndicator(*cell);
-        if (hasMoreSearchList_) {
-            cell->addOtherNameLabel(kMoreText, false);
-            attachIndicator(*cell);
+        KNPlaceListSearch::removeIndicator(*cell);
+        if (search_->hasMoreResults()) {
+            cell->addOtherNameLabel(KNPlaceListSearch::kMoreText, false);
+            search_->attachIndicator(*cell);
         } else if (m == 0) {
             cell->addOtherNameLabel(kNoResultText, false);
         } else {
@@ -456,49 +322,47 @@ ui::TableViewCellPtr KNPoiListViewController::cellForRowAtIndexPath(ui::TableVie
 void KNPoiListViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
     const auto row = static_cast<size_t>(indexPath.row);
     if (isMainTable(tableView)) {
-        const size_t n = poiItemsAll_.size();
-        if (row == n) {
-            if (n > 0 && hasMorePoiList_) {
-                getPoiListFromNetWithKeyWords(std::nullopt);
-            } else if (n > 0 || isLocationServicesEnabled()) {
-                openCreateForm(false);
-            } else {
-                KLUtility::showOpenLocationAlertView();
-            }
-            return;
-        }
-        if (row == n + 1) {
+        selectInList(row);
+    } else {
+        search_->resignKeyboard();
+        selectInResults(row);
+    }
+}
+
+void KNPoiListViewController::selectInList(size_t row) {
+    const size_t n = search_->places().size();
+    if (row == n) {
+        if (n > 0 && search_->hasMorePlaces()) {
+            search_->searchNextPage({});
+        } else if (n > 0 || KNPlaceListSearch::isLocationServicesEnabled()) {
             openCreateForm(false);
-            return;
+        } else {
+            KLUtility::showOpenLocationAlertView();
         }
-        if (row > n) {
-            return;
-        }
-        if (row < static_cast<size_t>(kCountedRows)) {
-            KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(kFirstRowAction + row));
-        }
-        pick(poiItemsAll_[row]);
         return;
     }
-
-    if (kvSearchDisplayController_) {
-        kvSearchDisplayController_->searchBar()->resignFirstResponder();
+    if (row == n + 1) {
+        openCreateForm(false);
+        return;
     }
-    const size_t m = poiItemsSearchResult_.size();
+    if (row < n) {
+        KNPlaceListSearch::countChoice(row);
+        pick(search_->places()[row]);
+    }
+}
+
+void KNPoiListViewController::selectInResults(size_t row) {
+    const size_t m = search_->results().size();
     if (row == m) {
-        if (hasMoreSearchList_) {
-            if (isLocationServicesEnabled()) {
-                getPoiListFromNetWithKeyWords(searchText());
-            } else {
-                KLUtility::showOpenLocationAlertView();
-            }
+        if (search_->hasMoreResults()) {
+            search_->moreResults();
         } else if (m > 0) {
             openCreateForm(true);
         }
         return;
     }
     if (row == m + 1) {
-        if (isLocationServicesEnabled()) {
+        if (KNPlaceListSearch::isLocationServicesEnabled()) {
             openCreateForm(true);
         } else {
             KLUtility::showOpenLocationAlertView();
@@ -506,7 +370,7 @@ void KNPoiListViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
         return;
     }
     if (row < m) {
-        pick(poiItemsSearchResult_[row]);
+        pick(search_->results()[row]);
     }
 }
 
@@ -525,14 +389,14 @@ void KNPoiListViewController::pick(const base::Value& place) {
 
 void KNPoiListViewController::openCreateForm(bool withTypedName) {
     base::Dictionary info;
-    if (longitude_ && latitude_) {
-        info.set("lon_gps", base::Value(*longitude_));
-        info.set("lat_gps", base::Value(*latitude_));
+    if (search_->hasCentre()) {
+        info.set("lon_gps", base::Value(*search_->longitude()));
+        info.set("lat_gps", base::Value(*search_->latitude()));
     }
     info.set("d", base::Value(int64_t{0}));
     PlacesRoutes::CreatePlace place{std::move(info), std::nullopt};
     if (withTypedName) {
-        place.name = searchText();
+        place.name = search_->searchText();
     }
     const auto form =
         PlacesRoutes::makeCreatePlace(place, std::dynamic_pointer_cast<createPOIViewDelegate>(shared_from_this()));
@@ -562,10 +426,7 @@ void KNPoiListViewController::dismissSelf() {
 }
 
 void KNPoiListViewController::backButtonAction() {
-    if (searchModel_) {
-        searchModel_->setIsSearch(false);
-        searchModel_->setSearchPageIdx(0);
-    }
+    search_->restartPaging();
     dismissSelf();
 }
 
@@ -600,95 +461,4 @@ bool KNPoiListViewController::kvRefreshTableHeaderDataSourceIsLoading(KVRefreshT
 std::optional<base::Date>
 KNPoiListViewController::kvRefreshTableHeaderDataSourceLastUpdated(KVRefreshTableHeaderView&) {
     return base::Date::now();
-}
-
-// --- Search
-
-void KNPoiListViewController::searchDisplayControllerDidBeginSearch(ui::SearchDisplayController&) {
-    if (isLocationServicesEnabled()) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("12078");
-        resetResults();
-    } else {
-        KLUtility::showOpenLocationAlertView();
-    }
-}
-
-void KNPoiListViewController::searchDisplayControllerDidEndSearch(ui::SearchDisplayController&) {
-    searchModel_->setIsSearch(false);
-    searchModel_->setSearchPageIdx(0);
-    resetResults();
-    stopIndicator();
-}
-
-void KNPoiListViewController::willHideSearchResultsTableView(ui::SearchDisplayController&, ui::TableView&) {
-    resetResults();
-}
-
-bool KNPoiListViewController::shouldReloadTableForSearchString(ui::SearchDisplayController&,
-                                                               std::string_view searchString) {
-    if (!isLocationServicesEnabled()) {
-        KLUtility::showOpenLocationAlertView();
-    }
-    if (pausesBeforeSearching_) {
-        restartPauseTimer();
-    } else {
-        filterContentForSearchText(searchString);
-    }
-    return false;
-}
-
-bool KNPoiListViewController::shouldReloadTableForSearchScope(ui::SearchDisplayController&, int) {
-    if (!isLocationServicesEnabled()) {
-        KLUtility::showOpenLocationAlertView();
-    }
-    filterContentForSearchText(searchText());
-    return false;
-}
-
-void KNPoiListViewController::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
-    if (!isLocationServicesEnabled()) {
-        KLUtility::showOpenLocationAlertView();
-        return;
-    }
-    searchModel_->setSearchPageIdx(0);
-    getPoiListFromNetWithKeyWords(searchBar.text());
-}
-
-void KNPoiListViewController::filterContentForSearchText(std::string_view text) {
-    resetResults();
-    for (const base::Value& place : poiItemsAll_) {
-        if (place.isDictionary() && nameHolds(place, text)) {
-            poiItemsSearchResult_.push_back(place);
-        }
-    }
-    // The local matches come first; the server's pages of the search follow them.
-    for (const base::Value& place : poiItemsSearchResult_) {
-        searchModel_->resultAry().emplace_back(place);
-    }
-    hasMoreSearchList_ = true;
-    reloadSearchTable();
-}
-
-void KNPoiListViewController::resetResults() {
-    poiItemsSearchResult_.clear();
-    if (searchModel_) {
-        searchModel_->resultAry().clear();
-    }
-}
-
-void KNPoiListViewController::reloadSearchTable() {
-    if (kvSearchDisplayController_ && kvSearchDisplayController_->isSearchResultsTableViewLoaded()) {
-        kvSearchDisplayController_->searchResultsTableView()->reloadData();
-    }
-}
-
-void KNPoiListViewController::restartPauseTimer() {
-    pauseTimer_.stop();
-    pauseTimer_.start(kSearchPause, false,
-                      base::bindWeak(this, [](KNPoiListViewController& screen) { screen.searchAfterPause(); }));
-}
-
-void KNPoiListViewController::searchAfterPause() {
-    pauseTimer_.stop();
-    filterContentForSearchText(searchText());
 }

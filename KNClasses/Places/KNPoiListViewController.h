@@ -9,16 +9,13 @@
 
 #include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
 #include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Location/KNPlaceListSearch.h"
 #include "KNClasses/Floors/Location/KNPoiListModel.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Places/PlacesRoutes.h"
 
-#include "platform/base/Timer.h"
 #include "platform/base/Value.h"
-#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/HUD.h"
-#include "platform/ui/SearchBar.h"
-#include "platform/ui/SearchDisplayController.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,24 +26,14 @@
 class KNPoiListViewController : public KNNavigationTableViewController,
                                 public KNPoiList,
                                 public KCLBSCacheManagerDelegate,
-                                public ui::SearchDisplayDelegate,
-                                public ui::SearchBarDelegate,
                                 public createPOIViewDelegate {
 public:
     static constexpr std::string_view kClassName = HomeRoutes::kPlaceListClass;
     static constexpr std::string_view kTitle = "选择地点";
-    static constexpr std::string_view kPlaceholder = "搜索或者创建附近地点";
-    static constexpr std::string_view kLoadingText = "努力加载中...";
-    static constexpr std::string_view kMoreText = "查看更多地点";
     static constexpr std::string_view kCreateText = "没有想要的地点？立即创建";
     static constexpr std::string_view kNoResultText = "没有找到相关结果，您可以换个词语搜索";
     static constexpr std::string_view kResultsTitle = "搜索结果";
     static constexpr double kPlaceRowHeight = 60;
-    static constexpr int kIndicatorTag = 10000;
-    static constexpr double kSearchPause = 0.5;
-    // The first 21 rows of the list count their own action code from here.
-    static constexpr int kFirstRowAction = 12057;
-    static constexpr int kCountedRows = 21;
 
     static void registerClass();
 
@@ -56,7 +43,7 @@ public:
     // Around the point (millionths of a degree), with the caller's current place marked.
     void initWithLongitude(int64_t longitude, int64_t latitude);
     void initWithLongitude(int64_t longitude, int64_t latitude, std::string pid);
-    void setPid(std::string pid) override { pid_ = std::move(pid); }
+    void setPid(std::string pid) override { search_->setPid(std::move(pid)); }
     void setCentre(int64_t longitude, int64_t latitude) override { initWithLongitude(longitude, latitude); }
     // Shown first (the watermark editor's city).
     void setFirstPoiItemDic(base::Dictionary place) { firstPoiItemDic_ = std::move(place); }
@@ -71,28 +58,22 @@ public:
 
     void getPoiListFromCache(bool force);
     void getPoiListWithGivenPoint();
-    // The next server page of the search (non-empty keywords) or of the list.
-    void getPoiListFromNetWithKeyWords(const std::optional<std::string>& keywords);
-    void filterContentForSearchText(std::string_view text);
-    void resetResults();
-    void restartPauseTimer();
-    void searchAfterPause();
-    static bool isLocationServicesEnabled();
     // Closes the picker and tells the delegate there was no choice.
     void dismissSelf();
     void backButtonAction();
 
     // --- What the screen shows
-    const base::Array& poiItemsAll() const { return poiItemsAll_; }
-    const base::Array& poiItemsSearchResult() const { return poiItemsSearchResult_; }
+    const base::Array& poiItemsAll() const { return search_->places(); }
+    const base::Array& poiItemsSearchResult() const { return search_->results(); }
     // The same rows: the homes' and the feed's screens read them as places().
-    const base::Array& places() const { return poiItemsAll_; }
-    bool hasMorePoiList() const { return hasMorePoiList_; }
-    bool hasMoreSearchList() const { return hasMoreSearchList_; }
-    const std::shared_ptr<KNPoiListModel>& searchModel() const { return searchModel_; }
+    const base::Array& places() const { return search_->places(); }
+    bool hasMorePoiList() const { return search_->hasMorePlaces(); }
+    bool hasMoreSearchList() const { return search_->hasMoreResults(); }
     std::shared_ptr<KNPoiListModel> listModel() const;
+    // The search over the list: its bar and display, the results and their pages.
+    KNPlaceListSearch& search() const { return *search_; }
     const std::shared_ptr<ui::SearchDisplayController>& kvSearchDisplayController() const {
-        return kvSearchDisplayController_;
+        return search_->displayController();
     }
     const std::shared_ptr<ui::HUD>& hud() const { return hud_; }
     bool isLoading() const { return bIsLoading_; }
@@ -124,49 +105,24 @@ public:
     bool kvRefreshTableHeaderDataSourceIsLoading(KVRefreshTableHeaderView& header) override;
     std::optional<base::Date> kvRefreshTableHeaderDataSourceLastUpdated(KVRefreshTableHeaderView& header) override;
 
-    // --- Search
-    void searchDisplayControllerDidBeginSearch(ui::SearchDisplayController& controller) override;
-    void searchDisplayControllerDidEndSearch(ui::SearchDisplayController& controller) override;
-    void willHideSearchResultsTableView(ui::SearchDisplayController& controller, ui::TableView& tableView) override;
-    bool shouldReloadTableForSearchString(ui::SearchDisplayController& controller,
-                                          std::string_view searchString) override;
-    bool shouldReloadTableForSearchScope(ui::SearchDisplayController& controller, int searchOption) override;
-    void searchBarSearchButtonClicked(ui::SearchBar& searchBar) override;
-
     // --- The create form's place
     void enterPublisherView(const base::Value& place) override;
 
 private:
     bool isMainTable(const ui::TableView& table) const { return &table == tableView().get(); }
-    bool isSearchTable(const ui::TableView& tableView) const;
-    std::string searchText() const;
     void hideHud(bool animated);
     void finishRefresh();
-    void reloadSearchTable();
+    void selectInList(size_t row);
+    void selectInResults(size_t row);
     void openCreateForm(bool withTypedName);
     void pick(const base::Value& place);
-    void attachIndicator(ui::TableViewCell& cell);
-    static void removeIndicator(ui::TableViewCell& cell);
-    void stopIndicator();
-    bool isMarked(const base::Value& place) const;
     void forgetCacheManager();
 
+    std::shared_ptr<KNPlaceListSearch> search_;
     bool bIsLoading_ = false;
-    base::Timer pauseTimer_;
-    bool pausesBeforeSearching_ = false;
-    bool hasMorePoiList_ = true;
-    bool hasMoreSearchList_ = true;
     bool isGivenPoints_ = false;
-    std::weak_ptr<ui::ActivityIndicator> indicator_;
-    std::shared_ptr<ui::SearchDisplayController> kvSearchDisplayController_;
-    std::optional<int64_t> latitude_;
-    std::optional<int64_t> longitude_;
     std::weak_ptr<KNPoiListDelegate> delegate_;
-    base::Array poiItemsAll_;
-    std::shared_ptr<KNPoiListModel> searchModel_;
     base::Array poiItemsCache_;
     base::Dictionary firstPoiItemDic_;
-    base::Array poiItemsSearchResult_;
     std::shared_ptr<ui::HUD> hud_;
-    std::string pid_;
 };

@@ -9,6 +9,7 @@
 #include "KNClasses/Floors/GroupsShared/KNGroupListCell.h"
 #include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
 #include "KNClasses/Floors/GroupsShared/KNLBSGroupItemCell.h"
+#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
 
@@ -151,13 +152,6 @@ void KNChatHomeSearch::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) 
     }
 }
 
-void KNChatHomeSearch::preLocateFinished(const KCLocationCache& location) {
-    if (location.latitude() && location.longitude()) {
-        latitude_ = searchDegrees(*location.latitude());
-        longitude_ = searchDegrees(*location.longitude());
-    }
-}
-
 void KNChatHomeSearch::groupNameChanged(const base::Notification& notification) {
     const auto& result = notification.userInfo()[kMucNotificationKey];
     const std::string roomId(result["roomId"].asString().value_or(""));
@@ -245,8 +239,7 @@ void KNChatHomeSearch::textDidChange(std::string_view searchText) {
 
 void KNChatHomeSearch::segmentedViewController() {
     const int index = segmentControl_->selectedSegmentIndex();
-    home_.findFriendsBar()->setPlaceholder(
-        std::string(index == 1 ? kGroupPlaceholder : kFriendPlaceholder));
+    home_.findFriendsBar()->setPlaceholder(std::string(index == 1 ? kGroupPlaceholder : kFriendPlaceholder));
     const int type = index == 1 ? kSearchGroups : kSearchFriends;
     if (searchtype_ == type) {
         return;
@@ -315,8 +308,7 @@ int KNChatHomeSearch::numberOfRowsInSection(ui::TableView&, int) {
 std::optional<double> KNChatHomeSearch::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
     if (searchtype_ != kSearchFriends) {
         const size_t results = groupModel_ ? groupModel_->resultAry().size() : 0;
-        return static_cast<size_t>(indexPath.row) < results ? kGroupRowHeight
-                                                            : KNLoadMoreCell::heightLoadMoreCell();
+        return static_cast<size_t>(indexPath.row) < results ? kGroupRowHeight : KNLoadMoreCell::heightLoadMoreCell();
     }
     return kRowHeight;
 }

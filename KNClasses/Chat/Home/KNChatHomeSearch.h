@@ -10,7 +10,6 @@
 #include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
 #include "KNClasses/Floors/GroupsShared/KNLBSGroupSearchModel.h"
 #include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Floors/Location/KCLBSCacheManager.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/ui/SearchBar.h"
@@ -19,8 +18,8 @@
 
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the search asks of the chat home: the view it shows over, the title bar's search bar, and to put the
@@ -36,8 +35,7 @@ public:
 class KNChatHomeSearch final : public std::enable_shared_from_this<KNChatHomeSearch>,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
-                               public KNModelDelegate,
-                               public KCLBSCacheManagerDelegate {
+                               public KNModelDelegate {
 public:
     enum SearchType : int { kSearchFriends = 0, kSearchGroups = 1, kSearchNone = 2 };
     static constexpr std::string_view kFriendPlaceholder = "搜索好友";
@@ -64,8 +62,6 @@ public:
     // --- The models
     void modelDidFinishLoad(KNModel& model) override;
     void modelDidFailLoadWithError(KNModel& model, const KCError& error) override;
-    void preLocateFinished(const KCLocationCache& location) override;
-    void preLocateFailed(const KCError&) override {}
 
     // --- The result table
     int numberOfRowsInSection(ui::TableView& tableView, int section) override;

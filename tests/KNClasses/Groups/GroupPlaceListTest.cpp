@@ -221,7 +221,9 @@ TEST_F(GroupPlaceListTest, TypingFiltersTheListTheSearchButtonAsksByKeywordAndAN
     EXPECT_EQ(calls("lbsgroup/placePoiList4Group").size(), asked);
 
     type(*screen, "大厦");
-    screen->searchBarSearchButtonClicked(*screen->kvSearchDisplayController()->searchBar());
+    // The keyboard's search key, through the bar's delegate.
+    const auto& bar = screen->kvSearchDisplayController()->searchBar();
+    bar->delegate()->searchBarSearchButtonClicked(*bar);
     ASSERT_TRUE(settle([&] { return !screen->poiItemsSearchResult().empty(); }));
     const auto sent = sentFields("lbsgroup/placePoiList4Group");
     EXPECT_EQ(sent.at("k"), "大厦");

@@ -203,7 +203,9 @@ TEST_F(KNPoiListTest, TheFilterShowsLocalMatchesAndTheSearchButtonAddsTheServers
     EXPECT_EQ(textOfRow(list, 2), "创建地点\"|咖啡|\"并使用");
     EXPECT_EQ(callsOf("place/poiList"), 0u) << "typing filters locally";
 
-    screen->searchBarSearchButtonClicked(*screen->kvSearchDisplayController()->searchBar());
+    // The keyboard's search key, through the bar's delegate.
+    const auto& bar = screen->kvSearchDisplayController()->searchBar();
+    bar->delegate()->searchBarSearchButtonClicked(*bar);
     settle();
     EXPECT_EQ(sent("place/poiList", "k"), "咖啡");
     EXPECT_EQ(sent("place/poiList", "page"), "1");
