@@ -5,7 +5,7 @@
 //
 // Main thread.
 
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "platform/base/SequenceChecker.h"
 
 class KNAccountsShell final : public KSShellAccounts {

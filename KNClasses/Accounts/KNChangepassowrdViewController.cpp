@@ -1,6 +1,6 @@
 #include "KNClasses/Accounts/KNChangepassowrdViewController.h"
 
-#include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 

@@ -6,7 +6,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Accounts/KNRegisterStepViewController.h"
 
 #include "KCCommon/KCGetNearBySchoolRequest.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Accounts/KNLoginController.h"
 
-#include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Accounts/KNGuideSteps.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 
-#include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 

@@ -1,6 +1,6 @@
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 
-#include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Shell/KSStartupChain.h"
 

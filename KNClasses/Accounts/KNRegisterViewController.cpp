@@ -1,6 +1,6 @@
 #include "KNClasses/Accounts/KNRegisterViewController.h"
 
-#include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 

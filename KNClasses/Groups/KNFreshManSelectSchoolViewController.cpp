@@ -5,7 +5,7 @@
 #include "KNClasses/Floors/GroupsShared/KNGroupSquareManager.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Floors/Shell/Screens/KNSchoolSearchScreen.h"

@@ -4,7 +4,7 @@
 #include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
 #include "KNClasses/Floors/GroupsShared/KNGroupSquareManager.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 

@@ -1,7 +1,7 @@
 #include "KNClasses/Groups/KNSelectGroupAndFriendsRecommendViewController.h"
 
 #include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
 #include "KCCommon/KCBatchRequest.h"

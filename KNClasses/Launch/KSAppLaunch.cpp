@@ -1,21 +1,29 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 
 #include "KNClasses/Accounts/Module/AccountsModule.h"
-#include "KNClasses/Floors/Audio/Module/AudioModule.h"
 #include "KNClasses/Chat/ChatRoutes.h"
 #include "KNClasses/Chat/Module/ChatModule.h"
+#include "KNClasses/Floors/Audio/Module/AudioModule.h"
 #include "KNClasses/Floors/Components/Browser/KNWebViewController.h"
+#include "KNClasses/Floors/Location/Module/LocationModule.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
+#include "KNClasses/Floors/RichText/Emoticons/KNEmotionCacheManager.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
+#include "KNClasses/Floors/Settings/KNStatistician.h"
+#include "KNClasses/Floors/Settings/Module/SettingsModule.h"
+#include "KNClasses/Floors/Shell/KCServerKVManager.h"
+#include "KNClasses/Floors/Shell/KCStartup.h"
+#include "KNClasses/Floors/Shell/KSShellContacts.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Friends/FriendsRoutes.h"
 #include "KNClasses/Friends/Module/FriendsModule.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Groups/Module/GroupsModule.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/Module/HomeModule.h"
-#include "KNClasses/Floors/Location/Module/LocationModule.h"
 #include "KNClasses/NewsFeed/Module/NewsFeedModule.h"
 #include "KNClasses/NewsFeed/NewsFeedRoutes.h"
 #include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
-#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Notifications/Module/NotificationsModule.h"
 #include "KNClasses/Photos/Module/PhotosModule.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
@@ -23,17 +31,6 @@
 #include "KNClasses/Places/PlacesRoutes.h"
 #include "KNClasses/Publishing/Module/PublishingModule.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
-#include "KNClasses/Floors/RichText/Emoticons/KNEmotionCacheManager.h"
-#include "KNClasses/Floors/Settings/Intro/FeatureIntroManager.h"
-#include "KNClasses/Floors/Settings/Intro/KNFeaturesViewController.h"
-#include "KNClasses/Floors/Settings/KNActionLogManager.h"
-#include "KNClasses/Floors/Settings/KNSettingManager.h"
-#include "KNClasses/Floors/Settings/KNStatistician.h"
-#include "KNClasses/Floors/Settings/Screens/KNSettingViewController.h"
-#include "KNClasses/Floors/Shell/KCServerKVManager.h"
-#include "KNClasses/Floors/Shell/KCStartup.h"
-#include "KNClasses/Floors/Shell/KSShellContacts.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
 #include "KNClasses/Tessel/Module/TesselModule.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
 
@@ -45,10 +42,9 @@
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KVKeyChain.h"
 #include "KNClasses/Floors/Main/KNMainShell.h"
-#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "core/KCConfig.h"
-#include "core/Pinyin.h"
 #include "core/Persistence/KSQueuedPersistenceContext.h"
+#include "core/Pinyin.h"
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/FileLocations.h"
@@ -57,49 +53,6 @@
 #include "platform/gfx/PangoShaper.h"
 
 namespace {
-
-// The application delegate goes on to the main container when the member leaves the first-run pages.
-class IntroLeadsToMain : public KNFeaturesViewControllerDelegate {
-public:
-    void startExperience(KNFeaturesViewController&) override {
-        if (const auto delegate = KSAppDelegate::shared()) {
-            delegate->startExperience();
-        }
-    }
-};
-
-// The member's settings and the first-run pages.
-class SettingsForShell final : public KSShellSettings {
-public:
-    bool featuresShowedValue() override { return KNSettingManager::FeaturesShowedValue(); }
-    void setFeaturesShowedValue(bool shown) override { KNSettingManager::setFeaturesShowedValue(shown); }
-    void showFeatureIntro() override {
-        const auto root = KNNavigation::appRootNavController();
-        if (!root) {
-            return;
-        }
-        auto pages = KNFeaturesViewController::create();
-        pages->setIsFirst(true);
-        pages->setDelegate(listener_);
-        root->presentModalViewController(std::move(pages), false);
-    }
-    bool isFeatureIntroPresented() override {
-        const auto root = KNNavigation::appRootNavController();
-        return root && std::dynamic_pointer_cast<KNFeaturesViewController>(root->presentedViewController()) != nullptr;
-    }
-    void resetFeatureItemShowedNum() override { FeatureIntroManager::getInstance().resetFeatureItemShowedNum(); }
-    void changeTimeZone() override { KNSettingManager::changeTimeZone(); }
-    bool watchAddressBookValue() override { return KNSettingManager::watchAddressBookValue(); }
-    std::string lastTagForUpdate() override {
-        return std::string(KNSettingManager::lastTagForUpdate().asString().value_or(""));
-    }
-    void setLastTagForUpdate(const std::string& tag) override {
-        KNSettingManager::setLastTagForUpdate(base::Value(tag));
-    }
-
-private:
-    std::shared_ptr<IntroLeadsToMain> listener_ = std::make_shared<IntroLeadsToMain>();
-};
 
 // The emoticon list, the feed's stored records and the send-queue strip.
 class ContentForShell final : public KSShellContent {
@@ -122,7 +75,8 @@ public:
 std::vector<KSFeatureModule> KSAppLaunch::features() {
     // A module that extends what another installed (the pages over the hybrid pages, the chat's notices over
     // the push registration) comes after it.
-    return {KSFeatureModule::of<LocationModule>("Location"),
+    return {KSFeatureModule::of<SettingsModule>("Settings"),
+            KSFeatureModule::of<LocationModule>("Location"),
             KSFeatureModule::of<AccountsModule>("Accounts"),
             KSFeatureModule::of<TesselModule, TesselRoutes>("Tessel"),
             KSFeatureModule::of<PublishingModule, PublishingRoutes>("Publishing"),
@@ -140,7 +94,8 @@ std::vector<KSFeatureModule> KSAppLaunch::features() {
 
 base::Result<std::shared_ptr<KSAppDelegate>> KSAppLaunch::prepare(const Options& options) {
     if (const auto made = base::FileLocations::shared().createAll(); !made) {
-        return base::fail(base::kFileDomain, made.error().code(), "cannot make the data folders: " + made.error().message());
+        return base::fail(base::kFileDomain, made.error().code(),
+                          "cannot make the data folders: " + made.error().message());
     }
     if (options.resources) {
         KLBundle::setResourcePath(*options.resources);
@@ -177,7 +132,6 @@ void KSAppLaunch::installServices() {
     KNStatistician::sharedStatistican();
     KCServerKVManager::shareManager();
     KCResManager::setNightModeSource([] { return KCMainUser::getInstance()->isUINightMode(); });
-    KNSettingManager::installLoginSuccessSteps();
     // The API host failover counts the HTTP engine's connection failures from the first request on.
     NetvaneHostFailover::install();
 
@@ -189,11 +143,9 @@ void KSAppLaunch::installServices() {
         },
         [] { KCFeedVoiceStore::install(nullptr); });
 
-    KSShellSettings::install(std::make_shared<SettingsForShell>());
     KSShellContent::install(std::make_shared<ContentForShell>());
     // The shared floor's screens.
     KNWebViewController::registerClass();
-    KNSettingViewController::registerClass();
     for (const KSFeatureModule& feature : features()) {
         feature.install();
     }

@@ -6,7 +6,7 @@
 // What it wires, in order: the data folders (created), the resource bundle and device profile when given,
 // the shared floor's process-wide services (action log and statistics with their telemetry sinks, server
 // key-values, the skin's night-mode source), the steps of a successful login, the per-user services of the
-// application context, the shell's interfaces that the floor answers (KSShellWiring.h: settings with the
+// application context, the shell's interfaces that the floor answers (KSShellHooks.h: settings with the
 // new-features pages and the one-time introductions, the emoticon list, the feed cache and the send-queue
 // strip), then each feature's module (<Feature>Module::install()), and last the root container with its
 // navigation. An interface nothing installs answers with its defaults.

@@ -30,7 +30,7 @@
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 

@@ -5,7 +5,7 @@
 #include "KNClasses/Floors/NewsFeedModel/Neighbours/KNNotifyTypeManager.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"
 #include "KNClasses/Notifications/KNNoticeText.h"
 

@@ -12,7 +12,7 @@
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Settings/KNSplashManager.h"
 #include "KNClasses/Floors/Settings/KNStatistician.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"

@@ -1,6 +1,6 @@
 #include "KNClasses/Accounts/Module/AccountsModule.h"
 
-#include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Accounts/KNLoginScreens.h"
 #include "KNClasses/Accounts/KNUserGuideMgr.h"
@@ -71,7 +71,7 @@ void AccountsModule::install() {
 }
 
 std::vector<KCHookSlotEntry> AccountsModule::slots() {
-    auto slots = KNAccountsWiring::slots();
+    auto slots = KNAccountsHooks::slots();
     slots.insert(slots.end(), {KCHookSlotEntry::of<KCPhotosUploadManager>("KCPhotosUploadManager")});
     return slots;
 }

@@ -1,8 +1,8 @@
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
 
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Accounts/KNAccountsScreens.h"
 #include "KNClasses/Accounts/KNAccountsShell.h"
-#include "KNClasses/Accounts/KNAccountsWiring.h"
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNPushRegistrationShell.h"
 #include "KNClasses/Accounts/Web/KNRegistrationViewController.h"

@@ -67,7 +67,7 @@ public:
     const std::optional<int64_t>& latitude() const { return latitude_; }
     const std::optional<int64_t>& longitude() const { return longitude_; }
     bool hasCentre() const { return latitude_ && longitude_; }
-    void setCentre(int64_t longitude, int64_t latitude) {
+    void setCentre(std::optional<int64_t> longitude, std::optional<int64_t> latitude) {
         longitude_ = longitude;
         latitude_ = latitude;
     }

@@ -8,7 +8,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
@@ -59,6 +59,9 @@ public:
     void openLoginGuideRoot() override { KNNavigation::openRootWithOutMainController(loginGuideURL()); }
     void showLoginGuide() override { KNNavigation::openRootWithOutMainController(loginGuideURL()); }
     void openEmptyRoot() override { KNNavigation::openRootWithOutMainController({}); }
+    std::shared_ptr<ui::NavigationController> appRootNavController() override {
+        return KNNavigation::appRootNavController();
+    }
     void openDefaultMainRoot() override { KNNavigation::enterMainViewController(); }
     void showIMNavigator() override { KNNavigation::showIMNavigatorAnimated(false); }
     bool hasMainViewController() override { return KNNavigation::mainViewController() != nullptr; }

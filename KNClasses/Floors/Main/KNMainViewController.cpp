@@ -13,7 +13,7 @@
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCError.h"

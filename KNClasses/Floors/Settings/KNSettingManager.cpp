@@ -12,7 +12,7 @@
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KNClasses/Floors/Settings/KCSetUndisturbedRequest.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 

@@ -6,7 +6,7 @@
 //
 // Main thread.
 
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "platform/base/SequenceChecker.h"
 
 class KNTelemetryShell final : public KSShellTelemetry {

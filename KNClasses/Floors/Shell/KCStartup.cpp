@@ -1,6 +1,6 @@
 #include "KNClasses/Floors/Shell/KCStartup.h"
 
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCGeneralRequestAssistant.h"

@@ -12,7 +12,7 @@
 //     the pause, with the friends list always and a cold start of the chat socket.
 //
 // A type-0 start is refused while a chain runs; a type-1 start runs even then, and the type it sets steers the
-// remaining steps of both. Steps of subsystems above the shell go through their interfaces (KSShellWiring.h).
+// remaining steps of both. Steps of subsystems above the shell go through their interfaces (KSShellHooks.h).
 //
 // One lives in the application context (KSAppContext::startup). Main thread.
 

@@ -5,7 +5,7 @@
 #include "KCCommon/KCUserSession.h"
 #include "KNClasses/Floors/Shell/KCServerKVManager.h"
 #include "KNClasses/Floors/Shell/KCStartup.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"

@@ -4,7 +4,7 @@
 #include "KNClasses/Floors/Shell/KNCoverWindow.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
 #include "KNClasses/Floors/Shell/KSPannableNavigation.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/KSStartupChain.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"

@@ -5,7 +5,7 @@
 // push registration and delivered notifications on, reacts to background and foreground changes, posts the
 // news feed's red dots, cleans up once after an upgrade and registers the web user agent.
 //
-// Everything it asks of the subsystems above the shell goes through their interfaces (KSShellWiring.h).
+// Everything it asks of the subsystems above the shell goes through their interfaces (KSShellHooks.h).
 // It keeps the flag that hides the network-activity indicator (the HTTP engine reads it) and, at every return
 // to the foreground, puts the API URL back to the default, undoing a host switch of the failover.
 //

@@ -1,6 +1,6 @@
 #include "KNClasses/Floors/Shell/KSModalViewStack.h"
 
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KLBaseLibs/KLUtility.h"
 

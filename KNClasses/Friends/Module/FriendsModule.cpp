@@ -1,7 +1,7 @@
 #include "KNClasses/Friends/Module/FriendsModule.h"
 
 #include "KNClasses/Floors/FriendsShared/KCFriendHeadURLManager.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Friends/KNAddressBookSharedService.h"
 #include "KNClasses/Friends/KNBlackListViewController.h"
 #include "KNClasses/Friends/KNFindPeopleSearchViewController.h"

@@ -3,7 +3,7 @@
 #include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
 #include "KNClasses/Floors/GroupsShared/KNLBSGroupListViewController.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Groups/GroupsRoutes.h"
 #include "KNClasses/Groups/KNFreshManSelectSchoolViewController.h"
 #include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"

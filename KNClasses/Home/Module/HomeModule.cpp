@@ -4,9 +4,15 @@
 #include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/RichText/KLRichTextLabel.h"
 #include "KNClasses/Home/HomeRoutes.h"
+#include "KNClasses/Home/KNNMetrixCodeHandler.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"
-#include "KNClasses/Home/UserHome/KNHomeWiring.h"
 #include "KNClasses/Home/UserHome/KNNChangeHeadViewOperation.h"
+#include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNNPublicPageOnlineViewController.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeHeadViewController.h"
+#include "KNClasses/Home/UserHome/KNNUserHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNPublicHomeViewController.h"
+#include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
 
 #include "KCCommon/KCUserLoader.h"
 
@@ -32,9 +38,19 @@ public:
 
 void HomeModule::install() {
     KNUserRecordLoader::install();
-    KNHomeWiring::install();
+    registerScreens();
     KLRichTextLabel::installLinkOpener(std::make_shared<LinksOpenHomes>());
     KNHeadPhotoChange::install(std::make_shared<HeadPhotoChange>());
+}
+
+void HomeModule::registerScreens() {
+    KNNUserHomeViewController::registerClass();
+    KNUserHomeViewController::registerClass();
+    KNNUserHomeHeadViewController::registerClass();
+    KNNPublicPageHomeViewController::registerClass();
+    KNNPublicPageOnlineViewController::registerClass();
+    KNPublicHomeViewController::registerClass();
+    KNMyMetrixCodeController::registerClass();
 }
 
 std::vector<KCHookSlotEntry> HomeModule::slots() {

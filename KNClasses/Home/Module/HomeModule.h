@@ -11,6 +11,9 @@
 
 struct HomeModule {
     static void install();
+    // The homes' screen classes in the screen registry, so that "userhome" (the main menu's head, links to a
+    // member) opens the native home.
+    static void registerScreens();
     // The interfaces of the layers below that install() fills.
     static std::vector<KCHookSlotEntry> slots();
 };

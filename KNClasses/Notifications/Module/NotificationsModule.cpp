@@ -10,7 +10,7 @@
 #include "KNClasses/Floors/Settings/KNSplashAdManager.h"
 #include "KNClasses/Floors/Settings/KNSplashManager.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Notifications/KNDeviceTokenModel.h"
 #include "KNClasses/Notifications/KNFriendLocalNotificationManager.h"

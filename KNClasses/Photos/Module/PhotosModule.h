@@ -11,6 +11,9 @@
 
 struct PhotosModule {
     static void install();
+    // The photo viewer and the album screen in the screen registry, so that the names "photo" and "album" open
+    // them and hybrid pages open the viewer over their pictures.
+    static void registerViewers();
     // The interfaces of the layers below that install() fills.
     static std::vector<KCHookSlotEntry> slots();
 };

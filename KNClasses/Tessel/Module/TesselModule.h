@@ -5,5 +5,9 @@
 // Main thread, before the application launches; again after a test reset what it installed.
 
 struct TesselModule {
+    // The page and plug-in classes, then the shell's page hooks (the page cache's map and files, the web view's
+    // agent and the sites it may show).
     static void install();
+    // The page and plug-in classes alone (by name for the URL map and the screen registry); safe to call again.
+    static void registerClasses();
 };

@@ -4,7 +4,7 @@
 // the registration settings emptied, a root navigation controller on the window, and navigation hooks that
 // open this library's screens on it and note every other request (the sign-in screen, the main container).
 
-#include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Accounts/KNRegisterStepViewController.h"
 #include "KNClasses/Floors/Shell/KSStartupChain.h"
 

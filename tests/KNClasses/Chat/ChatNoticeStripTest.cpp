@@ -2,13 +2,12 @@
 // chat, the counters bring the conversation, and the notice strip shows 李娜's newest message with the count
 // 3. After a sign-out and a new sign-in it shows 3 again, and the store holds each message once.
 
-#include "KNClasses/Chat/KNChatWiring.h"
+#include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
@@ -53,7 +52,7 @@ protected:
         KCConfig::setGlobalConfig(config);
         KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
-        KNChatWiring::install();
+        ChatModule::installCore();
         // The strip waits for the first-run pages.
         KNSettingManager::setFeaturesShowedValue(true);
     }
@@ -94,7 +93,7 @@ protected:
     bool stripShows() {
         return runUntil([&] {
             settle();
-            return !KNChatWiring::noticeStrip()->isHidden();
+            return !ChatModule::noticeStrip()->isHidden();
         });
     }
 
@@ -114,7 +113,7 @@ protected:
 TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAndIn) {
     signIn();
     ASSERT_TRUE(stripShows());
-    const auto strip = KNChatWiring::noticeStrip();
+    const auto strip = ChatModule::noticeStrip();
     const auto label = strip->chatNotifyLabel();
     ASSERT_TRUE(label);
     EXPECT_EQ(label->messageLabel()->text(), "李娜");
@@ -251,12 +250,12 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
         EXPECT_EQ(KSChatNotices::get()->isPushOn("200000002", false), std::optional<bool>(false));
         EXPECT_EQ(KSChatNotices::get()->isPushOn("200000002", true), std::nullopt) << "a group's row is its own";
     });
-    EXPECT_TRUE(KNChatWiring::noticeStrip()->isHidden());
+    EXPECT_TRUE(ChatModule::noticeStrip()->isHidden());
 
     // An open conversation's messages are in view: the strip leaves them out.
     const auto last = KCUserSession::service<KSMessageService>()->getLastReceiveMessageWithTargetUserId("200000002");
     ASSERT_TRUE(last);
-    const auto strip = KNChatWiring::noticeStrip();
+    const auto strip = ChatModule::noticeStrip();
     EXPECT_TRUE(strip->canShow(*last));
     KCUserSession::service<KSChatSessionService>()->setCurrentChatTargetId(std::string("200000002"));
     EXPECT_FALSE(strip->canShow(*last));
@@ -284,7 +283,7 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
 }
 
 TEST_F(ChatNoticeStripTest, AStoredGroupsOwnSoundFollowsTheServersPushAnswers) {
-    KNChatMucWiring::install();
+    ChatModule::installRoomService();
     signIn();
     const auto rooms = KCUserSession::service<KNChatMucService>();
     ASSERT_TRUE(rooms);

@@ -5,8 +5,8 @@
 #include "KNClasses/Floors/FriendsShared/KCContactRequest.h"
 #include "KNClasses/Floors/FriendsShared/KNAddressBookManager.h"
 #include "KNClasses/Floors/FriendsShared/KNPersonCardObject.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Friends/Module/FriendsModule.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
 
 #include "tests/KCCommon/ApiFixture.h"
 

@@ -4,8 +4,7 @@
 #include "KNClasses/Floors/RichText/KNNCustomRichLabel.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/KSStartupChain.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
@@ -34,8 +33,7 @@ HomeScreenTest::HomeScreenTest() {
     KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
     KSStartupChain::install(nullptr);
     KLAlertPresenter::install(shown);
-    KNNFeedCellsWiring::install();
-    KNNFeedCellsTailWiring::install();
+    NewsFeedCellsModule::install();
 }
 
 HomeScreenTest::~HomeScreenTest() {

@@ -5,7 +5,7 @@
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/Home/KNNMetrixCodeHandler.h"
-#include "KNClasses/Home/UserHome/KNHomeWiring.h"
+#include "KNClasses/Home/Module/HomeModule.h"
 #include "KNClasses/Home/UserHome/KNNMoreButton.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
@@ -61,7 +61,7 @@ class KNNPublicPageHomeScreenTest : public hometest::HomeScreenTest {
 protected:
     // The page opened by its route, as the feed rows and the settings open it.
     std::shared_ptr<Page> showPage(int64_t pageId) {
-        KNHomeWiring::install();
+        HomeModule::registerScreens();
         KCStartupScreens::registerViewControllerURLs();
         auto page = std::dynamic_pointer_cast<Page>(HomeRoutes::kPageHome.make({pageId}));
         EXPECT_NE(page, nullptr);
@@ -405,7 +405,7 @@ TEST_F(KNNPublicPageHomeScreenTest, TheFeedOfAnothersPageStartsWithTheFollowRowA
 }
 
 TEST_F(KNNPublicPageHomeScreenTest, ANoticeOfTheBoardAndAHybridPageActionOpenThePage) {
-    KNHomeWiring::install();
+    HomeModule::registerScreens();
     KCStartupScreens::registerViewControllerURLs();
     const auto screen = std::dynamic_pointer_cast<Page>(HomeRoutes::kPageHome.make({kNewsPage, /*fromNotify=*/true}));
     ASSERT_NE(screen, nullptr);

@@ -1,15 +1,15 @@
 // Public page search against the stand-in: the page row's layout, the followed pages' local results with the
 // row that searches the network, and the online results paging through "page/search".
 
-#include "KNClasses/Home/UserHome/KNHomeWiring.h"
+#include "KNClasses/Floors/Lists/KNAtFriendsModel.h"
+#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
+#include "KNClasses/Floors/Main/KCStartupScreens.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Home/Module/HomeModule.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageCell.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageHomeViewController.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageOnlineViewController.h"
 #include "KNClasses/Home/UserHome/KNNPublicPageSearchViewController.h"
-#include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Lists/KNAtFriendsModel.h"
-#include "KNClasses/Floors/Lists/KNLoadMoreCell.h"
-#include "KNClasses/Floors/Main/KCStartupScreens.h"
 #include "tests/KNClasses/Home/HomeScreenFixture.h"
 
 #include "platform/ui/Label.h"
@@ -35,7 +35,7 @@ class KNNPublicPageSearchTest : public hometest::HomeScreenTest {
 protected:
     void SetUp() override {
         HomeScreenTest::SetUp();
-        KNHomeWiring::install();
+        HomeModule::registerScreens();
         KCStartupScreens::registerViewControllerURLs();
     }
     std::shared_ptr<Online> showOnline(const std::optional<std::string>& keyWord) {
@@ -94,8 +94,9 @@ TEST_F(KNNPublicPageSearchTest, APageRowShowsWhatItsDictionaryHolds) {
                {"fans_count", base::Value("0")},
                {"is_checked", base::Value(false)}}),
          "http://img/head.jpg", false, "好友:0", ""},
-        {"no head, no followers", page({{"page_name", base::Value("凯沃家居")}, {"classification", base::Value("生活")}}),
-         "", false, "", "类型:生活"},
+        {"no head, no followers",
+         page({{"page_name", base::Value("凯沃家居")}, {"classification", base::Value("生活")}}), "", false, "",
+         "类型:生活"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,8 +110,7 @@ TEST_F(KNNPublicPageSearchTest, APageRowShowsWhatItsDictionaryHolds) {
         EXPECT_EQ(name.y(), 12);
         EXPECT_GT(name.width(), 20);
         EXPECT_LE(name.width(), 320 - 64);
-        EXPECT_EQ(cell->checkedImage()->frame(),
-                  c.checked ? gfx::Rect(name.maxX() + 2, 12, 14, 14) : gfx::Rect());
+        EXPECT_EQ(cell->checkedImage()->frame(), c.checked ? gfx::Rect(name.maxX() + 2, 12, 14, 14) : gfx::Rect());
         EXPECT_EQ(cell->fansCount()->text(), c.fans);
         EXPECT_EQ(cell->fansCount()->frame(), c.fans.empty() ? gfx::Rect() : gfx::Rect(50, 38, 270, 13));
         EXPECT_EQ(cell->pageClassification()->text(), c.category);
@@ -190,9 +190,10 @@ TEST_F(KNNPublicPageSearchTest, NothingFoundAndFailuresSaySo) {
         EXPECT_GT(online->searchModel()->total(), 25);
     }
     // A failed later page keeps the rows, hides the loading state, says why and offers the row again.
-    for (const server::Fault& fault : {server::Fault(server::Fault::EmptyBody), server::Fault(server::Fault::TruncatedBody),
-                                       server::Fault(server::Fault::NonUtf8Body), server::Fault::error(6, "服务器错误"),
-                                       server::Fault::body(R"({"count":"x","page_list":{"id":1}})")}) {
+    for (const server::Fault& fault :
+         {server::Fault(server::Fault::EmptyBody), server::Fault(server::Fault::TruncatedBody),
+          server::Fault(server::Fault::NonUtf8Body), server::Fault::error(6, "服务器错误"),
+          server::Fault::body(R"({"count":"x","page_list":{"id":1}})")}) {
         SCOPED_TRACE(server::Fault::name(fault.kind));
         const auto online = showOnline("凯沃");
         ASSERT_EQ(rows(*online), 11);

@@ -6,7 +6,7 @@
 
 #include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Home/UserHome/KNHomeWiring.h"
+#include "KNClasses/Home/Module/HomeModule.h"
 #include "KNClasses/Home/UserHome/KNPublicHomeViewController.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -35,7 +35,7 @@ protected:
         const std::string web = "127.0.0.1:" + std::to_string(server.port(server::Endpoint::Web));
         TesselSettings::shareInstance().addTestingHost(web);
         TesselSettings::shareInstance().setDefaultHost(web);
-        KNHomeWiring::install();
+        HomeModule::registerScreens();
     }
     std::shared_ptr<Hybrid> show(const std::shared_ptr<Hybrid>& page) {
         EXPECT_NE(page, nullptr);

@@ -3,7 +3,7 @@
 #include "KNClasses/Launch/KSAppLaunch.h"
 
 #include "KLBaseLibs/KLBundle.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "core/Pinyin.h"
 #include "platform/device/PushService.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"

@@ -10,11 +10,21 @@
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 #include "KNClasses/Chat/Home/KVNetWorkTableHeaderView.h"
-#include "KNClasses/Chat/KNChatWiring.h"
+#include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Floors/Components/Alert/BlockBackground.h"
 #include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Floors/Components/Browser/KNTextView.h"
+#include "KNClasses/Floors/GroupsShared/KNGroupListModel.h"
+#include "KNClasses/Floors/GroupsShared/KNLBSGroupItemCell.h"
+#include "KNClasses/Floors/GroupsShared/KNLBSGroupListViewController.h"
+#include "KNClasses/Floors/GroupsShared/KNNLBSEmptyView.h"
+#include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
+#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Groups/KNBlockTesWebViewController.h"
 #include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
@@ -22,16 +32,6 @@
 #include "KNClasses/Groups/KNGroupPoiListViewController.h"
 #include "KNClasses/Groups/KNGroupUserGuidViewController.h"
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
-#include "KNClasses/Floors/GroupsShared/KNGroupListModel.h"
-#include "KNClasses/Floors/GroupsShared/KNLBSGroupItemCell.h"
-#include "KNClasses/Floors/GroupsShared/KNLBSGroupListViewController.h"
-#include "KNClasses/Floors/GroupsShared/KNNLBSEmptyView.h"
-#include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Main/KNMainViewController.h"
-#include "KNClasses/Floors/Main/KNNavigation.h"
-#include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
@@ -285,7 +285,8 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceAtTheDemoPlaceJoinsANearbyGroupFromItsPag
 
 TEST_F(ChatHomeLaunchTest, ANearbyListWithoutPlacesLeadsToTheRecommendedGroups) {
     device::LocationManager::setDevicePosition(device::Location{39.9928, 116.3055, 50, -1, -1, 30, 10, {}});
-    server.faults().failNext("lbsgroup/getPOIsByLocation", server::Fault::body(R"({"poi_group_list":[],"has_more":0})"));
+    server.faults().failNext("lbsgroup/getPOIsByLocation",
+                             server::Fault::body(R"({"poi_group_list":[],"has_more":0})"));
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(openChatHome());
     tapOn(*home->lbsGroupBtn());
@@ -296,7 +297,8 @@ TEST_F(ChatHomeLaunchTest, ANearbyListWithoutPlacesLeadsToTheRecommendedGroups) 
     const auto pane = home->groupListController();
     ASSERT_TRUE(pane);
     std::shared_ptr<KNNLBSEmptyView> empty;
-    ASSERT_TRUE(within(20, [&] { return (empty = std::dynamic_pointer_cast<KNNLBSEmptyView>(pane->emptyView())) != nullptr; }));
+    ASSERT_TRUE(
+        within(20, [&] { return (empty = std::dynamic_pointer_cast<KNNLBSEmptyView>(pane->emptyView())) != nullptr; }));
     within(0.5, [] { return false; });
     look("chat_home_launch_nearby_empty");
     tapOn(*empty->goToRecommendedGroup());
@@ -427,7 +429,7 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
         advanceBy(1);
     }
     ASSERT_TRUE(within(5, [&] { return container->contentLeft() >= 0; })) << container->contentLeft();
-    const auto strip = KNChatWiring::noticeStrip();
+    const auto strip = ChatModule::noticeStrip();
     ASSERT_TRUE(strip);
     // The offline messages' notice stays in the corner until the conversation opens.
     ASSERT_TRUE(withinChat(10, [&] { return strip->chatNotifyLabel() != nullptr; }));

@@ -9,7 +9,7 @@
 #include "KNClasses/Chat/Dialogue/KSPrivatePictureEditViewController.h"
 #include "KNClasses/Floors/Main/KNMainViewController.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/server/ChildProcess.h"

@@ -5,7 +5,7 @@
 #include "KNClasses/Chat/Notice/KNChatPushService.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
@@ -162,7 +162,7 @@ TEST_F(KCUserSessionTest, SignInMakesTheChatControllerAndSignOutEmptiesTheChatSt
     signIn(7);
     context()->initialForUserLogin();
     signOut();
-    KSShellWiring::resetForTesting();
+    KSShellHooks::resetForTesting();
     EXPECT_EQ(log, (std::vector<std::string>{"make KSMessageService 7", "chat controller", "release KSMessageService",
                                              "chat strip, member forgotten"}));
 }

@@ -6,7 +6,7 @@
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Floors/Shell/KNCoverWindow.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationViewController.h"
 #include "KNClasses/Home/KNUserRecordLoader.h"

@@ -8,21 +8,21 @@
 // fills come from the assembly's list of features (its face, <Feature>Routes.h, and its module), and every
 // feature folder with a face or a module is on that list.
 
-#include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Accounts/KNChangepassowrdViewController.h"
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
 #include "KNClasses/Accounts/KNRegisterGuideManager.h"
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
-#include "KNClasses/Launch/KSAppLaunch.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
-#include "KNClasses/Floors/Shell/KSStartupChain.h"
 #include "KNClasses/Floors/Main/KNMainScreenKinds.h"
 #include "KNClasses/Floors/Main/KNNavURLUtil.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
+#include "KNClasses/Floors/Shell/KSStartupChain.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerInitInfo.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationScreenKinds.h"
+#include "KNClasses/Launch/KSAppLaunch.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCSendQueueNotifyWindow.h"
@@ -77,7 +77,7 @@ std::vector<Wiring> subsystemInterfaces() {
             wiring.push_back({std::string(slot.name), [isDefault = slot.isDefault] { return !isDefault(); }});
         }
     };
-    add(KSShellWiring::slots());
+    add(KSShellHooks::slots());
     // What the features' modules fill in the layers below (the accounts' own interfaces among them).
     for (const KSFeatureModule& feature : KSAppLaunch::features()) {
         if (feature.slots) {
@@ -186,8 +186,8 @@ protected:
 };
 
 TEST_F(ProgramAssemblyTest, TheSlotListsNameEveryInterface) {
-    EXPECT_EQ(listedNames(KSShellWiring::slots()), declaredInterfaces("KNClasses/Floors/Shell/KSShellWiring.h"));
-    EXPECT_EQ(listedNames(KNAccountsWiring::slots()), declaredInterfaces("KNClasses/Accounts/KNAccountsWiring.h"));
+    EXPECT_EQ(listedNames(KSShellHooks::slots()), declaredInterfaces("KNClasses/Floors/Shell/KSShellHooks.h"));
+    EXPECT_EQ(listedNames(KNAccountsHooks::slots()), declaredInterfaces("KNClasses/Accounts/KNAccountsHooks.h"));
 }
 
 // A feature folder with a face or a module that the assembly leaves out would install nothing and go unchecked.

@@ -3,10 +3,10 @@
 // its screen, the shell's and the accounts' interfaces, the screen registry, the installed services and the
 // signed-in member (read again from disk on next use). Files stay, so calling it between two launches is a restart.
 
-#include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Floors/Settings/Intro/FeatureIntroManager.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/KSStartupChain.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
@@ -36,10 +36,10 @@ inline void resetProgram() {
     gfx::Screen::reset();
     ui::Application::shared().resetForTesting();
     ui::Keyboard::shared().resetForTesting();
-    KSShellWiring::resetForTesting();
+    KSShellHooks::resetForTesting();
     KSStartupChain::install(nullptr);
     KSAppContext::resetForTesting();
-    KNAccountsWiring::resetForTesting();
+    KNAccountsHooks::resetForTesting();
     KNControllerFactory::resetForTesting();
     FeatureIntroManager::resetForTesting();
     KCLoginSuccessSteps::install(nullptr);

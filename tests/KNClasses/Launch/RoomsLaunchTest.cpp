@@ -14,7 +14,7 @@
 #include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Settings/Intro/KNFeaturesViewController.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 

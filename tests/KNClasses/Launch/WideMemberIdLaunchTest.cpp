@@ -13,7 +13,7 @@
 #include "KNClasses/Floors/Main/KNMainViewController.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Settings/Intro/KNFeaturesViewController.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Groups/KNLBSGroupMessageListViewController.h"
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "KNClasses/Notifications/KCMessageListRequest.h"

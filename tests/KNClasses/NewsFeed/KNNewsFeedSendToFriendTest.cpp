@@ -3,7 +3,7 @@
 
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
-#include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
+#include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNSharedLinkFeedItem.h"
@@ -45,7 +45,7 @@ protected:
     // The pickers and the card are the chat's, installed as the program installs them.
     void SetUp() override {
         FeedScreenTest::SetUp();
-        KNChatRoomsWiring::installFeedShare();
+        ChatModule::installFeedShare();
     }
 };
 

@@ -3,8 +3,8 @@
 // high at 16 points), the kind cells registered, fixture items read from feed JSON, and a screen that records
 // every report of a cell.
 
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/Json.h"
@@ -19,7 +19,7 @@ namespace testsupport {
 
 // Leaves the cell factory as the feed screens alone make it.
 inline void unregisterFeedKindCells() {
-    for (const auto name : KNNFeedCellsWiring::cellClassNames()) {
+    for (const auto name : NewsFeedCellsModule::cellClassNames()) {
         KNNNewsFeedCell::unregisterCellClass(name);
     }
 }
@@ -55,11 +55,9 @@ protected:
 
     FeedCellsTest() {
         KCMainUser::getInstance()->setUserId(int64_t{200000001});
-        KNNFeedCellsWiring::install();
+        NewsFeedCellsModule::registerCells();
     }
-    ~FeedCellsTest() override {
-        unregisterFeedKindCells();
-    }
+    ~FeedCellsTest() override { unregisterFeedKindCells(); }
 
     static base::Value json(std::string_view text) {
         auto result = base::Json::read(text);

@@ -11,12 +11,11 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAppsRecommendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNBlogNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSharePhotosNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
+#include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
 #include "core/Picwell/PicwellManager.h"
 #include "platform/device/UrlOpener.h"
@@ -40,12 +39,12 @@ public:
 class FeedWithKindCellsTest : public feedtest::FeedScreenTest {
 protected:
     FeedWithKindCellsTest() {
-        KNNFeedCellsWiring::install();
-        KNNFeedCellsTailWiring::install();
+        NewsFeedCellsModule::registerCells();
+        NewsFeedCellsModule::registerTailCells();
     }
     ~FeedWithKindCellsTest() override {
         testsupport::unregisterFeedKindCells();
-        for (const auto name : KNNFeedCellsTailWiring::cellClassNames()) {
+        for (const auto name : NewsFeedCellsModule::tailCellClassNames()) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
     }

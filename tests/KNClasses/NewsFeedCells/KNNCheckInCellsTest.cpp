@@ -5,7 +5,7 @@
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCheckInStatic.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
@@ -145,7 +145,7 @@ TEST_F(KNNCheckInBlockTest, CheckInCellShowsOneLargePhotoAndThePromotionUnderThe
 class KNNCheckInTrackingTest : public feedtest::FeedScreenTest {
 protected:
     KNNCheckInTrackingTest() {
-        KNNFeedCellsWiring::install();
+        NewsFeedCellsModule::registerCells();
         device::UrlOpener::registerScheme("tel");
     }
     ~KNNCheckInTrackingTest() override {

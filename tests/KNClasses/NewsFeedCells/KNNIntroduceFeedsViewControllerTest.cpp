@@ -25,11 +25,10 @@
 #include "KNClasses/Home/HomeRoutes.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotPhotosView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
+#include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 #include "KNClasses/Photos/PhotosRoutes.h"
 #include "KNClasses/Tessel/TesselRoutes.h"
 
@@ -89,8 +88,8 @@ class KNNIntroduceFeedsViewControllerTest : public FeedScreenTest {
 protected:
     void SetUp() override {
         FeedScreenTest::SetUp();
-        KNNFeedCellsWiring::install();
-        KNNFeedCellsTailWiring::install();
+        NewsFeedCellsModule::registerCells();
+        NewsFeedCellsModule::registerTailCells();
         // A feed item's comment list comes from the feed.
         KNNCommentListController::registerClass();
         for (const auto route : {PhotosRoutes::kPhoto.name, PhotosRoutes::kAlbum.name, HomeRoutes::kPageHome.name,
@@ -113,7 +112,7 @@ protected:
     void TearDown() override {
         TesselSettings::shareInstance().setDefaultHost(hostBefore);
         testsupport::unregisterFeedKindCells();
-        for (const auto name : KNNFeedCellsTailWiring::cellClassNames()) {
+        for (const auto name : NewsFeedCellsModule::tailCellClassNames()) {
             KNNNewsFeedCell::unregisterCellClass(name);
         }
     }

@@ -6,9 +6,9 @@
 #include "KCCommon/KNNAddFriendRequest.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNAppsRecommendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNCommendFriendView.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNForcusFriendView.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNHotNewsFeedView.h"
+#include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
@@ -68,7 +68,7 @@ TEST_F(KNNAddFriendRequestTest, TheCallCarriesOnlyWhatItNeeds) {
 
 class KNNSocialGraphicCellTest : public feedtest::FeedScreenTest {
 protected:
-    KNNSocialGraphicCellTest() { KNNFeedCellsWiring::install(); }
+    KNNSocialGraphicCellTest() { NewsFeedCellsModule::registerCells(); }
     ~KNNSocialGraphicCellTest() override { testsupport::unregisterFeedKindCells(); }
 
     // `change` may rework the feed before the card is made of it.

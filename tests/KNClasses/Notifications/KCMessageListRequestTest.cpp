@@ -2,7 +2,7 @@
 
 #include "KNClasses/Notifications/KCMessageListRequest.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Notifications/Module/NotificationsModule.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"

@@ -3,7 +3,7 @@
 
 #include "KNClasses/Notifications/KNNotificationManager.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Notifications/KNDeviceTokenModel.h"
 #include "KNClasses/Notifications/KNFriendLocalNotificationManager.h"
 #include "KNClasses/Notifications/KNMessageNotifyController.h"

@@ -2,19 +2,19 @@
 // short first page with the next, the password of a protected album, an album route without ids, an upload
 // into the album, and what the member does there: the bar's buttons, the comment bar and its comment list.
 
-#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 #include "tests/KCCommon/NetworkSettle.h"
+#include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
 #include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
-#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
-#include "KNClasses/NewsFeed/KNNCommentListController.h"
-#include "KNClasses/Photos/KNEditPhotoViewController.h"
-#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
+#include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/Photos/KNEditPhotoViewController.h"
+#include "KNClasses/Photos/Module/PhotosModule.h"
+#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
 #include "KCCommon/KCPublishPost.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         PublisherTest::SetUp();
         KNFeedCommentToolBar::install();
-        KNPhotoViewersWiring::install();
+        PhotosModule::registerViewers();
     }
     void TearDown() override {
         device::ImagePicker::reset();
@@ -232,15 +232,20 @@ TEST_F(AlbumWaterScreenTest, TheBarAndTheMoreSheetOfferWhatTheMemberMayDoWithThe
         std::vector<std::string> entries;
     };
     const Case cases[] = {
-        {"another member's album", album(kWaterLina, kWaterSeasons),
+        {"another member's album",
+         album(kWaterLina, kWaterSeasons),
          {"navigationbar_btn_share", "navigationbar_btn_more"},
          {"收藏相册", "取消"}},
-        {"the member's own album", album(publishtest::kXiaoming, kWaterOwn),
+        {"the member's own album",
+         album(publishtest::kXiaoming, kWaterOwn),
          {"navigationbar_btn_camera", "navigationbar_btn_more"},
          {"分享相册", "收藏相册", "取消"}},
-        {"the member's head album", album(publishtest::kXiaoming, kWaterOwnHeads), {"navigationbar_btn_more"},
+        {"the member's head album",
+         album(publishtest::kXiaoming, kWaterOwnHeads),
+         {"navigationbar_btn_more"},
          {"分享相册", "收藏相册", "取消"}},
-        {"an album reached through a share", shared(kWaterLina, kWaterSeasons),
+        {"an album reached through a share",
+         shared(kWaterLina, kWaterSeasons),
          {"navigationbar_btn_share", "navigationbar_btn_more"},
          {"收藏相册", "查看源作者", "取消"}},
     };
@@ -297,13 +302,25 @@ TEST_F(AlbumWaterScreenTest, CommentsGoToTheAlbumOrToTheShareItWasReachedThrough
     const std::string seasons = std::to_string(kWaterSeasons);
     const std::string lina = std::to_string(kWaterLina);
     const Case cases[] = {
-        {"the album itself", album(kWaterLina, kWaterSeasons), 0, "photos/addComment",
-         {{"aid", seasons}, {"uid", lina}}, true},
+        {"the album itself",
+         album(kWaterLina, kWaterSeasons),
+         0,
+         "photos/addComment",
+         {{"aid", seasons}, {"uid", lina}},
+         true},
         {"an album of the collection", collection, 0, "photos/addComment", {{"aid", seasons}, {"uid", lina}}, true},
-        {"through a share", shared(kWaterLina, kWaterSeasons), 3, "share/addComment",
-         {{"id", std::to_string(kWaterShare)}, {"user_id", std::to_string(kWaterSharer)}}, false},
-        {"a page's album", album(kWaterPage, kWaterPageAlbum), 0, "photos/addComment",
-         {{"aid", std::to_string(kWaterPageAlbum)}, {"uid", std::to_string(kWaterPage)}}, false},
+        {"through a share",
+         shared(kWaterLina, kWaterSeasons),
+         3,
+         "share/addComment",
+         {{"id", std::to_string(kWaterShare)}, {"user_id", std::to_string(kWaterSharer)}},
+         false},
+        {"a page's album",
+         album(kWaterPage, kWaterPageAlbum),
+         0,
+         "photos/addComment",
+         {{"aid", std::to_string(kWaterPageAlbum)}, {"uid", std::to_string(kWaterPage)}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -445,8 +462,8 @@ TEST_F(AlbumWaterScreenTest, TheOwnersUploadButtonPicksPhotosForThePhotoPublishe
     settle();
     picker = std::dynamic_pointer_cast<KNImagePickerController>(app->currentModelViewContrller());
     ASSERT_TRUE(picker);
-    const base::Value picked(base::Array{base::Value(base::Dictionary{{"UIImagePickerControllerMediaType",
-                                                                       base::Value("public.image")}})});
+    const base::Value picked(
+        base::Array{base::Value(base::Dictionary{{"UIImagePickerControllerMediaType", base::Value("public.image")}})});
     screen->knImagePickerControllerDidFinishPickingMediaWithInfo(*picker, picked);
     advanceBy(0.5);
     settle();
@@ -544,12 +561,24 @@ TEST_F(AlbumWaterScreenTest, APagesLinkOpensTheAlbumOrTheShareOfIt) {
     const std::string lina = std::to_string(kWaterLina);
     const std::string seasons = std::to_string(kWaterSeasons);
     const Case cases[] = {
-        {"/album/200000002/8200000000201?no_whisper=1", 0, KNAlbumWaterViewController::kStartShared,
-         {{"uid", kWaterLina}, {"aid", kWaterSeasons}}, "0", "1"},
-        {"/share/200000001/9100000000001/album/200000002/8200000000201", kWaterSharer,
-         KNAlbumWaterViewController::kStartShared, {{"user_id", kWaterSharer}, {"id", kWaterShare}}, "0", ""},
-        {"/collection/200000001/9100000000001/album/200000002/8200000000201", kWaterSharer,
-         KNAlbumWaterViewController::kStartCollection, {{"user_id", kWaterSharer}, {"id", kWaterShare}}, "1", ""},
+        {"/album/200000002/8200000000201?no_whisper=1",
+         0,
+         KNAlbumWaterViewController::kStartShared,
+         {{"uid", kWaterLina}, {"aid", kWaterSeasons}},
+         "0",
+         "1"},
+        {"/share/200000001/9100000000001/album/200000002/8200000000201",
+         kWaterSharer,
+         KNAlbumWaterViewController::kStartShared,
+         {{"user_id", kWaterSharer}, {"id", kWaterShare}},
+         "0",
+         ""},
+        {"/collection/200000001/9100000000001/album/200000002/8200000000201",
+         kWaterSharer,
+         KNAlbumWaterViewController::kStartCollection,
+         {{"user_id", kWaterSharer}, {"id", kWaterShare}},
+         "1",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);

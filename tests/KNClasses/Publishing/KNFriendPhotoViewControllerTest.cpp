@@ -4,28 +4,28 @@
 
 #include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
-#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
-#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Floors/ImageEditing/KNAssetsController.h"
 #include "KNClasses/Floors/ImageEditing/KNFilterEffectRecord.h"
 #include "KNClasses/Floors/ImageEditing/KNImagePickerConstants.h"
-#include "KNClasses/Photos/Viewer/KNFriendPhotoViewController.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
+#include "KNClasses/Floors/Main/KNNavigation.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Floors/Publisher/KNPublisherViewController.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
+#include "KNClasses/Photos/Module/PhotosModule.h"
+#include "KNClasses/Photos/Viewer/KNFriendPhotoViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
 #include "KCCommon/KCUserSession.h"
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/PhotoLibrary.h"
-#include "tests/support/TempDir.h"
 #include "platform/ui/Snapshot.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -59,11 +59,11 @@ TEST(FriendPhotoMosaicTest, EachCountHasItsGridItsTallPhotoAndItsRowHeight) {
         gfx::Size size;
     };
     const Case cases[] = {
-        {1, 1, 1, 166, 0, 0, 0, {311, 156}},       {2, 2, 1, 166, 1, 1, 0, {156, 156}},
-        {3, 2, 2, 245.5, 2, 1, 1, {118, 118}},     {4, 2, 2, 250, 3, 1, 1, {156, 120}},
-        {5, 3, 2, 217.5, 2, 2, 0, {104, 207.5}},   {6, 3, 2, 218, 5, 2, 1, {104, 104}},
-        {7, 4, 2, 165.5, 3, 3, 0, {78, 155.5}},    {8, 4, 2, 166, 7, 3, 1, {78, 78}},
-        {9, 5, 2, 134.5, 4, 4, 0, {62.5, 124.5}},  {12, 5, 2, 166, 8, 3, 1, {62.5, 62.5}},
+        {1, 1, 1, 166, 0, 0, 0, {311, 156}},      {2, 2, 1, 166, 1, 1, 0, {156, 156}},
+        {3, 2, 2, 245.5, 2, 1, 1, {118, 118}},    {4, 2, 2, 250, 3, 1, 1, {156, 120}},
+        {5, 3, 2, 217.5, 2, 2, 0, {104, 207.5}},  {6, 3, 2, 218, 5, 2, 1, {104, 104}},
+        {7, 4, 2, 165.5, 3, 3, 0, {78, 155.5}},   {8, 4, 2, 166, 7, 3, 1, {78, 78}},
+        {9, 5, 2, 134.5, 4, 4, 0, {62.5, 124.5}}, {12, 5, 2, 166, 8, 3, 1, {62.5, 62.5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -101,7 +101,7 @@ protected:
             return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
         });
         KNFeedCommentToolBar::install();
-        KNPhotoViewersWiring::install();
+        PhotosModule::registerViewers();
         cleared = base::NotificationCenter::defaultCenter().addObserver(
             kMainCatalogClearTipNumNotification, [this](const base::Notification& notice) {
                 if (const auto path = std::static_pointer_cast<const ui::IndexPath>(notice.object())) {
@@ -128,8 +128,9 @@ protected:
 };
 
 TEST_F(FriendPhotoStreamTest, TheFriendsUploadsShowAndThePhotoZoomsIntoTheViewer) {
-    KNSettingManager::setTipNumWithIndexPath(0, KNFriendPhotoViewController::kMenuRow,
-                                             base::Value(base::Dictionary{{"tipNumInfoKeyNum", base::Value(int64_t{3})}}));
+    KNSettingManager::setTipNumWithIndexPath(
+        0, KNFriendPhotoViewController::kMenuRow,
+        base::Value(base::Dictionary{{"tipNumInfoKeyNum", base::Value(int64_t{3})}}));
     const auto screen = open();
     EXPECT_EQ(sent("feed/get", "type"), "701,709,2013");
     EXPECT_EQ(sent("feed/get", "page_size"), "50");
@@ -148,15 +149,16 @@ TEST_F(FriendPhotoStreamTest, TheFriendsUploadsShowAndThePhotoZoomsIntoTheViewer
     const auto table = screen->tableView();
     ASSERT_EQ(table->numberOfRowsInSection(0), 4);
     EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath(ui::IndexPath::forRow(0, 0)).height(), 134.5);
-    const auto first = std::dynamic_pointer_cast<KNFriendPhotoCell>(table->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
+    const auto first =
+        std::dynamic_pointer_cast<KNFriendPhotoCell>(table->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->photoViews().size(), 9u);
     EXPECT_EQ(first->nameLabel()->text(), "李娜");
     EXPECT_FALSE(first->moreButton()) << "nine photos need no more button";
     ASSERT_TRUE(within(30, [&] {
         for (int row = 0; row < 2; ++row) {
-            const auto cell =
-                std::dynamic_pointer_cast<KNFriendPhotoCell>(table->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));
+            const auto cell = std::dynamic_pointer_cast<KNFriendPhotoCell>(
+                table->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));
             for (const auto& photo : cell ? cell->photoViews() : std::vector<ui::ImageViewPtr>{}) {
                 if (!photo->image()) {
                     return false;
@@ -187,8 +189,9 @@ TEST_F(FriendPhotoStreamTest, TheFriendsUploadsShowAndThePhotoZoomsIntoTheViewer
 }
 
 TEST_F(FriendPhotoStreamTest, WithoutAStoredCountNothingIsResetButTheMenuCountStillGoes) {
-    KNSettingManager::setTipNumWithIndexPath(0, KNFriendPhotoViewController::kMenuRow,
-                                             base::Value(base::Dictionary{{"tipNumInfoKeyNum", base::Value(int64_t{0})}}));
+    KNSettingManager::setTipNumWithIndexPath(
+        0, KNFriendPhotoViewController::kMenuRow,
+        base::Value(base::Dictionary{{"tipNumInfoKeyNum", base::Value(int64_t{0})}}));
     open();
     advanceBy(1);
     settle();

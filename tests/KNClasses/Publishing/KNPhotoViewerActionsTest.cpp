@@ -2,16 +2,16 @@
 // entries the sheet offers, saving the picture into the phone's library with every answer the library gives,
 // collecting, deleting (the album below follows) and the report of the photos seen when the viewer closes.
 
-#include "tests/KNClasses/Publishing/PhotoViewerFixture.h"
 #include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
+#include "tests/KNClasses/Publishing/PhotoViewerFixture.h"
 
-#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/Floors/TesselPage/KNTesViewController.h"
+#include "KNClasses/Photos/Module/PhotosModule.h"
+#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserInfo.h"
@@ -19,9 +19,9 @@
 
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/net/Reachability.h"
-#include "platform/device/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DeviceRotation.h"
 #include "platform/ui/HUD.h"
@@ -47,7 +47,7 @@ class PhotoViewerActionsTest : public PublisherTest {
 protected:
     void SetUp() override {
         PublisherTest::SetUp();
-        KNPhotoViewersWiring::install();
+        PhotosModule::registerViewers();
         device::PhotoLibrary::setRoot(library.path());
     }
 
@@ -169,7 +169,8 @@ TEST_F(PhotoViewerActionsTest, TheMoreSheetOffersWhatTheShownPhotoAllows) {
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
     viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{tagged}), std::nullopt, 0);
     viewer->setPassword("2012");
-    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(viewer), KSModalViewStack::kNone);
+    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(viewer),
+                                                        KSModalViewStack::kNone);
     settle();
     viewer->onClickMoreButton();
     EXPECT_EQ(entries(*viewer->moreSheet()), (std::vector<std::string>{"保存图片", "收藏照片", "取消"}));
@@ -505,7 +506,8 @@ TEST_F(PhotoViewerActionsTest, AnAlbumOverAListThatStartsInsideItLoadsThePageBef
     constexpr int64_t kLake = 8200000000205;
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
     viewer->initWithUid(kActionsLina, kLake * 100 + 29, std::nullopt, std::nullopt, base::Value(), nullptr);
-    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(viewer), KSModalViewStack::kNone);
+    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(viewer),
+                                                        KSModalViewStack::kNone);
     settle();
     ASSERT_TRUE(runUntil([&] { return viewer->model() && viewer->model()->count() == 25u; }));
     settle();
@@ -552,9 +554,9 @@ namespace {
 TEST_F(PhotoViewerActionsTest, AMemoryWarningKeepsTheShareTheViewerWasOpenedThrough) {
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
     viewer->initWithUid(kActionsLina, kActionsLinaPhoto, 4444, kXiaoming, base::Value(), nullptr);
-    viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{photo(kActionsLinaPhoto, kActionsLina,
-                                                                           picture(kActionsLinaPhoto))}),
-                                std::nullopt, 0);
+    viewer->initWithPhotoesData(
+        photoviewertest::modelOf(base::Array{photo(kActionsLinaPhoto, kActionsLina, picture(kActionsLinaPhoto))}),
+        std::nullopt, 0);
     viewer->view();
     EXPECT_EQ(viewer->commentTarget().find("id").asInt64(), 4444);
     // Off screen, a memory warning takes the views.
@@ -575,7 +577,8 @@ namespace {
 TEST_F(PhotoViewerActionsTest, TheViewerTurnsWithThePhoneUnlessAVoiceIsRecordedOrTheSharePublisherIsOver) {
     auto placed = photo(41, kActionsLina, picture(41));
     placed.set("caption", base::Value("断桥残雪(微笑)"));
-    placed.set("lbs_data", base::Value(base::Dictionary{{"id", base::Value(int64_t{77})}, {"pname", base::Value("断桥")}}));
+    placed.set("lbs_data",
+               base::Value(base::Dictionary{{"id", base::Value(int64_t{77})}, {"pname", base::Value("断桥")}}));
     // Presented over the root screen, as the feed and the homes present it.
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
     viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{placed, photo(42, kActionsLina, picture(42))}),
@@ -648,7 +651,8 @@ namespace {
 
 TEST_F(PhotoViewerActionsTest, ThePlacePageTurnsUpOnTheBackOfThePhotoAndItsBackButtonTurnsItOver) {
     auto placed = photo(43, kActionsLina, picture(43));
-    placed.set("lbs_data", base::Value(base::Dictionary{{"id", base::Value(int64_t{77})}, {"pname", base::Value("断桥")}}));
+    placed.set("lbs_data",
+               base::Value(base::Dictionary{{"id", base::Value(int64_t{77})}, {"pname", base::Value("断桥")}}));
     const auto viewer = openRecords(base::Array{placed}, 0);
     const auto stack = viewer->navigationController();
     viewer->locationButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);

@@ -4,12 +4,12 @@
 
 #include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
 
-#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
+#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
+#include "KNClasses/Photos/Module/PhotosModule.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
 #include "platform/net/Reachability.h"
 #include "platform/ui/Snapshot.h"
@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         PublisherTest::SetUp();
         KNFeedCommentToolBar::install();
-        KNPhotoViewersWiring::install();
+        PhotosModule::registerViewers();
     }
     ~PhotoViewerLoadingTest() override { net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi); }
 
@@ -82,8 +82,8 @@ TEST_F(PhotoViewerLoadingTest, OpenedAtThe17thPhotoItLoadsTheAlbumAroundItAndKee
     waitForCall("photos/get");
     ASSERT_TRUE(runUntil([&] { return viewer->model() && viewer->model()->count() == 30; }));
     settle();
-    EXPECT_EQ(methodsFrom(0), (std::vector<std::string>{"photos/get", "photos/getAlbums", "photos/getAround",
-                                                        "photos/get"}));
+    EXPECT_EQ(methodsFrom(0),
+              (std::vector<std::string>{"photos/get", "photos/getAlbums", "photos/getAround", "photos/get"}));
     std::vector<server::ReceivedRequest> photos;
     for (const auto& request : server.requests()) {
         if (request.method == "photos/get" || request.method == "photos/getAlbums" ||
@@ -160,8 +160,8 @@ TEST_F(PhotoViewerLoadingTest, APageArrivingInFrontWhileTheFingerMovesThePagerKe
     const auto viewer = open(kLoadingLina, seventeenth);
     ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() == 1; }));
     server.releaseStalled();
-    ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() == 1 && viewer->model() &&
-                                      viewer->model()->count() == 15; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return server.faults().stalledCount() == 1 && viewer->model() && viewer->model()->count() == 15; }));
     settle();
     ASSERT_EQ(viewer->currentPhotoIndex(), 1u);
     const auto shown = viewer->pageView(1);
@@ -271,9 +271,8 @@ TEST_F(PhotoViewerLoadingTest, OfflineTheStoredRepliesOpenThePhotoAndWithoutThem
     // A photo never opened has nothing stored: a failed request shows the error in the overlay.
     server.failNext("photos/get", server::Fault::ServerError);
     viewer = open(kLoadingLina, loadingPhoto(kLoadingLake, 3));
-    ASSERT_TRUE(runUntil([&] {
-        return viewer->overlayView() && viewer->overlayView()->status() == KNOverlayView::kStatusError;
-    }));
+    ASSERT_TRUE(runUntil(
+        [&] { return viewer->overlayView() && viewer->overlayView()->status() == KNOverlayView::kStatusError; }));
     EXPECT_EQ(viewer->dataLoadStatus(), KNPhotoViewController::kPhotoSent);
 }
 

@@ -2,19 +2,19 @@
 // list) and fully hidden under the photo viewer's hidden overlays; the least photo viewer and album screen that
 // host it, against the stand-in: a photo by id, an album's page, paging and a comment on the shown photo.
 
-#include "tests/KNClasses/Publishing/PhotoViewerFixture.h"
 #include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
+#include "tests/KNClasses/Publishing/PhotoViewerFixture.h"
 
-#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
-#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
-#include "KNClasses/Photos/Viewer/KNPhotoViewersWiring.h"
 #include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
 #include "KNClasses/Floors/Settings/KNStatistician.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerInitInfo.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "KNClasses/NewsFeed/FeedToolBar/KNFeedCommentToolBar.h"
+#include "KNClasses/Photos/Module/PhotosModule.h"
+#include "KNClasses/Photos/Viewer/KNAlbumWaterViewController.h"
+#include "KNClasses/Photos/Viewer/KNPhotoViewController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -56,7 +56,7 @@ protected:
         PublisherTest::SetUp();
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KNMiniPublisherView::kLastInputTypeKey);
         KNFeedCommentToolBar::install();
-        KNPhotoViewersWiring::install();
+        PhotosModule::registerViewers();
     }
     ~PhotoViewersTest() override {}
 
@@ -255,12 +255,12 @@ TEST_F(PhotoViewersTest, TheBarsTargetFollowsTheKindOfPhoto) {
 
 TEST_F(PhotoViewersTest, OnlyThePhotoReachedThroughAShareCommentsAndLikesAsTheShare) {
     const auto photo = [](int64_t id) {
-        return base::Value(base::Dictionary{
-            {"id", base::Value(id)},
-            {"user_id", base::Value(kLina)},
-            {"like", base::Value(base::Dictionary{{"gid", base::Value("photo_" + std::to_string(id))},
-                                                  {"is_like", base::Value(int64_t{0})},
-                                                  {"like_count", base::Value(int64_t{2})}})}});
+        return base::Value(
+            base::Dictionary{{"id", base::Value(id)},
+                             {"user_id", base::Value(kLina)},
+                             {"like", base::Value(base::Dictionary{{"gid", base::Value("photo_" + std::to_string(id))},
+                                                                   {"is_like", base::Value(int64_t{0})},
+                                                                   {"like_count", base::Value(int64_t{2})}})}});
     };
     const base::Value shareLike(base::Dictionary{{"gid", base::Value("share_4444")},
                                                  {"is_like", base::Value(int64_t{0})},
@@ -544,11 +544,12 @@ TEST_F(PhotoViewersTest, TheLargePictureStaysWhenTheCachedCopyDecodesAfterIt) {
     tap(*album->cellAt(3));
     settle();
     const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(album->modalViewController());
-    const auto viewer = wrapper ? std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController()) : nullptr;
+    const auto viewer =
+        wrapper ? std::dynamic_pointer_cast<KNPhotoViewController>(wrapper->topViewController()) : nullptr;
     const bool large = viewer && runUntil([&] {
-        const auto page = viewer->pageView(3);
-        return page && page->image() && page->image()->size().width == 640;
-    });
+                           const auto page = viewer->pageView(3);
+                           return page && page->image() && page->image()->size().width == 640;
+                       });
     hold.release();
     ASSERT_TRUE(large);
     ASSERT_TRUE(testsupport::settleThreads());

@@ -5,8 +5,8 @@
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
 
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
-#include "KNClasses/Tessel/KNTesWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
+#include "KNClasses/Tessel/Module/TesselModule.h"
 
 #include "KLBaseLibs/KLServerKVSource.h"
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(KNTesURLCacheTest, ClearingTheCachesCountsEveryFileItFrees) {
     // The image cache keeps its pictures in the page cache's folder without the map: they are freed too.
-    KNTesWiring::install();
+    TesselModule::install();
     TesselURLCache::setSharedURLCache(cache);
     ASSERT_TRUE(cache->saveData(base::Bytes(100, 'p'), "http://m.kelvor.com/page"));
     const auto picture = std::filesystem::path(cache->cachePath()) / "0123456789abcdef0123456789abcdef";

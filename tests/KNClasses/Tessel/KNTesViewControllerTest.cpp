@@ -7,7 +7,7 @@
 
 #include "KNClasses/Floors/Main/KNMainViewController.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
-#include "KNClasses/Tessel/KNTesWiring.h"
+#include "KNClasses/Tessel/Module/TesselModule.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"
@@ -165,7 +165,7 @@ TEST_F(KNTesViewControllerTest, AForeignPageOpenedInFrameCannotDriveTheBridge) {
 }
 
 TEST_F(KNTesViewControllerTest, ALinkToAnotherSiteOpensInTheDesktopsBrowserAndNeverInTheClient) {
-    KNTesWiring::install();
+    TesselModule::install();
     signIn();
     host.setPage("/elsewhere", "<html><head><title>别处</title></head><body>elsewhere</body></html>");
     serveLinkPage("/links", foreignUrl("/elsewhere"));

@@ -3,7 +3,7 @@
 #include "tests/KCCommon/NetworkSettle.h"
 
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
-#include "KNClasses/Tessel/KNTesWiring.h"
+#include "KNClasses/Tessel/Module/TesselModule.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "KLBaseLibs/Tessel/TesselURLCache.h"
@@ -26,7 +26,7 @@ TesselPageTest::TesselPageTest() {
     settings.addTestingHost(hostName());
     TesselURLCache::setSharedURLCache(std::make_shared<TesselURLCache>(
         TesselURLCache::kDefaultMemoryCapacity, TesselURLCache::kDefaultDiskCapacity, dir.path()));
-    KNTesWiring::registerClasses();
+    TesselModule::registerClasses();
 }
 
 TesselPageTest::~TesselPageTest() {

@@ -1,6 +1,8 @@
 #pragma once
-// What the program assembly installs for voice: the audio engine behind the shell, and the voice files' store.
-// No other feature opens its screens.
+// What the program assembly installs for voice: the voice file cache (the publish posts' voice store), the
+// launch hook that gives the audio manager its default players and recorder, and the feed voices' part of the
+// shell's cache count and clean-up. Installed after the hybrid pages' hooks, which it extends. No other feature
+// opens its screens.
 //
 // Main thread, before the application launches; again after a test reset what it installed.
 

@@ -1,7 +1,7 @@
 #include "KNClasses/Floors/Location/Module/LocationModule.h"
 
 #include "KNClasses/Floors/Location/KCLBSCacheManager.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "KNClasses/Floors/Settings/Intro/FeatureIntroManager.h"
 
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"

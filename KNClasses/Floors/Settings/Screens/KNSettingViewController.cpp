@@ -9,7 +9,7 @@
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Floors/Shell/KCStartup.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"

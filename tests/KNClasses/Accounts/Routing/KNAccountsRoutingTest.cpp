@@ -1,7 +1,7 @@
 // The accounts screens in the screen registry: the guide's step names bound at launch, each made with its
 // parameters, the shell's guide entry points, and the navigation the registration flow takes through them.
 #include "KNClasses/Accounts/Routing/KNAccountsRouting.h"
-#include "KNClasses/Accounts/KNAccountsWiring.h"
+#include "KNClasses/Accounts/KNAccountsHooks.h"
 #include "KNClasses/Accounts/KNCofirmRegisterViewController.h"
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginScreens.h"
@@ -10,7 +10,7 @@
 #include "KNClasses/Floors/Main/KCStartupScreens.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "tests/KNClasses/Accounts/RegisterFixture.h"

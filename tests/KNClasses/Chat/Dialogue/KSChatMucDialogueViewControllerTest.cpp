@@ -3,20 +3,17 @@
 // through the chat host and shows the answer that comes back; leaving it keeps the unsent text.
 
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
-#include "KNClasses/Chat/Dialogue/KNChatDialogueTailWiring.h"
-#include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/Dialogue/KSChatNewsFeedAlert.h"
 #include "KNClasses/Chat/Dialogue/KSMapPositionViewController.h"
 #include "KNClasses/Chat/Dialogue/KSPrivatePicCell.h"
-#include "KNClasses/Chat/KNChatWiring.h"
+#include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Floors/Components/Alert/BlockBackground.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerInitInfo.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
@@ -114,11 +111,11 @@ protected:
         KCConfig::setGlobalConfig(config);
         KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
-        KNChatWiring::install();
-        KNChatMucWiring::install();
+        ChatModule::installCore();
+        ChatModule::installRoomService();
         KSChatMucDialogueViewController::registerClass();
-        KNChatDialogueWiring::registerMessageCells();
-        KNChatDialogueTailWiring::registerMessageCells();
+        ChatModule::registerMessageCells();
+        ChatModule::registerTailMessageCells();
         ui::StyledLabel::setBundlePath(KLBundle::resourcePath());
         ASSERT_TRUE(KNControllerFactory::registerControllerWithURL(std::string(KSChatMucDialogueViewController::kRoute),
                                                                    KSChatMucDialogueViewController::kClassName));
@@ -1530,7 +1527,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsCheckedEditedAndSen
 
 TEST_F(KSChatMucDialogueViewControllerTest, ALocationGroupsRoomTakesTheGroupsProfileFromTheServer) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    KNChatDialogueTailWiring::install();
+    ChatModule::installDialogueTail();
     ASSERT_NO_FATAL_FAILURE(dialogueSaveRoom("7001", "北大校友群", KNChatMucRoom::kLocationGroupType));
     const auto screen = open(base::Dictionary{{"uid", base::Value("7001")}, {"group", base::Value("YES")}});
     ASSERT_TRUE(screen);

@@ -1,7 +1,8 @@
 // The client's named styles and their installation at launch.
 
 #include "KNClasses/Chat/Dialogue/KSStyleSheet.h"
-#include "KNClasses/Chat/Dialogue/KNChatDialogueWiring.h"
+#include "KNClasses/Chat/Module/ChatModule.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(KSStyleSheetTest, LaunchInstallsTheSheetAndKeepsTheAudioSetUp) {
     };
     auto audio = std::make_shared<AudioEngines>();
     KSShellEngines::install(audio);
-    KNChatDialogueWiring::install();
+    ChatModule::installDialogue();
 
     KSShellEngines::get()->setupAudio();
     KSShellEngines::get()->installStyleSheet();

@@ -5,9 +5,9 @@
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
 #include "KNClasses/Chat/Home/KNChatMucNameSettingViewController.h"
+#include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
-#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Floors/Components/Alert/BlockBackground.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
@@ -26,7 +26,7 @@ protected:
         // A signed-in member has a session, which the per-user services need.
         KCMainUser::getInstance()->setSessionKey("session");
         KCMainUser::getInstance()->setUserSecretKey(std::string("secret"));
-        KNChatMucWiring::install();
+        ChatModule::installRoomService();
         KSAppContext::shareAppContext()->initialForUserLogin();
         KNChatMucProtocol::sharedInstance().setStanzaSink([this](std::string stanza) {
             std::lock_guard lock(mutex);

@@ -6,11 +6,11 @@
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
 
 #include "KNClasses/Chat/Home/KNChatMucSettingViewController.h"
+#include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Floors/Components/Alert/BlockBackground.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
@@ -37,7 +37,7 @@ class MucSettingTest : public ChatHomeServerTest {
 protected:
     void SetUp() override {
         ChatHomeServerTest::SetUp();
-        KNChatMucWiring::install();
+        ChatModule::installRoomService();
         KSAppContext::shareAppContext()->initialForUserLogin();
         KNChatMucProtocol::sharedInstance().setStanzaSink([this](std::string stanza) {
             std::lock_guard lock(mutex);

@@ -3,12 +3,12 @@
 // group whose stored members count against the limit, a failed creation without a text, and a group recommended
 // to several friends.
 
+#include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsTableItemCell.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
 #include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
@@ -57,7 +57,7 @@ protected:
                 base::Value(base::Dictionary{{"user_id", base::Value(uid)}, {"user_name", base::Value(name)}}));
         }
         KCDataPersistenceAssistant::saveFriendList(base::Value(std::move(friends)));
-        KNChatMucWiring::install();
+        ChatModule::installRoomService();
         KSAppContext::shareAppContext()->initialForUserLogin();
         KNChatMucProtocol::sharedInstance().setStanzaSink([this](std::string stanza) {
             std::lock_guard lock(mutex);

@@ -3,15 +3,14 @@
 // composed head and taps.
 
 #include "KNClasses/Chat/Home/KSGroupImageView.h"
+#include "KNClasses/Chat/Module/ChatModule.h"
 #include "KNClasses/Chat/Muc/KNChatMucRoomInfoViewController.h"
 #include "KNClasses/Chat/Muc/KNChatMucRoomTableItemCell.h"
-#include "KNClasses/Chat/Muc/KNChatRoomsWiring.h"
 #include "KNClasses/Chat/Pickers/KNChatMucAllGroupViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
-#include "KNClasses/Chat/Service/ChatMuc/KNChatMucWiring.h"
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
@@ -49,7 +48,7 @@ protected:
         user->setUserId(kMe);
         user->setSessionKey("session-rooms");
         user->setUserSecretKey("secret-rooms");
-        KNChatMucWiring::install();
+        ChatModule::installRoomService();
         KSAppContext::shareAppContext()->initialForUserLogin();
         // Room queries are kept, not sent: nothing answers them unless a test does.
         KNChatMucProtocol::sharedInstance().setStanzaSink([this](std::string stanza) {
@@ -94,7 +93,7 @@ protected:
         service->saveMucMembers("700000009", members);
     }
     std::shared_ptr<KNChatMucRoomInfoViewController> openInfo() {
-        KNChatRoomsWiring::install();
+        ChatModule::installRooms();
         auto screen = std::dynamic_pointer_cast<KNChatMucRoomInfoViewController>(
             KNControllerFactory::createControllerWithInfo(KNControllerInitInfo(
                 "KNChatMucRoomInfoViewController", std::string(KNControllerInitInfo::kInitWithParams),

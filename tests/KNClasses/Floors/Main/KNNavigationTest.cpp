@@ -9,7 +9,7 @@
 #include "KNClasses/Floors/Components/Alert/BlockBackground.h"
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCError.h"
 #include "KCCommon/KCMainUser.h"

@@ -3,9 +3,9 @@
 #include "KNClasses/Floors/Components/Alert/BlockBackground.h"
 #include "KNClasses/Floors/Publisher/KNPublisherBottomBar.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "platform/ui/NavigationController.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/KSStartupChain.h"
+#include "platform/ui/NavigationController.h"
 #include "tests/KNClasses/Accounts/AlertTitles.h"
 
 #include "KCCommon/KCMainSendQueue.h"

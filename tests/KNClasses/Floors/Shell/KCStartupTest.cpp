@@ -6,7 +6,7 @@
 
 #include "KNClasses/Floors/Shell/KSAppContext.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 #include "KCCommon/KCMainUser.h"
@@ -351,7 +351,7 @@ TEST_F(KCStartupTest, FailingStepsLeadToTheNextOne) {
 }
 
 TEST_F(KCStartupTest, StepsWithoutHooksEndAtOnce) {
-    KSShellWiring::resetForTesting();
+    KSShellHooks::resetForTesting();
     startup()->startupForType(KCStartup::kStartupTypeFromLogin);
     runChain();
     EXPECT_EQ(startup()->startupReqStatus(), KCStartup::kStartupReqFinished);

@@ -3,7 +3,7 @@
 // leaves the stored list as it was.
 
 #include "KNClasses/Floors/Shell/KSShellContacts.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "tests/KCCommon/ApiFixture.h"

@@ -6,7 +6,7 @@
 
 #include "KNClasses/Floors/Components/Alert/BlockBackground.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KLBaseLibs/KLBundle.h"

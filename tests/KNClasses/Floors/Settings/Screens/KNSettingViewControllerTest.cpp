@@ -5,7 +5,7 @@
 
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Settings/Screens/KNSettingPages.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 

@@ -7,7 +7,7 @@
 //
 // Main thread only.
 
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/KCHookSlot.h"
 
@@ -71,7 +71,7 @@ public:
 };
 
 // Both interfaces by name, for the program-assembly test and test fixtures.
-struct KNAccountsWiring {
+struct KNAccountsHooks {
     static std::vector<KCHookSlotEntry> slots() {
         return {KCHookSlotEntry::of<KNAccountsNavigation>("KNAccountsNavigation"),
                 KCHookSlotEntry::of<KNAccountsContacts>("KNAccountsContacts")};

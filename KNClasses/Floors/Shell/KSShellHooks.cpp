@@ -1,6 +1,6 @@
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
-std::vector<KCHookSlotEntry> KSShellWiring::slots() {
+std::vector<KCHookSlotEntry> KSShellHooks::slots() {
     return {KCHookSlotEntry::of<KSShellScreens>("KSShellScreens"),
             KCHookSlotEntry::of<KSShellSettings>("KSShellSettings"),
             KCHookSlotEntry::of<KSShellAccounts>("KSShellAccounts"),
@@ -16,7 +16,7 @@ std::vector<KCHookSlotEntry> KSShellWiring::slots() {
             KCHookSlotEntry::of<KSShellEngines>("KSShellEngines")};
 }
 
-void KSShellWiring::resetForTesting() {
+void KSShellHooks::resetForTesting() {
     for (const KCHookSlotEntry& slot : slots()) {
         slot.reset();
     }

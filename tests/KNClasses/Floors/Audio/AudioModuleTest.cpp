@@ -1,11 +1,11 @@
 // What the program assembly installs of the audio feature.
 
-#include "KNClasses/Floors/Audio/KNAudioWiring.h"
+#include "KNClasses/Floors/Audio/Module/AudioModule.h"
 #include "KNClasses/Floors/Audio/AudioManager.h"
 #include "KNClasses/Floors/Audio/KSAudioPlayListManager.h"
 #include "KNClasses/Floors/Audio/KVFileDataCache.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "tests/KNClasses/Floors/Audio/AudioFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +25,15 @@ struct Pages final : KSShellPages {
     }
 };
 
-class KNAudioWiringTest : public audiotest::AudioFixture {
+class AudioModuleTest : public audiotest::AudioFixture {
 protected:
-    ~KNAudioWiringTest() override {
-        KSAppContext::setAudioPlayListSource(nullptr);
-    }
+    ~AudioModuleTest() override { KSAppContext::setAudioPlayListSource(nullptr); }
 };
 
-TEST_F(KNAudioWiringTest, LaunchSetsUpTheEngineAndTheShellCountsFeedVoices) {
+TEST_F(AudioModuleTest, LaunchSetsUpTheEngineAndTheShellCountsFeedVoices) {
     auto pages = std::make_shared<Pages>();
     KSShellPages::install(pages);
-    KNAudioWiring::install();
+    AudioModule::install();
 
     KSShellEngines::get()->setupAudio();
     auto manager = AudioManager::sharedInstance();

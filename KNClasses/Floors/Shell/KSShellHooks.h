@@ -53,6 +53,9 @@ public:
     virtual void openLoginGuideRoot() {}
     // The empty root navigation controller only.
     virtual void openEmptyRoot() {}
+    // The application's root navigation controller, made over a blank screen when there is none yet. By
+    // default none.
+    virtual std::shared_ptr<ui::NavigationController> appRootNavController() { return nullptr; }
     // The main container on the default screen as the new root.
     virtual void openDefaultMainRoot() {}
     // The login guide made the only screen of the root navigation controller.
@@ -311,7 +314,7 @@ public:
 
 // Every interface above by name, so that the program-assembly test can list those at their default and test
 // fixtures can put them all back.
-struct KSShellWiring {
+struct KSShellHooks {
     static std::vector<KCHookSlotEntry> slots();
     static void resetForTesting();
 };

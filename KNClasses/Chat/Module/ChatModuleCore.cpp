@@ -1,4 +1,4 @@
-#include "KNClasses/Chat/KNChatWiring.h"
+#include "KNClasses/Chat/Module/ChatModule.h"
 
 #include "KNClasses/Chat/Dialogue/KNChatMucInputState.h"
 #include "KNClasses/Chat/Dialogue/KSEmotionMap.h"
@@ -6,10 +6,11 @@
 #include "KNClasses/Chat/Notice/KNChatNotifyWindow.h"
 #include "KNClasses/Chat/Notice/KNChatPushService.h"
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
+#include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Floors/RichText/Emoticons/KNEmotionCacheManager.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
-#include "KNClasses/Floors/Shell/KSShellWiring.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 
 #include "KCCommon/DataPersistence/KCUserChatServices.h"
 #include "KCCommon/KCMainUser.h"
@@ -28,7 +29,6 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
-
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 
 #include "platform/base/Lifecycle.h"
@@ -193,7 +193,7 @@ public:
     using KSShellNotificationsChain::KSShellNotificationsChain;
 
     void clearChatNotifyWindow() override {
-        if (const auto strip = KNChatWiring::noticeStrip()) {
+        if (const auto strip = ChatModule::noticeStrip()) {
             strip->clearChatData();
         }
         others()->clearChatNotifyWindow();
@@ -221,7 +221,7 @@ void chatSignOut() {
 
 } // namespace
 
-void KNChatWiring::install() {
+void ChatModule::installCore() {
     KSXMPPCore::install();
     KSAsycSocket::shared()->setDictionaryHandler(
         [](const base::Value& dictionary) { KNDispatchCenter::sharedInstance()->filterAndDispatch(dictionary); });
@@ -260,7 +260,84 @@ void KNChatWiring::install() {
     });
 }
 
-std::shared_ptr<KNChatNotifyWindow> KNChatWiring::noticeStrip() {
+std::shared_ptr<KNChatNotifyWindow> ChatModule::noticeStrip() {
     const auto notices = installedNotices().lock();
     return notices ? notices->strip() : nullptr;
+}
+
+namespace {
+
+class RoomsForChatCore final : public KSChatMucRooms {
+public:
+    bool isMucStanza(const base::Value& stanza) override { return KNChatMucProtocol::isMucStanza(stanza); }
+    void processMucStanza(const base::Value& stanza) override {
+        KNChatMucProtocol::sharedInstance().processMucStanza(stanza);
+    }
+    std::optional<KSChatMucRoomInfo> loadMucRoom(std::string_view roomId, bool autoCreate) override {
+        const auto service = KCUserSession::service<KNChatMucService>();
+        const auto room = service ? service->loadMucRoom(std::string(roomId), autoCreate) : nullptr;
+        if (!room) {
+            return KSChatMucRooms::loadMucRoom(roomId, autoCreate);
+        }
+        KSChatMucRoomInfo info{room->roomId(), std::nullopt, room->roomType()};
+        if (!room->roomName().empty()) {
+            info.roomName = room->roomName();
+        }
+        return info;
+    }
+    std::vector<KSChatMucRoomInfo> loadContactListRooms() override {
+        std::vector<KSChatMucRoomInfo> rooms;
+        if (const auto service = KCUserSession::service<KNChatMucService>()) {
+            for (const auto& room : service->loadMucRooms()) {
+                if (room && room->isInContactList()) {
+                    rooms.push_back(
+                        {room->roomId(),
+                         room->roomName().empty() ? std::nullopt : std::optional<std::string>(room->roomName()),
+                         room->roomType()});
+                }
+            }
+        }
+        return rooms;
+    }
+    std::vector<KSChatMucMemberInfo> loadMucMemebers(std::string_view roomId) override {
+        std::vector<KSChatMucMemberInfo> members;
+        if (const auto service = KCUserSession::service<KNChatMucService>()) {
+            for (const auto& member : service->loadMucMemebers(std::string(roomId))) {
+                members.push_back({member->uid(), member->headUrl()});
+            }
+        }
+        return members;
+    }
+    void queryMember(std::string_view roomId) override {
+        if (const auto service = KCUserSession::service<KNChatMucService>()) {
+            service->queryMember(std::string(roomId));
+        }
+    }
+    void getRoomConfig(std::string_view roomId) override {
+        if (const auto service = KCUserSession::service<KNChatMucService>()) {
+            service->getRoomConfig(std::string(roomId));
+        }
+    }
+    void queryRooms() override {
+        if (const auto service = KCUserSession::service<KNChatMucService>()) {
+            service->queryRooms();
+        }
+    }
+    void setRoomPushOn(std::string_view roomId, bool on) override {
+        const auto service = KCUserSession::service<KNChatMucService>();
+        const auto room = service ? service->loadMucRoom(std::string(roomId), false) : nullptr;
+        if (room) {
+            room->setIsVoiceVibraWhenNewMessage(on);
+            service->saveMucRoom(room);
+        }
+    }
+};
+
+} // namespace
+
+void ChatModule::installRoomService() {
+    KCUserSession::provide<KNChatMucService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
+        return std::make_shared<KNChatMucService>(std::move(database));
+    });
+    KSChatMucRooms::install(std::make_shared<RoomsForChatCore>());
 }
