@@ -13,12 +13,12 @@
 
 namespace {
 
-std::string textOf(const base::Value& value) {
+std::string placeText(const base::Value& value) {
     return value.isNull() ? std::string() : NSObjectKNAdditions::description(value);
 }
 
 // Latin letters without regard to case; Chinese names match as they are. A place without a name matches all.
-bool nameHolds(const base::Value& place, std::string_view text) {
+bool placeNameHolds(const base::Value& place, std::string_view text) {
     if (!place.contains("poi_name")) {
         return true;
     }
@@ -31,7 +31,7 @@ bool nameHolds(const base::Value& place, std::string_view text) {
         }
         return out;
     };
-    return lower(textOf(place["poi_name"])).find(lower(text)) != std::string::npos;
+    return lower(placeText(place["poi_name"])).find(lower(text)) != std::string::npos;
 }
 
 } // namespace
@@ -136,7 +136,7 @@ void KNPlaceListSearch::takeResults() {
 }
 
 std::string KNPlaceListSearch::pidOf(const base::Value& place) {
-    return place.contains("pid") ? textOf(place["pid"]) : std::string();
+    return place.contains("pid") ? placeText(place["pid"]) : std::string();
 }
 
 bool KNPlaceListSearch::isMarked(const base::Value& place) const {
@@ -184,7 +184,7 @@ void KNPlaceListSearch::moreResults() {
 void KNPlaceListSearch::filter(std::string_view text) {
     resetResults();
     for (const base::Value& place : places_) {
-        if (place.isDictionary() && nameHolds(place, text)) {
+        if (place.isDictionary() && placeNameHolds(place, text)) {
             results_.push_back(place);
             searchModel_->resultAry().emplace_back(place);
         }
