@@ -4,8 +4,7 @@
 #include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemFactory.h"
 #include "KNClasses/Floors/RichText/KNNCustomRichLabel.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsTailWiring.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "bench/BareScreens.h"
@@ -46,8 +45,7 @@ const CellsWorld& cellsWorld() {
     static const CellsWorld world = [] {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         KCResManager::getInstance();
-        KNNFeedCellsWiring::install();
-        KNNFeedCellsTailWiring::install();
+        NewsFeedCellsModule::install();
         CellsWorld made;
         for (auto& item :
              KNNNewsFeedItemFactory::itemsWithFeeds(server::FeedApi::feedWorld()["feeds"], kCellsCellType)) {

@@ -3,7 +3,7 @@
 // bare cairo and pango drawing the pictures and texts that the cells drew on each screen.
 #include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemFactory.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNFeedCellsWiring.h"
+#include "KNClasses/NewsFeedCells/Module/NewsFeedCellsModule.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "bench/BareScreens.h"
@@ -38,7 +38,7 @@ void scrollPrepare() {
     static const bool ready = [] {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         KCResManager::getInstance();
-        KNNFeedCellsWiring::install();
+        NewsFeedCellsModule::registerCells();
         return true;
     }();
     (void)ready;
