@@ -10,11 +10,13 @@ void KCAllVoiceStatusPost::send(int32_t itemType, base::Dictionary fields, std::
 }
 
 void KCAllVoiceStatusPost::delVoiceStatusWithVoiceID(int64_t voiceId) {
+    sequence_.check();
     send(0, base::Dictionary{{"voice_id", base::Value(voiceId)}}, "status/delVoice");
 }
 
 void KCAllVoiceStatusPost::publishVoiceStatusComment(const std::string& content, int64_t voiceId,
                                                      int32_t commentOwnerId, int32_t statusOwnerId) {
+    sequence_.check();
     send(1,
          base::Dictionary{{"voice_id", base::Value(voiceId)},
                           {"owner_id", base::Value(commentOwnerId)},
@@ -24,6 +26,7 @@ void KCAllVoiceStatusPost::publishVoiceStatusComment(const std::string& content,
 }
 
 void KCAllVoiceStatusPost::delVoiceStatusCommentWithVoiceID(int64_t voiceId, int64_t commentId) {
+    sequence_.check();
     send(0, base::Dictionary{{"voice_id", base::Value(voiceId)}, {"comment_id", base::Value(commentId)}},
          "status/delVoiceComment");
 }

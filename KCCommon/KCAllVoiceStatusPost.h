@@ -6,6 +6,7 @@
 // Main thread; the queue sends from its own worker.
 
 #include "KCCommon/KCFormPost.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,4 +27,5 @@ public:
 
 private:
     void send(int32_t itemType, base::Dictionary fields, std::string_view method);
+    base::SequenceChecker sequence_;
 };

@@ -12,6 +12,7 @@ void KCFormPost::markSendTime(int32_t itemType) {
 }
 
 void KCFormPost::sendQuery(base::Dictionary params, std::string_view method) {
+    sequence_.check();
     params.set("call_id", KCPostForm::callIdText());
     params.set("session_key", KCMainUser::getInstance()->sessionKey());
     KCRequestSupport::addCommonParameters(params, {"format", "api_key", "v", "uniq_id", "client_info", "gz", "misc"});

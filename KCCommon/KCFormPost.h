@@ -6,6 +6,7 @@
 // Main thread; the queue sends from its own worker.
 
 #include "KCCommon/KCBasePost.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <string>
@@ -30,4 +31,5 @@ protected:
 
 private:
     std::string secret_;
+    base::SequenceChecker sequence_;
 };

@@ -66,6 +66,7 @@ void KCUser::reportLoadFailure() {
 }
 
 void KCUser::loadInfo() {
+    sequence_.check();
     base::assertMainThread();
     auto self = retainedSelf();
     auto loader = KCUserLoader::current();
@@ -88,6 +89,7 @@ void KCUser::loadInfo() {
 }
 
 void KCUser::loadProfile() {
+    sequence_.check();
     base::assertMainThread();
     auto self = retainedSelf();
     auto loader = KCUserLoader::current();

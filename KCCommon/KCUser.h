@@ -8,6 +8,7 @@
 
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <atomic>
@@ -159,4 +160,5 @@ private:
     std::atomic<bool> isFocusFriend_{false};
     std::atomic<bool> inBlockList_{false};
     std::optional<std::string> vipClickUrl_;
+    base::SequenceChecker sequence_;
 };

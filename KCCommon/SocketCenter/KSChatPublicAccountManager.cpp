@@ -219,6 +219,7 @@ std::string KSChatPublicAccountManager::enterDialogueText(std::string_view conte
 }
 
 void KSChatPublicAccountManager::loadAllPublicAccounts() {
+    sequence_.check();
     queue_.async([weak = weak_from_this()] {
         base::mainQueue().async([weak] {
             auto self = weak.lock();
@@ -299,6 +300,7 @@ std::optional<KSChatPublicAccount> KSChatPublicAccountManager::getPublicAccountW
 }
 
 void KSChatPublicAccountManager::sendEnterDialogueCommandForPublicAccount(const KSChatPublicAccount& account) {
+    sequence_.check();
     if (account.userId.empty()) {
         return;
     }

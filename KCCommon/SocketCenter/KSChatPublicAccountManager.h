@@ -9,6 +9,7 @@
 #include "KCCommon/KCBaseRequest.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <memory>
@@ -84,4 +85,5 @@ private:
     mutable std::mutex mutex_;
     std::vector<KNAccountItem> accountArray_;
     std::shared_ptr<KCBaseRequest> request_;
+    base::SequenceChecker sequence_;
 };

@@ -48,6 +48,7 @@ TesselSettings::TesselSettings(std::filesystem::path bundlePath) : bundlePath_(s
 }
 
 void TesselSettings::addTestingHost(const std::string& host) {
+    sequence_.check();
     if (defaultHost_ && *defaultHost_ != host) {
         const base::Value templates = urlMapSettings_[*defaultHost_];
         if (templates.isDictionary()) {

@@ -10,6 +10,7 @@
 // KELVOR_TESSEL_HOST, when set, replaces the file's default host for a run (a stand-in web host), which takes
 // the URL templates of the file's default host and joins the product's hosts.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
@@ -70,4 +71,5 @@ private:
     std::optional<std::string> defaultHost_;
     std::optional<std::string> defaultSiteHost_;
     std::string webViewUserAgent_;
+    base::SequenceChecker sequence_;
 };

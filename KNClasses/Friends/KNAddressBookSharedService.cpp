@@ -112,6 +112,7 @@ void KNAddressBookSharedService::start() {
 // --- Watching
 
 void KNAddressBookSharedService::registerForAddressBookChanges() {
+    sequence_.check();
     const std::weak_ptr<KNAddressBookSharedService> weak = weak_from_this();
     // The access question and a refusal's alert stay on the main thread.
     KNAddressBookManager::accessAddressBook(
@@ -147,6 +148,7 @@ void KNAddressBookSharedService::didGrantAccess() {
 }
 
 void KNAddressBookSharedService::deregisterForAddressBookChanges() {
+    sequence_.check();
     if (!thread_.isStarted()) {
         return;
     }
@@ -158,11 +160,13 @@ void KNAddressBookSharedService::deregisterForAddressBookChanges() {
 }
 
 void KNAddressBookSharedService::commonAlertViewDone() {
+    sequence_.check();
     registerForAddressBookChanges();
     KNSettingManager::setWatchAddressBookValue(true);
 }
 
 void KNAddressBookSharedService::commonAlertViewCancel() {
+    sequence_.check();
     KNSettingManager::setWatchAddressBookValue(false);
 }
 
@@ -190,6 +194,7 @@ void KNAddressBookSharedService::postChangeToMain(const std::weak_ptr<KNAddressB
 // --- Finding and sending the new contacts
 
 void KNAddressBookSharedService::addressBookChanged() {
+    sequence_.check();
     base::postWeak(queue_, weak_from_this(), [](KNAddressBookSharedService& service) {
         const auto cards = KNAddressBookManager::readInLocalAddressBook();
         if (!cards || cards->empty()) {
@@ -212,6 +217,7 @@ void KNAddressBookSharedService::addressBookChanged() {
 }
 
 void KNAddressBookSharedService::sendIncreaseSyncRequest() {
+    sequence_.check();
     const auto text = KNAddressBookManager::prepareTheIncreaseABPersonsRequestString(changedPersonsInAddressBook_);
     if (!text || !net::Reachability::shared().isReachable()) {
         return;
@@ -225,6 +231,7 @@ void KNAddressBookSharedService::sendIncreaseSyncRequest() {
 }
 
 void KNAddressBookSharedService::requestDidFinished() {
+    sequence_.check();
     base::postWeak(queue_, weak_from_this(), [](KNAddressBookSharedService& service) {
         std::vector<KNPersonCardObject> snapshot = readSnapshot().value_or(std::vector<KNPersonCardObject>{});
         for (const KNPersonCardObject& card : service.changedPersonsInAddressBook_) {
@@ -238,11 +245,13 @@ void KNAddressBookSharedService::requestDidFinished() {
 }
 
 void KNAddressBookSharedService::requestError() {
+    sequence_.check();
     base::postWeak(queue_, weak_from_this(),
                    [](KNAddressBookSharedService& service) { service.changedPersonsInAddressBook_.clear(); });
 }
 
 void KNAddressBookSharedService::networkStatusChanged(net::NetworkStatus status) {
+    sequence_.check();
     if (status != net::NetworkStatus::ReachableViaWiFi) {
         return;
     }

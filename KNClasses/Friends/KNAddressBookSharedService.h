@@ -14,6 +14,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/PassKey.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Thread.h"
 #include "platform/base/Timer.h"
 #include "platform/device/AddressBook.h"
@@ -97,4 +98,5 @@ private:
     // Serial queue only.
     base::DispatchQueue queue_;
     std::vector<KNPersonCardObject> changedPersonsInAddressBook_;
+    base::SequenceChecker sequence_;
 };

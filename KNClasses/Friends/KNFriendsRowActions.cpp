@@ -24,6 +24,7 @@ std::optional<std::string> talkDomain() {
 } // namespace
 
 void KNFriendsRowActions::chatButtonAction(const KCFriendItem& item) {
+    sequence_.check();
     host_.countChatAction();
     KNNavigation::showIMNavigatorAnimated(false);
     ChatRoutes::kDialogue.push({std::to_string(item.uid), item.userName,
@@ -32,6 +33,7 @@ void KNFriendsRowActions::chatButtonAction(const KCFriendItem& item) {
 }
 
 void KNFriendsRowActions::mucChatButtonAction(const KSChatMucRoomInfo& room) {
+    sequence_.check();
     host_.countChatAction();
     KNNavigation::showIMNavigatorAnimated(false);
     ChatRoutes::kDialogue.push(
@@ -39,6 +41,7 @@ void KNFriendsRowActions::mucChatButtonAction(const KSChatMucRoomInfo& room) {
 }
 
 void KNFriendsRowActions::groupChatButtonAction(const KNGroupItemPtr& group) {
+    sequence_.check();
     host_.countChatAction();
     KNNavigation::showIMNavigatorAnimated(false);
     ChatRoutes::kDialogue.push(
@@ -46,12 +49,14 @@ void KNFriendsRowActions::groupChatButtonAction(const KNGroupItemPtr& group) {
 }
 
 void KNFriendsRowActions::accountChatButtonAction(const KNAccountItem& account) {
+    sequence_.check();
     KNNavigation::showIMNavigatorAnimated(false);
     ChatRoutes::kDialogue.pushInChat(
         {std::to_string(account.uid), account.name, std::string("NO"), talkDomain(), std::nullopt});
 }
 
 void KNFriendsRowActions::profileButtonAction(const KCFriendItem& item) {
+    sequence_.check();
     if (item.group == "YES") {
         // The entry stands for a discussion group.
         gotoRoomInfo(std::to_string(item.uid), item.userName);
@@ -61,11 +66,13 @@ void KNFriendsRowActions::profileButtonAction(const KCFriendItem& item) {
 }
 
 void KNFriendsRowActions::gotoRoomInfo(const std::string& roomId, const std::string& roomName) {
+    sequence_.check();
     KNNavigation::showIMNavigatorAnimated(false);
     ChatRoutes::kRoomInfo.push({roomId, roomName});
 }
 
 void KNFriendsRowActions::gotoGroupInfo(const KCMyGroupInfo& group) {
+    sequence_.check();
     KNStatistician::sharedStatistican()->addRecordWithIdentifier("newgroup", base::Array{base::Value("1")},
                                                                  std::nullopt, false);
     KNNavigation::showIMNavigatorAnimated(false);
@@ -73,6 +80,7 @@ void KNFriendsRowActions::gotoGroupInfo(const KCMyGroupInfo& group) {
 }
 
 void KNFriendsRowActions::gotoAccountInfo(const KNAccountItem* account) {
+    sequence_.check();
     if (!account) {
         return;
     }
@@ -81,6 +89,7 @@ void KNFriendsRowActions::gotoAccountInfo(const KNAccountItem* account) {
 }
 
 void KNFriendsRowActions::showForcusFriendManagerView() {
+    sequence_.check();
     const auto& host = TesselSettings::shareInstance().defaultHost();
     const std::string url = "http://" + host.value_or("") + "/focus/friendlist?page=1&no_share=1";
     if (const auto navigation = host_.rowsNavigation()) {
@@ -89,12 +98,14 @@ void KNFriendsRowActions::showForcusFriendManagerView() {
 }
 
 void KNFriendsRowActions::focusFriendButtonAction(int64_t uid, bool isFocus) {
+    sequence_.check();
     focusChange_ = KNSpecialFocusChange::change(
         uid, isFocus, host_.rowsHostView(),
         base::bindWeak(this, [](KNFriendsRowActions& rows) { rows.host_.focusChanged(); }));
 }
 
 void KNFriendsRowActions::addFriendButtonAction(const KCFriendItem& item) {
+    sequence_.check();
     if (!addFriendRequest_) {
         addFriendRequest_ = std::make_unique<KNNAddFriendRequest>();
     }

@@ -13,6 +13,7 @@
 #include "KCCommon/KNNAddFriendRequest.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/ui/NavigationController.h"
 
 #include <cstdint>
@@ -65,4 +66,5 @@ private:
     KNFriendsRowsHost& host_;
     std::shared_ptr<KCGeneralRequestAssistant> focusChange_;
     std::unique_ptr<KNNAddFriendRequest> addFriendRequest_;
+    base::SequenceChecker sequence_;
 };

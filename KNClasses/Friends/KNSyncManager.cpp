@@ -97,6 +97,7 @@ std::string KNSyncManager::descriptionForState(int state) const {
 }
 
 void KNSyncManager::requestDidFinished(const base::Value& reply) {
+    sequence_.check();
     result_ = {reply, std::nullopt};
     updatesPersonCards_.clear();
     const base::Value& updated = reply["updated_list"];
@@ -128,6 +129,7 @@ void KNSyncManager::requestDidFinished(const base::Value& reply) {
 }
 
 void KNSyncManager::getHeadImages() {
+    sequence_.check();
     std::vector<std::string> urls;
     downloads_.clear();
     const std::weak_ptr<KNSyncManager> weak = std::static_pointer_cast<KNSyncManager>(shared_from_this());
@@ -147,6 +149,7 @@ void KNSyncManager::getHeadImages() {
 }
 
 void KNSyncManager::headImageLoaded(size_t index, base::Bytes png) {
+    sequence_.check();
     if (index < updatesPersonCards_.size()) {
         updatesPersonCards_[index].headImage = std::move(png);
         updatesPersonCards_[index].isHeadUpdated = true;
@@ -154,11 +157,13 @@ void KNSyncManager::headImageLoaded(size_t index, base::Bytes png) {
 }
 
 void KNSyncManager::loadAllImage() {
+    sequence_.check();
     downloads_.clear();
     setSyncState(kStateWriting);
 }
 
 void KNSyncManager::startUpdatePersonCards(std::vector<KNPersonCardObject> cards) {
+    sequence_.check();
     if (writeCancelled_) {
         writeCancelled_->store(true);
     }
@@ -178,6 +183,7 @@ void KNSyncManager::startUpdatePersonCards(std::vector<KNPersonCardObject> cards
 }
 
 void KNSyncManager::endUpdatePersonCard(int count) {
+    sequence_.check();
     if (count < 0) {
         setSyncState(kStateFailed);
         return;
@@ -322,6 +328,7 @@ bool KNSyncManager::deleteSyncData() {
 }
 
 void KNSyncManager::resetPersonCardManager() {
+    sequence_.check();
     updatedTotalNumber_ = 0;
     if (writeCancelled_) {
         writeCancelled_->store(true);

@@ -10,6 +10,7 @@
 #include "KNClasses/Floors/FriendsShared/KNAddressBookManager.h"
 
 #include "core/Picwell/KVBatchImageManager.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <filesystem>
 #include <memory>
@@ -64,4 +65,5 @@ private:
     std::shared_ptr<std::atomic<bool>> writeCancelled_;
     int updatedTotalNumber_ = 0;
     bool needReplaceHeadImg_ = false;
+    base::SequenceChecker sequence_;
 };

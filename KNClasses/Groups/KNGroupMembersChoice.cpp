@@ -19,6 +19,7 @@ using Screen = KNGroupMembersListViewController;
 } // namespace
 
 bool KNGroupMembersChoice::isSelectItem(const KNGroupMemberItemPtr& member) const {
+    sequence_.check();
     return member && std::find(selectedItems_.begin(), selectedItems_.end(), member->userId) != selectedItems_.end();
 }
 
@@ -37,6 +38,7 @@ void KNGroupMembersChoice::removeSelectItem(const KNGroupMemberItemPtr& member) 
 }
 
 void KNGroupMembersChoice::chooseMember(const KNGroupMemberItemPtr& member, bool status) {
+    sequence_.check();
     if (!member) {
         return;
     }
@@ -75,6 +77,7 @@ void KNGroupMembersChoice::chooseMember(const KNGroupMemberItemPtr& member, bool
 }
 
 void KNGroupMembersChoice::refillVisibleRows() {
+    sequence_.check();
     for (const auto& visible : screen_.groupMemberListView()->visibleCells()) {
         if (const auto row = std::dynamic_pointer_cast<KNGroupMemberTableViewCell>(visible)) {
             row->setObject(row->memberItem(), isSelectItem(row->memberItem()), screen_.isAdministrator());
@@ -93,6 +96,7 @@ void KNGroupMembersChoice::layoutTable() {
 
 void KNGroupMembersChoice::selectedFriendViewTouch(KNChatMucSelectedFriendsView& strip,
                                                    const KNChatMucSelectedFriendItemPtr& item) {
+    sequence_.check();
     if (!item || !item->userId) {
         return;
     }
@@ -119,11 +123,13 @@ void KNGroupMembersChoice::clearChoice() {
 }
 
 void KNGroupMembersChoice::showMemberHome(const KNGroupMemberItemPtr& member) {
+    sequence_.check();
     screen_.showMemberHome(member);
 }
 
 void KNGroupMembersChoice::selectedFriendViewControllerDidFinishSelectingFriends(
     KNChatMucSelectedFriendsView&, const std::vector<KNChatMucSelectedFriendItemPtr>&) {
+    sequence_.check();
     const auto& group = screen_.groupItem();
     if (screen_.controllerType() != Screen::kInviteMode || !group) {
         return;
@@ -164,6 +170,7 @@ void KNGroupMembersChoice::selectedFriendViewControllerDidFinishSelectingFriends
 }
 
 void KNGroupMembersChoice::changeAdministrator() {
+    sequence_.check();
     if (selectedItems_.empty() || !screen_.groupItem()) {
         screen_.showHudMessage(std::string(Screen::kTransferFailedText));
         clearChoice();

@@ -8,6 +8,7 @@
 #include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
 #include "KNClasses/Floors/Heads/KNChatMucSelectedFriendsView.h"
 #include "KNClasses/Groups/KNGroupMemberTableViewCell.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,4 +55,5 @@ private:
     KNGroupMembersListViewController& screen_;
     std::vector<int64_t> selectedItems_;
     std::shared_ptr<KVAlertView> transferAlert_;
+    base::SequenceChecker sequence_;
 };

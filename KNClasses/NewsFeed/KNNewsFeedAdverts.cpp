@@ -79,6 +79,7 @@ std::optional<std::string> KNNewsFeedAdverts::advertSlotId(int32_t type, int32_t
 }
 
 void KNNewsFeedAdverts::getAdvertWithType(int32_t type, const std::shared_ptr<KNModelDelegate>& modelDelegate) {
+    sequence_.check();
     const auto userId = KCMainUser::getInstance()->userId();
     if (!userId) {
         return;
@@ -103,6 +104,7 @@ void KNNewsFeedAdverts::getAdvertWithType(int32_t type, const std::shared_ptr<KN
 }
 
 void KNNewsFeedAdverts::advertModelDidFinish(const std::shared_ptr<KNNAdvertDataManagerDelegate>& listener) {
+    sequence_.check();
     hasGotAdvert_ = true;
     const auto advert = getAdvertModel_ ? getAdvertModel_->advert() : nullptr;
     const bool top = advertType_ != kBottomAdvert;
@@ -120,10 +122,12 @@ void KNNewsFeedAdverts::advertModelDidFinish(const std::shared_ptr<KNNAdvertData
 }
 
 bool KNNewsFeedAdverts::isAdvertModel(const KNModel& model) const {
+    sequence_.check();
     return getAdvertModel_ && &model == getAdvertModel_.get();
 }
 
 void KNNewsFeedAdverts::advertModelDidFail() {
+    sequence_.check();
     if (advertType_ != kBottomAdvert) {
         hasGotAdvert_ = true;
         getAdvertWithType(kBottomAdvert, nullptr);
@@ -131,6 +135,7 @@ void KNNewsFeedAdverts::advertModelDidFail() {
 }
 
 void KNNewsFeedAdverts::advertDataLoadFinish(const std::shared_ptr<KNNAdvertFeedItem>& item, bool isTop) {
+    sequence_.check();
     const auto feeds = screen_.feedModel();
     if (!feeds) {
         return;
@@ -165,6 +170,7 @@ void KNNewsFeedAdverts::advertDataLoadFinish(const std::shared_ptr<KNNAdvertFeed
 void KNNewsFeedAdverts::advertDataLoadFailed(const std::optional<net::Error>&, bool) {}
 
 void KNNewsFeedAdverts::advertAnimate() {
+    sequence_.check();
     const auto table = screen_.tableView();
     if (!table) {
         return;
@@ -187,6 +193,7 @@ void KNNewsFeedAdverts::advertAnimate() {
 }
 
 void KNNewsFeedAdverts::closeAdvertWithId(int64_t advertId) {
+    sequence_.check();
     const auto feeds = screen_.feedModel();
     if (!feeds) {
         return;
@@ -212,6 +219,7 @@ void KNNewsFeedAdverts::closeAdvertWithId(int64_t advertId) {
 }
 
 void KNNewsFeedAdverts::cleanAllAdver() {
+    sequence_.check();
     const auto feeds = screen_.feedModel();
     if (!feeds) {
         return;
@@ -227,6 +235,7 @@ void KNNewsFeedAdverts::cleanAllAdver() {
 }
 
 void KNNewsFeedAdverts::sendAdveLog(const std::shared_ptr<KNNAdvertFeedItem>& advert, int32_t logType) {
+    sequence_.check();
     if (!advert) {
         return;
     }
@@ -255,6 +264,7 @@ void KNNewsFeedAdverts::sendAdveLog(const std::shared_ptr<KNNAdvertFeedItem>& ad
 // --- Codes 19 and 20: an advert and the relationship bar
 
 void KNNewsFeedAdverts::advertAction(const KNNFeedItemPtr& item) {
+    sequence_.check();
     const auto advert = std::dynamic_pointer_cast<KNNAdvertFeedItem>(item);
     if (!advert) {
         return;
@@ -278,6 +288,7 @@ void KNNewsFeedAdverts::advertAction(const KNNFeedItemPtr& item) {
 }
 
 void KNNewsFeedAdverts::relationshipBarAction(const KNNFeedItemPtr& item) {
+    sequence_.check();
     const auto advert = std::dynamic_pointer_cast<KNNAdvertFeedItem>(item);
     if (!advert) {
         return;
@@ -325,6 +336,7 @@ void KNNewsFeedAdverts::relationshipBarAction(const KNNFeedItemPtr& item) {
 }
 
 void KNNewsFeedAdverts::closeRelationShipViewBar() {
+    sequence_.check();
     const auto feeds = screen_.feedModel();
     if (!feeds) {
         return;
@@ -346,6 +358,7 @@ void KNNewsFeedAdverts::closeRelationShipViewBar() {
 // --- The media advert panel over the list
 
 void KNNewsFeedAdverts::openMediaWebView(const std::string& url, int32_t sizeType) {
+    sequence_.check();
     const auto table = screen_.tableView();
     if (!table) {
         return;
@@ -389,6 +402,7 @@ void KNNewsFeedAdverts::openMediaWebView(const std::string& url, int32_t sizeTyp
 }
 
 void KNNewsFeedAdverts::closeAdvertWebView() {
+    sequence_.check();
     if (advertWebView_) {
         advertWebView_->removeFromSuperview();
         advertWebView_.reset();

@@ -10,6 +10,7 @@
 #include "KNClasses/Floors/NewsFeedModel/KNNAdvertDataManger.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNGetAdvertModel.h"
 #include "KNClasses/NewsFeed/KNMediaAdvertWebView.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -75,4 +76,5 @@ private:
     std::shared_ptr<KNNGetAdvertModel> getAdvertModel_;
     std::shared_ptr<KNNAdvertDataManger> advertDataManager_;
     std::shared_ptr<KNMediaAdvertWebView> advertWebView_;
+    base::SequenceChecker sequence_;
 };

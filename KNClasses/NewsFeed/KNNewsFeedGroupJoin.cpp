@@ -67,6 +67,7 @@ void feedGroupsMarkApplied(const ui::ViewPtr& page) {
 
 bool KNNewsFeedGroupJoin::groupAction(int32_t code, const KNNFeedItemPtr& data, int32_t index,
                                       const std::shared_ptr<ui::View>& view) {
+    sequence_.check();
     const auto* card = dynamic_cast<const KNNSocialGraphicFeedItem*>(data.get());
     const auto action = static_cast<KNNFeedActionCode>(code);
     if (!card || (action != KNNFeedActionCode::GroupJoin && action != KNNFeedActionCode::GroupCard &&
@@ -110,6 +111,7 @@ bool KNNewsFeedGroupJoin::groupAction(int32_t code, const KNNFeedItemPtr& data, 
 }
 
 void KNNewsFeedGroupJoin::joinRecommendedGroup(const std::string& groupId, const std::shared_ptr<ui::View>& groupView) {
+    sequence_.check();
     const std::weak_ptr<ui::View> page = groupView;
     KNJoinGroupReasonController::sendApplication(
         groupId, "", 0,
@@ -124,6 +126,7 @@ void KNNewsFeedGroupJoin::joinRecommendedGroup(const std::string& groupId, const
 }
 
 void KNNewsFeedGroupJoin::askReasonToJoinGroup(const std::string& groupId, const std::shared_ptr<ui::View>& groupView) {
+    sequence_.check();
     const auto navigation = screen_.navigationController();
     if (!navigation) {
         return;

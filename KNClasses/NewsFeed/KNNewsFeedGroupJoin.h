@@ -7,6 +7,7 @@
 
 #include "KNClasses/Floors/NewsFeedCell/NewsFeedTableCellDelegate.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/ui/View.h"
 
 #include <cstdint>
@@ -34,4 +35,5 @@ public:
 
 private:
     KNNewsFeedNativeViewController& screen_;
+    base::SequenceChecker sequence_;
 };

@@ -21,6 +21,7 @@
 #include <cmath>
 
 void KNNewsFeedNearbyGroups::startNearbyGroupLookup() {
+    sequence_.check();
     if (locationManager_) {
         locationManager_->stopUpdatingLocation();
     } else {
@@ -38,6 +39,7 @@ void KNNewsFeedNearbyGroups::startNearbyGroupLookup() {
 }
 
 void KNNewsFeedNearbyGroups::didUpdateToLocation(device::LocationManager& manager, const device::Location& location) {
+    sequence_.check();
     // One report a launch.
     manager.stopUpdatingLocation();
     if (locationManager_.get() == &manager) {
@@ -48,6 +50,7 @@ void KNNewsFeedNearbyGroups::didUpdateToLocation(device::LocationManager& manage
 }
 
 void KNNewsFeedNearbyGroups::didFailWithError(device::LocationManager& manager, const device::LocationError&) {
+    sequence_.check();
     manager.stopUpdatingLocation();
     if (locationManager_.get() == &manager) {
         locationManager_.reset();
@@ -55,6 +58,7 @@ void KNNewsFeedNearbyGroups::didFailWithError(device::LocationManager& manager, 
 }
 
 void KNNewsFeedNearbyGroups::getLatestLBSGroupIDs(int64_t latitude, int64_t longitude) {
+    sequence_.check();
     auto request = KCBaseRequest::create();
     request->setAutoShowError(false);
     request->setOnCompletion(base::bindWeak(this, [](KNNewsFeedNearbyGroups& nearby, const base::Value& reply) {
@@ -111,6 +115,7 @@ bool KNNewsFeedNearbyGroups::hasNewNearByLBSGroup(const base::Value& ids) {
 }
 
 void KNNewsFeedNearbyGroups::showNewLBSGroupTip() {
+    sequence_.check();
     const auto& bar = screen_.navBar();
     const auto chatButton = bar ? bar->viewWithTag(kNavChatButtonTag) : nullptr;
     if (!chatButton) {
@@ -132,6 +137,7 @@ void KNNewsFeedNearbyGroups::showNewLBSGroupTip() {
 }
 
 void KNNewsFeedNearbyGroups::showTipsView() {
+    sequence_.check();
     if (!screen_.isViewLoaded()) {
         return;
     }
@@ -153,6 +159,7 @@ void KNNewsFeedNearbyGroups::showTipsView() {
 }
 
 void KNNewsFeedNearbyGroups::clearTipsView() {
+    sequence_.check();
     const auto bubble = screen_.view() ? screen_.view()->viewWithTag(kNearbyGroupTipTag) : nullptr;
     if (!bubble) {
         return;
@@ -162,6 +169,7 @@ void KNNewsFeedNearbyGroups::clearTipsView() {
 }
 
 void KNNewsFeedNearbyGroups::newLBSGroupTipButtonAction() {
+    sequence_.check();
     KNNavigation::showIMNavigatorAnimated(false);
     auto& center = base::NotificationCenter::defaultCenter();
     center.post(kShowSessionListNotification);

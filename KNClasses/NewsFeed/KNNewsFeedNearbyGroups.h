@@ -5,6 +5,7 @@
 //
 // Main thread only; the stored group list is read on a worker.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/device/LocationManager.h"
 #include "platform/ui/Button.h"
@@ -47,4 +48,5 @@ private:
     KNNewsFeedNativeViewController& screen_;
     std::shared_ptr<device::LocationManager> locationManager_;
     ui::ButtonPtr nearbyGroupButton_;
+    base::SequenceChecker sequence_;
 };

@@ -46,6 +46,7 @@ private:
 } // namespace
 
 void KNNewsFeedPublishing::publishViewButtonAction(ui::Button& button) {
+    sequence_.check();
     screen_.closeAdvertWebView();
     switch (button.tag()) {
     case KNNPublishView::kSpeakTag:
@@ -66,6 +67,7 @@ void KNNewsFeedPublishing::publishViewButtonAction(ui::Button& button) {
 }
 
 bool KNNewsFeedPublishing::checkPublisherClickTooFast(int32_t item) {
+    sequence_.check();
     if (!lastClickPublishTime_) {
         RefreshLastPublisherClickTime();
         return false;
@@ -75,6 +77,7 @@ bool KNNewsFeedPublishing::checkPublisherClickTooFast(int32_t item) {
 }
 
 void KNNewsFeedPublishing::RefreshLastPublisherClickTime() {
+    sequence_.check();
     lastClickPublishTime_ = base::Clock::currentNow();
 }
 
@@ -94,6 +97,7 @@ void KNNewsFeedPublishing::presentPublisher(const std::shared_ptr<ui::ViewContro
 }
 
 void KNNewsFeedPublishing::speakBtnClick() {
+    sequence_.check();
     if (!checkPublisherClickTooFast(kPublishVoice)) {
         KNNewsFeedNativeViewController::stopVoicePlayback();
         KNActionLogManager::getInstance()->addAnActionWithHtf("10908");
@@ -103,6 +107,7 @@ void KNNewsFeedPublishing::speakBtnClick() {
 }
 
 void KNNewsFeedPublishing::photobtnClick() {
+    sequence_.check();
     if (!checkPublisherClickTooFast(kPublishPhoto)) {
         showImagePickerContoller();
     }
@@ -110,6 +115,7 @@ void KNNewsFeedPublishing::photobtnClick() {
 }
 
 void KNNewsFeedPublishing::statusbtnClick() {
+    sequence_.check();
     if (!checkPublisherClickTooFast(kPublishStatus)) {
         KNNewsFeedNativeViewController::stopVoicePlayback();
         KNActionLogManager::getInstance()->addAnActionWithHtf("10304");
@@ -121,6 +127,7 @@ void KNNewsFeedPublishing::statusbtnClick() {
 }
 
 void KNNewsFeedPublishing::localebtnClick() {
+    sequence_.check();
     if (!checkPublisherClickTooFast(kPublishCheckIn)) {
         KNNewsFeedNativeViewController::stopVoicePlayback();
         KNActionLogManager::getInstance()->addAnActionWithHtf("10306");
@@ -132,6 +139,7 @@ void KNNewsFeedPublishing::localebtnClick() {
 }
 
 bool KNNewsFeedPublishing::modelViewDidDismiss() {
+    sequence_.check();
     hasPublishAction_ = false;
     return true;
 }
@@ -139,6 +147,7 @@ bool KNNewsFeedPublishing::modelViewDidDismiss() {
 // --- Photo and place hand-offs
 
 void KNNewsFeedPublishing::showImagePickerContoller() {
+    sequence_.check();
     const auto delegate = KSAppDelegate::shared();
     if (!delegate) {
         return;
@@ -160,6 +169,7 @@ void KNNewsFeedPublishing::showImagePickerContoller() {
 }
 
 void KNNewsFeedPublishing::knImagePickerControllerDidFinishPickingMediaWithInfo(const base::Value& info) {
+    sequence_.check();
     if (const auto delegate = KSAppDelegate::shared()) {
         delegate->dismissModelViewController(0);
         presentPhotoPublisher(info);
@@ -167,6 +177,7 @@ void KNNewsFeedPublishing::knImagePickerControllerDidFinishPickingMediaWithInfo(
 }
 
 void KNNewsFeedPublishing::presentPhotoPublisher(const base::Value& info) {
+    sequence_.check();
     const auto delegate = KSAppDelegate::shared();
     if (!delegate) {
         return;
@@ -178,6 +189,7 @@ void KNNewsFeedPublishing::presentPhotoPublisher(const base::Value& info) {
 }
 
 void KNNewsFeedPublishing::showphotoPage(const base::Value& info) {
+    sequence_.check();
     const auto delegate = KSAppDelegate::shared();
     if (!delegate) {
         return;
@@ -189,12 +201,14 @@ void KNNewsFeedPublishing::showphotoPage(const base::Value& info) {
 }
 
 void KNNewsFeedPublishing::didSlectedPoiItem(const base::Value& place) {
+    sequence_.check();
     if (!place.isNull()) {
         showReportPage(place);
     }
 }
 
 void KNNewsFeedPublishing::showReportPage(const base::Value& place) {
+    sequence_.check();
     const auto delegate = KSAppDelegate::shared();
     if (!delegate) {
         return;

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
@@ -61,4 +62,5 @@ private:
     bool hasPublishAction_ = false;
     // Hears the own photo picker while it is open.
     std::shared_ptr<KNImagePickerControllerDelegate> imagePickerRelay_;
+    base::SequenceChecker sequence_;
 };

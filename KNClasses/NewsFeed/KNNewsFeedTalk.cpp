@@ -171,6 +171,7 @@ KNNewsFeedTalk::forwardElement(const KNNNewsFeedItemBase& item) {
 }
 
 void KNNewsFeedTalk::sendToFriendAction(const KNNFeedItemPtr& item) {
+    sequence_.check();
     const auto navigation = screen_.navigationController();
     if (!navigation) {
         return;
@@ -191,6 +192,7 @@ void KNNewsFeedTalk::sendToFriendAction(const KNNFeedItemPtr& item) {
 
 void KNNewsFeedTalk::switchToFeedToTalkAlert(const std::string& targetName, const std::string& targetId,
                                                              const std::shared_ptr<KSChatMessage>& message) {
+    sequence_.check();
     auto element = std::dynamic_pointer_cast<KSNewsFeedStatusElement>(message);
     if (!element) {
         return;
@@ -225,6 +227,7 @@ void KNNewsFeedTalk::switchToFeedToTalkAlert(const std::string& targetName, cons
 }
 
 void KNNewsFeedTalk::newsFeedNativeViewObserveSendingStatus(uint64_t localId) {
+    sequence_.check();
     sendingObservers_.push_back(base::NotificationCenter::defaultCenter().addObserver(
         KSChatMessageSendStatusUpdateNotificationName(localId),
         base::bindWeak(this, [](KNNewsFeedTalk& talk, const base::Notification& notification) {
@@ -235,6 +238,7 @@ void KNNewsFeedTalk::newsFeedNativeViewObserveSendingStatus(uint64_t localId) {
 }
 
 void KNNewsFeedTalk::messageSendingStatusChanged(uint32_t state, uint64_t messageId) {
+    sequence_.check();
     if (state != static_cast<uint32_t>(KSMessageState::Sent) &&
         state != static_cast<uint32_t>(KSMessageState::Failed)) {
         return;

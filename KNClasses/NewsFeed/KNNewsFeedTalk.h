@@ -11,6 +11,7 @@
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,4 +44,5 @@ private:
     KNNewsFeedNativeViewController& screen_;
     std::shared_ptr<KNChatFeedShareCard> alertView_;
     std::vector<base::ObserverToken> sendingObservers_;
+    base::SequenceChecker sequence_;
 };

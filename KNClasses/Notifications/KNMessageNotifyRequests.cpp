@@ -23,6 +23,7 @@ using kn_notices::valueText;
 } // namespace
 
 void KNMessageNotifyRequests::confirmFriendsRequest(int action, KNMessageNotifyTableItemCell& cell) {
+    sequence_.check();
     const auto item = cell.itemData();
     if (!item) {
         return;
@@ -106,6 +107,7 @@ std::function<void(const base::Value&)> KNMessageNotifyRequests::answered(const 
 }
 
 void KNMessageNotifyRequests::acceptFriendsRequest(int64_t userId, const base::Value& request) {
+    sequence_.check();
     KNStatistician::sharedStatistican()->addRecordWithIdentifier(
         "notify", base::Array{base::Value("1"), base::Value("2")}, std::nullopt, false);
     KNMessageNotifyServer::send(
@@ -115,6 +117,7 @@ void KNMessageNotifyRequests::acceptFriendsRequest(int64_t userId, const base::V
 }
 
 void KNMessageNotifyRequests::abortFriendsRequest(int64_t userId, const base::Value& request) {
+    sequence_.check();
     auto ignored = answered(request, 0, false);
     KNMessageNotifyServer::send(
         base::Dictionary{{"user_id", base::Value(std::to_string(userId))}}, "friends/deny",
@@ -129,6 +132,7 @@ void KNMessageNotifyRequests::abortFriendsRequest(int64_t userId, const base::Va
 }
 
 void KNMessageNotifyRequests::commendFriendsRequest(int64_t userId, const base::Value& request) {
+    sequence_.check();
     const std::string uid = std::to_string(userId);
     KNStatistician::sharedStatistican()->addRecordWithIdentifier("addFriend", base::Array{base::Value("4")}, uid,
                                                                  false);
@@ -141,6 +145,7 @@ void KNMessageNotifyRequests::commendFriendsRequest(int64_t userId, const base::
 }
 
 void KNMessageNotifyRequests::addRecommendFriend(const KNMessageNotifyTableItemPtr& item) {
+    sequence_.check();
     const std::string uid = std::to_string(item->uid);
     KNStatistician::sharedStatistican()->addRecordWithIdentifier("addFriend", base::Array{base::Value("10")}, uid,
                                                                  false);

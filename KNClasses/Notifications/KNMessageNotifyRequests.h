@@ -7,6 +7,7 @@
 
 #include "KNClasses/Notifications/KNMessageNotifyHost.h"
 #include "KNClasses/Notifications/KNMessageNotifyTableItemCell.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,4 +34,5 @@ private:
     static void addToFriendList(const base::Value& request);
 
     KNMessageNotifyHost& host_;
+    base::SequenceChecker sequence_;
 };

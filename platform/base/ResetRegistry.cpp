@@ -20,6 +20,7 @@ void ResetRegistry::add(std::string_view name, std::function<void()> reset) {
 }
 
 void ResetRegistry::resetAll() {
+    sequence_.check();
     // Called unlocked, from a copy: a reset may make another object, which registers.
     std::vector<Entry> entries;
     {

@@ -9,6 +9,8 @@
 //
 // add() is thread-safe; resetAll() runs on the main thread while no other thread uses the objects.
 
+#include "platform/base/SequenceChecker.h"
+
 #include <functional>
 #include <mutex>
 #include <string>
@@ -45,6 +47,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
+    SequenceChecker sequence_; // resetAll's
 };
 
 } // namespace base

@@ -20,6 +20,7 @@ double effectiveDuration(double duration) {
 } // namespace
 
 double Animation::activeDuration() const {
+    sequence_.check();
     const double cycle = effectiveDuration(duration_) * (autoreverses_ ? 2 : 1);
     if (repeatDuration_ > 0) {
         return repeatDuration_;
@@ -31,6 +32,7 @@ double Animation::activeDuration() const {
 }
 
 std::optional<double> Animation::simpleTime(double elapsed) const {
+    sequence_.check();
     const double d = effectiveDuration(duration_);
     const double cycle = d * (autoreverses_ ? 2 : 1);
     const double total = activeDuration();
@@ -58,6 +60,7 @@ std::optional<double> Animation::simpleTime(double elapsed) const {
 }
 
 double Animation::progress(double time) const {
+    sequence_.check();
     return timing_.evaluate(time / effectiveDuration(duration_));
 }
 

@@ -14,6 +14,7 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/ui/TimingFunction.h"
 
 #include <functional>
@@ -125,6 +126,7 @@ private:
     // Set by view animations made without the allow-interaction option: the view refuses touches while the
     // animation runs.
     bool blocksInteraction_ = false;
+    base::SequenceChecker sequence_;
 };
 
 using AnimationPtr = std::shared_ptr<Animation>;

@@ -62,6 +62,7 @@ void KNNewProtocolDispatchCenterStanza::didReceiveStanza() {
 }
 
 void KNNewProtocolDispatchCenterStanza::waitRanOut() {
+    timerSequence_.check();
     // Without a connection the wait is not over; the next login waits again.
     if (!net::Reachability::shared().isReachable()) {
         return;
@@ -80,6 +81,7 @@ void KNNewProtocolDispatchCenterStanza::waitRanOut() {
 }
 
 void KNNewProtocolDispatchCenterStanza::endWait(bool received) {
+    timerSequence_.check();
     waitTimer_.stop();
     postReceived(received);
 }

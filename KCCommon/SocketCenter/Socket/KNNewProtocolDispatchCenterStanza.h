@@ -7,6 +7,7 @@
 //
 // Any thread; the wait's timer runs on the main run loop.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 
 #include <atomic>
@@ -42,6 +43,7 @@ private:
 
     std::atomic<bool> stanzaSinceLogin_{false};
     base::Timer waitTimer_; // main thread
+    base::SequenceChecker timerSequence_; // the wait and its end, on the main run loop
     mutable std::mutex mutex_;
     std::function<bool()> probe_;
 };

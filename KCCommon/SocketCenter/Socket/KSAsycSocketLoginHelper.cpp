@@ -268,11 +268,13 @@ void KSAsycSocketLoginHelper::loginProcessDic(const base::Value& d) {
 }
 
 void KSAsycSocketLoginHelper::reStartCheckTimeOutTimer() {
+    sequence_.check();
     checkTimeOutTimer_.start(kStepTimeout, false,
                              base::bindWeak(this, [](KSAsycSocketLoginHelper& self) { self.loginProcessTimeOut(); }));
 }
 
 void KSAsycSocketLoginHelper::loginProcessTimeOut() {
+    sequence_.check();
     // A connection closed for good (sign-out) after the last step was written must stay closed.
     auto socket = socketObject();
     if (isLogined() || (socket && socket->fullDead())) {

@@ -9,6 +9,7 @@
 // The server's answers arrive as dictionaries of the dictionary parser (loginProcessDic), on the socket's
 // delegate queue. Owned by the control centre; writes through the chat socket.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/base/Value.h"
 
@@ -85,4 +86,5 @@ private:
     KSLoginReturn loginReturn_;
     std::weak_ptr<KSAsycSocket> socketObject_;
     base::Timer checkTimeOutTimer_; // main thread
+    base::SequenceChecker sequence_;
 };

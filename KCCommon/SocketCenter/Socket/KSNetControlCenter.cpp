@@ -109,6 +109,7 @@ std::optional<std::string> KSNetControlCenter::currentSessionId() const {
 }
 
 void KSNetControlCenter::reachabilityChanged(int status) {
+    sequence_.check();
     base::assertMainThread();
     currentNetworkStatus_ = status;
     if (status == 1 || status == 2) {
@@ -330,6 +331,7 @@ void KSNetControlCenter::removeFromSendDataStore(const base::Value& info) {
 }
 
 void KSNetControlCenter::heartBeatFun() {
+    sequence_.check();
     base::assertMainThread();
     std::lock_guard lock(storeMutex_);
     if (netSendDataStore_.empty()) {

@@ -16,6 +16,7 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/base/Value.h"
 
@@ -113,4 +114,5 @@ private:
     base::DispatchQueue stanzaSendQueue_ = base::DispatchQueue::createSerial("KSNetControlCenterStanzaSendQueue");
     std::atomic<int> currentNetworkStatus_{0};
     base::ObserverToken reachabilityToken_;
+    base::SequenceChecker sequence_;
 };

@@ -74,12 +74,14 @@ std::string KSChatDialogueMemberId() {
 void KSChatDialoguePictures::setListeners(std::weak_ptr<KSChatMucPhotoViewControllerDelegate> photos,
                                           std::weak_ptr<KSPrivatePictureViewDelegate> viewer,
                                           std::weak_ptr<KSPrivatePictureEditDelegate> editor) {
+    sequence_.check();
     photosListener_ = std::move(photos);
     viewerListener_ = std::move(viewer);
     editorListener_ = std::move(editor);
 }
 
 void KSChatDialoguePictures::screenLeaving() {
+    sequence_.check();
     const auto& dataSource = host_.dataSource();
     if (!dataSource) {
         return;
@@ -121,6 +123,7 @@ const std::shared_ptr<PicwellManagerDelegate>& KSChatDialoguePictures::asker() {
 // --- Photos
 
 void KSChatDialoguePictures::cacheImagesInMessage(const KSChatMessagePtr& message) {
+    sequence_.check();
     const auto cache = PWImageCache::sharedImageCache();
     for (const auto& element : message->elements()) {
         const auto photo = std::dynamic_pointer_cast<KSPhotoElement>(element);
@@ -193,6 +196,7 @@ void KSChatDialoguePictures::cacheImagesInMessage(const KSChatMessagePtr& messag
 }
 
 void KSChatDialoguePictures::showLargePhoto(const std::shared_ptr<KSPhotoElement>& element) {
+    sequence_.check();
     const auto root = host_.modalPresenter();
     const auto& dataSource = host_.dataSource();
     if (!element || !dataSource || !root) {
@@ -220,6 +224,7 @@ void KSChatDialoguePictures::showLargePhoto(const std::shared_ptr<KSPhotoElement
 
 void KSChatDialoguePictures::forwardFromViewer(KSChatMucPhotoViewController& viewer,
                                                const std::shared_ptr<KSPhotoElement>& element) {
+    sequence_.check();
     // The friend picker takes the viewer's place.
     if (const auto presenter =
             viewer.navigationController() ? viewer.navigationController()->presentingViewController() : nullptr) {
@@ -239,6 +244,7 @@ void KSChatDialoguePictures::forwardFromViewer(KSChatMucPhotoViewController& vie
 }
 
 void KSChatDialoguePictures::pickAndSendPhoto(int sourceType) {
+    sequence_.check();
     isPickingPrivateImage_ = false;
     KNImagePickerController::presentFor(
         weak_from_this(), KNAssetsController::kPickerTypeOnePhoto,
@@ -246,6 +252,7 @@ void KSChatDialoguePictures::pickAndSendPhoto(int sourceType) {
 }
 
 void KSChatDialoguePictures::sendPhoto(const gfx::ImagePtr& picked, const std::optional<std::string>& watermarkText) {
+    sequence_.check();
     const auto image = gfx::ImageOps::upright(picked, kPhotoMaxLength);
     if (!image) {
         return;
@@ -259,6 +266,7 @@ void KSChatDialoguePictures::sendPhoto(const gfx::ImagePtr& picked, const std::o
 
 void KSChatDialoguePictures::knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController& picker,
                                                                                   const base::Value& info) {
+    sequence_.check();
     const gfx::ImagePtr image = KNImagePickerController::pickedImage(info, kPhotoMaxLength);
     const auto record = KNImagePickerController::pickedRecord(info);
     const std::optional<std::string> watermark =
@@ -291,6 +299,7 @@ void KSChatDialoguePictures::knImagePickerControllerDidFinishPickingMediaWithInf
 }
 
 void KSChatDialoguePictures::knImagePickerControllerDidCancel(KNImagePickerController& picker) {
+    sequence_.check();
     picker.deleteImageFromDisk();
     picker.dismissModalViewController();
 }
@@ -298,6 +307,7 @@ void KSChatDialoguePictures::knImagePickerControllerDidCancel(KNImagePickerContr
 // --- Private pictures
 
 void KSChatDialoguePictures::applyPrivatePhotoReport(const KSChatMessage& report) {
+    sequence_.check();
     const auto& elements = report.elements();
     const auto reported =
         elements.empty() ? nullptr : std::dynamic_pointer_cast<KSPrivatePhotoReadStateElement>(elements.front());
@@ -344,6 +354,7 @@ void KSChatDialoguePictures::sendPrivatePhotoReport(uint32_t state, const KSChat
 }
 
 void KSChatDialoguePictures::getPrivateMessageFullInfo(const std::shared_ptr<KSPrivatePhotoElement>& element) {
+    sequence_.check();
     if (!element || element->messageState() == static_cast<uint32_t>(KSMessageState::Sending)) {
         return;
     }
@@ -457,6 +468,7 @@ void KSChatDialoguePictures::closePrivatePictureView() {
 }
 
 void KSChatDialoguePictures::viewPrivatePhoto(KSBaseCell& cell) {
+    sequence_.check();
     const auto message = cell.item();
     const auto photo = KSChatDialoguePrivatePhotoOf(message);
     if (!photo) {
@@ -477,10 +489,12 @@ void KSChatDialoguePictures::viewPrivatePhoto(KSBaseCell& cell) {
 }
 
 void KSChatDialoguePictures::hidePrivatePhoto() {
+    sequence_.check();
     closePrivatePictureView();
 }
 
 void KSChatDialoguePictures::privatePictureShown(const KSChatMessagePtr& message) {
+    sequence_.check();
     startPrivatePhotoTimerForElement(KSChatDialoguePrivatePhotoOf(message));
 }
 
@@ -547,6 +561,7 @@ void KSChatDialoguePictures::stopPrivatePhotoTimerForElement(const std::shared_p
 }
 
 void KSChatDialoguePictures::screenCaptured() {
+    sequence_.check();
     const auto viewer = KSPrivatePictureView::findOnWindow(KSPrivatePictureView::applicationWindow());
     if (!viewer) {
         return;
@@ -568,6 +583,7 @@ void KSChatDialoguePictures::screenCaptured() {
 }
 
 void KSChatDialoguePictures::longPressAction(ui::GestureRecognizer& recognizer) {
+    sequence_.check();
     const auto& table = host_.tableView();
     if (!table || table->isEditing()) {
         return;
@@ -606,6 +622,7 @@ void KSChatDialoguePictures::updatePrivatePictureLocks() {
 }
 
 void KSChatDialoguePictures::pickPrivatePicture() {
+    sequence_.check();
     isPickingPrivateImage_ = true;
     KNImagePickerController::presentFor(weak_from_this(), KNAssetsController::kPickerTypeOnePhoto,
                                         {.immediateReturn = true, .showLeftButton = true, .hideTagButton = true});
@@ -613,6 +630,7 @@ void KSChatDialoguePictures::pickPrivatePicture() {
 
 void KSChatDialoguePictures::sendPrivatePicture(KSPrivatePictureEditViewController& editor, const gfx::ImagePtr& image,
                                                 const std::string& watermarkText) {
+    sequence_.check();
     const auto scaled = gfx::ImageOps::upright(image, kPhotoMaxLength);
     const auto jpeg = scaled ? gfx::ImageEncoder::jpeg(*scaled, kPhotoJpegQuality) : std::nullopt;
     if (!jpeg) {

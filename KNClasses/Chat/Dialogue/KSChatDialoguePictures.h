@@ -8,6 +8,7 @@
 #include "KNClasses/Chat/Dialogue/KSChatDialogueHost.h"
 #include "KNClasses/Floors/ImageEditing/KNImagePickerController.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 
@@ -111,4 +112,5 @@ private:
     std::vector<std::shared_ptr<KCPrivateMsgRequest>> privateRequests_;
     bool shouldForbidShowUserHome_ = false;
     bool isPickingPrivateImage_ = false;
+    base::SequenceChecker sequence_;
 };

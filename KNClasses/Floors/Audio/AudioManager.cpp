@@ -107,6 +107,7 @@ std::shared_ptr<AudioStreamer> AudioManager::defaultAudioStreamPlayer() {
 }
 
 void AudioManager::setAudioPlayer(std::shared_ptr<AudioPlayer> player) {
+    sequence_.check();
     audioPlayer_ = std::move(player);
     if (audioPlayer_) {
         audioPlayer_->setDelegate(weak_from_this());
@@ -114,10 +115,12 @@ void AudioManager::setAudioPlayer(std::shared_ptr<AudioPlayer> player) {
 }
 
 void AudioManager::setAudioRecorder(std::shared_ptr<AudioRecorder> recorder) {
+    sequence_.check();
     audioRecorder_ = std::move(recorder);
 }
 
 void AudioManager::setAudioStreamerPlayer(std::shared_ptr<AudioStreamer> streamer) {
+    sequence_.check();
     if (audioStreamerPlayer_) {
         audioStreamerPlayer_->setDelegate({});
     }
@@ -160,32 +163,39 @@ void AudioManager::setIdleTimerDisabled(bool disabled) {
 }
 
 void AudioManager::addDelegate(const std::shared_ptr<AudioManagerDelegate>& delegate) {
+    sequence_.check();
     delegates_.add(delegate);
 }
 
 void AudioManager::removeDelegate(const AudioManagerDelegate* delegate) {
+    sequence_.check();
     delegates_.remove(delegate);
 }
 
 void AudioManager::removeAllDelegates() {
+    sequence_.check();
     delegates_.clear();
 }
 
 // --- Play list
 
 void AudioManager::addToPlayList(const std::string& path, base::Value userInfo) {
+    sequence_.check();
     addToPlayList(path, 1, std::move(userInfo));
 }
 
 void AudioManager::addToPlayList(const std::string& path, int audioType, base::Value userInfo) {
+    sequence_.check();
     audioPlayList_.push_back(AudioPlayObject{path, std::move(userInfo), audioType, 1});
 }
 
 void AudioManager::addOnlineFileToPlayList(const std::string& url, int audioType, base::Value userInfo) {
+    sequence_.check();
     audioPlayList_.push_back(AudioPlayObject{url, std::move(userInfo), audioType, 0});
 }
 
 void AudioManager::removeFromPlayListByFilePath(const std::string& path) {
+    sequence_.check();
     for (auto it = audioPlayList_.begin(); it != audioPlayList_.end(); ++it) {
         if (it->audioFilePath == path) {
             audioPlayList_.erase(it);
@@ -199,10 +209,12 @@ void AudioManager::removeFromPlayListByFilePath(const std::string& path) {
 }
 
 void AudioManager::clearPlayList() {
+    sequence_.check();
     audioPlayList_.clear();
 }
 
 bool AudioManager::playing() const {
+    sequence_.check();
     const bool file = audioPlayer_ && (audioPlayer_->playing() || audioPlayer_->paused());
     const bool stream = audioStreamerPlayer_ && (audioStreamerPlayer_->isPlaying() ||
                                                  audioStreamerPlayer_->isPaused() || audioStreamerPlayer_->isWaiting());
@@ -210,15 +222,18 @@ bool AudioManager::playing() const {
 }
 
 bool AudioManager::isPlaying() const {
+    sequence_.check();
     return (audioPlayer_ && audioPlayer_->playing()) ||
            (audioStreamerPlayer_ && (audioStreamerPlayer_->isPlaying() || audioStreamerPlayer_->isWaiting()));
 }
 
 bool AudioManager::isPaused() const {
+    sequence_.check();
     return (audioPlayer_ && audioPlayer_->paused()) || (audioStreamerPlayer_ && audioStreamerPlayer_->isPaused());
 }
 
 void AudioManager::play() {
+    sequence_.check();
     if (recording() || (audioPlayer_ && audioPlayer_->playing()) ||
         (audioStreamerPlayer_ && (audioStreamerPlayer_->isPlaying() || audioStreamerPlayer_->isWaiting()))) {
         return;
@@ -284,6 +299,7 @@ void AudioManager::play() {
 }
 
 void AudioManager::stopPlay() {
+    sequence_.check();
     bool stopped = false;
     if (audioPlayer_ && (audioPlayer_->playing() || audioPlayer_->paused())) {
         audioPlayer_->stop();
@@ -307,6 +323,7 @@ void AudioManager::stopPlay() {
 }
 
 void AudioManager::pasusePlay() {
+    sequence_.check();
     if (audioPlayer_ && audioPlayer_->playing()) {
         audioPlayer_->pause();
     } else if (audioStreamerPlayer_ && (audioStreamerPlayer_->isPlaying() || audioStreamerPlayer_->isWaiting())) {
@@ -320,10 +337,12 @@ void AudioManager::pasusePlay() {
 }
 
 double AudioManager::getPlayingTotalTimeLen() const {
+    sequence_.check();
     return playing() && audioPlayer_ ? audioPlayer_->getPlayingTotalTimeLen() : 0;
 }
 
 double AudioManager::getPlayedTimeLen() const {
+    sequence_.check();
     if (audioPlayer_ && (audioPlayer_->playing() || audioPlayer_->paused())) {
         return audioPlayer_->getPlayedTime();
     }
@@ -334,6 +353,7 @@ double AudioManager::getPlayedTimeLen() const {
 }
 
 float AudioManager::averagePower() const {
+    sequence_.check();
     if (recordState_ == 3 && audioRecorder_) {
         return audioRecorder_->averagePower();
     }
@@ -341,6 +361,7 @@ float AudioManager::averagePower() const {
 }
 
 float AudioManager::peakPower() const {
+    sequence_.check();
     if (recordState_ == 3 && audioRecorder_) {
         return audioRecorder_->peakPower();
     }
@@ -368,6 +389,7 @@ std::optional<base::Value> AudioManager::defaultAudioSettingByType(int type) {
 }
 
 void AudioManager::startRecord(const std::string& path, int audioType) {
+    sequence_.check();
     stopPlay();
     session().setActive(true);
     session().setCategory(media::SessionCategory::PlayAndRecord);
@@ -437,6 +459,7 @@ void AudioManager::startRecordThreadFinished(std::optional<base::Status> error) 
 }
 
 void AudioManager::stopRecord() {
+    sequence_.check();
     setIdleTimerDisabled(false);
     session().setActive(false);
     if (recordState_ == 3) {
@@ -457,12 +480,14 @@ void AudioManager::stopRecord() {
 }
 
 double AudioManager::getRecordTimeLen() const {
+    sequence_.check();
     return recordState_ == 3 && audioRecorder_ ? audioRecorder_->getRecordTime() : 0;
 }
 
 // --- Session and route
 
 bool AudioManager::hasHeadset() const {
+    sequence_.check();
     const std::string route = session().route();
     return !route.empty() &&
            (route.find("Headphone") != std::string::npos || route.find("Headset") != std::string::npos);
@@ -473,6 +498,7 @@ bool AudioManager::nearEar() {
 }
 
 void AudioManager::prepareDeviceForPlay() {
+    sequence_.check();
     const bool headset = hasHeadset();
     session().setProximityMonitoringEnabled(headset ? false : proximityMonitoringEnabled_);
     session().setCategory(media::SessionCategory::PlayAndRecord);
@@ -484,6 +510,7 @@ void AudioManager::prepareDeviceForPlay() {
 }
 
 void AudioManager::proximityStateChanged() {
+    sequence_.check();
     const bool near = session().proximityState();
     if (!isPlaying() && !near) {
         session().setProximityMonitoringEnabled(false);
@@ -494,6 +521,7 @@ void AudioManager::proximityStateChanged() {
 }
 
 void AudioManager::resetDevice() {
+    sequence_.check();
     gNearEar = false;
     if (!session().proximityState()) {
         session().setProximityMonitoringEnabled(false);
@@ -503,6 +531,7 @@ void AudioManager::resetDevice() {
 }
 
 void AudioManager::resumeSystemMusic() {
+    sequence_.check();
     session().setActive(false);
     std::lock_guard lock(monitor_);
     if (interrupteOthers_) {
@@ -512,10 +541,12 @@ void AudioManager::resumeSystemMusic() {
 }
 
 void AudioManager::sysMusicPlay() {
+    sequence_.check();
     session().setActive(false, true);
 }
 
 void AudioManager::applicationDidBecomeActive() {
+    sequence_.check();
     applicationActive_ = true;
     initAudioSession();
     if (!session().otherAudioIsPlaying()) {
@@ -524,6 +555,7 @@ void AudioManager::applicationDidBecomeActive() {
 }
 
 void AudioManager::initAudioSession() {
+    sequence_.check();
     std::lock_guard lock(monitor_);
     if (session().initialized()) {
         return;
@@ -537,6 +569,7 @@ void AudioManager::initAudioSession() {
 }
 
 void AudioManager::activeAudioSession() {
+    sequence_.check();
     std::lock_guard lock(monitor_);
     if (!gSessionConfigured) {
         session().setMixWithOthers(false);
@@ -551,6 +584,7 @@ void AudioManager::activeAudioSession() {
 }
 
 void AudioManager::activeAudioSessionByPlay() {
+    sequence_.check();
     if (recording()) {
         return;
     }
@@ -561,6 +595,7 @@ void AudioManager::activeAudioSessionByPlay() {
 }
 
 void AudioManager::applicationWillResignActive() {
+    sequence_.check();
     applicationActive_ = false;
     audioPlayList_.clear();
     if (recording()) {
@@ -638,6 +673,7 @@ void AudioManager::routeChanged(int reason) {
 // --- System sounds
 
 uint32_t AudioManager::createSystemSoundWithFile(const std::string& path) {
+    sequence_.check();
     if (auto it = systemSoundFileDictionary_.find(path); it != systemSoundFileDictionary_.end()) {
         return it->second;
     }
@@ -649,28 +685,33 @@ uint32_t AudioManager::createSystemSoundWithFile(const std::string& path) {
 }
 
 uint32_t AudioManager::createSystemSoundWithTag(int tag, const std::string& path) {
+    sequence_.check();
     const uint32_t soundId = createSystemSoundWithFile(path);
     systemSoundTagDictionary_[tag] = soundId;
     return soundId;
 }
 
 void AudioManager::playSystemSoundWithSoundId(uint32_t soundId) {
+    sequence_.check();
     if (enableSystemSound_ && applicationActive_) {
         media::SystemSound::play(soundId);
     }
 }
 
 void AudioManager::playSystemSoundWithTag(int tag) {
+    sequence_.check();
     if (auto it = systemSoundTagDictionary_.find(tag); it != systemSoundTagDictionary_.end()) {
         playSystemSoundWithSoundId(it->second);
     }
 }
 
 void AudioManager::playSystemSoundWithFile(const std::string& path) {
+    sequence_.check();
     playSystemSoundWithSoundId(createSystemSoundWithFile(path));
 }
 
 void AudioManager::playSystemSoundWithSoundId(uint32_t soundId, bool mixShake) {
+    sequence_.check();
     playSystemSoundWithSoundId(soundId);
     if (mixShake && enableShake_ && applicationActive_) {
         media::SystemSound::play(media::SystemSound::kVibrate);
@@ -678,6 +719,7 @@ void AudioManager::playSystemSoundWithSoundId(uint32_t soundId, bool mixShake) {
 }
 
 void AudioManager::playSystemSoundWithTag(int tag, bool mixShake) {
+    sequence_.check();
     playSystemSoundWithTag(tag);
     if (mixShake && enableShake_ && applicationActive_) {
         media::SystemSound::play(media::SystemSound::kVibrate);
@@ -717,24 +759,28 @@ bool AudioManager::isCurrentStreamer(const AudioStreamer& streamer) const {
 }
 
 void AudioManager::AudioStreamPlayerStartPlaying(AudioStreamer& streamer) {
+    sequence_.check();
     if (isCurrentStreamer(streamer)) {
         noticeCurrent(&AudioManagerDelegate::audioStartPlayWithInfo, true);
     }
 }
 
 void AudioManager::audioStreamPlayerBuffingData(AudioStreamer& streamer) {
+    sequence_.check();
     if (isCurrentStreamer(streamer)) {
         noticeCurrent(&AudioManagerDelegate::audioPlayBuffingData, true);
     }
 }
 
 void AudioManager::audioStreamPlayerReallyPlaying(AudioStreamer& streamer) {
+    sequence_.check();
     if (isCurrentStreamer(streamer)) {
         noticeCurrent(&AudioManagerDelegate::audioPlaySuccess, true);
     }
 }
 
 void AudioManager::audioStreamPlayerDidFinishPlaying(AudioStreamer& streamer) {
+    sequence_.check();
     if (!isCurrentStreamer(streamer)) {
         return;
     }
@@ -742,6 +788,7 @@ void AudioManager::audioStreamPlayerDidFinishPlaying(AudioStreamer& streamer) {
 }
 
 void AudioManager::audioStreamPlayerDidOccurError(AudioStreamer& streamer, const base::Status& error) {
+    sequence_.check();
     if (!isCurrentStreamer(streamer)) {
         return;
     }

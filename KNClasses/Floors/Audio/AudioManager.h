@@ -15,6 +15,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ObserverList.h"
 #include "platform/base/PassKey.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <deque>
@@ -205,4 +206,5 @@ private:
     bool enableSystemSound_ = false;
     bool enableShake_ = false;
     std::vector<base::ObserverToken> observers_;
+    base::SequenceChecker sequence_;
 };

@@ -103,6 +103,7 @@ void AudioStreamer::setDelegate(std::weak_ptr<AudioStreamPlayerDelegate> delegat
 // --- Main thread
 
 void AudioStreamer::start() {
+    sequence_.check();
     std::unique_lock lock(mutex_);
     if (state_ == Initialized) {
         if (!url_) {
@@ -118,6 +119,7 @@ void AudioStreamer::start() {
 }
 
 void AudioStreamer::pause() {
+    sequence_.check();
     std::lock_guard lock(mutex_);
     if (state_ == Playing) {
         if (audioQueue_->pause() != 0) {
@@ -135,6 +137,7 @@ void AudioStreamer::pause() {
 }
 
 void AudioStreamer::stop() {
+    sequence_.check();
     {
         std::lock_guard lock(mutex_);
         closeReadStream();
@@ -159,6 +162,7 @@ void AudioStreamer::stop() {
 }
 
 void AudioStreamer::seekToTime(double seconds) {
+    sequence_.check();
     {
         std::lock_guard lock(mutex_);
         seekWasRequested_ = true;

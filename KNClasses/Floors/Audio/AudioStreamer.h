@@ -14,6 +14,7 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/QueueIdle.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -217,4 +218,5 @@ private:
     base::WaitingOnClock* bufferWait_ = nullptr;
     uint32_t bufferWaitIndex_ = 0;
     std::condition_variable idleCondition_; // with mutex_: the state went back to 0
+    base::SequenceChecker sequence_;
 };

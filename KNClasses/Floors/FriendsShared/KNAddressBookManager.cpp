@@ -144,6 +144,7 @@ std::optional<std::string> KNAddressBookManager::decryptString(std::string_view 
 }
 
 void KNAddressBookManager::startSendSyncRequest() {
+    sequence_.check();
     if (syncState_ != kStateWaiting && syncState_ != kStateMatched && syncState_ != kStateFailed &&
         syncState_ != kStateNoNetwork) {
         return;
@@ -154,6 +155,7 @@ void KNAddressBookManager::startSendSyncRequest() {
 }
 
 void KNAddressBookManager::readAndSendThePersonsInAB() {
+    sequence_.check();
     if (readCancelled_) {
         readCancelled_->store(true);
     }
@@ -185,6 +187,7 @@ void KNAddressBookManager::readAndSendThePersonsInAB() {
 }
 
 void KNAddressBookManager::sendSyncRequest(const std::optional<std::string>& text) {
+    sequence_.check();
     readCancelled_.reset();
     if (canceled_) {
         return;
@@ -214,12 +217,14 @@ void KNAddressBookManager::sendSyncRequest(const std::optional<std::string>& tex
 }
 
 void KNAddressBookManager::requestDidFinished(const base::Value& reply) {
+    sequence_.check();
     result_ = {reply, std::nullopt};
     setSyncState(kStateMatched);
     tellDelegate([](KNAdressBookMgrDelegate& delegate) { delegate.successSendAddressBookInfo(); });
 }
 
 void KNAddressBookManager::requestError(const KCError& error) {
+    sequence_.check();
     result_ = {base::Value(), error};
     const int64_t code = error.code();
     if (code == -1009 || code == 40001 || code == 40002) {
@@ -256,6 +261,7 @@ std::string KNAddressBookManager::descriptionForState(int state) const {
 }
 
 void KNAddressBookManager::setSyncState(int state) {
+    sequence_.check();
     syncState_ = state;
     tellDelegate([this, state](KNAdressBookMgrDelegate& delegate) {
         delegate.syncProgressOfAdressBookManager(*this, state, progressForState(state), descriptionForState(state),
@@ -264,6 +270,7 @@ void KNAddressBookManager::setSyncState(int state) {
 }
 
 void KNAddressBookManager::setDelegate(std::weak_ptr<KNAdressBookMgrDelegate> delegate) {
+    sequence_.check();
     delegate_ = std::move(delegate);
     setSyncState(syncState_);
 }
@@ -275,6 +282,7 @@ void KNAddressBookManager::tellDelegate(const std::function<void(KNAdressBookMgr
 }
 
 void KNAddressBookManager::resetPersonCardManager() {
+    sequence_.check();
     canceled_ = true;
     if (readCancelled_) {
         readCancelled_->store(true);

@@ -12,6 +12,7 @@
 
 #include "KCCommon/KCError.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <atomic>
@@ -112,4 +113,5 @@ private:
     // The reading of the current start; a reset or a new start gives up the old one.
     std::shared_ptr<std::atomic<bool>> readCancelled_;
     std::weak_ptr<KNAdressBookMgrDelegate> delegate_;
+    base::SequenceChecker sequence_;
 };

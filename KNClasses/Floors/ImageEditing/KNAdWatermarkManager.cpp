@@ -154,6 +154,7 @@ void KNAdWatermarkManager::takeReply(const base::Value& reply) {
 }
 
 void KNAdWatermarkManager::loadAllImage() {
+    sequence_.check();
     receivers_.clear();
     persistenceAdWatermarkItems();
 }

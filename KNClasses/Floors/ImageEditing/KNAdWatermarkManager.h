@@ -11,6 +11,7 @@
 #include "KNClasses/Floors/ImageEditing/KNAdWatermarkItem.h"
 
 #include "core/Picwell/KVBatchImageManager.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <atomic>
 #include <filesystem>
@@ -61,4 +62,5 @@ private:
     std::shared_ptr<KVBatchImageManager> batchImageManager_;
     std::vector<PicwellManager::DelegatePtr> receivers_;
     std::shared_ptr<KCBaseRequest> request_;
+    base::SequenceChecker sequence_;
 };

@@ -30,6 +30,7 @@ std::filesystem::path KNImageEditFilterStrip::documentForFilterImagePersist() {
 }
 
 std::filesystem::path KNImageEditFilterStrip::filterImagePersistPathFilterIndex(size_t index) const {
+    sequence_.check();
     const std::filesystem::path folder = documentForFilterImagePersist();
     (void)base::FileManager::createDirectories(folder);
     return folder / (filter_->filterNameForFilterIndex(index) + KCConfig::globalConfig()->version());
@@ -44,6 +45,7 @@ double KNImageEditFilterStrip::maxHeightForGPUFilterProcess() {
 }
 
 void KNImageEditFilterStrip::build() {
+    sequence_.check();
     const gfx::Rect area = host_.screen().view()->bounds();
     background_ = ui::ImageView::create(KCResManager::getInstance()->imageForKey("ep_filter_bg"));
     background_->setFrame(
@@ -61,17 +63,20 @@ void KNImageEditFilterStrip::build() {
 }
 
 void KNImageEditFilterStrip::unload() {
+    sequence_.check();
     background_.reset();
     tableView_.reset();
     cancelPreviews();
 }
 
 bool KNImageEditFilterStrip::isHorTableViewVisible() const {
+    sequence_.check();
     return background_ && background_->superview() &&
            background_->frame().y() != background_->superview()->bounds().height();
 }
 
 void KNImageEditFilterStrip::pushUpHorTableView() {
+    sequence_.check();
     if (!background_ || !background_->superview()) {
         return;
     }
@@ -88,6 +93,7 @@ void KNImageEditFilterStrip::pushUpHorTableView() {
 }
 
 void KNImageEditFilterStrip::pullDownHorTableView() {
+    sequence_.check();
     if (!background_ || !background_->superview()) {
         return;
     }
@@ -104,6 +110,7 @@ void KNImageEditFilterStrip::pullDownHorTableView() {
 }
 
 void KNImageEditFilterStrip::showFilterListView() {
+    sequence_.check();
     if (isHorTableViewVisible()) {
         pullDownHorTableView();
     } else {
@@ -113,6 +120,7 @@ void KNImageEditFilterStrip::showFilterListView() {
 }
 
 void KNImageEditFilterStrip::loadingHorTableViewOriginPreview() {
+    sequence_.check();
     if (!isHorTableViewVisible() || !tableView_) {
         return;
     }
@@ -132,6 +140,7 @@ void KNImageEditFilterStrip::loadingHorTableViewOriginPreview() {
 }
 
 void KNImageEditFilterStrip::processSampleEffect() {
+    sequence_.check();
     if (!isHorTableViewVisible()) {
         return;
     }
@@ -190,10 +199,12 @@ void KNImageEditFilterStrip::innerProcessSampleEffect(const std::weak_ptr<KNImag
 }
 
 int KNImageEditFilterStrip::numberOfCellInHorTableView(KNHorTableView&) {
+    sequence_.check();
     return int(filter_->effectArray().size());
 }
 
 std::shared_ptr<ui::View> KNImageEditFilterStrip::horTableViewCellForIndex(KNHorTableView&, int index) {
+    sequence_.check();
     auto cell = KNHorTableViewCell::create({0, 0, 80, 100});
     gfx::ImagePtr preview =
         KNImagePickerCachManager::imageForCachedFilePath(filterImagePersistPathFilterIndex(size_t(index)));
@@ -206,10 +217,12 @@ std::shared_ptr<ui::View> KNImageEditFilterStrip::horTableViewCellForIndex(KNHor
 }
 
 double KNImageEditFilterStrip::horTableViewWidthForIndexRow(KNHorTableView&, int) {
+    sequence_.check();
     return kFilterCellWidth;
 }
 
 void KNImageEditFilterStrip::horTableViewDidSelectCellAtIndex(KNHorTableView&, int index) {
+    sequence_.check();
     const uint32_t page = host_.limitPageIndex(host_.currentPageIndex());
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(page);
     if (!record || record->filterEffectIndex == index) {
@@ -230,6 +243,7 @@ gfx::ImagePtr KNImageEditFilterStrip::filteredImageWith(KNFilter& filter, const 
 }
 
 void KNImageEditFilterStrip::transformCurrentImageToFilterImage(int32_t effect, uint32_t pageIndex) {
+    sequence_.check();
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(pageIndex);
     if (!record) {
         return;
@@ -295,6 +309,7 @@ void KNImageEditFilterStrip::composeWaterMark(KNFilterEffectRecord& record, cons
 }
 
 void KNImageEditFilterStrip::recordWaterMarkOverlayImageToDisk(uint32_t pageIndex) {
+    sequence_.check();
     const auto page = host_.pages().zoomingPageIndex(pageIndex);
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(pageIndex);
     if (!page || !record) {
@@ -305,6 +320,7 @@ void KNImageEditFilterStrip::recordWaterMarkOverlayImageToDisk(uint32_t pageInde
 }
 
 void KNImageEditFilterStrip::resetFilterThumbnailImage(uint32_t pageIndex) {
+    sequence_.check();
     if (const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(pageIndex)) {
         std::lock_guard lock(record->lock());
         resetThumbnailOfRecord(*record, host_.assetOfPageIndex(pageIndex), *filter_);
@@ -342,6 +358,7 @@ void KNImageEditFilterStrip::resetThumbnailOfRecord(KNFilterEffectRecord& record
 }
 
 void KNImageEditFilterStrip::showHudViewForView(const std::shared_ptr<ui::View>& target) {
+    sequence_.check();
     if (!target) {
         return;
     }
@@ -358,5 +375,6 @@ void KNImageEditFilterStrip::showHudViewForView(const std::shared_ptr<ui::View>&
 }
 
 void KNImageEditFilterStrip::hideHudViewForView(const ui::View& target) {
+    sequence_.check();
     ui::HUD::hideAllHUDsForView(target, true);
 }

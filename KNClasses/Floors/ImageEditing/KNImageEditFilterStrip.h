@@ -12,6 +12,7 @@
 #include "KNClasses/Floors/ImageEditing/KNFilterEffectRecord.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ImageView.h"
@@ -88,4 +89,5 @@ private:
     std::shared_ptr<std::atomic<uint64_t>> previewRequest_ = std::make_shared<std::atomic<uint64_t>>(0);
     std::shared_ptr<ui::ImageView> background_;
     std::shared_ptr<KNHorTableView> tableView_;
+    base::SequenceChecker sequence_;
 };

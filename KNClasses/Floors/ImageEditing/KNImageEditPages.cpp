@@ -16,22 +16,26 @@
 #include <mutex>
 
 gfx::Rect KNImageEditPages::frameForPagingScrollView() const {
+    sequence_.check();
     const gfx::Rect area = host_.screen().view()->bounds();
     return {-kPageGap / 2, 0, area.width() + kPageGap, area.height() - KNImagePickerToolBar::kHeight};
 }
 
 gfx::Rect KNImageEditPages::frameForPageAtIndex(uint32_t index) const {
+    sequence_.check();
     const auto& scroll = host_.pageScrollView();
     const gfx::Rect pager = scroll ? scroll->bounds() : frameForPagingScrollView();
     return {pager.width() * double(index) + kPageGap / 2, pager.y(), pager.width() - kPageGap, pager.height()};
 }
 
 bool KNImageEditPages::isDisplayingPageForIndex(uint32_t index) const {
+    sequence_.check();
     return std::any_of(visiblePages_.begin(), visiblePages_.end(),
                        [&](const auto& page) { return page->tag() == int(index) + kPageTagBase; });
 }
 
 std::shared_ptr<KNZoomingScrollView> KNImageEditPages::zoomingPageIndex(uint32_t index) const {
+    sequence_.check();
     for (const auto& page : visiblePages_) {
         if (page->pageIndex() == index && page->tag() == int(index) + kPageTagBase) {
             return page;
@@ -41,6 +45,7 @@ std::shared_ptr<KNZoomingScrollView> KNImageEditPages::zoomingPageIndex(uint32_t
 }
 
 void KNImageEditPages::clear(bool recycled) {
+    sequence_.check();
     visiblePages_.clear();
     if (recycled) {
         recycledPages_.clear();
@@ -48,6 +53,7 @@ void KNImageEditPages::clear(bool recycled) {
 }
 
 void KNImageEditPages::tileAllVisiblePages() {
+    sequence_.check();
     if (!host_.pageScrollView() || host_.numberOfPhotos() == 0) {
         return;
     }
@@ -99,6 +105,7 @@ void KNImageEditPages::tileAllVisiblePages() {
 }
 
 void KNImageEditPages::tilePageAtIndex(uint32_t index) {
+    sequence_.check();
     if (!isDisplayingPageForIndex(index)) {
         std::shared_ptr<KNZoomingScrollView> page;
         if (!recycledPages_.empty()) {
@@ -133,6 +140,7 @@ void KNImageEditPages::showOnPage(uint32_t index, const gfx::ImagePtr& image) {
 }
 
 void KNImageEditPages::loadingImageForKNZoomingScrollView(KNZoomingScrollView& page) {
+    sequence_.check();
     const uint32_t index = page.pageIndex();
     const auto asset = host_.assetOfPageIndex(index);
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(index);
@@ -190,6 +198,7 @@ void KNImageEditPages::loadingFullScreenImage(const std::shared_ptr<KNFilterEffe
 }
 
 void KNImageEditPages::loadingHDImageForKNZoomingScrollView(KNZoomingScrollView& page) {
+    sequence_.check();
     const uint32_t index = page.pageIndex();
     const auto asset = host_.assetOfPageIndex(index);
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(index);
@@ -252,6 +261,7 @@ void KNImageEditPages::loadingHDImage(const std::weak_ptr<KNImageEditPages>& wea
 
 gfx::ImagePtr KNImageEditPages::originImageLoadingNow(const std::shared_ptr<KNFilterEffectRecord>& record,
                                                       uint32_t index) {
+    sequence_.check();
     if (auto origin = record->originImage()) {
         return origin;
     }
@@ -277,16 +287,19 @@ void KNImageEditPages::addWaterMarkBasePageView(const std::shared_ptr<KNWaterMar
 
 void KNImageEditPages::addWaterMarkBasePageViewToCurrentPage(
     const std::shared_ptr<KNWaterMarkBasePageView>& watermark) {
+    sequence_.check();
     if (const auto page = zoomingPageIndex(host_.limitPageIndex(host_.currentPageIndex()))) {
         addWaterMarkBasePageView(watermark, *page);
     }
 }
 
 void KNImageEditPages::zoomingScrollViewGotSingleTap(KNZoomingScrollView&, gfx::Point) {
+    sequence_.check();
     host_.showFilterListView();
 }
 
 void KNImageEditPages::zoomingScrollViewLongPressGestureBegin(KNZoomingScrollView& page) {
+    sequence_.check();
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(host_.currentPageIndex());
     if (!record) {
         return;
@@ -298,6 +311,7 @@ void KNImageEditPages::zoomingScrollViewLongPressGestureBegin(KNZoomingScrollVie
 }
 
 void KNImageEditPages::zoomingScrollViewLongPressGestureEnded(KNZoomingScrollView& page) {
+    sequence_.check();
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(host_.currentPageIndex());
     if (const auto filtered = record ? record->filterImage() : nullptr) {
         page.setDisplayImage(filtered);

@@ -11,6 +11,7 @@
 #include "KNClasses/Floors/ImageEditing/KNWaterMarkBasePageView.h"
 #include "KNClasses/Floors/ImageEditing/KNZoomingScrollView.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
@@ -73,4 +74,5 @@ private:
     KNImageEditHost& host_;
     std::set<std::shared_ptr<KNZoomingScrollView>> visiblePages_;
     std::vector<std::shared_ptr<KNZoomingScrollView>> recycledPages_;
+    base::SequenceChecker sequence_;
 };

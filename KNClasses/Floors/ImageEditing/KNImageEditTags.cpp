@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationController.h"
 
 void KNImageEditTags::build(bool hidden, const gfx::Rect& rotate) {
+    sequence_.check();
     button_.reset();
     const auto user = KCMainUser::getInstance();
     if (hidden || host_.isHeadMode() || !KNImageEditTagging::get() ||
@@ -44,6 +45,7 @@ void KNImageEditTags::build(bool hidden, const gfx::Rect& rotate) {
 }
 
 void KNImageEditTags::setTagButtonImage() {
+    sequence_.check();
     if (!button_) {
         return;
     }
@@ -56,6 +58,7 @@ void KNImageEditTags::setTagButtonImage() {
 }
 
 void KNImageEditTags::goToTagButtonAction() {
+    sequence_.check();
     const auto tagging = KNImageEditTagging::get();
     const uint32_t index = host_.limitPageIndex(host_.currentPageIndex());
     const auto page = host_.pages().zoomingPageIndex(index);
@@ -85,6 +88,7 @@ void KNImageEditTags::goToTagButtonAction() {
 }
 
 void KNImageEditTags::tagViewControllerDidFinishTagFriend(const base::Array& tags) {
+    sequence_.check();
     if (const auto record =
             host_.effectRecordFromCachDictionaryAtPageIndex(host_.limitPageIndex(host_.currentPageIndex()))) {
         record->tagList = tags;
@@ -114,6 +118,7 @@ void KNImageEditTags::closeTagEditor() {
 }
 
 void KNImageEditTags::featureDidHide() {
+    sequence_.check();
     featureView_ = FeatureIntroManager::getInstance().getFeatureIntroWithKey(FeatureIntroManager::kWaterMarkGuide);
     if (!featureView_ || !host_.isSurportWatermark()) {
         return;
@@ -130,6 +135,7 @@ void KNImageEditTags::featureDidHide() {
 }
 
 void KNImageEditTags::hideFeature(ui::TapGestureRecognizer& tap) {
+    sequence_.check();
     const auto intro = std::move(featureView_);
     if (intro) {
         intro->hide();

@@ -6,6 +6,7 @@
 
 #include "KNClasses/Floors/Settings/Intro/KVFeatureIntroView.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/Button.h"
@@ -41,4 +42,5 @@ private:
     std::shared_ptr<ui::Button> button_;
     std::shared_ptr<ui::ViewController> tagEditor_;
     std::shared_ptr<KVFeatureIntroView> featureView_;
+    base::SequenceChecker sequence_;
 };

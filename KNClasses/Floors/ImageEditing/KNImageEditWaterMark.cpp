@@ -51,6 +51,7 @@ gfx::Size KNImageEditWaterMark::calculateWaterMarkCropSize(const gfx::ImagePtr& 
 }
 
 void KNImageEditWaterMark::onClickWaterMarkButton() {
+    sequence_.check();
     const uint32_t index = host_.limitPageIndex(host_.currentPageIndex());
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(index);
     if (!host_.isSurportWatermark() || !record || screen_) {
@@ -69,6 +70,7 @@ void KNImageEditWaterMark::onClickWaterMarkButton() {
 }
 
 void KNImageEditWaterMark::showCropImageViewController() {
+    sequence_.check();
     const uint32_t index = host_.limitPageIndex(host_.currentPageIndex());
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(index);
     const gfx::ImagePtr origin = record ? record->originImage() : nullptr;
@@ -85,12 +87,14 @@ void KNImageEditWaterMark::showCropImageViewController() {
 }
 
 void KNImageEditWaterMark::knImageCropViewControllerCancel(KNImageCropViewController&) {
+    sequence_.check();
     screen_.reset();
     host_.screen().dismissModalViewControllerAnimated(true);
 }
 
 void KNImageEditWaterMark::knImageCropViewControllerCrop(KNImageCropViewController& screen,
                                                          const gfx::ImagePtr& image) {
+    sequence_.check();
     const auto stack = screen.navigationController();
     if (!stack || !image) {
         return;
@@ -102,6 +106,7 @@ void KNImageEditWaterMark::knImageCropViewControllerCrop(KNImageCropViewControll
 }
 
 void KNImageEditWaterMark::showWaterMarkEditViewController(const gfx::ImagePtr& image) {
+    sequence_.check();
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(host_.limitPageIndex(host_.currentPageIndex()));
     auto editor = KNWaterMarkEditViewController::initWithImage(image);
     editor->setTag(KNWaterMarkEditViewController::kTagModal);
@@ -125,6 +130,7 @@ void KNImageEditWaterMark::showWaterMarkEditViewController(const gfx::ImagePtr& 
 }
 
 void KNImageEditWaterMark::prepareInterfaceForWaterMarkEdit(std::function<void(bool finished)> completion) {
+    sequence_.check();
     const std::weak_ptr<KNImageEditWaterMark> weak = weak_from_this();
     ui::View::animate(
         kWaterMarkFadeDuration,
@@ -138,6 +144,7 @@ void KNImageEditWaterMark::prepareInterfaceForWaterMarkEdit(std::function<void(b
 }
 
 void KNImageEditWaterMark::recoverInterfaceFromWaterMarkEdit() {
+    sequence_.check();
     const std::weak_ptr<KNImageEditWaterMark> weak = weak_from_this();
     ui::View::animate(kWaterMarkFadeDuration, [weak] {
         if (const auto self = weak.lock()) {
@@ -148,6 +155,7 @@ void KNImageEditWaterMark::recoverInterfaceFromWaterMarkEdit() {
 }
 
 void KNImageEditWaterMark::knWaterMarkEditViewControllerCancelEdit(KNWaterMarkEditViewController& screen) {
+    sequence_.check();
     if (screen.tag() == KNWaterMarkEditViewController::kTagPushed) {
         // Back to the crop screen.
         if (const auto stack = screen.navigationController()) {
@@ -168,6 +176,7 @@ void KNImageEditWaterMark::knWaterMarkEditViewControllerCancelEdit(KNWaterMarkEd
 void KNImageEditWaterMark::knWaterMarkEditViewControllerFinishEdit(KNWaterMarkEditViewController&,
                                                                    const gfx::ImagePtr& image,
                                                                    const std::shared_ptr<KNWaterMarkState>& state) {
+    sequence_.check();
     const uint32_t index = host_.limitPageIndex(host_.currentPageIndex());
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(index);
     const auto page = host_.pages().zoomingPageIndex(index);

@@ -8,6 +8,7 @@
 #include "KNClasses/Floors/ImageEditing/KNImageCropViewController.h"
 #include "KNClasses/Floors/ImageEditing/KNWaterMarkEditViewController.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Image.h"
 #include "platform/ui/ViewController.h"
 
@@ -46,4 +47,5 @@ private:
     KNImageEditHost& host_;
     // The watermark editor or the crop screen's stack while either shows.
     std::shared_ptr<ui::ViewController> screen_;
+    base::SequenceChecker sequence_;
 };

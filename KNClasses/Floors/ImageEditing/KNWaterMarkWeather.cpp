@@ -17,10 +17,12 @@ KNWaterMarkWeather::~KNWaterMarkWeather() {
 }
 
 void KNWaterMarkWeather::start() {
+    sequence_.check();
     parser_->setDelegate(shared_from_this());
 }
 
 void KNWaterMarkWeather::update(bool haveWeather) {
+    sequence_.check();
     const auto manager = KCLBSCacheManager::sharedInstance();
     if (!manager->isLocationServicesEnabled()) {
         KLUtility::showOpenLocationAlertView();
@@ -38,6 +40,7 @@ void KNWaterMarkWeather::update(bool haveWeather) {
 }
 
 void KNWaterMarkWeather::preLocateFinished(const KCLocationCache& location) {
+    sequence_.check();
     parser_->latitude = location.latitude() ? base::Value(*location.latitude()) : base::Value();
     parser_->longitude = location.longitude() ? base::Value(*location.longitude()) : base::Value();
     parser_->startAsyncParse();
@@ -45,6 +48,7 @@ void KNWaterMarkWeather::preLocateFinished(const KCLocationCache& location) {
 }
 
 void KNWaterMarkWeather::preLocateFailed(const KCError&) {
+    sequence_.check();
     parser_->startAsyncParse();
 }
 
@@ -54,10 +58,12 @@ void KNWaterMarkWeather::take() {
 }
 
 void KNWaterMarkWeather::weatherParseSuccessed(KNWeatherPaser&) {
+    sequence_.check();
     take();
 }
 
 void KNWaterMarkWeather::weatherParseFaild(KNWeatherPaser&, const std::optional<KCError>&) {
+    sequence_.check();
     take();
 }
 

@@ -8,6 +8,7 @@
 #include "KNClasses/Floors/ImageEditing/KNWeatherItem.h"
 #include "KNClasses/Floors/ImageEditing/KNWeatherPaser.h"
 #include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <functional>
 #include <memory>
@@ -49,4 +50,5 @@ private:
     Events events_;
     std::shared_ptr<KNWeatherPaser> parser_ = std::make_shared<KNWeatherPaser>();
     bool askedLocation_ = false;
+    base::SequenceChecker sequence_;
 };

@@ -17,18 +17,22 @@ bool isAny(const ui::ViewController& screen, std::initializer_list<std::string_v
 } // namespace
 
 bool KNRegisteredScreenKinds::isRotating(const ui::ViewController& screen) const {
+    sequence_.check();
     return isAny(screen, {"KNTesVideoViewController", "KNPhotoViewController"});
 }
 
 bool KNRegisteredScreenKinds::isInstantMessage(const ui::ViewController& screen) const {
+    sequence_.check();
     return isAny(screen, {"KNInstantMessageViewController"}) || KNMainScreenKinds::isEmptyChatList(screen);
 }
 
 bool KNRegisteredScreenKinds::isPublicHome(const ui::ViewController& screen) const {
+    sequence_.check();
     return isAny(screen, {"KNPublicHomeViewController", "KNNPublicPageHomeViewController"});
 }
 
 std::shared_ptr<KNNavigationBar> KNRegisteredScreenKinds::navBarOf(const ui::ViewController& screen) const {
+    sequence_.check();
     (void)screen;
     return nullptr;
 }

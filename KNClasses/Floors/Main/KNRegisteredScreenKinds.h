@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "KNClasses/Floors/Shell/Screens/KNNavigationScreenKinds.h"
+#include "platform/base/SequenceChecker.h"
 
 class KNRegisteredScreenKinds : public KNNavigationScreenKinds {
 public:
@@ -15,4 +16,6 @@ public:
     // Hybrid pages answer through their own kinds; none here.
     std::shared_ptr<KNNavigationBar> navBarOf(const ui::ViewController& screen) const override;
 
+private:
+    base::SequenceChecker sequence_;
 };

@@ -316,6 +316,7 @@ int64_t KNPhotosUploadManager::addPhotosToUpload(const std::vector<std::string>&
                                                  const std::vector<std::string>& waterMarkWords,
                                                  const std::vector<std::string>& waterMarkTypeLogs,
                                                  const std::vector<base::Array>& tagList) {
+    sequence_.check();
     const std::string sendTime = knUploadNow();
     int64_t queueId = 0;
     if (!photoNames.empty()) {
@@ -512,6 +513,7 @@ void KNPhotosUploadManager::feedFailed(const KNPhotoQueueItemPtr& queue) {
 }
 
 void KNPhotosUploadManager::retrySendQueue(int64_t queueId) {
+    sequence_.check();
     base::assertMainThread();
     const auto queue = getQueueWithQueueId(queueId);
     if (!queue) {
@@ -530,6 +532,7 @@ void KNPhotosUploadManager::retrySendQueue(int64_t queueId) {
 }
 
 void KNPhotosUploadManager::deleteQueueById(int64_t queueId) {
+    sequence_.check();
     if (const auto queue = getQueueWithQueueId(queueId)) {
         forgetQueue(queue, {});
     } else {
@@ -538,6 +541,7 @@ void KNPhotosUploadManager::deleteQueueById(int64_t queueId) {
 }
 
 void KNPhotosUploadManager::deleteAllQueues() {
+    sequence_.check();
     sendStatisticianWithQueueId(currentSendQueueId_);
     isUploadingPhoto_ = false;
     {
@@ -592,6 +596,7 @@ void KNPhotosUploadManager::sendStatisticianWithQueueId(int64_t queueId) {
 }
 
 void KNPhotosUploadManager::postStatusToStatusBar(int code) {
+    sequence_.check();
     if (ui::Application::shared().applicationState() != base::ApplicationState::Active ||
         !KCMainUser::getInstance()->checkLoginInfo()) {
         return;

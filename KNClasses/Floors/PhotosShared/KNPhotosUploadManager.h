@@ -21,6 +21,7 @@
 #include "KNClasses/Floors/PhotosShared/KNPhotoQueueItem.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <atomic>
@@ -132,4 +133,5 @@ private:
     std::atomic<bool> isUploadingPhoto_{false};
     // Queues whose closing call is out; each call has one outcome.
     std::set<int64_t> feedCalls_;
+    base::SequenceChecker sequence_;
 };

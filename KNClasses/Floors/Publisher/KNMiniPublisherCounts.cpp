@@ -18,6 +18,7 @@ KNMiniPublisherCounts::~KNMiniPublisherCounts() {
 }
 
 void KNMiniPublisherCounts::askPrivacy(const base::Dictionary& query, int commentType) {
+    sequence_.check();
     const KNMiniPublisherCommentType* info = miniPublisher::commentType(commentType);
     if (!info || info->privacyMethod.empty()) {
         return;
@@ -41,6 +42,7 @@ void KNMiniPublisherCounts::askPrivacy(const base::Dictionary& query, int commen
 }
 
 void KNMiniPublisherCounts::askCommentCount(const base::Dictionary& query, int commentType) {
+    sequence_.check();
     const KNMiniPublisherCommentType* info = miniPublisher::commentType(commentType);
     if (!info || info->countMethod.empty()) {
         return;

@@ -6,6 +6,7 @@
 
 #include "KCCommon/KCBaseRequest.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -31,4 +32,5 @@ private:
     PrivacyAnswer privacy_;
     std::shared_ptr<KCBaseRequest> countRequest_ = KCBaseRequest::create();
     std::shared_ptr<KCBaseRequest> privacyRequest_ = KCBaseRequest::create();
+    base::SequenceChecker sequence_;
 };

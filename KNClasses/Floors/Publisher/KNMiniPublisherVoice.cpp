@@ -11,10 +11,12 @@ KNMiniPublisherVoice::KNMiniPublisherVoice(std::shared_ptr<ui::Button> button, E
     : button_(std::move(button)), events_(std::move(events)) {}
 
 void KNMiniPublisherVoice::resetRecordTitle() {
+    sequence_.check();
     button_->setTitle(std::string(kRecordTitle), ui::ControlStateNormal);
 }
 
 void KNMiniPublisherVoice::touchDown() {
+    sequence_.check();
     button_->setEnabled(false);
     button_->setTitle(std::string(kReleaseTitle), ui::ControlStateNormal);
     events_.recording(true);
@@ -31,18 +33,21 @@ void KNMiniPublisherVoice::touchDown() {
 }
 
 void KNMiniPublisherVoice::touchDragExit() {
+    sequence_.check();
     if (recordManager_) {
         recordManager_->readyToCancelRecord();
     }
 }
 
 void KNMiniPublisherVoice::touchDragEnter() {
+    sequence_.check();
     if (recordManager_) {
         recordManager_->restoreFromReadyCancel();
     }
 }
 
 void KNMiniPublisherVoice::touchUpInside() {
+    sequence_.check();
     resetRecordTitle();
     button_->setEnabled(false);
     if (recordManager_) {
@@ -51,6 +56,7 @@ void KNMiniPublisherVoice::touchUpInside() {
 }
 
 void KNMiniPublisherVoice::touchUpOutSide() {
+    sequence_.check();
     resetRecordTitle();
     if (recordManager_) {
         recordManager_->cancelRecord();
@@ -58,6 +64,7 @@ void KNMiniPublisherVoice::touchUpOutSide() {
 }
 
 void KNMiniPublisherVoice::touchCancel() {
+    sequence_.check();
     resetRecordTitle();
     if (recordManager_) {
         recordManager_->endRecordAnimationAction();
@@ -65,20 +72,24 @@ void KNMiniPublisherVoice::touchCancel() {
 }
 
 void KNMiniPublisherVoice::recordVoiceViewDidDismiss() {
+    sequence_.check();
     button_->setEnabled(true);
     button_->setHighlighted(false);
     events_.recording(false);
 }
 
 std::optional<double> KNMiniPublisherVoice::recordVoiceViewBottomEdge() {
+    sequence_.check();
     return events_.bottomEdge();
 }
 
 void KNMiniPublisherVoice::recordManagerCancelRecord(KSChatRecordManager&) {
+    sequence_.check();
     KNActionLogManager::getInstance()->addAnActionWithHtf("10919");
 }
 
 void KNMiniPublisherVoice::recordManagerCompleteRecord(KSChatRecordManager& manager, bool success) {
+    sequence_.check();
     if (!success) {
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "KCCommon/KCPublishPost.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/ui/Button.h"
 
@@ -62,4 +63,5 @@ private:
     std::shared_ptr<ui::Button> button_;
     Events events_;
     std::shared_ptr<KSChatRecordManager> recordManager_;
+    base::SequenceChecker sequence_;
 };

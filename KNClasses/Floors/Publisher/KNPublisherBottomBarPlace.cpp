@@ -20,6 +20,7 @@
 // The place row: a plate with the state icon and the name, the spinner over the icon while locating, and the
 // arrow that opens the place list. Name and arrow either open the list or, after a failure, locate again.
 void KNPublisherBottomBarPlace::build() {
+    sequence_.check();
     const double w = gfx::Screen::size().width;
     auto skin = KCResManager::getInstance();
     const std::weak_ptr<KNPublisherBottomBarPlace> weak = weak_from_this();
@@ -59,16 +60,19 @@ void KNPublisherBottomBarPlace::build() {
 }
 
 void KNPublisherBottomBarPlace::applySkin() {
+    sequence_.check();
     KCResManager::getInstance()->setButton(placeName_.get(),
                                            placeFound_ ? "47PublisherLBSSuccessed" : "46PublisherLBSFailed", false);
 }
 
 void KNPublisherBottomBarPlace::setLocationInfo(base::Dictionary info) {
+    sequence_.check();
     locationInfo_ = std::move(info);
     layoutLocationWithName(std::string(locationInfo_.find("place_name").asString().value_or("")), true);
 }
 
 std::string KNPublisherBottomBarPlace::placeText() const {
+    sequence_.check();
     return placeName_->titleForState(ui::ControlStateNormal).value_or("");
 }
 
@@ -113,6 +117,7 @@ void KNPublisherBottomBarPlace::placeTapped() {
 }
 
 void KNPublisherBottomBarPlace::locationButtonClick() {
+    sequence_.check();
     if (!isLocationSucess_) {
         return;
     }
@@ -131,6 +136,7 @@ void KNPublisherBottomBarPlace::locationButtonClick() {
 }
 
 void KNPublisherBottomBarPlace::didSlectedPoiItem(const base::Value& place) {
+    sequence_.check();
     if (place.isDictionary()) {
         base::Dictionary picked = place.asDictionary();
         const auto here = KCLBSCacheManager::sharedInstance()->locCache();
@@ -148,6 +154,7 @@ void KNPublisherBottomBarPlace::didSlectedPoiItem(const base::Value& place) {
 }
 
 void KNPublisherBottomBarPlace::addLocationInfo(base::Dictionary place) {
+    sequence_.check();
     isLocationSucess_ = true;
     locationInfo_ = std::move(place);
     events_.attached();
@@ -165,6 +172,7 @@ void KNPublisherBottomBarPlace::addLocationInfo(base::Dictionary place) {
 }
 
 void KNPublisherBottomBarPlace::getPoiListFromCache() {
+    sequence_.check();
     // The photo decides the place while it has one.
     if (!photoLocation_.empty()) {
         return;
@@ -177,6 +185,7 @@ void KNPublisherBottomBarPlace::getPoiListFromCache() {
 }
 
 void KNPublisherBottomBarPlace::preLocateFinished(const KCLocationCache& location) {
+    sequence_.check();
     isLocationSucess_ = true;
     quietLocating_ = false;
     const auto cached = KCLBSCacheManager::sharedInstance()->curLocPOICache();
@@ -206,6 +215,7 @@ void KNPublisherBottomBarPlace::preLocateFinished(const KCLocationCache& locatio
 }
 
 void KNPublisherBottomBarPlace::preLocateFailed(const KCError& error) {
+    sequence_.check();
     showLocating(false);
     layoutLocationWithName(std::string(kLocateFailedText), false);
     const bool quiet = std::exchange(quietLocating_, false);
@@ -223,6 +233,7 @@ void KNPublisherBottomBarPlace::preLocateFailed(const KCError& error) {
 }
 
 bool KNPublisherBottomBarPlace::commonAlertViewDone(KVAlertView& alert) {
+    sequence_.check();
     if (alert.tag() == kLocationAlertTag) {
         base::UserDefaults::standardUserDefaults().setBool(false, kPublishLocationStateKey);
     }
@@ -269,6 +280,7 @@ std::optional<base::Dictionary> KNPublisherBottomBarPlace::photoLocationFromGPS(
 }
 
 void KNPublisherBottomBarPlace::setPhotoLocation(const base::Dictionary* location) {
+    sequence_.check();
     photoLocation_ = {};
     if (!location || !location->contains("lat_gps") || !location->contains("lon_gps")) {
         return;
@@ -307,6 +319,7 @@ void KNPublisherBottomBarPlace::setPhotoLocation(const base::Dictionary* locatio
 }
 
 void KNPublisherBottomBarPlace::getPhotoPoi() {
+    sequence_.check();
     if (photoPoiRequest_) {
         photoPoiRequest_->cancelRequest();
     }

@@ -11,6 +11,7 @@
 
 #include "KCCommon/KCBaseRequest.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -103,4 +104,5 @@ private:
     bool hasSelectLocationPOI_ = false;
     bool quietLocating_ = false;
     std::shared_ptr<KCBaseRequest> photoPoiRequest_;
+    base::SequenceChecker sequence_;
 };

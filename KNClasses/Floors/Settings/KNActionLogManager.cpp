@@ -83,6 +83,7 @@ void KNActionLogManager::setActionLogDic(base::Dictionary counts) {
 }
 
 void KNActionLogManager::uploadActionLog() {
+    sequence_.check();
     base::assertMainThread();
     const base::Dictionary sent = actionLogDic();
     const auto user = KCMainUser::getInstance();
@@ -142,6 +143,7 @@ void KNActionLogManager::uploadCrashLog() {
 }
 
 void KNActionLogManager::isFirstRun() {
+    sequence_.check();
     base::assertMainThread();
     const auto config = KCConfig::globalConfig();
     const std::string tag = config->firstRunTag();

@@ -16,6 +16,7 @@
 // making the manager installs both (the application makes it at launch). Thread-safe.
 
 #include "platform/base/PassKey.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <memory>
@@ -60,4 +61,5 @@ public:
 private:
     mutable std::mutex mutex_;
     base::Dictionary actionLogDic_;
+    base::SequenceChecker sequence_;
 };

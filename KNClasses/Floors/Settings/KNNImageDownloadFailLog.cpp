@@ -35,6 +35,7 @@ KNNImageDownloadFailLog& KNNImageDownloadFailLog::sharedInstance() {
 
 void KNNImageDownloadFailLog::addLogWithError(const net::Error& error, std::string_view url,
                                               std::optional<double> responseSize) {
+    sequence_.check();
     // A time-out or a server's error status says something of the picture servers; a cancel or no network
     // does not.
     if (error.code() != kTimedOutCode && error.code() <= 0) {
@@ -50,6 +51,7 @@ void KNNImageDownloadFailLog::addLogWithError(const net::Error& error, std::stri
 
 void KNNImageDownloadFailLog::addLogToLocalTarget(const std::string& url, int64_t responseCode,
                                                   std::optional<double> responseSize) {
+    sequence_.check();
     std::unique_lock hold(lock_);
     loadForCurrentUser();
     if (!log_.find(kRecordsKey).isArray()) {

@@ -9,6 +9,7 @@
 // The log follows the signed-in member: a change of member reads the new member's file. Calls come from the
 // main thread; the probe and the upload after it run on the global queue; the log's lock covers every change.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/net/Error.h"
 
@@ -69,4 +70,5 @@ private:
     std::optional<int64_t> loadedFor_;
     base::Dictionary log_;
     Probe probe_;
+    base::SequenceChecker sequence_;
 };

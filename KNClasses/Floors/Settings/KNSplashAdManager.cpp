@@ -384,6 +384,7 @@ KNSplashAdManager& KNSplashAdManager::getInstance() {
 KNSplashAdManager::KNSplashAdManager() : controller_(KNSplashAdViewController::create()) {}
 
 void KNSplashAdManager::loadSplashAdView(KNSplashAdViewController::Completion completion) {
+    sequence_.check();
     if (!controller_) {
         return;
     }
@@ -393,6 +394,7 @@ void KNSplashAdManager::loadSplashAdView(KNSplashAdViewController::Completion co
 }
 
 void KNSplashAdManager::unloadSplashAdView() {
+    sequence_.check();
     if (controller_ && !isLoadAdvertisement_) {
         controller_->unLoadSplashAdView();
         isLoadAdvertisement_ = false;

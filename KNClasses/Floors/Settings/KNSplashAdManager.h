@@ -8,6 +8,7 @@
 // Main thread, but the strategy replies, which are filed on the serial queue "movePlates".
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Timer.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Geometry.h"
@@ -148,4 +149,5 @@ public:
 private:
     std::shared_ptr<KNSplashAdViewController> controller_;
     bool isLoadAdvertisement_ = false;
+    base::SequenceChecker sequence_;
 };

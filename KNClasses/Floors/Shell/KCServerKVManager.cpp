@@ -55,6 +55,7 @@ void KCServerKVManager::installKeyValueSource() {
 }
 
 void KCServerKVManager::update() {
+    sequence_.check();
     if (!kvDictionary()) {
         readFromDisk();
     }
@@ -89,6 +90,7 @@ void KCServerKVManager::readFromDisk() {
 }
 
 void KCServerKVManager::checkMenuMsg() {
+    sequence_.check();
     const auto file = KLBundle::pathForResource(kMenuResourceName, "plist");
     if (!file) {
         return;

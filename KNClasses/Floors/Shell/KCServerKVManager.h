@@ -12,6 +12,7 @@
 #include "KCCommon/KCError.h"
 
 #include "platform/base/PassKey.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
@@ -72,4 +73,5 @@ private:
     mutable std::mutex mutex_;
     std::optional<base::Dictionary> kvDictionary_;
     std::weak_ptr<KCServerKVManagerDelegate> delegate_;
+    base::SequenceChecker sequence_;
 };

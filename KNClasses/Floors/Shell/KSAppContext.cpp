@@ -80,6 +80,7 @@ std::shared_ptr<KSQueuedPersistenceContext> KSAppContext::userPersistenceContext
 }
 
 void KSAppContext::initialForUserLogin() {
+    sequence_.check();
     if (const auto session = KCUserSession::current()) {
         session->makeAll();
     }
@@ -87,6 +88,7 @@ void KSAppContext::initialForUserLogin() {
 }
 
 void KSAppContext::resetForUserLogout() {
+    sequence_.check();
     KCUserSession::end();
     // The chat clean-ups of the store must not reach the last member's messages.
     KCUserChatServices::install(nullptr);

@@ -11,6 +11,7 @@
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 
 #include "platform/base/PassKey.h"
+#include "platform/base/SequenceChecker.h"
 
 #include <atomic>
 #include <cstdint>
@@ -61,4 +62,5 @@ private:
     std::shared_ptr<KCServerKVManager> serverKVManager_;
     std::shared_ptr<KCStartup> startup_;
     std::atomic<int32_t> webCounterSinceApplicationLoaded_{0};
+    base::SequenceChecker sequence_;
 };

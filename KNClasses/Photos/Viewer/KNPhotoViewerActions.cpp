@@ -29,6 +29,7 @@
 #include "platform/ui/NavigationController.h"
 
 void KNPhotoViewerActions::showMoreActionSheet() {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const auto photo = state.currentPhotoItem();
     if (state.plainMode || !photo || !state.loaded()) {
@@ -69,6 +70,7 @@ void KNPhotoViewerActions::showMoreActionSheet() {
 }
 
 void KNPhotoViewerActions::lookupAlbum() {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const auto photo = state.currentPhotoItem();
     if (!photo) {
@@ -93,6 +95,7 @@ void KNPhotoViewerActions::lookupAlbum() {
 }
 
 void KNPhotoViewerActions::downloadPhoto() {
+    sequence_.check();
     const auto photo = host_.state().currentPhotoItem();
     if (!photo) {
         return;
@@ -141,6 +144,7 @@ void KNPhotoViewerActions::downloadPhoto() {
 }
 
 void KNPhotoViewerActions::imageDidFinishSaving(int error) {
+    sequence_.check();
     if (saveHUD_) {
         saveHUD_->hide(true);
     }
@@ -154,6 +158,7 @@ void KNPhotoViewerActions::imageDidFinishSaving(int error) {
 }
 
 void KNPhotoViewerActions::favPhoto() {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const auto photo = state.currentPhotoItem();
     if (!photo) {
@@ -173,6 +178,7 @@ void KNPhotoViewerActions::favPhoto() {
 }
 
 void KNPhotoViewerActions::deletePhoto() {
+    sequence_.check();
     KNPhotoViewerState& state = host_.state();
     const auto photo = state.currentPhotoItem();
     const auto model = state.model;
@@ -220,6 +226,7 @@ void KNPhotoViewerActions::deletePhoto() {
 }
 
 void KNPhotoViewerActions::sharePhoto() {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const auto photo = state.currentPhotoItem();
     if (!photo) {
@@ -264,6 +271,7 @@ void KNPhotoViewerActions::presentSharePublisher(base::Dictionary info, std::opt
 }
 
 int64_t KNPhotoViewerActions::tagCount() const {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const auto photo = state.currentPhotoItem();
     // Nobody is tagged on a page's photos or in a protected album.
@@ -275,6 +283,7 @@ int64_t KNPhotoViewerActions::tagCount() const {
 }
 
 void KNPhotoViewerActions::onClickTagButton() {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const auto page = host_.pages().pageView(state.currentPhotoIndex);
     const auto photo = state.currentPhotoItem();
@@ -291,6 +300,7 @@ void KNPhotoViewerActions::onClickTagButton() {
 }
 
 void KNPhotoViewerActions::tagViewControllerDidFinishTagFriend(const base::Array& tags) {
+    sequence_.check();
     if (const auto navigation = host_.screen().navigationController()) {
         navigation->popViewControllerAnimated(true);
     }

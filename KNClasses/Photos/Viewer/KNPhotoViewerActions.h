@@ -10,6 +10,7 @@
 #include "KNClasses/Floors/Shell/KSModalViewStack.h"
 #include "KNClasses/Photos/KNTagViewController.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/ui/HUD.h"
 
 #include <functional>
@@ -56,6 +57,7 @@ private:
     std::shared_ptr<KVAlertView> saveAlert_;
     std::shared_ptr<ui::HUD> saveHUD_;
     std::shared_ptr<KNPagePhoto> savePhoto_;
+    base::SequenceChecker sequence_;
 };
 
 // The share publisher went: the viewer may turn again. The stack of full-screen screens keeps it, so it holds

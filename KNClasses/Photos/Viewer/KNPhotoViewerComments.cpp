@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationController.h"
 
 void KNPhotoViewerComments::buildIfNeeded() {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     if (state.plainMode || bar_ || host_.landscape() || !state.currentPhotoItem()) {
         return;
@@ -38,6 +39,7 @@ void KNPhotoViewerComments::buildIfNeeded() {
 }
 
 void KNPhotoViewerComments::unload() {
+    sequence_.check();
     if (bar_) {
         bar_->removeFromSuperview();
     }
@@ -45,6 +47,7 @@ void KNPhotoViewerComments::unload() {
 }
 
 int KNPhotoViewerComments::commentTypeForCurrentPhoto() const {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const auto photo = state.currentPhotoItem();
     if (!photo) {
@@ -67,6 +70,7 @@ int KNPhotoViewerComments::commentTypeForCurrentPhoto() const {
 }
 
 base::Dictionary KNPhotoViewerComments::commentTarget() const {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const auto photo = state.currentPhotoItem();
     base::Dictionary target;
@@ -128,6 +132,7 @@ void KNPhotoViewerComments::refreshLikeFromItemBase() {
 }
 
 void KNPhotoViewerComments::update() {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     if (state.plainMode) {
         return;
@@ -151,6 +156,7 @@ void KNPhotoViewerComments::update() {
 }
 
 void KNPhotoViewerComments::updateCommentCountCompletion(KNMiniPublisherView& bar) {
+    sequence_.check();
     // The share's comments are not the photo's.
     const KNPhotoViewerState& state = host_.state();
     if (const auto photo = state.currentPhotoItem(); photo && !state.isSharePhoto(*photo)) {
@@ -159,6 +165,7 @@ void KNPhotoViewerComments::updateCommentCountCompletion(KNMiniPublisherView& ba
 }
 
 void KNPhotoViewerComments::onClickMiniPublisherSendButton(const base::Dictionary&, const base::Dictionary&) {
+    sequence_.check();
     const std::string identifier(statisticalParams_.find("identifier").asString().value_or(""));
     if (identifier.empty()) {
         return;
@@ -176,6 +183,7 @@ void KNPhotoViewerComments::onClickMiniPublisherSendButton(const base::Dictionar
 }
 
 bool KNPhotoViewerComments::atFriendFinished(const base::Array& friends, bool dismissed) {
+    sequence_.check();
     if (dismissed) {
         atFriendsInfo_ = friends;
     }
@@ -183,6 +191,7 @@ bool KNPhotoViewerComments::atFriendFinished(const base::Array& friends, bool di
 }
 
 void KNPhotoViewerComments::onClickLikeButton(bool liked) {
+    sequence_.check();
     KNPhotoViewerState& state = host_.state();
     const auto photo = state.currentPhotoItem();
     if (!photo) {
@@ -204,27 +213,33 @@ void KNPhotoViewerComments::onClickLikeButton(bool liked) {
 }
 
 void KNPhotoViewerComments::pullDownFinished() {
+    sequence_.check();
     host_.adjustBottomView(false);
 }
 
 void KNPhotoViewerComments::onClickMoreButton() {
+    sequence_.check();
     host_.showMoreActionSheet();
 }
 
 void KNPhotoViewerComments::onClickShareButton() {
+    sequence_.check();
     KNActionLogManager::getInstance()->addAnActionWithHtf("10316");
     host_.sharePhoto();
 }
 
 void KNPhotoViewerComments::miniPublishBeginRecord() {
+    sequence_.check();
     host_.setGesturesEnabled(false);
 }
 
 void KNPhotoViewerComments::miniPublishEndRecord() {
+    sequence_.check();
     host_.setGesturesEnabled(true);
 }
 
 void KNPhotoViewerComments::onClickCommentCountButton() {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const auto photo = state.currentPhotoItem();
     const auto navigation = host_.screen().navigationController();
@@ -266,6 +281,7 @@ void KNPhotoViewerComments::onClickCommentCountButton() {
 }
 
 void KNPhotoViewerComments::lsbAction() {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const auto photo = state.currentPhotoItem();
     const auto navigation = host_.screen().navigationController();
@@ -301,6 +317,7 @@ void KNPhotoViewerComments::pushFlipping(const std::shared_ptr<ui::ViewControlle
 }
 
 void KNPhotoViewerComments::back() {
+    sequence_.check();
     const auto navigation = host_.screen().navigationController();
     if (!navigation || navigation->topViewController().get() == &host_.screen()) {
         return;

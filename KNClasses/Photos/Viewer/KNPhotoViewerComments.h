@@ -7,6 +7,7 @@
 
 #include "KNClasses/Floors/Publisher/KNMiniPublisherView.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ViewController.h"
 
@@ -70,4 +71,5 @@ private:
     bool updateCommentCountFromNet_ = false;
     base::Dictionary statisticalParams_;
     base::Array atFriendsInfo_;
+    base::SequenceChecker sequence_;
 };

@@ -27,6 +27,7 @@ void KNPhotoViewerLoader::cancelRequest() {
 }
 
 void KNPhotoViewerLoader::requestPhotoInfo() {
+    sequence_.check();
     cancelRequest();
     KNPhotoViewerState& state = host_.state();
     base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
@@ -142,6 +143,7 @@ void KNPhotoViewerLoader::handleAlbumReply(const base::Value& reply) {
 }
 
 void KNPhotoViewerLoader::modelDidStartLoad(KNModel&) {
+    sequence_.check();
     KNPhotoViewerState& state = host_.state();
     if (state.dataLoadStatus == KNPhotoViewerState::kAlbumDone) {
         state.dataLoadStatus = KNPhotoViewerState::kFirstPageSent;
@@ -149,10 +151,12 @@ void KNPhotoViewerLoader::modelDidStartLoad(KNModel&) {
 }
 
 void KNPhotoViewerLoader::modelDidFinishLoad(KNModel&) {
+    sequence_.check();
     mergeListReply(true);
 }
 
 void KNPhotoViewerLoader::modelDidHitCache(KNModel&) {
+    sequence_.check();
     mergeListReply(false);
 }
 
@@ -204,10 +208,12 @@ void KNPhotoViewerLoader::mergeListReply(bool fromNetwork) {
 }
 
 void KNPhotoViewerLoader::modelDidFailLoadWithError(KNModel&, const KCError& error) {
+    sequence_.check();
     showAlertForError(error);
 }
 
 void KNPhotoViewerLoader::juadgeToPreloadingModel() {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const auto& model = state.model;
     if (!model || state.plainMode || model->method().empty()) {
@@ -239,6 +245,7 @@ void KNPhotoViewerLoader::juadgeToPreloadingModel() {
 }
 
 void KNPhotoViewerLoader::showAlertForError(const KCError& error) {
+    sequence_.check();
     if (!KNPhotoViewerPages::offline() || host_.showsPicture()) {
         if (error.code() == 20003 || error.code() == 20105) {
             showPasswordPrompt(error);
@@ -252,6 +259,7 @@ void KNPhotoViewerLoader::showAlertForError(const KCError& error) {
 }
 
 void KNPhotoViewerLoader::showPasswordPrompt(const KCError& error) {
+    sequence_.check();
     const std::weak_ptr<KNPhotoViewerLoader> weak = weak_from_this();
     passwordPrompt_ = KVPromptView::passwordWithTitle(
         std::nullopt, error.titleForError(),

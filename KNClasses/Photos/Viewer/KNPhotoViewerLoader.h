@@ -12,6 +12,7 @@
 
 #include "KCCommon/KCBaseRequest.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <memory>
@@ -57,4 +58,5 @@ private:
     std::shared_ptr<KCBaseRequest> infoRequest_;
     std::shared_ptr<KVAlertView> emptyAlert_;
     std::shared_ptr<KVPromptView> passwordPrompt_;
+    base::SequenceChecker sequence_;
 };

@@ -48,6 +48,7 @@ bool KNPhotoViewerPages::offline() {
 }
 
 gfx::Rect KNPhotoViewerPages::pageFrame(size_t index) const {
+    sequence_.check();
     const double w = pageWidth();
     const auto& pager = host_.pager();
     return gfx::Rect(static_cast<double>(index) * w + kPageGap / 2, pager->frame().y(), w - kPageGap,
@@ -55,6 +56,7 @@ gfx::Rect KNPhotoViewerPages::pageFrame(size_t index) const {
 }
 
 std::shared_ptr<KNScrollImageView> KNPhotoViewerPages::pageView(size_t index) const {
+    sequence_.check();
     return KNPhotoPageViews::pageAt(host_.pager().get(), index);
 }
 
@@ -72,6 +74,7 @@ std::vector<std::shared_ptr<KNScrollImageView>> KNPhotoViewerPages::pagesInPager
 }
 
 std::shared_ptr<KNScrollImageView> KNPhotoViewerPages::photoImageViewForIndex(size_t index) {
+    sequence_.check();
     if (auto page = pageView(index)) {
         return page;
     }
@@ -98,6 +101,7 @@ std::shared_ptr<KNScrollImageView> KNPhotoViewerPages::photoImageViewForIndex(si
 }
 
 void KNPhotoViewerPages::tilePhotoViewAtIndex(size_t index) {
+    sequence_.check();
     if (index >= host_.state().photoCount()) {
         return;
     }
@@ -112,6 +116,7 @@ void KNPhotoViewerPages::tilePhotoViewAtIndex(size_t index) {
 }
 
 void KNPhotoViewerPages::removePhotoImageOutofVisibleView() {
+    sequence_.check();
     if (!host_.pager()) {
         return;
     }
@@ -130,6 +135,7 @@ void KNPhotoViewerPages::removePhotoImageOutofVisibleView() {
 }
 
 void KNPhotoViewerPages::tilePreNextVisiblePageView() {
+    sequence_.check();
     const size_t current = host_.state().currentPhotoIndex;
     if (current > 0) {
         tilePhotoViewAtIndex(current - 1);
@@ -138,6 +144,7 @@ void KNPhotoViewerPages::tilePreNextVisiblePageView() {
 }
 
 void KNPhotoViewerPages::asycLoadPreNextCachedImage() {
+    sequence_.check();
     const size_t current = host_.state().currentPhotoIndex;
     if (current > 0) {
         asycLoadLargeCachedImageAtIndex(current - 1, false);
@@ -146,6 +153,7 @@ void KNPhotoViewerPages::asycLoadPreNextCachedImage() {
 }
 
 void KNPhotoViewerPages::asycLoadLargeCachedImageAtIndex(size_t index, bool forceLoad) {
+    sequence_.check();
     const auto page = pageView(index);
     if (!page) {
         return;
@@ -188,6 +196,7 @@ void KNPhotoViewerPages::asycLoadLargeCachedImageAtIndex(size_t index, bool forc
 }
 
 void KNPhotoViewerPages::loadLargePhotoAtIndex(size_t index) {
+    sequence_.check();
     KNBaseViewController& screen = host_.screen();
     if (screen.isViewLoaded()) {
         ui::HUD::hideAllHUDsForView(*screen.view(), false);
@@ -227,6 +236,7 @@ void KNPhotoViewerPages::loadLargePhotoAtIndex(size_t index) {
 }
 
 void KNPhotoViewerPages::prefetchImages() {
+    sequence_.check();
     const KNPhotoViewerState& state = host_.state();
     const size_t count = state.photoCount();
     if (state.plainMode && count == 0) {
@@ -245,6 +255,7 @@ void KNPhotoViewerPages::prefetchImages() {
 }
 
 std::shared_ptr<KNPagePhoto> KNPhotoViewerPages::pagePhotoForPageIndex(size_t index) {
+    sequence_.check();
     const auto& model = host_.state().model;
     const size_t count = host_.state().photoCount();
     if (pagePhotos_.size() != count && count > 0) {
@@ -276,6 +287,7 @@ std::shared_ptr<KNPagePhoto> KNPhotoViewerPages::pagePhotoForPageIndex(size_t in
 }
 
 void KNPhotoViewerPages::moveOpenedPage(size_t index) {
+    sequence_.check();
     if (const auto page = pageView(0); page && index != 0) {
         page->setTag(kPageTagBase + static_cast<int>(index));
         page->setFrame(pageFrame(index));
@@ -283,6 +295,7 @@ void KNPhotoViewerPages::moveOpenedPage(size_t index) {
 }
 
 void KNPhotoViewerPages::shiftPages(size_t added, bool moving) {
+    sequence_.check();
     for (const auto& page : pagesInPager()) {
         const size_t index = static_cast<size_t>(page->tag() - kPageTagBase) + added;
         page->setTag(kPageTagBase + static_cast<int>(index));
@@ -293,6 +306,7 @@ void KNPhotoViewerPages::shiftPages(size_t added, bool moving) {
 }
 
 void KNPhotoViewerPages::removePage(size_t index) {
+    sequence_.check();
     if (index < pagePhotos_.size()) {
         pagePhotos_.erase(pagePhotos_.begin() + static_cast<std::ptrdiff_t>(index));
     }
@@ -307,6 +321,7 @@ void KNPhotoViewerPages::removePage(size_t index) {
 }
 
 void KNPhotoViewerPages::touchOneCountBegin(KNScrollImageView&) {
+    sequence_.check();
     if (tap_) {
         tap_();
     }

@@ -10,6 +10,7 @@
 #include "KNClasses/Floors/PhotosShared/KNPhotoPageViews.h"
 #include "KNClasses/Floors/PhotosShared/KNScrollImageView.h"
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Screen.h"
 
@@ -80,4 +81,5 @@ private:
     KNPhotoPageViews views_;
     std::vector<std::shared_ptr<KNPagePhoto>> pagePhotos_;
     double width_ = gfx::Screen::size().width;
+    base::SequenceChecker sequence_;
 };

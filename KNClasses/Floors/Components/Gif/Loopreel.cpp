@@ -86,6 +86,7 @@ void Loopreel::asynchronousLoading() {
 }
 
 void Loopreel::updateGif(const Result& result) {
+    sequence_.check(); // the views belong to the main thread
     if (result.view && KVGIFImageView::showAnimation(*result.view, result.animation))
         result.view->sizeToFit();
     {

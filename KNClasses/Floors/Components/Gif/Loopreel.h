@@ -12,6 +12,7 @@
 
 #include "KNClasses/Floors/Components/Gif/LoopreelFrame.h"
 #include "platform/base/PassKey.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/ui/ImageView.h"
 
 #include <deque>
@@ -55,4 +56,5 @@ private:
     bool busyDecoding_ = false;
     ui::ImageViewPtr imageView_;
     std::vector<base::Bytes> GIF_framesData_;
+    base::SequenceChecker sequence_;
 };

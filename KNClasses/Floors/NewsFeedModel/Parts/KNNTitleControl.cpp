@@ -40,6 +40,7 @@ KNNTitleControl::KNNTitleControl(const gfx::Rect& frame, const std::shared_ptr<u
 }
 
 void KNNTitleControl::setName(const std::optional<std::string>& name, const std::optional<std::string>& desStr) {
+    sequence_.check();
     if (!name) {
         return;
     }
@@ -47,6 +48,7 @@ void KNNTitleControl::setName(const std::optional<std::string>& name, const std:
 }
 
 void KNNTitleControl::setName(const std::string& name, double nameWidth, const std::optional<std::string>& desStr) {
+    sequence_.check();
     if (titleMaxWidth_ >= 1 && nameWidth > titleMaxWidth_) {
         nameWidth = titleMaxWidth_;
     }
@@ -66,6 +68,7 @@ void KNNTitleControl::setName(const std::string& name, double nameWidth, const s
 }
 
 void KNNTitleControl::setAction(const std::optional<std::string>& desStr) {
+    sequence_.check();
     if (!desStr || desStr->empty()) {
         return;
     }
@@ -98,6 +101,7 @@ void KNNTitleControl::setAction(const std::optional<std::string>& desStr) {
 }
 
 void KNNTitleControl::setDesLabelProperty() {
+    sequence_.check();
     const auto skin = KCResManager::getInstance();
     if (const auto font = skin->fontForKey(kActionKey)) {
         desLabel_->setFont(*font);
@@ -109,12 +113,14 @@ void KNNTitleControl::setDesLabelProperty() {
 }
 
 void KNNTitleControl::setFrame(const gfx::Rect& frame) {
+    sequence_.check();
     frame_ = frame;
     const gfx::Rect button = nameBtn_->frame();
     nameBtn_->setFrame({frame.origin, button.size});
 }
 
 void KNNTitleControl::disableNameBtnHighLighted() {
+    sequence_.check();
     nameBtn_->setBackgroundImage(nullptr, ui::ControlStateHighlighted);
     nameBtn_->setAdjustsImageWhenHighlighted(false);
 }

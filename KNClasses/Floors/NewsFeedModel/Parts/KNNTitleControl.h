@@ -7,6 +7,7 @@
 //
 // Main thread only.
 
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -66,4 +67,5 @@ private:
     std::weak_ptr<KNNTitleControlDelegate> delegate_;
     int64_t userId_ = 0;
     int32_t titleMaxWidth_ = -1;
+    base::SequenceChecker sequence_;
 };

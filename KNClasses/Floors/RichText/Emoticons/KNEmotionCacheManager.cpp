@@ -267,6 +267,7 @@ std::optional<std::string> KNEmotionCacheManager::getExtraEmotionPathWithEscapeC
 // ===== Daily refresh =====
 
 void KNEmotionCacheManager::upEmotionList() {
+    sequence_.check();
     base::DispatchQueue::global().async([self = shared_from_this()] { self->startupemotion(); });
 }
 
@@ -290,6 +291,7 @@ private:
 } // namespace
 
 void KNEmotionCacheManager::upEmotionList(std::function<void()> done) {
+    sequence_.check();
     stepDelegate_ = std::make_shared<StepDelegate>(std::move(done));
     setDelegate(stepDelegate_);
     upEmotionList();
@@ -350,6 +352,7 @@ bool KNEmotionCacheManager::checkEmotionIntegrality() {
 }
 
 void KNEmotionCacheManager::startRequest() {
+    sequence_.check();
     if (isRequesting_) {
         tellSuccess(); // the request in flight answers for both
         return;
@@ -438,6 +441,7 @@ void KNEmotionCacheManager::initCacheDefaultEmotion() {
 // ===== Download queue =====
 
 void KNEmotionCacheManager::startNetEmotionDownLoad(std::vector<KNEmotion> records) {
+    sequence_.check();
     emotionDownLoad_->cancel();
     std::optional<KNEmotion> first;
     {
@@ -462,6 +466,7 @@ void KNEmotionCacheManager::prepareDownload(const KNEmotion& record) {
 }
 
 void KNEmotionCacheManager::downloadFinished(KNEmojeDownLoad& download) {
+    sequence_.check();
     std::lock_guard lock(queueMutex_);
     if (downLoadList_.empty()) {
         return;

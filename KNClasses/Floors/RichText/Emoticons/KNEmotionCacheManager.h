@@ -24,6 +24,7 @@
 #include "KCCommon/KCError.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/base/Value.h"
 
 #include <atomic>
@@ -176,4 +177,5 @@ private:
     std::weak_ptr<KCEmotionListManagerDelegate> delegate_;
     std::atomic<bool> isComplete_ = false;
     std::atomic<bool> isRequesting_ = false;
+    base::SequenceChecker sequence_;
 };
