@@ -3,7 +3,7 @@
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 
 #include "KLBaseLibs/KLBundle.h"
-#include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/media/SystemSound.h"
 
 namespace {
@@ -16,12 +16,7 @@ uint32_t KCPlaySoundsRegister(const char* file) {
 
 KCPlaySounds& KCPlaySounds::sharedInstance() {
     // The sound ids are never disposed; a program reset forgets them, and so the player with them.
-    static std::unique_ptr<KCPlaySounds> player;
-    static base::ResetRegistry::Registration registration("KCPlaySounds", [] { player.reset(); });
-    if (!player) {
-        player.reset(new KCPlaySounds());
-    }
-    return *player;
+    return *base::SharedInstance<KCPlaySounds>::get([] { return std::shared_ptr<KCPlaySounds>(new KCPlaySounds()); });
 }
 
 KCPlaySounds::KCPlaySounds()

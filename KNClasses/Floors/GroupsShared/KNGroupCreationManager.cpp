@@ -9,6 +9,7 @@
 
 #include "platform/base/Date.h"
 #include "platform/base/Json.h"
+#include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 
 #include <cmath>
@@ -56,8 +57,7 @@ void sendOwn(base::Dictionary params, std::string_view method, KNGroupCreationMa
 } // namespace
 
 std::shared_ptr<KNGroupCreationManager> KNGroupCreationManager::sharedInstance() {
-    static const auto manager = std::make_shared<KNGroupCreationManager>();
-    return manager;
+    return base::SharedInstance<KNGroupCreationManager>::get([] { return std::make_shared<KNGroupCreationManager>(); });
 }
 
 void KNGroupCreationManager::isQualifiedToCreateGroup(std::function<void(const KNGroupCreationGuideItem&)> completion,

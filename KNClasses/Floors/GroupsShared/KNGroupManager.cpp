@@ -22,6 +22,7 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedInstance.h"
 
 #include <algorithm>
 #include <set>
@@ -131,8 +132,7 @@ std::function<void(const KCError&)> KNGroupManager::failedWithError(Failed faile
 }
 
 std::shared_ptr<KNGroupManager> KNGroupManager::sharedInstance() {
-    static const auto manager = std::make_shared<KNGroupManager>();
-    return manager;
+    return base::SharedInstance<KNGroupManager>::get([] { return std::make_shared<KNGroupManager>(); });
 }
 
 void KNGroupManager::getMyGroupList(GroupsCompletion completion, Failed failed) {

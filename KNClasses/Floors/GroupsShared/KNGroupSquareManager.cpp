@@ -2,9 +2,10 @@
 
 #include "KNClasses/Floors/GroupsShared/KNGroupNetworkCommon.h"
 
+#include "platform/base/SharedInstance.h"
+
 std::shared_ptr<KNGroupSquareManager> KNGroupSquareManager::sharedInstance() {
-    static const auto manager = std::make_shared<KNGroupSquareManager>();
-    return manager;
+    return base::SharedInstance<KNGroupSquareManager>::get([] { return std::make_shared<KNGroupSquareManager>(); });
 }
 
 void KNGroupSquareManager::notOffered(const Failed& failed) {
@@ -81,8 +82,7 @@ void KNGroupSquareManager::getGroupListByTags(const base::Value&, GroupsCompleti
 }
 
 std::shared_ptr<KNGroupMessageManager> KNGroupMessageManager::sharedInstance() {
-    static const auto manager = std::make_shared<KNGroupMessageManager>();
-    return manager;
+    return base::SharedInstance<KNGroupMessageManager>::get([] { return std::make_shared<KNGroupMessageManager>(); });
 }
 
 void KNGroupMessageManager::getGroupMessage(std::function<void(const std::vector<KNGroupMessageItem>&)>,

@@ -4,10 +4,12 @@
 
 #include "KCCommon/KCBaseRequest.h"
 #include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
 
 KNNCheckInStatic& KNNCheckInStatic::sharedInstance() {
-    static KNNCheckInStatic reporter;
-    return reporter;
+    // Holds nothing from one report to the next, so there is nothing to reset.
+    static base::NoDestructor<KNNCheckInStatic> reporter{base::PassKey<KNNCheckInStatic>()};
+    return *reporter;
 }
 
 void KNNCheckInStatic::checkInCharging(std::string_view address) {

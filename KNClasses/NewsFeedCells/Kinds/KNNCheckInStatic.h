@@ -4,8 +4,9 @@
 //
 // Main thread only.
 
-#include "platform/base/Value.h"
+#include "platform/base/PassKey.h"
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/Value.h"
 
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 class KNNCheckInStatic {
 public:
     static KNNCheckInStatic& sharedInstance();
+    explicit KNNCheckInStatic(base::PassKey<KNNCheckInStatic>) {}
 
     // One GET to the address; an address that does not parse is logged and dropped.
     void checkInCharging(std::string_view address);
@@ -26,6 +28,5 @@ public:
     void reportClick(const base::Value& para, std::string_view linkKey, int32_t actionType, int32_t nc = 0);
 
 private:
-    KNNCheckInStatic() = default;
     base::SequenceChecker sequence_;
 };
