@@ -217,7 +217,6 @@ void KNAddressBookSharedService::addressBookChanged() {
 }
 
 void KNAddressBookSharedService::sendIncreaseSyncRequest() {
-    sequence_.check();
     const auto text = KNAddressBookManager::prepareTheIncreaseABPersonsRequestString(changedPersonsInAddressBook_);
     if (!text || !net::Reachability::shared().isReachable()) {
         return;
