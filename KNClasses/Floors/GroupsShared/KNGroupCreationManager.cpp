@@ -9,7 +9,6 @@
 
 #include "platform/base/Date.h"
 #include "platform/base/Json.h"
-#include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 
 #include <cmath>
@@ -57,7 +56,8 @@ void sendOwn(base::Dictionary params, std::string_view method, KNGroupCreationMa
 } // namespace
 
 std::shared_ptr<KNGroupCreationManager> KNGroupCreationManager::sharedInstance() {
-    return base::SharedInstance<KNGroupCreationManager>::get([] { return std::make_shared<KNGroupCreationManager>(); });
+    static const auto manager = std::make_shared<KNGroupCreationManager>();
+    return manager;
 }
 
 void KNGroupCreationManager::isQualifiedToCreateGroup(std::function<void(const KNGroupCreationGuideItem&)> completion,

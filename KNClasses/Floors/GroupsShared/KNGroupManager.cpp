@@ -22,7 +22,6 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ResetRegistry.h"
-#include "platform/base/SharedInstance.h"
 
 #include <algorithm>
 #include <set>
@@ -132,7 +131,8 @@ std::function<void(const KCError&)> KNGroupManager::failedWithError(Failed faile
 }
 
 std::shared_ptr<KNGroupManager> KNGroupManager::sharedInstance() {
-    return base::SharedInstance<KNGroupManager>::get([] { return std::make_shared<KNGroupManager>(); });
+    static const auto manager = std::make_shared<KNGroupManager>();
+    return manager;
 }
 
 void KNGroupManager::getMyGroupList(GroupsCompletion completion, Failed failed) {

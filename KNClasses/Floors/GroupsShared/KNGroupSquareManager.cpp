@@ -2,10 +2,9 @@
 
 #include "KNClasses/Floors/GroupsShared/KNGroupNetworkCommon.h"
 
-#include "platform/base/SharedInstance.h"
-
 std::shared_ptr<KNGroupSquareManager> KNGroupSquareManager::sharedInstance() {
-    return base::SharedInstance<KNGroupSquareManager>::get([] { return std::make_shared<KNGroupSquareManager>(); });
+    static const auto manager = std::make_shared<KNGroupSquareManager>();
+    return manager;
 }
 
 void KNGroupSquareManager::notOffered(const Failed& failed) {
@@ -82,7 +81,8 @@ void KNGroupSquareManager::getGroupListByTags(const base::Value&, GroupsCompleti
 }
 
 std::shared_ptr<KNGroupMessageManager> KNGroupMessageManager::sharedInstance() {
-    return base::SharedInstance<KNGroupMessageManager>::get([] { return std::make_shared<KNGroupMessageManager>(); });
+    static const auto manager = std::make_shared<KNGroupMessageManager>();
+    return manager;
 }
 
 void KNGroupMessageManager::getGroupMessage(std::function<void(const std::vector<KNGroupMessageItem>&)>,

@@ -316,7 +316,6 @@ int64_t KNPhotosUploadManager::addPhotosToUpload(const std::vector<std::string>&
                                                  const std::vector<std::string>& waterMarkWords,
                                                  const std::vector<std::string>& waterMarkTypeLogs,
                                                  const std::vector<base::Array>& tagList) {
-    sequence_.check();
     const std::string sendTime = knUploadNow();
     int64_t queueId = 0;
     if (!photoNames.empty()) {
