@@ -32,6 +32,8 @@ public:
     explicit PagesWithVoices(std::shared_ptr<KSShellPages> pages) : pages_(std::move(pages)) {}
     std::string webViewUserAgent() override { return pages_->webViewUserAgent(); }
     void savePageCacheMap() override { pages_->savePageCacheMap(); }
+    std::shared_ptr<TesselURLCache> makePageCache() override { return pages_->makePageCache(); }
+    void warmPages() override { pages_->warmPages(); }
     uint64_t deletableCacheFileCount() override {
         const int32_t voices = KVFileDataCache::sharedInstance()->getDiskCount(KCVoiceFileStore::kFeedVoices);
         return pages_->deletableCacheFileCount() + static_cast<uint64_t>(std::max(voices, 0));

@@ -1,6 +1,7 @@
 // What the program assembly installs of the audio feature.
 
 #include "KNClasses/Floors/Audio/Module/AudioModule.h"
+#include "KLBaseLibs/Tessel/TesselURLCache.h"
 #include "KNClasses/Floors/Audio/AudioManager.h"
 #include "KNClasses/Floors/Audio/KSAudioPlayListManager.h"
 #include "KNClasses/Floors/Audio/KVFileDataCache.h"
@@ -16,6 +17,10 @@ namespace {
 
 struct Pages final : KSShellPages {
     int cleared = 0;
+    int warmed = 0;
+    std::shared_ptr<TesselURLCache> cache = std::make_shared<TesselURLCache>(1024, 1024);
+    std::shared_ptr<TesselURLCache> makePageCache() override { return cache; }
+    void warmPages() override { ++warmed; }
     uint64_t deletableCacheFileCount() override { return 3; }
     uint64_t deletableCacheBytes() override { return 300; }
     void clearPageAndVoiceCaches(const std::function<void(uint64_t handled)>& handled) override {
@@ -59,6 +64,11 @@ TEST_F(AudioModuleTest, LaunchSetsUpTheEngineAndTheShellCountsFeedVoices) {
     EXPECT_EQ(handled, (std::vector<uint64_t>{1, 2, 3, 4, 5})); // the voices count on from the pages
     EXPECT_EQ(cache->getDiskCount(0), 0);
     EXPECT_EQ(cache->getDiskCount(1), 1);
+
+    // The pages' own hooks still reach the pages: their cache, and WebKit warmed once the feed shows.
+    EXPECT_EQ(KSShellPages::get()->makePageCache(), pages->cache);
+    KSShellPages::get()->warmPages();
+    EXPECT_EQ(pages->warmed, 1);
 }
 
 } // namespace
