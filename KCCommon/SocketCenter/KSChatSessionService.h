@@ -140,6 +140,8 @@ private:
     void dropWaitingWrites(const std::function<bool(const std::string& targetUserId)>& which);
     bool isPushOn(const KSChatSession& session) const;
     KSChatMessageSyncCache& cacheFor(const std::string& targetUserId);
+    int64_t largerKey(const std::string& targetUserId, std::string KSChatMessageSyncCache::*kept,
+                      int64_t KSChatSession::*listed);
     void postRedDot();
 
     base::DispatchQueue queue_ = base::DispatchQueue::createSerial("KSChatSessionServiceQueue");

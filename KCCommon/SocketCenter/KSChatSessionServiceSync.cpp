@@ -32,16 +32,22 @@ KSChatMessageSyncCache& KSChatSessionService::cacheFor(const std::string& target
     return keyCache_[targetUserId];
 }
 
-int64_t KSChatSessionService::maxMsgKeyOfTargetUserId(const std::string& targetUserId) {
+// The larger of the key kept for the conversation's sync and the one its session row holds.
+int64_t KSChatSessionService::largerKey(const std::string& targetUserId, std::string KSChatMessageSyncCache::*kept,
+                                        int64_t KSChatSession::*listed) {
     int64_t cached = 0;
     {
         std::lock_guard lock(stateMutex_);
         if (const auto found = keyCache_.find(targetUserId); found != keyCache_.end()) {
-            cached = std::strtoll(found->second.localMaxMsgKey.c_str(), nullptr, 10);
+            cached = std::strtoll((found->second.*kept).c_str(), nullptr, 10);
         }
     }
     const auto session = getSessionByTargetUserId(targetUserId);
-    return std::max(cached, session ? session->maxMsgKey : 0);
+    return std::max(cached, session ? (*session).*listed : 0);
+}
+
+int64_t KSChatSessionService::maxMsgKeyOfTargetUserId(const std::string& targetUserId) {
+    return largerKey(targetUserId, &KSChatMessageSyncCache::localMaxMsgKey, &KSChatSession::maxMsgKey);
 }
 
 void KSChatSessionService::updateMaxMsgKey(int64_t key, const std::string& targetUserId) {
@@ -51,15 +57,7 @@ void KSChatSessionService::updateMaxMsgKey(int64_t key, const std::string& targe
 }
 
 int64_t KSChatSessionService::maxPendingMsgKeyOfTargetUserId(const std::string& targetUserId) {
-    int64_t cached = 0;
-    {
-        std::lock_guard lock(stateMutex_);
-        if (const auto found = keyCache_.find(targetUserId); found != keyCache_.end()) {
-            cached = std::strtoll(found->second.maxPendingMsgKey.c_str(), nullptr, 10);
-        }
-    }
-    const auto session = getSessionByTargetUserId(targetUserId);
-    return std::max(cached, session ? session->maxPendingMsgKey : 0);
+    return largerKey(targetUserId, &KSChatMessageSyncCache::maxPendingMsgKey, &KSChatSession::maxPendingMsgKey);
 }
 
 void KSChatSessionService::updateMaxPendingMsgKey(int64_t key, const std::string& targetUserId) {
