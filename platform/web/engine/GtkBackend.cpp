@@ -39,6 +39,10 @@ using namespace web::engine;
 constexpr int kStripHeight = 256;
 // The tallest page laid out; below it a page is cut off (an X window cannot be taller than 32767 pixels).
 constexpr double kMaxPageHeight = 12000;
+// How long an owner's load may go without WebKit starting it, then once more after it is asked again. Wall time
+// on the engine's own loop: WebKit does not run on the tests' virtual clock.
+constexpr guint kStartWaitMs = 4000;
+constexpr guint kStartWaitAgainMs = 8000;
 
 // Reports the page's height and whether a text field has the focus.
 constexpr const char* kPageScript = R"JS((function () {
@@ -206,6 +210,7 @@ private:
     static gboolean onTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
                                 gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static gboolean onWatch(gpointer self);
     static cairo_surface_t* onCreateSurface(GdkWindow* window, int width, int height, gpointer);
 
     void beginLoad(uint64_t id) override { load_ = id; }
@@ -219,6 +224,17 @@ private:
     void sendState();
     void placeWindow();
     void focus();
+
+    // The owner's load, watched until WebKit starts it. WebKit has been seen to take a load and tell nothing more,
+    // and to end a refused TLS load as cancelled with nothing after it: the owner would wait for ever. A load not
+    // started in time is asked again once, then told as failed.
+    void ask(std::string uri, std::function<void()> load);
+    void watch();
+    void endWatch() {
+        if (watchSource_) {
+            g_source_remove(std::exchange(watchSource_, 0));
+        }
+    }
 
     void setRunning(bool running) {
         if (running_) {
@@ -255,6 +271,12 @@ private:
     std::vector<std::function<void()>> typedAhead_;
     guint typedAheadSource_ = 0;
     std::string authority_;
+    std::string askedUri_;
+    std::function<void()> asked_;
+    bool askedAgain_ = false;
+    guint watchSource_ = 0;
+    std::string tlsReload_;
+    guint tlsReloadSource_ = 0;
     bool warmed_ = false;
     bool committed_ = false;
 
@@ -283,6 +305,8 @@ public:
     }
 
     void pageGone() { --pages_; }
+    // The pages' shared web process has shown its first document: a load not started since is not waiting for it.
+    bool webProcessUp() const { return baseShown_; }
     // A script of a page did not answer in time: the pages' process ends once WebKit finds it hung (it stops
     // answering WebKit's own pings within seconds). On a busy machine a slow answer is no runaway script, and
     // the process is every page's.
@@ -308,6 +332,7 @@ private:
     // A page that shows nothing, kept while WebKit runs: every page is made related to it, so all share its
     // web process, which is up before the first page.
     WebKitWebView* base_ = nullptr;
+    bool baseShown_ = false;
     int pages_ = 0;
     std::unique_ptr<GtkPage> spare_;
     guint spareSource_ = 0;
@@ -360,6 +385,10 @@ GtkPage::GtkPage(WebKitWebView* related, const PageSettings& settings, EventSink
 }
 
 GtkPage::~GtkPage() {
+    endWatch();
+    if (tlsReloadSource_) {
+        g_source_remove(tlsReloadSource_);
+    }
     if (flushSource_) {
         g_source_remove(flushSource_);
     }
@@ -438,25 +467,78 @@ void GtkPage::loadUri(const std::string& uri, const Headers& headers) {
             }
         }
     }
-    ownLoadPending_ = true;
-    stopped_ = false;
-    webkit_web_view_load_request(view_, request);
-    g_object_unref(request);
+    auto held = std::shared_ptr<WebKitURIRequest>(request, g_object_unref);
+    ask(uri, [this, held] {
+        ownLoadPending_ = true;
+        stopped_ = false;
+        webkit_web_view_load_request(view_, held.get());
+    });
 }
 
 void GtkPage::loadBytes(std::string data, const std::string& mimeType, const std::string& encoding,
                         const std::string& baseUri) {
     auto* held = new std::string(std::move(data));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        held->data(), held->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, held);
-    ownLoadPending_ = true;
-    stopped_ = false;
-    webkit_web_view_load_bytes(view_, bytes, mimeType.c_str(), encoding.empty() ? nullptr : encoding.c_str(),
-                               baseUri.c_str());
-    g_bytes_unref(bytes);
+    auto bytes = std::shared_ptr<GBytes>(
+        g_bytes_new_with_free_func(
+            held->data(), held->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, held),
+        g_bytes_unref);
+    ask(baseUri, [this, bytes, mimeType, encoding, baseUri] {
+        ownLoadPending_ = true;
+        stopped_ = false;
+        webkit_web_view_load_bytes(view_, bytes.get(), mimeType.c_str(), encoding.empty() ? nullptr : encoding.c_str(),
+                                   baseUri.c_str());
+    });
+}
+
+void GtkPage::ask(std::string uri, std::function<void()> load) {
+    tlsReload_.clear();
+    askedUri_ = std::move(uri);
+    asked_ = std::move(load);
+    askedAgain_ = false;
+    asked_();
+    watch();
+}
+
+void GtkPage::watch() {
+    endWatch();
+    watchSource_ = g_timeout_add(askedAgain_ ? kStartWaitAgainMs : kStartWaitMs, onWatch, this);
+}
+
+gboolean GtkPage::onWatch(gpointer data) {
+    auto* self = static_cast<GtkPage*>(data);
+    self->watchSource_ = 0;
+    if (!self->asked_) {
+        return G_SOURCE_REMOVE;
+    }
+    // A navigation waiting for the owner's answer, or the pages' process still starting, is no silent load.
+    if (!self->decisions_.empty() || (self->countedBy_ && !self->countedBy_->webProcessUp())) {
+        self->watch();
+        return G_SOURCE_REMOVE;
+    }
+    self->stopped_ = true;
+    webkit_web_view_stop_loading(self->view_);
+    if (!self->askedAgain_) {
+        self->askedAgain_ = true;
+        self->asked_();
+        self->watch();
+        return G_SOURCE_REMOVE;
+    }
+    // The page shows its error and the person can try again.
+    self->asked_ = nullptr;
+    PageEvent event;
+    event.kind = PageEvent::Kind::Failed;
+    event.uri = self->askedUri_;
+    event.errorDomain = "NSURLErrorDomain";
+    event.errorCode = -1001; // timed out
+    event.errorMessage = "The page did not start loading";
+    self->emit(std::move(event));
+    return G_SOURCE_REMOVE;
 }
 
 void GtkPage::stop() {
+    tlsReload_.clear();
+    asked_ = nullptr;
+    endWatch();
     ownLoadPending_ = false;
     stopped_ = true;
     webkit_web_view_stop_loading(view_);
@@ -581,6 +663,12 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
     PageEvent event;
     const char* uri = webkit_web_view_get_uri(view);
     event.uri = uri ? uri : "";
+    if (loadEvent == WEBKIT_LOAD_STARTED) {
+        self->endWatch();
+    } else if (loadEvent == WEBKIT_LOAD_COMMITTED) {
+        self->asked_ = nullptr;
+        self->endWatch();
+    }
     switch (loadEvent) {
     case WEBKIT_LOAD_STARTED:
         self->loadFailed_ = false;
@@ -603,6 +691,8 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
         if (self->loadFailed_) {
             return;
         }
+        self->asked_ = nullptr;
+        self->endWatch();
         event.kind = PageEvent::Kind::Finished;
         break;
     default:
@@ -613,11 +703,21 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
     self->emit(std::move(event));
 }
 
-gboolean GtkPage::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+gboolean GtkPage::onLoadFailed(WebKitWebView* view, WebKitLoadEvent phase, gchar* uri, GError* error, gpointer data) {
     auto* self = static_cast<GtkPage*>(data);
     self->loadFailed_ = true;
     if (self->stopped_) {
         return TRUE;
+    }
+    const bool cancelled =
+        error && ((error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                  (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED));
+    if (!cancelled) {
+        self->asked_ = nullptr;
+        self->endWatch();
+    } else if (self->asked_ && phase == WEBKIT_LOAD_STARTED && !webkit_web_view_is_loading(view)) {
+        // Cancelled with no other load after it: the owner's load is watched again as not started.
+        self->watch();
     }
     PageEvent event;
     event.kind = PageEvent::Kind::Failed;
@@ -706,9 +806,26 @@ gboolean GtkPage::onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* 
     if (trusted) {
         webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
                                                           g_uri_get_host(parsed));
-        self->ownLoadPending_ = true;
-        self->stopped_ = false;
-        webkit_web_view_load_uri(view, uri);
+        // Asked once WebKit has ended the refused load, which it does after this handler returns; a load or stop
+        // of the owner's meanwhile wins.
+        self->tlsReload_ = uri;
+        if (!self->tlsReloadSource_) {
+            self->tlsReloadSource_ = g_idle_add(
+                [](gpointer data) {
+                    auto* page = static_cast<GtkPage*>(data);
+                    page->tlsReloadSource_ = 0;
+                    if (!page->tlsReload_.empty()) {
+                        const std::string again = std::exchange(page->tlsReload_, {});
+                        page->ask(again, [page, again] {
+                            page->ownLoadPending_ = true;
+                            page->stopped_ = false;
+                            webkit_web_view_load_uri(page->view_, again.c_str());
+                        });
+                    }
+                    return G_SOURCE_REMOVE;
+                },
+                self);
+        }
     }
     if (parsed) {
         g_uri_unref(parsed);
@@ -1085,6 +1202,13 @@ void GtkBackend::startWebKit() {
                                                                     kCacheScheme);
     }
     base_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
+    baseShown_ = false;
+    g_signal_connect(base_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                         if (event == WEBKIT_LOAD_FINISHED) {
+                             static_cast<GtkBackend*>(data)->baseShown_ = true;
+                         }
+                     }),
+                     this);
     webkit_web_view_load_uri(base_, "about:blank");
 }
 
@@ -1164,6 +1288,8 @@ void GtkBackend::endWebKit() {
         hangCheck_ = 0;
     }
     spare_.reset();
+    g_signal_handlers_disconnect_by_data(base_, this);
+    baseShown_ = false;
     gtk_widget_destroy(GTK_WIDGET(base_));
     g_object_unref(base_);
     base_ = nullptr;

@@ -270,6 +270,25 @@ TEST_F(WebViewTest, StopLoadingEndsALoadWithoutACallback) {
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start"}));
 }
 
+// WebKit can end a load as cancelled with no other load after it (a refused TLS certificate does so at times):
+// the view's load is asked again once, then told as failed, never left waiting.
+TEST_F(WebViewTest, ALoadCancelledWithNothingAfterItIsAskedAgainOnceThenFails) {
+    host.setPage("/first", "<p>first</p>");
+    load("/first");
+    webView->loadRequest({.url = host.url("/stall")});
+    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 1; }, 20));
+    eval("window.stop()");
+    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 2; }, 30));
+    EXPECT_TRUE(webView->isLoading());
+    EXPECT_EQ(recorder->events.back(), "start") << "no failure is told while the load is asked again";
+
+    eval("window.stop()");
+    ASSERT_TRUE(runUntil([&] { return !webView->isLoading(); }, 30));
+    EXPECT_EQ(recorder->events.back(), "fail NSURLErrorDomain -1001");
+    settle();
+    EXPECT_EQ(host.requests("/stall"), 2);
+}
+
 TEST_F(WebViewTest, EvaluatesScriptsSynchronouslyAndAnswersText) {
     // Before any page there is an empty one to evaluate in.
     EXPECT_EQ(eval("1 + 2"), "3");
