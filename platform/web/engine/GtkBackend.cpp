@@ -98,6 +98,59 @@ constexpr const char* kPageScript = R"JS((function () {
     }, true);
 })();)JS";
 
+// --- Strip buffers: cairo writes every byte of the rows a strip uses, so a buffer the client has drawn from is
+// filled again as it is, neither cleared nor shrunk (a strip is read by its own size, not the buffer's). Any thread.
+
+class StripBuffers : public std::enable_shared_from_this<StripBuffers> {
+public:
+    // What the spares may hold together: a few whole strips at the display's scale.
+    static constexpr size_t kSpareBytes = 8 << 20;
+
+    // At least `bytes`; a new buffer is made `whole` bytes, so that it serves any strip of that width.
+    std::shared_ptr<std::vector<uint8_t>> take(size_t bytes, size_t whole) {
+        std::unique_ptr<std::vector<uint8_t>> buffer;
+        {
+            std::lock_guard guard(lock_);
+            const auto fits = std::find_if(spares_.rbegin(), spares_.rend(),
+                                           [&](const auto& spare) { return spare->size() >= bytes; });
+            if (fits != spares_.rend()) {
+                buffer = std::move(*fits);
+                spares_.erase(std::next(fits).base());
+                spareBytes_ -= buffer->size();
+            }
+        }
+        if (!buffer) {
+            buffer = std::make_unique<std::vector<uint8_t>>(std::max(bytes, whole));
+        }
+        return {buffer.release(), [weak = weak_from_this()](std::vector<uint8_t>* done) {
+                    if (auto self = weak.lock()) {
+                        self->give(std::unique_ptr<std::vector<uint8_t>>(done));
+                    } else {
+                        delete done;
+                    }
+                }};
+    }
+
+    void clear() {
+        std::lock_guard guard(lock_);
+        spares_.clear();
+        spareBytes_ = 0;
+    }
+
+private:
+    void give(std::unique_ptr<std::vector<uint8_t>> buffer) {
+        std::lock_guard guard(lock_);
+        if (spareBytes_ + buffer->size() <= kSpareBytes) {
+            spareBytes_ += buffer->size();
+            spares_.push_back(std::move(buffer));
+        }
+    }
+
+    std::mutex lock_;
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> spares_;
+    size_t spareBytes_ = 0;
+};
+
 // --- The input method: text the client's keyboard or the desktop's input method has composed, committed whole.
 
 class GtkPage;
@@ -154,7 +207,8 @@ class GtkBackend;
 
 class GtkPage : public Page {
 public:
-    GtkPage(WebKitWebView* related, const PageSettings& settings, EventSink sink);
+    GtkPage(WebKitWebView* related, std::shared_ptr<StripBuffers> buffers, const PageSettings& settings,
+            EventSink sink);
     ~GtkPage() override;
 
     void loadUri(const std::string& uri, const Headers& headers) override;
@@ -242,6 +296,7 @@ private:
         }
     }
 
+    std::shared_ptr<StripBuffers> buffers_;
     EventSink sink_;
     std::shared_ptr<std::atomic<bool>> running_;
     GtkWidget* window_ = nullptr;
@@ -335,6 +390,7 @@ private:
     bool baseShown_ = false;
     int pages_ = 0;
     std::unique_ptr<GtkPage> spare_;
+    std::shared_ptr<StripBuffers> buffers_ = std::make_shared<StripBuffers>();
     guint spareSource_ = 0;
     double spareWidth_;
     double spareHeight_;
@@ -342,8 +398,9 @@ private:
     int hangChecksLeft_ = 0;
 };
 
-GtkPage::GtkPage(WebKitWebView* related, const PageSettings& settings, EventSink sink)
-    : sink_(std::move(sink)), running_(settings.running), width_(settings.width),
+GtkPage::GtkPage(WebKitWebView* related, std::shared_ptr<StripBuffers> buffers, const PageSettings& settings,
+                 EventSink sink)
+    : buffers_(std::move(buffers)), sink_(std::move(sink)), running_(settings.running), width_(settings.width),
       visibleHeight_(std::max(1.0, settings.height)) {
     content_ = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content_, "kelvor");
@@ -968,7 +1025,8 @@ gboolean GtkPage::onFlush(gpointer data) {
         if (stride != event.pixelWidth * 4) {
             continue;
         }
-        event.pixels = std::make_shared<std::vector<uint8_t>>(size_t(stride) * size_t(event.pixelHeight));
+        event.pixels = self->buffers_->take(size_t(stride) * size_t(event.pixelHeight),
+                                            size_t(stride) * size_t(std::ceil(kStripHeight * scaleY)));
         cairo_surface_t* target = cairo_image_surface_create_for_data(event.pixels->data(), CAIRO_FORMAT_ARGB32,
                                                                       event.pixelWidth, event.pixelHeight, stride);
         cairo_surface_set_device_scale(target, scaleX, scaleY);
@@ -1222,7 +1280,7 @@ std::unique_ptr<Page> GtkBackend::createPage(const PageSettings& settings, Event
         page = std::move(spare_);
         page->adopt(settings, std::move(sink), *this);
     } else {
-        page = std::make_unique<GtkPage>(base_, settings, std::move(sink));
+        page = std::make_unique<GtkPage>(base_, buffers_, settings, std::move(sink));
         page->countIn(*this);
     }
     scheduleSpare(1000);
@@ -1267,7 +1325,7 @@ void GtkBackend::scheduleSpare(guint delayMs) {
                 PageSettings settings;
                 settings.width = self->spareWidth_;
                 settings.height = self->spareHeight_;
-                self->spare_ = std::make_unique<GtkPage>(self->base_, settings, nullptr);
+                self->spare_ = std::make_unique<GtkPage>(self->base_, self->buffers_, settings, nullptr);
                 self->spare_->warm();
             }
             return G_SOURCE_REMOVE;
@@ -1288,6 +1346,7 @@ void GtkBackend::endWebKit() {
         hangCheck_ = 0;
     }
     spare_.reset();
+    buffers_->clear();
     g_signal_handlers_disconnect_by_data(base_, this);
     baseShown_ = false;
     gtk_widget_destroy(GTK_WIDGET(base_));

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -426,6 +427,92 @@ TEST_F(WebViewTest, ATallPagesVisibleStripIsSentBeforeTheRest) {
         gone->store(true);
     });
     ASSERT_TRUE(runUntil([&] { return gone->load(); }, 20));
+}
+
+// Strip buffers are used again once the client has drawn from them: a smaller strip of a page in a buffer that
+// held a larger one of another page shows only its own page.
+TEST_F(WebViewTest, AReusedStripBufferShowsOnlyItsOwnPage) {
+    web::engine::Backend* backend = web::WebEngine::shared().backend();
+    ASSERT_NE(backend, nullptr);
+    // Premultiplied native ARGB: red whether drawn whole or blended in a first frame.
+    const auto red = [](uint32_t pixel) {
+        return (pixel >> 16 & 0xff) > 0x80 && (pixel >> 8 & 0xff) < 0x80 && (pixel & 0xff) < 0x80;
+    };
+    struct Strip {
+        int page = 0;
+        const uint8_t* buffer = nullptr;
+        int rows = 0;
+        bool red = false;
+    };
+    struct Seen {
+        std::mutex lock;
+        std::vector<Strip> strips;
+    };
+    auto seen = std::make_shared<Seen>();
+    // Each strip is looked at as it arrives and dropped with its event, so that its buffer goes back at once.
+    const auto sink = [seen, red](int page) -> web::engine::EventSink {
+        return [seen, red, page](web::engine::PageEvent event) {
+            if (event.kind != web::engine::PageEvent::Kind::Strip || !event.pixels) {
+                return;
+            }
+            Strip strip{page, event.pixels->data(), event.pixelHeight};
+            for (size_t at = 0; at < size_t(event.pixelWidth) * 4 * size_t(event.pixelHeight); at += 4) {
+                uint32_t pixel = 0;
+                std::memcpy(&pixel, event.pixels->data() + at, 4);
+                strip.red = strip.red || red(pixel);
+            }
+            std::lock_guard guard(seen->lock);
+            seen->strips.push_back(strip);
+        };
+    };
+    const auto strips = [&](int page) {
+        std::lock_guard guard(seen->lock);
+        std::vector<Strip> found;
+        std::copy_if(seen->strips.begin(), seen->strips.end(), std::back_inserter(found),
+                     [&](const Strip& strip) { return strip.page == page; });
+        return found;
+    };
+    const auto show = [&](int page, double height, const std::string& html) {
+        auto shown = std::make_shared<std::unique_ptr<web::engine::Page>>();
+        const web::engine::PageSettings settings{.userAgent = "KelvorTest/1.0", .width = 320, .height = height};
+        backend->post([=] {
+            *shown = backend->createPage(settings, sink(page));
+            (*shown)->beginLoad(1);
+            (*shown)->loadBytes(html, "text/html", "utf-8", "http://example.invalid/");
+        });
+        return shown;
+    };
+    const auto end = [&](std::shared_ptr<std::unique_ptr<web::engine::Page>> page) {
+        auto gone = std::make_shared<std::atomic<bool>>(false);
+        backend->post([page, gone] {
+            page->reset();
+            gone->store(true);
+        });
+        return runUntil([&] { return gone->load(); }, 20);
+    };
+
+    auto page = show(1, 480, "<body style='margin:0;background:#d02020'><div style='height:700px'></div></body>");
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto found = strips(1);
+            return std::any_of(found.begin(), found.end(), [](const Strip& strip) { return strip.red; });
+        },
+        20));
+    ASSERT_TRUE(end(page));
+    page = show(2, 200, "<body style='margin:0;background:#2050d0'><div style='height:100px'></div></body>");
+    ASSERT_TRUE(runUntil([&] { return !strips(2).empty(); }, 20));
+    ASSERT_TRUE(end(page));
+
+    const auto first = strips(1);
+    bool smallerInALargerRedOne = false;
+    for (const auto& strip : strips(2)) {
+        EXPECT_FALSE(strip.red) << "a strip of the blue page shows red";
+        smallerInALargerRedOne =
+            smallerInALargerRedOne || std::any_of(first.begin(), first.end(), [&](const Strip& earlier) {
+                return earlier.red && earlier.buffer == strip.buffer && earlier.rows > strip.rows;
+            });
+    }
+    EXPECT_TRUE(smallerInALargerRedOne) << "no smaller strip of the blue page used a buffer of a larger red one";
 }
 
 TEST_F(WebViewTest, AFieldTakesTheKeyboardsChineseTextAndTheFormPosts) {
