@@ -1,0 +1,627 @@
+#include "platform/web/engine/GtkPage.h"
+
+#include "platform/web/engine/GtkBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace web::engine::gtk {
+
+namespace {
+
+// The tallest page laid out; below it a page is cut off (an X window cannot be taller than 32767 pixels).
+constexpr double kMaxPageHeight = 12000;
+// How long an owner's load may go without WebKit starting it, then once more after it is asked again. Wall time
+// on the engine's own loop: WebKit does not run on the tests' virtual clock.
+constexpr guint kStartWaitMs = 4000;
+constexpr guint kStartWaitAgainMs = 8000;
+
+// Reports the page's height and whether a text field has the focus.
+constexpr const char* kPageScript = R"JS((function () {
+    var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelvor;
+    if (!handler) return;
+    var lastHeight = -1;
+    var pending = false;
+    // Where the content ends: in quirks mode the root and the body stretch to the window, so their own boxes
+    // cannot tell a page that shrank.
+    function contentBottom() {
+        var body = document.body;
+        if (!body) return document.documentElement.getBoundingClientRect().height;
+        var range = document.createRange();
+        range.selectNodeContents(body);
+        var style = getComputedStyle(body);
+        var bottom = range.getBoundingClientRect().bottom + window.scrollY;
+        return bottom + (parseFloat(style.paddingBottom) || 0) + (parseFloat(style.borderBottomWidth) || 0) +
+            (parseFloat(style.marginBottom) || 0);
+    }
+    function height() {
+        pending = false;
+        var h = Math.max(0, Math.ceil(contentBottom()));
+        if (h !== lastHeight) { lastHeight = h; handler.postMessage({height: h}); }
+    }
+    function later() {
+        if (!pending) { pending = true; setTimeout(height, 0); }
+    }
+    function editable(t) {
+        if (!t) return false;
+        if (t.isContentEditable || t.tagName === 'TEXTAREA') return true;
+        if (t.tagName !== 'INPUT') return false;
+        return ['button', 'checkbox', 'radio', 'submit', 'reset', 'file', 'image', 'range', 'color', 'hidden']
+            .indexOf((t.type || '').toLowerCase()) < 0;
+    }
+    height();
+    if (window.ResizeObserver) new ResizeObserver(later).observe(document.documentElement);
+    new MutationObserver(later).observe(document.documentElement,
+        {childList: true, subtree: true, attributes: true, characterData: true});
+    window.addEventListener('load', later);
+    document.addEventListener('load', later, true);
+    document.addEventListener('focusin', function (e) { handler.postMessage({editing: editable(e.target)}); }, true);
+    document.addEventListener('focusout', function () { handler.postMessage({editing: false}); }, true);
+    // A movie plays in the client's full-screen player, as on the phone.
+    document.addEventListener('click', function (e) {
+        var video = e.target && e.target.closest ? e.target.closest('video') : null;
+        if (!video) return;
+        var source = video.querySelector('source');
+        var src = video.currentSrc || video.src || (source ? source.src : '');
+        if (!src) return;
+        e.preventDefault();
+        video.pause();
+        handler.postMessage({movie: src});
+    }, true);
+})();)JS";
+
+using TextDone = std::function<void(std::optional<std::string>)>;
+
+// Runs a script in the page; the completion value as text.
+void evaluateText(WebKitWebView* view, const std::string& script, TextDone done) {
+    auto callback = std::make_unique<TextDone>(std::move(done));
+    webkit_web_view_evaluate_javascript(
+        view, script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<TextDone> done(static_cast<TextDone*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+            if (!value) {
+                g_clear_error(&error);
+                (*done)(std::nullopt);
+                return;
+            }
+            std::string text;
+            if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+                char* chars = jsc_value_to_string(value);
+                text = chars ? chars : "";
+                g_free(chars);
+            }
+            g_object_unref(value);
+            (*done)(std::move(text));
+        },
+        callback.release());
+}
+
+} // namespace
+
+GtkPage::GtkPage(WebKitWebView* related, std::shared_ptr<StripBuffers> buffers, const PageSettings& settings,
+                 EventSink sink)
+    : buffers_(std::move(buffers)), sink_(std::move(sink)), running_(settings.running), width_(settings.width),
+      visibleHeight_(std::max(1.0, settings.height)) {
+    content_ = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(content_, "kelvor");
+    WebKitUserScript* script = webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content_, "script-message-received::kelvor", G_CALLBACK(onMessage), this);
+
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content_, nullptr));
+    WebKitSettings* pageSettings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_user_agent(pageSettings, settings.userAgent.c_str());
+    webkit_settings_set_enable_developer_extras(pageSettings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(pageSettings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(pageSettings, FALSE);
+    webkit_settings_set_default_charset(pageSettings, "utf-8");
+
+    inputMethod_ = newInputMethod(this);
+    webkit_web_view_set_input_method_context(view_, inputMethod_);
+
+    window_ = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecide), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(onStateChanged), this);
+    g_signal_connect(view_, "notify::uri", G_CALLBACK(onStateChanged), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onTerminated), this);
+    g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(onTlsErrors), this);
+    g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+    g_signal_connect(window_, "damage-event", G_CALLBACK(onDamage), this);
+    gtk_widget_realize(window_);
+    g_signal_connect(gtk_widget_get_window(window_), "create-surface", G_CALLBACK(onCreateSurface), nullptr);
+    placeWindow();
+    gtk_widget_show_all(window_);
+    focus();
+}
+
+GtkPage::~GtkPage() {
+    endWatch();
+    if (tlsReloadSource_) {
+        g_source_remove(tlsReloadSource_);
+    }
+    if (flushSource_) {
+        g_source_remove(flushSource_);
+    }
+    if (typedAheadSource_) {
+        g_source_remove(typedAheadSource_);
+    }
+    forgetPage(inputMethod_);
+
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(content_, this);
+    for (auto& [id, decision] : decisions_) {
+        webkit_policy_decision_ignore(decision);
+        g_object_unref(decision);
+    }
+    webkit_web_view_stop_loading(view_);
+    gtk_widget_destroy(window_);
+    g_object_unref(inputMethod_);
+    g_object_unref(content_);
+    if (damage_) {
+        cairo_region_destroy(damage_);
+    }
+    if (countedBy_) {
+        countedBy_->pageGone();
+    }
+}
+
+void GtkPage::terminate() {
+    if (countedBy_) {
+        countedBy_->watchForHang();
+    } else {
+        webkit_web_view_terminate_web_process(view_);
+    }
+}
+
+void GtkPage::warm() {
+    static constexpr char kEmpty[] = "<html></html>";
+    ownLoadPending_ = true;
+    stopped_ = false;
+    GBytes* bytes = g_bytes_new_static(kEmpty, sizeof kEmpty - 1);
+    webkit_web_view_load_bytes(view_, bytes, "text/html", "utf-8", "about:blank");
+    g_bytes_unref(bytes);
+}
+
+void GtkPage::adopt(const PageSettings& settings, EventSink sink, GtkBackend& backend) {
+    sink_ = std::move(sink);
+    running_ = settings.running;
+    setRunning(committed_);
+    setUserAgent(settings.userAgent);
+    countIn(backend);
+    if (settings.width != width_ || std::max(1.0, settings.height) != visibleHeight_) {
+        resize(settings.width, settings.height);
+    } else {
+        placeWindow();
+    }
+}
+
+void GtkPage::loadUri(const std::string& uri, const Headers& headers) {
+    WebKitURIRequest* request = webkit_uri_request_new(uri.c_str());
+    if (SoupMessageHeaders* fields = webkit_uri_request_get_http_headers(request)) {
+        for (const auto& [name, value] : headers) {
+            if (g_ascii_strcasecmp(name.c_str(), "User-Agent") != 0) {
+                soup_message_headers_replace(fields, name.c_str(), value.c_str());
+            }
+        }
+    }
+    auto held = std::shared_ptr<WebKitURIRequest>(request, g_object_unref);
+    ask(uri, [this, held] {
+        ownLoadPending_ = true;
+        stopped_ = false;
+        webkit_web_view_load_request(view_, held.get());
+    });
+}
+
+void GtkPage::loadBytes(std::string data, const std::string& mimeType, const std::string& encoding,
+                        const std::string& baseUri) {
+    auto* held = new std::string(std::move(data));
+    auto bytes = std::shared_ptr<GBytes>(
+        g_bytes_new_with_free_func(
+            held->data(), held->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, held),
+        g_bytes_unref);
+    ask(baseUri, [this, bytes, mimeType, encoding, baseUri] {
+        ownLoadPending_ = true;
+        stopped_ = false;
+        webkit_web_view_load_bytes(view_, bytes.get(), mimeType.c_str(), encoding.empty() ? nullptr : encoding.c_str(),
+                                   baseUri.c_str());
+    });
+}
+
+void GtkPage::ask(std::string uri, std::function<void()> load) {
+    tlsReload_.clear();
+    askedUri_ = std::move(uri);
+    asked_ = std::move(load);
+    askedAgain_ = false;
+    asked_();
+    watch();
+}
+
+void GtkPage::watch() {
+    endWatch();
+    watchSource_ = g_timeout_add(askedAgain_ ? kStartWaitAgainMs : kStartWaitMs, onWatch, this);
+}
+
+gboolean GtkPage::onWatch(gpointer data) {
+    auto* self = static_cast<GtkPage*>(data);
+    self->watchSource_ = 0;
+    if (!self->asked_) {
+        return G_SOURCE_REMOVE;
+    }
+    // A navigation waiting for the owner's answer, or the pages' process still starting, is no silent load.
+    if (!self->decisions_.empty() || (self->countedBy_ && !self->countedBy_->webProcessUp())) {
+        self->watch();
+        return G_SOURCE_REMOVE;
+    }
+    self->stopped_ = true;
+    webkit_web_view_stop_loading(self->view_);
+    if (!self->askedAgain_) {
+        self->askedAgain_ = true;
+        self->asked_();
+        self->watch();
+        return G_SOURCE_REMOVE;
+    }
+    // The page shows its error and the person can try again.
+    self->asked_ = nullptr;
+    PageEvent event;
+    event.kind = PageEvent::Kind::Failed;
+    event.uri = self->askedUri_;
+    event.errorDomain = "NSURLErrorDomain";
+    event.errorCode = -1001; // timed out
+    event.errorMessage = "The page did not start loading";
+    self->emit(std::move(event));
+    return G_SOURCE_REMOVE;
+}
+
+void GtkPage::stop() {
+    tlsReload_.clear();
+    asked_ = nullptr;
+    endWatch();
+    ownLoadPending_ = false;
+    stopped_ = true;
+    webkit_web_view_stop_loading(view_);
+}
+
+// The document's own address is read right after the script, in the same web process's turn order: a document
+// that replaced the one the script ran in is never taken for it.
+void GtkPage::evaluate(const std::string& script, Evaluated done) {
+    WebKitWebView* view = view_;
+    g_object_ref(view);
+    evaluateText(
+        view, script, [running = running_, view, done = std::move(done)](std::optional<std::string> value) mutable {
+            if (value && running) {
+                running->store(true);
+            }
+            evaluateText(view, "location.href",
+                         [view, value = std::move(value), done = std::move(done)](std::optional<std::string> href) {
+                             g_object_unref(view);
+                             done(value, href.value_or(std::string()));
+                         });
+        });
+}
+
+gboolean GtkPage::onDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                           gpointer data) {
+    auto* self = static_cast<GtkPage*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+            !webkit_response_policy_decision_is_mime_type_supported(response)) {
+            // A page shows what it can show; nothing is downloaded behind the member's back.
+            self->mimeRefused_ = true;
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const bool redirect = webkit_navigation_action_is_redirect(action);
+    const auto navigationType = webkit_navigation_action_get_navigation_type(action);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->ownLoadPending_ && !redirect &&
+        navigationType == WEBKIT_NAVIGATION_TYPE_OTHER) {
+        self->ownLoadPending_ = false;
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    PageEvent event;
+    event.kind = PageEvent::Kind::Decide;
+    event.id = self->nextDecision_++;
+    event.uri = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+    event.method = webkit_uri_request_get_http_method(request) ? webkit_uri_request_get_http_method(request) : "GET";
+    event.navigationType = int(navigationType);
+    event.redirect = redirect;
+    event.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    event.userGesture = webkit_navigation_action_is_user_gesture(action);
+    self->decisions_[event.id] = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+    self->emit(std::move(event));
+    return TRUE;
+}
+
+void GtkPage::decide(uint64_t id, bool allow) {
+    const auto found = decisions_.find(id);
+    if (found == decisions_.end()) {
+        return;
+    }
+    WebKitPolicyDecision* decision = found->second;
+    decisions_.erase(found);
+    if (allow) {
+        stopped_ = false;
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    g_object_unref(decision);
+}
+
+// A link that asks for a new window opens in place, as on the phone: the owner was asked in decide-policy.
+GtkWidget* GtkPage::onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
+
+void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpointer data) {
+    auto* self = static_cast<GtkPage*>(data);
+    if (self->stopped_) {
+        return;
+    }
+    PageEvent event;
+    const char* uri = webkit_web_view_get_uri(view);
+    event.uri = uri ? uri : "";
+    if (loadEvent == WEBKIT_LOAD_STARTED) {
+        self->endWatch();
+    } else if (loadEvent == WEBKIT_LOAD_COMMITTED) {
+        self->asked_ = nullptr;
+        self->endWatch();
+    }
+    switch (loadEvent) {
+    case WEBKIT_LOAD_STARTED:
+        self->loadFailed_ = false;
+        self->mimeRefused_ = false;
+        event.kind = PageEvent::Kind::Started;
+        break;
+    case WEBKIT_LOAD_COMMITTED:
+        self->committed_ = true;
+        self->pictured_ = false;
+        // The old document's picture is not sent for the new one, nor what was typed for its fields.
+        if (self->damage_) {
+            cairo_region_destroy(std::exchange(self->damage_, nullptr));
+        }
+        self->typedAhead_.clear();
+        self->setRunning(true);
+        event.kind = PageEvent::Kind::Committed;
+        break;
+    case WEBKIT_LOAD_FINISHED:
+        self->warmed_ = true;
+        if (self->loadFailed_) {
+            return;
+        }
+        self->asked_ = nullptr;
+        self->endWatch();
+        event.kind = PageEvent::Kind::Finished;
+        break;
+    default:
+        return;
+    }
+    // The owner hears the history as it stands before it hears of the load's end.
+    self->sendState();
+    self->emit(std::move(event));
+}
+
+gboolean GtkPage::onLoadFailed(WebKitWebView* view, WebKitLoadEvent phase, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<GtkPage*>(data);
+    self->loadFailed_ = true;
+    if (self->stopped_) {
+        return TRUE;
+    }
+    const bool cancelled =
+        error && ((error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                  (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED));
+    if (!cancelled) {
+        self->asked_ = nullptr;
+        self->endWatch();
+    } else if (self->asked_ && phase == WEBKIT_LOAD_STARTED && !webkit_web_view_is_loading(view)) {
+        // Cancelled with no other load after it: the owner's load is watched again as not started.
+        self->watch();
+    }
+    PageEvent event;
+    event.kind = PageEvent::Kind::Failed;
+    event.uri = uri ? uri : "";
+    event.errorMessage = error && error->message ? error->message : "";
+    // In the client's terms: WebKit's own refusals keep their numbers, the network's become URL errors.
+    event.errorDomain = "NSURLErrorDomain";
+    event.errorCode = -1004; // cannot connect
+    if (self->mimeRefused_) {
+        event.errorDomain = "WebKitErrorDomain";
+        event.errorCode = WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE;
+    } else if (!error) {
+    } else if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) {
+        event.errorCode = -1002; // a scheme nobody handles
+    } else if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT) {
+        event.errorCode = -1004; // a port WebKit will not talk to cannot be reached
+    } else if (error->domain == WEBKIT_POLICY_ERROR) {
+        event.errorDomain = "WebKitErrorDomain";
+        event.errorCode = error->code;
+    } else if (error->domain == WEBKIT_NETWORK_ERROR) {
+        switch (error->code) {
+        case WEBKIT_NETWORK_ERROR_CANCELLED:
+            event.errorCode = -999;
+            break;
+        case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+            event.errorCode = -1002;
+            break;
+        case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
+            event.errorCode = -1100;
+            break;
+        default:
+            break;
+        }
+    } else if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_TIMED_OUT) {
+        event.errorCode = -1001;
+    } else if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED) {
+        event.errorCode = -999;
+    } else if (error->domain == G_RESOLVER_ERROR) {
+        event.errorCode = -1003;
+    } else if (error->domain == G_TLS_ERROR) {
+        event.errorCode = -1200;
+    }
+    self->emit(std::move(event));
+    return TRUE;
+}
+
+void GtkPage::onStateChanged(GObject*, GParamSpec*, gpointer data) {
+    static_cast<GtkPage*>(data)->sendState();
+}
+
+void GtkPage::sendState() {
+    PageEvent event;
+    event.kind = PageEvent::Kind::State;
+    const char* uri = webkit_web_view_get_uri(view_);
+    const char* title = webkit_web_view_get_title(view_);
+    event.uri = uri ? uri : "";
+    event.title = title ? title : "";
+    event.canGoBack = webkit_web_view_can_go_back(view_);
+    event.canGoForward = webkit_web_view_can_go_forward(view_);
+    emit(std::move(event));
+}
+
+// A server whose certificate the client's own authority signed (the stand-in's) is trusted as the HTTP layer
+// trusts it: the certificate is allowed for its host and the page is loaded again.
+gboolean GtkPage::onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
+                              gpointer data) {
+    auto* self = static_cast<GtkPage*>(data);
+    // The refused load ends without a page, whether it is then failed or loaded again: no finish is told of it.
+    self->loadFailed_ = true;
+    if (self->authority_.empty() || !uri || !certificate) {
+        return FALSE;
+    }
+    GError* error = nullptr;
+    GTlsDatabase* database = g_tls_file_database_new(self->authority_.c_str(), &error);
+    if (!database) {
+        g_clear_error(&error);
+        return FALSE;
+    }
+    GSocketConnectable* identity = g_network_address_parse_uri(uri, 443, nullptr);
+    const GTlsCertificateFlags problems =
+        g_tls_database_verify_chain(database, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity,
+                                    nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, nullptr);
+    g_object_unref(database);
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    const bool trusted = problems == 0 && identity && parsed && g_uri_get_host(parsed);
+    if (trusted) {
+        webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
+                                                          g_uri_get_host(parsed));
+        // Asked once WebKit has ended the refused load, which it does after this handler returns; a load or stop
+        // of the owner's meanwhile wins.
+        self->tlsReload_ = uri;
+        if (!self->tlsReloadSource_) {
+            self->tlsReloadSource_ = g_idle_add(
+                [](gpointer data) {
+                    auto* page = static_cast<GtkPage*>(data);
+                    page->tlsReloadSource_ = 0;
+                    if (!page->tlsReload_.empty()) {
+                        const std::string again = std::exchange(page->tlsReload_, {});
+                        page->ask(again, [page, again] {
+                            page->ownLoadPending_ = true;
+                            page->stopped_ = false;
+                            webkit_web_view_load_uri(page->view_, again.c_str());
+                        });
+                    }
+                    return G_SOURCE_REMOVE;
+                },
+                self);
+        }
+    }
+    if (parsed) {
+        g_uri_unref(parsed);
+    }
+    if (identity) {
+        g_object_unref(identity);
+    }
+    return trusted;
+}
+
+void GtkPage::onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* self = static_cast<GtkPage*>(data);
+    self->setRunning(false);
+    // A spare whose process went is made afresh rather than handed out blank.
+    self->committed_ = false;
+    self->warmed_ = false;
+    PageEvent event;
+    event.kind = PageEvent::Kind::Crashed;
+    self->emit(std::move(event));
+}
+
+void GtkPage::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* self = static_cast<GtkPage*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_object(value)) {
+        return;
+    }
+    if (jsc_value_object_has_property(value, "height")) {
+        JSCValue* height = jsc_value_object_get_property(value, "height");
+        const double points = jsc_value_to_double(height);
+        g_object_unref(height);
+        if (std::isfinite(points) && points >= 0 && points != self->contentHeight_) {
+            self->contentHeight_ = points;
+            self->placeWindow();
+        }
+    }
+    if (jsc_value_object_has_property(value, "movie")) {
+        JSCValue* movie = jsc_value_object_get_property(value, "movie");
+        char* text = jsc_value_to_string(movie);
+        PageEvent event;
+        event.kind = PageEvent::Kind::Movie;
+        event.uri = text ? text : "";
+        g_free(text);
+        g_object_unref(movie);
+        self->emit(std::move(event));
+    }
+    if (jsc_value_object_has_property(value, "editing")) {
+        JSCValue* editing = jsc_value_object_get_property(value, "editing");
+        PageEvent event;
+        event.kind = PageEvent::Kind::Editing;
+        event.editing = jsc_value_to_boolean(editing);
+        g_object_unref(editing);
+        self->emit(std::move(event));
+    }
+}
+
+void GtkPage::resize(double width, double visibleHeight) {
+    if (width == width_ && visibleHeight == visibleHeight_) {
+        return;
+    }
+    width_ = std::max(1.0, width);
+    visibleHeight_ = std::max(1.0, visibleHeight);
+    placeWindow();
+}
+
+// The window is as tall as the page's content, at least as tall as the view, at most kMaxPageHeight; until the
+// document's first picture it grows no taller than it is (or the view).
+void GtkPage::placeWindow() {
+    const double height = std::min(kMaxPageHeight, std::max(visibleHeight_, contentHeight_));
+    const int w = int(std::ceil(width_));
+    const int h = int(std::ceil(pictured_ ? height : std::min(height, std::max(visibleHeight_, windowHeight_))));
+    if (h != int(windowHeight_) || !gtk_widget_get_realized(window_) || gtk_widget_get_allocated_width(window_) != w) {
+        windowHeight_ = h;
+        gtk_widget_set_size_request(GTK_WIDGET(view_), w, h);
+        gtk_window_resize(GTK_WINDOW(window_), w, h);
+    }
+    PageEvent event;
+    event.kind = PageEvent::Kind::ContentHeight;
+    event.height = std::ceil(height);
+    emit(std::move(event));
+}
+
+} // namespace web::engine::gtk

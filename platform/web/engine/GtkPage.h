@@ -1,0 +1,166 @@
+#pragma once
+// One page: a web view in a hidden offscreen window as tall as the page (so the client's own scroll view scrolls it
+// like any content), rendered without compositing into a picture in this process's memory (an X pixmap would cost
+// a round trip to the display for every frame); its damage is copied out in strips that the client's compositor
+// draws. A new document is laid out at the visible height until its first picture is out, so the part a person
+// sees does not wait for the whole page. Input is fed as synthesised GDK events, text through an input-method
+// context of our own, and the page's height and focused fields come back through a user script's messages.
+//
+// Engine thread only. Its parts: GtkPage.cpp (loads, navigations, scripts, size), GtkPageInput.cpp (pointer,
+// keys, text), GtkPageFrames.cpp (the picture and its strips).
+
+#include "platform/web/engine/StripBuffers.h"
+#include "platform/web/engine/WebBackend.h"
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace web::engine::gtk {
+
+class GtkBackend;
+class GtkPage;
+
+// The page's input-method context, and its end: WebKit may still call it once the page has gone.
+WebKitInputMethodContext* newInputMethod(GtkPage* page);
+void forgetPage(WebKitInputMethodContext* context);
+
+class GtkPage final : public Page {
+public:
+    GtkPage(WebKitWebView* related, std::shared_ptr<StripBuffers> buffers, const PageSettings& settings,
+            EventSink sink);
+    ~GtkPage() override;
+
+    void loadUri(const std::string& uri, const Headers& headers) override;
+    void loadBytes(std::string data, const std::string& mimeType, const std::string& encoding,
+                   const std::string& baseUri) override;
+    void stop() override;
+    void reload() override {
+        stopped_ = false;
+        webkit_web_view_reload(view_);
+    }
+    void goBack() override {
+        stopped_ = false;
+        webkit_web_view_go_back(view_);
+    }
+    void goForward() override {
+        stopped_ = false;
+        webkit_web_view_go_forward(view_);
+    }
+    void evaluate(const std::string& script, Evaluated done) override;
+    void decide(uint64_t id, bool allow) override;
+    void terminate() override;
+    void resize(double width, double visibleHeight) override;
+    void pointer(Pointer what, double x, double y) override;
+    void key(const std::string& name) override;
+    void commitText(const std::string& text) override;
+    void trustAuthority(const std::string& caFile) override { authority_ = caFile; }
+    void setUserAgent(const std::string& userAgent) override {
+        webkit_settings_set_user_agent(webkit_web_view_get_settings(view_), userAgent.c_str());
+    }
+
+    // A spare page shows an empty document first, so that WebKit has made it in the web process (a fifth of a
+    // second) before an owner's first load asks for it.
+    void warm();
+    bool warmed() const { return warmed_; }
+    // The spare becomes its owner's page: the owner's size, agent and events from now on; the backend counts it.
+    void adopt(const PageSettings& settings, EventSink sink, GtkBackend& backend);
+    // The backend's count of pages in use goes down when this page goes.
+    void countIn(GtkBackend& backend) { countedBy_ = &backend; }
+    // The page's script tells of a focused field before WebKit's own input handling learns of it: what is typed
+    // meanwhile waits for it.
+    void setInputReady(bool ready);
+
+private:
+    static gboolean onDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                             gpointer self);
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+    static void onStateChanged(GObject*, GParamSpec*, gpointer self);
+    static gboolean onDamage(GtkWidget*, GdkEventExpose* event, gpointer self);
+    static gboolean onFlush(gpointer self);
+    static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    static void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static gboolean onTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
+                                gpointer self);
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static gboolean onWatch(gpointer self);
+    static cairo_surface_t* onCreateSurface(GdkWindow* window, int width, int height, gpointer);
+
+    void beginLoad(uint64_t id) override { load_ = id; }
+
+    void emit(PageEvent event) {
+        event.load = load_;
+        if (sink_) {
+            sink_(std::move(event));
+        }
+    }
+    void sendState();
+    void placeWindow();
+    void focus();
+
+    // The owner's load, watched until WebKit starts it. WebKit has been seen to take a load and tell nothing more,
+    // and to end a refused TLS load as cancelled with nothing after it: the owner would wait for ever. A load not
+    // started in time is asked again once, then told as failed.
+    void ask(std::string uri, std::function<void()> load);
+    void watch();
+    void endWatch() {
+        if (watchSource_) {
+            g_source_remove(std::exchange(watchSource_, 0));
+        }
+    }
+
+    void setRunning(bool running) {
+        if (running_) {
+            running_->store(running);
+        }
+    }
+
+    std::shared_ptr<StripBuffers> buffers_;
+    EventSink sink_;
+    std::shared_ptr<std::atomic<bool>> running_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    WebKitUserContentManager* content_ = nullptr;
+    WebKitInputMethodContext* inputMethod_ = nullptr;
+    std::map<uint64_t, WebKitPolicyDecision*> decisions_;
+    uint64_t nextDecision_ = 1;
+    // A load the owner asked for itself (and so already allowed): its navigation is not asked about again.
+    bool ownLoadPending_ = false;
+    bool loadFailed_ = false;
+    // The owner stopped the load in progress: what WebKit still tells of it is not passed on.
+    bool stopped_ = false;
+    bool mimeRefused_ = false;
+    double width_;
+    double visibleHeight_;
+    double contentHeight_ = 0;
+    double windowHeight_ = 0;
+    // The current document's first picture has been sent: the window may grow to the page's height.
+    bool pictured_ = true;
+    cairo_region_t* damage_ = nullptr;
+    guint flushSource_ = 0;
+    uint64_t frame_ = 0;
+    uint32_t eventTime_ = 1;
+    uint64_t load_ = 0;
+    bool inputReady_ = false;
+    std::vector<std::function<void()>> typedAhead_;
+    guint typedAheadSource_ = 0;
+    std::string authority_;
+    std::string askedUri_;
+    std::function<void()> asked_;
+    bool askedAgain_ = false;
+    guint watchSource_ = 0;
+    std::string tlsReload_;
+    guint tlsReloadSource_ = 0;
+    bool warmed_ = false;
+    bool committed_ = false;
+
+    GtkBackend* countedBy_ = nullptr;
+};
+
+} // namespace web::engine::gtk

@@ -1,0 +1,183 @@
+// A page's input: taps as GDK pointer events, keys, and the text the client's keyboard or the desktop's input
+// method has composed, committed whole through an input-method context of our own.
+
+#include "platform/web/engine/GtkPage.h"
+
+#include <gdk/gdk.h>
+
+#include <utility>
+
+namespace web::engine::gtk {
+
+namespace {
+
+// WebKit tells the page's input method when a field takes text from it; text typed before that waits for it.
+void inputMethodReady(GtkPage* page, bool ready) {
+    if (page) {
+        page->setInputReady(ready);
+    }
+}
+
+struct KelvorInputMethod {
+    WebKitInputMethodContext parent;
+    GtkPage* page;
+};
+struct KelvorInputMethodClass {
+    WebKitInputMethodContextClass parent;
+};
+G_DEFINE_TYPE(KelvorInputMethod, kelvor_input_method, WEBKIT_TYPE_INPUT_METHOD_CONTEXT)
+
+gboolean inputMethodFilter(WebKitInputMethodContext*, GdkEventKey*) {
+    return FALSE;
+}
+void inputMethodNothing(WebKitInputMethodContext*) {}
+void inputMethodFocusIn(WebKitInputMethodContext* context) {
+    inputMethodReady(reinterpret_cast<KelvorInputMethod*>(context)->page, true);
+}
+void inputMethodFocusOut(WebKitInputMethodContext* context) {
+    inputMethodReady(reinterpret_cast<KelvorInputMethod*>(context)->page, false);
+}
+void inputMethodCursor(WebKitInputMethodContext*, int, int, int, int) {}
+void inputMethodSurrounding(WebKitInputMethodContext*, const char*, unsigned, unsigned, unsigned) {}
+void inputMethodPreedit(WebKitInputMethodContext*, char** text, GList** underlines, guint* cursor) {
+    if (text) {
+        *text = g_strdup("");
+    }
+    if (underlines) {
+        *underlines = nullptr;
+    }
+    if (cursor) {
+        *cursor = 0;
+    }
+}
+void kelvor_input_method_class_init(KelvorInputMethodClass* klass) {
+    auto* base = WEBKIT_INPUT_METHOD_CONTEXT_CLASS(klass);
+    base->filter_key_event = inputMethodFilter;
+    base->notify_focus_in = inputMethodFocusIn;
+    base->notify_focus_out = inputMethodFocusOut;
+    base->notify_cursor_area = inputMethodCursor;
+    base->notify_surrounding = inputMethodSurrounding;
+    base->reset = inputMethodNothing;
+    base->get_preedit = inputMethodPreedit;
+}
+void kelvor_input_method_init(KelvorInputMethod*) {}
+
+} // namespace
+
+WebKitInputMethodContext* newInputMethod(GtkPage* page) {
+    auto* context = WEBKIT_INPUT_METHOD_CONTEXT(g_object_new(kelvor_input_method_get_type(), nullptr));
+    reinterpret_cast<KelvorInputMethod*>(context)->page = page;
+    return context;
+}
+
+void forgetPage(WebKitInputMethodContext* context) {
+    reinterpret_cast<KelvorInputMethod*>(context)->page = nullptr;
+}
+
+// The page is focused for good: it is the only widget of its window, and a focused page draws its caret. The
+// window itself cannot take the X focus (an offscreen window has no X window), so the view is told directly.
+void GtkPage::focus() {
+    gtk_window_set_focus(GTK_WINDOW(window_), GTK_WIDGET(view_));
+    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view_))));
+    event->focus_change.in = TRUE;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(view_, "focus-in-event", event, &handled);
+    gdk_event_free(event);
+}
+
+void GtkPage::pointer(Pointer what, double x, double y) {
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view_));
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    GdkEvent* event = nullptr;
+    switch (what) {
+    case Pointer::Press:
+    case Pointer::Release:
+        event = gdk_event_new(what == Pointer::Press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
+        event->button.x = x;
+        event->button.y = y;
+        event->button.button = 1;
+        event->button.time = eventTime_++;
+        event->button.state = what == Pointer::Release ? GDK_BUTTON1_MASK : 0;
+        break;
+    case Pointer::Motion:
+        event = gdk_event_new(GDK_MOTION_NOTIFY);
+        event->motion.x = x;
+        event->motion.y = y;
+        event->motion.time = eventTime_++;
+        break;
+    }
+    event->any.window = GDK_WINDOW(g_object_ref(target));
+    gdk_event_set_device(event, device);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+void GtkPage::key(const std::string& name) {
+    // After the text typed before it.
+    if (!typedAhead_.empty()) {
+        typedAhead_.push_back([this, name] { key(name); });
+        return;
+    }
+    const guint keyval = gdk_keyval_from_name(name.c_str());
+    if (keyval == GDK_KEY_VoidSymbol) {
+        return;
+    }
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkDevice* device = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    guint16 code = 0;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+        code = guint16(keys[0].keycode);
+    }
+    g_free(keys);
+    for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
+        event->key.keyval = keyval;
+        event->key.hardware_keycode = code;
+        event->key.time = eventTime_++;
+        event->key.string = g_strdup("");
+        gdk_event_set_device(event, device);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+void GtkPage::commitText(const std::string& text) {
+    auto send = [this, text] { g_signal_emit_by_name(inputMethod_, "committed", text.c_str()); };
+    if (inputReady_ && typedAhead_.empty()) {
+        send();
+        return;
+    }
+    typedAhead_.push_back(std::move(send));
+    // Should WebKit never say so, the text goes after a second rather than never.
+    if (!typedAheadSource_) {
+        typedAheadSource_ = g_timeout_add(
+            1000,
+            [](gpointer data) {
+                auto* self = static_cast<GtkPage*>(data);
+                self->typedAheadSource_ = 0;
+                self->setInputReady(self->inputReady_ || !self->typedAhead_.empty());
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+}
+
+void GtkPage::setInputReady(bool ready) {
+    inputReady_ = ready;
+    if (!ready) {
+        return;
+    }
+    if (typedAheadSource_) {
+        g_source_remove(std::exchange(typedAheadSource_, 0));
+    }
+    for (auto& send : std::exchange(typedAhead_, {})) {
+        send();
+    }
+}
+
+} // namespace web::engine::gtk
