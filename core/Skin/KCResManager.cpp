@@ -20,6 +20,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -133,21 +135,72 @@ ReadAhead& readAheadPictures() {
     return *shared;
 }
 
-gfx::ImagePtr loadImageFile(const std::filesystem::path& file) {
-    std::shared_ptr<AheadPicture> ahead;
-    {
-        ReadAhead& pictures = readAheadPictures();
-        std::lock_guard lock(pictures.mutex);
-        if (const auto found = pictures.pending.find(file); found != pictures.pending.end()) {
-            ahead = std::move(found->second);
-            pictures.pending.erase(found);
-        }
+using FileStamp = KCResManager::FileStamp;
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return std::nullopt;
     }
+    return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                     static_cast<int64_t>(info.st_size),
+                     static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+// The skin pictures a manager had kept, handed on by resetForTesting to the next one: a test process restarts the
+// client many times over the same bundle and would otherwise decode every icon again each time. A picture is
+// taken only from the same file, unchanged since it was read.
+struct KeptPicture {
+    FileStamp stamp;
+    gfx::ImagePtr image;
+    uint64_t reset = 0; // the reset that kept it last
+};
+
+struct KeptAcrossResets {
+    std::mutex mutex;
+    std::map<std::filesystem::path, KeptPicture> pictures;
+    size_t bytes = 0;
+    uint64_t resets = 0;
+};
+
+KeptAcrossResets& keptAcrossResets() {
+    static base::NoDestructor<KeptAcrossResets> shared;
+    return *shared;
+}
+
+gfx::ImagePtr keptPicture(const std::filesystem::path& file, const FileStamp& stamp) {
+    KeptAcrossResets& kept = keptAcrossResets();
+    std::lock_guard lock(kept.mutex);
+    const auto found = kept.pictures.find(file);
+    return found != kept.pictures.end() && found->second.stamp == stamp ? found->second.image : nullptr;
+}
+
+std::shared_ptr<AheadPicture> takeReadAhead(const std::filesystem::path& file) {
+    ReadAhead& pictures = readAheadPictures();
+    std::lock_guard lock(pictures.mutex);
+    const auto found = pictures.pending.find(file);
+    if (found == pictures.pending.end()) {
+        return nullptr;
+    }
+    std::shared_ptr<AheadPicture> ahead = std::move(found->second);
+    pictures.pending.erase(found);
+    return ahead;
+}
+
+gfx::ImagePtr loadImageFile(const std::filesystem::path& file) {
+    const std::shared_ptr<AheadPicture> ahead = takeReadAhead(file);
     if (ahead && ahead->started.exchange(true)) {
         return ahead->picture.get();
     }
     return decodeImageFile(file);
 }
+
+// A skin picture and the file it was read from.
+struct SkinPicture {
+    gfx::ImagePtr image;
+    std::filesystem::path file;
+    std::optional<FileStamp> stamp;
+};
 
 // "<name>.png" in a folder, the "@2x" file first on a screen of scale 2 or more (as the platform picks).
 std::vector<std::filesystem::path> pngFiles(const std::filesystem::path& folder, std::string_view name) {
@@ -164,13 +217,24 @@ std::vector<std::filesystem::path> pngFiles(const std::filesystem::path& folder,
     return files;
 }
 
-gfx::ImagePtr loadPng(const std::filesystem::path& folder, std::string_view name) {
+SkinPicture loadPng(const std::filesystem::path& folder, std::string_view name) {
     for (const std::filesystem::path& path : pngFiles(folder, name)) {
-        if (auto image = loadImageFile(path)) {
-            return image;
+        // Stamped before the read: a file replaced meanwhile is never taken for the one that was read.
+        const std::optional<FileStamp> stamp = stampOf(path);
+        gfx::ImagePtr image;
+        if (const auto ahead = takeReadAhead(path); ahead && ahead->started.exchange(true)) {
+            image = ahead->picture.get();
+        } else if (stamp) {
+            image = keptPicture(path, *stamp);
+        }
+        if (!image) {
+            image = decodeImageFile(path);
+        }
+        if (image) {
+            return {std::move(image), path, stamp};
         }
     }
-    return nullptr;
+    return {};
 }
 
 } // namespace
@@ -198,6 +262,42 @@ void KCResManager::resetForTesting() {
     {
         std::lock_guard lock(instance().mutex);
         old = std::move(instance().manager);
+    }
+    if (old) {
+        old->keepPicturesForNextManager();
+    }
+}
+
+void KCResManager::keepPicturesForNextManager() {
+    KeptAcrossResets& kept = keptAcrossResets();
+    std::scoped_lock lock(mutex_, kept.mutex);
+    const uint64_t reset = ++kept.resets;
+    for (const auto& [key, cached] : imageCache_) {
+        if (!cached.stamp) {
+            continue;
+        }
+        auto [entry, added] = kept.pictures.try_emplace(cached.file);
+        if (!added) {
+            kept.bytes -= entry->second.image->byteCount();
+        }
+        entry->second = {*cached.stamp, cached.image, reset};
+        kept.bytes += cached.image->byteCount();
+    }
+    if (kept.bytes <= kKeptAcrossRestartsBytes) {
+        return;
+    }
+    std::vector<std::map<std::filesystem::path, KeptPicture>::iterator> oldestFirst;
+    for (auto it = kept.pictures.begin(); it != kept.pictures.end(); ++it) {
+        oldestFirst.push_back(it);
+    }
+    std::stable_sort(oldestFirst.begin(), oldestFirst.end(),
+                     [](const auto& a, const auto& b) { return a->second.reset < b->second.reset; });
+    for (const auto& it : oldestFirst) {
+        if (kept.bytes <= kKeptAcrossRestartsBytes) {
+            break;
+        }
+        kept.bytes -= it->second.image->byteCount();
+        kept.pictures.erase(it);
     }
 }
 
@@ -558,17 +658,18 @@ gfx::ImagePtr KCResManager::imageForKey(std::string_view key) {
         }
         bundle = skinInfoBundle_;
     }
-    gfx::ImagePtr image = bundle ? loadPng(*bundle, key) : nullptr;
-    if (!image) {
-        image = loadPng(KLBundle::resourcePath(), key);
+    SkinPicture picture = bundle ? loadPng(*bundle, key) : SkinPicture{};
+    if (!picture.image) {
+        picture = loadPng(KLBundle::resourcePath(), key);
     }
+    const gfx::ImagePtr& image = picture.image;
     if (image && image->byteCount() <= kKeptImageBytes) {
         std::lock_guard lock(mutex_);
         auto [entry, added] = imageCache_.try_emplace(std::string(key));
         if (!added) {
             imageCacheBytes_ -= entry->second.image->byteCount();
         }
-        entry->second = {image, ++imageUses_};
+        entry->second = {image, ++imageUses_, std::move(picture.file), picture.stamp};
         imageCacheBytes_ += image->byteCount();
         trimImageCache();
     }
@@ -587,7 +688,8 @@ void KCResManager::trimImageCache() {
             unheld.push_back(it);
         }
     }
-    std::sort(unheld.begin(), unheld.end(), [](const auto& a, const auto& b) { return a->second.used < b->second.used; });
+    std::sort(unheld.begin(), unheld.end(),
+              [](const auto& a, const auto& b) { return a->second.used < b->second.used; });
     for (const auto& it : unheld) {
         if (imageCacheBytes_ <= kImageCacheBytes) {
             break;
@@ -661,7 +763,7 @@ gfx::ImagePtr KCResManager::bundleImageNamed(std::string_view name) {
     if (file.has_extension()) {
         return loadImageFile(KLBundle::resourcePath() / file);
     }
-    return loadPng(KLBundle::resourcePath(), name);
+    return loadPng(KLBundle::resourcePath(), name).image;
 }
 
 void KCResManager::readAhead(std::string_view key) {

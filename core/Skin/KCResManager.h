@@ -67,7 +67,8 @@ public:
 
     // The one manager, made on first use (on the main thread: it makes a window). Never freed.
     static std::shared_ptr<KCResManager> getInstance();
-    // For tests: forgets the manager (its window goes away with it), as a restart of the process does.
+    // For tests: forgets the manager (its window goes away with it), as a restart of the process does. The
+    // pictures it kept are handed on, bounded: the next manager takes one only from the same file, unchanged.
     static void resetForTesting();
 
     // Where the signed-in member's night-mode flag comes from; read once, when the manager is made. The
@@ -156,6 +157,8 @@ public:
     // Bytes of pixels the skin's image cache holds.
     size_t imageCacheBytes() const;
     static constexpr size_t kImageCacheBytes = 3 << 20;
+    // What resetForTesting hands on in all; the pictures of the restarts longest ago go first.
+    static constexpr size_t kKeptAcrossRestartsBytes = 2 * kImageCacheBytes;
     // Loads the publisher's images into the cache ahead of use.
     void preLoadSomeImages();
 
@@ -173,6 +176,15 @@ public:
     // How many pictures read ahead no read has taken yet.
     static size_t readAheadPending();
 
+    // A file as it is on disk: one written again or replaced since has another stamp.
+    struct FileStamp {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = -1;
+        int64_t modified = 0; // nanoseconds
+        bool operator==(const FileStamp&) const = default;
+    };
+
     // For tests: while on, every key asked of imageForKey is noted, so that a screen test can check that both
     // skins carry each picture its screens ask for. Switching it on or off forgets the keys noted so far.
     static void setNotesRequestedImageKeys(bool on);
@@ -185,6 +197,8 @@ private:
     };
 
     void setUp();
+    // At a reset: hands the cached pictures on to the next manager (see resetForTesting).
+    void keepPicturesForNextManager();
     void applySkinChange(int32_t type);
     void notifyObservers();
     void setDimming(int32_t type);
@@ -198,6 +212,8 @@ private:
     struct CachedImage {
         gfx::ImagePtr image;
         uint64_t used = 0; // imageUses_ when last asked for
+        std::filesystem::path file;
+        std::optional<FileStamp> stamp; // the file as it was when read
     };
     // Under mutex_: past the bound, lets go of the pictures held by the cache alone, the longest unused first.
     void trimImageCache();

@@ -292,6 +292,53 @@ TEST_F(SkinFixture, PastItsBoundTheCacheLetsGoOfUnheldPicturesLongestUnusedFirst
     EXPECT_EQ(pixelOf(skin->imageForKey("p2")), kRed) << "read again when asked again";
 }
 
+// A restart in the same process (a test's reset) hands the kept pictures on: the next manager takes one only
+// while its file is unchanged, and what is handed on is bounded, the pictures of the oldest restarts going first.
+TEST_F(SkinFixture, KeptPicturesOutliveARestartOnlyWhileTheirFilesAreUnchanged) {
+    const gfx::ImagePtr icon = manager()->imageForKey("icon");
+    const gfx::ImagePtr mainOnly = manager()->imageForKey("only_main");
+    KCResManager::resetForTesting();
+    EXPECT_EQ(manager()->imageForKey("icon"), icon) << "not decoded again";
+    EXPECT_EQ(manager()->imageForKey("only_main"), mainOnly);
+
+    // Written again, even with the same pixels, or changed: read again, by the next manager, not this one.
+    writePng(dir / "skintype_light.bundle" / "icon.png", 4, kRed);
+    writePng(dir / "only_main.png", 4, kBlue);
+    EXPECT_EQ(manager()->imageForKey("only_main"), mainOnly);
+    KCResManager::resetForTesting();
+    const gfx::ImagePtr again = manager()->imageForKey("icon");
+    EXPECT_NE(again, icon);
+    EXPECT_EQ(pixelOf(again), kRed);
+    EXPECT_EQ(pixelOf(manager()->imageForKey("only_main")), kBlue);
+
+    // The night skin's file is another file.
+    KCResManager::resetForTesting();
+    KCResManager::setNightModeSource([] { return true; });
+    EXPECT_EQ(pixelOf(manager()->imageForKey("icon")), kBlue);
+
+    // Three restarts of a nearly full cache each: past the bound, pictures of the first one go, and only those.
+    constexpr int kSide = 240;
+    std::vector<std::vector<std::weak_ptr<const gfx::Image>>> restarts(3);
+    for (size_t round = 0; round < restarts.size(); ++round) {
+        KCResManager::resetForTesting();
+        for (int i = 0; i < 12; ++i) {
+            const std::string key = "r" + std::to_string(round) + "_" + std::to_string(i);
+            writePng(dir / "skintype_night.bundle" / (key + ".png"), kSide, kGreen);
+            restarts[round].emplace_back(manager()->imageForKey(key));
+        }
+    }
+    KCResManager::resetForTesting();
+    size_t kept = 0;
+    for (size_t round = 0; round < restarts.size(); ++round) {
+        for (const auto& picture : restarts[round]) {
+            EXPECT_TRUE(round == 0 || !picture.expired()) << "restart " << round;
+            kept += picture.expired() ? 0 : size_t(kSide) * kSide * 4;
+        }
+    }
+    EXPECT_LT(kept, size_t(36) * kSide * kSide * 4);
+    EXPECT_LE(kept, KCResManager::kKeptAcrossRestartsBytes);
+}
+
 TEST_F(SkinFixture, DoubleSizeFilesArePreferredOnARetinaScreen) {
     writePng(dir / "skintype_light.bundle" / "sharp.png", 4, kRed);
     writePng(dir / "skintype_light.bundle" / "sharp@2x.png", 8, kBlue);
