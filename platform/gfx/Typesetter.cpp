@@ -124,9 +124,16 @@ double sane(double v) {
     return std::isfinite(v) && v > 0 ? v : 0;
 }
 
+thread_local uint64_t typesettersMade = 0;
+
 } // namespace
 
+uint64_t Typesetter::madeOnThisThread() {
+    return typesettersMade;
+}
+
 Typesetter::Typesetter(AttributedString text) : text_(std::move(text)) {
+    ++typesettersMade;
     const auto& s = text_.string();
     if (s.empty())
         return;

@@ -17,6 +17,7 @@
 #include "platform/gfx/TextLine.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,9 @@ namespace gfx {
 class Typesetter {
 public:
     explicit Typesetter(AttributedString text);
+
+    // How many typesetters the calling thread has made: a test counts the shaping a step costs.
+    static uint64_t madeOnThisThread();
 
     const AttributedString& attributedString() const { return text_; }
     size_t length() const { return text_.length(); }

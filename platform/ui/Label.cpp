@@ -164,7 +164,7 @@ bool measuredLinesServe(const std::vector<gfx::TextLine>& lines, double measured
     }
     const gfx::TextLine& line = lines.front();
     return measuredWidth == kUnlimited && lines.size() == 1 && line.range().location == 0 &&
-           line.range().length == textLength && line.visibleWidth() + kEpsilon <= size.width;
+           line.range().length == textLength && line.visibleWidth() <= size.width + kEpsilon;
 }
 
 } // namespace

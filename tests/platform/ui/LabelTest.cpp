@@ -6,6 +6,7 @@
 #include "platform/gfx/FontRegistry.h"
 #include "platform/gfx/TextDrawing.h"
 #include "platform/gfx/TextMeasure.h"
+#include "platform/gfx/Typesetter.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/platform/ui/UiFixture.h"
 
@@ -227,8 +228,9 @@ TEST_F(LabelTest, AMeasuredLabelAnswersAsANewLabelDoes) {
     }
 }
 
-// A label sized to fit draws the lines it measured when they are what its frame would lay out, and lays out
-// anew when they are not: either way it shows what a label never measured shows.
+// A label sized to fit draws the lines it measured when they are what its frame would lay out (a one-line label
+// framed exactly as wide as its text among them), and lays out anew when they are not: either way it shows what a
+// label never measured shows.
 TEST_F(LabelTest, AMeasuredLabelDrawsAsALabelNeverMeasured) {
     struct Drawn {
         const char* text;
@@ -236,18 +238,19 @@ TEST_F(LabelTest, AMeasuredLabelDrawsAsALabelNeverMeasured) {
         LineBreakMode mode;
         Size asked; // of sizeThatFits
         Rect frame; // drawn in
+        bool kept;  // the measured lines are the lines drawn: drawing shapes nothing
     };
     const Drawn cases[] = {
-        {"ab cdefg", 0, LineBreakMode::WordWrap, {45, 0}, {0, 0, 45, 75}},      // the width measured in
-        {"ab cdefg", 0, LineBreakMode::TruncateTail, {45, 0}, {0, 0, 45, 50}},  // room for two of three lines
-        {"ab cdefg", 0, LineBreakMode::WordWrap, {45, 0}, {0, 0, 90, 75}},      // wider: fewer lines
-        {"ab cdefg", 2, LineBreakMode::TruncateTail, {45, 0}, {0, 0, 45, 100}}, // cut at the line count
-        {"abcdefgh", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 80, 25}},   // one line, as wide as it
-        {"abcdefgh", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 45, 25}},   // one line, narrower: cut
-        {"ab\ncdef", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 80, 25}},   // a second paragraph
-        {"abcd   ", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 40, 25}},    // trailing spaces
-        {"中文字符测试", 0, LineBreakMode::CharWrap, {50, 0}, {0, 0, 50, 75}},
-        {"中文字符测试", 0, LineBreakMode::CharWrap, {50, 0}, {0, 0, 50, 30}},
+        {"ab cdefg", 0, LineBreakMode::WordWrap, {45, 0}, {0, 0, 45, 75}, true},      // the width measured in
+        {"ab cdefg", 0, LineBreakMode::TruncateTail, {45, 0}, {0, 0, 45, 50}, false}, // room for two of three lines
+        {"ab cdefg", 0, LineBreakMode::WordWrap, {45, 0}, {0, 0, 90, 75}, false},     // wider: fewer lines
+        {"ab cdefg", 2, LineBreakMode::TruncateTail, {45, 0}, {0, 0, 45, 100}, true}, // cut at the line count
+        {"abcdefgh", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 80, 25}, true},   // one line, as wide as it
+        {"abcdefgh", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 45, 25}, false},  // one line, narrower: cut
+        {"ab\ncdef", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 80, 25}, false},  // a second paragraph
+        {"abcd   ", 1, LineBreakMode::TruncateTail, {0, 0}, {0, 0, 40, 25}, true},    // trailing spaces
+        {"中文字符测试", 0, LineBreakMode::CharWrap, {50, 0}, {0, 0, 50, 75}, true},
+        {"中文字符测试", 0, LineBreakMode::CharWrap, {50, 0}, {0, 0, 50, 30}, false},
     };
     const auto pixels = [](const Label& l) {
         return ui::Snapshot::view(l, 1)->pixelBytes(gfx::PixelLayout::RgbaPremultiplied);
@@ -268,7 +271,13 @@ TEST_F(LabelTest, AMeasuredLabelDrawsAsALabelNeverMeasured) {
                 gfx::TextMeasure::size(c.text, font, {c.asked.width > 0 ? c.asked.width : kInf, kInf}, c.mode, c.lines);
             }
             pair[0]->setFrame(c.frame);
-            EXPECT_EQ(pixels(*pair[0]), pixels(*pair[1]))
+            const uint64_t shaped = gfx::Typesetter::madeOnThisThread();
+            const auto shown = pixels(*pair[0]);
+            if (byLabel && c.kept) {
+                EXPECT_EQ(gfx::Typesetter::madeOnThisThread(), shaped)
+                    << c.text << " in " << c.frame.width() << "x" << c.frame.height() << " shaped again";
+            }
+            EXPECT_EQ(shown, pixels(*pair[1]))
                 << c.text << " in " << c.frame.width() << "x" << c.frame.height() << (byLabel ? "" : " measured apart");
         }
     }
