@@ -62,7 +62,8 @@ gboolean GtkPage::onFlush(gpointer data) {
     const int first = std::max(0, extents.y / kStripHeight);
     const int last = std::min((height - 1) / kStripHeight, (extents.y + extents.height - 1) / kStripHeight);
     ++self->frame_;
-    for (int strip = first; strip <= last; ++strip) {
+    // A spare page has nobody to draw for: its picture is not copied.
+    for (int strip = first; self->sink_ && strip <= last; ++strip) {
         const int top = strip * kStripHeight;
         const int points = std::min(kStripHeight, height - top);
         PageEvent event;
