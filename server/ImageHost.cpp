@@ -5,10 +5,14 @@
 #include "server/HttpListener.h"
 #include "server/PictureMaker.h"
 
+#include "platform/base/NoDestructor.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 namespace server {
 
@@ -16,6 +20,46 @@ namespace {
 
 constexpr const char kBrokenPicture[] = "<html><body>this is no picture</body></html>";
 constexpr int kMaxSide = 4096;
+
+// Pictures drawn by any stand-in of the process, by path and size: the same ones always draw the same bytes, and a
+// test program starts a stand-in for every test. Past the bound the oldest go.
+constexpr size_t kDrawnPicturesBytes = 32 << 20;
+
+struct DrawnPictures {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const base::Bytes>, std::less<>> pictures;
+    std::deque<std::string> oldestFirst;
+    size_t bytes = 0;
+};
+
+DrawnPictures& drawnPictures() {
+    static base::NoDestructor<DrawnPictures> shared;
+    return *shared;
+}
+
+std::shared_ptr<const base::Bytes> drawnPicture(std::string_view key) {
+    DrawnPictures& drawn = drawnPictures();
+    std::lock_guard lock(drawn.mutex);
+    const auto found = drawn.pictures.find(key);
+    return found == drawn.pictures.end() ? nullptr : found->second;
+}
+
+void keepDrawnPicture(const std::string& key, const base::Bytes& bytes) {
+    if (bytes.size() > kDrawnPicturesBytes)
+        return;
+    DrawnPictures& drawn = drawnPictures();
+    std::lock_guard lock(drawn.mutex);
+    if (!drawn.pictures.emplace(key, std::make_shared<const base::Bytes>(bytes)).second)
+        return;
+    drawn.oldestFirst.push_back(key);
+    drawn.bytes += bytes.size();
+    while (drawn.bytes > kDrawnPicturesBytes) {
+        const auto oldest = drawn.pictures.find(drawn.oldestFirst.front());
+        drawn.bytes -= oldest->second->size();
+        drawn.pictures.erase(oldest);
+        drawn.oldestFirst.pop_front();
+    }
+}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -273,6 +317,11 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
         if (auto found = pictures_.find(key); found != pictures_.end())
             return found->second;
     }
+    // A verification picture shows this stand-in's code; every other one is drawn from its path and size alone.
+    if (!captcha) {
+        if (const auto drawn = drawnPicture(key))
+            return *drawn;
+    }
     // Members' head photos look like portraits; their photos, albums' covers, groups', pages' and shops' pictures
     // like landscapes; every other picture keeps the pattern that shows a wrong row.
     // A resized copy is the same picture, and so is every size of a member's head ("_head", "_tiny", "_main",
@@ -303,6 +352,10 @@ std::optional<base::Bytes> ImageHost::picture(std::string_view target) {
                      : PictureMaker::make(*kind, width, height, seed);
     if (!bytes)
         return std::nullopt;
+    if (!captcha) {
+        keepDrawnPicture(key, *bytes);
+        return bytes;
+    }
     std::lock_guard lock(mutex_);
     return pictures_.emplace(key, std::move(*bytes)).first->second;
 }

@@ -111,7 +111,8 @@ private:
     mutable std::condition_variable changed_;
     std::deque<Rule> rules_;
     std::map<std::string, uint64_t, std::less<>> counts_;
-    std::map<std::string, base::Bytes, std::less<>> pictures_;
+    std::map<std::string, base::Bytes, std::less<>>
+        pictures_; // verification pictures, drawn with this stand-in's codes
     int64_t chunkBudget_ = 0;
     bool chunksOpen_ = false;
     size_t waiting_ = 0;

@@ -97,9 +97,9 @@ TEST_F(ImageHostTest, HeadPhotosShowAFigureOnTheMembersOwnColour) {
     }
 
     // Posted photos, albums' covers, pages' heads and shops' pictures are landscapes: a sky above darker hills.
-    for (const std::string target : {"/feed/1.jpg?w=120&h=90", "/photo/2.jpg?w=120&h=90", "/feed/3.jpg?w=120&h=90",
-                                     "/album/4.jpg?w=120&h=90", "/page/600100001_head.jpg?w=120&h=90",
-                                     "/nearby/offer_9001.jpg?w=120&h=90"}) {
+    for (const std::string target :
+         {"/feed/1.jpg?w=120&h=90", "/photo/2.jpg?w=120&h=90", "/feed/3.jpg?w=120&h=90", "/album/4.jpg?w=120&h=90",
+          "/page/600100001_head.jpg?w=120&h=90", "/nearby/offer_9001.jpg?w=120&h=90"}) {
         const auto photo = decode(target);
         ASSERT_TRUE(photo);
         EXPECT_GT(brightness(photo->pixel(60, 4)), brightness(photo->pixel(60, 86)) + 60) << target;
@@ -112,9 +112,9 @@ TEST_F(ImageHostTest, TheHeadResizerServesTheHeadItNames) {
         std::string target;
         std::string same;
     };
-    for (const Case& c : {Case{"/gn?op=resize&w=50&h=50&p=200000002", "/head/200000002_head.jpg?w=50&h=50"},
-                          Case{"/gn?op=resize&w=100&h=100&p=head/200000003_head.jpg",
-                               "/head/200000003_head.jpg?w=100&h=100"}}) {
+    for (const Case& c :
+         {Case{"/gn?op=resize&w=50&h=50&p=200000002", "/head/200000002_head.jpg?w=50&h=50"},
+          Case{"/gn?op=resize&w=100&h=100&p=head/200000003_head.jpg", "/head/200000003_head.jpg?w=100&h=100"}}) {
         const HttpReply reply = http.get(url(c.target));
         ASSERT_EQ(reply.status, 200) << c.target;
         EXPECT_EQ(reply.body, http.get(url(c.same)).body) << c.target;
@@ -185,6 +185,32 @@ TEST_F(ImageHostTest, TheVerificationPictureDrawsTheMembersCode) {
     for (size_t quarter = 0; quarter < 4; ++quarter) {
         EXPECT_GT(inkPerQuarter[quarter], 60) << "a character in quarter " << quarter;
     }
+}
+
+// Every stand-in of the process serves a drawn picture from the first drawing; a verification picture stays each
+// stand-in's own, as its codes are.
+TEST(ImageHostsOfOneProcess, ShareDrawnPicturesButNotVerificationPictures) {
+    server::RequestLog log;
+    server::ImageHost first(log);
+    server::ImageHost second(log);
+    first.setVerifyCodes([](uint64_t) { return std::string("AB12"); });
+    second.setVerifyCodes([](uint64_t) { return std::string("XY89"); });
+    for (const std::string target : {"/feed/shared.jpg?w=90&h=60", "/t/shared.png", "/head/7_head.jpg"}) {
+        const auto drawn = first.picture(target);
+        ASSERT_TRUE(drawn) << target;
+        EXPECT_EQ(second.picture(target), drawn) << target;
+    }
+    const auto code = first.picture("/captcha/7.jpg");
+    ASSERT_TRUE(code);
+    EXPECT_NE(second.picture("/captcha/7.jpg"), code) << "the other stand-in's code";
+    EXPECT_EQ(first.picture("/captcha/7.jpg"), code);
+
+    // An upload to a path is served in place of the drawing, by the stand-in that has it.
+    second.setUploaded([](std::string_view path) {
+        return path == "/t/shared.png" ? std::optional(base::Bytes{1, 2, 3}) : std::nullopt;
+    });
+    EXPECT_EQ(second.picture("/t/shared.png"), base::Bytes({1, 2, 3}));
+    EXPECT_NE(first.picture("/t/shared.png"), base::Bytes({1, 2, 3}));
 }
 
 TEST_F(ImageHostTest, WorldPicturesPointAtTheImageHost) {
