@@ -4,26 +4,27 @@
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
-#include "platform/base/SharedLibrary.h"
 #include "platform/gfx/Screen.h"
 #include "platform/web/PageLoader.h"
+#include "platform/web/engine/HelperBackend.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace web {
 
 namespace {
 
-// Where the build put the module; KELVOR_WEB_MODULE names another.
-std::string modulePath() {
-    if (const char* path = std::getenv("KELVOR_WEB_MODULE"); path && *path) {
+// Where the build put the helper; KELVOR_WEB_HELPER names another.
+std::string helperPath() {
+    if (const char* path = std::getenv("KELVOR_WEB_HELPER"); path && *path) {
         return path;
     }
-    return CLIENT_WEB_MODULE;
+    return CLIENT_WEB_HELPER;
 }
 
 std::mutex& userAgentLock() {
@@ -85,28 +86,22 @@ engine::Backend* WebEngine::backend() {
     base::assertMainThread();
     if (!tried_) {
         tried_ = true;
-        using Create = engine::Backend*(const engine::BackendOptions*);
-        auto library = base::SharedLibrary::open(modulePath(), "libwebkit2gtk-4.1-0");
-        Create* create = nullptr;
-        if (!library) {
-            error_ = library.error();
-        } else if (!library->bind(create, "kelvorWebBackendCreate")) {
-            error_ = modulePath() + " is not the web engine";
-        } else {
-            // A page ahead of its view is made as tall as the screen under the status and navigation bars.
-            engine::BackendOptions options{.scale = gfx::Screen::scale(),
-                                           .pageWidth = gfx::Screen::size().width,
-                                           .pageHeight = gfx::Screen::size().height - 64};
-            options.extensions = CLIENT_WEB_EXTENSIONS;
-            options.cache = [](engine::CacheRequest request) {
-                base::RunLoop::main().post([request = std::move(request)] { answerFromCache(request); },
-                                           base::RunLoopMode::Common);
-            };
-            backend_ = create(&options);
-            if (backend_ && !backend_->startError().empty()) {
-                error_ = backend_->startError();
-                backend_ = nullptr; // kept, never deleted: its thread may still be winding down
-            }
+        // A page ahead of its view is made as tall as the screen under the status and navigation bars.
+        engine::BackendOptions options{.scale = gfx::Screen::scale(),
+                                       .pageWidth = gfx::Screen::size().width,
+                                       .pageHeight = gfx::Screen::size().height - 64};
+        options.extensions = CLIENT_WEB_EXTENSIONS;
+        options.cache = [](engine::CacheRequest request) {
+            base::RunLoop::main().post([request = std::move(request)] { answerFromCache(request); },
+                                       base::RunLoopMode::Common);
+        };
+        // Kept for the process: its thread serves every page.
+        backend_ = engine::startHelperBackend(options, helperPath()).release();
+        if (!backend_->startError().empty()) {
+            error_ = backend_->startError();
+            // Kept where leak checks see it: its thread still runs.
+            static engine::Backend* failed = nullptr;
+            failed = std::exchange(backend_, nullptr);
         }
         if (!error_.empty()) {
             base::log(base::LogLevel::Error, "web pages cannot be shown: " + error_);

@@ -1,6 +1,6 @@
 #pragma once
-// The engine under every web view: WebKitGTK in its module (engine/WebBackend.h), opened with the first page,
-// and the life of WebKit's processes. They start with the first page (or ahead of one, prewarm()) and end when
+// The engine under every web view: WebKitGTK in a helper process (engine/HelperBackend.h), started with the first
+// page, and the life of WebKit's processes (the helper's with them). They start with the first page (or ahead of one, prewarm()) and end when
 // no page has lived for kIdleEnd seconds of base::Clock, so a client with no page open runs none.
 //
 // Main thread only, except helperProcesses() and the user agent.

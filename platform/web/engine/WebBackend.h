@@ -1,8 +1,9 @@
 #pragma once
-// The seam between the web views and WebKitGTK. WebKit and GTK live in a module of their own (libkelvor-web.so)
-// that the first web view opens: the program's start maps none of their hundred libraries, and no GTK header
-// reaches the client's sources. The module runs GTK, WebKit's context and every page on one thread of its own;
-// the web views reach it only through post(), and it answers through each page's event sink.
+// The seam between the web views and WebKitGTK. WebKit and GTK live in a helper process (kelvor-web-helper) that
+// the first web view starts: the client maps none of their hundred libraries, and no GTK header reaches its
+// sources. In the helper, GtkBackend runs GTK, WebKit's context and every page on one thread of its own; in the
+// client, HelperBackend relays the same calls to it. The web views reach either only through post(), and it
+// answers through each page's event sink.
 //
 // Plain standard types only: both sides are built by the same compiler from the same tree.
 
@@ -162,5 +163,5 @@ public:
 
 } // namespace web::engine
 
-// The module's one entry; nullptr only when memory runs out (a failed start is told by startError()).
+// The engine's entry in the helper; nullptr only when memory runs out (a failed start is told by startError()).
 extern "C" web::engine::Backend* kelvorWebBackendCreate(const web::engine::BackendOptions* options);
