@@ -11,6 +11,7 @@
 #include "platform/web/MoviePlayerViewController.h"
 #include "platform/web/UrlCache.h"
 #include "platform/web/WebEngine.h"
+#include "platform/web/engine/HelperBackend.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/platform/web/WebHost.h"
 
@@ -18,12 +19,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -674,10 +679,39 @@ TEST_F(WebViewTest, APagesPicturesAndStyleSheetsComeThroughTheSharedCache) {
     web::UrlCache::setShared(nullptr);
 }
 
+// The libraries of GTK, WebKit and their drawing that this process has mapped.
+std::vector<std::string> engineLibrariesMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> found;
+    for (std::string line; std::getline(maps, line);) {
+        for (const char* library :
+             {"libwebkit2gtk", "libjavascriptcoregtk", "libgtk-3", "libgdk-3", "libLLVM", "swrast_dri", "libflite"}) {
+            if (line.find(library) != std::string::npos) {
+                found.insert(line.substr(line.find('/')));
+            }
+        }
+    }
+    return {found.begin(), found.end()};
+}
+
+// A process that is gone or only waits to be reaped.
+bool ended(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
 TEST_F(WebViewTest, WebKitsProcessesRunOnlyWhileAPageLivesAndAMinuteAfter) {
     web::WebEngine& engine = web::WebEngine::shared();
     load("/page");
-    ASSERT_TRUE(runUntil([&] { return !engine.helperProcesses().empty(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return engine.helperProcesses().size() >= 2; }, 20)) << "the helper and WebKit's";
+    const auto running = engine.helperProcesses();
+    // GTK and WebKit live in the helper: this process never maps them.
+    EXPECT_EQ(engineLibrariesMapped(), std::vector<std::string>());
     webView.reset();
     settle();
     advanceBy(web::WebEngine::kIdleEnd - 1);
@@ -685,6 +719,8 @@ TEST_F(WebViewTest, WebKitsProcessesRunOnlyWhileAPageLivesAndAMinuteAfter) {
     advanceBy(2);
     EXPECT_FALSE(engine.webKitRunning());
     EXPECT_TRUE(runUntil([&] { return engine.helperProcesses().empty(); }, 20)) << "no WebKit process is left";
+    EXPECT_TRUE(runUntil([&] { return std::ranges::all_of(running, ended); }, 20)) << "WebKit's end with the helper";
+    EXPECT_EQ(engineLibrariesMapped(), std::vector<std::string>());
 
     // Warmed ahead of a page, they start with none and end as if one had just closed.
     engine.prewarm();
@@ -699,6 +735,69 @@ TEST_F(WebViewTest, WebKitsProcessesRunOnlyWhileAPageLivesAndAMinuteAfter) {
     webView->setDelegate(recorder);
     load("/second");
     EXPECT_EQ(eval("document.title"), "Second page");
+}
+
+TEST_F(WebViewTest, AHelperThatEndsUnexpectedlyCrashesItsPagesAndTheNextLoadStartsAnother) {
+    auto window = showKeyWindow();
+    window->addSubview(webView);
+    host.setPage("/green", "<body style='margin:0;background:#20d050'>green</body>");
+    load("/green");
+    ASSERT_TRUE(drawn(10, 10, 0xFF20D050u));
+    web::WebEngine& engine = web::WebEngine::shared();
+    ASSERT_TRUE(runUntil([&] { return !engine.helperProcesses().empty(); }, 20));
+    const int helper = engine.helperProcesses().front();
+    ASSERT_EQ(kill(helper, SIGKILL), 0);
+    // The page goes blank, as when its web process ends.
+    EXPECT_TRUE(runUntil([&] { return webView->pagePicture() == nullptr; }, 20));
+    EXPECT_EQ(eval("1 + 1"), "");
+
+    load("/second");
+    EXPECT_EQ(eval("document.title"), "Second page");
+    const auto now = engine.helperProcesses();
+    ASSERT_FALSE(now.empty());
+    EXPECT_NE(now.front(), helper);
+    EXPECT_TRUE(runUntil([&] { return ended(helper); }, 20));
+}
+
+// A helper that says something it should not (here a script standing in for it) is ended, and its pages are
+// told Crashed; the client goes on.
+TEST_F(WebViewTest, AHelperThatSaysSomethingMalformedIsEndedAndItsPagesCrash) {
+    const auto script = std::filesystem::temp_directory_path() / ("kelvor-helper-" + std::to_string(getpid()));
+    {
+        std::ofstream out(script);
+        // Hello, then a message of a type nobody knows.
+        out << "#!/bin/sh\nprintf '\\000\\144\\000\\000\\000\\000\\000' >&3\nprintf '\\000\\377\\177' >&3\n"
+               "exec sleep 60 <&3\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::unique_ptr<web::engine::Backend> backend = web::engine::startHelperBackend({}, script.string());
+    EXPECT_EQ(backend->startError(), "");
+    struct Seen {
+        std::mutex lock;
+        bool crashed = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    auto page = std::make_shared<std::unique_ptr<web::engine::Page>>();
+    backend->post([&backend, page, seen] {
+        *page = backend->createPage({.width = 320, .height = 480}, [seen](web::engine::PageEvent event) {
+            std::lock_guard guard(seen->lock);
+            seen->crashed = seen->crashed || event.kind == web::engine::PageEvent::Kind::Crashed;
+        });
+    });
+    EXPECT_TRUE(runUntil(
+        [&] {
+            std::lock_guard guard(seen->lock);
+            return seen->crashed;
+        },
+        20));
+    EXPECT_TRUE(runUntil([&] { return backend->helperProcesses().empty(); }, 20)) << "the helper was ended";
+    std::atomic<bool> done{false};
+    backend->post([page, &done] {
+        page->reset();
+        done = true;
+    });
+    EXPECT_TRUE(runUntil([&] { return done.load(); }, 20));
+    std::filesystem::remove(script);
 }
 
 } // namespace
