@@ -312,6 +312,7 @@ public:
             // Too large for the wire: the call is dropped, as WebKit drops what it cannot take.
             return;
         }
+        ++sent_;
         out_.push_back(std::move(*packet));
         flush();
     }
@@ -451,6 +452,7 @@ private:
                 entry.sink(std::move(event));
             }
         }
+        const auto held = std::exchange(awaiting_, {});
     }
 
     void flush() {
@@ -526,6 +528,13 @@ private:
             }
             return true;
         }
+        case Type::Synced:
+            while (!awaiting_.empty() && awaiting_.front().first <= m.id) {
+                // Let go of once out of the queue: what it held may call in here as it goes.
+                const auto done = std::move(awaiting_.front());
+                awaiting_.pop_front();
+            }
+            return true;
         case Type::SiteDataCleared: {
             const auto found = clears_.find(m.id);
             if (found != clears_.end()) {
@@ -563,6 +572,18 @@ private:
         }
     }
 
+    // A task that called the helper is kept (and what it holds, such as a view's count of work in flight) until
+    // the helper has run those calls and sent what they said at once: to its poster, the task ends as it would
+    // in-process.
+    void runTask(std::function<void()> task) {
+        const uint64_t before = sent_;
+        task();
+        if (socket_ && sent_ != before) {
+            awaiting_.emplace_back(++syncs_, std::move(task));
+            send({.type = wire::Type::Sync, .id = syncs_});
+        }
+    }
+
     void run() {
         while (true) {
             pollfd polled[2] = {{wake_, POLLIN, 0}, {-1, 0, 0}};
@@ -581,7 +602,7 @@ private:
                     tasks.swap(tasks_);
                 }
                 for (auto& task : tasks) {
-                    task();
+                    runTask(std::move(task));
                 }
                 if (stopping_) {
                     return;
@@ -633,6 +654,9 @@ private:
     std::map<uint64_t, std::function<void()>> clears_;
     uint64_t nextPage_ = 1;
     uint64_t nextCall_ = 1;
+    uint64_t sent_ = 0;
+    uint64_t syncs_ = 0;
+    std::deque<std::pair<uint64_t, std::function<void()>>> awaiting_;
 };
 
 RemotePage::RemotePage(HelperBackend& backend, uint64_t id, const PageSettings& settings, EventSink sink)

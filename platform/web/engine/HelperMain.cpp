@@ -191,6 +191,9 @@ void dispatch(Backend& backend, wire::Message m) {
             backend.clearSiteData([call] { send({.type = wire::Type::SiteDataCleared, .id = call}); });
         });
         break;
+    case Type::Sync:
+        backend.post([call = m.id] { send({.type = wire::Type::Synced, .id = call}); });
+        break;
     default:
         // Start only once, and nothing of the helper's own kind.
         _exit(3);

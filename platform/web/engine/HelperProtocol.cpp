@@ -106,8 +106,8 @@ bool fromHelper(Type type) {
 }
 
 bool known(uint16_t type) {
-    return (type >= uint16_t(Type::Start) && type <= uint16_t(Type::ClearSiteData)) ||
-           (type >= uint16_t(Type::Hello) && type <= uint16_t(Type::SiteDataCleared));
+    return (type >= uint16_t(Type::Start) && type <= uint16_t(Type::Sync)) ||
+           (type >= uint16_t(Type::Hello) && type <= uint16_t(Type::Synced));
 }
 
 size_t stripBytes(const PageEvent& event) {
@@ -257,6 +257,8 @@ std::vector<uint8_t> serialise(const Message& m) {
         break;
     case Type::ClearSiteData:
     case Type::SiteDataCleared:
+    case Type::Sync:
+    case Type::Synced:
         w.u64(m.id);
         break;
     case Type::Hello: // the start error, empty when the engine runs
@@ -380,6 +382,8 @@ bool parse(std::span<const uint8_t> bytes, Message& m) {
         break;
     case Type::ClearSiteData:
     case Type::SiteDataCleared:
+    case Type::Sync:
+    case Type::Synced:
         m.id = r.u64();
         break;
     case Type::Hello:

@@ -48,6 +48,8 @@ enum class Type : uint16_t {
     CacheAnswer,
     Prewarm,
     ClearSiteData,
+    // Answered by Synced once the helper has run every call before it.
+    Sync,
     // Helper to client. Hello answers Start.
     Hello = 100,
     Event,
@@ -55,6 +57,7 @@ enum class Type : uint16_t {
     Evaluated,
     CacheRequest,
     SiteDataCleared,
+    Synced,
 };
 
 // Who reads a stream: each side takes only the other's messages.
