@@ -6,12 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace web::engine::gtk {
@@ -24,53 +20,12 @@ GtkBackend::GtkBackend(const BackendOptions& options)
     started_.wait(guard, [this] { return !starting_; });
 }
 
-// A virtual display of the process's own: an X server that ends with the engine's thread.
-bool GtkBackend::startDisplay() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        return false;
-    }
-    const pid_t child = fork();
-    if (child < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-    if (child == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        dup2(fds[1], 3);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-ac",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd poller{fds[0], POLLIN, 0};
-    while (poll(&poller, 1, 10000) > 0) {
-        char c = 0;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') {
-            break;
-        }
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        kill(child, SIGTERM);
-        return false;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
-
 void GtkBackend::run() {
     std::string error;
+    // The client gives the helper a display, a virtual one of its own where the desktop has none.
     const char* display = getenv("DISPLAY");
-    if ((options_.privateDisplay || !display || !*display) && !startDisplay()) {
-        error = "pages need a display: none is set and Xvfb could not start (Debian package xvfb)";
+    if (!display || !*display) {
+        error = "pages need a display: none is set";
     }
     // Without compositing WebKit draws straight into the window's picture, which is what is copied out.
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);

@@ -48,7 +48,6 @@ public:
 
 private:
     void run();
-    bool startDisplay();
     void startWebKit();
     // Keeps one warmed page ready for the next view, made `delayMs` from now (after the page in hand has loaded),
     // at the last view's size: adopting it at another size repaints its empty document first.

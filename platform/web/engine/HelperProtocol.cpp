@@ -19,18 +19,32 @@ constexpr uint8_t kInlineForm = 0;
 constexpr uint8_t kMemfdForm = 1;
 constexpr uint32_t kMaxHeaders = 256;
 
+// Writes the fields of a message; In reads them back through the same list (fields() below).
 class Out {
 public:
-    void u8(uint8_t v) { bytes.push_back(v); }
-    void flag(bool v) { u8(v ? 1 : 0); }
-    void u32(uint32_t v) { raw(&v, sizeof v); }
-    void u64(uint64_t v) { raw(&v, sizeof v); }
-    void i32(int32_t v) { raw(&v, sizeof v); }
-    void f64(double v) { raw(&v, sizeof v); }
-    void text(std::string_view v) {
-        u32(uint32_t(std::min(v.size(), size_t(UINT32_MAX))));
+    void field(uint64_t v) { raw(&v, sizeof v); }
+    void field(double v) { raw(&v, sizeof v); }
+    void field(int v) {
+        const int32_t fixed = v;
+        raw(&fixed, sizeof fixed);
+    }
+    void field(bool v) { bytes.push_back(v ? 1 : 0); }
+    void field(PageEvent::Kind v) { bytes.push_back(uint8_t(v)); }
+    void field(std::string_view v) {
+        field(uint64_t(v.size()));
         raw(v.data(), v.size());
     }
+    void field(const std::vector<uint8_t>& v) {
+        field(std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
+    }
+    void field(const Headers& v) {
+        field(uint64_t(v.size()));
+        for (const auto& [name, value] : v) {
+            field(std::string_view(name));
+            field(std::string_view(value));
+        }
+    }
+    void type(Type v) { field(uint64_t(v)); }
     void raw(const void* data, size_t size) {
         const auto* p = static_cast<const uint8_t*>(data);
         bytes.insert(bytes.end(), p, p + size);
@@ -43,57 +57,69 @@ public:
     explicit In(std::span<const uint8_t> data) : data_(data) {}
     bool ok() const { return ok_; }
     bool atEnd() const { return pos_ == data_.size(); }
-    uint8_t u8() {
-        uint8_t v = 0;
-        raw(&v, 1);
-        return v;
+    void field(uint64_t& v) { raw(&v, sizeof v); }
+    void field(double& v) {
+        raw(&v, sizeof v);
+        check(std::isfinite(v));
     }
-    bool flag() {
-        const uint8_t v = u8();
-        if (v > 1) {
-            ok_ = false;
+    void field(int& v) {
+        int32_t fixed = 0;
+        raw(&fixed, sizeof fixed);
+        v = fixed;
+    }
+    void field(bool& v) {
+        uint8_t byte = 0;
+        raw(&byte, 1);
+        check(byte <= 1);
+        v = byte == 1;
+    }
+    void field(PageEvent::Kind& v) {
+        uint8_t byte = 0;
+        raw(&byte, 1);
+        check(byte <= uint8_t(PageEvent::Kind::Movie));
+        v = PageEvent::Kind(byte);
+    }
+    void field(std::string& v) {
+        const auto size = length();
+        if (ok_) {
+            v.assign(reinterpret_cast<const char*>(data_.data() + pos_), size);
+            pos_ += size;
         }
-        return v == 1;
     }
-    uint32_t u32() { return get<uint32_t>(); }
-    uint64_t u64() { return get<uint64_t>(); }
-    int32_t i32() { return get<int32_t>(); }
-    double f64() {
-        const double v = get<double>();
-        if (!std::isfinite(v)) {
-            ok_ = false;
-            return 0;
+    void field(std::vector<uint8_t>& v) {
+        const auto size = length();
+        if (ok_) {
+            v.assign(data_.data() + pos_, data_.data() + pos_ + size);
+            pos_ += size;
         }
-        return v;
     }
-    std::string text() {
-        const uint32_t size = u32();
-        if (!ok_ || size > data_.size() - pos_) {
-            ok_ = false;
-            return {};
+    void field(Headers& v) {
+        uint64_t count = 0;
+        field(count);
+        check(count <= kMaxHeaders);
+        for (uint64_t i = 0; i < count && ok_; ++i) {
+            std::pair<std::string, std::string> header;
+            field(header.first);
+            field(header.second);
+            v.push_back(std::move(header));
         }
-        std::string v(reinterpret_cast<const char*>(data_.data() + pos_), size);
-        pos_ += size;
-        return v;
     }
-    std::vector<uint8_t> bytes() {
-        const std::string v = text();
-        return std::vector<uint8_t>(v.begin(), v.end());
-    }
+    void check(bool good) { ok_ = ok_ && good; }
 
 private:
-    template <typename T> T get() {
-        T v{};
-        raw(&v, sizeof v);
-        return v;
+    // A length that the bytes left can hold.
+    size_t length() {
+        uint64_t size = 0;
+        field(size);
+        check(size <= data_.size() - pos_);
+        return ok_ ? size_t(size) : 0;
     }
     void raw(void* out, size_t size) {
-        if (!ok_ || size > data_.size() - pos_) {
-            ok_ = false;
-            return;
+        check(size <= data_.size() - pos_);
+        if (ok_) {
+            std::memcpy(out, data_.data() + pos_, size);
+            pos_ += size;
         }
-        std::memcpy(out, data_.data() + pos_, size);
-        pos_ += size;
     }
 
     std::span<const uint8_t> data_;
@@ -105,7 +131,7 @@ bool fromHelper(Type type) {
     return uint16_t(type) >= uint16_t(Type::Hello);
 }
 
-bool known(uint16_t type) {
+bool known(uint64_t type) {
     return (type >= uint16_t(Type::Start) && type <= uint16_t(Type::Sync)) ||
            (type >= uint16_t(Type::Hello) && type <= uint16_t(Type::Synced));
 }
@@ -114,57 +140,90 @@ size_t stripBytes(const PageEvent& event) {
     return size_t(event.pixelWidth) * 4 * size_t(event.pixelHeight);
 }
 
-void writeEvent(Out& w, const PageEvent& e) {
-    w.u8(uint8_t(e.kind));
-    w.u64(e.load);
-    w.u64(e.id);
-    w.text(e.uri);
-    w.text(e.method);
-    w.i32(e.navigationType);
-    w.flag(e.redirect);
-    w.flag(e.newWindow);
-    w.flag(e.userGesture);
-    w.text(e.errorDomain);
-    w.i32(e.errorCode);
-    w.text(e.errorMessage);
-    w.text(e.title);
-    w.flag(e.canGoBack);
-    w.flag(e.canGoForward);
-    w.f64(e.top);
-    w.f64(e.height);
-    w.i32(e.pixelWidth);
-    w.i32(e.pixelHeight);
-    w.flag(e.editing);
+// The fields of each type of message, in the order they travel; M is Message to read, const Message to write.
+template <typename IO, typename M> void fields(IO& io, M& m) {
+    auto& e = m.event;
+    switch (m.type) {
+    case Type::Start: // scale, page size, extensions folder, whether the client serves a cache
+        io.field(m.scale), io.field(m.x), io.field(m.y), io.field(m.text), io.field(m.flag);
+        break;
+    case Type::CreatePage: // page, agent, size
+        io.field(m.page), io.field(m.text), io.field(m.x), io.field(m.y);
+        break;
+    case Type::DestroyPage:
+    case Type::Stop:
+    case Type::Reload:
+    case Type::GoBack:
+    case Type::GoForward:
+    case Type::Terminate:
+        io.field(m.page);
+        break;
+    case Type::BeginLoad:
+        io.field(m.page), io.field(m.id);
+        break;
+    case Type::LoadUri:
+        io.field(m.page), io.field(m.text), io.field(m.headers);
+        break;
+    case Type::LoadBytes: // page, data, mime type, encoding, base address
+        io.field(m.page), io.field(m.text), io.field(m.text2), io.field(m.text3), io.field(m.text4);
+        break;
+    case Type::Evaluate:     // page, call, script
+    case Type::CacheRequest: // request, address (page unused)
+        io.field(m.page), io.field(m.id), io.field(m.text);
+        break;
+    case Type::Decide:  // page, decision, allow
+    case Type::Running: // page, (id unused), running
+        io.field(m.page), io.field(m.id), io.field(m.flag);
+        break;
+    case Type::Resize:
+    case Type::Pointer:
+        io.field(m.page), io.field(m.pointer), io.field(m.x), io.field(m.y);
+        break;
+    case Type::Key:
+    case Type::CommitText:
+    case Type::SetUserAgent:
+    case Type::TrustAuthority:
+    case Type::Hello: // (page unused), the start error: empty when the engine runs
+        io.field(m.page), io.field(m.text);
+        break;
+    case Type::CacheAnswer: // request, answered, mime type, encoding, body
+    case Type::Evaluated:   // call, answered, value, document address (in text2)
+        io.field(m.id), io.field(m.flag), io.field(m.text), io.field(m.text2), io.field(m.text3), io.field(m.body);
+        break;
+    case Type::Prewarm:
+        break;
+    case Type::ClearSiteData:
+    case Type::SiteDataCleared:
+    case Type::Sync:
+    case Type::Synced:
+        io.field(m.id);
+        break;
+    case Type::Event:
+        io.field(m.page), io.field(e.kind), io.field(e.load), io.field(e.id), io.field(e.uri), io.field(e.method);
+        io.field(e.navigationType), io.field(e.redirect), io.field(e.newWindow), io.field(e.userGesture);
+        io.field(e.errorDomain), io.field(e.errorCode), io.field(e.errorMessage), io.field(e.title);
+        io.field(e.canGoBack), io.field(e.canGoForward), io.field(e.top), io.field(e.height);
+        io.field(e.pixelWidth), io.field(e.pixelHeight), io.field(e.editing);
+        break;
+    }
 }
 
-bool readEvent(In& r, PageEvent& e) {
-    const uint8_t kind = r.u8();
-    if (kind > uint8_t(PageEvent::Kind::Movie)) {
+std::vector<uint8_t> serialise(const Message& m) {
+    Out w;
+    w.type(m.type);
+    fields(w, m);
+    return std::move(w.bytes);
+}
+
+// What the fields alone cannot say: values in range, a strip of a sensible size.
+bool sensible(const Message& m) {
+    if (m.type == Type::Pointer && (m.pointer < 0 || m.pointer > int(Page::Pointer::Motion))) {
         return false;
     }
-    e.kind = PageEvent::Kind(kind);
-    e.load = r.u64();
-    e.id = r.u64();
-    e.uri = r.text();
-    e.method = r.text();
-    e.navigationType = r.i32();
-    e.redirect = r.flag();
-    e.newWindow = r.flag();
-    e.userGesture = r.flag();
-    e.errorDomain = r.text();
-    e.errorCode = r.i32();
-    e.errorMessage = r.text();
-    e.title = r.text();
-    e.canGoBack = r.flag();
-    e.canGoForward = r.flag();
-    e.top = r.f64();
-    e.height = r.f64();
-    e.pixelWidth = r.i32();
-    e.pixelHeight = r.i32();
-    e.editing = r.flag();
-    if (!r.ok()) {
-        return false;
+    if (m.type != Type::Event) {
+        return true;
     }
+    const PageEvent& e = m.event;
     if (e.kind == PageEvent::Kind::Strip) {
         return e.pixelWidth > 0 && e.pixelWidth <= kMaxStripSide && e.pixelHeight > 0 &&
                e.pixelHeight <= kMaxStripSide && e.top >= 0 && e.height > 0;
@@ -172,245 +231,16 @@ bool readEvent(In& r, PageEvent& e) {
     return e.pixelWidth == 0 && e.pixelHeight == 0;
 }
 
-std::vector<uint8_t> serialise(const Message& m) {
-    Out w;
-    w.u8(uint8_t(uint16_t(m.type) & 0xff));
-    w.u8(uint8_t(uint16_t(m.type) >> 8));
-    switch (m.type) {
-    case Type::Start: // scale, page size, extensions folder, whether the client serves a cache
-        w.f64(m.scale);
-        w.f64(m.x);
-        w.f64(m.y);
-        w.text(m.text);
-        w.flag(m.flag);
-        break;
-    case Type::CreatePage: // page, agent, size
-        w.u64(m.page);
-        w.text(m.text);
-        w.f64(m.x);
-        w.f64(m.y);
-        break;
-    case Type::DestroyPage:
-    case Type::Stop:
-    case Type::Reload:
-    case Type::GoBack:
-    case Type::GoForward:
-    case Type::Terminate:
-        w.u64(m.page);
-        break;
-    case Type::BeginLoad:
-        w.u64(m.page);
-        w.u64(m.id);
-        break;
-    case Type::LoadUri:
-        w.u64(m.page);
-        w.text(m.text);
-        w.u32(uint32_t(m.headers.size()));
-        for (const auto& [name, value] : m.headers) {
-            w.text(name);
-            w.text(value);
-        }
-        break;
-    case Type::LoadBytes: // page, data, mime type, encoding, base address
-        w.u64(m.page);
-        w.text(m.text);
-        w.text(m.text2);
-        w.text(m.text3);
-        w.text(m.text4);
-        break;
-    case Type::Evaluate: // page, call, script
-        w.u64(m.page);
-        w.u64(m.id);
-        w.text(m.text);
-        break;
-    case Type::Decide:
-        w.u64(m.page);
-        w.u64(m.id);
-        w.flag(m.flag);
-        break;
-    case Type::Resize:
-        w.u64(m.page);
-        w.f64(m.x);
-        w.f64(m.y);
-        break;
-    case Type::Pointer:
-        w.u64(m.page);
-        w.u8(uint8_t(m.pointer));
-        w.f64(m.x);
-        w.f64(m.y);
-        break;
-    case Type::Key:
-    case Type::CommitText:
-    case Type::SetUserAgent:
-    case Type::TrustAuthority:
-        w.u64(m.page);
-        w.text(m.text);
-        break;
-    case Type::CacheAnswer: // request, answered, mime type, encoding, body
-        w.u64(m.id);
-        w.flag(m.flag);
-        w.text(m.text2);
-        w.text(m.text3);
-        w.text(std::string_view(reinterpret_cast<const char*>(m.body.data()), m.body.size()));
-        break;
-    case Type::Prewarm:
-        break;
-    case Type::ClearSiteData:
-    case Type::SiteDataCleared:
-    case Type::Sync:
-    case Type::Synced:
-        w.u64(m.id);
-        break;
-    case Type::Hello: // the start error, empty when the engine runs
-        w.text(m.text);
-        break;
-    case Type::Event:
-        w.u64(m.page);
-        writeEvent(w, m.event);
-        break;
-    case Type::Running:
-        w.u64(m.page);
-        w.flag(m.flag);
-        break;
-    case Type::Evaluated: // call, answered, value, document address
-        w.u64(m.id);
-        w.flag(m.flag);
-        w.text(m.text);
-        w.text(m.text2);
-        break;
-    case Type::CacheRequest:
-        w.u64(m.id);
-        w.text(m.text);
-        break;
-    }
-    return std::move(w.bytes);
-}
-
 bool parse(std::span<const uint8_t> bytes, Message& m) {
     In r(bytes);
-    const uint16_t type = uint16_t(r.u8() | (r.u8() << 8));
+    uint64_t type = 0;
+    r.field(type);
     if (!r.ok() || !known(type)) {
         return false;
     }
     m.type = Type(type);
-    switch (m.type) {
-    case Type::Start:
-        m.scale = r.f64();
-        m.x = r.f64();
-        m.y = r.f64();
-        m.text = r.text();
-        m.flag = r.flag();
-        break;
-    case Type::CreatePage:
-        m.page = r.u64();
-        m.text = r.text();
-        m.x = r.f64();
-        m.y = r.f64();
-        break;
-    case Type::DestroyPage:
-    case Type::Stop:
-    case Type::Reload:
-    case Type::GoBack:
-    case Type::GoForward:
-    case Type::Terminate:
-        m.page = r.u64();
-        break;
-    case Type::BeginLoad:
-        m.page = r.u64();
-        m.id = r.u64();
-        break;
-    case Type::LoadUri: {
-        m.page = r.u64();
-        m.text = r.text();
-        const uint32_t count = r.u32();
-        if (count > kMaxHeaders) {
-            return false;
-        }
-        for (uint32_t i = 0; i < count && r.ok(); ++i) {
-            std::string name = r.text();
-            std::string value = r.text();
-            m.headers.emplace_back(std::move(name), std::move(value));
-        }
-        break;
-    }
-    case Type::LoadBytes:
-        m.page = r.u64();
-        m.text = r.text();
-        m.text2 = r.text();
-        m.text3 = r.text();
-        m.text4 = r.text();
-        break;
-    case Type::Evaluate:
-        m.page = r.u64();
-        m.id = r.u64();
-        m.text = r.text();
-        break;
-    case Type::Decide:
-        m.page = r.u64();
-        m.id = r.u64();
-        m.flag = r.flag();
-        break;
-    case Type::Resize:
-        m.page = r.u64();
-        m.x = r.f64();
-        m.y = r.f64();
-        break;
-    case Type::Pointer:
-        m.page = r.u64();
-        m.pointer = r.u8();
-        m.x = r.f64();
-        m.y = r.f64();
-        if (m.pointer > int(Page::Pointer::Motion)) {
-            return false;
-        }
-        break;
-    case Type::Key:
-    case Type::CommitText:
-    case Type::SetUserAgent:
-    case Type::TrustAuthority:
-        m.page = r.u64();
-        m.text = r.text();
-        break;
-    case Type::CacheAnswer:
-        m.id = r.u64();
-        m.flag = r.flag();
-        m.text2 = r.text();
-        m.text3 = r.text();
-        m.body = r.bytes();
-        break;
-    case Type::Prewarm:
-        break;
-    case Type::ClearSiteData:
-    case Type::SiteDataCleared:
-    case Type::Sync:
-    case Type::Synced:
-        m.id = r.u64();
-        break;
-    case Type::Hello:
-        m.text = r.text();
-        break;
-    case Type::Event:
-        m.page = r.u64();
-        if (!readEvent(r, m.event)) {
-            return false;
-        }
-        break;
-    case Type::Running:
-        m.page = r.u64();
-        m.flag = r.flag();
-        break;
-    case Type::Evaluated:
-        m.id = r.u64();
-        m.flag = r.flag();
-        m.text = r.text();
-        m.text2 = r.text();
-        break;
-    case Type::CacheRequest:
-        m.id = r.u64();
-        m.text = r.text();
-        break;
-    }
-    return r.ok() && r.atEnd();
+    fields(r, m);
+    return r.ok() && r.atEnd() && sensible(m);
 }
 
 // A memfd holding the bytes, sealed so that neither side can change its size once it is sent.
@@ -511,8 +341,8 @@ std::optional<Packet> encode(const Message& message) {
         return std::nullopt;
     }
     Out w;
-    w.u8(kMemfdForm);
-    w.u32(uint32_t(body.size()));
+    w.bytes.push_back(kMemfdForm);
+    w.field(uint64_t(body.size()));
     packet.bytes = std::move(w.bytes);
     return packet;
 }
@@ -524,13 +354,11 @@ std::optional<Message> decode(Packet packet, Reader reader) {
     Message message;
     const std::span<const uint8_t> rest(packet.bytes.data() + 1, packet.bytes.size() - 1);
     if (packet.bytes[0] == kMemfdForm) {
-        if (rest.size() != 4 || packet.fd < 0) {
-            return std::nullopt;
-        }
-        uint32_t size = 0;
-        std::memcpy(&size, rest.data(), 4);
+        uint64_t size = 0;
+        In r(rest);
+        r.field(size);
         // A message that would have fitted a packet has no business in a memfd.
-        if (size + 1 <= kInline || size > kMaxMessage) {
+        if (!r.ok() || !r.atEnd() || packet.fd < 0 || size + 1 <= kInline || size > kMaxMessage) {
             return std::nullopt;
         }
         const auto body = readMemfd(packet.fd, size);

@@ -102,7 +102,11 @@ TEST(HelperProtocolTest, AMalformedMessageIsRefusedWhole) {
     badFlag.back() = 2;
     auto unknownType = good;
     unknownType[0] = 0x63;
-    std::vector<uint8_t> hugeText = {uint8_t(wire::Type::Hello), 0, 0xFF, 0xFF, 0xFF, 0x7F, 'x'};
+    const auto hello = wire::encode({.type = wire::Type::Hello, .text = "x"});
+    ASSERT_TRUE(hello);
+    std::vector<uint8_t> hugeText(hello->bytes.begin() + 1, hello->bytes.end());
+    // The text's length, after the type and the page.
+    std::memset(hugeText.data() + 16, 0xFF, 8);
     const struct {
         const char* what;
         std::vector<uint8_t> message;

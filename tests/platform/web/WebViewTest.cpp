@@ -12,6 +12,7 @@
 #include "platform/web/UrlCache.h"
 #include "platform/web/WebEngine.h"
 #include "platform/web/engine/HelperBackend.h"
+#include "platform/web/engine/HelperProtocol.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/platform/web/WebHost.h"
 
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -763,11 +765,23 @@ TEST_F(WebViewTest, AHelperThatEndsUnexpectedlyCrashesItsPagesAndTheNextLoadStar
 // told Crashed; the client goes on.
 TEST_F(WebViewTest, AHelperThatSaysSomethingMalformedIsEndedAndItsPagesCrash) {
     const auto script = std::filesystem::temp_directory_path() / ("kelvor-helper-" + std::to_string(getpid()));
+    // A packet as the shell's printf writes it, in one write.
+    const auto printf = [](const std::vector<uint8_t>& bytes) {
+        std::string escaped;
+        for (const uint8_t byte : bytes) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", byte);
+            escaped += octal;
+        }
+        return "printf '" + escaped + "' >&3\n";
+    };
+    const auto hello = web::engine::wire::encode({.type = web::engine::wire::Type::Hello});
+    ASSERT_TRUE(hello);
     {
         std::ofstream out(script);
         // Hello, then a message of a type nobody knows.
-        out << "#!/bin/sh\nprintf '\\000\\144\\000\\000\\000\\000\\000' >&3\nprintf '\\000\\377\\177' >&3\n"
-               "exec sleep 60 <&3\n";
+        out << "#!/bin/sh\n"
+            << printf(hello->bytes) << printf({0, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0}) << "exec sleep 60 <&3\n";
     }
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::unique_ptr<web::engine::Backend> backend = web::engine::startHelperBackend({}, script.string());
