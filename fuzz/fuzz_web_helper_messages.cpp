@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return 0;
         }
         if (data[0] & 4) {
-            fcntl(packet.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW);
+            fcntl(packet.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
         }
     }
     const auto message = wire::decode(std::move(packet), reader);

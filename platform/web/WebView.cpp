@@ -500,7 +500,7 @@ void WebView::handle(engine::PageEvent event) {
     case Kind::Strip: {
         const double scale = event.height > 0 ? event.pixelHeight / event.height : gfx::Screen::scale();
         if (auto image =
-                gfx::Image::fromPixels(*event.pixels, event.pixelWidth, event.pixelHeight, size_t(event.pixelWidth) * 4,
+                gfx::Image::fromPixels(event.pixels, event.pixelWidth, event.pixelHeight, size_t(event.pixelWidth) * 4,
                                        gfx::PixelLayout::BgraPremultiplied, scale)) {
             strips_[event.top] = std::move(image);
             contentView_->setNeedsDisplayInRect({0, event.top, contentView_->bounds().size.width, event.height});

@@ -77,9 +77,11 @@ gboolean GtkPage::onFlush(gpointer data) {
         if (stride != event.pixelWidth * 4) {
             continue;
         }
-        event.pixels = self->buffers_->take(size_t(stride) * size_t(event.pixelHeight),
-                                            size_t(stride) * size_t(std::ceil(kStripHeight * scaleY)));
-        cairo_surface_t* target = cairo_image_surface_create_for_data(event.pixels->data(), CAIRO_FORMAT_ARGB32,
+        auto buffer = self->buffers_->take(size_t(stride) * size_t(event.pixelHeight),
+                                           size_t(stride) * size_t(std::ceil(kStripHeight * scaleY)));
+        event.pixels = std::span<const uint8_t>(buffer->data(), size_t(stride) * size_t(event.pixelHeight));
+        event.pixelsHeld = buffer;
+        cairo_surface_t* target = cairo_image_surface_create_for_data(buffer->data(), CAIRO_FORMAT_ARGB32,
                                                                       event.pixelWidth, event.pixelHeight, stride);
         cairo_surface_set_device_scale(target, scaleX, scaleY);
         cairo_t* cr = cairo_create(target);

@@ -243,7 +243,7 @@ bool parse(std::span<const uint8_t> bytes, Message& m) {
     return r.ok() && r.atEnd() && sensible(m);
 }
 
-// A memfd holding the bytes, sealed so that neither side can change its size once it is sent.
+// A memfd holding the bytes, sealed so that neither side can change them once they are sent.
 int sealedMemfd(const void* data, size_t size) {
     const int fd = memfd_create("kelvor-web", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) {
@@ -262,7 +262,7 @@ int sealedMemfd(const void* data, size_t size) {
         }
         done += size_t(n);
     }
-    if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
         close(fd);
         return -1;
     }
@@ -292,6 +292,23 @@ std::optional<std::vector<uint8_t>> readMemfd(int fd, size_t size) {
     return bytes;
 }
 
+// The memfd mapped for reading, when it is sealed (so that it can neither shrink under the reader, which would
+// fault, nor change) and exactly `size` long.
+std::shared_ptr<const uint8_t> mapMemfd(int fd, size_t size) {
+    struct stat info {};
+    const int seals = fcntl(fd, F_GET_SEALS);
+    if (size == 0 || seals < 0 || (seals & (F_SEAL_SHRINK | F_SEAL_WRITE)) != (F_SEAL_SHRINK | F_SEAL_WRITE) ||
+        fstat(fd, &info) != 0 || info.st_size < 0 || size_t(info.st_size) != size) {
+        return nullptr;
+    }
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    return std::shared_ptr<const uint8_t>(static_cast<const uint8_t*>(mapped),
+                                          [size](const uint8_t* at) { munmap(const_cast<uint8_t*>(at), size); });
+}
+
 } // namespace
 
 Packet::Packet(Packet&& other) noexcept : bytes(std::move(other.bytes)), fd(std::exchange(other.fd, -1)) {}
@@ -318,11 +335,10 @@ std::optional<Packet> encode(const Message& message) {
     Packet packet;
     const bool strip = message.type == Type::Event && message.event.kind == PageEvent::Kind::Strip;
     if (strip) {
-        if (!message.event.pixels || message.event.pixels->size() != stripBytes(message.event) ||
-            body.size() + 1 > kInline) {
+        if (message.event.pixels.size() != stripBytes(message.event) || body.size() + 1 > kInline) {
             return std::nullopt;
         }
-        packet.fd = sealedMemfd(message.event.pixels->data(), message.event.pixels->size());
+        packet.fd = sealedMemfd(message.event.pixels.data(), message.event.pixels.size());
         if (packet.fd < 0) {
             return std::nullopt;
         }
@@ -375,11 +391,13 @@ std::optional<Message> decode(Packet packet, Reader reader) {
             return std::nullopt;
         }
         if (strip) {
-            auto pixels = readMemfd(packet.fd, stripBytes(message.event));
+            const size_t size = stripBytes(message.event);
+            auto pixels = mapMemfd(packet.fd, size);
             if (!pixels) {
                 return std::nullopt;
             }
-            message.event.pixels = std::make_shared<std::vector<uint8_t>>(std::move(*pixels));
+            message.event.pixels = std::span<const uint8_t>(pixels.get(), size);
+            message.event.pixelsHeld = std::move(pixels);
         }
     } else {
         return std::nullopt;

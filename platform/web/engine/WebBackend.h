@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,12 +61,14 @@ struct PageEvent {
     std::string title;
     bool canGoBack = false;
     bool canGoForward = false;
-    // Strip: BGRA premultiplied rows (native cairo ARGB32), `pixelWidth` x `pixelHeight`.
+    // Strip: BGRA premultiplied rows (native cairo ARGB32), `pixelWidth` x `pixelHeight`, kept by `pixelsHeld` (the
+    // engine's buffer, or the client's mapping of the helper's shared memory: no copy on the way).
     double top = 0;
     double height = 0;
     int pixelWidth = 0;
     int pixelHeight = 0;
-    std::shared_ptr<std::vector<uint8_t>> pixels;
+    std::span<const uint8_t> pixels;
+    std::shared_ptr<const void> pixelsHeld;
     bool editing = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -65,14 +66,15 @@ TEST(HelperProtocolTest, CallsAndEventsArriveWhole) {
     strip.event.height = 2;
     strip.event.pixelWidth = 3;
     strip.event.pixelHeight = 4;
-    strip.event.pixels = std::make_shared<std::vector<uint8_t>>(3 * 4 * 4);
-    for (size_t i = 0; i < strip.event.pixels->size(); ++i) {
-        (*strip.event.pixels)[i] = uint8_t(i * 7);
+    std::vector<uint8_t> pixels(3 * 4 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = uint8_t(i * 7);
     }
+    strip.event.pixels = pixels;
     const auto gotStrip = roundTrip(strip, wire::Reader::Client);
     ASSERT_TRUE(gotStrip);
-    ASSERT_TRUE(gotStrip->event.pixels);
-    EXPECT_EQ(*gotStrip->event.pixels, *strip.event.pixels);
+    ASSERT_TRUE(gotStrip->event.pixelsHeld);
+    EXPECT_TRUE(std::ranges::equal(gotStrip->event.pixels, pixels));
     EXPECT_EQ(gotStrip->event.top, 256);
 
     // A message longer than a packet, a page's text or a picture for the cache, goes in a memfd.
@@ -130,7 +132,8 @@ TEST(HelperProtocolTest, AMalformedMessageIsRefusedWhole) {
     strip.event.height = 1;
     strip.event.pixelWidth = 2;
     strip.event.pixelHeight = 2;
-    strip.event.pixels = std::make_shared<std::vector<uint8_t>>(16);
+    const std::vector<uint8_t> sixteen(16);
+    strip.event.pixels = sixteen;
     auto packet = wire::encode(strip);
     ASSERT_TRUE(packet);
     wire::Packet bare;
@@ -140,18 +143,22 @@ TEST(HelperProtocolTest, AMalformedMessageIsRefusedWhole) {
     shrunk.bytes = packet->bytes;
     shrunk.fd = memfd_create("short", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     ASSERT_EQ(ftruncate(shrunk.fd, 8), 0);
-    ASSERT_EQ(fcntl(shrunk.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW), 0);
+    ASSERT_EQ(fcntl(shrunk.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE), 0);
     EXPECT_FALSE(wire::decode(std::move(shrunk), wire::Reader::Client)) << "too few pixels";
-    // Pixels a writer could still cut short under the reader are not taken.
-    wire::Packet unsealed;
-    unsealed.bytes = packet->bytes;
-    unsealed.fd = memfd_create("unsealed", MFD_CLOEXEC);
-    ASSERT_EQ(ftruncate(unsealed.fd, 16), 0);
-    EXPECT_FALSE(wire::decode(std::move(unsealed), wire::Reader::Client)) << "unsealed pixels";
+    // Pixels the helper could still cut short under the client (a fault) or change are not taken.
+    for (const int seals : {0, F_SEAL_SHRINK, F_SEAL_WRITE}) {
+        wire::Packet unsealed;
+        unsealed.bytes = packet->bytes;
+        unsealed.fd = memfd_create("unsealed", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        ASSERT_EQ(ftruncate(unsealed.fd, 16), 0);
+        ASSERT_EQ(fcntl(unsealed.fd, F_ADD_SEALS, seals), 0);
+        EXPECT_FALSE(wire::decode(std::move(unsealed), wire::Reader::Client)) << "pixels sealed only " << seals;
+    }
     EXPECT_TRUE(wire::decode(std::move(*packet), wire::Reader::Client));
 
     strip.event.pixelWidth = wire::kMaxStripSide + 1;
-    strip.event.pixels = std::make_shared<std::vector<uint8_t>>(size_t(strip.event.pixelWidth) * 8);
+    const std::vector<uint8_t> wideRows(size_t(strip.event.pixelWidth) * 8);
+    strip.event.pixels = wideRows;
     auto wide = wire::encode(strip);
     ASSERT_TRUE(wide);
     EXPECT_FALSE(wire::decode(std::move(*wide), wire::Reader::Client)) << "wider than any strip";

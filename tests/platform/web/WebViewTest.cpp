@@ -386,7 +386,8 @@ TEST_F(WebViewTest, ATallPagesVisibleStripIsSentBeforeTheRest) {
     const web::engine::PageSettings settings{.userAgent = "KelvorTest/1.0", .width = 320, .height = 480};
     backend->post([=] {
         *page = backend->createPage(settings, [seen](web::engine::PageEvent event) {
-            event.pixels.reset();
+            event.pixels = {};
+            event.pixelsHeld.reset();
             std::lock_guard guard(seen->lock);
             seen->events.push_back(std::move(event));
         });
@@ -447,8 +448,8 @@ TEST_F(WebViewTest, AReusedStripBufferShowsOnlyItsOwnPage) {
     };
     struct Strip {
         int page = 0;
-        const uint8_t* buffer = nullptr;
-        int rows = 0;
+        size_t bytes = 0;
+        size_t expected = 0;
         bool red = false;
     };
     struct Seen {
@@ -459,13 +460,13 @@ TEST_F(WebViewTest, AReusedStripBufferShowsOnlyItsOwnPage) {
     // Each strip is looked at as it arrives and dropped with its event, so that its buffer goes back at once.
     const auto sink = [seen, red](int page) -> web::engine::EventSink {
         return [seen, red, page](web::engine::PageEvent event) {
-            if (event.kind != web::engine::PageEvent::Kind::Strip || !event.pixels) {
+            if (event.kind != web::engine::PageEvent::Kind::Strip || event.pixels.empty()) {
                 return;
             }
-            Strip strip{page, event.pixels->data(), event.pixelHeight};
+            Strip strip{page, event.pixels.size(), size_t(event.pixelWidth) * 4 * size_t(event.pixelHeight)};
             for (size_t at = 0; at < size_t(event.pixelWidth) * 4 * size_t(event.pixelHeight); at += 4) {
                 uint32_t pixel = 0;
-                std::memcpy(&pixel, event.pixels->data() + at, 4);
+                std::memcpy(&pixel, event.pixels.data() + at, 4);
                 strip.red = strip.red || red(pixel);
             }
             std::lock_guard guard(seen->lock);
@@ -510,16 +511,11 @@ TEST_F(WebViewTest, AReusedStripBufferShowsOnlyItsOwnPage) {
     ASSERT_TRUE(runUntil([&] { return !strips(2).empty(); }, 20));
     ASSERT_TRUE(end(page));
 
-    const auto first = strips(1);
-    bool smallerInALargerRedOne = false;
+    // The buffers are the helper's: what reaches this process is each strip's own pixels, no more.
     for (const auto& strip : strips(2)) {
         EXPECT_FALSE(strip.red) << "a strip of the blue page shows red";
-        smallerInALargerRedOne =
-            smallerInALargerRedOne || std::any_of(first.begin(), first.end(), [&](const Strip& earlier) {
-                return earlier.red && earlier.buffer == strip.buffer && earlier.rows > strip.rows;
-            });
+        EXPECT_EQ(strip.bytes, strip.expected) << "a strip carries bytes beyond its rows";
     }
-    EXPECT_TRUE(smallerInALargerRedOne) << "no smaller strip of the blue page used a buffer of a larger red one";
 }
 
 TEST_F(WebViewTest, AFieldTakesTheKeyboardsChineseTextAndTheFormPosts) {
