@@ -95,7 +95,8 @@ std::string startVirtualDisplay() {
     close(fds[1]);
     std::string number;
     pollfd poller{fds[0], POLLIN, 0};
-    while (poll(&poller, 1, 10000) > 0) {
+    // A loaded machine takes seconds to start it.
+    while (poll(&poller, 1, 30000) > 0) {
         char c = 0;
         if (read(fds[0], &c, 1) != 1 || c == '\n') {
             break;
@@ -187,7 +188,9 @@ public:
         bool done = false;
         post([&] {
             if (!start()) {
-                setError("the web helper " + program_ + " could not be started");
+                if (startError().empty()) {
+                    setError("the web helper " + program_ + " could not be started");
+                }
             } else {
                 awaitHello();
             }
