@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
-#include <map>
 #include <unistd.h>
 
 namespace web::engine::gtk {
@@ -195,45 +192,9 @@ void GtkBackend::clearSiteData(std::function<void()> done) {
         std::make_unique<Done>(std::move(done)).release());
 }
 
-// WebKit's helpers are this process's descendants (directly, or under the sandbox's launcher).
+// Nobody in the helper asks: the client lists the helper and WebKit's processes under it (HelperBackend).
 std::vector<int> GtkBackend::helperProcesses() const {
-    std::vector<int> found;
-    const int self = getpid();
-    std::map<int, std::pair<int, std::string>> table; // pid -> (parent, name)
-    if (DIR* proc = opendir("/proc")) {
-        while (dirent* entry = readdir(proc)) {
-            const int pid = atoi(entry->d_name);
-            if (pid <= 0) {
-                continue;
-            }
-            std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-            std::string line;
-            std::getline(stat, line);
-            const auto open = line.find('(');
-            const auto close = line.rfind(')');
-            if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) {
-                continue;
-            }
-            const int parent = atoi(line.c_str() + close + 4);
-            table[pid] = {parent, line.substr(open + 1, close - open - 1)};
-        }
-        closedir(proc);
-    }
-    for (const auto& [pid, entry] : table) {
-        if (entry.second.rfind("WebKit", 0) != 0) {
-            continue;
-        }
-        int parent = entry.first;
-        for (int depth = 0; depth < 4 && parent > 1; ++depth) {
-            if (parent == self) {
-                found.push_back(pid);
-                break;
-            }
-            const auto up = table.find(parent);
-            parent = up == table.end() ? 0 : up->second.first;
-        }
-    }
-    return found;
+    return {};
 }
 
 } // namespace web::engine::gtk
