@@ -1,5 +1,5 @@
 #pragma once
-// The WebKitGTK side of the web views, built as the module libkelvor-web.so (see WebBackend.h): GTK's loop on a
+// The WebKitGTK side of the web views, run in the web helper (HelperMain.cpp, see WebBackend.h): GTK's loop on a
 // thread of its own, WebKit's context and its processes, a warmed spare page, and the client's page cache as a
 // scheme of WebKit's (GtkCacheScheme.cpp). The pages themselves are GtkPage.
 
