@@ -322,6 +322,9 @@ void View::attach(View* superview, size_t index) {
     }
     superview->subviews_.insert(superview->subviews_.begin() + std::ptrdiff_t(index), self);
     superview_ = superview;
+    if (layoutBelow_) {
+        superview->noteLayoutBelow();
+    }
 }
 
 void View::detach() {
@@ -407,6 +410,9 @@ void View::sendSubviewToBack(const ViewPtr& view) {
         subviews_.insert(subviews_.begin(), keep);
         layer_->insertSublayer(keep->layer_, 0);
         keep->superview_ = this;
+        if (keep->layoutBelow_) {
+            noteLayoutBelow();
+        }
         setNeedsLayout();
     }
 }
@@ -459,8 +465,17 @@ void View::removeAllSubviews() {
 void View::setNeedsLayout() {
     base::assertMainThread();
     needsLayout_ = true;
+    noteLayoutBelow();
     ++layoutGeneration();
     Layer::noteChange();
+}
+
+void View::noteLayoutBelow() {
+    // Up to the root every time: a layout pass clears the marks top down, so a marked view may sit under an
+    // unmarked one while the pass runs.
+    for (View* view = this; view; view = view->superview_) {
+        view->layoutBelow_ = true;
+    }
 }
 
 void View::layoutIfNeeded() {
@@ -469,19 +484,28 @@ void View::layoutIfNeeded() {
     // a bound in case two views keep undoing each other.
     for (int pass = 0; pass < 8; ++pass) {
         const std::uint64_t before = layoutGeneration();
-        if (needsLayout_) {
-            needsLayout_ = false;
-            layoutSubviews();
-        }
-        std::vector<ViewPtr> stack(subviews_.rbegin(), subviews_.rend());
+        // Only the subtrees with a view that needs layout are walked: a still screen's hundreds of views are not.
+        std::vector<ViewPtr> stack;
+        const auto visit = [&stack](View& view) {
+            if (!view.layoutBelow_) {
+                return;
+            }
+            view.layoutBelow_ = false;
+            if (view.needsLayout_) {
+                view.needsLayout_ = false;
+                view.layoutSubviews();
+            }
+            for (auto it = view.subviews_.rbegin(); it != view.subviews_.rend(); ++it) {
+                if ((*it)->layoutBelow_) {
+                    stack.push_back(*it);
+                }
+            }
+        };
+        visit(*this);
         while (!stack.empty()) {
             const ViewPtr view = std::move(stack.back());
             stack.pop_back();
-            if (view->needsLayout_) {
-                view->needsLayout_ = false;
-                view->layoutSubviews();
-            }
-            stack.insert(stack.end(), view->subviews_.rbegin(), view->subviews_.rend());
+            visit(*view);
         }
         if (layoutGeneration() == before) {
             return;

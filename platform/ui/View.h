@@ -292,6 +292,9 @@ private:
     LayerPtr layer_;
     // Not owned: the superview owns this view and clears the pointer when it goes.
     View* superview_ = nullptr;
+    // Marks this view and every view above it as having layout to do below.
+    void noteLayoutBelow();
+
     std::vector<ViewPtr> subviews_;
     std::weak_ptr<Responder> controller_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
@@ -300,6 +303,8 @@ private:
     unsigned autoresizingMask_ = AutoresizingNone;
     bool autoresizesSubviews_ = true;
     bool needsLayout_ = true;
+    // This view or one below it needs layout (layoutIfNeeded walks only such subtrees).
+    bool layoutBelow_ = true;
     bool userInteractionEnabled_ = true;
     bool multipleTouchEnabled_ = false;
     bool exclusiveTouch_ = false;

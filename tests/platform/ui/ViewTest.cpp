@@ -194,6 +194,51 @@ TEST_F(ViewTest, LayoutRunsOnceBeforeTheNextEventOrSnapshotAndRepeatsWhileItAsks
     EXPECT_THAT(calls, ElementsAre("parent layout 60", "child layout 30"));
 }
 
+// A pass walks only the branches with a view that asked for layout; whatever asks, however deep, whenever (a
+// branch built apart and added, a view already passed asked again by one laid out after it), is laid out.
+TEST_F(ViewTest, LayoutReachesEveryViewThatAsksWhereverAndWheneverItAsks) {
+    auto root = std::make_shared<Hooked>("root", Rect(0, 0, 100, 100));
+    auto left = std::make_shared<Hooked>("left", Rect(0, 0, 10, 10));
+    auto right = std::make_shared<Hooked>("right", Rect(0, 0, 20, 20));
+    auto deep = std::make_shared<Hooked>("deep", Rect(0, 0, 30, 30));
+    root->addSubview(left);
+    root->addSubview(right);
+    right->addSubview(deep);
+    root->layoutIfNeeded();
+    calls.clear();
+
+    deep->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_THAT(calls, ElementsAre("deep layout 30"));
+
+    // A branch built apart, asking for layout below its top.
+    auto branch = ui::View::create(Rect(0, 0, 50, 50));
+    auto leaf = std::make_shared<Hooked>("leaf", Rect(0, 0, 40, 40));
+    branch->addSubview(leaf);
+    branch->layoutIfNeeded();
+    leaf->setNeedsLayout();
+    left->addSubview(branch);
+    calls.clear();
+    root->layoutIfNeeded();
+    EXPECT_THAT(calls, ElementsAre("left layout 10", "leaf layout 40")) << "a view that gains a subview asks too";
+
+    // The right branch, laid out after the left one, asks the left one and the root again.
+    right->setNeedsLayout();
+    bool once = true;
+    right->onLayout = [&] {
+        if (std::exchange(once, false)) {
+            leaf->setNeedsLayout();
+            root->setNeedsLayout();
+        }
+    };
+    calls.clear();
+    root->layoutIfNeeded();
+    EXPECT_THAT(calls, ElementsAre("right layout 20", "root layout 100", "leaf layout 40"));
+    calls.clear();
+    root->layoutIfNeeded();
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(ViewTest, SizeToFitKeepsTheOrigin) {
     auto view = std::make_shared<Hooked>("v", Rect(5, 6, 200, 200));
     view->sizeToFit();
