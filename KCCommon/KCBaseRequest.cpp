@@ -28,7 +28,7 @@ void KCBaseRequest::getHostNameByMethod(std::string_view method, std::string_vie
     sequence_.check();
     base::assertMainThread();
     fields_ = base::Dictionary{};
-    const std::string& sessionKey = KCMainUser::getInstance()->sessionKey();
+    const std::string& sessionKey = KCMainUser::sharedInstance()->sessionKey();
     if (!sessionKey.empty()) {
         fields_.set("session_key", base::Value(sessionKey));
     }

@@ -16,7 +16,7 @@ KCBatchRequest::~KCBatchRequest() = default;
 
 std::string KCBatchRequest::methodFeed(const base::Array& calls) {
     const auto config = KCConfig::globalConfig();
-    const std::string secret = KCMainUser::getInstance()->userSecretKey().value_or(std::string());
+    const std::string secret = KCMainUser::sharedInstance()->userSecretKey().value_or(std::string());
     std::string feed;
     for (const base::Value& call : calls) {
         base::Dictionary completed = call.asDictionary();
@@ -40,7 +40,7 @@ void KCBatchRequest::sendBatchQuery() {
         return;
     }
     sendQuery(base::Dictionary{{"method_feed", base::Value(methodFeed(requestAry_))},
-                               {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                               {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
               kMethod);
 }
 

@@ -9,7 +9,7 @@ void KCChangePasswordRequest::changePassword(std::string_view newPassword, std::
     sendQuery(base::Dictionary{{"old_password", base::Value(oldPassword)},
                                {"new_password", base::Value(newPassword)},
                                {"vc_flag", base::Value("0")},
-                               {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                               {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                {"uniq_id", base::Value(UIDeviceIdentifierAddition::macAddress())}},
               "user/changePassword");
 }

@@ -81,7 +81,7 @@ void KCClientLoginRequest::loginWithAccount(const std::optional<std::string>& ac
 
 void KCClientLoginRequest::getClientInfo() {
     sequence_.check();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     account_ = user->loginAccount();
     passwordMD5_ = user->md5Password();
     sendQuery(base::Dictionary{{"session_key", base::Value(user->sessionKey())}}, "client/getLoginInfo");
@@ -109,7 +109,7 @@ void KCClientLoginRequest::handleLoginReply(const NetvaneOperation& finished) {
 
 void KCClientLoginRequest::fillMainUser(const base::Value& reply, const std::optional<std::string>& account,
                                         const std::optional<std::string>& passwordMD5) {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     user->setLoginAccount(account);
     user->setMd5Password(passwordMD5);
     user->setSessionKey(textForKey(reply, "session_key"));
@@ -132,7 +132,7 @@ void KCClientLoginRequest::loginSucceeded(const base::Value& reply) {
     sequence_.check();
     if (persistUser_) {
         fillMainUser(reply, account_, passwordMD5_);
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         user->persist();
         base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
         if (const auto ticket = textForKey(reply, "ticket")) {
@@ -154,9 +154,9 @@ void KCClientLoginRequest::loginSucceeded(const base::Value& reply) {
 }
 
 void KCClientLoginRequest::registerCookie() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const std::string domain = cookieDomain();
-    auto& cookies = net::CookieStore::shared();
+    auto& cookies = net::CookieStore::sharedInstance();
     cookies.setCookie({"sid", user->ticket().value_or(std::string()), domain, "/"});
     cookies.setCookie({"t", user->web_ticket().value_or(std::string()), domain, "/"});
 }

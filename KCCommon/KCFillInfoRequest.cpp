@@ -24,7 +24,7 @@ void KCFillInfoRequest::fillInfoWithName(const std::optional<std::string>& name,
                                {"month", base::Value(base::text::longLongValue(birth[1]))},
                                {"day", base::Value(base::text::longLongValue(birth[2]))},
                                {"stage", base::Value(stageCode(*stageInfo))},
-                               {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                               {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
               "user/fillInfo");
 }
 

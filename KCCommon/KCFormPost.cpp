@@ -14,16 +14,16 @@ void KCFormPost::markSendTime(int32_t itemType) {
 void KCFormPost::sendQuery(base::Dictionary params, std::string_view method) {
     sequence_.check();
     params.set("call_id", KCPostForm::callIdText());
-    params.set("session_key", KCMainUser::getInstance()->sessionKey());
+    params.set("session_key", KCMainUser::sharedInstance()->sessionKey());
     KCRequestSupport::addCommonParameters(params, {"format", "api_key", "v", "uniq_id", "client_info", "gz", "misc"});
-    secret_ = KCMainUser::getInstance()->userSecretKey().value_or("");
+    secret_ = KCMainUser::sharedInstance()->userSecretKey().value_or("");
     initWithURLString(KCRequestSupport::methodURL(method), std::move(params), "POST");
     KCMainSendQueue::sharedMainQueue()->addToLinearQueue(sharedFromThisAs<KCBasePost>());
 }
 
 NetvaneOperation::EncodingHandler KCFormPost::postDataEncodingHandler() const {
     // A post read back from its archive signs with the member signed in then.
-    return KCRequestSupport::formEncoder(secret_.empty() ? KCMainUser::getInstance()->userSecretKey().value_or("")
+    return KCRequestSupport::formEncoder(secret_.empty() ? KCMainUser::sharedInstance()->userSecretKey().value_or("")
                                                          : secret_);
 }
 

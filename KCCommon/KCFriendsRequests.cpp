@@ -6,7 +6,7 @@
 namespace {
 
 base::Dictionary withSession() {
-    return base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+    return base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}};
 }
 
 } // namespace

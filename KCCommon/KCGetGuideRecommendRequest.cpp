@@ -17,7 +17,7 @@ void KCGetGuideRecommendRequest::getFriendsRecommendInfo(std::string_view phoneN
                             {"school_id", base::Value(schoolId)},
                             {"page_size", base::Value(kPageSize)},
                             {"uniq_id", base::Value(UIDeviceIdentifierAddition::macAddress())},
-                            {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+                            {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}};
     if (lat && !lat->empty() && lon && !lon->empty()) {
         params.set("lat_gps", base::Value(*lat));
         params.set("lon_gps", base::Value(*lon));

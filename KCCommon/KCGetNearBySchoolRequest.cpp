@@ -18,7 +18,7 @@ void KCGetNearBySchoolRequest::getNearBySchool(std::string_view lat, std::string
                                {"lon_gps", base::Value(lon)},
                                {"school_type", base::Value(kSchoolTypes)},
                                {"uniq_id", base::Value(UIDeviceIdentifierAddition::macAddress())},
-                               {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                               {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
               "place/getNearBySchools");
 }
 

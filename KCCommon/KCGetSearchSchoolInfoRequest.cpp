@@ -45,6 +45,6 @@ void KCGetSearchSchoolInfoRequest::search(std::string_view name, std::string_vie
     sendQuery(base::Dictionary{{"school", base::Value(base::Json::write(school))},
                                {"type", base::Value(4)},
                                {"uniq_id", base::Value(UIDeviceIdentifierAddition::macAddress())},
-                               {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                               {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
               "user/searchInfo");
 }

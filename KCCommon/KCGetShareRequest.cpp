@@ -32,7 +32,7 @@ void KCGetShareRequest::sendGetShareResuest(const base::Value& item) {
 
     base::Dictionary params;
     if (!id.isNull() && !uid.isNull()) {
-        params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+        params.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
         params.set("id", id);
         params.set("uid", uid);
         if (!forwarded) {

@@ -54,7 +54,7 @@ bool isClosingCall(const KCPostState& state) {
 }
 
 bool isApplicationActive() {
-    return base::Lifecycle::shared().state() == base::ApplicationState::Active;
+    return base::Lifecycle::sharedInstance().state() == base::ApplicationState::Active;
 }
 
 // Runs the work on the main thread, waiting for it when called from another.

@@ -56,7 +56,7 @@ KCMainUser::KCMainUser(base::PassKey<KCMainUser>) {
     setUserId(0);
 }
 
-std::shared_ptr<KCMainUser> KCMainUser::getInstance() {
+std::shared_ptr<KCMainUser> KCMainUser::sharedInstance() {
     std::lock_guard lock(mainUserSlot().mutex);
     if (mainUserSlot().user) {
         return mainUserSlot().user;
@@ -110,7 +110,7 @@ std::shared_ptr<KCMainUser> KCMainUser::readFromDisk(int64_t userId) {
     if (!user) {
         return nullptr;
     }
-    const auto stored = base::Keychain::shared().passwordData(kSecretsService, std::to_string(userId));
+    const auto stored = base::Keychain::sharedInstance().passwordData(kSecretsService, std::to_string(userId));
     const auto secrets = stored ? base::ValueCodec::decode(*stored) : std::nullopt;
     if (secrets && secrets->isDictionary()) {
         user->ticket_ = textOf(*secrets, "ticket");
@@ -144,7 +144,7 @@ void KCMainUser::clearLowerV5Cache(int64_t userId) {
 }
 
 std::filesystem::path KCMainUser::documentPath() {
-    return base::FileLocations::shared().documents();
+    return base::FileLocations::sharedInstance().documents();
 }
 
 std::filesystem::path KCMainUser::commonPath() {
@@ -155,7 +155,7 @@ void KCMainUser::saveDefultUserDefaultHead(const gfx::ImagePtr& image) {
     if (!image) {
         return;
     }
-    const auto folder = getInstance()->userDocumentPath();
+    const auto folder = sharedInstance()->userDocumentPath();
     if (folder.empty()) {
         return;
     }
@@ -165,12 +165,12 @@ void KCMainUser::saveDefultUserDefaultHead(const gfx::ImagePtr& image) {
 }
 
 std::optional<base::Bytes> KCMainUser::getNewUserDefaulHeadData() {
-    const auto folder = getInstance()->userDocumentPath();
+    const auto folder = sharedInstance()->userDocumentPath();
     return folder.empty() ? std::nullopt : base::AtomicFile::read(folder / kNewUserDefaultHeadFileName);
 }
 
 void KCMainUser::clearNewUserDefaultHeadData() {
-    const auto folder = getInstance()->userDocumentPath();
+    const auto folder = sharedInstance()->userDocumentPath();
     if (!folder.empty()) {
         (void)base::FileManager::remove(folder / kNewUserDefaultHeadFileName);
     }
@@ -211,7 +211,7 @@ void KCMainUser::persist() {
         put("secret_key", userSecretKey_);
         put("md5_password", md5Password_);
         put("web_ticket", webTicket_);
-        (void)base::Keychain::shared().setPasswordData(base::ValueCodec::encode(secrets), kSecretsService,
+        (void)base::Keychain::sharedInstance().setPasswordData(base::ValueCodec::encode(secrets), kSecretsService,
                                                        std::to_string(*id));
         (void)base::KeyedArchiver::archiveRootObject(*this, persistPath(*id), 0600);
     }
@@ -250,7 +250,7 @@ void KCMainUser::logout() {
     if (oldId) {
         // The folder stays: other subsystems keep their files in it.
         (void)base::FileManager::remove(documentPath() / std::to_string(*oldId) / kArchiveFileName);
-        (void)base::Keychain::shared().deleteItem(kSecretsService, std::to_string(*oldId));
+        (void)base::Keychain::sharedInstance().deleteItem(kSecretsService, std::to_string(*oldId));
     }
     auto& defaults = base::UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(kLastLoginUserIdKey);
@@ -259,7 +259,7 @@ void KCMainUser::logout() {
 
 void KCMainUser::registerPushNotification() {
     constexpr uint32_t kBadgeSoundAlert = 7;
-    ui::Application::shared().registerForRemoteNotificationTypes(kBadgeSoundAlert);
+    ui::Application::sharedInstance().registerForRemoteNotificationTypes(kBadgeSoundAlert);
 }
 
 bool KCMainUser::checkLoginInfo() const {

@@ -7,7 +7,7 @@
 // start ("kLastLoginUserId"). Signing in fills this same object and persists it; logout() clears it, deletes
 // its archive and forgets the key, but never replaces the object.
 //
-// Main thread, except getInstance() and logout(), which take locks.
+// Main thread, except sharedInstance() and logout(), which take locks.
 
 #include "KCCommon/KCUser.h"
 
@@ -32,12 +32,12 @@ public:
     static constexpr std::string_view kArchiveFileName = "user";
     static constexpr std::string_view kNewUserDefaultHeadFileName = "newUserDefaultHeadData";
 
-    // Only getInstance() and the archive make one.
+    // Only sharedInstance() and the archive make one.
     explicit KCMainUser(base::PassKey<KCMainUser>);
 
     // The one instance: restored from the archive that "kLastLoginUserId" names, else a fresh signed-out
     // member (id 0) when there is no key, no file or an unreadable file.
-    static std::shared_ptr<KCMainUser> getInstance();
+    static std::shared_ptr<KCMainUser> sharedInstance();
     // For tests: forgets the instance, as a restart of the process does.
     static void resetForTesting();
 

@@ -7,7 +7,7 @@ void KCPagesFocusRequest::focusPagesBatchRequest(const std::vector<int64_t>& pag
     if (pageIds.empty()) {
         return;
     }
-    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    const std::string sessionKey = KCMainUser::sharedInstance()->sessionKey();
     for (const int64_t page : pageIds) {
         requestAry().push_back(base::Value(base::Dictionary{{"misc", base::Value(misc)},
                                                             {"session_key", base::Value(sessionKey)},

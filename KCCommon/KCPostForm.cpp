@@ -30,13 +30,13 @@ void KCPostForm::addCommonFields(base::Dictionary& pair, const std::string& call
     pair.set("call_id", base::Value(callId));
     pair.set("client_info", base::Value(config->clientInfo()));
     pair.set("v", base::Value("1.0"));
-    pair.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    pair.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     pair.set("format", base::Value("json"));
 }
 
 void KCPostForm::addSignature(base::Dictionary& pair, std::string_view fallback) {
     auto sig =
-        KLUtility::signature(pair, KCMainUser::getInstance()->userSecretKey(), KCRequestSupport::kSignatureValueLimit);
+        KLUtility::signature(pair, KCMainUser::sharedInstance()->userSecretKey(), KCRequestSupport::kSignatureValueLimit);
     pair.set("sig", base::Value(sig && !sig->empty() ? *sig : std::string(fallback)));
 }
 

@@ -15,7 +15,7 @@ KCProfileGetInfoRequest::KCProfileGetInfoRequest() {
 }
 
 base::Dictionary KCProfileGetInfoRequest::memberParameters(std::optional<std::string_view> uid, int32_t type) {
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"type", base::Value(std::to_string(type))}};
     if (uid && !uid->empty()) {
         params.set("uid", base::Value(*uid));

@@ -220,7 +220,7 @@ void KCPublishPost::operationSucceeded() {
                                                        aid.isNull() ? base::Value()
                                                                     : base::Value(base::Dictionary{{"aid", aid}}));
     }
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo()) {
         return;
     }
     const auto manager = KCPhotosUploadManager::current();
@@ -250,7 +250,7 @@ void KCPublishPost::operationSucceeded() {
 
 void KCPublishPost::operationFailedWithError(const net::Error& error) {
     sequence_.check();
-    if (KCMainUser::getInstance()->checkLoginInfo()) {
+    if (KCMainUser::sharedInstance()->checkLoginInfo()) {
         if (const auto manager = KCPhotosUploadManager::current()) {
             const KCPostState& state = *postState();
             if (isSendFeed_) {
@@ -296,7 +296,7 @@ void KCPublishPost::defaultDidFinishUploadVoicePhoto(const base::Value& reply) c
 }
 
 std::filesystem::path KCPublishPost::cachePostImageName() const {
-    const auto folder = KCMainUser::getInstance()->userDocumentPath();
+    const auto folder = KCMainUser::sharedInstance()->userDocumentPath();
     return folder.empty() ? folder : folder / "PostImage";
 }
 

@@ -13,7 +13,7 @@
 #include "platform/base/NotificationCenter.h"
 
 std::string KCRequestSupport::defaultSecret() {
-    const auto& userSecret = KCMainUser::getInstance()->userSecretKey();
+    const auto& userSecret = KCMainUser::sharedInstance()->userSecretKey();
     if (userSecret && !userSecret->empty()) {
         return *userSecret;
     }

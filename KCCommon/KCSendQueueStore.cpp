@@ -41,7 +41,7 @@ bool queuedEarlier(const KCSendQueueStore::StoredPost& a, const KCSendQueueStore
 } // namespace
 
 fs::path KCSendQueueStore::memberFolder() {
-    const fs::path userFolder = KCMainUser::getInstance()->userDocumentPath();
+    const fs::path userFolder = KCMainUser::sharedInstance()->userDocumentPath();
     return userFolder.empty() ? fs::path() : userFolder / kDirectoryName;
 }
 

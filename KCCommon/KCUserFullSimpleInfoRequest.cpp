@@ -9,7 +9,7 @@ void KCUserFullSimpleInfoRequest::fullUserSimpleInfo(std::string_view name, cons
     sendQuery(base::Dictionary{{"name", base::Value(name)},
                                {"school_name", base::Value(school.name())},
                                {"school_id", base::Value(school.id())},
-                               {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                               {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                {"uniq_id", base::Value(UIDeviceIdentifierAddition::macAddress())}},
               "user/simpleFillInfo");
 }

@@ -75,7 +75,7 @@ template <class Service> bool KCUserSession::provided() {
 }
 
 std::shared_ptr<KCUserSession> KCUserSession::current() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const int64_t userId = user->userId().value_or(0);
     if (userId == 0 || !user->checkLoginInfo()) {
         return nullptr;

@@ -10,5 +10,5 @@
 
 struct KCVoicePlayCount {
     static int32_t atLeastOne(int32_t count) { return std::max(count, 1); }
-    static base::Value sessionKey() { return base::Value(KCMainUser::getInstance()->sessionKey()); }
+    static base::Value sessionKey() { return base::Value(KCMainUser::sharedInstance()->sessionKey()); }
 };

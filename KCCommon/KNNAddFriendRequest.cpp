@@ -27,7 +27,7 @@ void KNNAddFriendRequestAnnounce(const base::Dictionary& params) {
 
 std::optional<KNNAddFriendRequest::Call> KNNAddFriendRequest::callFor(const base::Value& params) {
     Call call;
-    call.params.set("session_key", KCMainUser::getInstance()->sessionKey());
+    call.params.set("session_key", KCMainUser::sharedInstance()->sessionKey());
     if (const auto uid = KNNAddFriendRequestText(params, "uid")) {
         call.method = kMemberMethod;
         call.params.set("uid", *uid);

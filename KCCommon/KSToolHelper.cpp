@@ -154,7 +154,7 @@ std::optional<std::string> KSToolHelper::calculateSigWithInfo(base::Dictionary* 
     if (sigKey) {
         signing += *sigKey;
     } else {
-        const auto userSecret = KCMainUser::getInstance()->userSecretKey();
+        const auto userSecret = KCMainUser::sharedInstance()->userSecretKey();
         signing += userSecret && !userSecret->empty() ? *userSecret : KCConfig::globalConfig()->appSecretKey();
     }
     // Every value that was signed with its blank is sent with it.
@@ -169,7 +169,7 @@ std::optional<std::string> KSToolHelper::getKV3GSig(const std::vector<std::strin
     std::sort(sorted.begin(), sorted.end(),
               [](const std::string& a, const std::string& b) { return text::compareLiteral(a, b) < 0; });
     std::string signing = text::join(sorted, "");
-    signing += KCMainUser::getInstance()->userSecretKey().value_or(std::string());
+    signing += KCMainUser::sharedInstance()->userSecretKey().value_or(std::string());
     return NSStringEx::md5(signing);
 }
 
@@ -271,7 +271,7 @@ std::optional<base::Bytes> KSToolHelper::getJPEGDataFromImage(const gfx::ImagePt
 }
 
 uint32_t KSToolHelper::getPhotoSizeByNet() const {
-    switch (net::Reachability::shared().reachabilityStatus()) {
+    switch (net::Reachability::sharedInstance().reachabilityStatus()) {
     case 2:
         return kPhotoSizeWiFi;
     case 1:
@@ -483,7 +483,7 @@ void KSToolHelper::doFitTableViewNoRefresh(ui::View* view) const {
     if (!view) {
         return;
     }
-    auto watermark = ui::ImageView::create(KCResManager::getInstance()->imageForKey("refresh_watermark"));
+    auto watermark = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("refresh_watermark"));
     watermark->setCenter({160, -35});
     view->addSubview(watermark);
 }
@@ -504,7 +504,7 @@ std::shared_ptr<ui::Label> KSToolHelper::navLabelWithTitle(const std::optional<s
     if (!title || title->empty()) {
         return nullptr;
     }
-    auto resources = KCResManager::getInstance();
+    auto resources = KCResManager::sharedInstance();
     auto label = ui::Label::create();
     label->setBackgroundColor(gfx::Color::clearColor());
     label->setTextColor(resources->colorForKey("navBarTitle").value_or(gfx::Color::blackColor()));

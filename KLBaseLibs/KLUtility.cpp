@@ -250,7 +250,7 @@ void KLUtility::statisticFunction(const std::optional<std::string>& functionName
     if (!functionName) {
         return;
     }
-    const auto file = base::FileLocations::shared().documents() / "default.dat";
+    const auto file = base::FileLocations::sharedInstance().documents() / "default.dat";
     std::string entry = text::format("%sAT:%f", functionName->c_str(), date.timeIntervalSince1970());
     if (const auto existing = base::AtomicFile::read(file)) {
         entry = std::string(existing->begin(), existing->end()) + (endl ? "\n" : " ") + entry;

@@ -21,7 +21,7 @@ void KVFileLog::writeLogWithFileName(std::string_view text, std::string_view fil
     static std::mutex writing;
     const base::Date now = base::Date::now();
     const std::filesystem::path path =
-        base::FileLocations::shared().documents() / (std::string(fileName) + "_" + now.format("yyyy-MM-dd"));
+        base::FileLocations::sharedInstance().documents() / (std::string(fileName) + "_" + now.format("yyyy-MM-dd"));
     const std::string entry =
         "\r\n---newlinelog--- \r\n" + now.format("yyyy-MM-dd-HH-mm-ss-SSSS") + " :: " + std::string(text);
     std::lock_guard lock(writing);

@@ -45,7 +45,7 @@ State& state() {
 
 base::Keychain& keychain() {
     std::lock_guard lock(state().mutex);
-    return state().chosen ? *state().chosen : base::Keychain::shared();
+    return state().chosen ? *state().chosen : base::Keychain::sharedInstance();
 }
 
 // Releases up to 5.1 had no per-vendor identifier.

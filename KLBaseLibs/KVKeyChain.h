@@ -28,6 +28,6 @@ public:
     static std::optional<base::Value> dataForKey(std::string_view key);
     static base::Result<void> deleteData(std::string_view key);
 
-    // The keychain to use; nullptr: the process's own (base::Keychain::shared()).
+    // The keychain to use; nullptr: the process's own (base::Keychain::sharedInstance()).
     static void setKeychain(std::shared_ptr<base::Keychain> keychain);
 };

@@ -183,7 +183,7 @@ void HostLoop::quit() {
 
 void HostLoop::apply(const HostInput& input) {
     sequence_.check();
-    auto& app = ui::Application::shared();
+    auto& app = ui::Application::sharedInstance();
     switch (input.kind) {
     case HostInput::Kind::Touch:
         app.injectTouches({input.touch});
@@ -191,16 +191,16 @@ void HostLoop::apply(const HostInput& input) {
     case HostInput::Kind::Text:
         // A key gives one character; an input method hands over its whole choice at once.
         if (codePoints(input.text) == 1) {
-            ui::Keyboard::shared().typeText(input.text);
+            ui::Keyboard::sharedInstance().typeText(input.text);
         } else {
-            ui::Keyboard::shared().commitText(input.text);
+            ui::Keyboard::sharedInstance().commitText(input.text);
         }
         break;
     case HostInput::Kind::Return:
-        ui::Keyboard::shared().pressReturn();
+        ui::Keyboard::sharedInstance().pressReturn();
         break;
     case HostInput::Kind::Backspace:
-        ui::Keyboard::shared().pressBackspace();
+        ui::Keyboard::sharedInstance().pressBackspace();
         break;
     case HostInput::Kind::StatusBarTap:
         app.injectStatusBarTap();
@@ -245,12 +245,12 @@ void HostLoop::openPush(std::optional<uint64_t> id) {
             window->restore();
         }
     }
-    ui::Application::shared().openShownRemoteNotification(id);
+    ui::Application::sharedInstance().openShownRemoteNotification(id);
 }
 
 std::shared_future<bool> HostLoop::presentPushes(std::string appName) {
     appName_ = std::move(appName);
-    auto& app = ui::Application::shared();
+    auto& app = ui::Application::sharedInstance();
     app.setPushBannerTitle(appName_);
     std::weak_ptr<HostLoop*> weak = self_;
     const auto onMain = [weak](auto work) {
@@ -269,7 +269,7 @@ std::shared_future<bool> HostLoop::presentPushes(std::string appName) {
         }
         onMain([connected, onMain](HostLoop& host) {
             host.desktopNotifications_ = connected;
-            ui::Application::shared().setShowsPushBanner(false);
+            ui::Application::sharedInstance().setShowsPushBanner(false);
             device::PushService::setShownObserver(
                 [onMain] { onMain([](HostLoop& shown) { shown.followShownPushes(); }); });
             host.followShownPushes();
@@ -304,7 +304,7 @@ void HostLoop::frame() {
         runAfterFirstFrame();
         return; // headless: pictures only when asked for
     }
-    pacer_.look(ui::Application::shared().runningAnimationFramesPerSecond());
+    pacer_.look(ui::Application::sharedInstance().runningAnimationFramesPerSecond());
 }
 
 void HostLoop::render() {
@@ -377,7 +377,7 @@ int HostLoop::finish() {
         base::log(base::LogLevel::Info, "host: " + std::to_string(framesPresented_) + " frames shown in " +
                                             base::text::format("%.2f", seconds) + " s");
     }
-    ui::Application::shared().terminate();
+    ui::Application::sharedInstance().terminate();
     pacer_.stop();
     quitTimer_.stop();
     window_.reset();

@@ -18,5 +18,5 @@ void OpenUrlHost::playCallingApplication(const std::string& url) {
             device::UrlOpener::registerScheme(key == "app_id=" ? "km" + value : value);
         }
     }
-    base::mainQueue().async([url] { ui::Application::shared().receiveOpenURL(url, kCallerBundleId); });
+    base::mainQueue().async([url] { ui::Application::sharedInstance().receiveOpenURL(url, kCallerBundleId); });
 }

@@ -90,7 +90,7 @@ bool wantsStandIn() {
 
 // The file the client trusts the stand-in's TLS hosts through.
 std::filesystem::path standInCaFile() {
-    return base::FileLocations::shared().root() / "stand-in" / "stand-in-ca.pem";
+    return base::FileLocations::sharedInstance().root() / "stand-in" / "stand-in-ca.pem";
 }
 
 // Starts the stand-in servers in two steps. Their ports listen at once, so that the client is pointed at them
@@ -177,7 +177,7 @@ std::future<void> drawDemoCameraFrames() {
     if (device::Device::profile().cameraFrames) {
         return {};
     }
-    const std::filesystem::path folder = base::FileLocations::shared().temporary() / "camera";
+    const std::filesystem::path folder = base::FileLocations::sharedInstance().temporary() / "camera";
     return std::async(std::launch::async, [folder] {
         base::nameCurrentThread("camera frames");
         if (DemoCamera::drawFrames(folder)) {
@@ -286,7 +286,7 @@ int main(int argc, char** argv) {
                 [&servingStandIn, &standIn, &standInCa] { servingStandIn = serveStandIn(*standIn, standInCa); });
         } else if (!device::AddressBook::file()) {
             // Against another server the phone's own contacts are kept with the data, empty at first.
-            device::AddressBook::setFile(base::FileLocations::shared().root() / "address-book.vcf");
+            device::AddressBook::setFile(base::FileLocations::sharedInstance().root() / "address-book.vcf");
         }
         // The phone's pushes come over the channel the push host offers (the stand-in's, beside the client or not),
         // opened once the first frame shows, as its HTTP library costs time: whatever waited for this phone arrives.
@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
         delegate = std::make_shared<DemoApplicationDelegate>();
     }
 
-    ui::Application::shared().launch(delegate, launchOptions);
+    ui::Application::sharedInstance().launch(delegate, launchOptions);
     if (options.openUrl) {
         OpenUrlHost::playCallingApplication(*options.openUrl);
     }

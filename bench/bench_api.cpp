@@ -102,7 +102,7 @@ struct Setup {
         }
         setenv("KELVOR_API_HOST", host->c_str(), 1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        KNActionLogManager::getInstance();
+        KNActionLogManager::sharedInstance();
         base::Value reply;
         auto login = KCBaseRequest::create();
         bool done = false;
@@ -117,7 +117,7 @@ struct Setup {
         if (!base::RunLoop::main().runUntil([&] { return done; }, 60.0) || !reply.contains("session_key")) {
             return;
         }
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(reply["uid"].asInt64().value_or(0));
         user->setSessionKey(std::string(reply["session_key"].asString().value_or("")));
         user->setUserSecretKey(std::string(reply["secret_key"].asString().value_or("")));
@@ -125,7 +125,7 @@ struct Setup {
     }
 
     base::Dictionary params() const {
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         return {{"session_key", base::Value(user->sessionKey())},
                 {"uid", base::Value(std::to_string(user->userId().value_or(0)))}};
     }

@@ -81,7 +81,7 @@ public:
     ClientSide() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         KCMainUser::resetForTesting();
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(kMe);
         user->setUserName(std::string("王小明"));
         user->setSessionKey("session");

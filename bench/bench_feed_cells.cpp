@@ -44,7 +44,7 @@ struct CellsWorld {
 const CellsWorld& cellsWorld() {
     static const CellsWorld world = [] {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        KCResManager::getInstance();
+        KCResManager::sharedInstance();
         NewsFeedCellsModule::install();
         CellsWorld made;
         for (auto& item :

@@ -34,7 +34,7 @@ constexpr int32_t kCellType = 2;
 void prepare() {
     static const bool ready = [] {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        KCResManager::getInstance();
+        KCResManager::sharedInstance();
         return true;
     }();
     (void)ready;
@@ -68,7 +68,7 @@ void runItems(benchmark::State& state, size_t count) {
 }
 
 gfx::Font skinFont(std::string_view key) {
-    return *KCResManager::getInstance()->fontForKey(key);
+    return *KCResManager::sharedInstance()->fontForKey(key);
 }
 
 // What the bare side lays out, with the fonts the items use.

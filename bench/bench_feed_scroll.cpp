@@ -37,7 +37,7 @@ constexpr size_t kScrollRows = 200;
 void scrollPrepare() {
     static const bool ready = [] {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        KCResManager::getInstance();
+        KCResManager::sharedInstance();
         NewsFeedCellsModule::registerCells();
         return true;
     }();

@@ -82,7 +82,7 @@ base::Array storedFriends() {
 struct StoredList {
     StoredList() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        KCMainUser::getInstance()->setUserId(kMember);
+        KCMainUser::sharedInstance()->setUserId(kMember);
         KCDataPersistenceAssistant::saveFriendList(base::Value(storedFriends()));
         file = KCMainUser::documentPath() / std::to_string(kMember) / "friendsList.dat";
     }
@@ -97,7 +97,7 @@ StoredList& storedList() {
 
 void BM_FriendsListOpenAndSearch(benchmark::State& state) {
     KLBundle::setResourcePath(tablePath().parent_path());
-    if (!Pinyin::getInstance().waitForMap()) {
+    if (!Pinyin::sharedInstance().waitForMap()) {
         state.SkipWithError("no pinyin table among the resources");
         return;
     }

@@ -67,7 +67,7 @@ const base::Value& reply() {
 
 bool pinyinReady(benchmark::State& state) {
     KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-    if (!Pinyin::getInstance().waitForMap()) {
+    if (!Pinyin::sharedInstance().waitForMap()) {
         state.SkipWithError("no pinyin table among the resources");
         return false;
     }
@@ -112,7 +112,7 @@ void BM_BareMemberListOpening(benchmark::State& state) {
     if (!pinyinReady(state)) {
         return;
     }
-    Pinyin& pinyin = Pinyin::getInstance();
+    Pinyin& pinyin = Pinyin::sharedInstance();
     for (auto _ : state) {
         std::vector<BareMember> members;
         for (const base::Value& entry : reply()["member_list"].asArray()) {

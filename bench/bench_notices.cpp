@@ -72,12 +72,12 @@ const base::Value& reply() {
 struct Member {
     Member() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        KCMainUser::getInstance()->setUserId(kMember);
+        KCMainUser::sharedInstance()->setUserId(kMember);
     }
     void emptyStores() {
         Store::resetForTesting();
         std::error_code ignored;
-        std::filesystem::remove_all(KCMainUser::getInstance()->userDocumentPath(), ignored);
+        std::filesystem::remove_all(KCMainUser::sharedInstance()->userDocumentPath(), ignored);
         auto& defaults = base::UserDefaults::standardUserDefaults();
         for (const char* key : {"kUnreadReplyMessageNumber", "kUnreadTipsNumber", "kUnreadFriendRequestNumber"}) {
             defaults.removeObjectForKey(key + std::to_string(kMember));

@@ -220,10 +220,10 @@ void resetUploads() {
 void BM_PhotoPipeline_Client(benchmark::State& state) {
     testsupport::TempDir root;
     base::FileLocations::setShared(base::FileLocations(root.path()));
-    (void)base::FileLocations::shared().createAll();
+    (void)base::FileLocations::sharedInstance().createAll();
     // Nothing leaves the process: no network, and a closed loopback port for an API host.
     setenv("KELVOR_API_HOST", "127.0.0.1:1", 1);
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
 
     base::Array assets;
     for (const Bytes& file : cameraFiles()) {

@@ -61,7 +61,7 @@ void sortByPinyin(std::vector<std::pair<std::string, const std::string*>>& rows)
 
 void BM_PinyinCovertAndSort(benchmark::State& state) {
     KLBundle::setResourcePath(tablePath().parent_path());
-    Pinyin& pinyin = Pinyin::getInstance();
+    Pinyin& pinyin = Pinyin::sharedInstance();
     if (!pinyin.waitForMap()) {
         state.SkipWithError("no pinyin table among the resources");
         return;

@@ -33,7 +33,7 @@ constexpr double kWidth = 264;
 void prepare() {
     static const bool ready = [] {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        KCResManager::getInstance();
+        KCResManager::sharedInstance();
         return true;
     }();
     (void)ready;
@@ -148,7 +148,7 @@ void BM_TimelineItemsBare(benchmark::State& state) {
         state.SkipWithError("texts missing");
         return;
     }
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const gfx::Font content = *skin->fontForKey("_newsFeedSelfStatus");
     const gfx::Font time = *skin->fontForKey(KNNTimeData::kFontKey);
     const gfx::Font source = *skin->fontForKey(KNNNewsFeedTerminal::kFontKey);
@@ -174,7 +174,7 @@ void BM_TimelineContentsBare(benchmark::State& state) {
     const std::string text = replyText();
     simdjson::dom::parser parser;
     const BareTexts texts = bareTexts(text, parser);
-    const gfx::Font font = *KCResManager::getInstance()->fontForKey("_newsFeedSelfStatus");
+    const gfx::Font font = *KCResManager::sharedInstance()->fontForKey("_newsFeedSelfStatus");
     double height = 0;
     for (auto _ : state) {
         for (const std::string& content : texts.contents) {

@@ -59,7 +59,7 @@ double threads() {
 
 double webKitMiB() {
     double total = 0;
-    for (const int pid : web::WebEngine::shared().helperProcesses()) {
+    for (const int pid : web::WebEngine::sharedInstance().helperProcesses()) {
         total += residentMiB(pid);
     }
     return total;
@@ -84,7 +84,7 @@ double openPage(std::shared_ptr<web::WebView>& view) {
 void BM_PageOpenCold(benchmark::State& state) {
     const double programBefore = residentMiB(0);
     const double threadsBefore = threads();
-    const double webKitProcessesBefore = static_cast<double>(web::WebEngine::shared().helperProcesses().size());
+    const double webKitProcessesBefore = static_cast<double>(web::WebEngine::sharedInstance().helperProcesses().size());
     std::shared_ptr<web::WebView> view;
     for (auto _ : state) {
         state.SetIterationTime(openPage(view));
@@ -96,7 +96,7 @@ void BM_PageOpenCold(benchmark::State& state) {
     state.counters["webkit_MiB_page"] = webKitMiB();
     state.counters["threads_page"] = threads();
     if (!view->pagePicture()) {
-        state.SkipWithError(("no page shown: " + web::WebEngine::shared().startError()).c_str());
+        state.SkipWithError(("no page shown: " + web::WebEngine::sharedInstance().startError()).c_str());
     }
 }
 // Once: only the process's first page is cold.
@@ -104,7 +104,7 @@ BENCHMARK(BM_PageOpenCold)->UseManualTime()->Iterations(1)->Repetitions(1)->Unit
 
 // A page one tap away: WebKit warmed ahead (as once the feed shows), and a person's second or more between taps.
 void BM_PageOpenWarm(benchmark::State& state) {
-    web::WebEngine::shared().prewarm();
+    web::WebEngine::sharedInstance().prewarm();
     idle(2);
     for (auto _ : state) {
         std::shared_ptr<web::WebView> view;

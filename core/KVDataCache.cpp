@@ -58,7 +58,7 @@ void KVDataCache::listenForMemoryWarnings() {
 }
 
 std::filesystem::path KVDataCache::cachePathWithName(std::string_view name) {
-    auto path = base::FileLocations::shared().caches() / std::string(name);
+    auto path = base::FileLocations::sharedInstance().caches() / std::string(name);
     createPathIfNecessary(path);
     return path;
 }

@@ -51,14 +51,14 @@ Decoded decodeAt(std::string_view text, size_t i) {
 
 } // namespace
 
-Pinyin& Pinyin::getInstance() {
+Pinyin& Pinyin::sharedInstance() {
     static base::NoDestructor<Pinyin> instance{base::PassKey<Pinyin>()};
     static const base::ResetRegistry::Registration reset("Pinyin", [] { resetForTesting(); });
     return *instance;
 }
 
 void Pinyin::resetForTesting() {
-    Pinyin& pinyin = getInstance();
+    Pinyin& pinyin = sharedInstance();
     std::lock_guard lock(pinyin.mutex_);
     ++pinyin.generation_; // a load still running stores nothing
     pinyin.state_ = State::NotLoaded;

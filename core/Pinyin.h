@@ -56,7 +56,7 @@ public:
         size_t count_ = 0;
     };
 
-    static Pinyin& getInstance();
+    static Pinyin& sharedInstance();
     explicit Pinyin(base::PassKey<Pinyin>) {}
 
     // Starts reading the table on a worker unless it is read or being read; returns at once.

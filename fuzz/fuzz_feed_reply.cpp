@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         gfx::FontRegistry::setFixedFaceEverywhere(true);
         KLBundle::setResourcePath("resources");
-        KCResManager::getInstance();
+        KCResManager::sharedInstance();
         return true;
     }();
     (void)ready;

@@ -17,7 +17,7 @@ std::filesystem::path groupCacheFolder() {
         auto path = std::filesystem::temp_directory_path() / ("fuzz_group_cache_" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
         base::FileLocations::setShared(base::FileLocations(path));
-        KCMainUser::getInstance()->setUserId(int64_t{200000001});
+        KCMainUser::sharedInstance()->setUserId(int64_t{200000001});
         return KNGroupPersistenceCommon::KNGroupPersistencePath(7001);
     }();
     return folder;

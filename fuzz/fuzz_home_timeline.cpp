@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     static const bool ready = [] {
-        KCResManager::getInstance();
+        KCResManager::sharedInstance();
         return true;
     }();
     (void)ready;

@@ -27,7 +27,7 @@ void signIn() {
         const auto root = std::filesystem::temp_directory_path() / ("fuzz_notice_list_" + std::to_string(::getpid()));
         std::filesystem::create_directories(root);
         base::FileLocations::setShared(base::FileLocations(root));
-        KCMainUser::getInstance()->setUserId(kMember);
+        KCMainUser::sharedInstance()->setUserId(kMember);
         return true;
     }();
     (void)done;
@@ -36,7 +36,7 @@ void signIn() {
 void emptyStores() {
     Store::resetForTesting();
     std::error_code ignored;
-    std::filesystem::remove_all(KCMainUser::getInstance()->userDocumentPath(), ignored);
+    std::filesystem::remove_all(KCMainUser::sharedInstance()->userDocumentPath(), ignored);
     auto& defaults = base::UserDefaults::standardUserDefaults();
     for (const char* key : {"kUnreadReplyMessageNumber", "kUnreadTipsNumber", "kUnreadFriendRequestNumber"}) {
         defaults.removeObjectForKey(key + std::to_string(kMember));

@@ -32,7 +32,7 @@ KCDataPersistenceAssistant::KCDataPersistenceAssistant(Token)
 
 KCDataPersistenceAssistant::~KCDataPersistenceAssistant() = default;
 
-std::shared_ptr<KCDataPersistenceAssistant> KCDataPersistenceAssistant::getInstance() {
+std::shared_ptr<KCDataPersistenceAssistant> KCDataPersistenceAssistant::sharedInstance() {
     std::lock_guard lock(storeInstance().mutex);
     if (!storeInstance().store) {
         storeInstance().store = std::make_shared<KCDataPersistenceAssistant>(Token{});
@@ -53,13 +53,13 @@ void KCDataPersistenceAssistant::resetForTesting() {
 }
 
 void KCDataPersistenceAssistant::drainBackgroundWorkForTesting() {
-    auto store = getInstance();
+    auto store = sharedInstance();
     store->redDots_->drainForTesting();
     store->friends_->drainForTesting();
 }
 
 void KCDataPersistenceAssistant::clearForUserLogout() {
-    auto store = getInstance();
+    auto store = sharedInstance();
     store->clearCacheData();
     clearFriendListCache();
     clearChatBackgroundInfoCache();
@@ -100,295 +100,295 @@ int64_t KCDataPersistenceAssistant::getMessageRedDotNum() {
 // ===== Forwarding =====
 
 void KCDataPersistenceAssistant::saveFriendList(const base::Value& list) {
-    getInstance()->caches_->saveFriendList(list);
+    sharedInstance()->caches_->saveFriendList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getFriendList() {
-    return getInstance()->caches_->getFriendList();
+    return sharedInstance()->caches_->getFriendList();
 }
 
 void KCDataPersistenceAssistant::clearFriendListCache() {
-    getInstance()->caches_->clearFriendListCache();
+    sharedInstance()->caches_->clearFriendListCache();
 }
 
 void KCDataPersistenceAssistant::saveFriendsListUpdateTimestamp(const base::Value& date) {
-    getInstance()->caches_->saveFriendsListUpdateTimestamp(date);
+    sharedInstance()->caches_->saveFriendsListUpdateTimestamp(date);
 }
 
 base::Value KCDataPersistenceAssistant::getFriendsListUpdateTimestamp() {
-    return getInstance()->caches_->getFriendsListUpdateTimestamp();
+    return sharedInstance()->caches_->getFriendsListUpdateTimestamp();
 }
 
 void KCDataPersistenceAssistant::saveRecentlyAttedFriendsList(const base::Value& list) {
-    getInstance()->caches_->saveRecentlyAttedFriendsList(list);
+    sharedInstance()->caches_->saveRecentlyAttedFriendsList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getRecentlyAttedFriendsList() {
-    return getInstance()->caches_->getRecentlyAttedFriendsList();
+    return sharedInstance()->caches_->getRecentlyAttedFriendsList();
 }
 
 void KCDataPersistenceAssistant::clearRecentlyAttedFriendsListCache() {
-    getInstance()->caches_->clearRecentlyAttedFriendsListCache();
+    sharedInstance()->caches_->clearRecentlyAttedFriendsListCache();
 }
 
 bool KCDataPersistenceAssistant::isRecentlyAttedFriendsListCacheFileAvaliable() {
-    return getInstance()->caches_->isRecentlyAttedFriendsListCacheFileAvaliable();
+    return sharedInstance()->caches_->isRecentlyAttedFriendsListCacheFileAvaliable();
 }
 
 void KCDataPersistenceAssistant::saveRecentlyAttedFriendsListUpdateTimestamp(const base::Value& date) {
-    getInstance()->caches_->saveRecentlyAttedFriendsListUpdateTimestamp(date);
+    sharedInstance()->caches_->saveRecentlyAttedFriendsListUpdateTimestamp(date);
 }
 
 base::Value KCDataPersistenceAssistant::getRecentlyAttedFriendsListUpdateTimestamp() {
-    return getInstance()->caches_->getRecentlyAttedFriendsListUpdateTimestamp();
+    return sharedInstance()->caches_->getRecentlyAttedFriendsListUpdateTimestamp();
 }
 
 void KCDataPersistenceAssistant::savePublicPageFriendsList(const base::Value& list) {
-    getInstance()->caches_->savePublicPageFriendsList(list);
+    sharedInstance()->caches_->savePublicPageFriendsList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getPublicPageFriendsList() {
-    return getInstance()->caches_->getPublicPageFriendsList();
+    return sharedInstance()->caches_->getPublicPageFriendsList();
 }
 
 void KCDataPersistenceAssistant::clearPublicPageFriendsListCache() {
-    getInstance()->caches_->clearPublicPageFriendsListCache();
+    sharedInstance()->caches_->clearPublicPageFriendsListCache();
 }
 
 void KCDataPersistenceAssistant::savePublicPageFriendsListUpdateTimestamp(const base::Value& date) {
-    getInstance()->caches_->savePublicPageFriendsListUpdateTimestamp(date);
+    sharedInstance()->caches_->savePublicPageFriendsListUpdateTimestamp(date);
 }
 
 base::Value KCDataPersistenceAssistant::getPublicPageFriendsListUpdateTimestamp() {
-    return getInstance()->caches_->getPublicPageFriendsListUpdateTimestamp();
+    return sharedInstance()->caches_->getPublicPageFriendsListUpdateTimestamp();
 }
 
 void KCDataPersistenceAssistant::saveFocusFriendsList(const base::Value& list) {
-    getInstance()->caches_->saveFocusFriendsList(list);
+    sharedInstance()->caches_->saveFocusFriendsList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getFocusFriendsList() {
-    return getInstance()->caches_->getFocusFriendsList();
+    return sharedInstance()->caches_->getFocusFriendsList();
 }
 
 void KCDataPersistenceAssistant::saveAddressBookFriends(const base::Value& list) {
-    getInstance()->caches_->saveAddressBookFriends(list);
+    sharedInstance()->caches_->saveAddressBookFriends(list);
 }
 
 base::Value KCDataPersistenceAssistant::getAddressBookFriends() {
-    return getInstance()->caches_->getAddressBookFriends();
+    return sharedInstance()->caches_->getAddressBookFriends();
 }
 
 void KCDataPersistenceAssistant::savePublicAccount(const base::Value& list) {
-    getInstance()->caches_->savePublicAccount(list);
+    sharedInstance()->caches_->savePublicAccount(list);
 }
 
 base::Value KCDataPersistenceAssistant::getPublicAccount() {
-    return getInstance()->caches_->getPublicAccount();
+    return sharedInstance()->caches_->getPublicAccount();
 }
 
 void KCDataPersistenceAssistant::saveLBSGroupList(const base::Value& dictionary) {
-    getInstance()->caches_->saveLBSGroupList(dictionary);
+    sharedInstance()->caches_->saveLBSGroupList(dictionary);
 }
 
 base::Value KCDataPersistenceAssistant::getLBSGroupList() {
-    return getInstance()->caches_->getLBSGroupList();
+    return sharedInstance()->caches_->getLBSGroupList();
 }
 
 void KCDataPersistenceAssistant::clearLBSGroupList() {
-    getInstance()->caches_->clearLBSGroupList();
+    sharedInstance()->caches_->clearLBSGroupList();
 }
 
 void KCDataPersistenceAssistant::saveLBSMessageList(const base::Value& dictionary) {
-    getInstance()->caches_->saveLBSMessageList(dictionary);
+    sharedInstance()->caches_->saveLBSMessageList(dictionary);
 }
 
 base::Value KCDataPersistenceAssistant::getLBSMessageList() {
-    return getInstance()->caches_->getLBSMessageList();
+    return sharedInstance()->caches_->getLBSMessageList();
 }
 
 void KCDataPersistenceAssistant::clearLBSMessage() {
-    getInstance()->caches_->clearLBSMessage();
+    sharedInstance()->caches_->clearLBSMessage();
 }
 
 void KCDataPersistenceAssistant::saveAdertisementList(const base::Value& list) {
-    getInstance()->caches_->saveAdertisementList(list);
+    sharedInstance()->caches_->saveAdertisementList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getAdertisementList() {
-    return getInstance()->caches_->getAdertisementList();
+    return sharedInstance()->caches_->getAdertisementList();
 }
 
 void KCDataPersistenceAssistant::clearAdvertisementListCache() {
-    getInstance()->caches_->clearAdvertisementListCache();
+    sharedInstance()->caches_->clearAdvertisementListCache();
 }
 
 void KCDataPersistenceAssistant::saveCoverInfo(const base::Value& info) {
-    getInstance()->caches_->saveCoverInfo(info);
+    sharedInstance()->caches_->saveCoverInfo(info);
 }
 
 base::Value KCDataPersistenceAssistant::getCoverInfo() {
-    return getInstance()->caches_->getCoverInfo();
+    return sharedInstance()->caches_->getCoverInfo();
 }
 
 void KCDataPersistenceAssistant::saveCoverLastUpdateTimestamp(const base::Value& timeStamp) {
-    getInstance()->caches_->saveCoverLastUpdateTimestamp(timeStamp);
+    sharedInstance()->caches_->saveCoverLastUpdateTimestamp(timeStamp);
 }
 
 base::Value KCDataPersistenceAssistant::getCoverLastUpdateTimestamp() {
-    return getInstance()->caches_->getCoverLastUpdateTimestamp();
+    return sharedInstance()->caches_->getCoverLastUpdateTimestamp();
 }
 
 void KCDataPersistenceAssistant::saveCoverInfoWithUserId(int64_t userId, const base::Value& coverInfoDic) {
-    getInstance()->caches_->saveCoverInfoWithUserId(userId, coverInfoDic);
+    sharedInstance()->caches_->saveCoverInfoWithUserId(userId, coverInfoDic);
 }
 
 base::Value KCDataPersistenceAssistant::getCoverInfoWithUserId(int64_t userId) {
-    return getInstance()->caches_->getCoverInfoWithUserId(userId);
+    return sharedInstance()->caches_->getCoverInfoWithUserId(userId);
 }
 
 void KCDataPersistenceAssistant::saveCoverLastUpdateTimestampWithUserId(int64_t userId, const base::Value& timeStamp) {
-    getInstance()->caches_->saveCoverLastUpdateTimestampWithUserId(userId, timeStamp);
+    sharedInstance()->caches_->saveCoverLastUpdateTimestampWithUserId(userId, timeStamp);
 }
 
 base::Value KCDataPersistenceAssistant::getCoverLastUpdateTimestampWithUserId(int64_t userId) {
-    return getInstance()->caches_->getCoverLastUpdateTimestampWithUserId(userId);
+    return sharedInstance()->caches_->getCoverLastUpdateTimestampWithUserId(userId);
 }
 
 void KCDataPersistenceAssistant::saveChatBackgroundInfo(const base::Value& info) {
-    getInstance()->caches_->saveChatBackgroundInfo(info);
+    sharedInstance()->caches_->saveChatBackgroundInfo(info);
 }
 
 base::Value KCDataPersistenceAssistant::getChatBackgroundInfo() {
-    return getInstance()->caches_->getChatBackgroundInfo();
+    return sharedInstance()->caches_->getChatBackgroundInfo();
 }
 
 void KCDataPersistenceAssistant::clearChatBackgroundInfoCache() {
-    getInstance()->caches_->clearChatBackgroundInfoCache();
+    sharedInstance()->caches_->clearChatBackgroundInfoCache();
 }
 
 void KCDataPersistenceAssistant::saveChatBackgroundImage(std::string_view key, const base::Bytes& data) {
-    getInstance()->caches_->saveChatBackgroundImage(key, data);
+    sharedInstance()->caches_->saveChatBackgroundImage(key, data);
 }
 
 std::optional<base::Bytes> KCDataPersistenceAssistant::getChatBackgroundImageForKey(std::string_view key) {
-    return getInstance()->caches_->getChatBackgroundImageForKey(key);
+    return sharedInstance()->caches_->getChatBackgroundImageForKey(key);
 }
 
 void KCDataPersistenceAssistant::saveChatBackgroundImageList(const base::Value& list) {
-    getInstance()->caches_->saveChatBackgroundImageList(list);
+    sharedInstance()->caches_->saveChatBackgroundImageList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getChatBackgroundImageList() {
-    return getInstance()->caches_->getChatBackgroundImageList();
+    return sharedInstance()->caches_->getChatBackgroundImageList();
 }
 
 void KCDataPersistenceAssistant::clearChatBackgroundImageListCache() {
-    getInstance()->caches_->clearChatBackgroundImageListCache();
+    sharedInstance()->caches_->clearChatBackgroundImageListCache();
 }
 
 void KCDataPersistenceAssistant::saveSchoolName(const base::Value& name) {
-    getInstance()->caches_->saveSchoolName(name);
+    sharedInstance()->caches_->saveSchoolName(name);
 }
 
 base::Value KCDataPersistenceAssistant::getSchoolName() {
-    return getInstance()->caches_->getSchoolName();
+    return sharedInstance()->caches_->getSchoolName();
 }
 
 void KCDataPersistenceAssistant::saveCommentList(const base::Value& list) {
-    getInstance()->caches_->saveCommentList(list);
+    sharedInstance()->caches_->saveCommentList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getCommentList() {
-    return getInstance()->caches_->getCommentList();
+    return sharedInstance()->caches_->getCommentList();
 }
 
 void KCDataPersistenceAssistant::addOneComment(const base::Value& comment) {
-    getInstance()->caches_->addOneComment(comment);
+    sharedInstance()->caches_->addOneComment(comment);
 }
 
 bool KCDataPersistenceAssistant::isStranger(std::string_view userId) {
-    return getInstance()->friends_->isStranger(userId);
+    return sharedInstance()->friends_->isStranger(userId);
 }
 
 base::Value KCDataPersistenceAssistant::getOneFriendInfo(int64_t userId) {
-    return getInstance()->friends_->getOneFriendInfo(userId);
+    return sharedInstance()->friends_->getOneFriendInfo(userId);
 }
 
 bool KCDataPersistenceAssistant::isFocusFriend(int64_t userId) {
-    return getInstance()->friends_->isFocusFriend(userId);
+    return sharedInstance()->friends_->isFocusFriend(userId);
 }
 
 bool KCDataPersistenceAssistant::isFoucsFriendOverLimit() {
-    return getInstance()->friends_->isFoucsFriendOverLimit();
+    return sharedInstance()->friends_->isFoucsFriendOverLimit();
 }
 
 void KCDataPersistenceAssistant::bulidfriendsHeadUrls(const base::Value& friends) {
-    getInstance()->friends_->bulidfriendsHeadUrls(friends);
+    sharedInstance()->friends_->bulidfriendsHeadUrls(friends);
 }
 
 std::optional<std::string> KCDataPersistenceAssistant::loadFriendHeadUrlsWithID(int64_t userId) {
-    return getInstance()->friends_->loadFriendHeadUrlsWithID(userId);
+    return sharedInstance()->friends_->loadFriendHeadUrlsWithID(userId);
 }
 
 void KCDataPersistenceAssistant::removeFriendHeadUrls() {
-    getInstance()->friends_->removeFriendHeadUrls();
+    sharedInstance()->friends_->removeFriendHeadUrls();
 }
 
 void KCDataPersistenceAssistant::saveReplyMessageList(const base::Value& list) {
-    getInstance()->notices_.saveReplyMessageList(list);
+    sharedInstance()->notices_.saveReplyMessageList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getReplyMessageList() {
-    return getInstance()->notices_.getReplyMessageList();
+    return sharedInstance()->notices_.getReplyMessageList();
 }
 
 void KCDataPersistenceAssistant::saveTipsList(const base::Value& list) {
-    getInstance()->notices_.saveTipsList(list);
+    sharedInstance()->notices_.saveTipsList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getTipsList() {
-    return getInstance()->notices_.getTipsList();
+    return sharedInstance()->notices_.getTipsList();
 }
 
 void KCDataPersistenceAssistant::saveFriendRequestList(const base::Value& list) {
-    getInstance()->notices_.saveFriendRequestList(list);
+    sharedInstance()->notices_.saveFriendRequestList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getFriendRequestList() {
-    return getInstance()->notices_.getFriendRequestList();
+    return sharedInstance()->notices_.getFriendRequestList();
 }
 
 void KCDataPersistenceAssistant::saveBirthdayReminderList(const base::Value& list) {
-    getInstance()->notices_.saveBirthdayReminderList(list);
+    sharedInstance()->notices_.saveBirthdayReminderList(list);
 }
 
 base::Value KCDataPersistenceAssistant::getBirthdayReminderList() {
-    return getInstance()->notices_.getBirthdayReminderList();
+    return sharedInstance()->notices_.getBirthdayReminderList();
 }
 
 void KCDataPersistenceAssistant::saveLastMessageTimestamp(const base::Value& time) {
-    getInstance()->notices_.saveLastMessageTimestamp(time);
+    sharedInstance()->notices_.saveLastMessageTimestamp(time);
 }
 
 std::optional<std::string> KCDataPersistenceAssistant::getLastMessageTimestamp() {
-    return getInstance()->notices_.getLastMessageTimestamp();
+    return sharedInstance()->notices_.getLastMessageTimestamp();
 }
 
 void KCDataPersistenceAssistant::saveLastMessageNID(const base::Value& noticeId) {
-    getInstance()->notices_.saveLastMessageNID(noticeId);
+    sharedInstance()->notices_.saveLastMessageNID(noticeId);
 }
 
 int64_t KCDataPersistenceAssistant::lastMessageNID() {
-    return getInstance()->notices_.lastMessageNID();
+    return sharedInstance()->notices_.lastMessageNID();
 }
 
 void KCDataPersistenceAssistant::saveBirthdayReminderRequestTimestamp(const base::Value& date) {
-    getInstance()->notices_.saveBirthdayReminderRequestTimestamp(date);
+    sharedInstance()->notices_.saveBirthdayReminderRequestTimestamp(date);
 }
 
 base::Value KCDataPersistenceAssistant::getBirthdayReminderRequestTimestamp() {
-    return getInstance()->notices_.getBirthdayReminderRequestTimestamp();
+    return sharedInstance()->notices_.getBirthdayReminderRequestTimestamp();
 }
 
 base::Array KCDataPersistenceAssistant::getReplayMessagelistFromMemory() {
@@ -416,108 +416,108 @@ base::Array KCDataPersistenceAssistant::getUnreadTipsList() {
 }
 
 void KCDataPersistenceAssistant::addOneReplyMessage(const base::Value& notice) {
-    getInstance()->notices_.addOneReplyMessage(notice);
+    sharedInstance()->notices_.addOneReplyMessage(notice);
 }
 
 void KCDataPersistenceAssistant::addOneFriendRequest(const base::Value& request) {
-    getInstance()->notices_.addOneFriendRequest(request);
+    sharedInstance()->notices_.addOneFriendRequest(request);
 }
 
 void KCDataPersistenceAssistant::addOneBirthdayReminder(const base::Value& reminder) {
-    getInstance()->notices_.addOneBirthdayReminder(reminder);
+    sharedInstance()->notices_.addOneBirthdayReminder(reminder);
 }
 
 bool KCDataPersistenceAssistant::mergeReplyMessageListbySourceId(const base::Value& notice) {
-    return getInstance()->notices_.mergeReplyMessageListbySourceId(notice);
+    return sharedInstance()->notices_.mergeReplyMessageListbySourceId(notice);
 }
 
 base::Array KCDataPersistenceAssistant::mergeReplyMessageList(const base::Array& notices) {
-    return getInstance()->notices_.mergeReplyMessageList(notices);
+    return sharedInstance()->notices_.mergeReplyMessageList(notices);
 }
 
 void KCDataPersistenceAssistant::deleteOneReplyMessage(const base::Value& notice, int type) {
-    getInstance()->notices_.deleteOneReplyMessage(notice, type);
+    sharedInstance()->notices_.deleteOneReplyMessage(notice, type);
 }
 
 void KCDataPersistenceAssistant::deleteOneBirthdayReminder(const base::Value& reminder) {
-    getInstance()->notices_.deleteOneBirthdayReminder(reminder);
+    sharedInstance()->notices_.deleteOneBirthdayReminder(reminder);
 }
 
 bool KCDataPersistenceAssistant::deleteOneFriendRequest(const base::Value& request) {
-    return getInstance()->notices_.deleteOneFriendRequest(request);
+    return sharedInstance()->notices_.deleteOneFriendRequest(request);
 }
 
 void KCDataPersistenceAssistant::setMessageRemoveByMessageIds(const std::vector<int64_t>& ids) {
-    getInstance()->notices_.setMessageRemoveByMessageIds(ids);
+    sharedInstance()->notices_.setMessageRemoveByMessageIds(ids);
 }
 
 bool KCDataPersistenceAssistant::haveTheSameFriendRequest(const base::Value& request, bool replace, bool keepStatus) {
-    return getInstance()->notices_.haveTheSameFriendRequest(request, replace, keepStatus);
+    return sharedInstance()->notices_.haveTheSameFriendRequest(request, replace, keepStatus);
 }
 
 bool KCDataPersistenceAssistant::isUnneedDealFriendRequest(const base::Value& request) {
-    return getInstance()->notices_.isUnneedDealFriendRequest(request);
+    return sharedInstance()->notices_.isUnneedDealFriendRequest(request);
 }
 
 bool KCDataPersistenceAssistant::isNeedDealFriendRequest(int64_t userId) {
-    return getInstance()->notices_.isNeedDealFriendRequest(userId);
+    return sharedInstance()->notices_.isNeedDealFriendRequest(userId);
 }
 
 void KCDataPersistenceAssistant::setFriendRequestClicked(const base::Value& request, int accept) {
-    getInstance()->notices_.setFriendRequestClicked(request, accept);
+    sharedInstance()->notices_.setFriendRequestClicked(request, accept);
 }
 
 void KCDataPersistenceAssistant::setFriendRequestClickedByUserid(int64_t userId, int accept) {
-    getInstance()->notices_.setFriendRequestClickedByUserid(userId, accept);
+    sharedInstance()->notices_.setFriendRequestClickedByUserid(userId, accept);
 }
 
 void KCDataPersistenceAssistant::setReplyMessageRead() {
-    getInstance()->notices_.setReplyMessageRead();
+    sharedInstance()->notices_.setReplyMessageRead();
 }
 
 void KCDataPersistenceAssistant::setFriendRequestRead() {
-    getInstance()->notices_.setFriendRequestRead();
+    sharedInstance()->notices_.setFriendRequestRead();
 }
 
 void KCDataPersistenceAssistant::setAllMessageRead() {
-    getInstance()->notices_.setAllMessageRead();
+    sharedInstance()->notices_.setAllMessageRead();
 }
 
 void KCDataPersistenceAssistant::recordLastMessageTime() {
-    getInstance()->notices_.recordLastMessageTime();
+    sharedInstance()->notices_.recordLastMessageTime();
 }
 
 void KCDataPersistenceAssistant::setReplyMessageReadForSourceid(int64_t sourceId) {
-    getInstance()->notices_.setReplyMessageReadForSourceid(sourceId);
+    sharedInstance()->notices_.setReplyMessageReadForSourceid(sourceId);
 }
 
 void KCDataPersistenceAssistant::setFriendRequestProcessedForSourceid(int64_t sourceId) {
-    getInstance()->notices_.setFriendRequestProcessedForSourceid(sourceId);
+    sharedInstance()->notices_.setFriendRequestProcessedForSourceid(sourceId);
 }
 
 void KCDataPersistenceAssistant::setFriendRequestReadForSourceid(int64_t sourceId) {
-    getInstance()->notices_.setFriendRequestReadForSourceid(sourceId);
+    sharedInstance()->notices_.setFriendRequestReadForSourceid(sourceId);
 }
 
 void KCDataPersistenceAssistant::setAllReplyMessageProcessed() {
-    getInstance()->notices_.setAllReplyMessageProcessed();
+    sharedInstance()->notices_.setAllReplyMessageProcessed();
 }
 
 int KCDataPersistenceAssistant::setReplyMessageProcessed(int64_t sourceId, int replyType, bool needSort,
                                                          int64_t messageType) {
-    return getInstance()->notices_.setReplyMessageProcessed(sourceId, replyType, needSort, messageType);
+    return sharedInstance()->notices_.setReplyMessageProcessed(sourceId, replyType, needSort, messageType);
 }
 
 void KCDataPersistenceAssistant::setMessageReadByMessageIds(const std::vector<int64_t>& ids) {
-    getInstance()->notices_.setMessageReadByMessageIds(ids);
+    sharedInstance()->notices_.setMessageReadByMessageIds(ids);
 }
 
 void KCDataPersistenceAssistant::setMessageReadByMessageId(int64_t noticeId) {
-    getInstance()->notices_.setMessageReadByMessageId(noticeId);
+    sharedInstance()->notices_.setMessageReadByMessageId(noticeId);
 }
 
 base::Value KCDataPersistenceAssistant::getSourceIdByMessageID(const std::vector<int64_t>& ids) {
-    return getInstance()->notices_.getSourceIdByMessageID(ids);
+    return sharedInstance()->notices_.getSourceIdByMessageID(ids);
 }
 
 base::Value KCDataPersistenceAssistant::getRedDotValueArray(int type) {
@@ -545,80 +545,80 @@ void KCDataPersistenceAssistant::postNotificationToShowRedDot(int type) {
 }
 
 void KCDataPersistenceAssistant::setUnreadReplyMessageNumber(int64_t number, bool needAdd) {
-    getInstance()->counters_.setUnreadReplyMessageNumber(number, needAdd);
+    sharedInstance()->counters_.setUnreadReplyMessageNumber(number, needAdd);
 }
 
 void KCDataPersistenceAssistant::setUnreadTipSNumber(int64_t number, bool needAdd) {
-    getInstance()->counters_.setUnreadTipSNumber(number, needAdd);
+    sharedInstance()->counters_.setUnreadTipSNumber(number, needAdd);
 }
 
 void KCDataPersistenceAssistant::setUnreadFriendRequestNumber(int64_t number, bool needAdd) {
-    getInstance()->counters_.setUnreadFriendRequestNumber(number, needAdd);
+    sharedInstance()->counters_.setUnreadFriendRequestNumber(number, needAdd);
 }
 
 void KCDataPersistenceAssistant::addUnreadNotices(int64_t replies, int64_t tips, int64_t friendRequests) {
-    getInstance()->counters_.addUnreadNotices(replies, tips, friendRequests);
+    sharedInstance()->counters_.addUnreadNotices(replies, tips, friendRequests);
 }
 
 int64_t KCDataPersistenceAssistant::getUnreadReplyMessageNumber() {
-    return getInstance()->counters_.getUnreadReplyMessageNumber();
+    return sharedInstance()->counters_.getUnreadReplyMessageNumber();
 }
 
 int64_t KCDataPersistenceAssistant::getUnreadTipsNumber() {
-    return getInstance()->counters_.getUnreadTipsNumber();
+    return sharedInstance()->counters_.getUnreadTipsNumber();
 }
 
 int64_t KCDataPersistenceAssistant::getUnreadFriendRequestNumber() {
-    return getInstance()->counters_.getUnreadFriendRequestNumber();
+    return sharedInstance()->counters_.getUnreadFriendRequestNumber();
 }
 
 int64_t KCDataPersistenceAssistant::getUnreadReplyAndFriendRequestNumber() {
-    return getInstance()->counters_.getUnreadReplyAndFriendRequestNumber();
+    return sharedInstance()->counters_.getUnreadReplyAndFriendRequestNumber();
 }
 
 int64_t KCDataPersistenceAssistant::getAppIconBadgeNumber() {
-    return getInstance()->counters_.getAppIconBadgeNumber();
+    return sharedInstance()->counters_.getAppIconBadgeNumber();
 }
 
 void KCDataPersistenceAssistant::setBirReminderTag(bool tag) {
-    getInstance()->counters_.setBirReminderTag(tag);
+    sharedInstance()->counters_.setBirReminderTag(tag);
 }
 
 bool KCDataPersistenceAssistant::getBirReminderTag() {
-    return getInstance()->counters_.getBirReminderTag();
+    return sharedInstance()->counters_.getBirReminderTag();
 }
 
 void KCDataPersistenceAssistant::updateOpenNameDisplay(int64_t groupId, bool isOn) {
-    getInstance()->counters_.updateOpenNameDisplay(groupId, isOn);
+    sharedInstance()->counters_.updateOpenNameDisplay(groupId, isOn);
 }
 
 bool KCDataPersistenceAssistant::getNameDisplayStatus(int64_t groupId) {
-    return getInstance()->counters_.getNameDisplayStatus(groupId);
+    return sharedInstance()->counters_.getNameDisplayStatus(groupId);
 }
 
 void KCDataPersistenceAssistant::addForbidStrangerToast(int64_t userId) {
-    getInstance()->counters_.addForbidStrangerToast(userId);
+    sharedInstance()->counters_.addForbidStrangerToast(userId);
 }
 
 bool KCDataPersistenceAssistant::getForbidStrangerToastStatus(int64_t userId) {
-    return getInstance()->counters_.getForbidStrangerToastStatus(userId);
+    return sharedInstance()->counters_.getForbidStrangerToastStatus(userId);
 }
 
 void KCDataPersistenceAssistant::updatePublicAccountActivationStatus(const std::optional<std::string>& accountId,
                                                                      bool activated) {
-    getInstance()->counters_.updatePublicAccountActivationStatus(accountId, activated);
+    sharedInstance()->counters_.updatePublicAccountActivationStatus(accountId, activated);
 }
 
 bool KCDataPersistenceAssistant::getPublicAccountActivationStatus(const std::optional<std::string>& accountId) {
-    return getInstance()->counters_.getPublicAccountActivationStatus(accountId);
+    return sharedInstance()->counters_.getPublicAccountActivationStatus(accountId);
 }
 
 void KCDataPersistenceAssistant::addMsgKey(std::string_view key) {
-    getInstance()->counters_.addMsgKey(key);
+    sharedInstance()->counters_.addMsgKey(key);
 }
 
 bool KCDataPersistenceAssistant::isNewSystemMsg(std::string_view key) {
-    return getInstance()->counters_.isNewSystemMsg(key);
+    return sharedInstance()->counters_.isNewSystemMsg(key);
 }
 
 void KCDataPersistenceAssistant::clearSystemMsgKeyListCache() {

@@ -82,14 +82,14 @@ public:
     static constexpr int64_t kMaxBadgeNumber = KCUserCounters::kMaxBadgeNumber;
     static constexpr int64_t kPhotoNoticeType = KCNoticeStore::kPhotoNoticeType;
 
-    // Only getInstance() makes one.
+    // Only sharedInstance() makes one.
     explicit KCDataPersistenceAssistant(Token);
     ~KCDataPersistenceAssistant();
     KCDataPersistenceAssistant(const KCDataPersistenceAssistant&) = delete;
     KCDataPersistenceAssistant& operator=(const KCDataPersistenceAssistant&) = delete;
 
     // The one store, made on first use with the signed-in member's reply and friend-request lists in memory.
-    static std::shared_ptr<KCDataPersistenceAssistant> getInstance();
+    static std::shared_ptr<KCDataPersistenceAssistant> sharedInstance();
     // For tests: finishes queued work and forgets the store, as a restart of the process does.
     static void resetForTesting();
     // For tests: waits until the red-dot changes and head-URL builds queued so far have run.

@@ -39,10 +39,10 @@ struct NetvaneEngine::SharedQueue final : NetvaneOperationQueue {
     base::ObserverToken reachabilityObserver;
 
     SharedQueue() {
-        applyReachability(net::Reachability::shared().currentReachabilityStatus());
+        applyReachability(net::Reachability::sharedInstance().currentReachabilityStatus());
         reachabilityObserver = base::NotificationCenter::defaultCenter().addObserver(
             net::kReachabilityChangedNotification, base::mainQueue(), [this](const base::Notification&) {
-                applyReachability(net::Reachability::shared().currentReachabilityStatus());
+                applyReachability(net::Reachability::sharedInstance().currentReachabilityStatus());
             });
     }
 
@@ -150,7 +150,7 @@ NetvaneEngine::SharedQueue& NetvaneEngine::sharedQueue() {
     // The queue's width follows the network's status, so that status is reset first here: the registry would
     // reset the engine (made later) before it.
     static const base::ResetRegistry::Registration reset("NetvaneEngine", [] {
-        net::Reachability::shared().resetForTesting();
+        net::Reachability::sharedInstance().resetForTesting();
         NetvaneEngine::resetForTesting();
     });
     return *queue;
@@ -259,11 +259,11 @@ std::shared_ptr<NetvaneOperation> NetvaneEngine::imageAtURL(std::optional<std::s
 }
 
 int NetvaneEngine::reachabilityStatus() const {
-    return net::Reachability::shared().reachabilityStatus();
+    return net::Reachability::sharedInstance().reachabilityStatus();
 }
 
 bool NetvaneEngine::isReachable() const {
-    return net::Reachability::shared().isReachable();
+    return net::Reachability::sharedInstance().isReachable();
 }
 
 void NetvaneEngine::setReachabilityChangedHandler(ReachabilityChangedHandler handler) {
@@ -351,7 +351,7 @@ void NetvaneEngine::resetForTesting() {
         std::lock_guard lock(queue.mutex);
         queue.held = false;
     }
-    queue.applyReachability(net::Reachability::shared().currentReachabilityStatus());
+    queue.applyReachability(net::Reachability::sharedInstance().currentReachabilityStatus());
     setConnectionObserver(nullptr);
 }
 

@@ -179,7 +179,7 @@ void NetvaneTransfer::send(NetvaneRequest request, bool bodyReadable) {
     if (isAborted()) {
         exchange->aborted.store(true, std::memory_order_release);
     }
-    net::NetworkThread::shared().add(std::move(exchange));
+    net::NetworkThread::sharedInstance().add(std::move(exchange));
 }
 
 void NetvaneTransfer::abort() {
@@ -191,7 +191,7 @@ void NetvaneTransfer::abort() {
     }
     if (exchange) {
         exchange->aborted.store(true, std::memory_order_release);
-        net::NetworkThread::shared().remove(std::move(exchange));
+        net::NetworkThread::sharedInstance().remove(std::move(exchange));
     }
 }
 

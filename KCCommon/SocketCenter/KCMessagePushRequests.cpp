@@ -31,7 +31,7 @@ void KCMessagePushRequestBase::sendPush(std::string_view method, const std::stri
     targetId_ = targetId;
     isMuc_ = isMuc;
     flag_ = flag;
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"v", base::Value(std::string("1.0"))},
                             {"tag", base::Value(std::string("2"))},
                             {"shield_id", base::Value(targetId)},

@@ -4,7 +4,7 @@
 #include "platform/base/Json.h"
 
 void KCPrivateMsgRequest::storeSecretMessageOfUrl(std::string_view url, int playTime) {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     base::Dictionary content{{"playtime", base::Value(playTime)},
                              {"headsrc", base::Value(user->headurl().value_or(std::string()))},
                              {"originalsrc", base::Value(url)}};
@@ -14,13 +14,13 @@ void KCPrivateMsgRequest::storeSecretMessageOfUrl(std::string_view url, int play
 }
 
 void KCPrivateMsgRequest::getResourceInfoById(std::string_view resourceId) {
-    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                {"resource_id", base::Value(resourceId)}},
               "secretstatus/get");
 }
 
 void KCPrivateMsgRequest::readResourceId(std::string_view resourceId) {
-    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                {"resource_id", base::Value(resourceId)}},
               "secretstatus/read");
 }

@@ -71,7 +71,7 @@ std::optional<std::string> KSAudioDownloadQueue::fetchNextMsg() {
 void KSAudioDownloadQueue::download() {
     sequence_.check();
     while (const auto elementId = fetchNextMsg()) {
-        if (!net::Reachability::shared().isReachable()) {
+        if (!net::Reachability::sharedInstance().isReachable()) {
             finish(*elementId, false);
             continue;
         }

@@ -407,7 +407,7 @@ void KSChatController::sendReadReports(const KSChatSession& session) {
             return;
         }
         const auto last = store->getLastMessageWithTargetUserId(session.targetUserId, false);
-        const int64_t me = KCMainUser::getInstance()->userId().value_or(0);
+        const int64_t me = KCMainUser::sharedInstance()->userId().value_or(0);
         if (!last || controllerKeyOf(last->fromUserId()) == me) {
             return;
         }
@@ -517,7 +517,7 @@ void KSChatController::sendPublicAccountCommandWithActionName(std::string_view a
                                                               const KSChatSession& session) {
     auto query = std::make_shared<KSChatPublicAccountCommandIq>();
     query->publicAccountUserId = session.targetUserId;
-    query->fromUserId = std::to_string(KCMainUser::getInstance()->userId().value_or(0));
+    query->fromUserId = std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
     query->action = std::string(action);
     query->content = std::string(content);
     KSNetControlCenter::sharedInstance()->sendPublicAccountCommandIq(query);
@@ -597,7 +597,7 @@ void KSChatController::recentMessageStateUpdated(bool hasRecentMessages) {
                 }
             });
             self->defaultContactsRequest_ = request;
-            request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+            request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
                                "talk/getDefaultGroupMember");
         });
     });

@@ -103,7 +103,7 @@ std::shared_ptr<KSChatMediaUploader> KSChatMediaUploader::create(const KSChatMes
                             base::Value(std::to_string(static_cast<int64_t>(std::floor(base::Clock::currentNow())))));
     uploader->paramDic_.set("client_info", base::Value(config->clientInfo()));
     uploader->paramDic_.set("v", base::Value("1.0"));
-    uploader->paramDic_.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    uploader->paramDic_.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     uploader->paramDic_.set("uni_qid", base::Value(config->udid()));
     uploader->paramDic_.set("format", base::Value("json"));
     uploader->paramDic_.set("compression", base::Value("gz"));

@@ -20,7 +20,7 @@ std::optional<int64_t> toInt64(std::string_view text) {
 }
 
 int64_t signedInUserId() {
-    return KCMainUser::getInstance()->userId().value_or(0);
+    return KCMainUser::sharedInstance()->userId().value_or(0);
 }
 
 } // namespace
@@ -34,7 +34,7 @@ void KSChatMessage::initWithSession(const KSChatSessionInfo& session, bool isSen
     fromDomain_ = domain;
     toDomain_ = domain;
     messageType_ = oneToOne ? "chat" : "muc";
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     userId_ = std::to_string(user->userId().value_or(0));
     userName_ = user->userName().value_or(std::string());
     targetUserId_ = session.targetUserId;
@@ -85,7 +85,7 @@ void KSChatMessage::initWithXMPPMessage(const KSXMPPMessage& stanza) {
         childNodeString_ = stanza.childNodeXmlString();
     }
     msgKeyEx_ = "0";
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const int64_t me = user->userId().value_or(0);
     userId_ = std::to_string(me);
     userName_ = user->userName().value_or(std::string());

@@ -65,16 +65,12 @@ const KSPersistenceClass& KSChatMessageOutObject::recordClass() {
     return *cls;
 }
 
-std::shared_ptr<KSChatMessageOutQueue> KSChatMessageOutQueue::shared() {
-    return base::SharedInstance<KSChatMessageOutQueue>::get([] {
+KSChatMessageOutQueue& KSChatMessageOutQueue::sharedInstance() {
+    return *base::SharedInstance<KSChatMessageOutQueue>::get([] {
         auto queue = std::make_shared<KSChatMessageOutQueue>();
         queue->observeLogins();
         return queue;
     });
-}
-
-KSChatMessageOutQueue& KSChatMessageOutQueue::sharedInstance() {
-    return *shared();
 }
 
 void KSChatMessageOutQueue::resetForTesting() {

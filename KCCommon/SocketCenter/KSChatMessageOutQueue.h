@@ -66,7 +66,6 @@ public:
     static constexpr std::string_view kRefusedInfoText = "抱歉，某些信息是不能发布的哦：）谢谢您的谅解。";
 
     static KSChatMessageOutQueue& sharedInstance();
-    static std::shared_ptr<KSChatMessageOutQueue> shared();
     // Forgets the queue, as a new process would.
     static void resetForTesting();
     static KCError errorWithCode(int64_t code);

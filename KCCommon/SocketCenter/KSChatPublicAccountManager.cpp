@@ -162,7 +162,7 @@ std::optional<std::string> KSChatPublicAccountManager::searchForActivityIdInText
 }
 
 std::string KSChatPublicAccountManager::networkTypeString() {
-    const auto& reachability = net::Reachability::shared();
+    const auto& reachability = net::Reachability::sharedInstance();
     if (reachability.isReachableViaWiFi()) {
         return "wifi";
     }
@@ -235,7 +235,7 @@ void KSChatPublicAccountManager::loadAllPublicAccounts() {
             });
             request->setOnError([](const KCError&) {});
             self->request_ = request;
-            const auto user = KCMainUser::getInstance();
+            const auto user = KCMainUser::sharedInstance();
             request->sendQuery(base::Dictionary{{"user_id", base::Value(std::to_string(user->userId().value_or(0)))},
                                                 {"session_key", base::Value(user->sessionKey())},
                                                 {"page", base::Value(1)},

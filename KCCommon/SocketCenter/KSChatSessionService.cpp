@@ -430,7 +430,7 @@ void KSChatSessionService::addTotalUnreadMessageCount(int change, const KSChatSe
         if (self.isPushOn(*session)) {
             self.postRedDot();
         } else if (change > 0) {
-            KCDataPersistenceAssistant::getInstance()->addRedDotValue(session->targetUserId,
+            KCDataPersistenceAssistant::sharedInstance()->addRedDotValue(session->targetUserId,
                                                                       KCRedDotStore::kRedDotChat);
         }
     });

@@ -136,7 +136,7 @@ void KSChatSessionService::updateSessionWithSNObject(const KNSnObject& counter) 
     }
     if (counter.unReadCount == 0) {
         base::mainQueue().async([target = changed->targetUserId] {
-            KCDataPersistenceAssistant::getInstance()->removeRedDotValue(target, KCRedDotStore::kRedDotChat);
+            KCDataPersistenceAssistant::sharedInstance()->removeRedDotValue(target, KCRedDotStore::kRedDotChat);
             KSChatNotices::get()->clearNotifyView(target);
         });
     }
@@ -146,7 +146,7 @@ void KSChatSessionService::updateSessionWithPresenceSnSys(const KSPresenceSnSys&
     onQueue([presence](KSChatSessionService& self) {
         const std::string target(KSChatSession::kSystemTargetId);
         KSChatLBSGroupPresenceMessage message;
-        message.setUserId(std::to_string(KCMainUser::getInstance()->userId().value_or(0)));
+        message.setUserId(std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)));
         message.setTargetUserId(target);
         message.setTargetUserName(presence.fname);
         message.setTimeStamp(std::strtod(presence.time.c_str(), nullptr) / 1000.0);

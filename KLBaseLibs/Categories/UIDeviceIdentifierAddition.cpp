@@ -71,7 +71,7 @@ bool isSlowModel(std::string_view name) {
 
 int64_t sizeOrMinusOne(bool total) {
     // The data folder may not exist yet: measure the nearest folder above it that does.
-    std::filesystem::path path = base::FileLocations::shared().root();
+    std::filesystem::path path = base::FileLocations::sharedInstance().root();
     std::error_code error;
     while (!path.empty() && !std::filesystem::exists(path, error) && path != path.parent_path()) {
         path = path.parent_path();

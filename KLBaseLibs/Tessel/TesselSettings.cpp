@@ -63,11 +63,11 @@ void TesselSettings::addTestingHost(const std::string& host) {
 }
 
 bool TesselSettings::isWifi() const {
-    return net::Reachability::shared().isReachableViaWiFi();
+    return net::Reachability::sharedInstance().isReachableViaWiFi();
 }
 
 bool TesselSettings::isWWAN() const {
-    return net::Reachability::shared().isReachableViaWWAN();
+    return net::Reachability::sharedInstance().isReachableViaWWAN();
 }
 
 std::optional<std::filesystem::path> TesselSettings::pathForResource(std::string_view name,

@@ -39,7 +39,7 @@ constexpr uint64_t kHitTrimThreshold = 10240;
 constexpr uint64_t kLargestRecordedRead = uint64_t{1} << 32;
 
 std::filesystem::path defaultFolder() {
-    std::filesystem::path folder = base::FileLocations::shared().caches() / TesselURLCache::kDefaultFolderName;
+    std::filesystem::path folder = base::FileLocations::sharedInstance().caches() / TesselURLCache::kDefaultFolderName;
     if (base::FileManager::fileExists(folder) && !base::FileManager::isDirectory(folder)) {
         (void)base::FileManager::remove(folder);
     }

@@ -8,7 +8,7 @@
 namespace {
 
 std::shared_ptr<ui::NavigationController> rootStack() {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     return delegate ? delegate->rootNavViewController() : nullptr;
 }
 
@@ -21,17 +21,17 @@ void KNAccountsShell::install() {
 
 void KNAccountsShell::continueRegGuide() {
     sequence_.check();
-    KNRegisterGuideManager::getInstance().continueRegGuide();
+    KNRegisterGuideManager::sharedInstance().continueRegGuide();
 }
 
 void KNAccountsShell::finishRegGuide() {
     sequence_.check();
-    KNRegisterGuideManager::getInstance().enterMainViewController();
+    KNRegisterGuideManager::sharedInstance().enterMainViewController();
 }
 
 bool KNAccountsShell::isRegGuiding() {
     sequence_.check();
-    return KNRegisterGuideManager::getInstance().isGuiding();
+    return KNRegisterGuideManager::sharedInstance().isGuiding();
 }
 
 void KNAccountsShell::openAuthorize2(const base::Value& query) {

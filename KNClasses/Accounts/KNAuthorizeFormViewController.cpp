@@ -49,7 +49,7 @@ KNAuthorizeFormViewController::~KNAuthorizeFormViewController() {
 }
 
 gfx::ImagePtr KNAuthorizeFormViewController::skinImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 void KNAuthorizeFormViewController::styleWhiteButton(ui::Button& button) {
@@ -558,7 +558,7 @@ void KNAuthorizeFormViewController::touchesEnded(const ui::TouchSet& touches, co
 }
 
 void KNAuthorizeFormViewController::registAction() {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (const auto root = delegate ? delegate->rootNavViewController() : nullptr) {
         root->pushViewController(KNBaseViewController::make<KNRegisterViewController>(), true);
     }

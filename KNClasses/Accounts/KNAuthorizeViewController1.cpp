@@ -224,7 +224,7 @@ void KNAuthorizeViewController1::requestDidSuccessed(const base::Value& reply) {
         const std::string answer = answerURL(std::string(*sessionKey), *encrypted);
         const auto keep = sharedFromThis();
         dismissModalViewControllerAnimated(false);
-        ui::Application::shared().openURL(answer);
+        ui::Application::sharedInstance().openURL(answer);
         return;
     }
     theThirdAppInfo_ = reply;
@@ -234,8 +234,8 @@ void KNAuthorizeViewController1::requestDidSuccessed(const base::Value& reply) {
     const auto bytes = path ? base::AtomicFile::read(*path) : std::nullopt;
     loadedPage_ = thirdAppPage(bytes ? std::string(bytes->begin(), bytes->end()) : std::string(), reply);
     thirdInfoWebview_->loadHTMLString(loadedPage_, "");
-    if (KCMainUser::getInstance()->checkLoginInfo()) {
-        loginIDLabel_->setText("将以" + textOrEmpty(KCMainUser::getInstance()->userName()) + "身份登录,");
+    if (KCMainUser::sharedInstance()->checkLoginInfo()) {
+        loginIDLabel_->setText("将以" + textOrEmpty(KCMainUser::sharedInstance()->userName()) + "身份登录,");
         toAuthorizeView();
     } else {
         setTitle(std::string(kLoginTitle));
@@ -259,7 +259,7 @@ void KNAuthorizeViewController1::requestDidError(const KCError&) {
 }
 
 void KNAuthorizeViewController1::authorizeAction() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     std::optional<std::string> account, password, sessionKey, secret;
     if (otherUserInfo_) {
         account = lastAccount_;
@@ -311,7 +311,7 @@ std::string KNAuthorizeViewController1::answerURL(const std::string& sessionKey,
 void KNAuthorizeViewController1::authorizeCancalAction() {
     const auto keep = sharedFromThis();
     dismissModalViewControllerAnimated(true);
-    ui::Application::shared().openURL("km" + textOrEmpty(ssoInfo_->appId) + "://cancel");
+    ui::Application::sharedInstance().openURL("km" + textOrEmpty(ssoInfo_->appId) + "://cancel");
 }
 
 void KNAuthorizeViewController1::backAction() {

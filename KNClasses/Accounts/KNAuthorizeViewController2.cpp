@@ -143,7 +143,7 @@ void KNAuthorizeViewController2::viewDidLoad() {
     KNAuthorizeFormViewController::viewDidLoad();
     saveCacheTryCount_ = 0;
 
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     lastAccount_ = user->loginAccount();
     lastPassword_ = user->md5Password();
     if (lastAccount_ && !lastAccount_->empty() && lastPassword_ && !lastPassword_->empty()) {
@@ -206,7 +206,7 @@ void KNAuthorizeViewController2::requestAuthorizePage() {
     std::string url;
     if (info.apiVersion == kApiVersion2) {
         std::optional<std::string> sid;
-        for (const net::Cookie& cookie : net::CookieStore::shared().cookies()) {
+        for (const net::Cookie& cookie : net::CookieStore::sharedInstance().cookies()) {
             if (cookie.name == "mt" && cookie.domain == sites.cookieDomain) {
                 sid = cookie.value;
                 break;
@@ -347,14 +347,14 @@ void KNAuthorizeViewController2::callBackTheThirdApp(const std::string& url) {
         navigation->popViewControllerAnimated(false);
     }
     if (answer) {
-        ui::Application::shared().openURL(*answer);
+        ui::Application::sharedInstance().openURL(*answer);
     }
 }
 
 void KNAuthorizeViewController2::authorizeCancalAction() {
     const auto keep = sharedFromThis();
     dismissModalViewControllerAnimated(true);
-    ui::Application::shared().openURL(orEmpty(ssoInfo_->urlScheme) + "://cancel");
+    ui::Application::sharedInstance().openURL(orEmpty(ssoInfo_->urlScheme) + "://cancel");
 }
 
 void KNAuthorizeViewController2::backAction() {

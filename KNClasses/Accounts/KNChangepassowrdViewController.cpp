@@ -57,7 +57,7 @@ void KNChangepassowrdViewController::viewDidLoad() {
     confirm->setFrame({confirm->frame().x(), confirm->frame().y(), 56, 44});
     confirm->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"));
     confirm->setTitle(std::string("确认"));
-    KCResManager::getInstance()->setButton(confirm.get(), "3NavigationBarTitleButton", false);
+    KCResManager::sharedInstance()->setButton(confirm.get(), "3NavigationBarTitleButton", false);
     addAction(*confirm, &KNChangepassowrdViewController::goNextButtonAction);
     // The bar places its right button by the button's size.
     navBar()->layoutIfNeeded();
@@ -181,7 +181,7 @@ void KNChangepassowrdViewController::passwordChanged(const std::string& newPassw
         withSelf<KNChangepassowrdViewController>(weak, [&](auto& self) {
             self.cancelWaitView(self.progressHD_);
             // Read before the sign-out forgets the member.
-            const std::string account = KCMainUser::getInstance()->loginAccount().value_or("");
+            const std::string account = KCMainUser::sharedInstance()->loginAccount().value_or("");
             KNSettingManager::setLoginByVerifyCode(false);
             KNSettingManager::logout();
             if (self.relogin_) {

@@ -349,6 +349,6 @@ void KNCofirmRegisterViewController::loggedIn() {
     KNSettingManager::setUserAllowUploadAddress(isUploadAddreebook_);
     cancelWaitView(progressHD_);
     KNSettingManager::setUserRegisterStep(2);
-    KNRegisterGuideManager::getInstance().continueRegGuideWithParams(base::Value(base::Dictionary{
+    KNRegisterGuideManager::sharedInstance().continueRegGuideWithParams(base::Value(base::Dictionary{
         {"phoneNumber", base::Value(phoneNumber_)}, {"isUploadAddreebook", base::Value(isUploadAddreebook_)}}));
 }

@@ -77,7 +77,7 @@ void KNCompleteInfoController::loadView() {
     navBar()->setBackButtonEnable(false);
     navBar()->setRightButtonEnable(true);
     const auto& complete = navBar()->rightButton();
-    complete->setBackgroundImage(KCResManager::getInstance()->imageForKey("navigationbar_btn_complete"));
+    complete->setBackgroundImage(KCResManager::sharedInstance()->imageForKey("navigationbar_btn_complete"));
     complete->addTarget(
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNCompleteInfoController& self, ui::Control&) { self.completeAction(); }));
@@ -217,14 +217,14 @@ void KNCompleteInfoController::fillSucceeded() {
         return;
     }
     KCMainUser::saveDefultUserDefaultHead(headImg_);
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     user->setCheckIsNewUser(false);
     user->setUserName(nameCell_->getFillInfo());
     user->persist();
-    KNUserGuideMgr::getInstance().dealHoldRequests();
-    KNUserGuideMgr::getInstance().addHoldFriends();
-    KNUserGuideMgr::getInstance().focusHoldPages();
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10482");
+    KNUserGuideMgr::sharedInstance().dealHoldRequests();
+    KNUserGuideMgr::sharedInstance().addHoldFriends();
+    KNUserGuideMgr::sharedInstance().focusHoldPages();
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10482");
     // Part of the member's sign-in state, persisted just above: a crash must not split the two.
     auto& defaults = base::UserDefaults::standardUserDefaults();
     defaults.setObject(base::Value("1"), kNewUserFromFillInfoKey);
@@ -275,11 +275,11 @@ void KNCompleteInfoController::pickPhotoFinished(const gfx::ImagePtr& image, con
 
 void KNCompleteInfoController::headUploaded() {
     isHeadUploaded_ = true;
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10481");
-    const auto user = KCMainUser::getInstance();
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10481");
+    const auto user = KCMainUser::sharedInstance();
     auto request = std::make_shared<KCUserGetInfoRequest>();
     request->setOnGetUserInfoSuccess([](const std::shared_ptr<KCUserInfo>& info) {
-        const auto member = KCMainUser::getInstance();
+        const auto member = KCMainUser::sharedInstance();
         if (!info || !member->userInfo()) {
             return;
         }

@@ -43,7 +43,7 @@ std::shared_ptr<ui::ViewController> KNGuideSteps::firstStep(std::vector<base::Va
 }
 
 void KNGuideSteps::stepToUserGuideWithDelegate(std::weak_ptr<KNUserGuideDelegate> delegate) {
-    KNUserGuideMgr& guide = KNUserGuideMgr::getInstance();
+    KNUserGuideMgr& guide = KNUserGuideMgr::sharedInstance();
     if (guide.needSkipToReady() || guide.needSkipToMatch()) {
         auto nameStep = KNBaseViewController::make<KNInputRealNameRegisterViewController>();
         nameStep->initWithParams(base::Value());
@@ -95,7 +95,7 @@ const ui::ButtonPtr& KNFriendsRequestForGuideController::agreeBtn() const {
 
 void KNFriendsRequestForGuideController::viewDidLoad() {
     KNUserGuideBaseViewController::viewDidLoad();
-    KNUserGuideMgr::getInstance().setState(2);
+    KNUserGuideMgr::sharedInstance().setState(2);
     if (ignoreBtn()) {
         ignoreBtn()->addTarget(
             this, ui::ControlEventTouchUpInside,
@@ -125,12 +125,12 @@ void KNFriendsRequestForGuideController::answer(bool accept) {
             list.push_back(*item.userId);
         }
     }
-    KNUserGuideMgr::getInstance().persistWithState(2, ids, true);
+    KNUserGuideMgr::sharedInstance().persistWithState(2, ids, true);
     updateWithDealedItems(dealedItems());
 }
 
 void KNFriendsRequestForGuideController::steptoNextView() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10541");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10541");
     pushNext(KNMatchForGuideController::create());
 }
 
@@ -149,14 +149,14 @@ void KNMatchForGuideController::loadView() {
 
 void KNMatchForGuideController::viewDidLoad() {
     // A guide resumed later starts here.
-    KNUserGuideMgr& guide = KNUserGuideMgr::getInstance();
+    KNUserGuideMgr& guide = KNUserGuideMgr::sharedInstance();
     guide.setState(2);
     guide.persistWithStateOnly(1);
     KNBaseMatchAddressBookController::viewDidLoad();
 }
 
 void KNMatchForGuideController::navBarRightBtnAction() {
-    if (const auto& found = KNUserGuideMgr::getInstance().whoUploadMeResult()) {
+    if (const auto& found = KNUserGuideMgr::sharedInstance().whoUploadMeResult()) {
         setepToFriendRecommendCtl(*found);
         return;
     }
@@ -232,12 +232,12 @@ void KNRmdFriendsForGuideController::addFriendAction() {
             chosen.focusFriends.push_back(*person.userId);
         }
     }
-    KNUserGuideMgr::getInstance().persistWithState(2, chosen, true);
+    KNUserGuideMgr::sharedInstance().persistWithState(2, chosen, true);
     updateWithDealedItems(dealedItems());
 }
 
 void KNRmdFriendsForGuideController::steptoNextView() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10453");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10453");
     pushNext(KNRmdPagesForGuideController::create());
 }
 
@@ -343,12 +343,12 @@ void KNRmdPagesForGuideController::focusAction() {
             follows.focusPages.push_back(*page.userId);
         }
     }
-    KNUserGuideMgr::getInstance().persistWithState(2, follows, true);
+    KNUserGuideMgr::sharedInstance().persistWithState(2, follows, true);
     updateWithDealedItems(dealedItems());
 }
 
 void KNRmdPagesForGuideController::steptoNextView() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10456");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10456");
     pushNext(KNCompleteInfoController::create());
-    KNUserGuideMgr::getInstance().persistWithStateOnly(3);
+    KNUserGuideMgr::sharedInstance().persistWithStateOnly(3);
 }

@@ -182,7 +182,7 @@ void KNLoginController::kelvorViewDidUnload() {
 void KNLoginController::viewDidAppear(bool animated) {
     KNRegisterStepViewController::viewDidAppear(animated);
     // A session cookie of an earlier member must not ride on this sign-in.
-    net::CookieStore::shared().deleteAllCookies();
+    net::CookieStore::sharedInstance().deleteAllCookies();
     std::optional<std::string> account;
     if (defaultEmail_ && !defaultEmail_->empty()) {
         account = defaultEmail_;
@@ -302,7 +302,7 @@ void KNLoginController::goAction() {
     }
     if (account == kMaintenanceWord && password == kMaintenanceWord) {
         // The maintenance word is not an account: it never signs in, it clears the splash pages.
-        if (KNSplashManager::getInstance()->deleteAllTheSplashResouces()) {
+        if (KNSplashManager::sharedInstance()->deleteAllTheSplashResouces()) {
             KVAlertView::alertViewWith(std::string("删除成功"), std::string("资源删除成功！"), nullptr, nullptr)
                 ->show();
         }
@@ -365,15 +365,15 @@ void KNLoginController::goLogin() {
 }
 
 void KNLoginController::loginSucceeded() {
-    KNSplashManager::getInstance()->initAfterManualLoginSuccessed();
-    if (KCMainUser::getInstance()->checkIsNewUser()) {
-        if (KCMainUser::getInstance()->isGuide()) {
+    KNSplashManager::sharedInstance()->initAfterManualLoginSuccessed();
+    if (KCMainUser::sharedInstance()->checkIsNewUser()) {
+        if (KCMainUser::sharedInstance()->isGuide()) {
             // The server keeps the member in the new-user guide: friend requests and suggestions come first, and
             // the guide's own profile step ends it. The guide's memory is this member's, not the last one's.
-            KNUserGuideMgr::getInstance().reload();
+            KNUserGuideMgr::sharedInstance().reload();
             KNGuideSteps::stepToUserGuideWithDelegate(std::static_pointer_cast<KNUserGuideDelegate>(weakSelf().lock()));
         } else {
-            KNRegisterGuideManager::getInstance().continueRegGuide();
+            KNRegisterGuideManager::sharedInstance().continueRegGuide();
         }
         return;
     }
@@ -521,13 +521,13 @@ void KNLoginController::cancelAction() {
 }
 
 void KNLoginController::findPassword() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf(kFindPasswordActionCode);
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(kFindPasswordActionCode);
     KNAccountsNavigation::get()->pushFromRootViewController(
         std::string(kFindPasswordScreen), base::Value(base::Dictionary{{"type", base::Value(int64_t(1))}}), true);
 }
 
 void KNLoginController::userguideResponseWithObject(const std::shared_ptr<ui::ViewController>& step) {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto root = delegate ? delegate->rootNavViewController() : nullptr;
     if (step && root) {
         root->setViewControllers({step}, true);

@@ -83,11 +83,11 @@ std::weak_ptr<KNLoginGuideViewController> KNLoginGuideViewController::weakSelf()
 gfx::ImagePtr KNLoginGuideViewController::slideImage(int32_t index) {
     const std::string key = slideKey(index);
     if (isTallScreen()) {
-        return KCResManager::getInstance()->imageForKey(key);
+        return KCResManager::sharedInstance()->imageForKey(key);
     }
     gfx::ImagePtr whole = KCResManager::bundleImageNamed(key);
     if (!whole) {
-        whole = KCResManager::getInstance()->imageForKey(key);
+        whole = KCResManager::sharedInstance()->imageForKey(key);
     }
     // A picture smaller than the cut (a stand-in resource) is shown whole rather than not at all.
     if (auto cut = UIImageKNAdditions::getSubImage(whole, kShortScreenCut)) {
@@ -178,7 +178,7 @@ void KNLoginGuideViewController::loadView() {
         guideBarView_->addSubview(tip);
     }
 
-    const gfx::ImagePtr logo = KCResManager::getInstance()->imageForKey(kLogoPicture);
+    const gfx::ImagePtr logo = KCResManager::sharedInstance()->imageForKey(kLogoPicture);
     logoView_ = ui::ImageView::create({0, 27, logo ? logo->size().width : 0, logo ? logo->size().height : 0});
     logoView_->setImage(logo);
     root->addSubview(logoView_);
@@ -215,7 +215,7 @@ ui::ButtonPtr KNLoginGuideViewController::buildButtonWithImageName(std::string_v
                                                                    std::string_view hlImageKey,
                                                                    const std::string& title,
                                                                    void (KNLoginGuideViewController::*action)()) {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const gfx::ImagePtr image = skin.imageForKey(imageKey);
     const gfx::Font font = gfx::Font::systemFont(12);
     const gfx::Size imageSize = image ? image->size() : gfx::Size{};
@@ -269,7 +269,7 @@ void KNLoginGuideViewController::alignWithScreen() {
 
 void KNLoginGuideViewController::viewWillAppear(bool animated) {
     KNMemoryWarningViewController::viewWillAppear(animated);
-    ui::Application::shared().setStatusBarHidden(true, ui::StatusBarAnimation::None);
+    ui::Application::sharedInstance().setStatusBarHidden(true, ui::StatusBarAnimation::None);
     alignWithScreen();
     startSwitchSlides();
 }
@@ -281,7 +281,7 @@ void KNLoginGuideViewController::viewDidAppear(bool animated) {
 
 void KNLoginGuideViewController::viewWillDisappear(bool animated) {
     KNMemoryWarningViewController::viewWillDisappear(animated);
-    ui::Application::shared().setStatusBarHidden(false, ui::StatusBarAnimation::Slide);
+    ui::Application::sharedInstance().setStatusBarHidden(false, ui::StatusBarAnimation::Slide);
     stopSwitchSlides();
 }
 
@@ -384,13 +384,13 @@ void KNLoginGuideViewController::pushRoute(std::string_view route) {
 
 void KNLoginGuideViewController::registAction(const ui::Button& sender) {
     KNSettingManager::setUserRegisterIsFreshman(&sender == freshManRegistBtn_.get());
-    KNActionLogManager::getInstance()->addAnActionWithHtf(kRegisterActionCode);
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(kRegisterActionCode);
     pushRoute(kRegisterScreen);
 }
 
 void KNLoginGuideViewController::justLookAction() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf(kJustLookActionCode);
-    ui::Application::shared().setStatusBarHidden(false, ui::StatusBarAnimation::None);
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(kJustLookActionCode);
+    ui::Application::sharedInstance().setStatusBarHidden(false, ui::StatusBarAnimation::None);
     pushRoute(kMatchForUnRegScreen);
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 bool signedIn() {
-    return KCMainUser::getInstance()->checkLoginInfo();
+    return KCMainUser::sharedInstance()->checkLoginInfo();
 }
 
 void push(std::string_view route, const base::Value& params, bool animated) {
@@ -23,7 +23,7 @@ void push(std::string_view route, const base::Value& params, bool animated) {
 
 } // namespace
 
-KNRegisterGuideManager& KNRegisterGuideManager::getInstance() {
+KNRegisterGuideManager& KNRegisterGuideManager::sharedInstance() {
     static base::NoDestructor<KNRegisterGuideManager> manager;
     static const base::ResetRegistry::Registration reset("KNRegisterGuideManager", [] { manager->resetForTesting(); });
     return *manager;
@@ -78,7 +78,7 @@ void KNRegisterGuideManager::enterMainViewController() {
 
 void KNRegisterGuideManager::finishRegGuide() {
     sequence_.check();
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setCheckIsNewUser(false);
     user->persist();
     isGuiding_ = false;

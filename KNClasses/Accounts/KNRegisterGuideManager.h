@@ -30,7 +30,7 @@ public:
     static constexpr std::string_view kFreshmanGroupStep = "KNJoinFreshmanGroupViewController";
 
     // Lives until the process ends.
-    static KNRegisterGuideManager& getInstance();
+    static KNRegisterGuideManager& sharedInstance();
 
     // Restarts the guide above the login guide: the name step when signed in, else the phone-number step,
     // whatever step is stored.

@@ -31,7 +31,7 @@ std::u16string KNRegisterStepViewController::editedText(const ui::TextField& fie
 
 ui::ImageViewPtr KNRegisterStepViewController::makeInputBox(const gfx::Rect& frame, std::string_view imageKey) {
     auto box = ui::ImageView::create(frame);
-    box->setImage(KCResManager::getInstance()->imageForKey(imageKey));
+    box->setImage(KCResManager::sharedInstance()->imageForKey(imageKey));
     box->setUserInteractionEnabled(true);
     view()->addSubview(box);
     return box;
@@ -126,7 +126,7 @@ void KNRegisterStepViewController::recordUsage() {
 
 void KNRegisterStepViewController::continueGuide(int64_t step, const base::Value& params) {
     KNSettingManager::setUserRegisterStep(step);
-    KNRegisterGuideManager::getInstance().continueRegGuideWithParams(params);
+    KNRegisterGuideManager::sharedInstance().continueRegGuideWithParams(params);
 }
 
 base::Value KNRegisterStepViewController::schoolsValue(const std::vector<KCSchoolBaseInfo>& schools) {

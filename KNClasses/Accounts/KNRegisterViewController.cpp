@@ -149,7 +149,7 @@ void KNRegisterViewController::goRegister() {
 void KNRegisterViewController::verifyCodeSent(const std::string& number) {
     cancelWaitView();
     KNSettingManager::setUserRegisterStep(1);
-    KNRegisterGuideManager::getInstance().continueRegGuideWithParams(
+    KNRegisterGuideManager::sharedInstance().continueRegGuideWithParams(
         base::Value(base::Dictionary{{"phoneNumber", base::Value(number)},
                                      {"areaCode", base::Value(std::string(kAreaCode))},
                                      {"isUploadAddreebook", base::Value(checkButton_->isChecked())}}));

@@ -41,7 +41,7 @@ void KNSchoolStepViewController::fillUserInfo(const std::optional<std::string>& 
     const auto weak = weakSelf<KNSchoolStepViewController>();
     const auto stored = [weak] {
         withSelf<KNSchoolStepViewController>(weak, [](auto& self) {
-            KNRegisterGuideManager::getInstance().finishRegGuide();
+            KNRegisterGuideManager::sharedInstance().finishRegGuide();
             self.isFillInfoOk_ = true;
             if (self.isGetRecommendFriendsOk_) {
                 self.bothAnswered();
@@ -61,7 +61,7 @@ void KNSchoolStepViewController::fillUserInfo(const std::optional<std::string>& 
 
 void KNSchoolStepViewController::getRecommend(const KCSchoolBaseInfo& school) {
     if (!phoneNumber_ || phoneNumber_->empty()) {
-        KNRegisterGuideManager::getInstance().enterMainViewController();
+        KNRegisterGuideManager::sharedInstance().enterMainViewController();
         return;
     }
     auto request = KCGetGuideRecommendRequest::create();
@@ -91,6 +91,6 @@ void KNSchoolStepViewController::goNextStep() {
         continueGuide(5, base::Value(base::Dictionary{{"phoneNumber", base::Value(phoneNumber_.value_or(""))},
                                                       {"friends", friendList_}}));
     } else {
-        KNRegisterGuideManager::getInstance().enterMainViewController();
+        KNRegisterGuideManager::sharedInstance().enterMainViewController();
     }
 }

@@ -100,7 +100,7 @@ ui::TableViewCellPtr KNSelectFriendsRecommendViewController::cellForRowAtIndexPa
         content->addSubview(makeRowLabel({56, 12, 150, 15}, 15, 40, kNameTag));
         content->addSubview(makeRowLabel({56, 35, 100, 12}, 12, 160, kReasonTag));
         auto divider = ui::ImageView::create({0, 53, width, 2});
-        divider->setImage(KCResManager::getInstance()->imageForKey("divider"));
+        divider->setImage(KCResManager::sharedInstance()->imageForKey("divider"));
         content->addSubview(divider);
         auto check = CheckButton::create({width - 41, 20, 15, 15});
         check->setStyle(1);
@@ -184,7 +184,7 @@ void KNSelectFriendsRecommendViewController::goNext() {
 void KNSelectFriendsRecommendViewController::sendFriendRequests(const std::vector<std::string>& ids,
                                                                 const std::string& type) {
     auto batch = std::make_shared<KCBatchRequest>();
-    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    const std::string sessionKey = KCMainUser::sharedInstance()->sessionKey();
     for (const std::string& id : ids) {
         base::Dictionary call{{"method", base::Value("friends.request")},
                               {"uid", base::Value(id)},
@@ -207,7 +207,7 @@ void KNSelectFriendsRecommendViewController::enterNextPage(bool waitViewShown) {
     if (waitViewShown) {
         cancelWaitView();
     }
-    KNRegisterGuideManager::getInstance().enterMainViewController();
+    KNRegisterGuideManager::sharedInstance().enterMainViewController();
 }
 
 void KNSelectFriendsRecommendViewController::showWaitView() {

@@ -57,7 +57,7 @@ KCSchoolBaseInfo KNSelectSchoolByManualRegisterViewController::schoolOfEntry(std
 void KNSelectSchoolByManualRegisterViewController::viewDidLoad() {
     KNSchoolStepViewController::viewDidLoad();
     const double width = gfx::Screen::bounds().width();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     view()->setBackgroundColor(skin->colorForKey("FreshmanRegistListBackgroundColor").value_or(grey(246)));
     setTitle(std::string(kTitle));
     const bool freshman = isFreshman();
@@ -295,7 +295,7 @@ void KNSelectSchoolByManualRegisterViewController::showAlertView(const std::stri
     const auto weak = weakSelf<KNSelectSchoolByManualRegisterViewController>();
     KNSchoolStepViewController::showAlertView(text, [weak, autoJump] {
         if (autoJump) {
-            KNRegisterGuideManager::getInstance().enterMainViewController();
+            KNRegisterGuideManager::sharedInstance().enterMainViewController();
         }
         withSelf<KNSelectSchoolByManualRegisterViewController>(weak, [](auto& self) {
             self.isAlertViewShow_ = false;

@@ -10,7 +10,7 @@ namespace {
 
 ui::ImageViewPtr skinImageView(const gfx::Rect& frame, std::string_view key) {
     auto view = ui::ImageView::create(frame);
-    view->setImage(KCResManager::getInstance()->imageForKey(key));
+    view->setImage(KCResManager::sharedInstance()->imageForKey(key));
     return view;
 }
 
@@ -96,7 +96,7 @@ void KNSelectSchoolRegisterViewController::createSchoolViewCompenent(size_t inde
     row.arrow = skinImageView(arrowFrame, "school_arrow");
     if (!row.arrow->image()) {
         // Skins without the plain arrow show the buttons' arrow.
-        row.arrow->setImage(KCResManager::getInstance()->imageForKey("btn_arrow"));
+        row.arrow->setImage(KCResManager::sharedInstance()->imageForKey("btn_arrow"));
     }
     view()->addSubview(row.arrow);
 }
@@ -153,12 +153,12 @@ void KNSelectSchoolRegisterViewController::schoolButtonClick() {
     for (size_t i = 0; i < buttonArray_.size(); ++i) {
         auto& button = *buttonArray_[i];
         if (static_cast<int64_t>(i) == selectedSchool_) {
-            button.setBackgroundImage(KCResManager::getInstance()->imageForKey("school_selected_bar"));
+            button.setBackgroundImage(KCResManager::sharedInstance()->imageForKey("school_selected_bar"));
             button.setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("school_selected_bar_hl"),
                                       ui::ControlStateHighlighted);
         } else {
-            button.setBackgroundImage(KCResManager::getInstance()->imageForKey("school_select_button_bg"));
-            button.setBackgroundImage(KCResManager::getInstance()->imageForKey("school_select_button_bg_hl"),
+            button.setBackgroundImage(KCResManager::sharedInstance()->imageForKey("school_select_button_bg"));
+            button.setBackgroundImage(KCResManager::sharedInstance()->imageForKey("school_select_button_bg_hl"),
                                       ui::ControlStateHighlighted);
         }
     }

@@ -43,7 +43,7 @@ void KNUserGuideBaseViewController::loadView() {
     button->setFrame({button->frame().x(), button->frame().y(), 45, 44});
     button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"));
     button->setTitle(std::string("跳过"));
-    KCResManager::getInstance()->setButton(button.get(), "3NavigationBarTitleButton", false);
+    KCResManager::sharedInstance()->setButton(button.get(), "3NavigationBarTitleButton", false);
     bar->layoutIfNeeded();
 
     const gfx::Rect bounds = view()->bounds();

@@ -8,7 +8,7 @@ namespace {
 
 ui::ImageViewPtr guideSkinImageView(const gfx::Rect& frame, std::string_view key) {
     auto view = ui::ImageView::create(frame);
-    view->setImage(KCResManager::getInstance()->imageForKey(key));
+    view->setImage(KCResManager::sharedInstance()->imageForKey(key));
     view->setUserInteractionEnabled(false);
     return view;
 }
@@ -31,10 +31,10 @@ void KNUserGuideCell::build() {
     addSubview(bgImgView_);
 
     headImgView_ = KNUserHead::create({10, 11, kHeadSide, kHeadSide});
-    headImgView_->setImage(KCResManager::getInstance()->imageForKey("userguide_head"));
+    headImgView_->setImage(KCResManager::sharedInstance()->imageForKey("userguide_head"));
     if (guideItem_.headURL && !guideItem_.headURL->empty()) {
         headImgView_->setImageWithResetURL(*guideItem_.headURL, {kHeadSide, kHeadSide},
-                                           KCResManager::getInstance()->imageForKey("userguide_head"));
+                                           KCResManager::sharedInstance()->imageForKey("userguide_head"));
     }
     addSubview(headImgView_);
 

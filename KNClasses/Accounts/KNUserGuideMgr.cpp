@@ -56,7 +56,7 @@ bool KNUserGuideMgr::HeldLists::empty() const {
            std::all_of(kLists.begin(), kLists.end(), [this](const auto& list) { return (this->*list.second).empty(); });
 }
 
-KNUserGuideMgr& KNUserGuideMgr::getInstance() {
+KNUserGuideMgr& KNUserGuideMgr::sharedInstance() {
     static base::NoDestructor<KNUserGuideMgr> manager;
     static const base::ResetRegistry::Registration reset("KNUserGuideMgr", [] { resetForTesting(); });
     static const bool loaded = (manager->reload(), true);
@@ -65,7 +65,7 @@ KNUserGuideMgr& KNUserGuideMgr::getInstance() {
 }
 
 void KNUserGuideMgr::resetForTesting() {
-    KNUserGuideMgr& manager = getInstance();
+    KNUserGuideMgr& manager = sharedInstance();
     manager.state_ = 0;
     manager.date_ = -1;
     manager.held_ = {};
@@ -75,7 +75,7 @@ void KNUserGuideMgr::resetForTesting() {
 }
 
 std::filesystem::path KNUserGuideMgr::filePath() {
-    return KCMainUser::getInstance()->userDocumentPath() / "userguidedb";
+    return KCMainUser::sharedInstance()->userDocumentPath() / "userguidedb";
 }
 
 void KNUserGuideMgr::reload() {
@@ -176,7 +176,7 @@ void KNUserGuideMgr::focusFriendWithUid(int64_t uid) {
     }
     const auto request = std::make_shared<KCFriendsFocusRequest>();
     request->FoucsRequestWithUid(
-        uid, KNActionLogManager::getInstance()->getMiscWithHtf(KCFriendsFocusRequest::kGuideFocusHtf));
+        uid, KNActionLogManager::sharedInstance()->getMiscWithHtf(KCFriendsFocusRequest::kGuideFocusHtf));
     focus.erase(found);
     write();
 }
@@ -191,7 +191,7 @@ void KNUserGuideMgr::setWhoUploadMeResult(const base::Value& result) {
 }
 
 void KNUserGuideMgr::sendAnswers(const std::vector<int64_t>& ids, std::string_view method, std::string_view dotted) {
-    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    const std::string sessionKey = KCMainUser::sharedInstance()->sessionKey();
     if (ids.empty() || sessionKey.empty()) {
         return;
     }
@@ -222,8 +222,8 @@ void KNUserGuideMgr::addHoldFriends() {
         return;
     }
     friendsAdded_ = true;
-    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
-    const auto log = KNActionLogManager::getInstance();
+    const std::string sessionKey = KCMainUser::sharedInstance()->sessionKey();
+    const auto log = KNActionLogManager::sharedInstance();
     auto batch = std::make_shared<KCBatchRequest>();
     for (const int64_t uid : held_.recommendFriends) {
         log->addAnActionWithHtf("10454");
@@ -251,13 +251,13 @@ void KNUserGuideMgr::focusHoldPages() {
     }
     pagesFocused_ = true;
     std::make_shared<KCPagesFocusRequest>()->focusPagesBatchRequest(
-        held_.focusPages, KNActionLogManager::getInstance()->getMiscWithHtf(KCPagesFocusRequest::kGuideFocusHtf));
+        held_.focusPages, KNActionLogManager::sharedInstance()->getMiscWithHtf(KCPagesFocusRequest::kGuideFocusHtf));
 }
 
 void KNUserGuideMgr::sendFirstBatch(FirstBatchResponder respond) {
     sequence_.check();
     base::assertMainThread();
-    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    const std::string sessionKey = KCMainUser::sharedInstance()->sessionKey();
     auto batch = std::make_shared<KCBatchRequest>();
     batch->requestAry().push_back(base::Value(base::Dictionary{{"method", base::Value("friends.getRequests")},
                                                                {"head_url_switch", base::Value(int64_t(31))},
@@ -270,8 +270,8 @@ void KNUserGuideMgr::sendFirstBatch(FirstBatchResponder respond) {
                                                                {"exclude_friend_request", base::Value("0")},
                                                                {"validate_friend_count", base::Value("0")},
                                                                {"session_key", base::Value(sessionKey)}}));
-    batch->setOnCompletion([respond](const base::Value& reply) { getInstance().firstBatchFinished(reply, respond); });
-    batch->setOnError([respond](const KCError&) { getInstance().firstBatchFinished(base::Value(), respond); });
+    batch->setOnCompletion([respond](const base::Value& reply) { sharedInstance().firstBatchFinished(reply, respond); });
+    batch->setOnError([respond](const KCError&) { sharedInstance().firstBatchFinished(base::Value(), respond); });
     batch->sendBatchQuery();
 }
 
@@ -286,7 +286,7 @@ void KNUserGuideMgr::firstBatchFinished(const base::Value& reply, const FirstBat
         for (size_t i = 0; i < list.size(); ++i) {
             if (list[i].isDictionary()) {
                 senders.push_back(list[i]);
-                KNActionLogManager::getInstance()->addAnActionWithHtf("10358");
+                KNActionLogManager::sharedInstance()->addAnActionWithHtf("10358");
             }
         }
     }

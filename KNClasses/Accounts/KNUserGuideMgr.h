@@ -46,7 +46,7 @@ public:
         bool operator==(const HeldLists&) const = default;
     };
 
-    static KNUserGuideMgr& getInstance();
+    static KNUserGuideMgr& sharedInstance();
     static void resetForTesting();
 
     int32_t state() const { return state_; }

@@ -13,7 +13,7 @@ constexpr std::string_view kAddCountCode = "10454";
 constexpr std::string_view kAddMiscCode = "10343";
 
 base::Value sessionKey() {
-    return base::Value(KCMainUser::getInstance()->sessionKey());
+    return base::Value(KCMainUser::sharedInstance()->sessionKey());
 }
 
 } // namespace
@@ -21,12 +21,12 @@ base::Value sessionKey() {
 void KCFriendsAcceptRequest::acceptRequestWithUid(int64_t uid) {
     sendQuery(base::Dictionary{{"session_key", sessionKey()},
                                {"user_id", base::Value(uid)},
-                               {"misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(kAcceptCode))}},
+                               {"misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf(kAcceptCode))}},
               "friends/accept");
 }
 
 void KCFriendsAcceptRequest::acceptBatchRequestWithUids(const std::vector<int64_t>& uids) {
-    const auto log = KNActionLogManager::getInstance();
+    const auto log = KNActionLogManager::sharedInstance();
     for (const int64_t uid : uids) {
         requestAry().push_back(base::Value(base::Dictionary{{"misc", base::Value(log->getMiscWithHtf(kAcceptCode))},
                                                             {"session_key", sessionKey()},
@@ -55,7 +55,7 @@ void KCFriendsAddRequest::addFriendsBatchRequest(const std::vector<int64_t>& uid
     if (uids.empty() && phoneNumbers.empty()) {
         return;
     }
-    const auto log = KNActionLogManager::getInstance();
+    const auto log = KNActionLogManager::sharedInstance();
     for (const int64_t uid : uids) {
         log->addAnActionWithHtf(kAddCountCode);
         base::Dictionary call{{"session_key", sessionKey()},

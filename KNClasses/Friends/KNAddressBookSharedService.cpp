@@ -218,11 +218,11 @@ void KNAddressBookSharedService::addressBookChanged() {
 
 void KNAddressBookSharedService::sendIncreaseSyncRequest() {
     const auto text = KNAddressBookManager::prepareTheIncreaseABPersonsRequestString(changedPersonsInAddressBook_);
-    if (!text || !net::Reachability::shared().isReachable()) {
+    if (!text || !net::Reachability::sharedInstance().isReachable()) {
         return;
     }
     base::postWeak(base::mainQueue(), weak_from_this(), [text = *text](KNAddressBookSharedService& service) {
-        if (!KCMainUser::getInstance()->checkLoginInfo()) {
+        if (!KCMainUser::sharedInstance()->checkLoginInfo()) {
             return;
         }
         service.contactRequest_->increaseAddressBookPersonsRequest(text);

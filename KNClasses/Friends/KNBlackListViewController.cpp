@@ -82,7 +82,7 @@ void KNBlackListViewController::createModel() {
 
 void KNBlackListViewController::loadView() {
     KNNavigationTableViewController::loadView();
-    KNRelationPersonCell::paintList(tableView(), *KCResManager::getInstance());
+    KNRelationPersonCell::paintList(tableView(), *KCResManager::sharedInstance());
     setLoadMoreEnable(true);
     setTitle(std::string(kTitle));
 }
@@ -205,6 +205,6 @@ void KNBlackListViewController::removeFromBlockList(const base::Value& record) {
         screen.showSimpleHUD(std::string(kRemoveFailedText));
     }));
     assistant->sendQuery(base::Dictionary{{"uids", record["uid"]},
-                                          {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                                          {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
                          "friends/delFromBlocklist");
 }

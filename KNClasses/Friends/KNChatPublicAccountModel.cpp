@@ -5,7 +5,7 @@
 
 void KNChatPublicAccountModel::loadAllPublicAccounts() {
     sequence_.check();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     setIsLoadding(true);
     sendQuery(base::Dictionary{{"user_id", base::Value(std::to_string(user->userId().value_or(0)))},
                                {"session_key", base::Value(user->sessionKey())}},

@@ -41,7 +41,7 @@ KNEditFriendView::KNEditFriendView(const gfx::Rect& frame) : ui::View(frame) {}
 
 std::shared_ptr<ui::Button> KNEditFriendView::makeButton(const gfx::Rect& frame, const char* image,
                                                          const std::string& title, void (KNEditFriendView::*action)()) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     auto button = ui::Button::create(
         gfx::Rect(std::round(frame.x()), std::round(frame.y()), std::round(frame.width()), std::round(frame.height())));
     button->setBackgroundColor(gfx::Color::clearColor());
@@ -105,7 +105,7 @@ void KNEditFriendView::setView(const ui::ViewPtr& anchor, const ui::ViewPtr& con
     }
     popupView_ = KNPopupView::create(popFrame_);
     auto ground = ui::ImageView::create();
-    ground->setImage(KCResManager::getInstance()->imageForKey("kn_light_contact_popup_bg_down"));
+    ground->setImage(KCResManager::sharedInstance()->imageForKey("kn_light_contact_popup_bg_down"));
     popupView_->setBackgroundView(ground);
     popupView_->setDelegate(std::static_pointer_cast<KNEditFriendView>(shared_from_this()));
     popupView_->setAnimation(KNPopupView::AnimationFadeAndSlide);
@@ -159,7 +159,7 @@ void KNEditFriendView::popupViewDirectionChanged(int32_t direction) {
     if ((direction != 0 && direction != 1) || !popupView_ || !popupView_->backgroundView()) {
         return;
     }
-    popupView_->backgroundView()->setImage(KCResManager::getInstance()->imageForKey(
+    popupView_->backgroundView()->setImage(KCResManager::sharedInstance()->imageForKey(
         direction == 1 ? "kn_light_contact_popup_bg_up" : "kn_light_contact_popup_bg_down"));
 }
 

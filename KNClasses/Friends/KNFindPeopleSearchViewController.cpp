@@ -28,7 +28,7 @@ void KNFindPeopleSearchViewController::registerClass() {
 std::string KNFindPeopleSearchViewController::advancedSearchURL() {
     const auto config = KCConfig::globalConfig();
     const std::string query =
-        "?sid=" + NSStringNetvaneKitAdditions::urlEncodedString(KCMainUser::getInstance()->ticket().value_or("")) +
+        "?sid=" + NSStringNetvaneKitAdditions::urlEncodedString(KCMainUser::sharedInstance()->ticket().value_or("")) +
         "&client_info=" + NSStringNetvaneKitAdditions::urlEncodedString(config ? config->clientInfo() : "") +
         "&appid=" + NSStringNetvaneKitAdditions::urlEncodedString(config ? config->appId() : "") + "&no_share=1";
     return KCConfig::urlForHost("mobileWeb", std::string(kAdvancedPath) + query);
@@ -36,7 +36,7 @@ std::string KNFindPeopleSearchViewController::advancedSearchURL() {
 
 void KNFindPeopleSearchViewController::loadView() {
     KNFriendsOnlineSearchViewController::loadView();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     searchBar_ = ui::SearchBar::create({0, 0, tableView()->bounds().width(), 44});
     if (const auto backgroundView = searchBar_->backgroundView()) {
         backgroundView->removeFromSuperview();
@@ -45,7 +45,7 @@ void KNFindPeopleSearchViewController::loadView() {
     searchBar_->sizeToFit();
     searchBar_->setPlaceholder(std::string(kPlaceholder));
     searchBar_->setDelegate(std::dynamic_pointer_cast<ui::SearchBarDelegate>(shared_from_this()));
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo()) {
         searchBar_->setUserInteractionEnabled(false);
         searchBar_->setPlaceholder(std::string(kSignedOutPlaceholder));
     }

@@ -34,7 +34,7 @@ constexpr KNRoute<KNNoParams> kQRScanner{"metrixCode"};
 constexpr KNRoute<KNNoParams> kShake{"KNMotionShakeViewController"};
 
 gfx::Color findPeopleSkinColor(std::string_view key, gfx::Color fallback) {
-    return KCResManager::getInstance()->colorForKey(key).value_or(fallback);
+    return KCResManager::sharedInstance()->colorForKey(key).value_or(fallback);
 }
 
 // The two lines under a row, inset 5 points at each end.
@@ -79,7 +79,7 @@ void KNFindPeopleCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     const double height = bounds().height();
     iconView_->setFrame(findPeopleWhole({12, (height - 35) / 2, 35, 35}));
-    iconView_->setImage(KCResManager::getInstance()->imageForKey(imgName_));
+    iconView_->setImage(KCResManager::sharedInstance()->imageForKey(imgName_));
     const gfx::Size text = gfx::TextMeasure::sizeOfLine(titleLabel_->text(), titleLabel_->font());
     const double x = iconView_->frame().maxX() + 12;
     titleLabel_->setFrame(findPeopleWhole(
@@ -109,17 +109,17 @@ KNFindPeopleInfoCell::KNFindPeopleInfoCell(const std::string& reuseIdentifier)
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     bgView_ = ui::ImageView::create();
     contentView()->addSubview(bgView_);
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const auto userId = user->checkLoginInfo() ? user->userId() : std::nullopt;
     idLabel_ = ui::Label::create();
     idLabel_->setText("我的凯沃ID：" + (userId ? std::to_string(*userId) : std::string(kSignedOut)));
-    KCResManager::getInstance()->setLabel(idLabel_.get(), "4aFindMyId");
+    KCResManager::sharedInstance()->setLabel(idLabel_.get(), "4aFindMyId");
     contentView()->addSubview(idLabel_);
 }
 
 void KNFindPeopleInfoCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
-    KCResManager::getInstance()->setLabel(idLabel_.get(), "4aFindMyId");
+    KCResManager::sharedInstance()->setLabel(idLabel_.get(), "4aFindMyId");
     const gfx::Size text = gfx::TextMeasure::sizeOfLine(idLabel_->text(), idLabel_->font());
     idLabel_->setFrame(findPeopleWhole({10, 9, std::min(text.width, bounds().width() - 10), text.height}));
 }
@@ -168,7 +168,7 @@ std::shared_ptr<KNRecommendFriendsModel> KNFindPeopleViewController::recommendMo
 void KNFindPeopleViewController::createModel() {
     auto people = KNRecommendFriendsModel::create();
     setModel(people);
-    if (KCMainUser::getInstance()->checkLoginInfo()) {
+    if (KCMainUser::sharedInstance()->checkLoginInfo()) {
         people->load(false);
     }
 }
@@ -188,7 +188,7 @@ void KNFindPeopleViewController::loadView() {
     searchBar_->sizeToFit();
     searchBar_->setPlaceholder(std::string(kPlaceholder));
     searchBar_->setDelegate(std::dynamic_pointer_cast<ui::SearchBarDelegate>(shared_from_this()));
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo()) {
         searchBar_->setUserInteractionEnabled(false);
         searchBar_->setPlaceholder(std::string(kSignedOutPlaceholder));
     }
@@ -281,8 +281,8 @@ void KNFindPeopleViewController::findInAddressBook() {
     if (!navigation) {
         return;
     }
-    if (KCMainUser::getInstance()->checkLoginInfo()) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10100");
+    if (KCMainUser::sharedInstance()->checkLoginInfo()) {
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10100");
         navigation->pushViewController(KNBaseViewController::make<KNMatchForFindFriendsController>(), true);
     } else {
         auto match = KNBaseViewController::make<KNMatchForUnRegController>();
@@ -300,7 +300,7 @@ void KNFindPeopleViewController::enterQRViewContoller() {
 }
 
 void KNFindPeopleViewController::enterShakeView() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10283");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10283");
     kShake.pushOn(navigationController(), {});
 }
 
@@ -312,7 +312,7 @@ size_t KNFindPeopleViewController::peopleCount() const {
 }
 
 bool KNFindPeopleViewController::hasPeopleHeader() const {
-    return KCMainUser::getInstance()->checkLoginInfo() && peopleCount() > 0;
+    return KCMainUser::sharedInstance()->checkLoginInfo() && peopleCount() > 0;
 }
 
 int KNFindPeopleViewController::numberOfSectionsInTableView(ui::TableView&) {

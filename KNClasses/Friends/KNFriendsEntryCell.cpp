@@ -15,7 +15,7 @@ KNFriendsEntryCell::KNFriendsEntryCell(std::string reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
 
 void KNFriendsEntryCell::build() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     background_ = ui::ImageView::create();
     background_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_bg"));
     setBackgroundView(background_);
@@ -58,7 +58,7 @@ void KNFriendsEntryCell::setEntry(const Entry& entry) {
     // The name stands in the middle when there is no second line.
     name_->setFrame(gfx::Rect(53, entry.detail.empty() ? 17 : 8, 180, 17));
     head_->setImageWithResetURL(entry.headUrl, gfx::Size(35, 35),
-                                KCResManager::getInstance()->imageForKey(entry.placeholderKey));
+                                KCResManager::sharedInstance()->imageForKey(entry.placeholderKey));
     chat_->setHidden(!entry.chat);
     setNeedsLayout();
 }
@@ -70,7 +70,7 @@ void KNFriendsEntryCell::setActions(std::function<void()> chat, std::function<vo
 
 void KNFriendsEntryCell::setHighlighted(bool highlighted, bool animated) {
     ui::TableViewCell::setHighlighted(highlighted, animated);
-    background_->setImage(highlighted ? KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg")
+    background_->setImage(highlighted ? KCResManager::sharedInstance()->imageForKey("kn_common_cell_select_bg")
                                       : UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_bg"));
 }
 

@@ -18,7 +18,7 @@
 namespace {
 
 gfx::Color listBackground() {
-    return KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
+    return KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
 }
 
 } // namespace

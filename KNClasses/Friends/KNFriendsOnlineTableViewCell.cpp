@@ -33,7 +33,7 @@ KNFriendsOnlineTableViewCell::KNFriendsOnlineTableViewCell(const std::string& re
     : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
 
 void KNFriendsOnlineTableViewCell::build() {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     background_ = ui::ImageView::create(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg"));
     setBackgroundView(background_);
 
@@ -90,7 +90,7 @@ void KNFriendsOnlineTableViewCell::setObject(const std::shared_ptr<KNFriendsTabl
                                    : std::string());
     detailLabel_->setText(person.networkName);
 
-    const auto placeholder = KCResManager::getInstance()->imageForKey("main_head_profile");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("main_head_profile");
     if (!person.headURL.empty()) {
         UIImageViewWebCache::setImageWithURL(headImageView_, person.headURL, placeholder);
     } else if (!person.flexUrl.empty()) {
@@ -101,7 +101,7 @@ void KNFriendsOnlineTableViewCell::setObject(const std::shared_ptr<KNFriendsTabl
         addFriendButton_->removeFromSuperview();
         addFriendButton_ = nullptr;
     }
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     if (person.isFriend) {
         addFriendButton_ = ui::Button::create();
         addFriendButton_->setFrame({0, 0, 58, 45});
@@ -115,7 +115,7 @@ void KNFriendsOnlineTableViewCell::setObject(const std::shared_ptr<KNFriendsTabl
                                             delegate->chatButtonAction(*cell.friendItem_);
                                         }
                                     }));
-    } else if (!KCMainUser::getInstance()->isMainUserId(person.uid)) {
+    } else if (!KCMainUser::sharedInstance()->isMainUserId(person.uid)) {
         addFriendButton_ = ui::Button::create();
         addFriendButton_->setFrame({0, 0, 65, 30});
         addFriendButton_->setBackgroundColor(gfx::Color::clearColor());
@@ -148,7 +148,7 @@ void KNFriendsOnlineTableViewCell::addFriend() {
     if (!friendItem_) {
         return;
     }
-    KNActionLogManager::getInstance()->addAnActionWithHtf("591");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("591");
     base::Dictionary params{{"addfriendfrom", base::Value(std::string(kAddFrom))}};
     if (friendItem_->uid != 0) {
         params.set("uid", base::Value(friendItem_->uid));

@@ -58,7 +58,7 @@ std::shared_ptr<ui::Button> confirmingListLook(KNNavigationTableViewController& 
         menu->view()->removeFromSuperview();
     }
     screen.tableView()->setBackgroundColor(
-        KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor()));
+        KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor()));
     screen.setTitle(title);
     const auto& bar = screen.navBar();
     bar->setBackButtonEnable(false);
@@ -71,7 +71,7 @@ std::shared_ptr<ui::Button> titleButton(KNNavigationBar& bar, const std::string&
     const auto& button = bar.rightButton();
     button->setImage(nullptr);
     button->setImage(nullptr, ui::ControlStateHighlighted);
-    KCResManager::getInstance()->setButton(button.get(), "3NavigationBarTitleButton", false);
+    KCResManager::sharedInstance()->setButton(button.get(), "3NavigationBarTitleButton", false);
     button->setTitle(title, ui::ControlStateNormal);
     // Wide enough for two characters.
     button->setFrame({0, 0, 60, 30});
@@ -80,7 +80,7 @@ std::shared_ptr<ui::Button> titleButton(KNNavigationBar& bar, const std::string&
 
 void composeInvitation(ui::ViewController& screen, const std::string& body, const std::string& recipient,
                        bool dismissAnimated) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const bool night = skin->skinType() == KCResManager::kSkinTypeNight;
     if (night && skin->brightnessView()) {
         skin->brightnessView()->setAlpha(0);
@@ -90,7 +90,7 @@ void composeInvitation(ui::ViewController& screen, const std::string& body, cons
     const auto sheet = ui::ComposeViewController::message(
         recipient.empty() ? std::vector<std::string>() : std::vector<std::string>{recipient}, body,
         [weakView, shown, night, dismissAnimated](device::MessageComposeResult result) {
-            const auto skin = KCResManager::getInstance();
+            const auto skin = KCResManager::sharedInstance();
             if (night && skin->brightnessView()) {
                 skin->brightnessView()->setAlpha(0.3);
             }

@@ -63,7 +63,7 @@ bool KNFriendsSearchViewController::nameMatches(const std::string& name, const s
     if (base::text::contains(shown, text)) {
         return true;
     }
-    return base::text::contains(base::text::toLower(Pinyin::getInstance().covert(shown)), base::text::toLower(text));
+    return base::text::contains(base::text::toLower(Pinyin::sharedInstance().covert(shown)), base::text::toLower(text));
 }
 
 void KNFriendsSearchViewController::search(const std::string& text) {

@@ -76,7 +76,7 @@ const std::shared_ptr<ui::Label>& KNFriendsTableItemCell::detailLabel() {
 
 const std::shared_ptr<ui::Button>& KNFriendsTableItemCell::chatButton() {
     if (!chatButton_) {
-        auto skin = KCResManager::getInstance();
+        auto skin = KCResManager::sharedInstance();
         chatButton_ = ui::Button::create();
         chatButton_->setBackgroundColor(gfx::Color::clearColor());
         chatButton_->setImage(skin->imageForKey("kn_light_contact_cell_chat"), ui::ControlStateNormal);
@@ -102,7 +102,7 @@ void KNFriendsTableItemCell::setObject(const std::shared_ptr<KNFriendsTableItem>
         object->setUserName(std::string(kUnknownName));
     }
     friendItem_ = object->friendItem();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const auto font = skin->fontForKey("4ListMainLabel").value_or(gfx::Font::systemFont(15));
     const double width = std::min(150.0, std::ceil(gfx::TextMeasure::width(friendItem_->userName, font)));
     nameLabel()->setFrame(gfx::Rect(53, 8, width, 17));
@@ -166,7 +166,7 @@ void KNFriendsTableItemCell::setHighlighted(bool highlighted, bool animated) {
     if (!background_) {
         return;
     }
-    background_->setImage(highlighted ? KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg")
+    background_->setImage(highlighted ? KCResManager::sharedInstance()->imageForKey("kn_common_cell_select_bg")
                           : isSearchCell_
                               ? UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg")
                               : UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_bg"));

@@ -91,7 +91,7 @@ KNFriendsViewController::~KNFriendsViewController() = default;
 
 void KNFriendsViewController::createModel() {
     KNFriendsBaseViewController::createModel();
-    friendsModel().setUserIdForFriend(KCMainUser::getInstance()->userId());
+    friendsModel().setUserIdForFriend(KCMainUser::sharedInstance()->userId());
 }
 
 const base::Array& KNFriendsViewController::friends() const {
@@ -103,7 +103,7 @@ bool KNFriendsViewController::isOthersFriendList() const {
 }
 
 bool KNFriendsViewController::isOwnList() const {
-    return uid_ == 0 || KCMainUser::getInstance()->userId() == std::optional<int64_t>(uid_);
+    return uid_ == 0 || KCMainUser::sharedInstance()->userId() == std::optional<int64_t>(uid_);
 }
 
 void KNFriendsViewController::initWithUid(int64_t uid, int32_t friendsType) {
@@ -217,7 +217,7 @@ void KNFriendsViewController::loadView() {
     right->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"),
                               ui::ControlStateNormal);
     right->setTitle(std::string("同步通讯录"), ui::ControlStateNormal);
-    KCResManager::getInstance()->setButton(right.get(), "3NavigationBarTitleButton", false);
+    KCResManager::sharedInstance()->setButton(right.get(), "3NavigationBarTitleButton", false);
     right->addTarget(
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNFriendsViewController& screen, ui::Control&) { screen.syncContactsAction(); }));
@@ -418,7 +418,7 @@ void KNFriendsViewController::syncContactsAction() {
         navBar()->setIsExpand(false);
         return;
     }
-    KNActionLogManager::getInstance()->addAnActionWithHtf("583");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("583");
     openSyncGuide();
 }
 
@@ -429,7 +429,7 @@ void KNFriendsViewController::openSyncGuide() {
         return;
     }
     viewWillOutside();
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->presentModelViewController(KNBaseViewController::make<KNSyncGuideController>(), 1);
     }
 }
@@ -454,7 +454,7 @@ void KNFriendsViewController::navigationExtendViewControllerDidSelectIndex(KNNav
 }
 
 void KNFriendsViewController::navigationBar(KNNavigationBar& bar, bool didClickExpand) {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10260");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10260");
     viewWillOutside();
     KNFriendsBaseViewController::navigationBar(bar, didClickExpand);
 }
@@ -487,7 +487,7 @@ void KNFriendsViewController::changeSkinAction(KCResManager& manager) {
 void KNFriendsViewController::chooseFriendsType(int32_t type) {
     KNFriendsModel* model = &friendsModel();
     fType_ = type;
-    KNActionLogManager::getInstance()->addAnActionWithHtf(type == KNFriendsModel::kFocusFriends    ? "10263"
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(type == KNFriendsModel::kFocusFriends    ? "10263"
                                                           : type == KNFriendsModel::kOnlineFriends ? "10262"
                                                                                                    : "10261");
     if (model->friendsType() == type) {
@@ -592,7 +592,7 @@ std::optional<std::string> KNFriendsViewController::titleForHeaderInSection(ui::
 
 ui::ViewPtr KNFriendsViewController::simpleHeaderViewForTitle(const std::string& title,
                                                               const std::string& description) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     // As high as its section's header and opaque, so that rows scrolling under it do not show through.
     auto header = ui::View::create({0, 0, 320, kSimpleHeaderHeight});
     header->setBackgroundColor(skin->colorForKey("38aFriendListBackgroundColor"));
@@ -799,7 +799,7 @@ void KNFriendsViewController::focusChanged() {
 
 void KNFriendsViewController::countChatAction() {
     const uint32_t index = currentExtendItemIndex();
-    KNActionLogManager::getInstance()->addAnActionWithHtf(index == 0 ? "11031" : index == 1 ? "11032" : "11033");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(index == 0 ? "11031" : index == 1 ? "11032" : "11033");
 }
 
 void KNFriendsViewController::openHome(int64_t uid, const std::string& name, const std::string& headURL) {

@@ -36,7 +36,7 @@ const std::shared_ptr<ui::Button>& KNHomepageFriendsTableItemCell::addFriendButt
 }
 
 void KNHomepageFriendsTableItemCell::styleAddButton() {
-    KCResManager::getInstance()->setButton(addFriendButton_.get(), "10ButtonLittleHightLight", false);
+    KCResManager::sharedInstance()->setButton(addFriendButton_.get(), "10ButtonLittleHightLight", false);
     const auto ground = UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30");
     for (const auto state : {ui::ControlStateNormal, ui::ControlStateSelected, ui::ControlStateHighlighted}) {
         addFriendButton_->setBackgroundImage(ground, state);
@@ -56,7 +56,7 @@ void KNHomepageFriendsTableItemCell::setObject(const std::shared_ptr<KNFriendsTa
 void KNHomepageFriendsTableItemCell::layoutSubviews() {
     KNFriendsTableItemCell::layoutSubviews();
     const auto& item = friendItem();
-    const bool self = item && KCMainUser::getInstance()->isMainUserId(item->uid);
+    const bool self = item && KCMainUser::sharedInstance()->isMainUserId(item->uid);
     const bool isFriend = item && item->isFriend;
     chatButton()->setHidden(self || !isFriend);
     if (addFriendButton_) {
@@ -71,7 +71,7 @@ void KNHomepageFriendsTableItemCell::setSelected(bool selected, bool animated) {
 }
 
 void KNHomepageFriendsTableItemCell::addFriendButtonAction() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10344");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10344");
     if (const auto target = delegate(); target && friendItem()) {
         target->addFriendButtonAction(*friendItem());
     }

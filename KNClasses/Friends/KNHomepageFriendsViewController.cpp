@@ -24,7 +24,7 @@ namespace {
 constexpr std::string_view kHomepageFriendsCellId = "friendsCell";
 
 gfx::Color homepageFriendsBackground() {
-    return KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
+    return KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
 }
 
 std::optional<int64_t> homepageFriendsIdIn(const base::Dictionary& result, std::string_view key) {
@@ -431,7 +431,7 @@ void KNHomepageFriendsViewController::sectionHeaderViewWithActionByTitleButton(K
 // --- Row actions
 
 void KNHomepageFriendsViewController::chatButtonAction(const KCFriendItem& item) {
-    KNActionLogManager::getInstance()->addAnActionWithHtf(title() == kSharedTitle ? "11034" : "11035");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(title() == kSharedTitle ? "11034" : "11035");
     ChatRoutes::kDialogue.push(
         {std::to_string(item.uid), item.userName, std::nullopt, ChatRoutes::Dialogue::talkDomain(), std::nullopt});
 }

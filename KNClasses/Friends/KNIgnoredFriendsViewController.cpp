@@ -55,7 +55,7 @@ void KCCancelIgnoreFriendsRequest::sendCancelIgnoreFriendRequest(int64_t uid) {
         return;
     }
     userId_ = uid;
-    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                {"uids", base::Value(std::to_string(uid))}},
               "friends/unBanfriend");
 }
@@ -86,7 +86,7 @@ void KNIgnoredFriendsModel::loadData() {
         tell(false, {}, error.titleForError());
         isLoading_ = false;
     });
-    request_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    request_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                          {"offset", base::Value(std::to_string(offset_))}},
                         method_);
     isLoading_ = true;
@@ -187,7 +187,7 @@ void KNIgnoredFriendsViewController::didAttachToOwner() {
 void KNIgnoredFriendsViewController::loadView() {
     KNNavigationTableViewController::loadView();
     setTitle(std::string(kTitle));
-    KNRelationPersonCell::paintList(tableView(), *KCResManager::getInstance());
+    KNRelationPersonCell::paintList(tableView(), *KCResManager::sharedInstance());
     if (model_->isLoading()) {
         hud_ = KNRelationPersonCell::showLoading(view());
     }

@@ -15,7 +15,7 @@ void KNMatchForUnRegController::registerClass() {
 }
 
 KNMatchForUnRegController::KNMatchForUnRegController() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("581");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("581");
 }
 
 void KNMatchForUnRegController::loadView() {

@@ -51,7 +51,7 @@ void KNRecommendFriendCell::build() {
 void KNRecommendFriendCell::resetWithFriendItem(const std::shared_ptr<KNRecommendFriendsItem>& item) {
     // The base sets the background, the name's skin, the button's images, the head and the button's state.
     KNFriendForFindCell::resetWithFriendItem(item);
-    KCResManager::getInstance()->setLabel(desLabel_.get(), "5ListViceLabel");
+    KCResManager::sharedInstance()->setLabel(desLabel_.get(), "5ListViceLabel");
     if (!item) {
         desLabel_->setText("");
         popView_->removeFromSuperview();

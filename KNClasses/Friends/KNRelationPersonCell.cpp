@@ -22,7 +22,7 @@ KNRelationPersonCell::KNRelationPersonCell(const std::string& reuseIdentifier)
 }
 
 void KNRelationPersonCell::build() {
-    headBackGroundImageView_ = ui::ImageView::create(KCResManager::getInstance()->imageForKey("head_bg"));
+    headBackGroundImageView_ = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("head_bg"));
     contentView()->addSubview(headBackGroundImageView_);
     headImageView_ = KNUserHead::create({10, 5, 35, 35});
     headImageView_->setUserInteractionEnabled(true);
@@ -42,7 +42,7 @@ void KNRelationPersonCell::setRecord(const base::Value& record, std::string_view
     if (!nameLabel_) {
         build();
     }
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     userId_ = KCFriendItem::integerOf(record["uid"]);
     const std::string name = KCFriendItem::textOf(record["name"]);
     nameLabel_->setText(name.empty() ? std::string(kNoName) : name);

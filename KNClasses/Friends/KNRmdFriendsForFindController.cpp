@@ -98,7 +98,7 @@ void KNRmdFriendsForFindController::displaySMSComposerSheet(const std::shared_pt
     if (!item || !item->phoneNumber || item->phoneNumber->empty()) {
         return;
     }
-    KNFriendsScreenParts::composeInvitation(*this, invitationBody(KCMainUser::getInstance()->userName().value_or("")),
+    KNFriendsScreenParts::composeInvitation(*this, invitationBody(KCMainUser::sharedInstance()->userName().value_or("")),
                                             *item->phoneNumber, false);
 }
 

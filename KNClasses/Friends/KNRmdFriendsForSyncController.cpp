@@ -44,7 +44,7 @@ void KNRmdFriendsForSyncController::viewDidLoad() {
 }
 
 void KNRmdFriendsForSyncController::completeAction() {
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(1);
     }
 }

@@ -89,17 +89,17 @@ void KNRmdFriendsForUnRegController::completeAction() {
 void KNRmdFriendsForUnRegController::showLogReg() {
     logRegSheet_ = KVActionSheet::sheetWithTitle(std::nullopt);
     logRegSheet_->addButtonWithTitle("登录", [] {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10356");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10356");
         pushOnRoot(KNControllerFactory::createControllerWithPath(std::string(kLoginScreen)));
     });
     logRegSheet_->addButtonWithTitle("注册", [] {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10357");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10357");
         if (const KNControllerClass* form = KNControllerFactory::classNamed(kRegisterClass); form && form->make) {
             pushOnRoot(form->make());
         }
     });
     logRegSheet_->setCancelButtonWithTitle("取消", [] {});
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     logRegSheet_->showInView(app ? std::static_pointer_cast<ui::View>(app->window()) : view(), false);
 }
 

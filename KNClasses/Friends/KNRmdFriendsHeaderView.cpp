@@ -17,7 +17,7 @@ std::shared_ptr<ui::Label> headerLabel(const gfx::Rect& frame, gfx::TextAlignmen
     auto label = ui::Label::create(frame);
     label->setBackgroundColor(gfx::Color::clearColor());
     label->setFont(headerFont());
-    if (const auto colour = KCResManager::getInstance()->colorForKey("systemSettingTextLabelColor")) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey("systemSettingTextLabelColor")) {
         label->setTextColor(*colour);
     }
     label->setNumberOfLines(0);

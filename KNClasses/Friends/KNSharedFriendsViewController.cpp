@@ -25,5 +25,5 @@ void KNSharedFriendsViewController::initWithParams(const base::Value& params) {
 }
 
 void KNSharedFriendsViewController::countChatAction() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf(kChatActionCode);
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(kChatActionCode);
 }

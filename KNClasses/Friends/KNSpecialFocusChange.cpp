@@ -47,7 +47,7 @@ KNSpecialFocusChange::change(int64_t uid, bool isFocus, const ui::ViewPtr& messa
         }
     });
     request->sendQuery(base::Dictionary{{"uid", base::Value(uid)},
-                                        {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                                        {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
                        isFocus ? "friends/delFocusFriend" : "friends/addFocusFriend");
     return request;
 }

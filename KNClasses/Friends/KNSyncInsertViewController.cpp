@@ -136,7 +136,7 @@ void KNSyncResultCell::resetWithResultItem(const std::shared_ptr<KNSyncResultIte
     setIsMarked(item && item->isMarked);
     nameLabel_->setText(item ? item->card.fullName() : std::string());
     desLabel_->setText(item && !item->phoneNumber.empty() ? "手机号：" + item->phoneNumber : std::string());
-    const auto placeholder = KCResManager::getInstance()->imageForKey("cell_head_bg");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("cell_head_bg");
     if (item && !item->card.headURL.empty()) {
         UIImageViewWebCache::setImageWithURL(headImageView_, item->card.headURL, placeholder);
     } else {
@@ -179,7 +179,7 @@ void KNSyncInsertViewController::loadView() {
     skip->setImage(nullptr, ui::ControlStateHighlighted);
     skip->setBackgroundImage(nullptr, ui::ControlStateNormal);
     skip->setBackgroundImage(nullptr, ui::ControlStateHighlighted);
-    KCResManager::getInstance()->setButton(skip.get(), "3NavigationBarTitleButton", false);
+    KCResManager::sharedInstance()->setButton(skip.get(), "3NavigationBarTitleButton", false);
     skip->setTitle("跳过", ui::ControlStateNormal);
     // Wide enough for its two characters.
     skip->setFrame({0, 0, 60, 30});
@@ -384,7 +384,7 @@ void KNSyncInsertViewController::didFinishImport(bool succeeded, size_t count) {
     endProgressHD_ = ui::HUD::showHUDAddedTo(view(), true);
     endProgressHD_->setMode(ui::HUD::Mode::CustomView);
     endProgressHD_->setCustomView(
-        ui::ImageView::create(KCResManager::getInstance()->imageForKey("imagepicker_checkmark_hl")));
+        ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("imagepicker_checkmark_hl")));
     endProgressHD_->setLabelText(std::string(kImportedText));
     endProgressHD_->setRemoveFromSuperViewOnHide(true);
     endProgressHD_->setCompletion(base::bindWeak(this, [](KNSyncInsertViewController& screen) {
@@ -406,7 +406,7 @@ void KNSyncInsertViewController::stepToNext() {
         navigation->pushViewController(KNBaseViewController::make<KNRmdFriendsForSyncController>(), true);
         return;
     }
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(kImportModalAnimation);
     }
 }

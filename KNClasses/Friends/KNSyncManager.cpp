@@ -58,7 +58,7 @@ KNSyncManager::~KNSyncManager() {
 }
 
 std::filesystem::path KNSyncManager::updatedPersonsFilePath() {
-    return KCMainUser::getInstance()->userDocumentPath() / kRecordFile;
+    return KCMainUser::sharedInstance()->userDocumentPath() / kRecordFile;
 }
 
 bool KNSyncManager::hasSyncDataToDelete() {
@@ -280,7 +280,7 @@ bool KNSyncManager::insertPersonCards(const std::vector<KNPersonCardObject>& car
         return false;
     }
     for (size_t i = 0; i < cards.size(); ++i) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("610");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("610");
     }
     return true;
 }

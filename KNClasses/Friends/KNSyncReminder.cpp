@@ -13,7 +13,7 @@ void KNSyncReminder::openSyncGuide() {
     if (!KNAddressBookManager::canAccessAdressBook(&openSyncGuide)) {
         return;
     }
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->presentModelViewController(KNBaseViewController::make<KNSyncGuideController>(),
                                         KSModalViewStack::kSlideUp);
     }
@@ -29,7 +29,7 @@ std::shared_ptr<KVAlertView> KNSyncReminder::remind(int64_t result) {
     auto alert = KVAlertView::alertViewWith(
         std::move(title), std::nullopt, std::string(kSyncTitle),
         [] {
-            KNActionLogManager::getInstance()->addAnActionWithHtf(kSyncActionCode);
+            KNActionLogManager::sharedInstance()->addAnActionWithHtf(kSyncActionCode);
             openSyncGuide();
         },
         std::string(kLaterTitle), [] {});

@@ -39,7 +39,7 @@ std::shared_ptr<KNSyncUpdateResultView> KNSyncUpdateResultView::create(const gfx
     auto view = std::make_shared<KNSyncUpdateResultView>(frame);
     view->setBackgroundColor(gfx::Color::rgb255(245, 245, 245));
     const gfx::Size screen = gfx::Screen::size();
-    view->bgView_ = ui::ImageView::create(KCResManager::getInstance()->imageForKey("sync_succeed_tip"));
+    view->bgView_ = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("sync_succeed_tip"));
     gfx::Rect picture = view->bgView_->frame();
     picture.origin = {(screen.width - picture.width()) / 2, screen.height >= 568 ? 159.0 : 110.0};
     view->bgView_->setFrame(picture);
@@ -105,7 +105,7 @@ void KNSyncResultViewController::nextAction() {
         navigation->pushViewController(KNBaseViewController::make<KNRmdFriendsForSyncController>(), true);
         return;
     }
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(kSyncResultModalAnimation);
     }
 }

@@ -243,13 +243,13 @@ void KNSyncGuideController::loadView() {
 }
 
 void KNSyncGuideController::backAction() {
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(kSyncModalAnimation);
     }
 }
 
 void KNSyncGuideController::syncAction() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10355");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10355");
     auto screen = KNBaseViewController::make<KNSyncViewController>();
     screen->initWithUpdateTag(isMarked());
     if (const auto navigation = navigationController()) {
@@ -264,7 +264,7 @@ void KNSyncGuideController::deleteAction() {
     KVAlertView::alertViewWith(title, std::nullopt, "确定",
                                base::bindWeak(this,
                                               [](KNSyncGuideController& screen) {
-                                                  KNActionLogManager::getInstance()->addAnActionWithHtf("10354");
+                                                  KNActionLogManager::sharedInstance()->addAnActionWithHtf("10354");
                                                   screen.deleteSyncData();
                                               }),
                                "取消", [] {})

@@ -16,11 +16,11 @@ gfx::Font groupBlockTitleFont(double size) {
 }
 
 gfx::Color groupBlockColour(std::string_view key, gfx::Color fallback) {
-    return KCResManager::getInstance()->colorForKey(key).value_or(fallback);
+    return KCResManager::sharedInstance()->colorForKey(key).value_or(fallback);
 }
 
 gfx::ImagePtr groupBlockImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 size_t groupBlockCharacters(const std::string& text) {

@@ -32,7 +32,7 @@ std::shared_ptr<ui::Button> stepButton(const gfx::Rect& frame, std::string title
     auto button = ui::Button::create(frame);
     button->setTitle(std::move(title));
     button->setTitleColor(
-        KCResManager::getInstance()->colorForKey("registerSelectSchoolButton").value_or(gfx::Color::darkGrayColor()));
+        KCResManager::sharedInstance()->colorForKey("registerSelectSchoolButton").value_or(gfx::Color::darkGrayColor()));
     button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(background));
     button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(std::string(background) + "_hl"),
                                ui::ControlStateHighlighted);
@@ -98,13 +98,13 @@ void KNFreshManSelectSchoolViewController::loadView() {
 void KNFreshManSelectSchoolViewController::viewWillAppear(bool animated) {
     KNNavigationViewController::viewWillAppear(animated);
     setTitle(std::string(kTitle));
-    view()->setBackgroundColor(KCResManager::getInstance()
+    view()->setBackgroundColor(KCResManager::sharedInstance()
                                    ->colorForKey("FreshmanRegistListBackgroundColor")
                                    .value_or(gfx::Color::white(0.94)));
     if ((registerType_ == 1 || registerType_ == 2) && navBar()) {
         // Presented on its own: back closes the modal screens.
         navBar()->clearBackBtn();
-        auto& skin = *KCResManager::getInstance();
+        auto& skin = *KCResManager::sharedInstance();
         navBar()->backButton()->setImage(skin.imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
         navBar()->backButton()->setImage(skin.imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
         navBar()->backButton()->addTarget(this, ui::ControlEventTouchUpInside,
@@ -266,7 +266,7 @@ void KNFreshManSelectSchoolViewController::goNextByRegisterWay() {
                             {"school_id", base::Value(base::text::longLongValue(schoolId_))},
                             {"page_size", base::Value(15)},
                             {"uniq_id", base::Value(UIDeviceIdentifierAddition::macAddress())},
-                            {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+                            {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}};
     if (!lat_.empty() && !lon_.empty()) {
         params.set("lat_gps", base::Value(lat_));
         params.set("latitude", base::Value(lat_));
@@ -338,7 +338,7 @@ void KNFreshmanSelectDepartmentViewController::loadView() {
     KNNavigationViewController::loadView();
     setTitle("选择院系");
     const auto colour =
-        KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::white(0.95));
+        KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::white(0.95));
     view()->setBackgroundColor(colour);
     const gfx::Size screen = gfx::Screen::size();
     tableView_ =

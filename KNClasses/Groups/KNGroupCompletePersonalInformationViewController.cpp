@@ -31,7 +31,7 @@ constexpr double kRowHeight = 43;
 constexpr int64_t kInfoAlreadyFilled = 26003;
 
 gfx::Color infoColour(std::string_view key, gfx::Color fallback) {
-    return KCResManager::getInstance()->colorForKey(key).value_or(fallback);
+    return KCResManager::sharedInstance()->colorForKey(key).value_or(fallback);
 }
 
 std::string textOf(const base::Value& value) {
@@ -82,14 +82,14 @@ bool isWoman(const base::Value& gender) {
 }
 
 std::shared_ptr<KCUserInfo> signedInInfo() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     return user ? user->userInfo() : nullptr;
 }
 
 // The rounded table's backgrounds: first, middle and last row.
 gfx::ImagePtr rowBackground(int row, int rows) {
     const char* key = row == 0 ? "profile_cell_bg_0" : row < rows - 1 ? "profile_cell_bg_1" : "profile_cell_bg_2";
-    const auto image = KCResManager::getInstance()->imageForKey(key);
+    const auto image = KCResManager::sharedInstance()->imageForKey(key);
     return image ? image->stretchable(152, 6) : nullptr;
 }
 
@@ -183,7 +183,7 @@ void KNGroupCompletePersonalInformationViewController::loadView() {
         // Its own back button, which asks before dropping edits.
         bar->setBackButtonEnable(false);
         auto back = ui::Button::create();
-        auto& skin = *KCResManager::getInstance();
+        auto& skin = *KCResManager::sharedInstance();
         back->setImage(skin.imageForKey("navigationbar_btn_back"));
         back->setImage(skin.imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
         const gfx::Size size = back->imageForState(ui::ControlStateNormal)
@@ -242,7 +242,7 @@ void KNGroupCompletePersonalInformationViewController::viewDidAppear(bool animat
     const auto info = signedInInfo();
     if (!headerImageView_->image() && info && info->headURL()) {
         UIImageViewWebCache::setImageWithURL(headerImageView_, *info->headURL(),
-                                             KCResManager::getInstance()->imageForKey("main_head_profile"));
+                                             KCResManager::sharedInstance()->imageForKey("main_head_profile"));
     }
 }
 
@@ -278,7 +278,7 @@ KNGroupCompletePersonalInformationViewController::cellForRowAtIndexPath(ui::Tabl
     case 0: {
         auto row = std::make_shared<KNPersonalInformationInputTextCell>();
         if (!nameText_) {
-            const auto user = KCMainUser::getInstance();
+            const auto user = KCMainUser::sharedInstance();
             nameText_ = user && user->userName() ? *user->userName() : std::string();
         }
         row->setTitle("姓名", nameTextfield_ ? nameTextfield_->text() : *nameText_, "输入姓名");
@@ -293,7 +293,7 @@ KNGroupCompletePersonalInformationViewController::cellForRowAtIndexPath(ui::Tabl
         auto group = KNSelectionGroup::create(gfx::Rect(0, 0, 304, kRowHeight));
         group->setTitle("性别");
         group->setButtonLeftOffset(KNPersonalInformationInputTextCell::kTitleWidth - 13);
-        auto& skin = *KCResManager::getInstance();
+        auto& skin = *KCResManager::sharedInstance();
         group->addButtonWithNormalImage(skin.imageForKey("profile_male_off"), skin.imageForKey("profile_male_on"));
         group->addButtonWithNormalImage(skin.imageForKey("profile_female_off"), skin.imageForKey("profile_female_on"));
         if (!genderIndex_) {
@@ -578,7 +578,7 @@ void KNGroupCompletePersonalInformationViewController::uploadHead() {
                     return;
                 }
                 screen.guideItem_->hasTrueHead = true;
-                if (const auto user = KCMainUser::getInstance()) {
+                if (const auto user = KCMainUser::sharedInstance()) {
                     user->loadInfo();
                 }
                 screen.saveName();
@@ -621,7 +621,7 @@ void KNGroupCompletePersonalInformationViewController::saveName() {
 
 void KNGroupCompletePersonalInformationViewController::updateProfile() {
     base::Dictionary params;
-    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    params.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     int64_t type = 0;
     if (genderEdited_) {
         params.set("update_gender", static_cast<int64_t>(genterSelectedGroup_->selectedIndex()));

@@ -20,7 +20,7 @@
 namespace {
 
 gfx::Color guideColour(std::string_view key, gfx::Color fallback) {
-    return KCResManager::getInstance()->colorForKey(key).value_or(fallback);
+    return KCResManager::sharedInstance()->colorForKey(key).value_or(fallback);
 }
 
 std::shared_ptr<ui::Label> guideLabel(const std::string& text, std::string_view colour) {
@@ -77,7 +77,7 @@ void KNGroupCreationGuide0ViewController::loadView() {
     const double left = width / 2 - kColumnWidth / 2;
 
     auto map = ui::ImageView::create();
-    map->setImage(KCResManager::getInstance()->imageForKey("group_creation_guide_map"));
+    map->setImage(KCResManager::sharedInstance()->imageForKey("group_creation_guide_map"));
     const gfx::Size mapSize = map->image() ? map->image()->size() : gfx::Size(0, 0);
     map->setFrame(gfx::Rect((width - mapSize.width) / 2, 81, mapSize.width, mapSize.height));
     content->addSubview(map);
@@ -119,14 +119,14 @@ std::pair<gfx::ImagePtr, gfx::ImagePtr> KNGroupCreationGuide0ViewController::loa
     const std::string key = row == 0            ? "profile_cell_bg_0"
                             : row < sumRows - 1 ? "profile_cell_bg_1"
                                                 : "profile_cell_bg_2";
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const auto normal = skin.imageForKey(key);
     return {normal ? normal->stretchable(152, 6) : nullptr, skin.imageForKey(key + "_hl")};
 }
 
 ui::ViewPtr KNGroupCreationGuide0ViewController::makeCompleteArrowView(double height) const {
     auto mark = ui::ImageView::create();
-    mark->setImage(KCResManager::getInstance()->imageForKey("group_creation_conditionmark_complete"));
+    mark->setImage(KCResManager::sharedInstance()->imageForKey("group_creation_conditionmark_complete"));
     const gfx::Size size = mark->image() ? mark->image()->size() : gfx::Size(16, 16);
     mark->setFrame(gfx::Rect(294 - size.width, (height - size.height) / 2, size.width, size.height));
     return mark;
@@ -135,7 +135,7 @@ ui::ViewPtr KNGroupCreationGuide0ViewController::makeCompleteArrowView(double he
 ui::ViewPtr KNGroupCreationGuide0ViewController::makeIncompleteArrowView(double height) const {
     auto label = guideLabel(std::string(kIncompleteText), "profileRowColor");
     auto arrow = ui::ImageView::create();
-    arrow->setImage(KCResManager::getInstance()->imageForKey("btn_arrow"));
+    arrow->setImage(KCResManager::sharedInstance()->imageForKey("btn_arrow"));
     const gfx::Size arrowSize = arrow->image() ? arrow->image()->size() : gfx::Size(8, 13);
     const double labelWidth = label->frame().width();
     const double pairWidth = labelWidth + 10 + arrowSize.width;
@@ -197,7 +197,7 @@ void KNGroupCreationGuide0ViewController::completePersonInfomation() {
 }
 
 std::string KNGroupCreationGuide0ViewController::bindingPageAddress() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const int64_t uid = user && user->userId() ? *user->userId() : 0;
     return KCConfig::globalConfig()->accountSecurityHostURL() + std::string(kBindPath) + std::to_string(uid);
 }

@@ -148,7 +148,7 @@ void KNGroupCreationLocateManager::getLocateAndPoiList() {
 }
 
 void KNGroupCreationLocateManager::getLocateAndDownloadPoiList() {
-    const bool online = net::Reachability::shared().reachabilityStatus() != 0;
+    const bool online = net::Reachability::sharedInstance().reachabilityStatus() != 0;
     const bool recent = isRecent(*locCache_, base::Date::now()) && locCache_->latitude() && locCache_->longitude();
     if (online && !KCLocationManager::isLocationServicesEnabled()) {
         fail(KCError::errorWithCode(KCLocationManager::kDeniedCode, std::nullopt));
@@ -165,7 +165,7 @@ void KNGroupCreationLocateManager::KCLocMgrNewLocation(const std::optional<devic
                                                        const std::optional<KCError>& error) {
     if (location) {
         // A fix that arrives after sign-out belongs to nobody.
-        if (KCMainUser::getInstance()->checkLoginInfo()) {
+        if (KCMainUser::sharedInstance()->checkLoginInfo()) {
             located(micro(location->latitude), micro(location->longitude), true);
         }
         return;

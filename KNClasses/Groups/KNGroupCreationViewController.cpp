@@ -26,7 +26,7 @@ namespace {
 using D = NSDictionaryKNAdditions;
 
 gfx::Color creationColour(std::string_view key, gfx::Color fallback) {
-    return KCResManager::getInstance()->colorForKey(key).value_or(fallback);
+    return KCResManager::sharedInstance()->colorForKey(key).value_or(fallback);
 }
 
 std::shared_ptr<ui::ImageView> sectionBackground(const gfx::Rect& frame, std::string_view key) {
@@ -116,7 +116,7 @@ void KNGroupCreationViewController::loadView() {
     poiSelectionButtonContent_->setBackgroundColor(gfx::Color::clearColor());
     poiSelectionButtonView_->addSubview(poiSelectionButtonContent_);
     auto arrow = ui::ImageView::create(gfx::Rect(275, 18, 15, 15));
-    arrow->setImage(KCResManager::getInstance()->imageForKey("profile_arrow"));
+    arrow->setImage(KCResManager::sharedInstance()->imageForKey("profile_arrow"));
     poiSelectionButtonView_->addSubview(arrow);
     poiSelectionButtonView_->addGestureRecognizer(ui::TapGestureRecognizer::create(
         base::bindWeak(this, [](KNGroupCreationViewController& form, ui::TapGestureRecognizer&) {
@@ -133,7 +133,7 @@ void KNGroupCreationViewController::loadView() {
     mapView_->setUserInteractionEnabled(false);
     groupInfoScrollView_->addSubview(mapView_);
     auto mark = ui::ImageView::create(gfx::Rect(150, 322, 20, 30));
-    mark->setImage(KCResManager::getInstance()->imageForKey("mark_location_icon"));
+    mark->setImage(KCResManager::sharedInstance()->imageForKey("mark_location_icon"));
     groupInfoScrollView_->addSubview(mark);
 
     commitButton_ = ui::Button::create(gfx::Rect(10, 414, 300, 45));
@@ -281,7 +281,7 @@ void KNGroupCreationViewController::commitGroupCreationButtonClicked() {
             KVAlertView::Block(nullptr))
             ->show();
     }));
-    placeRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    placeRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                               {"name", base::Value(placePoiItem_->poiName)},
                                               {"lat_gps", base::Value(placePoiItem_->latitude.value_or(0))},
                                               {"lon_gps", base::Value(placePoiItem_->longitude.value_or(0))}},
@@ -360,7 +360,7 @@ void KNGroupCreationFinishViewController::loadView() {
     content->setBackgroundColor(creationColour("profileBackgroundColor", gfx::Color::white(0.94)));
     view()->addSubview(content);
     auto image = ui::ImageView::create();
-    image->setImage(KCResManager::getInstance()->imageForKey("group_creation_success"));
+    image->setImage(KCResManager::sharedInstance()->imageForKey("group_creation_success"));
     const gfx::Size size = image->image() ? image->image()->size() : gfx::Size(100, 100);
     image->setFrame(gfx::Rect((width - size.width) / 2, 84 - 44, size.width, size.height));
     content->addSubview(image);

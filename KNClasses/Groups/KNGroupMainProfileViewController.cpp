@@ -116,7 +116,7 @@ void KNGroupMainProfileViewController::loadView() {
         base::bindWeak(this, [](KNGroupMainProfileViewController& page, const base::Notification&) {
             page.updateActionButton();
         }));
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     view()->setBackgroundColor(skin.colorForKey("groupProfileBackgroundColor").value_or(gfx::Color::white(0.94)));
     setTitle(std::string(kTitle));
     const double top = navBar() ? navBar()->frame().maxY() : KNNavigationBar::kBarHeight;
@@ -218,7 +218,7 @@ void KNGroupMainProfileViewController::createContentview() {
         return;
     }
     const bool inGroup = eGroupProfileType_ <= kMember;
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     if (inGroup && navBar()) {
         const std::weak_ptr<KNGroupMainProfileViewController> weak = self();
         navBar()->addExtendButtonWithTarget(
@@ -506,12 +506,12 @@ void KNGroupMainProfileViewController::updateGroupHeadImage() {
     }
     if (eGroupProfileType_ != kOwner) {
         // Everyone else looks at the large picture.
-        const auto app = KSAppDelegate::shared();
+        const auto app = KSAppDelegate::sharedInstance();
         const auto viewing = KNHeadPhotoViewing::get();
         if (app && viewing) {
             app->presentModelViewController(
                 viewing->headViewerForURL(aGroupItem_->groupImageMainUrl,
-                                          KCResManager::getInstance()->imageForKey("room_default_pic")),
+                                          KCResManager::sharedInstance()->imageForKey("room_default_pic")),
                 KNHeadPhotoViewing::kFadeAnimation);
         }
         return;

@@ -38,7 +38,7 @@ void KNGroupMapAnnotationView::setAnnotationTitle(const std::string& text) {
 
     if (!annotationArrowImageView_) {
         annotationArrowImageView_ = ui::ImageView::create();
-        annotationArrowImageView_->setImage(KCResManager::getInstance()->imageForKey("annotation_title_arrow"));
+        annotationArrowImageView_->setImage(KCResManager::sharedInstance()->imageForKey("annotation_title_arrow"));
         annotationImageView_->addSubview(annotationArrowImageView_);
     }
     const gfx::Size arrow =

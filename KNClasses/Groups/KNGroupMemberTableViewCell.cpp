@@ -33,7 +33,7 @@ KNGroupMemberTableViewCell::KNGroupMemberTableViewCell(ui::TableViewCellStyle st
 }
 
 void KNGroupMemberTableViewCell::makeParts() {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const double screenWidth = gfx::Screen::size().width;
     cellBackgroundView_ = ui::View::create(gfx::Rect(0, 0, bounds().width(), kCellHeight));
     cellBackgroundView_->setBackgroundColor(gfx::Color::clearColor());
@@ -92,7 +92,7 @@ void KNGroupMemberTableViewCell::setObject(const KNGroupMemberItemPtr& member, b
     if (!member) {
         return;
     }
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     cellBackgroundView_->setFrame(gfx::Rect(0, 0, bounds().width(), kCellHeight));
     headView_->setFrame(gfx::Rect(delta_ + 10, 11.5, 35, 35));
     UIImageViewWebCache::setImageWithURL(headView_, member->userHeadUrl, skin.imageForKey("main_head_profile"));

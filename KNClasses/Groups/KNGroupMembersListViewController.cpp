@@ -123,7 +123,7 @@ void KNGroupMembersListViewController::loadView() {
     if (const auto& bar = navBar()) {
         bar->setBackButtonEnable(true);
         bar->clearBackBtn();
-        auto& skin = *KCResManager::getInstance();
+        auto& skin = *KCResManager::sharedInstance();
         bar->backButton()->setImage(skin.imageForKey("navigationbar_btn_back"));
         bar->backButton()->setImage(skin.imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
         bar->backButton()->addTarget(this, ui::ControlEventTouchUpInside,
@@ -138,7 +138,7 @@ void KNGroupMembersListViewController::loadView() {
     view()->addSubview(groupMemberListView_);
 
     if (controllerType_ == kInviteMode) {
-        auto& skin = *KCResManager::getInstance();
+        auto& skin = *KCResManager::sharedInstance();
         searchBarBackgroundView_ = ui::View::create(gfx::Rect(0, 0, width, 44));
         searchBarBackgroundView_->setBackgroundColor(
             skin.colorForKey("17aSearchBarBackgroundColor").value_or(gfx::Color::white(0.9)));
@@ -554,7 +554,7 @@ void KNGroupMembersListViewController::changeSkinAction(KCResManager& manager) {
 }
 
 void KNGroupMembersListViewController::changeSkinStyle() {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const auto background = skin.colorForKey("groupProfileBackgroundColor").value_or(gfx::Color::white(0.94));
     view()->setBackgroundColor(background);
     if (groupMemberListView_) {

@@ -12,7 +12,7 @@
 namespace {
 
 gfx::Color groupEditorColour(std::string_view key, gfx::Color fallback) {
-    return KCResManager::getInstance()->colorForKey(key).value_or(fallback);
+    return KCResManager::sharedInstance()->colorForKey(key).value_or(fallback);
 }
 
 } // namespace

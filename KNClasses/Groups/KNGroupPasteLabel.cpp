@@ -38,7 +38,7 @@ void KNGroupPasteLabel::handleLongPress() {
     }
     becomeFirstResponder();
     const gfx::Size size = text().empty() ? gfx::Size() : gfx::TextMeasure::sizeOfLine(text(), font());
-    auto& menu = ui::MenuController::shared();
+    auto& menu = ui::MenuController::sharedInstance();
     menu.setTargetRect(gfx::Rect(frame().origin, size), superview());
     menu.setMenuVisible(true, true);
     setHighlighted(true);

@@ -53,7 +53,7 @@ void KNGroupPoiListViewCell::setBackgroundKey(std::string key) {
 
 const std::shared_ptr<ui::ImageView>& KNGroupPoiListViewCell::isSelectIconView() {
     return placePartOnUse(isSelectIconView_, [] {
-        auto icon = ui::ImageView::create(KCResManager::getInstance()->imageForKey("quickReport_place"));
+        auto icon = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("quickReport_place"));
         const gfx::Size size = placeImageSize(*icon);
         icon->setFrame({kIconX, 9, size.width, size.height});
         return icon;
@@ -62,7 +62,7 @@ const std::shared_ptr<ui::ImageView>& KNGroupPoiListViewCell::isSelectIconView()
 
 const std::shared_ptr<ui::ImageView>& KNGroupPoiListViewCell::footIconView() {
     return placePartOnUse(footIconView_, [] {
-        auto foot = ui::ImageView::create(KCResManager::getInstance()->imageForKey("quickReport_place_select"));
+        auto foot = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("quickReport_place_select"));
         const gfx::Size size = placeImageSize(*foot);
         foot->setFrame({gfx::Screen::size().width - size.width - 5, 12, size.width, size.height});
         return foot;
@@ -87,7 +87,7 @@ const std::shared_ptr<ui::Label>& KNGroupPoiListViewCell::reportTimesLabel() {
 
 const std::shared_ptr<ui::ImageView>& KNGroupPoiListViewCell::createIconView() {
     return placePartOnUse(createIconView_, [] {
-        auto icon = ui::ImageView::create(KCResManager::getInstance()->imageForKey("quickReport_create"));
+        auto icon = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("quickReport_create"));
         const gfx::Size size = placeImageSize(*icon);
         icon->setFrame({0, 0, size.width, size.height});
         return icon;
@@ -134,7 +134,7 @@ void KNGroupPoiListViewCell::setWithPoiCellInfoDic(const base::Value& place) {
     emptyContent();
     contentView()->addSubview(isSelectIconView());
     contentView()->addSubview(placeNameLabel());
-    KCResManager::getInstance()->setLabel(placeNameLabel().get(), "4ListMainLabel");
+    KCResManager::sharedInstance()->setLabel(placeNameLabel().get(), "4ListMainLabel");
     setNeedsLayout();
 }
 
@@ -217,7 +217,7 @@ void KNGroupPoiListViewCell::layoutSubviews() {
     const double height = contentView()->bounds().height() > 0 ? contentView()->bounds().height() : kPlaceRowHeight;
     if (isSelectIconView_) {
         isSelectIconView_->setImage(
-            KCResManager::getInstance()->imageForKey(bIsSelected_ ? "quickReport_place_hl" : "quickReport_place"));
+            KCResManager::sharedInstance()->imageForKey(bIsSelected_ ? "quickReport_place_hl" : "quickReport_place"));
     }
     if (placeNameLabel_ && (!reportTimesLabel_ || reportTimesLabel_->text().empty())) {
         const gfx::Size icon = placeImageSize(*isSelectIconView());

@@ -101,7 +101,7 @@ void KNGroupPoiListViewController::createModel() {
 
 void KNGroupPoiListViewController::loadView() {
     KNNavigationTableViewController::loadView();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const gfx::Color background = skin->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
     tableView()->setBackgroundColor(background);
     tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);

@@ -60,7 +60,7 @@ void KNGroupQRController::loadView() {
     groupCardView_->layer()->setCornerRadius(3.0);
     groupCardView_->layer()->setMasksToBounds(true);
     backgroundView_->addSubview(groupCardView_);
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     groupHeadView_ = ui::ImageView::create(gfx::Rect(15, 15, 50, 50));
     UIImageViewWebCache::setImageWithURL(groupHeadView_, groupHeadUrl_, skin.imageForKey("friend-profile_bg"));
     groupCardView_->addSubview(groupHeadView_);
@@ -127,7 +127,7 @@ void KNGroupQRController::loadView() {
 }
 
 void KNGroupQRController::applyColours() {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const auto skinColour = skin.colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
     if (skin.skinType() == 1) {
         groupCardView_->setBackgroundColor(skinColour);

@@ -69,7 +69,7 @@ void KNGroupSettingsViewController::loadSubViews() {
     openView_.reset();
     openDescription_.reset();
     setTitle(std::string(kTitle));
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     view()->setBackgroundColor(skin.colorForKey("groupProfileBackgroundColor").value_or(gfx::Color::white(0.94)));
     if (!groupItem_) {
         return;

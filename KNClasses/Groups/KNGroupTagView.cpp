@@ -23,7 +23,7 @@ void KNGroupTagViewCell::style() {
     setTextAlignment(gfx::TextAlignment::Center);
     setTextColor(gfx::Color::whiteColor());
     setBackgroundColor(
-        KCResManager::getInstance()->colorForKey("colorGroupTitle").value_or(gfx::Color(0.29, 0.56, 0.85, 1)));
+        KCResManager::sharedInstance()->colorForKey("colorGroupTitle").value_or(gfx::Color(0.29, 0.56, 0.85, 1)));
     layer()->setCornerRadius(4);
     setClipsToBounds(true);
 }
@@ -143,7 +143,7 @@ void KNGroupTagSelectionViewController::loadView() {
     setTitle(std::string(kTitle));
     const gfx::Size screen = gfx::Screen::size();
     view()->setBackgroundColor(
-        KCResManager::getInstance()->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.94)));
+        KCResManager::sharedInstance()->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.94)));
     if (const auto& bar = navBar()) {
         bar->setBackButtonEnable(false);
         auto cancel = ui::Button::create(gfx::Rect(5, 0, 48, 44));

@@ -33,7 +33,7 @@ int32_t KNGroupTypeSelectionViewController::groupTypeForTag(int tag) {
 void KNGroupTypeSelectionViewController::loadView() {
     KNNavigationViewController::loadView();
     view()->setBackgroundColor(
-        KCResManager::getInstance()->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.94)));
+        KCResManager::sharedInstance()->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.94)));
     const double width = view()->bounds().width();
     for (size_t i = 0; i < buttons_.size(); ++i) {
         auto button = ui::Button::create(gfx::Rect((width - 280) / 2, 64 + 54 * static_cast<double>(i), 280, 43));

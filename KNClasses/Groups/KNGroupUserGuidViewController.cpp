@@ -27,7 +27,7 @@ void KNGroupUserGuidViewController::customScroolViewContent(ui::ScrollView& scro
     const double width = gfx::Screen::size().width;
     for (int32_t page = 0; page < numberOfPage_; ++page) {
         auto image = ui::ImageView::create();
-        image->setImage(KCResManager::getInstance()->imageForKey(std::string(imageName) + "_" + std::to_string(page)));
+        image->setImage(KCResManager::sharedInstance()->imageForKey(std::string(imageName) + "_" + std::to_string(page)));
         const gfx::Size size = image->image() ? image->image()->size() : gfx::Size(0, 0);
         image->setFrame(gfx::Rect(width * page + (width - size.width) / 2, imageTop, size.width, size.height));
         scrollView.addSubview(image);
@@ -62,7 +62,7 @@ void KNGroupUserGuidViewController::loadView() {
     view()->addSubview(scrollViewPicture_);
 
     cloudView_ = ui::ImageView::create();
-    cloudView_->setImage(KCResManager::getInstance()->imageForKey("lbsgroup_user_guide_cloud"));
+    cloudView_->setImage(KCResManager::sharedInstance()->imageForKey("lbsgroup_user_guide_cloud"));
     const gfx::Size cloud = cloudView_->image() ? cloudView_->image()->size() : gfx::Size(0, 0);
     cloudView_->setFrame(gfx::Rect(0, h - 5 - cloud.height, cloud.width, cloud.height));
     view()->addSubview(cloudView_);

@@ -59,7 +59,7 @@ void KNHotLBSGroupViewController::loadView() {
     KNNavigationViewController::loadView();
     setTitle(std::string(kTitle));
     view()->setBackgroundColor(
-        KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor()));
+        KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor()));
     const double width = gfx::Screen::size().width;
     tableView_ =
         ui::TableView::create(gfx::Rect(0, 44, width, view()->bounds().height() - 44), ui::TableViewStyle::Plain);

@@ -23,7 +23,7 @@ namespace {
 using D = NSDictionaryKNAdditions;
 
 gfx::ImagePtr freshmanImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 std::shared_ptr<ui::Label> freshmanLabel(const gfx::Rect& frame, double size) {
@@ -93,7 +93,7 @@ void KNJoinFreshmanGroupViewController::adjustGroupInfomation() {
 void KNJoinFreshmanGroupViewController::loadView() {
     KNNavigationViewController::loadView();
     setTitle(std::string(kTitle));
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     view()->setBackgroundColor(skin.colorForKey("FreshmanRegistListBackgroundColor").value_or(gfx::Color::white(0.94)));
     const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
     auto infoView = ui::View::create(gfx::Rect(10, top + 20, 300, 90));

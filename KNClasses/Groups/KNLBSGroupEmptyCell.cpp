@@ -19,7 +19,7 @@ void placeEmptyLabel(std::shared_ptr<ui::Label>& label, ui::View& parent, double
         label->setBackgroundColor(gfx::Color::clearColor());
         label->setNumberOfLines(1);
         label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
-        KCResManager::getInstance()->setLabel(label.get(), key);
+        KCResManager::sharedInstance()->setLabel(label.get(), key);
         parent.addSubview(label);
     }
     const gfx::Size size =
@@ -37,7 +37,7 @@ std::shared_ptr<KNLBSGroupEmptyCell> KNLBSGroupEmptyCell::create(std::string reu
 KNLBSGroupEmptyCell::KNLBSGroupEmptyCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
     : ui::TableViewCell(style, std::move(reuseIdentifier)) {
     auto separator = ui::ImageView::create({0, 46, 320, 1});
-    separator->setImage(KCResManager::getInstance()->imageForKey("chatcelline"));
+    separator->setImage(KCResManager::sharedInstance()->imageForKey("chatcelline"));
     contentView()->addSubview(separator);
 }
 

@@ -61,7 +61,7 @@ int32_t kindOf(const base::Value& message) {
 // The plain row's text: at most two lines within the screen's width less 95.
 gfx::Size textSize(const std::string& text) {
     auto label = ui::Label::create();
-    KCResManager::getInstance()->setLabel(label.get(), "lbsItemCellDistanceFont");
+    KCResManager::sharedInstance()->setLabel(label.get(), "lbsItemCellDistanceFont");
     label->setNumberOfLines(2);
     label->setText(text);
     return label->sizeThatFits(gfx::Size(gfx::Screen::size().width - 95, 40));
@@ -113,7 +113,7 @@ void KNLBSMessageItemCell::setData(const base::Value& message) {
         return;
     }
     messageData_ = message;
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const double width = gfx::Screen::size().width;
     if (!headView_) {
         headView_ = KNUserHead::create();
@@ -268,7 +268,7 @@ void KNLBSGroupMessageListViewController::loadView() {
         initWithParams(base::Value());
     }
     setTitle(std::string(kTitle));
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     view()->setBackgroundColor(skin.colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::white(0.95)));
     const gfx::Size screen = gfx::Screen::size();
     tableView_ = ui::TableView::create(gfx::Rect(0, 44, screen.width, screen.height - 64), ui::TableViewStyle::Plain);
@@ -366,7 +366,7 @@ void KNLBSGroupMessageListViewController::modelDidFinishLoad(KNModel& model) {
             }
             auto request = KCBaseRequest::create();
             request->setAutoShowError(false);
-            request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+            request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                                 {"news_id", base::Value(ids)}},
                                "news/removeNewsById");
         });
@@ -496,7 +496,7 @@ void KNLBSGroupMessageListViewController::handleInvitedMessage(const base::Value
             screen.hideLoading();
             screen.showSimpleHUD(error.titleForError());
         }));
-    answerRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    answerRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                                {"group_id", base::Value(groupId)},
                                                {"applied_user_id", base::Value(userId)},
                                                {"message_id", base::Value(0)},

@@ -13,7 +13,7 @@
 namespace {
 
 void styleRecommendLabel(ui::Label& label, std::string_view skinKey) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     label.setFont(skin->fontForKey(skinKey).value_or(gfx::Font::systemFont(14)));
     label.setTextColor(skin->colorForKey(skinKey).value_or(gfx::Color::darkGrayColor()));
     label.setBackgroundColor(gfx::Color::clearColor());
@@ -25,7 +25,7 @@ void styleRecommendLabel(ui::Label& label, std::string_view skinKey) {
 
 KNLBSRecommendCheckBoxCell::KNLBSRecommendCheckBoxCell(const std::string& reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     selectedImage_ = skin->imageForKey("lbsgroup_select_checkbox");
     unselectedImage_ = skin->imageForKey("lbsgroup_unselect_checkbox");
     checkboxView_ = ui::ImageView::create(unselectedImage_);
@@ -46,7 +46,7 @@ void KNLBSRecommendCheckBoxCell::setCheckboxSelected(bool selected) {
 
 void KNLBSRecommendCheckBoxCell::setHeaderWithUrl(std::string_view url) {
     headView_ = KNUserHead::create({48, 12, 35, 35});
-    const auto placeholder = KCResManager::getInstance()->imageForKey("lbs_group_head_default");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("lbs_group_head_default");
     if (url.empty()) {
         headView_->setImage(placeholder);
     } else {

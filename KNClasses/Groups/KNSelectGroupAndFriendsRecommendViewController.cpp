@@ -98,7 +98,7 @@ ui::ViewPtr KNSelectGroupAndFriendsRecommendViewController::viewForHeaderInSecti
 }
 
 ui::ViewPtr KNSelectGroupAndFriendsRecommendViewController::viewForHeaderWithTitle(std::string_view title) const {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     auto header = ui::View::create(gfx::Rect(0, 0, gfx::Screen::size().width, kHeaderHeight));
     header->setBackgroundColor(skin->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.94)));
     auto label = ui::Label::create();
@@ -138,7 +138,7 @@ KNSelectGroupAndFriendsRecommendViewController::cellForRowAtIndexPath(ui::TableV
     cell->setData(records[row]);
     cell->setCheckboxSelected(flags[row]);
     if (row + 1 < records.size()) {
-        auto divider = ui::ImageView::create(KCResManager::getInstance()->imageForKey("divider"));
+        auto divider = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("divider"));
         const gfx::Size size = divider->image() ? divider->image()->size() : gfx::Size(300, 1);
         divider->setFrame({(gfx::Screen::size().width - size.width) / 2, 58, size.width, size.height});
         cell->contentView()->addSubview(divider);
@@ -193,7 +193,7 @@ void KNSelectGroupAndFriendsRecommendViewController::onClickedNextButton() {
 
 void KNSelectGroupAndFriendsRecommendViewController::sendAddFriendsRequest() {
     base::Array calls;
-    const std::string& sessionKey = KCMainUser::getInstance()->sessionKey();
+    const std::string& sessionKey = KCMainUser::sharedInstance()->sessionKey();
     for (size_t i = 0; i < friendItems_.size(); ++i) {
         if (checkRecommendFriends_[i]) {
             calls.push_back(base::Value(base::Dictionary{{"session_key", base::Value(sessionKey)},
@@ -235,7 +235,7 @@ void KNSelectGroupAndFriendsRecommendViewController::sendJoinGroupRequest() {
     const base::Value& group = groupItems_.front();
     KNGroupManager::sharedInstance()->apply2JoinGroup(
         base::Value(base::Dictionary{{"groupid", group["group_id"]}}),
-        requestText(group, KCMainUser::getInstance()->userName().value_or("")),
+        requestText(group, KCMainUser::sharedInstance()->userName().value_or("")),
         base::bindWeak(this,
                        [](KNSelectGroupAndFriendsRecommendViewController& screen, const KNGroupReply::Answer&) {
                            screen.groupItems_.erase(screen.groupItems_.begin());

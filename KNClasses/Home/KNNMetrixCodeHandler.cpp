@@ -47,7 +47,7 @@ std::shared_ptr<KNNMetrixMiniButton> KNNMetrixCodeHandler::miniMetrixIconWithUse
     const double width = gfx::Screen::size().width;
     auto button = std::make_shared<KNNMetrixMiniButton>(
         gfx::Rect(width - 36, 10, KNNMetrixMiniButton::kSide, KNNMetrixMiniButton::kSide), userId, std::move(userName));
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     button->setBackgroundImage(skin->imageForKey("profie_btn_QR_code"), ui::ControlStateNormal);
     button->setBackgroundImage(skin->imageForKey("profie_btn_QR_code_hl"), ui::ControlStateHighlighted);
     std::weak_ptr<KNNMetrixMiniButton> weak = button;
@@ -73,7 +73,7 @@ KNMyMetrixCodeController::KNMyMetrixCodeController(std::string userName, int64_t
     : userName_(std::move(userName)), userId_(userId) {
     if (userName_.empty()) {
         setTitle("二维码");
-    } else if (userName_ == KCMainUser::getInstance()->userName().value_or("")) {
+    } else if (userName_ == KCMainUser::sharedInstance()->userName().value_or("")) {
         setTitle("我的二维码");
     } else {
         setTitle(userName_ + "的二维码");
@@ -110,7 +110,7 @@ void KNMyMetrixCodeController::loadView() {
     const gfx::Size screen = gfx::Screen::size();
     view()->setFrame({0, 0, screen.width, screen.height - 20});
     view()->setBackgroundColor(gfx::Color::whiteColor());
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     // Lower on a tall screen, as the card sits in the middle of the space under the bar.
     const double top = screen.height >= 568 ? 105 : 64;
     auto card = ui::View::create({20, top, kMetrixCardWidth, kMetrixCardHeight});
@@ -143,15 +143,15 @@ void KNMyMetrixCodeController::loadView() {
         const std::string head(info.find("head_url").asString().value_or(""));
         if (!head.empty()) {
             screen.headView_->setImageWithResetURL(head, gfx::Size(45, 45),
-                                                   KCResManager::getInstance()->imageForKey("main_head_profile"));
+                                                   KCResManager::sharedInstance()->imageForKey("main_head_profile"));
         }
         // The member's own card says what the menu says of them (their network), not a job left long ago.
         const auto shown = KCDataPersistenceAssistant::getSchoolName().asString();
-        const bool own = screen.userId_ == KCMainUser::getInstance()->userId().value_or(0);
+        const bool own = screen.userId_ == KCMainUser::sharedInstance()->userId().value_or(0);
         screen.schoolLabel_->setText(own && shown && !shown->empty() ? std::string(*shown) : schoolDescription(info));
     }));
     infoRequest_->setOnError([](const KCError&) {});
-    infoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    infoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                              {"uid", base::Value(userId_)},
                                              {"type", base::Value("1048575")}},
                             "user/getInfoForPrivate");
@@ -192,7 +192,7 @@ void KNMyMetrixCodeController::sendCodeRequest() {
     }));
     codeRequest_->setOnError(
         base::bindWeak(this, [](KNMyMetrixCodeController& screen, const KCError&) { screen.genLocalMetrixCode(); }));
-    codeRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    codeRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                              {"uid", base::Value(userId_)}},
                             "user/getTwoDivCodeUrl");
 }

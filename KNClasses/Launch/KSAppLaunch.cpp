@@ -58,7 +58,7 @@ namespace {
 class ContentForShell final : public KSShellContent {
 public:
     void upEmotionList(KSStepDone done) override {
-        KNEmotionCacheManager::getInstance()->upEmotionList(std::move(done));
+        KNEmotionCacheManager::sharedInstance()->upEmotionList(std::move(done));
     }
     void cleanAllNewsfeedRecords() override {
         if (auto feed = KCUserSession::service<KNNNewsFeedPersistenceService>()) {
@@ -93,7 +93,7 @@ std::vector<KSFeatureModule> KSAppLaunch::features() {
 }
 
 base::Result<std::shared_ptr<KSAppDelegate>> KSAppLaunch::prepare(const Options& options) {
-    if (const auto made = base::FileLocations::shared().createAll(); !made) {
+    if (const auto made = base::FileLocations::sharedInstance().createAll(); !made) {
         return base::fail(base::kFileDomain, made.error().code(),
                           "cannot make the data folders: " + made.error().message());
     }
@@ -115,23 +115,23 @@ void KSAppLaunch::readAhead() {
     KVKeyChain::readAheadSharedUUIDString();
     gfx::PangoShaper::readAhead();
     // The guide's branch of the launch (the delegate opens it when nobody is signed in).
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo()) {
         AccountsModule::readAheadLoginGuide();
     }
 }
 
 void KSAppLaunch::afterFirstFrame() {
     NetvaneEngine::releaseTransfers();
-    Pinyin::getInstance().loadMap();
+    Pinyin::sharedInstance().loadMap();
     KCResManager::dropReadAhead();
 }
 
 void KSAppLaunch::installServices() {
     // Made now so that their telemetry sinks and key-value lookup serve the lower layers from the start.
-    KNActionLogManager::getInstance();
+    KNActionLogManager::sharedInstance();
     KNStatistician::sharedStatistican();
     KCServerKVManager::shareManager();
-    KCResManager::setNightModeSource([] { return KCMainUser::getInstance()->isUINightMode(); });
+    KCResManager::setNightModeSource([] { return KCMainUser::sharedInstance()->isUINightMode(); });
     // The API host failover counts the HTTP engine's connection failures from the first request on.
     NetvaneHostFailover::install();
 

@@ -78,7 +78,7 @@ void KNChatExpandAlertView::show() {
 
 void KNChatExpandAlertView::getCoverImageUrl(bool) {
     const auto& cover = newsFeedChatExView_->uiCover();
-    cover->setImage(KCResManager::getInstance()->imageForKey(kDefaultCover));
+    cover->setImage(KCResManager::sharedInstance()->imageForKey(kDefaultCover));
     cover->setFrame({0, 0, KNNewsFeedChatExpandView::kWidth, KNNewsFeedChatExpandView::kCoverHeight});
     if (coverInfoRequest_) {
         coverInfoRequest_->cancelRequest();
@@ -92,7 +92,7 @@ void KNChatExpandAlertView::getCoverImageUrl(bool) {
         }));
     coverInfoRequest_->setOnError(base::bindWeak(
         this, [uid](KNChatExpandAlertView& alert, const KCError&) { alert.loadCoverInfoFromCacheWithUserId(uid); }));
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     if (user->checkLoginInfo()) {
         coverInfoRequest_->sendQuery(base::Dictionary{{"session_key", user->sessionKey()}, {"uid", base::Value(uid)}},
                                      "photos/getCover");
@@ -108,7 +108,7 @@ void KNChatExpandAlertView::updateCoverInfo(const base::Value& info) {
         return;
     }
     const auto& cover = newsFeedChatExView_->uiCover();
-    const auto placeholder = KCResManager::getInstance()->imageForKey(kDefaultCover);
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey(kDefaultCover);
     if (!info.isDictionary()) {
         cover->setSpecial(0);
         cover->setImage(placeholder);

@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kLikeTitleColorKey = "_newsFeed_User_Operation_Button_Like_Color";
 
 gfx::ImagePtr toolBarImage(std::string_view name) {
-    return name.empty() ? nullptr : KCResManager::getInstance()->imageForKey(name);
+    return name.empty() ? nullptr : KCResManager::sharedInstance()->imageForKey(name);
 }
 
 } // namespace
@@ -96,7 +96,7 @@ void KNCommentToolBar::configButton(KNCommentToolBarButton& button) {
     button.setBackgroundImage(background, ui::ControlStateNormal);
     button.setBackgroundImage(background, ui::ControlStateHighlighted | ui::ControlStateSelected);
     if (button.toolBarButtonType() == KNCommentToolBarButtonType::Like) {
-        const auto liked = KCResManager::getInstance()->colorForKey(kLikeTitleColorKey);
+        const auto liked = KCResManager::sharedInstance()->colorForKey(kLikeTitleColorKey);
         button.setTitleColor(liked, ui::ControlStateHighlighted);
         button.setTitleColor(liked, ui::ControlStateSelected);
     }

@@ -56,7 +56,7 @@ void KNJoinGroupReasonController::initWithItem(std::string groupId, Result succe
 void KNJoinGroupReasonController::loadView() {
     KNNavigationViewController::loadView();
     setTitle(std::string(kTitle));
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     view()->setBackgroundColor(skin->colorForKey("groupNameBackgroundColor").value_or(gfx::Color::white(0.95)));
     const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
     backgroundView_ = ui::ImageView::create({10, top + 10, 300, 125});

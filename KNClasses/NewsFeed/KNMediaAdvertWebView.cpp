@@ -44,7 +44,7 @@ std::string KNMediaAdvertWebView::advertUrl(const std::string& url) {
     if (domain.empty() || url.find(domain) == std::string::npos) {
         return url;
     }
-    return url + "?no_share=1&sid=" + KCMainUser::getInstance()->ticket().value_or("");
+    return url + "?no_share=1&sid=" + KCMainUser::sharedInstance()->ticket().value_or("");
 }
 
 void KNMediaAdvertWebView::webViewDidStartLoad(web::WebView&) {

@@ -195,7 +195,7 @@ void KNNCommentListController::createModel() {
 void KNNCommentListController::loadView() {
     KNNavigationTableViewController::loadView();
     addNavigationButtons();
-    if (const auto colour = KCResManager::getInstance()->colorForKey("_comment_cell_bg_color")) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey("_comment_cell_bg_color")) {
         tableView()->setBackgroundColor(*colour);
     }
     setOverlayStatus(2);
@@ -428,7 +428,7 @@ void KNNCommentListController::kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTa
         likes->setOnError(
             base::bindWeak(this, [](KNNCommentListController& screen, const KCError&) { screen.loadComments(false); }));
         likes->sendQuery(
-            base::Dictionary{{"gid_str", itemBase_->gid()}, {"session_key", KCMainUser::getInstance()->sessionKey()}},
+            base::Dictionary{{"gid_str", itemBase_->gid()}, {"session_key", KCMainUser::sharedInstance()->sessionKey()}},
             "like/getUsers");
         return;
     }
@@ -560,7 +560,7 @@ ui::TableViewCellPtr KNNCommentListController::cellForRowAtIndexPath(ui::TableVi
 ui::TableViewCellPtr KNNCommentListController::getCommentCell(ui::TableView& table, int row) {
     const auto comments = commentModel();
     const auto held = comments ? comments->comments() : KNCommentListModel::Comments();
-    const auto boardColour = KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor");
+    const auto boardColour = KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor");
     if (isGossip() && row >= 0 && static_cast<size_t>(row) == held.size()) {
         auto more = std::dynamic_pointer_cast<KNLoadMoreCell>(
             table.dequeueReusableCellWithIdentifier(std::string(kLoadMoreIdentifier)));

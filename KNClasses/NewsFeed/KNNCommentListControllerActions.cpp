@@ -118,7 +118,7 @@ bool KNNCommentListController::leaveForAction(KNNFeedActionCode code, const KNNF
                 KNNFeedLeaving::stopVoicePlayback();
                 KNNFeedLeaving::openModalWebPage(address, std::string());
             } else if (advert->clickUrlType() == 1) {
-                ui::Application::shared().openURL(address);
+                ui::Application::sharedInstance().openURL(address);
                 KNNFeedLeaving::stopVoicePlayback();
             }
         }
@@ -192,7 +192,7 @@ std::string commentShareText(const std::shared_ptr<KNNCustomRichText>& text) {
 void KNNCommentListController::addNavigationButtons() {
     const auto& bar = navBar();
     bar->cleanExtendButtons();
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     bar->addExtendButtonWithTarget(
         base::bindWeak(this, [](KNNCommentListController& screen, ui::Control&) { screen.sharebtnClick(); }),
         skin.imageForKey("navigationbar_btn_share"), skin.imageForKey("navigationbar_btn_share_hl"));
@@ -214,7 +214,7 @@ void KNNCommentListController::setNavRightButtonWithItem(const KNNFeedItemPtr& i
     if (commentShareTypeIn(type, {503, 504, 2108, 2109})) {
         // Statuses are forwarded, never collected.
         bar->cleanExtendButtons();
-        auto& skin = *KCResManager::getInstance();
+        auto& skin = *KCResManager::sharedInstance();
         bar->addExtendButtonWithTarget(
             base::bindWeak(this, [](KNNCommentListController& screen, ui::Control&) { screen.sharebtnClick(); }),
             skin.imageForKey("navigationbar_btn_share"), skin.imageForKey("navigationbar_btn_share_hl"));
@@ -254,7 +254,7 @@ void KNNCommentListController::addActionLogWithShareType(int32_t shareType) {
         code = "10321";
     }
     if (code) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(code);
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf(code);
     }
 }
 
@@ -323,7 +323,7 @@ void KNNCommentListController::sharebtnClick() {
     addActionLogWithShareType(static_cast<int32_t>(info.find("source_type").asInt64().value_or(0)));
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();
     publisher->initWithInfo(base::Value(info));
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
     }
 }
@@ -374,7 +374,7 @@ base::Dictionary KNNCommentListController::fetchAddCommentParams() const {
     if (dynamic_cast<const KNNSimpleFeedItem*>(itemBase_.get()) ||
         dynamic_cast<const KNNPhotoFeedItem*>(itemBase_.get()) ||
         dynamic_cast<const KNNSharedPhotoFeedItem*>(itemBase_.get())) {
-        params.set("misc", KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, voice != nullptr, 0));
+        params.set("misc", KNActionLogManager::sharedInstance()->getMiscWithHtf(std::nullopt, voice != nullptr, 0));
     }
     if (const auto userKey = KNCommentListModel::fieldName(commentType_, 0, 1)) {
         params.set(std::string(*userKey), base::Value(itemBase_->userId()));
@@ -422,7 +422,7 @@ bool KNNCommentListController::newsFeedTableCellActionCellFrame(int32_t code, co
         voice = &dynamic_cast<const KNNNewsFeedFooterParts&>(*data).voice();
     }
     if (voice) {
-        params.set("misc", KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, *voice != nullptr, 0));
+        params.set("misc", KNActionLogManager::sharedInstance()->getMiscWithHtf(std::nullopt, *voice != nullptr, 0));
     }
     plugIn->createMiniPublisher(params);
     return true;
@@ -488,7 +488,7 @@ void KNNCommentListController::onClickMiniPublisherSendButton(const base::Dictio
         return;
     }
     // The sent comment shows at once, newest last; the next load brings the server's copy.
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     base::Dictionary entry{
         {"id", base::Value(kLocalCommentId)},
         {"user_id", base::Value(user->userId().value_or(0))},

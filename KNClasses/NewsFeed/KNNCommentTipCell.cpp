@@ -7,7 +7,7 @@
 namespace {
 
 gfx::Color moreColour() {
-    return KCResManager::getInstance()->colorForKey("_commentMoreLabel").value_or(gfx::Color::grayColor());
+    return KCResManager::sharedInstance()->colorForKey("_commentMoreLabel").value_or(gfx::Color::grayColor());
 }
 
 } // namespace
@@ -34,7 +34,7 @@ std::string KNNCommentTipCell::likeText(int64_t likeCount, bool iLike) {
 }
 
 void KNNCommentTipCell::layoutTip(int32_t type, int64_t count, double top) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const double width = bounds().width();
     if (type == 0) {
         tipLabel_->setFrame({0, top + 15, width, 17});
@@ -75,7 +75,7 @@ void KNNCommentTipCell::setViewwithLikeCount(int64_t likeCount, bool iLike, int3
         layoutTip(type, commentCount, 0);
         return;
     }
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     auto likeIcon = ui::ImageView::create({10, 7, 14, 14});
     likeIcon->setImage(manager->imageForKey("message_icon_like"));
     contentView()->addSubview(likeIcon);

@@ -57,7 +57,7 @@ std::shared_ptr<KNNPublishView> KNNPublishView::create(const gfx::Rect& frame) {
 KNNPublishView::KNNPublishView(const gfx::Rect& frame) : KNView(frame) {
     setBackgroundColor(gfx::Color::clearColor());
     bgView_ = std::make_shared<ui::ImageView>(bounds());
-    bgView_->setImage(KCResManager::getInstance()->imageForKey("publisher_view_bg"));
+    bgView_->setImage(KCResManager::sharedInstance()->imageForKey("publisher_view_bg"));
     addSubview(bgView_);
     for (size_t i = 0; i < buttons_.size(); ++i) {
         const auto& spec = kPublishViewButtons[i];
@@ -67,7 +67,7 @@ KNNPublishView::KNNPublishView(const gfx::Rect& frame) : KNView(frame) {
 }
 
 ui::ButtonPtr KNNPublishView::buttonWithType(int tag, std::string_view normalIcon, std::string_view highlightedIcon) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     auto button = ui::Button::create();
     button->setFrame({0, 0, publishViewQuarter(), kButtonHeight});
     button->setTag(tag);
@@ -96,7 +96,7 @@ ui::ButtonPtr KNNPublishView::buttonWithType(int tag, std::string_view normalIco
 }
 
 void KNNPublishView::setButton(ui::Button& button, std::string_view icon, std::string_view backgroundKey) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     button.setImage(manager->imageForKey(icon), ui::ControlStateNormal);
     button.setImage(manager->imageForKey(icon), ui::ControlStateHighlighted);
     const std::string background(backgroundKey);

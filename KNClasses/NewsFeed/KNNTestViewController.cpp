@@ -44,7 +44,7 @@ void KNNTestViewController::requestNewsFeed() {
             page.mtableView_->reloadData();
         }
     }));
-    request_->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+    request_->sendQuery(base::Dictionary{{"session_key", KCMainUser::sharedInstance()->sessionKey()},
                                          {"has_at_id", "1"},
                                          {"page_size", "1000"},
                                          {"type", std::string(kFeedTypes)}},

@@ -80,7 +80,7 @@ std::optional<std::string> KNNewsFeedAdverts::advertSlotId(int32_t type, int32_t
 
 void KNNewsFeedAdverts::getAdvertWithType(int32_t type, const std::shared_ptr<KNModelDelegate>& modelDelegate) {
     sequence_.check();
-    const auto userId = KCMainUser::getInstance()->userId();
+    const auto userId = KCMainUser::sharedInstance()->userId();
     if (!userId) {
         return;
     }
@@ -279,7 +279,7 @@ void KNNewsFeedAdverts::advertAction(const KNNFeedItemPtr& item) {
             openMediaWebView(address, advert->flag());
         }
     } else if (advert->clickUrlType() == 1) {
-        ui::Application::shared().openURL(address);
+        ui::Application::sharedInstance().openURL(address);
         KNNewsFeedNativeViewController::stopVoicePlayback();
     }
     if (advert->dataType() != kRelationshipBarType) {
@@ -374,7 +374,7 @@ void KNNewsFeedAdverts::openMediaWebView(const std::string& url, int32_t sizeTyp
         advertWebView_ = KNMediaAdvertWebView::create(start);
     }
     screen_.view()->addSubview(advertWebView_);
-    const auto closeImage = KCResManager::getInstance()->imageForKey("feed_adver_close");
+    const auto closeImage = KCResManager::sharedInstance()->imageForKey("feed_adver_close");
     const gfx::Size closeSize = closeImage ? closeImage->size() : gfx::Size{};
     auto close = ui::Button::create({320 - closeSize.width, 0, closeSize.width, closeSize.height});
     close->setBackgroundColor(gfx::Color::clearColor());

@@ -15,7 +15,7 @@ namespace {
 
 ui::ButtonPtr chatExpandButton(const gfx::Rect& frame, std::string_view normal, std::string_view selected,
                                const std::string& title, std::string_view colourKey) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     auto button = ui::Button::create(frame);
     button->setBackgroundImage(skin->imageForKey(normal), ui::ControlStateNormal);
     button->setBackgroundImage(skin->imageForKey(selected), ui::ControlStateSelected);
@@ -39,7 +39,7 @@ KNNewsFeedChatExpandView::create(const gfx::Rect& frame, const std::shared_ptr<K
 }
 
 void KNNewsFeedChatExpandView::build() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     coverImageView_ = ui::ImageView::create({0, 0, kWidth, kHeight});
     coverImageView_->setBackgroundColor(
         skin->colorForKey("newsFeedPopupCoverImageViewColor").value_or(gfx::Color::whiteColor()));
@@ -90,7 +90,7 @@ void KNNewsFeedChatExpandView::build() {
 }
 
 void KNNewsFeedChatExpandView::loadHead(const std::string& url) {
-    userHead_->setImageWithResetURL(url, gfx::Size{}, KCResManager::getInstance()->imageForKey("main_head_profile"));
+    userHead_->setImageWithResetURL(url, gfx::Size{}, KCResManager::sharedInstance()->imageForKey("main_head_profile"));
 }
 
 void KNNewsFeedChatExpandView::setObject(const KCUser& user) {

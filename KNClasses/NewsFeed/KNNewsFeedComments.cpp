@@ -100,7 +100,7 @@ void KNNewsFeedComments::openBar(const KNNFeedItemPtr& data, const gfx::Rect& fr
          dynamic_cast<const KNNSharedPhotoFeedItem*>(data.get()) ||
          dynamic_cast<const KNNShareCheckInFeedItem*>(data.get()))) {
         params.set("misc",
-                   KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, footer->voice() != nullptr, 0));
+                   KNActionLogManager::sharedInstance()->getMiscWithHtf(std::nullopt, footer->voice() != nullptr, 0));
     }
     screen_.setPublishViewScrollEnabled(false);
     screen_.showPublishView(false, true);

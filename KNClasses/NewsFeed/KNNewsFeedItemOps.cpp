@@ -75,7 +75,7 @@ void KNNewsFeedItemOps::addFocusFriend(const KNNFeedItemPtr& item) {
     }));
     request->setOnError(base::bindWeak(
         this, [](KNNewsFeedItemOps& ops, const KCError& error) { ops.screen_.showSimpleHUD(error.titleForError()); }));
-    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::sharedInstance()->sessionKey()},
                                         {"uid", base::Value(item->userId())}},
                        "friends/addFocusFriend");
 }
@@ -94,7 +94,7 @@ void KNNewsFeedItemOps::blockFriend(const KNNFeedItemPtr& item) {
             request->setOnError(base::bindWeak(&ops, [](KNNewsFeedItemOps& shown, const KCError& error) {
                 shown.screen_.showSimpleHUD(error.titleForError(), kBlockResultSeconds);
             }));
-            request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+            request->sendQuery(base::Dictionary{{"session_key", KCMainUser::sharedInstance()->sessionKey()},
                                                 {"uids", base::Value(std::to_string(uid))}},
                                "friends/banfriend");
         }));

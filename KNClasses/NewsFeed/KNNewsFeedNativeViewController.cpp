@@ -55,7 +55,7 @@ constexpr double kSlide = 0.3;
 constexpr double kBarTucked = -3;
 
 gfx::ImagePtr feedSkinImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 double screenHeight() {
@@ -132,7 +132,7 @@ void KNNewsFeedNativeViewController::menuBadgeClear(int32_t id) {
 
 void KNNewsFeedNativeViewController::loadView() {
     KNNavigationTableViewController::loadView();
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const auto background = manager->colorForKey(kFeedBackgroundColorKey).value_or(gfx::Color::whiteColor());
     view()->setBackgroundColor(background);
     const auto& table = tableView();
@@ -372,7 +372,7 @@ void KNNewsFeedNativeViewController::navigationExtendViewControllerDidSelectInde
 void KNNewsFeedNativeViewController::navigationBar(KNNavigationBar& bar, bool didClickExpand) {
     KNNavigationTableViewController::navigationBar(bar, didClickExpand);
     if (didClickExpand) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10160");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10160");
     }
 }
 

@@ -138,7 +138,7 @@ void KNNewsFeedNativeViewController::merchantTracking(const base::Value& checkIn
     const std::string escaped = NSStringEx::urlEncode(second).value_or("");
     char tail[96];
     std::snprintf(tail, sizeof tail, "&platformref=3G&uid=%lld&action_type=%d&nc=%d",
-                  static_cast<long long>(KCMainUser::getInstance()->userId().value_or(0)), actionType, 0);
+                  static_cast<long long>(KCMainUser::sharedInstance()->userId().value_or(0)), actionType, 0);
     KCBaseRequest::create()->sendCPCLogRequest(feedActionsEntry(checkInPara, "ss_click_url") + escaped + tail);
 }
 
@@ -204,7 +204,7 @@ void KNNewsFeedNativeViewController::showPersonOrPage(const KCUser& user) {
 
 void KNNewsFeedNativeViewController::showProfilePopup(const KCUser& user) {
     const int64_t userId = user.userId().value_or(0);
-    if (KCMainUser::getInstance()->isMainUserId(userId)) {
+    if (KCMainUser::sharedInstance()->isMainUserId(userId)) {
         openUserHome(userId);
         return;
     }
@@ -538,8 +538,8 @@ void KNNewsFeedNativeViewController::recommendedAppAction(KNNFeedActionCode code
     if (code == KNNFeedActionCode::RecommendedApp) {
         openWebViewWithUrl(app->appUrl());
     } else {
-        ui::Application::shared().openURL(app->iosDownloadUrl() +
-                                          "&sid=" + KCMainUser::getInstance()->ticket().value_or(""));
+        ui::Application::sharedInstance().openURL(app->iosDownloadUrl() +
+                                          "&sid=" + KCMainUser::sharedInstance()->ticket().value_or(""));
     }
 }
 

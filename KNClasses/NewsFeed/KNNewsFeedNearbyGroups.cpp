@@ -73,7 +73,7 @@ void KNNewsFeedNearbyGroups::getLatestLBSGroupIDs(int64_t latitude, int64_t long
         });
     }));
     request->setOnError([](const KCError&) {});
-    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::sharedInstance()->sessionKey()},
                                         {"latitude", std::to_string(latitude)},
                                         {"longitude", std::to_string(longitude)},
                                         {"group_type", "1"}},
@@ -125,7 +125,7 @@ void KNNewsFeedNearbyGroups::showNewLBSGroupTip() {
     if (!nearbyGroupButton_) {
         nearbyGroupButton_ = ui::Button::create({268.5, 0, 45, 44});
         nearbyGroupButton_->setTag(kNearbyGroupButtonTag);
-        nearbyGroupButton_->setImage(KCResManager::getInstance()->imageForKey("new_nearby_lbs_group_tip_btn_bg"),
+        nearbyGroupButton_->setImage(KCResManager::sharedInstance()->imageForKey("new_nearby_lbs_group_tip_btn_bg"),
                                      ui::ControlStateNormal);
         nearbyGroupButton_->addTarget(this, ui::ControlEventTouchUpInside,
                                       base::bindWeak(this, [](KNNewsFeedNearbyGroups& nearby, ui::Control&) {
@@ -141,7 +141,7 @@ void KNNewsFeedNearbyGroups::showTipsView() {
     if (!screen_.isViewLoaded()) {
         return;
     }
-    auto bubble = ui::ImageView::create(KCResManager::getInstance()->imageForKey("new_nearby_lbs_group_tip_image"));
+    auto bubble = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("new_nearby_lbs_group_tip_image"));
     bubble->setFrame({screen_.view()->bounds().width() - 120, KNNewsFeedNativeViewController::kNavBarHeight, 110, 35});
     bubble->setBackgroundColor(gfx::Color::clearColor());
     bubble->setTag(kNearbyGroupTipTag);

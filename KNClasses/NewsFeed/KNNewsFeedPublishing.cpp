@@ -87,7 +87,7 @@ void KNNewsFeedPublishing::finishPublishClick(int32_t item) {
 }
 
 void KNNewsFeedPublishing::presentPublisher(const std::shared_ptr<ui::ViewController>& screen) {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (!delegate || !screen) {
         return;
     }
@@ -100,7 +100,7 @@ void KNNewsFeedPublishing::speakBtnClick() {
     sequence_.check();
     if (!checkPublisherClickTooFast(kPublishVoice)) {
         KNNewsFeedNativeViewController::stopVoicePlayback();
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10908");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10908");
         presentPublisher(feedPublishScreenOfClass(kRecordScreenClass));
     }
     finishPublishClick(kPublishVoice);
@@ -118,7 +118,7 @@ void KNNewsFeedPublishing::statusbtnClick() {
     sequence_.check();
     if (!checkPublisherClickTooFast(kPublishStatus)) {
         KNNewsFeedNativeViewController::stopVoicePlayback();
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10304");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10304");
         auto publisher = KNBaseViewController::make<KNPublisherViewController>();
         publisher->setPublishType(kPublishTypeStatus);
         presentPublisher(publisher);
@@ -130,7 +130,7 @@ void KNNewsFeedPublishing::localebtnClick() {
     sequence_.check();
     if (!checkPublisherClickTooFast(kPublishCheckIn)) {
         KNNewsFeedNativeViewController::stopVoicePlayback();
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10306");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10306");
         // The chosen place comes back here, to open the check-in publisher in the list's place.
         presentPublisher(
             HomeRoutes::makePlaceList(std::static_pointer_cast<KNPoiListDelegate>(screen_.publishListener())));
@@ -148,7 +148,7 @@ bool KNNewsFeedPublishing::modelViewDidDismiss() {
 
 void KNNewsFeedPublishing::showImagePickerContoller() {
     sequence_.check();
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (!delegate) {
         return;
     }
@@ -170,7 +170,7 @@ void KNNewsFeedPublishing::showImagePickerContoller() {
 
 void KNNewsFeedPublishing::knImagePickerControllerDidFinishPickingMediaWithInfo(const base::Value& info) {
     sequence_.check();
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->dismissModelViewController(0);
         presentPhotoPublisher(info);
     }
@@ -178,7 +178,7 @@ void KNNewsFeedPublishing::knImagePickerControllerDidFinishPickingMediaWithInfo(
 
 void KNNewsFeedPublishing::presentPhotoPublisher(const base::Value& info) {
     sequence_.check();
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (!delegate) {
         return;
     }
@@ -190,7 +190,7 @@ void KNNewsFeedPublishing::presentPhotoPublisher(const base::Value& info) {
 
 void KNNewsFeedPublishing::showphotoPage(const base::Value& info) {
     sequence_.check();
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (!delegate) {
         return;
     }
@@ -209,7 +209,7 @@ void KNNewsFeedPublishing::didSlectedPoiItem(const base::Value& place) {
 
 void KNNewsFeedPublishing::showReportPage(const base::Value& place) {
     sequence_.check();
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (!delegate) {
         return;
     }

@@ -18,7 +18,7 @@ constexpr double kFade = 0.2;
 } // namespace
 
 void KNNewsFeedRefreshButton::makeMark() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const auto view = screen_.view();
     const double bottom = view->bounds().height() - 47;
     refreshBhView_ = ui::ImageView::create({7, bottom, kSide, kSide});
@@ -34,7 +34,7 @@ void KNNewsFeedRefreshButton::makeMark() {
 }
 
 void KNNewsFeedRefreshButton::makeButton() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     refreshPan_ = ui::PanGestureRecognizer::create(
         base::bindWeak(this, [](KNNewsFeedRefreshButton& self, ui::PanGestureRecognizer& pan) { self.move(pan); }));
     refreshBtn_ = ui::Button::create({0, 0, kSide, kSide});
@@ -67,7 +67,7 @@ void KNNewsFeedRefreshButton::changeSkin(KCResManager& manager) {
 }
 
 void KNNewsFeedRefreshButton::animate(bool rotate) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const std::string key(KNNewsFeedNativeViewController::kRotateAnimationKey);
     if (rotate) {
         auto animation = ui::KeyframeAnimation::create("transform.rotation.z");

@@ -104,7 +104,7 @@ namespace {
 
 // The announcements belong to the member who was signed in when they came.
 std::optional<std::string> barKey() {
-    const auto user = KCMainUser::getInstance()->userId();
+    const auto user = KCMainUser::sharedInstance()->userId();
     if (!user) {
         return std::nullopt;
     }
@@ -170,7 +170,7 @@ void KNNewsFeedRemind::makeNotificationButton(std::weak_ptr<KNNewsFeedNotificati
     sequence_.check();
     notificationButton_ = KNNewsFeedNotificationBtn::create({4, 49, 312, 32});
     notificationButton_->setAlpha(0);
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     notificationButton_->setBackgroundImage(skin->imageForKey("newsfeed_notify"), ui::ControlStateNormal);
     notificationButton_->setBackgroundImage(skin->imageForKey("newsfeed_notify_hl"), ui::ControlStateHighlighted);
     notificationButton_->setTitleColor(skin->colorForKey("60PushLabel"), ui::ControlStateNormal);
@@ -214,7 +214,7 @@ void KNNewsFeedRemind::onNewsFeedNotificationTimeOut() {
         const std::string title = notificationButton_->titleForState(ui::ControlStateNormal).value_or("");
         const bool untitled = !notificationButton_->titleForState(ui::ControlStateNormal).has_value();
         if ((untitled || (title != zero && !title.empty())) && notificationButton_->notificationCountBackup() < count) {
-            KNActionLogManager::getInstance()->addAnActionWithHtf("10168");
+            KNActionLogManager::sharedInstance()->addAnActionWithHtf("10168");
             if (screen_.extendViewController() && screen_.extendViewController()->tableView()) {
                 screen_.extendViewController()->tableView()->reloadData();
             }

@@ -156,7 +156,7 @@ KNNewsFeedTalk::forwardElement(const KNNNewsFeedItemBase& item) {
     if (!known) {
         return nullptr;
     }
-    const auto member = KCMainUser::getInstance();
+    const auto member = KCMainUser::sharedInstance();
     const std::string memberId = std::to_string(member->userId().value_or(0));
     element->fromNewsFeedId = item.feedId();
     element->fromNewsFeedType = type;
@@ -248,7 +248,7 @@ void KNNewsFeedTalk::messageSendingStatusChanged(uint32_t state, uint64_t messag
     hud->setRemoveFromSuperViewOnHide(true);
     hud->setYOffset(0);
     if (sent) {
-        auto picture = ui::ImageView::create(KCResManager::getInstance()->imageForKey("feed_to_talk_send_success"));
+        auto picture = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("feed_to_talk_send_success"));
         picture->setFrame({0, 0, 120, 120});
         hud->setCustomView(picture);
         hud->setMode(ui::HUD::Mode::CustomView);

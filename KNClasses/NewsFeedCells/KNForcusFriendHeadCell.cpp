@@ -6,7 +6,7 @@
 namespace {
 
 ui::ViewPtr KNForcusFriendHeadCellBackground(bool pressed) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     return ui::ImageView::create(pressed
                                      ? manager->imageForKey("kn_common_cell_select_bg")
                                      : UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_bg"));
@@ -19,7 +19,7 @@ std::shared_ptr<KNForcusFriendManageView> KNForcusFriendManageView::create(const
 }
 
 KNForcusFriendManageView::KNForcusFriendManageView(const gfx::Rect& frame) : ui::ImageView(frame) {
-    setImage(KCResManager::getInstance()->imageForKey("forcusfriendhead"));
+    setImage(KCResManager::sharedInstance()->imageForKey("forcusfriendhead"));
 }
 
 std::shared_ptr<KNForcusFriendHeadCell> KNForcusFriendHeadCell::create(std::string reuseIdentifier) {
@@ -38,7 +38,7 @@ void KNForcusFriendHeadCell::build() {
     contentView()->addSubview(manageView_);
     titleLabel_ = ui::Label::create(gfx::Rect{60, middle - 5, 200, 30});
     titleLabel_->setText(std::string(kTitle));
-    if (const auto colour = KCResManager::getInstance()->colorForKey("_newsFeedSharePhotoAlbum")) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey("_newsFeedSharePhotoAlbum")) {
         titleLabel_->setTextColor(*colour);
     }
     titleLabel_->setTextAlignment(gfx::TextAlignment::Left);

@@ -38,7 +38,7 @@ constexpr int kSubTypes[] = {16,     17,     18,     19,     26,     27,     28,
                              537,    635,    543,    661,    663,    657,    651};
 
 std::optional<std::string> takePushType() {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (!delegate) {
         return std::nullopt;
     }
@@ -131,7 +131,7 @@ void refresh(const base::Array& changed, const std::optional<std::string>& pushT
             (tip ? tipDots : replyDots).push_back(base::Value(*key));
         }
     }
-    auto store = Store::getInstance();
+    auto store = Store::sharedInstance();
     store->addRedDotValueWithArray(replyDots, Store::kRedDotReplyMessage);
     store->addRedDotValueWithArray(tipDots, Store::kRedDotTips);
     store->addRedDotValueWithArray(requestDots, Store::kRedDotFriendRequest);
@@ -178,7 +178,7 @@ uint64_t KCMessageListRequest::fetchesEnded() {
 void KCMessageListRequest::start() {
     const auto startTime = Store::getLastMessageTimestamp();
     const int64_t sentFrom = Store::lastMessageNID();
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"sub_types", base::Value(subTypes())},
                             {"type", base::Value(1)},
                             {"page_size", base::Value(static_cast<int64_t>(kMaxListCount))},
@@ -356,9 +356,9 @@ void KCMessageListRequest::handleLBSGroupMessage(const base::Array& notices) {
         KNMessageNotifyController::readNewsMessageByMessageIds(ids);
         const auto main = KNNavigation::mainViewController();
         if (!main || main->viewStatus() != KNMainViewController::kStatusTalkList) {
-            Store::getInstance()->addRedDotValue(std::string(KSPresenceSnSys::snsysFixedId()), Store::kRedDotChat);
+            Store::sharedInstance()->addRedDotValue(std::string(KSPresenceSnSys::snsysFixedId()), Store::kRedDotChat);
         }
-        if (base::Lifecycle::shared().state() != base::ApplicationState::Background) {
+        if (base::Lifecycle::sharedInstance().state() != base::ApplicationState::Background) {
             KSChatNotices::get()->playMessageSoundsAndVibrate();
         }
     });
@@ -431,6 +431,6 @@ void KCMessageListRequest::requestBirthdayReminder() {
     assistant->setOnError([](const KCError& error) {
         base::log(base::LogLevel::Info, "notices: news/getFriendsBirthdayList failed: " + error.titleForError());
     });
-    assistant->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+    assistant->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
                          "news/getFriendsBirthdayList");
 }

@@ -15,7 +15,7 @@ std::string KCReadNewsRequest::readType(const base::Value& record) {
 
 void KCReadNewsRequest::readNewsBatchRequestWithDataArray(base::ArrayView records) {
     sequence_.check();
-    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    const std::string sessionKey = KCMainUser::sharedInstance()->sessionKey();
     for (const base::Value& record : records) {
         requestAry().push_back(base::Value(base::Dictionary{
             {"session_key", base::Value(sessionKey)},
@@ -29,7 +29,7 @@ void KCReadNewsRequest::readNewsBatchRequestWithDataArray(base::ArrayView record
 
 void KCReadNewsRequest::readNewsRequestWithData(const base::Value& record) {
     sequence_.check();
-    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                {"type", base::Value(readType(record))},
                                {"source_id", base::Value(kn_notices::valueText(record["source_id"]))}},
               "news/readNewsBySourceId");

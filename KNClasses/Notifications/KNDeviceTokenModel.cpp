@@ -13,7 +13,7 @@ void KNDeviceTokenModel::loadWithDeviceToken(const std::string& token) {
         base::log(base::LogLevel::Warning, "push/addToken send Failed " + token);
         return;
     }
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const bool signedIn = user->checkLoginInfo();
     base::Dictionary params{{"token", base::Value(token)}};
     if (signedIn) {

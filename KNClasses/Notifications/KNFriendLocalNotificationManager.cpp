@@ -69,7 +69,7 @@ void KNFriendLocalNotificationManager::registerFriendLocalNotification() {
         return;
     }
     cancelAllKNLocalNotifications(KNNotificationManager::kBirthdayKind);
-    auto& application = ui::Application::shared();
+    auto& application = ui::Application::sharedInstance();
     for (const base::Value& entry : birthdays.asArray()) {
         const int64_t uid = birthdayUserId(entry);
         bool followed = false;
@@ -86,7 +86,7 @@ void KNFriendLocalNotificationManager::registerFriendLocalNotification() {
 }
 
 void KNFriendLocalNotificationManager::cancelAllKNLocalNotifications(int kind) {
-    auto& application = ui::Application::shared();
+    auto& application = ui::Application::sharedInstance();
     for (const device::LocalNotification& notice : application.scheduledLocalNotifications()) {
         if (notice.userInfo.isDictionary() &&
             NSDictionaryKNAdditions::intForKey(notice.userInfo, KNNotificationManager::kLocalKindKey, 0) == kind) {
@@ -96,7 +96,7 @@ void KNFriendLocalNotificationManager::cancelAllKNLocalNotifications(int kind) {
 }
 
 void KNFriendLocalNotificationManager::scheduleLocalNotificationForSendPhoto() {
-    ui::Application::shared().scheduleLocalNotification(
+    ui::Application::sharedInstance().scheduleLocalNotification(
         localNotice("您刚刚上传的照片已经发布成功啦，现在就去看看吧！",
                     base::Value(base::Dictionary{{std::string(KNNotificationManager::kLocalKindKey),
                                                   base::Value(KNNotificationManager::kPhotoPublishedKind)}}),

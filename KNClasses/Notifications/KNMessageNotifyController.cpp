@@ -82,7 +82,7 @@ KNMessageNotifyController::KNMessageNotifyController()
 
 KNMessageNotifyController::~KNMessageNotifyController() {
     if (model_ && model_->type() == kFriends) {
-        Store::getInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
+        Store::sharedInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
     }
     // Handled requests stay listed with their state only while the screen lives.
     const base::Value requests = Store::getFriendRequestList();
@@ -109,7 +109,7 @@ void KNMessageNotifyController::initWithParams(const base::Value& params) {
         model_->setType(pendingType_);
     }
     if (type == kFriends) {
-        Store::getInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
+        Store::sharedInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
     }
 }
 
@@ -174,11 +174,11 @@ void KNMessageNotifyController::loadView() {
 void KNMessageNotifyController::skinRightButton() {
     const auto& clear = navBar()->rightButton();
     clear->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"));
-    KCResManager::getInstance()->setButton(clear.get(), "3NavigationBarTitleButton", false);
+    KCResManager::sharedInstance()->setButton(clear.get(), "3NavigationBarTitleButton", false);
 }
 
 void KNMessageNotifyController::skinTable() {
-    if (const auto colour = KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor")) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor")) {
         tableView()->setBackgroundColor(*colour);
     }
 }
@@ -204,7 +204,7 @@ void KNMessageNotifyController::viewDidLoad() {
     if (auto* pannable = dynamic_cast<KSPannableNavigation*>(navigationController().get())) {
         pannable->setPanGestureType(3);
     }
-    Store::getInstance()->removeAllRedDotValue(Store::kRedDotTips);
+    Store::sharedInstance()->removeAllRedDotValue(Store::kRedDotTips);
 }
 
 void KNMessageNotifyController::viewWillAppear(bool animated) {
@@ -244,7 +244,7 @@ void KNMessageNotifyController::confirmMessageNotifyType() {
         return;
     }
     if (Store::getUnreadReplyMessageNumber() == 0 && Store::getUnreadFriendRequestNumber() > 0) {
-        Store::getInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
+        Store::sharedInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
         model_->setType(kFriends);
     } else {
         model_->setType(kNotices);
@@ -254,7 +254,7 @@ void KNMessageNotifyController::confirmMessageNotifyType() {
 base::Value KNMessageNotifyController::getDataForType(int32_t type) const {
     switch (type) {
     case kNotices:
-        return base::Value(Store::getInstance()->getReplayMessagelistFromMemory());
+        return base::Value(Store::sharedInstance()->getReplayMessagelistFromMemory());
     case kFriends: {
         base::Value requests = Store::getFriendRequestList();
         return requests.isArray() ? requests : base::Value(base::Array{});
@@ -305,7 +305,7 @@ void KNMessageNotifyController::messageTabBarSwitch(int32_t type) {
     if (type == kFriends) {
         setLoadMoreEnable(true);
         model_->load(false);
-        Store::getInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
+        Store::sharedInstance()->removeAllRedDotValue(Store::kRedDotFriendRequest);
         clear->setTitle(std::string(kClearAll));
     } else {
         clear->setTitle(std::string(kIgnoreAll));
@@ -452,8 +452,8 @@ KNMessageNotifyTableItemPtr KNMessageNotifyController::tipsSummaryItem(bool show
         }
         if (chosen.isNull()) {
             chosen = tips.asArray().front();
-            if (shown && Store::getInstance()->getTipsRedDotNum() > 0) {
-                Store::getInstance()->removeAllRedDotValue(Store::kRedDotTips);
+            if (shown && Store::sharedInstance()->getTipsRedDotNum() > 0) {
+                Store::sharedInstance()->removeAllRedDotValue(Store::kRedDotTips);
             }
         }
     }
@@ -551,7 +551,7 @@ ui::ViewPtr KNMessageNotifyController::viewForHeaderInSection(ui::TableView& tab
     header->setBackgroundColor(gfx::Color::rgb255(225, 228, 232));
     auto label = ui::Label::create({10, 0, tableView.frame().width() - 20, 23});
     label->setBackgroundColor(gfx::Color::clearColor());
-    KCResManager::getInstance()->setLabel(label.get(), "5ListViceLabel");
+    KCResManager::sharedInstance()->setLabel(label.get(), "5ListViceLabel");
     label->setText(std::string(kMayKnowTitle));
     header->addSubview(label);
     return header;

@@ -205,7 +205,7 @@ void KNMessageNotifyDeleting::onDeleteAllMessage() {
         batch->setOnCompletion([finished](const base::Value&) {
             Store::setAllReplyMessageProcessed();
             finished(true);
-            Store::getInstance()->removeAllRedDotValue(Store::kRedDotReplyMessage);
+            Store::sharedInstance()->removeAllRedDotValue(Store::kRedDotReplyMessage);
         });
         batch->setOnError(failed);
         const base::Value stored = Store::getReplyMessageList();

@@ -79,7 +79,7 @@ void KNMessageNotifyRequests::addToFriendList(const base::Value& request) {
         {"is_friend", base::Value(1)},
         {"is_online", base::Value(0)},
         {"network", base::Value("")},
-        {"pinyin", base::Value(Pinyin::getInstance().covert(*name))},
+        {"pinyin", base::Value(Pinyin::sharedInstance().covert(*name))},
         {"user_id", base::Value(*id)},
         {"user_name", base::Value(std::string(*name))},
         {"user_urls",
@@ -112,7 +112,7 @@ void KNMessageNotifyRequests::acceptFriendsRequest(int64_t userId, const base::V
         "notify", base::Array{base::Value("1"), base::Value("2")}, std::nullopt, false);
     KNMessageNotifyServer::send(
         base::Dictionary{{"user_id", base::Value(std::to_string(userId))},
-                         {"misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf("526"))}},
+                         {"misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf("526"))}},
         "friends/accept", answered(request, 1, true), reloadWithError());
 }
 

@@ -35,7 +35,7 @@ std::string KNMessageNotifyServer::typeText(const base::Value& record) {
 void KNMessageNotifyServer::send(base::Dictionary params, std::string_view method,
                                  std::function<void(const base::Value&)> done,
                                  std::function<void(const KCError&)> failed) {
-    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    params.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     auto assistant = KCGeneralRequestAssistant::requestAssistant();
     if (done) {
         assistant->setOnCompletion(std::move(done));
@@ -53,7 +53,7 @@ void KNMessageNotifyServer::countTap(const base::Array& extras) {
 void KNMessageNotifyServer::removeRedDot(const base::Value& sourceId, int type) {
     const std::string source = valueText(sourceId);
     if (!source.empty()) {
-        Store::getInstance()->removeRedDotValue(source + ":", type);
+        Store::sharedInstance()->removeRedDotValue(source + ":", type);
     }
 }
 
@@ -126,7 +126,7 @@ void KNMessageNotifyServer::setTipsRead(const base::Value& tip) {
         readNewsMessageByMessageIds(idTexts(tip["id"]));
         setTagFriendMessageProcessed(tip["id"]);
     }
-    Store::getInstance()->removeAllRedDotValue(Store::kRedDotTips);
+    Store::sharedInstance()->removeAllRedDotValue(Store::kRedDotTips);
 }
 
 void KNMessageNotifyServer::setTagFriendMessageProcessed(const base::Value& ids) {

@@ -19,20 +19,20 @@ constexpr double kHeadSide = 35;
 constexpr double kRedDotSide = 15;
 
 gfx::ImagePtr skinImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 std::shared_ptr<ui::Label> makeLabel(const gfx::Rect& frame, std::string_view skinKey, const std::string& text) {
     auto label = ui::Label::create(frame);
     label->setBackgroundColor(gfx::Color::clearColor());
     label->setTextAlignment(gfx::TextAlignment::Left);
-    KCResManager::getInstance()->setLabel(label.get(), skinKey);
+    KCResManager::sharedInstance()->setLabel(label.get(), skinKey);
     label->setText(text);
     return label;
 }
 
 gfx::Font mainFont() {
-    return KCResManager::getInstance()->fontForKey("4ListMainLabel").value_or(gfx::Font::systemFont(15));
+    return KCResManager::sharedInstance()->fontForKey("4ListMainLabel").value_or(gfx::Font::systemFont(15));
 }
 
 } // namespace
@@ -219,7 +219,7 @@ void KNMessageNotifyTableItemCell::buildRequest(ui::View& detail, const KNMessag
     if (item.dealOver != 0) {
         button->setTitle(KNMessageNotifyTableItem::dealOverTitle(item.dealOver));
         button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_white_30"));
-        KCResManager::getInstance()->setButton(button.get(), "9ButtonLittle", false);
+        KCResManager::sharedInstance()->setButton(button.get(), "9ButtonLittle", false);
         button->setEnabled(false);
         button->setTag(kStateButtonTag);
         if (item.dealOver == 1) {
@@ -234,7 +234,7 @@ void KNMessageNotifyTableItemCell::buildRequest(ui::View& detail, const KNMessag
         button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30"));
         button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30_hl"),
                                    ui::ControlStateHighlighted);
-        KCResManager::getInstance()->setButton(button.get(), "10ButtonLittleHightLight", false);
+        KCResManager::sharedInstance()->setButton(button.get(), "10ButtonLittleHightLight", false);
         button->setTag(kActionButtonTag);
         button->addTarget(this, ui::ControlEventTouchUpInside,
                           base::bindWeak(this, [accept](KNMessageNotifyTableItemCell& self, ui::Control&) {

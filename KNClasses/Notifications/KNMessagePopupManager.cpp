@@ -49,7 +49,7 @@ constexpr int64_t kPopupsOff = 13;
 constexpr int64_t kPopupsOn = 12;
 
 bool inBackground() {
-    return base::Lifecycle::shared().state() == base::ApplicationState::Background;
+    return base::Lifecycle::sharedInstance().state() == base::ApplicationState::Background;
 }
 
 double screenHeight() {
@@ -101,7 +101,7 @@ void KNMessageNotifyView::setData(const base::Value& data) {
     if (!data.isDictionary()) {
         return;
     }
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const gfx::Rect bounds = this->bounds();
     if (!backgroundView_) {
         backgroundView_ = ui::Button::create(bounds);
@@ -196,11 +196,11 @@ void KNMessageNotifyView::dismissAnimated(bool animated) {
 void KNMessageNotifyView::deleteButtonAction() {
     dismissAnimated(true);
     if (type_ == kNotices) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10907");
-        KNNoticeAnnouncer::shared().clearNewsData();
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10907");
+        KNNoticeAnnouncer::sharedInstance().clearNewsData();
         kn_notices::filingQueue().async([] { Store::recordLastMessageTime(); });
     } else {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10905");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10905");
     }
 }
 
@@ -210,8 +210,8 @@ void KNMessageNotifyView::touchBgAction() {
     if (type_ != kNotices) {
         return;
     }
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10906");
-    const base::Array waiting = KNNoticeAnnouncer::shared().waitingNotices();
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10906");
+    const base::Array waiting = KNNoticeAnnouncer::sharedInstance().waitingNotices();
     if (!waiting.empty()) {
         const base::Value& newest = waiting.front();
         const auto type = static_cast<int32_t>(KCNoticeRecord::integer(newest["type"]));
@@ -224,7 +224,7 @@ void KNMessageNotifyView::touchBgAction() {
             openOneNotice(type, newest);
         }
     }
-    KNNoticeAnnouncer::shared().clearNewsData();
+    KNNoticeAnnouncer::sharedInstance().clearNewsData();
 }
 
 void KNMessageNotifyView::openOneNotice(int32_t type, const base::Value& notice) {
@@ -255,10 +255,10 @@ void KNMessageNotifyView::openOneNotice(int32_t type, const base::Value& notice)
         } else {
             KNMessageNotifyController::readNewsMessageByMessageIds(kn_notices::idTexts(notice["id"]));
         }
-        Store::getInstance()->removeRedDotValue(redDotKey, Store::kRedDotTips);
+        Store::sharedInstance()->removeRedDotValue(redDotKey, Store::kRedDotTips);
     } else {
         KNMessageNotifyController::readNewsRequestBySourceid(sourceId, fieldText(notice, "type"));
-        Store::getInstance()->removeRedDotValue(redDotKey, Store::kRedDotReplyMessage);
+        Store::sharedInstance()->removeRedDotValue(redDotKey, Store::kRedDotReplyMessage);
     }
     jumpPageForMessageType(type, notice);
 }
@@ -285,7 +285,7 @@ void KNMessageNotifyView::jumpPageForMessageType(int32_t type, const base::Value
 
 // --- The manager
 
-std::shared_ptr<KNMessagePopupManager> KNMessagePopupManager::getInstance() {
+std::shared_ptr<KNMessagePopupManager> KNMessagePopupManager::sharedInstance() {
     return base::SharedInstance<KNMessagePopupManager>::get([] {
         auto made = std::shared_ptr<KNMessagePopupManager>(new KNMessagePopupManager());
         made->createPopView();
@@ -309,7 +309,7 @@ void KNMessagePopupManager::createPopView() {
     const gfx::Size screen = gfx::Screen::size();
     popView_ = KNMessageNotifyView::create({0, screen.height, screen.width, KNMessageNotifyView::kHeight});
     popView_->setDelegate(weak_from_this());
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (delegate && delegate->window()) {
         delegate->window()->addSubview(popView_);
     }
@@ -394,7 +394,7 @@ void KNMessagePopupManager::displayPopView() {
     sequence_.check();
     scheduleDismiss(kDisplayDismissDelay);
     if (!popView_->superview()) {
-        if (const auto delegate = KSAppDelegate::shared(); delegate && delegate->window()) {
+        if (const auto delegate = KSAppDelegate::sharedInstance(); delegate && delegate->window()) {
             delegate->window()->addSubview(popView_);
         }
     }
@@ -448,7 +448,7 @@ void KNMessagePopupManager::resetDataAndStatus() {
     }
     popView_->setUserInteractionEnabled(true);
     status_ = kHidden;
-    KNNoticeAnnouncer::shared().clearNewsData();
+    KNNoticeAnnouncer::sharedInstance().clearNewsData();
 }
 
 void KNMessagePopupManager::messageNotifyViewDismissing(KNMessageNotifyView& view) {
@@ -467,10 +467,10 @@ void KNMessagePopupManager::messageNotifyViewDismissed(KNMessageNotifyView& view
 
 // --- Announcing
 
-KNNoticeAnnouncer& KNNoticeAnnouncer::shared() {
+KNNoticeAnnouncer& KNNoticeAnnouncer::sharedInstance() {
     static base::NoDestructor<KNNoticeAnnouncer> announcer;
     static const base::ResetRegistry::Registration reset("KNNoticeAnnouncer",
-                                                         [] { KNNoticeAnnouncer::shared().uninstallForTesting(); });
+                                                         [] { KNNoticeAnnouncer::sharedInstance().uninstallForTesting(); });
     return *announcer;
 }
 
@@ -481,26 +481,26 @@ void KNNoticeAnnouncer::install() {
         if (!changed || changed->empty()) {
             return;
         }
-        base::mainQueue().async([notices = *changed] { KNNoticeAnnouncer::shared().noticesArrived(notices); });
+        base::mainQueue().async([notices = *changed] { KNNoticeAnnouncer::sharedInstance().noticesArrived(notices); });
     });
     popShow_ = center.addObserver(kPopShowNotification, [](const base::Notification& notification) {
         const auto state = notification.objectAs<base::Value>();
         const int64_t value = state ? state->asInt64().value_or(0) : 0;
         if (value == kPopupsOff || value == kPopupsOn) {
-            KNNoticeAnnouncer::shared().setPopupsOn(value == kPopupsOn);
+            KNNoticeAnnouncer::sharedInstance().setPopupsOn(value == kPopupsOn);
         }
     });
     cacheCleared_ = center.addObserver(kKNMessageCacheClearNotification, [](const base::Notification& notification) {
         const auto state = notification.objectAs<base::Value>();
         const int64_t value = state ? state->asInt64().value_or(0) : 0;
         if (value == 6 || value == 7) {
-            KNMessagePopupManager::getInstance()->hidePopView();
+            KNMessagePopupManager::sharedInstance()->hidePopView();
         } else if (value == 8) {
-            KNNoticeAnnouncer::shared().clearNewsData();
+            KNNoticeAnnouncer::sharedInstance().clearNewsData();
         }
     });
     active_ = center.addObserver(base::kApplicationDidBecomeActiveNotification,
-                                 [](const base::Notification&) { KNNoticeAnnouncer::shared().announce(false); });
+                                 [](const base::Notification&) { KNNoticeAnnouncer::sharedInstance().announce(false); });
 }
 
 void KNNoticeAnnouncer::uninstallForTesting() {
@@ -517,7 +517,7 @@ void KNNoticeAnnouncer::setPopupsOn(bool on) {
     if (on) {
         announce(false);
     } else {
-        KNMessagePopupManager::getInstance()->hidePopView();
+        KNMessagePopupManager::sharedInstance()->hidePopView();
     }
 }
 
@@ -565,7 +565,7 @@ void KNNoticeAnnouncer::announce(bool withSound) {
         return;
     }
     if (popupsOn_ && mayShowBar(waiting_.front())) {
-        KNMessagePopupManager::getInstance()->showPopView(waiting_.front(), static_cast<int>(waiting_.size()),
+        KNMessagePopupManager::sharedInstance()->showPopView(waiting_.front(), static_cast<int>(waiting_.size()),
                                                           KNMessageNotifyView::kNotices);
     } else if (withSound && popupsOn_ && KNSettingManager::FeaturesShowedValue() &&
                !KNNotifyTypeManager::isSplashControllerShow() && !inBackground()) {

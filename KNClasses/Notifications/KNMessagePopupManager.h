@@ -78,8 +78,8 @@ public:
     static constexpr double kSlideDuration = 0.3;
 
     // The one manager, made with its bar on first use.
-    static std::shared_ptr<KNMessagePopupManager> getInstance();
-    // Hides the bar and forgets the manager: the next getInstance() makes a fresh one (tests).
+    static std::shared_ptr<KNMessagePopupManager> sharedInstance();
+    // Hides the bar and forgets the manager: the next sharedInstance() makes a fresh one (tests).
     static void resetForTesting();
 
     // Shows or refreshes the bar with the newest waiting notice and how many wait. Chat messages (type 1) are
@@ -116,7 +116,7 @@ private:
 // sounds.
 class KNNoticeAnnouncer {
 public:
-    static KNNoticeAnnouncer& shared();
+    static KNNoticeAnnouncer& sharedInstance();
     // Observes the fetched notices, the full-screen and cache-clearing notices and the activations.
     void install();
     void uninstallForTesting();

@@ -38,7 +38,7 @@ std::shared_ptr<KNBadgeTipView> KNBadgeTipView::create(const gfx::Rect& frame) {
 
 void KNBadgeTipView::build() {
     setUserInteractionEnabled(false);
-    const gfx::ImagePtr bubble = KCResManager::getInstance()->imageForKey("main_cell_tip_bg");
+    const gfx::ImagePtr bubble = KCResManager::sharedInstance()->imageForKey("main_cell_tip_bg");
     bgView_ = ui::ImageView::create(bounds());
     bgView_->setImage(bubble ? bubble->stretchable(19, 14) : nullptr);
     addSubview(bgView_);
@@ -57,7 +57,7 @@ void KNBadgeTipView::showNumber(int64_t number, const std::optional<std::string>
         if (!picture_) {
             picture_ = ui::ImageView::create();
         }
-        picture_->setImage(KCResManager::getInstance()->imageForKey(*imageName));
+        picture_->setImage(KCResManager::sharedInstance()->imageForKey(*imageName));
         const gfx::Size size = picture_->image() ? picture_->image()->size() : gfx::Size{20, 20};
         picture_->setFrame(
             {(frame().width() - size.width) / 2, (frame().height() - size.height) / 2, size.width, size.height});
@@ -90,7 +90,7 @@ std::shared_ptr<KNMessageTabBarCell> KNMessageTabBarCell::create(const gfx::Rect
 
 void KNMessageTabBarCell::resetWithType(int32_t type, bool selected) {
     selected_ = selected;
-    KCResManager::getInstance()->setButton(button_.get(), "56AtFunctionCategoryButton", false);
+    KCResManager::sharedInstance()->setButton(button_.get(), "56AtFunctionCategoryButton", false);
     const std::string plain(pictureOf(type));
     const gfx::ImagePtr highlighted = UIImageKNAdditions::middleStretchableImageWithKey(plain + "_hl");
     button_->setBackgroundImage(selected ? highlighted : UIImageKNAdditions::middleStretchableImageWithKey(plain));

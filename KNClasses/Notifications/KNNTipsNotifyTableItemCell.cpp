@@ -31,7 +31,7 @@ constexpr double kTextRightMargin = 50;
 // A styled label's font, for measuring a row before it is made.
 gfx::Font styledFont(std::string_view skinKey) {
     const auto label = ui::Label::create();
-    KCResManager::getInstance()->setLabel(label.get(), skinKey);
+    KCResManager::sharedInstance()->setLabel(label.get(), skinKey);
     return label->font();
 }
 
@@ -52,7 +52,7 @@ double KNNTipsNotifyTableItemCell::heightForItem(const KNMessageNotifyTableItemP
 }
 
 void KNNTipsNotifyTableItemCell::setData(const KNMessageNotifyTableItemPtr& item) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const double screenWidth = gfx::Screen::size().width;
     if (!headView_) {
         headView_ = ui::ImageView::create({10, 10, 35, 35});

@@ -34,7 +34,7 @@ constexpr std::string_view kPushFeedTypeKey = "NewFeedPushTypeKey";
 constexpr std::string_view kPushValueKeep = "-._~";
 
 void countAction(std::string_view code) {
-    KNActionLogManager::getInstance()->addAnActionWithHtf(code);
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(code);
 }
 
 std::string pushNavURL(std::string_view path, const base::Value& params = base::Value()) {
@@ -208,7 +208,7 @@ void KNNotificationManager::operatorOnApplicationLauch(const ui::LaunchOptions& 
         return;
     }
     const base::Value payload = options.remoteNotification.value_or(base::Value());
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo()) {
         if (const auto page = parseUnLogin(payload)) {
             KNNavigation::pushWithOutMainController(*page);
         }
@@ -245,7 +245,7 @@ void KNNotificationManager::operatorOnApplicationLauch(const ui::LaunchOptions& 
 }
 
 void KNNotificationManager::operatorOnBackgroundReceiveRemoteNotifications(const base::Value& payload) {
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo()) {
         if (const auto page = parseUnLogin(payload)) {
             KNNavigation::pushWithOutMainController(*page);
         }
@@ -277,7 +277,7 @@ void KNNotificationManager::operatorOnBackgroundReceiveRemoteNotifications(const
     } else if (type == "022") {
         showLBSGroupListWithInfo(payload);
     } else if (type == "004") {
-        KNSplashManager::getInstance()->loadServerPushSplashViewWithSplashDic(payload);
+        KNSplashManager::sharedInstance()->loadServerPushSplashViewWithSplashDic(payload);
     }
 }
 
@@ -296,7 +296,7 @@ void KNNotificationManager::operatorOnBackgroundReceiveLocalNotifications(
         break;
     case KNSplashManager::kServerSplashKind:
     case KNSplashManager::kBundledSplashKind:
-        KNSplashManager::getInstance()->loadLocalPushSplashViewWithId(
+        KNSplashManager::sharedInstance()->loadLocalPushSplashViewWithId(
             NSDictionaryKNAdditions::stringForKey(notification.userInfo, "splash_id", ""));
         break;
     default:

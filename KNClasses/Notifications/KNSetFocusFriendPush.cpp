@@ -46,7 +46,7 @@ bool focusFlagOf(const base::Value& value) {
 
 void sendFocusCall(base::Dictionary params, std::string_view method, std::function<void(const base::Value&)> done,
                    std::function<void(const KCError&)> failed) {
-    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    params.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     auto assistant = KCGeneralRequestAssistant::requestAssistant();
     assistant->setOnCompletion(std::move(done));
     assistant->setOnError(std::move(failed));
@@ -100,7 +100,7 @@ std::string KNSetFocusFriendPush::remindedIds(const std::vector<KNFocusFriendPus
 
 void KNSetFocusFriendPush::loadView() {
     KNNavigationViewController::loadView();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     if (const auto colour = skin->colorForKey("_comment_cell_bg_color")) {
         view()->setBackgroundColor(*colour);
     }
@@ -215,7 +215,7 @@ void KNSetFocusFriendPush::saveMainFocusPushStatus() {
             }
         },
         [failed](const KCError&) { failed(); });
-    FeatureIntroManager::getInstance().resetFeatureItemShowedNumWithKey("special_notify_alert", 1);
+    FeatureIntroManager::sharedInstance().resetFeatureItemShowedNumWithKey("special_notify_alert", 1);
 }
 
 void KNSetFocusFriendPush::saveEachFocusPushStatus() {
@@ -241,7 +241,7 @@ ui::TableViewCellPtr KNSetFocusFriendPush::cellForRowAtIndexPath(ui::TableView& 
     if (!cell) {
         cell = std::make_shared<KNFocusFriendPushCell>();
     }
-    if (const auto colour = KCResManager::getInstance()->colorForKey("systemSettingItemBgColor")) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey("systemSettingItemBgColor")) {
         cell->setBackgroundColor(*colour);
     }
     cell->setDelegate(std::static_pointer_cast<KNSetFocusFriendPush>(shared_from_this()));
@@ -281,7 +281,7 @@ ui::ViewPtr KNSetFocusFriendPush::viewForFooterInSection(ui::TableView& tableVie
     label->setBackgroundColor(gfx::Color::clearColor());
     label->setFont(gfx::Font::systemFont(13));
     label->setNumberOfLines(2);
-    if (const auto colour = KCResManager::getInstance()->colorForKey("systemSettingFooterLabelColor")) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey("systemSettingFooterLabelColor")) {
         label->setTextColor(*colour);
     }
     label->setText(text);

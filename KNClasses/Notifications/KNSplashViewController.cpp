@@ -103,7 +103,7 @@ void KNSplashViewController::loadView() {
     text->setTextAlignment(gfx::TextAlignment::Center);
     text->setBackgroundColor(gfx::Color::clearColor());
     loadingView_->addSubview(text);
-    if (const auto logo = KCResManager::getInstance()->imageForKey("loading_logo")) {
+    if (const auto logo = KCResManager::sharedInstance()->imageForKey("loading_logo")) {
         auto picture = ui::ImageView::create({0, 0, logo->size().width, logo->size().height});
         picture->setImage(logo);
         loadingView_->addSubview(picture);
@@ -225,12 +225,12 @@ int32_t KNSplashViewController::splashId() const {
 
 void KNSplashViewController::addSelfToBlackList(bool add) {
     if (splashId_) {
-        KNSplashManager::getInstance()->addSplashToBlackListWithId(*splashId_, add);
+        KNSplashManager::sharedInstance()->addSplashToBlackListWithId(*splashId_, add);
     }
 }
 
 void KNSplashViewController::countAction(int offset) const {
-    KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(splashId() + offset));
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(std::to_string(splashId() + offset));
 }
 
 void KNSplashViewController::hideLoading() {
@@ -266,14 +266,14 @@ void KNSplashViewController::finish(int animationType) {
     }
     closed_ = true;
     // Only this splash leaves the stack: a screen presented over it later is not closed in its place.
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         const auto top = delegate->currentModelViewContrller();
         const auto navigation = navigationController();
         if (top && (top.get() == this || top == navigation)) {
             delegate->dismissModelViewController(animationType);
         }
     }
-    KNSplashManager::getInstance()->setIsSplashShow(false);
+    KNSplashManager::sharedInstance()->setIsSplashShow(false);
     postSplashPopUps(12);
     forceHideSendQueueNoticeForSplash(false);
 }

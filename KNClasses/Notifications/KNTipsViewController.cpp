@@ -56,7 +56,7 @@ KNTipsViewController::KNTipsViewController() : model_(KNMessageNotifyModel::crea
                 setMessageRead(tip);
             }
         }
-        Store::getInstance()->removeAllRedDotValue(Store::kRedDotTips);
+        Store::sharedInstance()->removeAllRedDotValue(Store::kRedDotTips);
     });
 }
 
@@ -84,7 +84,7 @@ void KNTipsViewController::loadView() {
     clear->setFrame({clear->frame().x(), clear->frame().y(), 90, 44});
     clear->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"));
     clear->setTitle(std::string(kClearAll));
-    KCResManager::getInstance()->setButton(clear.get(), "3NavigationBarTitleButton", false);
+    KCResManager::sharedInstance()->setButton(clear.get(), "3NavigationBarTitleButton", false);
     clear->addTarget(this, ui::ControlEventTouchUpInside,
                      base::bindWeak(this, [](KNTipsViewController& self, ui::Control&) { self.clearAllTips(); }));
     clear->setEnabled(!model_->data().empty());
@@ -93,7 +93,7 @@ void KNTipsViewController::loadView() {
     const gfx::Rect bounds = view()->bounds();
     tableView_ = ui::TableView::create({0, 44, bounds.width(), bounds.height() - 44});
     tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
-    if (const auto colour = KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor")) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor")) {
         tableView_->setBackgroundColor(*colour);
     }
     const auto self = std::static_pointer_cast<KNTipsViewController>(shared_from_this());

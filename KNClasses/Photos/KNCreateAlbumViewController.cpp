@@ -69,7 +69,7 @@ std::shared_ptr<ui::TextField> KNCreateAlbumViewController::makeRow(double y, st
 void KNCreateAlbumViewController::loadView() {
     KNPublishBaseViewController::loadView();
     view()->setBackgroundColor(gfx::Color::whiteColor());
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     accessoryBar()->setTitle(std::string(kTitle));
     accessoryBar()->rightButton()->setImage(skin->imageForKey("navigationbar_btn_complete"), ui::ControlStateNormal);
     accessoryBar()->rightButton()->setImage(skin->imageForKey("navigationbar_btn_complete_disable"),
@@ -322,12 +322,12 @@ void KNCreateAlbumViewController::onClickConfirmButton() {
         params.set("visible", base::Value("99"));
         break;
     }
-    const std::string& sessionKey = KCMainUser::getInstance()->sessionKey();
+    const std::string& sessionKey = KCMainUser::sharedInstance()->sessionKey();
     if (sessionKey.empty()) {
         return;
     }
     params.set("session_key", base::Value(sessionKey));
-    params.set("misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf("10327")));
+    params.set("misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf("10327")));
     if (!requestAssistant_) {
         requestAssistant_ = KCBaseRequest::create();
         requestAssistant_->setAutoShowError(false);

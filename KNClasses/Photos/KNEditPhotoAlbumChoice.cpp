@@ -32,7 +32,7 @@ gfx::Font albumFont(std::string_view name, double size) {
 }
 
 gfx::ImagePtr albumSkin(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 std::string albumText(const base::Value& value) {
@@ -133,7 +133,7 @@ void KNEditPhotoAlbumChoice::tapAlbumSelectBar() {
     if (isExpand_) {
         hiddenAlbumTable();
     } else if (albums_.empty()) {
-        if (!isRequesting_ && !KCMainUser::getInstance()->sessionKey().empty()) {
+        if (!isRequesting_ && !KCMainUser::sharedInstance()->sessionKey().empty()) {
             requestAlbums();
         }
     } else {
@@ -142,7 +142,7 @@ void KNEditPhotoAlbumChoice::tapAlbumSelectBar() {
 }
 
 void KNEditPhotoAlbumChoice::requestAlbums() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     if (!albumRequest_) {
         albumRequest_ = KCBaseRequest::create();
         albumRequest_->setAutoShowError(false);
@@ -226,7 +226,7 @@ void KNEditPhotoAlbumChoice::hiddenAlbumTable() {
 }
 
 std::string KNEditPhotoAlbumChoice::albumInfoKey() const {
-    return std::string(kAlbumInfoKeyPrefix) + "_" + std::to_string(KCMainUser::getInstance()->userId().value_or(0));
+    return std::string(kAlbumInfoKeyPrefix) + "_" + std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
 }
 
 void KNEditPhotoAlbumChoice::saveAlbumInfo(const base::Dictionary& album) {

@@ -45,7 +45,7 @@ gfx::Font knEditFont(std::string_view name, double size) {
 }
 
 gfx::ImagePtr knEditSkin(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 int64_t knEditJpegLength(const gfx::ImagePtr& image) {
@@ -77,7 +77,7 @@ KNEditPhotoViewController::KNEditPhotoViewController()
         base::bindWeak(this, [](KNEditPhotoViewController& self, const base::Notification&) {
             // Leaving the app with the bars hidden shows the status bar again.
             if (self.screenMode_ == 0) {
-                ui::Application::shared().setStatusBarHidden(false);
+                ui::Application::sharedInstance().setStatusBarHidden(false);
             }
         }));
 }
@@ -289,8 +289,8 @@ void KNEditPhotoViewController::buildToolBar() {
     highLabel_->setText("高清");
     normalLabel_ = ui::Label::create(gfx::Rect(235, 5, 30, 25));
     normalLabel_->setText("普通");
-    KCResManager::getInstance()->setLabel(highLabel_.get(), "41PhotoQuality");
-    KCResManager::getInstance()->setLabel(normalLabel_.get(), "42PhotoQualityHightLight");
+    KCResManager::sharedInstance()->setLabel(highLabel_.get(), "41PhotoQuality");
+    KCResManager::sharedInstance()->setLabel(normalLabel_.get(), "42PhotoQualityHightLight");
     toolBar_->addSubview(highLabel_);
     toolBar_->addSubview(normalLabel_);
     sizeLabel_ = ui::Label::create(gfx::Rect(0, 12, gfx::Screen::size().width, 20));
@@ -320,7 +320,7 @@ void KNEditPhotoViewController::viewWillAppear(bool animated) {
     if (const auto stack = navigationController()) {
         stack->setNavigationBarHidden(true, animated);
     }
-    ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);
+    ui::Application::sharedInstance().setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);
     setScreenMode(2);
     displayCurrentView();
     effectStrip_->reloadDataWithDefaultCellIndex(effectIndex_);
@@ -477,7 +477,7 @@ void KNEditPhotoViewController::setScreenMode(int32_t mode) {
     }
     const double height = gfx::Screen::size().height;
     const bool shown = mode != 0;
-    ui::Application::shared().setStatusBarHidden(!shown);
+    ui::Application::sharedInstance().setStatusBarHidden(!shown);
     view()->setBackgroundColor(gfx::Color::white(0));
     ui::View::animate(kModeAnimation, [weak = weakSelf(), height, shown] {
         const auto self = weak.lock();
@@ -545,8 +545,8 @@ void KNEditPhotoViewController::setSlibBarApearance() {
     const auto dim = gfx::Color::rgb255(138, 138, 138);
     highLabel_->setTextColor(isHDPhoto_ ? bright : dim);
     normalLabel_->setTextColor(isHDPhoto_ ? dim : bright);
-    KCResManager::getInstance()->setLabel(isHDPhoto_ ? highLabel_.get() : normalLabel_.get(), "41PhotoQuality");
-    KCResManager::getInstance()->setLabel(isHDPhoto_ ? normalLabel_.get() : highLabel_.get(),
+    KCResManager::sharedInstance()->setLabel(isHDPhoto_ ? highLabel_.get() : normalLabel_.get(), "41PhotoQuality");
+    KCResManager::sharedInstance()->setLabel(isHDPhoto_ ? normalLabel_.get() : highLabel_.get(),
                                           "42PhotoQualityHightLight");
     highLabel_->setTextColor(isHDPhoto_ ? bright : dim);
     normalLabel_->setTextColor(isHDPhoto_ ? dim : bright);
@@ -608,10 +608,10 @@ void KNEditPhotoViewController::onClickConfirmButton() {
         delegate->editPhotoFinished(result, info);
     }
     if (knEditRotationMark) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10696");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10696");
     }
     if (isHDPhoto_) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10695");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10695");
     }
     base::NotificationCenter::defaultCenter().post(KNImageEditViewController::kPopShowNotification,
                                                    std::make_shared<base::Value>(int64_t{12}));

@@ -9,14 +9,14 @@
 namespace {
 
 gfx::Color networkAlbumCellColor(std::string_view key, gfx::Color fallback) {
-    return KCResManager::getInstance()->colorForKey(key).value_or(fallback);
+    return KCResManager::sharedInstance()->colorForKey(key).value_or(fallback);
 }
 
 } // namespace
 
 KNNetworkAlbumCell::KNNetworkAlbumCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
     : ui::TableViewCell(style, std::move(reuseIdentifier)) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     setBackgroundColor(networkAlbumCellColor("networkAlbumCellBgColor", gfx::Color::whiteColor()));
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     setAccessoryType(ui::TableViewCellAccessoryType::None);
@@ -62,7 +62,7 @@ void KNNetworkAlbumCell::setAlbumCellWithItem(const KNAlbumItem& album) {
     contentView()->addSubview(albumCover_);
     contentView()->addSubview(detailView_);
 
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const gfx::ImagePtr placeholder = skin->imageForKey("networkalbum_bg_frame_default");
     if (album.img.empty()) {
         UIImageViewWebCache::cancelCurrentImageLoad(*albumCover_);
@@ -99,7 +99,7 @@ void KNNetworkAlbumCell::setSelected(bool selected, bool animated) {
 void KNNetworkAlbumCell::setHighlighted(bool highlighted, bool animated) {
     ui::TableViewCell::setHighlighted(highlighted, animated);
     auto ground = ui::ImageView::create();
-    ground->setImage(highlighted ? KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg")
+    ground->setImage(highlighted ? KCResManager::sharedInstance()->imageForKey("kn_common_cell_select_bg")
                                  : UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg"));
     setBackgroundView(ground);
 }

@@ -18,7 +18,7 @@ const KNAlbumItem* KNNetworkAlbumDataSource::itemForRowAtIndexPath(int row) cons
 
 void KNNetworkAlbumDataSource::loadAlbumsFromNetwork() {
     sequence_.check();
-    const auto main = KCMainUser::getInstance();
+    const auto main = KCMainUser::sharedInstance();
     if (isRequesting_ || main->sessionKey().empty()) {
         return;
     }

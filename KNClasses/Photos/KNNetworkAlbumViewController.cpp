@@ -21,7 +21,7 @@ void KNNetworkAlbumViewController::registerClass() {
 void KNNetworkAlbumViewController::loadView() {
     KNNavigationViewController::loadView();
     setTitle(std::string(kTitle));
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const double top = navBar() ? navBar()->barHeight() : KNNavigationBar::kBarHeight;
     const gfx::Rect bounds = view()->bounds();
     contentTableView_ = ui::TableView::create(gfx::Rect(0, top, bounds.width(), bounds.height() - top));
@@ -67,7 +67,7 @@ void KNNetworkAlbumViewController::viewWillAppear(bool animated) {
     }
     // Alone on a modal stack: the bar's button would open the main menu.
     navBar()->setIsCatalog(false);
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     navBar()->backButton()->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
     navBar()->backButton()->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
     std::weak_ptr<KNNetworkAlbumViewController> weak =
@@ -93,7 +93,7 @@ void KNNetworkAlbumViewController::close() {
 void KNNetworkAlbumViewController::dismissStack() {
     const auto navigation = navigationController();
     const auto shown = navigation ? std::static_pointer_cast<ui::ViewController>(navigation) : sharedFromThis();
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (delegate && delegate->currentModelViewContrller() == shown) {
         delegate->dismissModelViewController(KSModalViewStack::kSlideFromRight);
     } else if (const auto presenting = shown->presentingViewController()) {
@@ -126,7 +126,7 @@ std::optional<double> KNNetworkAlbumViewController::heightForRowAtIndexPath(ui::
 
 ui::TableViewCellPtr KNNetworkAlbumViewController::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                          const ui::IndexPath& indexPath) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     if (indexPath.row == 0) {
         auto create = ui::TableViewCell::create(ui::TableViewCellStyle::Default, std::string());
         create->setBackgroundColor(gfx::Color::clearColor());
@@ -205,7 +205,7 @@ void KNNetworkAlbumViewController::openCreateAlbum() {
     form->setDelegate(formListener_);
     if (const auto navigation = navigationController()) {
         navigation->pushViewController(form, true);
-    } else if (const auto delegate = KSAppDelegate::shared()) {
+    } else if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->presentModelViewController(form, KSModalViewStack::kSlideFromRight);
     }
 }
@@ -222,7 +222,7 @@ void KNNetworkAlbumViewController::finishCreateAlbum(const base::Dictionary& alb
     }
     if (!navigation) {
         // The form was shown over the list on the application's stack: it goes first.
-        if (const auto app = KSAppDelegate::shared()) {
+        if (const auto app = KSAppDelegate::sharedInstance()) {
             app->dismissModelViewController(KSModalViewStack::kSlideFromRight);
         }
     }

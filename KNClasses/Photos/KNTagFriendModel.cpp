@@ -19,7 +19,7 @@ std::shared_ptr<KNTagFriendModel> KNTagFriendModel::create(int64_t userId) {
 }
 
 base::Value KNTagFriendModel::createMainUserInfo() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     return base::Value(base::Dictionary{{"head_url", base::Value(user->headurl().value_or(""))},
                                         {"user_id", base::Value(user->userId().value_or(0))},
                                         {"user_name", base::Value(user->userName().value_or(""))}});
@@ -65,7 +65,7 @@ void KNTagFriendModel::addToSearchData() {
 void KNTagFriendModel::restoreAllRows() {
     sequence_.check();
     base::Array& friends = mutableAllFriendsList();
-    const int64_t ownId = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t ownId = KCMainUser::sharedInstance()->userId().value_or(0);
     const auto own =
         std::find_if(friends.begin(), friends.end(), [ownId](const base::Value& row) { return isRowOf(row, ownId); });
     if (own != friends.end()) {

@@ -29,7 +29,7 @@ constexpr double kFontSize = 14;
 constexpr double kPopDuration = 0.3;
 
 gfx::ImagePtr skinImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(std::string(key));
+    return KCResManager::sharedInstance()->imageForKey(std::string(key));
 }
 
 void styleWhiteText(ui::Label& label, double fontSize) {
@@ -344,7 +344,7 @@ void KNTagViewController::loadView() {
         tip_->setText(std::string(kHint));
     }
 
-    friendModel_ = KNTagFriendModel::create(KCMainUser::getInstance()->userId().value_or(0));
+    friendModel_ = KNTagFriendModel::create(KCMainUser::sharedInstance()->userId().value_or(0));
     friendModel_->setTagModelDelegate(listener());
     friendModel_->addDelegate(listener());
     friendModel_->setFriendListType(KNAtFriendsModel::kFriends);
@@ -436,12 +436,12 @@ void KNTagViewController::loadView() {
 
 void KNTagViewController::viewWillAppear(bool animated) {
     KNBaseViewController::viewWillAppear(animated);
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
 }
 
 void KNTagViewController::viewWillDisappear(bool animated) {
     KNBaseViewController::viewWillDisappear(animated);
-    ui::Application::shared().setStatusBarHidden(false);
+    ui::Application::sharedInstance().setStatusBarHidden(false);
 }
 
 void KNTagViewController::kelvorViewDidUnload() {
@@ -721,7 +721,7 @@ void KNTagViewController::tagViewNameTapped(const base::Value& tag) {
     if (id == 0) {
         return;
     }
-    ui::Application::shared().setStatusBarHidden(false);
+    ui::Application::sharedInstance().setStatusBarHidden(false);
     HomeRoutes::kUserHome.pushFrom(*this,
                                    {id, std::string(tag.find("target_name").asString().value_or("")), std::nullopt});
 }
@@ -751,7 +751,7 @@ void KNTagViewController::scrollViewDidEndZooming(ui::ScrollView&, ui::View*, do
 void KNTagViewController::backButtonAction() {
     const base::Array tags = selectedItems();
     if (item_ && !tags.empty() && item_->pid() != 0 && item_->userId() != 0 && item_->albumId() != 0) {
-        base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+        base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                 {"photo_id", base::Value(std::to_string(item_->pid()))},
                                 {"owner_id", base::Value(std::to_string(item_->userId()))},
                                 {"album_id", base::Value(std::to_string(item_->albumId()))},

@@ -49,7 +49,7 @@ std::optional<std::string> KNTempPhotoDataCahce::buildCacheUrlWithQuery(const ba
     }
     const base::Value params{base::Dictionary(query)};
     std::string key(kScheme);
-    const auto& account = KCMainUser::getInstance()->loginAccount();
+    const auto& account = KCMainUser::sharedInstance()->loginAccount();
     key += "/mainuser/" + (account ? *account : std::string(kMissing));
     key += "/method/" + std::string(form.method);
     for (const std::string_view name : form.keys) {

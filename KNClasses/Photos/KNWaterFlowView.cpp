@@ -28,7 +28,7 @@ KNWaterFlowCell::KNWaterFlowCell(std::string reuseIdentifier) : reuseIdentifier_
 
 void KNWaterFlowCell::build() {
     setUserInteractionEnabled(true);
-    if (const gfx::ImagePtr ground = KCResManager::getInstance()->imageForKey("album_cell_bg")) {
+    if (const gfx::ImagePtr ground = KCResManager::sharedInstance()->imageForKey("album_cell_bg")) {
         setImage(ground->stretchable(8, 8));
     }
     imageView_ = ui::ImageView::create(gfx::Rect());

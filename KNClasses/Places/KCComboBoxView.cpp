@@ -62,7 +62,7 @@ const std::shared_ptr<ui::Button>& KCComboBoxView::toolBarButton() {
     if (!toolBarButton_) {
         toolBarButton_ = ui::Button::create(bounds());
         toolBarButton_->setBackgroundColor(gfx::Color::clearColor());
-        const auto skin = KCResManager::getInstance();
+        const auto skin = KCResManager::sharedInstance();
         toolBarButton_->setBackgroundImage(skin->imageForKey(buttonImage_), ui::ControlStateNormal);
         toolBarButton_->setBackgroundImage(skin->imageForKey(buttonImageHighlighted_), ui::ControlStateHighlighted);
         toolBarButton_->setTitleColor(gfx::Color::white(0.6), ui::ControlStateNormal);
@@ -78,7 +78,7 @@ const std::shared_ptr<ui::ImageView>& KCComboBoxView::buttonArrow() {
         // The application's own arrow, else the skin's.
         gfx::ImagePtr image = KCResManager::bundleImageNamed("lbs_drop_down");
         if (!image) {
-            image = KCResManager::getInstance()->imageForKey("lbs_drop_down");
+            image = KCResManager::sharedInstance()->imageForKey("lbs_drop_down");
         }
         const double imageHeight = image ? image->size().height : kArrowHeight;
         buttonArrow_ = ui::ImageView::create(
@@ -93,7 +93,7 @@ const std::shared_ptr<ui::TableView>& KCComboBoxView::listTable() {
         isDataChange_ = false;
         const double height = std::min(static_cast<double>(listItems_.size()) * cellHeigth_, maxHeight_);
         listTable_ = ui::TableView::create(gfx::Rect(0, 0, frame().width(), height));
-        const auto skin = KCResManager::getInstance();
+        const auto skin = KCResManager::sharedInstance();
         listTable_->setBackgroundColor(
             skin->colorForKey("lbsFilterTopBarListBgColor").value_or(gfx::Color::whiteColor()));
         listTable_->setSeparatorColor(
@@ -291,7 +291,7 @@ void KCComboBoxView::changeButtonImage(const std::string& key) {
         return;
     }
     buttonImage_ = key;
-    toolBarButton()->setBackgroundImage(KCResManager::getInstance()->imageForKey(key), ui::ControlStateNormal);
+    toolBarButton()->setBackgroundImage(KCResManager::sharedInstance()->imageForKey(key), ui::ControlStateNormal);
 }
 
 void KCComboBoxView::changeButtonImageHighlighted(const std::string& key) {
@@ -299,7 +299,7 @@ void KCComboBoxView::changeButtonImageHighlighted(const std::string& key) {
         return;
     }
     buttonImageHighlighted_ = key;
-    toolBarButton()->setBackgroundImage(KCResManager::getInstance()->imageForKey(key), ui::ControlStateHighlighted);
+    toolBarButton()->setBackgroundImage(KCResManager::sharedInstance()->imageForKey(key), ui::ControlStateHighlighted);
 }
 
 int KCComboBoxView::numberOfRowsInSection(ui::TableView&, int) {

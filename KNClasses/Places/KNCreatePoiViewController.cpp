@@ -157,7 +157,7 @@ void KNCreatePoiViewController::loadView() {
     view()->setUserInteractionEnabled(true);
 
     accessoryBar()->setTitle(std::string(kTitle));
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const auto& send = accessoryBar()->rightButton();
     send->setImage(skin->imageForKey("navigationbar_btn_complete"), ui::ControlStateNormal);
     send->setImage(skin->imageForKey("navigationbar_btn_complete_disable"), ui::ControlStateDisabled);
@@ -241,7 +241,7 @@ void KNCreatePoiViewController::resignFields() {
 
 void KNCreatePoiViewController::publisherAccessoryBarLeftButtonClick(KNPublisherAccessoryBar&) {
     if (!poiNameField_ || poiNameField_->text().empty()) {
-        if (const auto app = KSAppDelegate::shared()) {
+        if (const auto app = KSAppDelegate::sharedInstance()) {
             app->dismissModelViewController(kSlide);
         }
         return;
@@ -254,7 +254,7 @@ void KNCreatePoiViewController::publisherAccessoryBarLeftButtonClick(KNPublisher
 
 void KNCreatePoiViewController::dismissSelf() {
     delegate_.reset();
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(kSlide);
     }
 }
@@ -284,7 +284,7 @@ void KNCreatePoiViewController::publisherAccessoryBarRightButtonClick(KNPublishe
         query_->erase("type");
     }
     query_->set("name", base::Value(name));
-    query_->set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    query_->set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
 
     if (request_) {
         request_->cancelRequest();
@@ -308,7 +308,7 @@ void KNCreatePoiViewController::sent(const base::Value& reply) {
     const base::Value place(createdPlace(reply, query_.value_or(base::Dictionary())));
     // Told after the form has gone, so that the opener may close itself or present another.
     const auto delegate = delegate_.lock();
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(0);
     }
     resignFields();
@@ -322,7 +322,7 @@ void KNCreatePoiViewController::failed(const KCError& error) {
     setSendEnabled(true);
     alertView_ = KVAlertView::alertViewWith(error.titleForError(), std::nullopt, {}, false);
     alertView_->show();
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(kSlide);
     }
 }

@@ -23,7 +23,7 @@ namespace {
 constexpr double kStatusAndBar = 64;
 
 std::string pageAddress() {
-    const int64_t uid = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t uid = KCMainUser::sharedInstance()->userId().value_or(0);
     return "http://" + TesselSettings::shareInstance().defaultHost().value_or("") +
            std::string(KNLBSNearbyBaseViewController::kPagePath) + "?lat=0&lon=0&uid=" + std::to_string(uid);
 }
@@ -167,7 +167,7 @@ void KNLBSNearbyBaseViewController::loadWithPosition(std::optional<std::pair<std
         query.set("lat", base::Value(position ? position->first : std::string(kNoPosition)));
         query.set("lon", base::Value(position ? position->second : std::string(kNoPosition)));
         if (query.contains("uid")) {
-            query.set("uid", base::Value(std::to_string(KCMainUser::getInstance()->userId().value_or(0))));
+            query.set("uid", base::Value(std::to_string(KCMainUser::sharedInstance()->userId().value_or(0))));
         }
         action->setQuery(std::move(query));
         action->buildURLString();

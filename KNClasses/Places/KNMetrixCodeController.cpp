@@ -169,7 +169,7 @@ void KNMetrixCodeView::stopCapture() {
 std::shared_ptr<KNMetrixCodeCoverView> KNMetrixCodeCoverView::create(const gfx::Rect& frame) {
     auto cover = std::shared_ptr<KNMetrixCodeCoverView>(new KNMetrixCodeCoverView(frame));
     const bool tall = UIDeviceIdentifierAddition::isRetina4inch();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     cover->setImage(skin->imageForKey(tall ? "qrcodecover5" : "qrcodecover"));
     cover->top_ = tall ? 65 : 40;
     cover->bottom_ = tall ? 315 : 265;
@@ -221,7 +221,7 @@ void KNMetrixCodeCoverView::step() {
 
 std::shared_ptr<KNMetrixControlView> KNMetrixControlView::create(const gfx::Rect& frame) {
     auto bar = std::shared_ptr<KNMetrixControlView>(new KNMetrixControlView(frame));
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     bar->setBackgroundColor(gfx::Color::whiteColor());
     auto background = ui::ImageView::create(gfx::Rect(0, 0, frame.width(), frame.height()));
     background->setImage(skin->imageForKey("bottonbackground"));
@@ -545,12 +545,12 @@ void KNMetrixCodeController::showResult(std::string title, std::string text, std
 // --- The bottom bar
 
 void KNMetrixCodeController::myMetrixCode() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     HomeRoutes::kMetrixCard.pushOn(navigationController(), {user->userId().value_or(0), user->userName().value_or("")});
 }
 
 void KNMetrixCodeController::openAlbum() {
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!app) {
         return;
     }
@@ -617,7 +617,7 @@ void KNMetrixCodeController::knImagePickerControllerDidFinishPickingMediaWithInf
             return;
         }
     }
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(1);
     }
     picker_.reset();
@@ -625,7 +625,7 @@ void KNMetrixCodeController::knImagePickerControllerDidFinishPickingMediaWithInf
 }
 
 void KNMetrixCodeController::knImagePickerControllerDidCancel(KNImagePickerController&) {
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(1);
     }
     picker_.reset();

@@ -72,7 +72,7 @@ KNMotionShakeData KNMotionShakeData::fromReply(const base::Value& reply) {
 }
 
 KNMotionShakeData KNMotionShakeData::fromMainUser() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     KNMotionShakeData data;
     data.userName = user->userName().value_or("");
     data.uid = user->userId().value_or(0);

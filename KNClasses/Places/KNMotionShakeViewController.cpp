@@ -40,7 +40,7 @@ bool shakeRetryOf(const base::Value& reply) {
 }
 
 int64_t shakeMemberId() {
-    return KCMainUser::getInstance()->userId().value_or(0);
+    return KCMainUser::sharedInstance()->userId().value_or(0);
 }
 
 } // namespace
@@ -113,7 +113,7 @@ void KNMotionShakeViewController::loadView() {
     // shows through.
     view()->setBackgroundColor(gfx::Color::rgb255(38, 42, 48));
     backgroundView_ = ui::ImageView::create(contentFrame());
-    backgroundView_->setImage(KCResManager::getInstance()->imageForKey("motion_main_bg"));
+    backgroundView_->setImage(KCResManager::sharedInstance()->imageForKey("motion_main_bg"));
     view()->addSubview(backgroundView_);
     preView_ = KNMotionShakePreView::create(contentFrame());
     view()->addSubview(preView_);
@@ -244,7 +244,7 @@ void KNMotionShakeViewController::getUserCoverRequest() {
         }));
     cover->setOnError([](const KCError&) {});
     cover->sendQuery(base::Dictionary{{"uid", base::Value(uid)},
-                                      {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                                      {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
                      "photos/getCover");
 }
 
@@ -328,7 +328,7 @@ void KNMotionShakeViewController::refreshFriendView() {
 // --- Shaking
 
 void KNMotionShakeViewController::didShake(KNMotionShakeManager&) {
-    if (ui::Application::shared().applicationState() != base::ApplicationState::Active) {
+    if (ui::Application::sharedInstance().applicationState() != base::ApplicationState::Active) {
         return;
     }
     if (!KCLocationManager::isLocationServicesEnabled()) {
@@ -361,7 +361,7 @@ void KNMotionShakeViewController::motionEnded(ui::EventSubtype motion, const ui:
 }
 
 void KNMotionShakeViewController::acceptShake(bool withSound) {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10284");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10284");
     timer_.stop();
     startMatchRequest();
     showLookingView();
@@ -400,7 +400,7 @@ void KNMotionShakeViewController::startMatchRequest() {
         screen.changeLookingViewStatus(KNMotionShakeLookingView::NoneFound);
         screen.canResponseShake_ = true;
     }));
-    const auto& ticket = KCMainUser::getInstance()->ticket();
+    const auto& ticket = KCMainUser::sharedInstance()->ticket();
     shake->sendQuery(std::nullopt, KCShakePostRequest::shakePath(ticket.value_or(""), shakeMemberId(),
                                                                  base::Date::now().timeIntervalSince1970() * 1000.0,
                                                                  longitude_, latitude_));
@@ -510,7 +510,7 @@ void KNMotionShakeViewController::pollTimeoutAction() {
 void KNMotionShakeViewController::processAction(int action) {
     switch (action) {
     case AddFriend:
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10285");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10285");
         startAddFriendRequest();
         showLoadingView("请稍后...");
         canResponseShake_ = false;
@@ -554,7 +554,7 @@ void KNMotionShakeViewController::startAddFocusRequest() {
         screen.canResponseShake_ = true;
     }));
     change->sendQuery(base::Dictionary{{"uid", base::Value(uid)},
-                                       {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                                       {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
                       wasFocus ? "friends/delFocusFriend" : "friends/addFocusFriend");
 }
 

@@ -20,7 +20,7 @@ constexpr int kNameTag = 1;
 constexpr int kSecondLineTag = 2;
 
 gfx::ImagePtr shakeSkinImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 double shakeScreenWidth() {

@@ -129,7 +129,7 @@ void KNNNearByMapLayerView::build() {
     detail2_->setBackgroundColor(gfx::Color::clearColor());
     addSubview(detail2_);
 
-    const gfx::ImagePtr more = KCResManager::getInstance()->imageForKey("lbs_more");
+    const gfx::ImagePtr more = KCResManager::sharedInstance()->imageForKey("lbs_more");
     const gfx::Size arrow = more ? more->size() : gfx::Size();
     auto arrowView = ui::ImageView::create(gfx::Rect(std::round(w - arrow.width - 5), std::round((h - arrow.height) / 2),
                                                      std::round(arrow.width), std::round(arrow.height)));
@@ -138,7 +138,7 @@ void KNNNearByMapLayerView::build() {
 
     realIcon_ = ui::ImageView::create(gfx::Rect(0, 0, 0.109 * w, 0.109 * w));
     realIcon_->setBackgroundColor(gfx::Color::clearColor());
-    realIcon_->setImage(KCResManager::getInstance()->imageForKey("lbs_real"));
+    realIcon_->setImage(KCResManager::sharedInstance()->imageForKey("lbs_real"));
 
     setUserInteractionEnabled(true);
     const std::weak_ptr<KNNNearByMapLayerView> weak = std::static_pointer_cast<KNNNearByMapLayerView>(shared_from_this());
@@ -163,7 +163,7 @@ bool KNNNearByMapLayerView::refreshWithItem(const KNNNearByMapItem& item) {
     name_->setFrame(nameFrame);
     UIImageViewWebCache::setImageWithURL(
         image_, item.bigIconUrl,
-        KCResManager::getInstance()->imageForKey(isSquare() ? "lbs_default_icon_1" : "lbs_default_icon_2"));
+        KCResManager::sharedInstance()->imageForKey(isSquare() ? "lbs_default_icon_1" : "lbs_default_icon_2"));
     name_->setText(item.name);
     detail1_->setText(item.detail1);
     detail2_->setText(item.detail2);
@@ -191,7 +191,7 @@ void KNNNearByMapLayerView::refreshIdentifyIcons(int32_t bits) {
         auto icon = ui::ImageView::create(gfx::Rect(w - step * (n + 1), top, side, side));
         icon->setAlpha(1);
         icon->setBackgroundColor(gfx::Color::clearColor());
-        icon->setImage(KCResManager::getInstance()->imageForKey(badge.image));
+        icon->setImage(KCResManager::sharedInstance()->imageForKey(badge.image));
         addSubview(icon);
         identityIcons_.push_back(std::move(icon));
     }

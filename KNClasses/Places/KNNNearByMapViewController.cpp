@@ -91,7 +91,7 @@ const std::shared_ptr<ui::Button>& KNNNearByMapViewController::locationButton() 
         const gfx::Rect map = mapView()->frame();
         locationButton_ = ui::Button::create(gfx::Rect(map.width() - 40, map.height() - 60, 35, 35));
         locationButton_->setBackgroundColor(gfx::Color::clearColor());
-        locationButton_->setBackgroundImage(KCResManager::getInstance()->imageForKey("lbs_location_btn"),
+        locationButton_->setBackgroundImage(KCResManager::sharedInstance()->imageForKey("lbs_location_btn"),
                                             ui::ControlStateNormal);
         locationButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { findMeOnMap(); });
     }
@@ -107,7 +107,7 @@ void KNNNearByMapViewController::addPin(const std::shared_ptr<KCNearByMapAnnotat
     icon->setBackgroundColor(gfx::Color::clearColor());
     UIImageViewWebCache::setImageWithURL(
         icon, annotation->item().icon,
-        KCResManager::getInstance()->imageForKey(placeholderOf(annotation->item().locationType)));
+        KCResManager::sharedInstance()->imageForKey(placeholderOf(annotation->item().locationType)));
     pin->addSubview(icon);
     mapView_->setAnnotationView(annotation, pin);
     markPin(index, static_cast<int32_t>(index) == selectedIndex_);
@@ -118,7 +118,7 @@ void KNNNearByMapViewController::markPin(size_t index, bool selected) {
         return;
     }
     if (const auto pin = std::dynamic_pointer_cast<ui::ImageView>(mapView()->annotationView(annotations_[index]))) {
-        pin->setImage(KCResManager::getInstance()->imageForKey(selected ? "lbs_map_icon_background_selected"
+        pin->setImage(KCResManager::sharedInstance()->imageForKey(selected ? "lbs_map_icon_background_selected"
                                                                        : "lbs_map_icon_background"));
     }
 }

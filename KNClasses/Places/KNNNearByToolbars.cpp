@@ -45,7 +45,7 @@ const ui::ViewPtr& KNNNearByToolbarBase::background() {
     if (!background_) {
         background_ = ui::View::create(gfx::Rect(0, 0, frame().width(), frame().height()));
         background_->setBackgroundColor(
-            KCResManager::getInstance()->colorForKey("lbsFilterTopBarBgColor").value_or(gfx::Color::white(0.96)));
+            KCResManager::sharedInstance()->colorForKey("lbsFilterTopBarBgColor").value_or(gfx::Color::white(0.96)));
         background_->setAlpha(1);
     }
     return background_;
@@ -58,7 +58,7 @@ const std::shared_ptr<ui::Label>& KNNNearByToolbarBase::topTitleBarLabel() {
         topTitleBarLabel_->setTextColor(gfx::Color::rgb255(40, 135, 214));
         topTitleBarLabel_->setFont(
             gfx::Font::fontWithName("STHeitiSC-Medium", 12).value_or(gfx::Font::systemFont(12)));
-        topTitleBarLabel_->setBackgroundColor(KCResManager::getInstance()
+        topTitleBarLabel_->setBackgroundColor(KCResManager::sharedInstance()
                                                   ->colorForKey("lbsFilterTopBarLabelBgColor")
                                                   .value_or(gfx::Color::clearColor()));
         topTitleBarLabel_->setLineBreakMode(gfx::LineBreakMode::TruncateMiddle);
@@ -170,7 +170,7 @@ std::shared_ptr<ui::Button> KNNNearBySelectedToolbar::buttonAt(int32_t index) {
 void KNNNearBySelectedToolbar::markButton(int32_t index, bool selected) {
     if (const auto button = buttonAt(index)) {
         button->setBackgroundImage(
-            KCResManager::getInstance()->imageForKey(selected ? "lbs_tabbar_btn_hl" : "lbs_tabbar_btn"),
+            KCResManager::sharedInstance()->imageForKey(selected ? "lbs_tabbar_btn_hl" : "lbs_tabbar_btn"),
             ui::ControlStateNormal);
     }
 }
@@ -192,7 +192,7 @@ void KNNNearBySelectedToolbar::addItems() {
         auto button = ui::Button::create(gfx::Rect(static_cast<double>(i) * step + kButtonSideMargin,
                                                    height * kControlsTopRatio, step + kButtonOverlap,
                                                    height * kControlsHeightRatio));
-        button->setBackgroundImage(KCResManager::getInstance()->imageForKey("lbs_tabbar_btn"), ui::ControlStateNormal);
+        button->setBackgroundImage(KCResManager::sharedInstance()->imageForKey("lbs_tabbar_btn"), ui::ControlStateNormal);
         button->titleLabel()->setFont(gfx::Font::systemFont(15));
         button->setTitleColor(gfx::Color::white(0.6), ui::ControlStateNormal);
         button->setTitle(std::string(entry.find("title").asString().value_or("default")), ui::ControlStateNormal);
@@ -223,7 +223,7 @@ void KNNNearBySelectedToolbar::buttonClicked(ui::Button& button) {
         itemInfo = items_[static_cast<size_t>(index)].find("itemInfo");
     }
     selectedButton_ = index;
-    button.setBackgroundImage(KCResManager::getInstance()->imageForKey("lbs_tabbar_btn_hl"), ui::ControlStateNormal);
+    button.setBackgroundImage(KCResManager::sharedInstance()->imageForKey("lbs_tabbar_btn_hl"), ui::ControlStateNormal);
     if (const auto delegate = delegate_.lock()) {
         delegate->toolbarClicked(itemInfo);
     }

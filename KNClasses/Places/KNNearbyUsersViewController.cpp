@@ -65,7 +65,7 @@ void KNNearbyUsersPermissionViewController::loadView() {
     setTitle(std::string(kTitle));
     view()->setBackgroundColor(gfx::Color::rgb255(243, 243, 243));
     const double width = view()->bounds().width();
-    const auto icon = ui::ImageView::create(KCResManager::getInstance()->imageForKey("nearbyusers_lbs_icon"));
+    const auto icon = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("nearbyusers_lbs_icon"));
     const gfx::Size iconSize = icon->frame().size;
     icon->setFrame({(width - iconSize.width) / 2, 94, iconSize.width, iconSize.height});
     view()->addSubview(icon);
@@ -112,7 +112,7 @@ KNNearbyUserCell::KNNearbyUserCell(const std::string& reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, reuseIdentifier) {}
 
 void KNNearbyUserCell::build() {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     background_ = ui::ImageView::create(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg"));
     setBackgroundView(background_);
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
@@ -134,7 +134,7 @@ void KNNearbyUserCell::build() {
 }
 
 void KNNearbyUserCell::resetItem(const KNNearbyUserItem& item) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     UIImageViewWebCache::setImageWithURL(headView_, item.headUrl, skin->imageForKey("cell_head_bg"));
     nameLabel_->setText(item.userName);
     universityLabel_->setText(item.university);
@@ -149,7 +149,7 @@ void KNNearbyUserCell::layoutSubviews() {
     const double left = headView_->frame().maxX() + 10;
     const gfx::Size name = nameLabel_->sizeThatFits({120, 20});
     nameLabel_->setFrame({left, 13, std::min(name.width, 120.0), std::min(name.height, 20.0)});
-    const auto female = KCResManager::getInstance()->imageForKey("nearbyuser_female_icon");
+    const auto female = KCResManager::sharedInstance()->imageForKey("nearbyuser_female_icon");
     const gfx::Size icon = female ? female->size() : gfx::Size(12, 12);
     genderView_->setFrame({nameLabel_->frame().maxX() + 8,
                            nameLabel_->frame().y() + (nameLabel_->frame().height() - icon.height) / 2, icon.width,
@@ -197,7 +197,7 @@ void KNNearbyUsersViewController::didAttachToOwner() {
 
 void KNNearbyUsersViewController::loadView() {
     KNNavigationViewController::loadView();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const gfx::Size screen = gfx::Screen::size();
     tableView_ = ui::TableView::create({0, 44, screen.width, screen.height - 20 - 44}, ui::TableViewStyle::Plain);
     tableView_->setBackgroundColor(skin->colorForKey("networkAlbumBgColor").value_or(gfx::Color::whiteColor()));

@@ -12,7 +12,7 @@
 
 struct KNPlacesBackButton {
     static void install(KNNavigationBar& bar, ui::Control::TargetOwner owner, ui::Control::Action back) {
-        const auto skin = KCResManager::getInstance();
+        const auto skin = KCResManager::sharedInstance();
         bar.setBackButtonEnable(true);
         bar.clearBackBtn();
         bar.backButton()->setImage(skin->imageForKey("navigationbar_btn_back"));

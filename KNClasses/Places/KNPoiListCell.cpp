@@ -66,7 +66,7 @@ void KNPoiListCell::setWithPoiCellInfoDic(const base::Value& place) {
         return;
     }
     clearContent();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     isSelectIconView_ = ui::ImageView::create();
     placeNameLabel_ = ui::Label::create();
     skin->setLabel(placeNameLabel_.get(), "4ListMainLabel");
@@ -127,7 +127,7 @@ void KNPoiListCell::addOtherNameLabel(std::string_view prefix, std::string_view 
 }
 
 void KNPoiListCell::addIconView() {
-    createIconView_ = ui::ImageView::create(KCResManager::getInstance()->imageForKey("quickReport_create"));
+    createIconView_ = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("quickReport_create"));
     contentView()->addSubview(createIconView_);
 }
 
@@ -179,7 +179,7 @@ void KNPoiListCell::layoutSubviews() {
 }
 
 void KNPoiListCell::layoutPlace() {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const double width = gfx::Screen::size().width;
     const double height = contentView()->bounds().height() > 0 ? contentView()->bounds().height() : kRowHeight;
     isSelectIconView_->setImage(skin->imageForKey(bIsSelected_ ? "quickReport_place_hl" : "quickReport_place"));

@@ -97,7 +97,7 @@ base::Dictionary KNPoiListViewController::pickedPlace(const base::Value& place) 
 void KNPoiListViewController::loadView() {
     KNNavigationTableViewController::loadView();
     const gfx::Color background =
-        KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
+        KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
     tableView()->setBackgroundColor(background);
 
     setTitle(std::string(kTitle));
@@ -400,7 +400,7 @@ void KNPoiListViewController::openCreateForm(bool withTypedName) {
     }
     const auto form =
         PlacesRoutes::makeCreatePlace(place, std::dynamic_pointer_cast<createPOIViewDelegate>(shared_from_this()));
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (form && app) {
         app->presentModelViewController(form, nullptr, kSlideDown);
     }
@@ -417,7 +417,7 @@ void KNPoiListViewController::enterPublisherView(const base::Value& place) {
 
 void KNPoiListViewController::dismissSelf() {
     const auto delegate = delegate_.lock();
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(kSlideDown);
     }
     if (delegate) {

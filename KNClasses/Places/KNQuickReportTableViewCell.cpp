@@ -23,7 +23,7 @@ KNQuickReportTableViewCell::KNQuickReportTableViewCell(const std::string& reuseI
 const std::shared_ptr<ui::ImageView>& KNQuickReportTableViewCell::headImageView() {
     if (!headImageView_) {
         headImageView_ = ui::ImageView::create({11, 9, 22, 22});
-        headImageView_->setImage(KCResManager::getInstance()->imageForKey("quickReport_place"));
+        headImageView_->setImage(KCResManager::sharedInstance()->imageForKey("quickReport_place"));
         headImageView_->setBackgroundColor(gfx::Color::clearColor());
         contentView()->addSubview(headImageView_);
     }
@@ -33,7 +33,7 @@ const std::shared_ptr<ui::ImageView>& KNQuickReportTableViewCell::headImageView(
 const std::shared_ptr<ui::Label>& KNQuickReportTableViewCell::nameLabel() {
     if (!nameLabel_) {
         nameLabel_ = ui::Label::create({kLeft, 9, bounds().width() - 88, kLabelHeight});
-        KCResManager::getInstance()->setLabel(nameLabel_.get(), "4ListMainLabel");
+        KCResManager::sharedInstance()->setLabel(nameLabel_.get(), "4ListMainLabel");
         nameLabel_->setBackgroundColor(gfx::Color::clearColor());
         contentView()->addSubview(nameLabel_);
     }
@@ -43,7 +43,7 @@ const std::shared_ptr<ui::Label>& KNQuickReportTableViewCell::nameLabel() {
 const std::shared_ptr<ui::Label>& KNQuickReportTableViewCell::detailLabel() {
     if (!detailLabel_) {
         detailLabel_ = ui::Label::create({kLeft, 34, bounds().width() - 88, kLabelHeight});
-        KCResManager::getInstance()->setLabel(detailLabel_.get(), "5ListViceLabel");
+        KCResManager::sharedInstance()->setLabel(detailLabel_.get(), "5ListViceLabel");
         detailLabel_->setBackgroundColor(gfx::Color::clearColor());
         contentView()->addSubview(detailLabel_);
     }
@@ -66,7 +66,7 @@ void KNQuickReportTableViewCell::setData(const std::optional<KNQuickReportTableI
     itemData_ = item;
     nameLabel()->setText(item->locName);
     detailLabel()->setText(item->locDetail.value_or(""));
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     headImageView()->setImage(skin->imageForKey(item->highlighted() ? "quickReport_place_hl" : "quickReport_place"));
     statusImageView()->setImage(item->isSelected ? skin->imageForKey("quickReport_place_select") : nullptr);
     setNeedsLayout();

@@ -65,7 +65,7 @@ void KNQuickReportViewController::createModel() {
 
 void KNQuickReportViewController::loadView() {
     KNNavigationTableViewController::loadView();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     tableView()->setBackgroundColor(
         skin->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor()));
     KNPlacesBackButton::install(
@@ -97,7 +97,7 @@ const std::shared_ptr<ui::View>& KNQuickReportViewController::footView() {
     if (footView_) {
         return footView_;
     }
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     footView_ = ui::View::create({0, 0, gfx::Screen::size().width, kFooterHeight});
     footView_->setBackgroundColor(gfx::Color::clearColor());
     auto input = ui::ImageView::create(skin->imageForKey("publisher_input"));
@@ -178,7 +178,7 @@ void KNQuickReportViewController::didSelectRowAtIndexPath(ui::TableView&, const 
         return;
     }
     if (row < static_cast<size_t>(kCountedRows)) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(kFirstRowAction + row));
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf(std::to_string(kFirstRowAction + row));
     }
     const base::Value place = (*places->poiList())[row];
     if (const auto delegate = delegate_.lock()) {
@@ -204,7 +204,7 @@ void KNQuickReportViewController::buttonAction() {
             delegate->quickReportSendPOIInfo(place);
         }
     }
-    KNActionLogManager::getInstance()->addAnActionWithHtf("12079");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("12079");
     close();
 }
 
@@ -213,7 +213,7 @@ void KNQuickReportViewController::backButtonAction() {
 }
 
 void KNQuickReportViewController::close() {
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(kChooserSlide);
     }
 }

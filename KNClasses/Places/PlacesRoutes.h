@@ -103,7 +103,7 @@ struct PlacesRoutes {
     static constexpr KNRoute<Nearby> kShake{"KNMotionShakeViewController"};
     // The member agreed to share the position with nearby people (kept per member).
     static std::string nearbyPermissionKey() {
-        return "kNearByPermissionKeyPre_" + std::to_string(KCMainUser::getInstance()->userId().value_or(0));
+        return "kNearByPermissionKeyPre_" + std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
     }
     // The finders' entry: location services off asks to switch them on; else the list, or first the agreement.
     static void pushNearbyOn(const std::shared_ptr<ui::NavigationController>& navigation) {

@@ -17,7 +17,7 @@ void KNAnimateStatusView::build() {
     setHidden(true);
     setUserInteractionEnabled(false);
     flyImageView_ = ui::ImageView::create(gfx::Rect(0, 0, 139, 20));
-    flyImageView_->setImage(KCResManager::getInstance()->imageForKey("send_fly"));
+    flyImageView_->setImage(KCResManager::sharedInstance()->imageForKey("send_fly"));
     addSubview(flyImageView_);
 }
 

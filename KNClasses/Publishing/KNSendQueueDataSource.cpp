@@ -27,7 +27,7 @@ void KNSendQueueDataSource::refresh() {
     for (auto& state : KCMainSendQueue::sharedMainQueue()->listAllPostOperations()) {
         rows.emplace_back(std::move(state));
     }
-    for (const auto& queue : KNPhotosUploadManager::getInstance()->uploadPhotosQueues()) {
+    for (const auto& queue : KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues()) {
         rows.emplace_back(queue);
     }
     std::stable_sort(rows.begin(), rows.end(),

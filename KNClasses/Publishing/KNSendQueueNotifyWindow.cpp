@@ -132,7 +132,7 @@ void KNSendQueueNotifyWindow::enterBackground() {
 }
 
 void KNSendQueueNotifyWindow::buttonClickd() {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto root = delegate ? delegate->rootNavViewController() : nullptr;
     if (!root || isSendQueueShowing(*root)) {
         return;
@@ -141,7 +141,7 @@ void KNSendQueueNotifyWindow::buttonClickd() {
         root->dismissModalViewControllerAnimated(false);
     }
     const auto present = [] {
-        const auto app = KSAppDelegate::shared();
+        const auto app = KSAppDelegate::sharedInstance();
         if (const auto nav = app ? app->rootNavViewController() : nullptr) {
             nav->presentModalViewController(KNSendQueueViewController::create(), true);
         }
@@ -155,7 +155,7 @@ void KNSendQueueNotifyWindow::buttonClickd() {
     KVAlertView::alertViewWith(
         std::nullopt, question, "是",
         [present] {
-            if (const auto app = KSAppDelegate::shared()) {
+            if (const auto app = KSAppDelegate::sharedInstance()) {
                 app->dismissAllModelViewControllersWithAnimation(0);
             }
             present();

@@ -32,7 +32,7 @@ std::shared_ptr<ui::Label> makeLabel(double size, gfx::Color color) {
 }
 
 gfx::ImagePtr skinImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 std::string relativeTime(std::string_view sendTime) {
@@ -68,7 +68,7 @@ void KNSendQueueTableCell::build() {
     sendPostBtn_->titleLabel()->setFont(gfx::Font::systemFont(15));
     sendPostBtn_->titleLabel()->setShadowOffset({0, 1});
     sendPostBtn_->setTitleShadowColor(gfx::Color::white(1, 0.95));
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     sendPostBtn_->setTitleColor(skin->colorForKey("colorSendQueueSendBtn"));
     sendPostBtn_->setTitleColor(skin->colorForKey("colorSendQueueSendDisableBtn"), ui::ControlStateDisabled);
     sendPostBtn_->setBackgroundImage(skinImage("send_queue_send_btn"));
@@ -164,7 +164,7 @@ void KNSendQueueTableCell::fillWithPostState(const KCPostState& state) {
 
 void KNSendQueueTableCell::fillWithQueueId(int64_t queueId) {
     progressObserver_ = {};
-    const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
+    const auto queue = KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(queueId);
     uid_ = std::to_string(queueId);
     if (!queue) {
         return;
@@ -227,7 +227,7 @@ void KNSendQueueTableCell::updatePhotoProgress() {
 }
 
 void KNSendQueueTableCell::upDateQueueProgress(int64_t queueId) {
-    if (const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId)) {
+    if (const auto queue = KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(queueId)) {
         progressView_->setProgress(static_cast<float>(queue->currentProgress() * kProgressShare), false);
     }
 }
@@ -236,7 +236,7 @@ void KNSendQueueTableCell::upDateQueueProgress(int64_t queueId) {
 
 void KNSendQueueTableCell::delCell() {
     if (isMultiPicsSend_) {
-        KNPhotosUploadManager::getInstance()->deleteQueueById(base::text::longLongValue(uid_));
+        KNPhotosUploadManager::sharedInstance()->deleteQueueById(base::text::longLongValue(uid_));
         base::NotificationCenter::defaultCenter().post(kMainSendQueueStatusChanged);
     } else {
         KCMainSendQueue::sharedMainQueue()->removePostByIdentifier(uid_);
@@ -246,7 +246,7 @@ void KNSendQueueTableCell::delCell() {
 void KNSendQueueTableCell::retrySend() {
     sendPostBtn_->setEnabled(false);
     if (isMultiPicsSend_) {
-        KNPhotosUploadManager::getInstance()->retrySendQueue(base::text::longLongValue(uid_));
+        KNPhotosUploadManager::sharedInstance()->retrySendQueue(base::text::longLongValue(uid_));
     } else {
         KCMainSendQueue::sharedMainQueue()->retrySend(uid_);
     }

@@ -29,7 +29,7 @@ void KNSendQueueViewController::loadView() {
     clear->setFrame({clear->frame().x(), clear->frame().y(), 45, 44});
     clear->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"));
     clear->setTitle(std::string("清空"));
-    KCResManager::getInstance()->setButton(clear.get(), "3NavigationBarTitleButton", false);
+    KCResManager::sharedInstance()->setButton(clear.get(), "3NavigationBarTitleButton", false);
     clear->addTarget(
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNSendQueueViewController& self, ui::Control&) { self.onDeleteAllMessage(); }));
@@ -50,7 +50,7 @@ void KNSendQueueViewController::loadView() {
         // Presented on its own: the back button closes it.
         bar->setBackButtonEnable(true);
         bar->clearBackBtn();
-        const auto skin = KCResManager::getInstance();
+        const auto skin = KCResManager::sharedInstance();
         bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back"));
         bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
         bar->backButton()->addTarget(
@@ -250,7 +250,7 @@ void KNSendQueueViewController::commonAlertViewDone() {
     hud->setLabelText("正在清空");
     hud->setMargin(10);
     hud->show(false);
-    KNPhotosUploadManager::getInstance()->deleteAllQueues();
+    KNPhotosUploadManager::sharedInstance()->deleteAllQueues();
     KCMainSendQueue::sharedMainQueue()->removeAllPost();
     hud->hide(false);
     onClearAllFinished(true);

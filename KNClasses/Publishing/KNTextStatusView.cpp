@@ -95,7 +95,7 @@ void KNTextStatusView::showUploadView() {
 
 void KNTextStatusView::layout(std::string_view iconKey, double iconX, double labelX, double labelWidth,
                               std::string_view text) {
-    statusImage_->setImage(KCResManager::getInstance()->imageForKey(iconKey));
+    statusImage_->setImage(KCResManager::sharedInstance()->imageForKey(iconKey));
     statusImage_->setFrame(gfx::Rect(iconX, 0, kStripHeight, kStripHeight));
     textLabel_->setFrame(gfx::Rect(labelX, 0, labelWidth, kStripHeight));
     textLabel_->setText(std::string(text));

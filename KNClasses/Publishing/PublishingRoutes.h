@@ -27,7 +27,7 @@ struct PublishingRoutes {
     // Over everything, sliding up; nothing without an application delegate or while the publisher is not
     // registered.
     static void present(const Publisher& publisher) {
-        const auto app = KSAppDelegate::shared();
+        const auto app = KSAppDelegate::sharedInstance();
         if (!app) {
             return;
         }

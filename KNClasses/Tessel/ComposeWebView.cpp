@@ -9,18 +9,18 @@ constexpr std::string_view kComposeBackgroundKey = "38aFriendListBackgroundColor
 } // namespace
 
 ComposeWebView::ComposeWebView(const gfx::Rect& frame) : web::WebView(frame) {
-    if (const auto colour = KCResManager::getInstance()->colorForKey(kComposeBackgroundKey)) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey(kComposeBackgroundKey)) {
         setBackgroundColor(*colour);
     }
 }
 
 ComposeWebView::~ComposeWebView() {
-    KCResManager::getInstance()->removeChangeSkinObject(this);
+    KCResManager::sharedInstance()->removeChangeSkinObject(this);
 }
 
 std::shared_ptr<ComposeWebView> ComposeWebView::create(const gfx::Rect& frame) {
     auto view = std::make_shared<ComposeWebView>(frame);
-    KCResManager::getInstance()->addChangeSkinObject(view);
+    KCResManager::sharedInstance()->addChangeSkinObject(view);
     return view;
 }
 

@@ -45,7 +45,7 @@ std::string KNAppBaseViewController::handOffURL() {
 }
 
 std::string KNAppBaseViewController::signInURL() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     // An account or digest with "&", "=" or "+" must reach the login page whole.
     const std::string account = NSStringEx::urlEncode2(user ? user->loginAccount().value_or("") : "").value_or("");
     const std::string digest = NSStringEx::urlEncode2(user ? user->md5Password().value_or("") : "").value_or("");
@@ -257,7 +257,7 @@ KNAppViewController::KNAppViewController(const KNCatalogItem& item)
 void KNAppViewController::loadView() {
     KNAppBaseViewController::loadView();
     navBar()->clearBackBtn();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const auto& back = navBar()->backButton();
     back->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
     back->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);

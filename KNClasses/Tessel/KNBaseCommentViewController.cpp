@@ -151,7 +151,7 @@ void KNBaseCommentViewController::viewDidLoad() {
     (void)getPluginInstance("com.tessel.tes");
     createCommentMiniPublisher();
     navBar()->cleanExtendButtons();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const std::weak_ptr<KNBaseCommentViewController> weak =
         std::static_pointer_cast<KNBaseCommentViewController>(sharedFromThis());
     if (bShowBarItemShare_) {
@@ -249,7 +249,7 @@ void KNBaseCommentViewController::addActionLogWithShareType(int64_t sourceType) 
                                                                       {8, "10323"}, {10, "10325"}, {12, "10321"}};
     for (const auto& [type, code] : kCodes) {
         if (type == sourceType) {
-            KNActionLogManager::getInstance()->addAnActionWithHtf(code);
+            KNActionLogManager::sharedInstance()->addAnActionWithHtf(code);
         }
     }
 }
@@ -289,7 +289,7 @@ void KNBaseCommentViewController::sharebtnClick() {
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();
     publisher->initWithInfo(base::Value(std::move(info)));
     publisher->setPublishDefaultText(forward);
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->presentModelViewController(publisher, 1);
     }
 }

@@ -116,7 +116,7 @@ base::Dictionary KNBlogViewController::blogCommentOptions() const {
 void KNBlogViewController::viewDidLoad() {
     setNeedDragRefresh(false);
     KNTesViewController::viewDidLoad();
-    if (const auto colour = KCResManager::getInstance()->colorForKey(kBlogPageBackgroundKey)) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey(kBlogPageBackgroundKey)) {
         view()->setBackgroundColor(*colour);
     }
     const double width = UIDeviceIdentifierAddition::screenWidth();
@@ -124,7 +124,7 @@ void KNBlogViewController::viewDidLoad() {
     if (const auto plugin = std::dynamic_pointer_cast<KNTesCallOut>(getPluginInstance("com.tessel.tes"))) {
         plugin->createMiniPublisher(blogCommentOptions());
     }
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const std::weak_ptr<KNBlogViewController> weak = std::static_pointer_cast<KNBlogViewController>(sharedFromThis());
     navBar()->addExtendButtonWithTarget(
         base::bindWeak(weak, [](KNBlogViewController& self, ui::Control&) { self.shareLink(); }),
@@ -250,13 +250,13 @@ base::Dictionary KNBlogViewController::shareInformation() const {
 }
 
 void KNBlogViewController::shareLink() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10318");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10318");
     base::Dictionary info = shareInformation();
     const int64_t type = info.find("publishertype").asInt64().value_or(KNPublisherViewController::kShare);
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();
     publisher->initWithInfo(base::Value(std::move(info)));
     publisher->setPublishType(static_cast<int32_t>(type));
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->presentModelViewController(publisher, 1);
     }
 }
@@ -274,7 +274,7 @@ void KNBlogViewController::showMore() {
                                        info.set("type", base::Value(int64_t{1}));
                                        KNPublisherViewController::publishFavorites(info);
                                    }));
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     // Whole 64-bit ids: an owner past 2^31 is still the owner.
     const bool owner = user && user->userId() && *user->userId() == knBlogPageId(blogInfoDic_.find("ownerId"));
     if (owner && !blogInfoDic_.find("blogId").isNull()) {
@@ -299,7 +299,7 @@ void KNBlogViewController::deleteBlog() {
         }
     });
     deleteRequest_->setOnError([](const KCError&) {});
-    deleteRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    deleteRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                                {"id", blogInfoDic_.find("blogId")}},
                               "blog/delete");
 }

@@ -28,7 +28,7 @@ std::shared_ptr<KNNBlogHeaderView> KNNBlogHeaderView::create(const gfx::Rect& fr
 
 void KNNBlogHeaderView::build() {
     const double width = UIDeviceIdentifierAddition::screenWidth();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     headImageView_ = ui::ImageView::create({5, 6, 35, 35});
     UIImageViewWebCache::setImageWithURL(headImageView_, headUrl_, skin->imageForKey("main_head_profile"));
     headImageView_->setUserInteractionEnabled(true);
@@ -78,7 +78,7 @@ void KNNBlogHeaderView::applySkin(KCResManager& manager) {
 void KNNBlogHeaderView::layoutSubviews() {
     KNView::layoutSubviews();
     if (gapLine_) {
-        applySkin(*KCResManager::getInstance());
+        applySkin(*KCResManager::sharedInstance());
     }
 }
 

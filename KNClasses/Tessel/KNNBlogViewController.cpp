@@ -73,7 +73,7 @@ base::Dictionary KCNewsFeedGetBlogRequest::queryForSendBlogID(const std::string&
                                                               const std::optional<std::string>& password) {
     base::Dictionary query{
         {"id", base::Value(blogID)},      {"uniq_id", base::Value(UIDeviceIdentifierAddition::macAddress())},
-        {"user_id", base::Value(userID)}, {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+        {"user_id", base::Value(userID)}, {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
         {"need_html", base::Value("1")},  {"ne_like", base::Value(int64_t{1})}};
     if (password) {
         query.set("password", base::Value(*password));
@@ -83,7 +83,7 @@ base::Dictionary KCNewsFeedGetBlogRequest::queryForSendBlogID(const std::string&
 
 void KCNewsFeedGetBlogRequest::getBlogContentWithBlogID(const std::string& blogID, const std::string& userID,
                                                         const std::optional<std::string>& password) {
-    if (!KCMainUser::getInstance()) {
+    if (!KCMainUser::sharedInstance()) {
         return;
     }
     setAutoShowError(false);
@@ -133,7 +133,7 @@ void KNNBlogViewController::setBlogTitle() {
 void KNNBlogViewController::viewDidLoad() {
     KNNavigationViewController::viewDidLoad();
     setBlogTitle();
-    if (const auto colour = KCResManager::getInstance()->colorForKey(kBlogBackgroundKey)) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey(kBlogBackgroundKey)) {
         view()->setBackgroundColor(*colour);
     }
     setOverlayStatus(kBlogOverlayLoading);
@@ -290,7 +290,7 @@ void KNNBlogViewController::parserDic() {
 
 void KNNBlogViewController::setHtmlStringWithContent(const std::string& content) {
     const std::string colour =
-        knBlogColourHex(KCResManager::getInstance()->colorForKey("_newsFeedShareTargetBlogTitle"));
+        knBlogColourHex(KCResManager::sharedInstance()->colorForKey("_newsFeedShareTargetBlogTitle"));
     std::string html = "<!DOCTYPE html><html><head><meta http-equiv='Content-Type' content='text/html; "
                        "charset=utf-8' /><meta content='telephone=no' name='format-detection' /><meta "
                        "name='viewport' content='width=device-width, initial-scale=1.0, minimum-scale=1.0, "
@@ -309,7 +309,7 @@ void KNNBlogViewController::computeWebData() {
     const double width = UIDeviceIdentifierAddition::screenWidth();
     const double height = UIDeviceIdentifierAddition::mainScreenHeight();
     headerView_ = KNNBlogHeaderView::create({0, 0, width, 40}, headUrl_, blogDesc_, blogName_, userID_);
-    const auto font = KCResManager::getInstance()->fontForKey("14WhiteTextView");
+    const auto font = KCResManager::sharedInstance()->fontForKey("14WhiteTextView");
     const double lineHeight = font ? font->lineHeight() : 17;
     if (webView_) {
         webView_->removeFromSuperview();
@@ -361,7 +361,7 @@ void KNNBlogViewController::addBarButtons() {
     if (password_) {
         return;
     }
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const auto weak = weakSelf();
     navBar()->addExtendButtonWithTarget(
         [weak](ui::Control&) {
@@ -498,7 +498,7 @@ void KNNBlogViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView,
 // --- Actions
 
 void KNNBlogViewController::shareBtnClick() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10318");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10318");
     base::Dictionary info{{"id", base::Value(blogID_)},
                           {"uid", base::Value(userID_)},
                           {"source_type", base::Value(int64_t{1})},
@@ -513,7 +513,7 @@ void KNNBlogViewController::shareBtnClick() {
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();
     publisher->initWithInfo(base::Value(std::move(info)));
     publisher->setPublishType(KNPublisherViewController::kShare);
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->presentModelViewController(publisher, 1);
     }
 }
@@ -526,7 +526,7 @@ void KNNBlogViewController::moreBtnClick() {
             self->collectBlog();
         }
     });
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     // Ids are compared whole: owners past 2^31 are owners too.
     if (user && user->userId() && *user->userId() == userID_ && !isShared_) {
         moreSheet_->addButtonWithTitle("删除日志", [weak] {
@@ -570,7 +570,7 @@ void KNNBlogViewController::deleteBlog() {
         }
     });
     deleteRequest_->setOnError([](const KCError&) {});
-    deleteRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    deleteRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                                {"id", base::Value(blogID_)}},
                               "blog/delete");
 }

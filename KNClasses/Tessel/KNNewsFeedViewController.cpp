@@ -42,7 +42,7 @@ std::string knNewsFeedIdText(const base::Value& message) {
 
 // The pushed feeds belong to the member who was signed in when they came.
 std::optional<std::string> knNewsFeedBarKey() {
-    const auto user = KCMainUser::getInstance()->userId();
+    const auto user = KCMainUser::sharedInstance()->userId();
     if (!user) {
         return std::nullopt;
     }
@@ -54,7 +54,7 @@ std::string knNewsFeedTipTitle(int32_t count) {
 }
 
 void knNewsFeedCount(std::string_view code) {
-    KNActionLogManager::getInstance()->addAnActionWithHtf(code);
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(code);
 }
 
 } // namespace
@@ -102,7 +102,7 @@ std::string KNNewsFeedViewController::feedAddress() {
 std::string KNNewsFeedViewController::itemAddress(const KNNavigationExtendItem& item) const {
     // The item's format names the host, then the member.
     std::string address = item.actionURL;
-    const auto user = KCMainUser::getInstance()->userId();
+    const auto user = KCMainUser::sharedInstance()->userId();
     const std::string values[] = {knNewsFeedDefaultHost(), user ? std::to_string(*user) : std::string("(null)")};
     size_t at = 0;
     for (const std::string& value : values) {
@@ -138,7 +138,7 @@ void KNNewsFeedViewController::viewDidLoad() {
     KNTesViewController::viewDidLoad();
     const double width = UIDeviceIdentifierAddition::screenWidth();
     webView()->setFrame({0, 44, width, UIDeviceIdentifierAddition::mainScreenHeight() - 64});
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const std::weak_ptr<KNNewsFeedViewController> weak =
         std::static_pointer_cast<KNNewsFeedViewController>(sharedFromThis());
     const std::pair<std::string_view, void (KNNewsFeedViewController::*)()> buttons[] = {
@@ -292,7 +292,7 @@ void KNNewsFeedViewController::presentPublisher(const base::Value& info, int32_t
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();
     publisher->initWithInfo(info);
     publisher->setPublishType(publishType);
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->presentModelViewController(publisher, 1);
     }
 }
@@ -346,7 +346,7 @@ void KNNewsFeedViewController::statusbtnClick() {
 void KNNewsFeedViewController::localebtnClick() {
     knNewsFeedCount("10306");
     const KNControllerClass* places = KNControllerFactory::classNamed("KNPoiListViewController");
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (!places || !delegate) {
         return;
     }

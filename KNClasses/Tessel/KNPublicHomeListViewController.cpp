@@ -28,7 +28,7 @@ void KNPublicHomeListViewController::registerClass() {
 }
 
 std::string KNPublicHomeListViewController::listAddress() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const bool member = user && user->checkLoginInfo();
     return "http://" + TesselSettings::shareInstance().defaultHost().value_or("") +
            (member ? "/newpage/explore" : "/page/feed");

@@ -133,7 +133,7 @@ void KNTesCallOut::storeId(std::string_view key, const base::Array& arguments) {
 }
 
 std::string KNTesCallOut::getNetworkStatus() {
-    switch (net::Reachability::shared().reachabilityStatus()) {
+    switch (net::Reachability::sharedInstance().reachabilityStatus()) {
     case 2:
         return "1";
     case 1:
@@ -169,7 +169,7 @@ void KNTesCallOut::showPasswordPrompt(const base::Dictionary& options, std::stri
                                self.showPasswordPrompt(options, callbackId);
                                return;
                            }
-                           if (net::Reachability::shared().reachabilityStatus() == 0) {
+                           if (net::Reachability::sharedInstance().reachabilityStatus() == 0) {
                                KCError::errorWithCode(kNoNetworkCode, std::nullopt).showHUD();
                                return;
                            }
@@ -200,12 +200,12 @@ void KNTesCallOut::openURL(base::Array& arguments, base::Dictionary&) {
     if (!url || !device::UrlOpener::canOpen(*url)) {
         return;
     }
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->dismissModelViewController(1);
     }
     (void)device::UrlOpener::open(*url);
     if (const auto splash = std::dynamic_pointer_cast<KNTesSplashPage>(controller())) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(splash->splashId() + 4));
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf(std::to_string(splash->splashId() + 4));
     }
 }
 
@@ -259,7 +259,7 @@ void KNTesCallOut::getCurrentPosition(base::Array& arguments, base::Dictionary&)
     }
     base::Dictionary position{{"lat", base::Value(degrees(*cache->latitude()))},
                               {"lon", base::Value(degrees(*cache->longitude()))}};
-    if (const auto user = KCMainUser::getInstance(); user && user->userId()) {
+    if (const auto user = KCMainUser::sharedInstance(); user && user->userId()) {
         position.set("uid", base::Value(*user->userId()));
     }
     const base::Value& id = arguments_.find(kPositionKey);
@@ -316,7 +316,7 @@ void KNTesCallOut::addRightNavButton(base::Array& arguments, base::Dictionary& o
     gfx::Rect frame = button->frame();
     frame.size = {50, 44};
     button->setFrame(frame);
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     if (const auto background = manager->imageForKey("navigationbar_btn_bg")) {
         button->setBackgroundImage(background->stretchable(static_cast<int>(background->size().width / 2),
                                                            static_cast<int>(background->size().height / 2)),
@@ -384,9 +384,9 @@ void KNTesCallOut::checkIn() {
         publicCommand(arguments, publishOptions);
         return;
     }
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10306");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10306");
     const KNControllerClass* places = KNControllerFactory::classNamed("KNPoiListViewController");
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (places && delegate) {
         if (auto screen = places->make()) {
             delegate->presentModelViewController(std::move(screen), 1);
@@ -430,8 +430,8 @@ void KNTesCallOut::callOutPOIList(base::Array& arguments, base::Dictionary&) {
         return;
     }
     storeId(kPOIListKey, arguments);
-    KNActionLogManager::getInstance()->addAnActionWithHtf("12006");
-    const auto delegate = KSAppDelegate::shared();
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("12006");
+    const auto delegate = KSAppDelegate::sharedInstance();
     // The page answers its waiting command with the chosen place.
     auto screen =
         PlacesRoutes::makeQuickReport(std::dynamic_pointer_cast<KNQuickReportViewControllerDelegate>(controller()));
@@ -498,7 +498,7 @@ void KNTesCallOut::uploadPictures(base::Array&, base::Dictionary& options) {
         arguments_.set(std::string(kPublicOptionsKey), base::Value(options));
     }
     const KNControllerClass* picker = KNControllerFactory::classNamed(KNNavigation::kImagePickerClass);
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (!picker || !delegate) {
         return;
     }
@@ -537,7 +537,7 @@ void KNTesCallOut::sendLBSLog(const base::Dictionary& entries) {
     base::Dictionary params;
     const auto page = controller();
     params.set("url", base::Value(page ? page->urlString() : std::string()));
-    if (const auto user = KCMainUser::getInstance()) {
+    if (const auto user = KCMainUser::sharedInstance()) {
         if (user->userId()) {
             params.set("user_id", base::Value(*user->userId()));
         }
@@ -557,7 +557,7 @@ KNTesNotification::KNTesNotification(const std::shared_ptr<TesselBaseViewControl
                                      std::optional<base::Value> settings)
     : TesPlugin(page, std::move(settings)) {
     registerCommand("alert", [](base::Array& arguments, base::Dictionary& options) {
-        const auto delegate = KSAppDelegate::shared();
+        const auto delegate = KSAppDelegate::sharedInstance();
         const auto window = delegate ? delegate->window() : nullptr;
         if (!window) {
             return;

@@ -146,7 +146,7 @@ void KNTesCallOut::publicCommand(base::Array& arguments, base::Dictionary& optio
     KNTesPublishing::countPublisherType(type);
     (void)createBigPublisher();
     if (const auto splash = std::dynamic_pointer_cast<KNTesSplashPage>(controller())) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(splash->splashId() + 5));
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf(std::to_string(splash->splashId() + 5));
     }
 }
 
@@ -346,7 +346,7 @@ void KNTesCallOut::keyboardHeightAdjust(const base::Notification& notice, bool w
 // --- Answers to the page
 
 void KNTesCallOut::publishRequestData(const base::Dictionary& data) {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const auto page = controller();
     if (!user || !page || KNControllerFactory::isKindOfClass(page.get(), "KNBlogViewController") ||
         arguments_.empty()) {
@@ -445,7 +445,7 @@ void KNTesCallOut::onClickCommentCountButton() {
 // --- Photos and shares
 
 void KNTesCallOut::imagePickerDidFinishPickingMedia(const base::Value& mediaInfo) {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (!delegate) {
         return;
     }

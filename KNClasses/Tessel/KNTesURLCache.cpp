@@ -96,7 +96,7 @@ bool KNTesURLCache::hostNeedBeCached(std::optional<std::string_view> host) const
 }
 
 web::CachedUrlResponsePtr KNTesURLCache::specialCacheResponseForURLString(std::string_view urlString) {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const bool night = user && user->isUINightMode();
     const auto resource = knTesURLCacheResourceFor(urlString, night);
     if (!resource) {

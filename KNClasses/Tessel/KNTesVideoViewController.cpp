@@ -62,7 +62,7 @@ void KNTesVideoViewController::registerClass() {
 
 void KNTesVideoViewController::viewDidLoad() {
     KNTesWebViewController::viewDidLoad();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const auto& back = navBar()->backButton();
     back->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
     back->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
@@ -88,7 +88,7 @@ void KNTesVideoViewController::willAnimateRotationToInterfaceOrientation(ui::Int
                                                                          double duration) {
     (void)duration;
     // An open share editor closes before the page turns.
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->dismissModelViewController(1);
     }
     portrait_ = orientation == ui::InterfaceOrientation::Portrait ||

@@ -247,7 +247,7 @@ KCResManager::~KCResManager() {
     }
 }
 
-std::shared_ptr<KCResManager> KCResManager::getInstance() {
+std::shared_ptr<KCResManager> KCResManager::sharedInstance() {
     std::lock_guard lock(instance().mutex);
     if (!instance().manager) {
         observeMemoryWarnings();
@@ -319,7 +319,7 @@ void KCResManager::setUp() {
     brightnessWindow_->addSubview(brightnessView_);
 
     // The overlay is shown key (as the platform wants a window shown), then the main window gets the key back.
-    const std::shared_ptr<ui::Window> mainWindow = ui::Application::shared().keyWindow();
+    const std::shared_ptr<ui::Window> mainWindow = ui::Application::sharedInstance().keyWindow();
     brightnessWindow_->makeKeyAndVisible();
     if (mainWindow) {
         mainWindow->makeKeyWindow();

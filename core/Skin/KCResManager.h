@@ -59,14 +59,14 @@ public:
         "publish_expression,publish_expression_sel,btn_white_30,btn_blue_30,publisher_audio_bg,"
         "publisher_audio_state_bg,publisher_audio_state_bg_sl,publish_checkbox,publish_checkbox_sel";
 
-    // Only getInstance() makes one.
+    // Only sharedInstance() makes one.
     explicit KCResManager(base::PassKey<KCResManager>);
     ~KCResManager();
     KCResManager(const KCResManager&) = delete;
     KCResManager& operator=(const KCResManager&) = delete;
 
     // The one manager, made on first use (on the main thread: it makes a window). Never freed.
-    static std::shared_ptr<KCResManager> getInstance();
+    static std::shared_ptr<KCResManager> sharedInstance();
     // For tests: forgets the manager (its window goes away with it), as a restart of the process does. The
     // pictures it kept are handed on, bounded: the next manager takes one only from the same file, unchanged.
     static void resetForTesting();

@@ -119,7 +119,7 @@ gfx::ImagePtr UIImageKNAdditions::middleStretchable(const gfx::ImagePtr& image) 
 }
 
 gfx::ImagePtr UIImageKNAdditions::middleStretchableImageWithKey(std::string_view key) {
-    return middleStretchable(KCResManager::getInstance()->imageForKey(key));
+    return middleStretchable(KCResManager::sharedInstance()->imageForKey(key));
 }
 
 gfx::ImagePtr UIImageKNAdditions::middleStretchableImageWithOutSupportSkin(std::string_view name) {

@@ -59,7 +59,7 @@ void FileLocations::setShared(const FileLocations& locations) {
     sharedLocations = locations;
 }
 
-FileLocations FileLocations::shared() {
+FileLocations FileLocations::sharedInstance() {
     std::lock_guard lock(sharedMutex);
     if (!sharedLocations)
         sharedLocations = desktop();

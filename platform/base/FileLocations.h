@@ -45,7 +45,7 @@ public:
     // The locations of this process. The host sets them once at start, before anything stores a file;
     // until then they are desktop().
     static void setShared(const FileLocations& locations);
-    static FileLocations shared();
+    static FileLocations sharedInstance();
 
 private:
     std::filesystem::path root_;

@@ -79,14 +79,14 @@ struct Keychain::ServiceItems {
 
 Keychain::Keychain(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-Keychain& Keychain::shared() {
+Keychain& Keychain::sharedInstance() {
     // Resolved at every use, so a write never lands in a folder the process has moved away from.
     static NoDestructor<Keychain> keychain{std::filesystem::path()}; // no folder of its own; outlives exit
     return *keychain;
 }
 
 std::filesystem::path Keychain::folder() const {
-    return folder_.empty() ? FileLocations::shared().keychain() : folder_;
+    return folder_.empty() ? FileLocations::sharedInstance().keychain() : folder_;
 }
 
 Dictionary Keychain::load() const {

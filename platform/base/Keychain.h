@@ -30,8 +30,8 @@ public:
     // Items in `folder`, created (mode 0700) at the first write.
     explicit Keychain(std::filesystem::path folder);
 
-    // The keychain of this process, in FileLocations::shared().keychain() as it is at each use.
-    static Keychain& shared();
+    // The keychain of this process, in FileLocations::sharedInstance().keychain() as it is at each use.
+    static Keychain& sharedInstance();
 
     std::optional<Bytes> passwordData(std::string_view service, std::string_view account) const;
     // Adds the item or replaces its data.

@@ -6,7 +6,7 @@
 
 namespace base {
 
-Lifecycle& Lifecycle::shared() {
+Lifecycle& Lifecycle::sharedInstance() {
     static NoDestructor<Lifecycle> instance;
     return *instance;
 }

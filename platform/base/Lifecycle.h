@@ -32,7 +32,7 @@ inline constexpr std::string_view kApplicationDidReceiveMemoryWarningNotificatio
 
 class Lifecycle {
 public:
-    static Lifecycle& shared();
+    static Lifecycle& sharedInstance();
 
     ApplicationState state() const { return state_; }
     bool isTerminated() const { return terminated_; }

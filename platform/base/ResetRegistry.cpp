@@ -4,7 +4,7 @@
 
 namespace base {
 
-ResetRegistry& ResetRegistry::shared() {
+ResetRegistry& ResetRegistry::sharedInstance() {
     static NoDestructor<ResetRegistry> registry;
     return *registry;
 }

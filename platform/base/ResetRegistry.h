@@ -23,7 +23,7 @@ namespace base {
 class ResetRegistry {
 public:
     // The registry of the process's objects.
-    static ResetRegistry& shared();
+    static ResetRegistry& sharedInstance();
 
     // A second registration under a name already present is ignored.
     void add(std::string_view name, std::function<void()> reset);
@@ -36,7 +36,7 @@ public:
     // Registers with the shared registry when constructed: a function-local static beside the object's own,
     // so that it runs once, on the object's first use.
     struct Registration {
-        Registration(std::string_view name, std::function<void()> reset) { shared().add(name, std::move(reset)); }
+        Registration(std::string_view name, std::function<void()> reset) { sharedInstance().add(name, std::move(reset)); }
     };
 
 private:

@@ -111,7 +111,7 @@ Standard& standard() {
 }
 
 std::filesystem::path standardFile() {
-    return FileLocations::shared().preferences() / UserDefaults::kFileName;
+    return FileLocations::sharedInstance().preferences() / UserDefaults::kFileName;
 }
 
 } // namespace

@@ -34,7 +34,7 @@ public:
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
-    // The application's defaults, in the preferences folder of FileLocations::shared(): made on first use and
+    // The application's defaults, in the preferences folder of FileLocations::sharedInstance(): made on first use and
     // bound again, with what is saved there, when the shared locations change. Never destroyed, so nothing is
     // written at exit; the terminate notice writes.
     static UserDefaults& standardUserDefaults();

@@ -49,7 +49,7 @@ PushState& pushState() {
 
 base::Bytes PushService::defaultToken() {
     constexpr size_t kTokenSize = 32;
-    const std::filesystem::path file = base::FileLocations::shared().library() / "push-token";
+    const std::filesystem::path file = base::FileLocations::sharedInstance().library() / "push-token";
     if (auto kept = base::AtomicFile::read(file); kept && kept->size() == kTokenSize) {
         return std::move(*kept);
     }

@@ -42,9 +42,9 @@ struct AudioSession::State {
     bool near = false;
 };
 
-AudioSession& AudioSession::shared() {
+AudioSession& AudioSession::sharedInstance() {
     static base::NoDestructor<AudioSession> session{AudioSession()};
-    static base::ResetRegistry::Registration registration("media::AudioSession", [] { shared().reset(); });
+    static base::ResetRegistry::Registration registration("media::AudioSession", [] { sharedInstance().reset(); });
     return *session;
 }
 
@@ -54,7 +54,7 @@ AudioSession::State& AudioSession::state() const {
 }
 
 device::StandInLog& AudioSession::log() {
-    return shared().state().log;
+    return sharedInstance().state().log;
 }
 
 bool AudioSession::initialize(std::function<void(InterruptionState)> interruptionListener) {

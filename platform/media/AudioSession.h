@@ -39,7 +39,7 @@ public:
     static constexpr std::string_view kProximityStateDidChangeNotification =
         "UIDeviceProximityStateDidChangeNotification";
 
-    static AudioSession& shared();
+    static AudioSession& sharedInstance();
     static device::StandInLog& log();
 
     // --- What the client asks

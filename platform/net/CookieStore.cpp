@@ -84,9 +84,9 @@ bool CookieStore::isPublicSuffix(std::string_view domain) {
     return psl_is_public_suffix(list, bare.c_str()) != 0;
 }
 
-CookieStore& CookieStore::shared() {
+CookieStore& CookieStore::sharedInstance() {
     static base::NoDestructor<CookieStore> store;
-    static const base::ResetRegistry::Registration reset("net::CookieStore", [] { shared().deleteAllCookies(); });
+    static const base::ResetRegistry::Registration reset("net::CookieStore", [] { sharedInstance().deleteAllCookies(); });
     return *store;
 }
 

@@ -39,7 +39,7 @@ struct Cookie {
 
 class CookieStore {
 public:
-    static CookieStore& shared();
+    static CookieStore& sharedInstance();
 
     CookieStore() = default;
     CookieStore(const CookieStore&) = delete;

@@ -59,7 +59,7 @@ struct CurlTransfer::Callbacks {
                 char* current = nullptr;
                 transfer->library_->easy_getinfo(transfer->curl_, CURLINFO_EFFECTIVE_URL, &current);
                 if (current) {
-                    CookieStore::shared().setCookieFromHeader(transfer->head_.headers.back().second, current);
+                    CookieStore::sharedInstance().setCookieFromHeader(transfer->head_.headers.back().second, current);
                 }
             }
         }
@@ -178,7 +178,7 @@ void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request, Opti
         ownCookies = ownCookies || base::text::equalsIgnoringCase(name, "Cookie");
     }
     // A header, not CURLOPT_COOKIE: libcurl keeps a Cookie header from the hosts a redirect leads to.
-    if (const std::string cookies = CookieStore::shared().cookieHeaderForURL(request.url);
+    if (const std::string cookies = CookieStore::sharedInstance().cookieHeaderForURL(request.url);
         !ownCookies && !cookies.empty()) {
         append("Cookie: " + cookies);
     }

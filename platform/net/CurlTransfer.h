@@ -18,7 +18,7 @@
 // What every transfer does: the body bounded by the request's maxBodyBytes (decoded); redirects followed; no
 // library time-outs (the owner's IdleTimeout on base::Clock
 // ends a stalled transfer); the peer's TLS certificate and host name verified; the cookies of
-// CookieStore::shared() for the URL; no "Expect: 100-continue" wait, which runs on a real-time timer.
+// CookieStore::sharedInstance() for the URL; no "Expect: 100-continue" wait, which runs on a real-time timer.
 //
 // The transfer object, the request and its body must outlive the transfer: libcurl keeps pointers to them.
 // Not for: running the handle, threads, queues, time-outs.

@@ -114,7 +114,7 @@ struct NetworkThread::State {
     }
 };
 
-NetworkThread& NetworkThread::shared() {
+NetworkThread& NetworkThread::sharedInstance() {
     static base::NoDestructor<NetworkThread> thread;
     return *thread;
 }

@@ -10,7 +10,7 @@
 //     };
 //     auto fetch = std::make_shared<Fetch>();
 //     fetch->configure(fetch->handle, request);
-//     net::NetworkThread::shared().add(fetch);
+//     net::NetworkThread::sharedInstance().add(fetch);
 //
 // Not for: how many transfers run at a time (the callers queue), time-outs (IdleTimeout).
 
@@ -39,7 +39,7 @@ protected:
 
 class NetworkThread {
 public:
-    static NetworkThread& shared();
+    static NetworkThread& sharedInstance();
 
     // Any thread. The transfer runs until it ends or is removed; the thread keeps it alive meanwhile.
     void add(std::shared_ptr<MultiTransfer> transfer);

@@ -17,9 +17,9 @@ void postChange(NetworkStatus status) {
 
 } // namespace
 
-Reachability& Reachability::shared() {
+Reachability& Reachability::sharedInstance() {
     static Reachability instance; // trivially destructible: safe to reach during exit
-    static const base::ResetRegistry::Registration reset("net::Reachability", [] { shared().resetForTesting(); });
+    static const base::ResetRegistry::Registration reset("net::Reachability", [] { sharedInstance().resetForTesting(); });
     return instance;
 }
 

@@ -26,7 +26,7 @@ inline constexpr base::TypedNotification<NetworkStatus> kReachabilityChangedNoti
 class Reachability {
 public:
     // Starts on Wi-Fi.
-    static Reachability& shared();
+    static Reachability& sharedInstance();
 
     NetworkStatus currentReachabilityStatus() const { return status_.load(std::memory_order_acquire); }
     // The code as a number: 0 none, 1 mobile data, 2 Wi-Fi.

@@ -191,7 +191,7 @@ void UrlConnection::start(base::RunLoopMode mode) {
         return;
     }
     transfer_->configure(transfer_->handle, transfer_->request);
-    NetworkThread::shared().add(transfer_);
+    NetworkThread::sharedInstance().add(transfer_);
     armTimeout();
 }
 
@@ -214,7 +214,7 @@ void UrlConnection::cancel() {
             }
             transfer_->events.clear();
         }
-        NetworkThread::shared().remove(transfer_);
+        NetworkThread::sharedInstance().remove(transfer_);
     }
 }
 
@@ -253,7 +253,7 @@ void UrlConnection::armTimeout() {
         event.error = Error::urlError(URLErrorCode::TimedOut, connection->request_.url, "The request timed out.");
         if (transfer.push(std::move(event))) {
             transfer.aborted.store(true, std::memory_order_release);
-            NetworkThread::shared().remove(connection->transfer_);
+            NetworkThread::sharedInstance().remove(connection->transfer_);
         }
     });
 }

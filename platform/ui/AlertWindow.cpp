@@ -39,7 +39,7 @@ void AlertWindow::add(const ViewPtr& panel) {
         return;
     }
     if (!s.window) {
-        s.previousKey = Application::shared().keyWindow();
+        s.previousKey = Application::sharedInstance().keyWindow();
         s.window = Window::create();
         s.window->setWindowLevel(kWindowLevelAlert);
         s.window->setBackgroundColor(std::nullopt);
@@ -74,7 +74,7 @@ void AlertWindow::remove(const View& panel) {
     const auto previous = s.previousKey.lock();
     s = AlertWindowState();
     window->setHidden(true);
-    if (previous && !previous->isHidden() && !Application::shared().keyWindow()) {
+    if (previous && !previous->isHidden() && !Application::sharedInstance().keyWindow()) {
         previous->makeKeyWindow();
     }
 }

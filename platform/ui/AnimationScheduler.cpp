@@ -9,7 +9,7 @@
 
 namespace ui {
 
-AnimationScheduler& AnimationScheduler::shared() {
+AnimationScheduler& AnimationScheduler::sharedInstance() {
     static base::NoDestructor<AnimationScheduler> instance;
     return *instance;
 }

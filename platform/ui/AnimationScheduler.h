@@ -20,7 +20,7 @@ class Layer;
 
 class AnimationScheduler {
 public:
-    static AnimationScheduler& shared();
+    static AnimationScheduler& sharedInstance();
 
     // The animation `id` of `layer` starts at `start` and ends at `end` (media times; end may be infinite) and
     // needs `framesPerSecond` frames a second (0: the display's full rate).

@@ -35,7 +35,7 @@ double now() {
 }
 
 base::Lifecycle& lifecycle() {
-    return base::Lifecycle::shared();
+    return base::Lifecycle::sharedInstance();
 }
 
 // Views between the touched view and its window, nearest first, with their recognisers.
@@ -50,9 +50,9 @@ std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(const std::shared
 
 } // namespace
 
-Application& Application::shared() {
+Application& Application::sharedInstance() {
     static base::NoDestructor<Application> instance;
-    static const base::ResetRegistry::Registration reset("ui::Application", [] { shared().resetForTesting(); });
+    static const base::ResetRegistry::Registration reset("ui::Application", [] { sharedInstance().resetForTesting(); });
     return *instance;
 }
 
@@ -349,7 +349,7 @@ void Application::deliverTouchEvent(const TouchSet& changed) {
 std::optional<int> Application::runningAnimationFramesPerSecond() const {
     // Only what can show: a spinner left turning in a hidden view or on a screen taken off the window would
     // otherwise keep the host drawing frames that never change.
-    return AnimationScheduler::shared().framesPerSecondWhere([this](const Layer& layer) { return canShow(layer); });
+    return AnimationScheduler::sharedInstance().framesPerSecondWhere([this](const Layer& layer) { return canShow(layer); });
 }
 
 bool Application::canShow(const Layer& layer) const {
@@ -429,10 +429,10 @@ void Application::resetForTesting() {
     touches_.clear();
     lastTap_ = {};
     ignoreDepth_ = 0;
-    StatusBar::shared().resetForTesting();
+    StatusBar::sharedInstance().resetForTesting();
     AlertWindow::resetForTesting();
-    Keyboard::shared().resetForTesting();
-    MenuController::shared().resetForTesting();
+    Keyboard::sharedInstance().resetForTesting();
+    MenuController::sharedInstance().resetForTesting();
     Pasteboard::general().resetForTesting();
     idleTimerDisabled_ = false;
     showsPushBanner_ = true;
@@ -445,7 +445,7 @@ void Application::resetForTesting() {
     Responder::resetFirstResponder();
     ViewAnimationGroup::resetForTesting();
     Transaction::resetForTesting();
-    AnimationScheduler::shared().reset();
+    AnimationScheduler::sharedInstance().reset();
     device::PushService::reset();
     device::LocalNotificationCenter::reset();
     device::UrlOpener::reset();
@@ -564,49 +564,49 @@ void Application::endIgnoringInteractionEvents() {
 }
 
 bool Application::isStatusBarHidden() const {
-    return StatusBar::shared().isHidden();
+    return StatusBar::sharedInstance().isHidden();
 }
 
 void Application::setStatusBarHidden(bool hidden) {
     sequence_.check();
     Layer::noteChange();
-    StatusBar::shared().setHidden(hidden);
+    StatusBar::sharedInstance().setHidden(hidden);
 }
 
 void Application::setStatusBarHidden(bool hidden, StatusBarAnimation animation) {
     sequence_.check();
     Layer::noteChange();
-    StatusBar::shared().setHidden(hidden, animation);
+    StatusBar::sharedInstance().setHidden(hidden, animation);
 }
 
 StatusBarStyle Application::statusBarStyle() const {
-    return StatusBar::shared().style();
+    return StatusBar::sharedInstance().style();
 }
 
 void Application::setStatusBarStyle(StatusBarStyle style) {
     sequence_.check();
     Layer::noteChange();
-    StatusBar::shared().setStyle(style);
+    StatusBar::sharedInstance().setStyle(style);
 }
 
 void Application::setStatusBarStyle(StatusBarStyle style, bool animated) {
     sequence_.check();
     Layer::noteChange();
-    StatusBar::shared().setStyle(style, animated);
+    StatusBar::sharedInstance().setStyle(style, animated);
 }
 
 InterfaceOrientation Application::statusBarOrientation() const {
-    return StatusBar::shared().orientation();
+    return StatusBar::sharedInstance().orientation();
 }
 
 void Application::setStatusBarOrientation(InterfaceOrientation orientation, bool animated) {
     sequence_.check();
     Layer::noteChange();
-    StatusBar::shared().setOrientation(orientation, animated);
+    StatusBar::sharedInstance().setOrientation(orientation, animated);
 }
 
 gfx::Rect Application::statusBarFrame() const {
-    return StatusBar::shared().frame();
+    return StatusBar::sharedInstance().frame();
 }
 
 int Application::applicationIconBadgeNumber() const {

@@ -1,6 +1,6 @@
 #pragma once
 // The running application: its state (active, inactive, background, through base::Lifecycle), its delegate,
-// its windows and the events that come from the host. There is one per process (Application::shared()).
+// its windows and the events that come from the host. There is one per process (Application::sharedInstance()).
 //
 // Host side: the window host, the headless host and tests tell the application what happens outside the
 // client (launch, state changes, memory warnings, URLs, pushes) and feed it input (touches, shakes, status
@@ -58,7 +58,7 @@ struct TouchInput {
 
 class Application {
 public:
-    static Application& shared();
+    static Application& sharedInstance();
 
     // Height of the status bar in points when it shows.
     static constexpr double kStatusBarHeight = 20;

@@ -9,7 +9,7 @@
 namespace ui {
 
 std::shared_ptr<ViewController> DeviceRotation::topScreen() {
-    const auto window = Application::shared().keyWindow();
+    const auto window = Application::sharedInstance().keyWindow();
     std::shared_ptr<ViewController> screen = window ? window->rootViewController() : nullptr;
     while (screen) {
         if (auto presented = screen->presentedViewController()) {
@@ -31,7 +31,7 @@ bool DeviceRotation::rotateTo(InterfaceOrientation orientation) {
     if (!screen || !screen->shouldAutorotate() || (screen->supportedInterfaceOrientations() & mask) == 0) {
         return false;
     }
-    Application& application = Application::shared();
+    Application& application = Application::sharedInstance();
     const InterfaceOrientation from = application.statusBarOrientation();
     if (from == orientation) {
         return true;

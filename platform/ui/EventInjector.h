@@ -14,7 +14,7 @@ namespace ui {
 
 class EventInjector {
 public:
-    explicit EventInjector(Application& application = Application::shared()) : app_(application) {}
+    explicit EventInjector(Application& application = Application::sharedInstance()) : app_(application) {}
 
     // Single events for one finger.
     void down(gfx::Point location, int finger = 0);

@@ -732,7 +732,7 @@ std::shared_ptr<View> GestureRecognizer::view() const {
     if (auto v = view_.lock(); v && holds(*v, this)) {
         return v;
     }
-    for (const auto& window : Application::shared().windows()) {
+    for (const auto& window : Application::sharedInstance().windows()) {
         if (auto found = findHolder(window, this)) {
             view_ = found;
             return found;

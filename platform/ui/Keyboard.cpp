@@ -64,7 +64,7 @@ private:
     };
 
     void press(const Key& key) {
-        Keyboard& keyboard = Keyboard::shared();
+        Keyboard& keyboard = Keyboard::sharedInstance();
         switch (key.action) {
         case Action::Type:
             keyboard.typeText(key.text);
@@ -97,7 +97,7 @@ private:
     // Where each key of the current layout is, in the panel's coordinates.
     std::vector<Key> keys() const {
         const gfx::Rect b = bounds();
-        const Keyboard& keyboard = Keyboard::shared();
+        const Keyboard& keyboard = Keyboard::sharedInstance();
         const KeyboardType type = keyboard.keyboardType();
         if (!hasReturnKey(type)) {
             return numberPad(b, type);
@@ -223,25 +223,25 @@ gfx::Point midpoint(const gfx::Rect& r) {
 
 } // namespace
 
-Keyboard& Keyboard::shared() {
+Keyboard& Keyboard::sharedInstance() {
     static base::NoDestructor<Keyboard> keyboard;
-    static const base::ResetRegistry::Registration reset("ui::Keyboard", [] { shared().resetForTesting(); });
+    static const base::ResetRegistry::Registration reset("ui::Keyboard", [] { sharedInstance().resetForTesting(); });
     return *keyboard;
 }
 
 Keyboard::Handoff::Handoff() {
-    ++Keyboard::shared().handoffDepth_;
+    ++Keyboard::sharedInstance().handoffDepth_;
 }
 
 Keyboard::Handoff::~Handoff() {
-    --Keyboard::shared().handoffDepth_;
+    --Keyboard::sharedInstance().handoffDepth_;
 }
 
 bool Keyboard::isStale() const {
     if (!window_) {
         return false;
     }
-    const auto windows = Application::shared().windows();
+    const auto windows = Application::sharedInstance().windows();
     return std::find(windows.begin(), windows.end(), window_) == windows.end();
 }
 

@@ -56,7 +56,7 @@ public:
     static constexpr double kAnimationDuration = 0.25;
     static constexpr AnimationCurve kAnimationCurve = AnimationCurve::EaseInOut;
 
-    static Keyboard& shared();
+    static Keyboard& sharedInstance();
 
     // --- State
     // From will-show until will-hide.

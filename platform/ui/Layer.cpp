@@ -322,7 +322,7 @@ void Layer::addAnimation(const AnimationPtr& animation, const std::string& key) 
     entry.id = nextAnimationId();
     const double end = entry.begin + entry.animation->activeDuration();
     animations_.push_back(entry);
-    AnimationScheduler::shared().track(weak_from_this(), entry.id, entry.begin, end,
+    AnimationScheduler::sharedInstance().track(weak_from_this(), entry.id, entry.begin, end,
                                        entry.animation->preferredFramesPerSecond());
 }
 
@@ -348,7 +348,7 @@ void Layer::removeAllAnimations() {
 
 void Layer::stopRunning(std::vector<Running> removed) {
     for (auto& r : removed) {
-        AnimationScheduler::shared().untrack(r.id);
+        AnimationScheduler::sharedInstance().untrack(r.id);
         if (r.ended) {
             continue; // its stop already went out
         }

@@ -90,7 +90,7 @@ public:
         for (size_t i = 0; i < items_.size(); ++i) {
             const double w = itemWidth(items_[i]);
             if (p.x >= x && p.x < x + w) {
-                MenuController::shared().chooseItem(i);
+                MenuController::sharedInstance().chooseItem(i);
                 return;
             }
             x += w;
@@ -117,14 +117,14 @@ public:
         if (hit && hit.get() != this) {
             return hit;
         }
-        MenuController::shared().setMenuVisible(false, true);
+        MenuController::sharedInstance().setMenuVisible(false, true);
         return nullptr;
     }
 };
 
-MenuController& MenuController::shared() {
+MenuController& MenuController::sharedInstance() {
     static base::NoDestructor<MenuController> menu;
-    static const base::ResetRegistry::Registration reset("ui::MenuController", [] { shared().resetForTesting(); });
+    static const base::ResetRegistry::Registration reset("ui::MenuController", [] { sharedInstance().resetForTesting(); });
     return *menu;
 }
 
@@ -147,7 +147,7 @@ bool MenuController::isStale() const {
     if (!window_) {
         return false;
     }
-    const auto windows = Application::shared().windows();
+    const auto windows = Application::sharedInstance().windows();
     return std::find(windows.begin(), windows.end(), window_) == windows.end();
 }
 
@@ -201,7 +201,7 @@ gfx::Rect MenuController::bubbleFrame(const std::vector<MenuItem>& items, bool& 
         width += itemWidth(item);
     }
     const double height = kBodyHeight + kArrowHeight;
-    const double top = Application::shared().statusBarFrame().maxY();
+    const double top = Application::sharedInstance().statusBarFrame().maxY();
     double y = target.minY() - height;
     arrowUp = false;
     if (y < top) {

@@ -55,7 +55,7 @@ class MenuController {
 public:
     static constexpr double kAnimationDuration = 0.15;
 
-    static MenuController& shared();
+    static MenuController& sharedInstance();
 
     // The client's entries, shown after the standard ones.
     const std::vector<MenuItem>& menuItems() const { return items_; }

@@ -68,7 +68,7 @@ void finishSlide(const std::shared_ptr<Slide>& slide) {
     }
     complete();
     if (slide->animated) {
-        Application::shared().endIgnoringInteractionEvents();
+        Application::sharedInstance().endIgnoringInteractionEvents();
     }
     if (auto completion = std::move(slide->completion)) {
         completion();
@@ -82,7 +82,7 @@ void runSlide(const std::shared_ptr<Slide>& slide, const std::shared_ptr<View>& 
         return;
     }
     slide->moving = view;
-    Application::shared().beginIgnoringInteractionEvents();
+    Application::sharedInstance().beginIgnoringInteractionEvents();
     View::animate(
         ModalPresentation::kDuration, 0, AnimationOptionCurveEaseInOut, [&] { view->setFrame(to); },
         [slide](bool) { finishSlide(slide); });
@@ -107,7 +107,7 @@ std::shared_ptr<ViewController> shared(const ViewController& controller) {
 // The part of `window` below the status bar, in the window's coordinates.
 gfx::Rect areaBelowStatusBar(const Window& window) {
     gfx::Rect area = gfx::Screen::bounds();
-    const gfx::Rect bar = Application::shared().statusBarFrame();
+    const gfx::Rect bar = Application::sharedInstance().statusBarFrame();
     if (!bar.isEmpty()) {
         area = {area.x(), bar.maxY(), area.width(), area.height() - bar.maxY()};
     }

@@ -57,7 +57,7 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 
 NavigationController::~NavigationController() {
     if (transition_ && transition_->animated) {
-        Application::shared().endIgnoringInteractionEvents();
+        Application::sharedInstance().endIgnoringInteractionEvents();
     }
 }
 
@@ -213,7 +213,7 @@ void NavigationController::changeStack(Stack stack, bool animated) {
     }
 
     // The slide: the arriving view comes in from one side while the leaving view goes out at the other.
-    Application::shared().beginIgnoringInteractionEvents();
+    Application::sharedInstance().beginIgnoringInteractionEvents();
     const double width = area.width();
     const auto toView = transition_->to->view();
     toView->setFrame(area.offsetBy(push ? width : -width, 0));
@@ -274,7 +274,7 @@ void NavigationController::completeTransition() {
         }
     }
     if (t->animated) {
-        Application::shared().endIgnoringInteractionEvents();
+        Application::sharedInstance().endIgnoringInteractionEvents();
     }
     if (t->calls) {
         if (auto d = delegate(); d && t->to) {

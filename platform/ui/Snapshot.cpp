@@ -54,7 +54,7 @@ void drawPushBanner(gfx::Context& context, const Application::PushBanner& banner
 } // namespace
 
 gfx::ImagePtr Snapshot::screen(double scale) {
-    Application& app = Application::shared();
+    Application& app = Application::sharedInstance();
     const auto windows = app.windows();
     for (const auto& window : windows) {
         window->layoutIfNeeded();

@@ -18,7 +18,7 @@ base::Value frameValue(const gfx::Rect& r) {
 
 } // namespace
 
-StatusBar& StatusBar::shared() {
+StatusBar& StatusBar::sharedInstance() {
     static base::NoDestructor<StatusBar> instance;
     return *instance;
 }

@@ -55,7 +55,7 @@ public:
     // Seconds of a fade or slide (ease in and out).
     static constexpr double kAnimationDuration = 0.35;
 
-    static StatusBar& shared();
+    static StatusBar& sharedInstance();
 
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden, StatusBarAnimation animation = StatusBarAnimation::None);

@@ -154,7 +154,7 @@ std::optional<std::filesystem::path> StyledLabel::fileForSource(std::string_view
         return styledLabelPictures().bundle / std::string(src.substr(bundleScheme.size()));
     }
     if (src.starts_with(documentsScheme)) {
-        return base::FileLocations::shared().documents() / std::string(src.substr(documentsScheme.size()));
+        return base::FileLocations::sharedInstance().documents() / std::string(src.substr(documentsScheme.size()));
     }
     return std::nullopt;
 }

@@ -64,7 +64,7 @@ TextField::TextField(const gfx::Rect& frame) : Control(frame), font_(gfx::Font::
 TextField::~TextField() {
     // A field dropped while editing takes the keyboard with it.
     if (editing_) {
-        Keyboard::shared().inputDidResignFirstResponder();
+        Keyboard::sharedInstance().inputDidResignFirstResponder();
     }
 }
 
@@ -76,7 +76,7 @@ void TextField::setText(std::string_view text) {
     setNeedsDisplay();
     setNeedsLayout();
     if (editing_) {
-        Keyboard::shared().inputTextDidChange();
+        Keyboard::sharedInstance().inputTextDidChange();
     }
 }
 
@@ -552,7 +552,7 @@ bool TextField::becomeFirstResponder() {
     sendActionsForControlEvents(ControlEventEditingDidBegin);
     postNotice(kTextFieldTextDidBeginEditingNotification);
     if (isFirstResponder()) {
-        Keyboard::shared().inputDidBecomeFirstResponder(*this);
+        Keyboard::sharedInstance().inputDidBecomeFirstResponder(*this);
     }
     return true;
 }
@@ -583,7 +583,7 @@ void TextField::didResignFirstResponder() {
     }
     sendActionsForControlEvents(ControlEventEditingDidEnd);
     postNotice(kTextFieldTextDidEndEditingNotification);
-    Keyboard::shared().inputDidResignFirstResponder();
+    Keyboard::sharedInstance().inputDidResignFirstResponder();
 }
 
 bool TextField::changeCharacters(base::text::Range range, std::string_view replacement) {
@@ -607,7 +607,7 @@ void TextField::textDidChange() {
     setNeedsLayout();
     sendActionsForControlEvents(ControlEventEditingChanged);
     postNotice(kTextFieldTextDidChangeNotification);
-    Keyboard::shared().inputTextDidChange();
+    Keyboard::sharedInstance().inputTextDidChange();
 }
 
 bool TextField::insertText(std::string_view text) {

@@ -82,7 +82,7 @@ TextView::TextView(const gfx::Rect& frame) : ScrollView(frame), font_(gfx::Font:
 TextView::~TextView() {
     // A text view dropped while editing takes the keyboard with it.
     if (editing_) {
-        Keyboard::shared().inputDidResignFirstResponder();
+        Keyboard::sharedInstance().inputDidResignFirstResponder();
     }
 }
 
@@ -92,7 +92,7 @@ void TextView::setText(std::string_view text) {
     buffer_.setText(text);
     textLayoutChanged();
     if (editing_) {
-        Keyboard::shared().inputTextDidChange();
+        Keyboard::sharedInstance().inputTextDidChange();
     }
 }
 
@@ -299,7 +299,7 @@ bool TextView::becomeFirstResponder() {
     }
     postNotice(kTextViewTextDidBeginEditingNotification);
     if (isFirstResponder()) {
-        Keyboard::shared().inputDidBecomeFirstResponder(*this);
+        Keyboard::sharedInstance().inputDidBecomeFirstResponder(*this);
         revealCaret();
     }
     return true;
@@ -327,7 +327,7 @@ void TextView::didResignFirstResponder() {
         d->textViewDidEndEditing(*this);
     }
     postNotice(kTextViewTextDidEndEditingNotification);
-    Keyboard::shared().inputDidResignFirstResponder();
+    Keyboard::sharedInstance().inputDidResignFirstResponder();
 }
 
 bool TextView::changeText(base::text::Range range, std::string_view text) {
@@ -342,7 +342,7 @@ bool TextView::changeText(base::text::Range range, std::string_view text) {
     buffer_.replace(range, text);
     textLayoutChanged();
     revealCaret();
-    Keyboard::shared().inputTextDidChange();
+    Keyboard::sharedInstance().inputTextDidChange();
     if (auto d = delegate()) {
         d->textViewDidChangeSelection(*this);
         if (auto again = delegate()) {

@@ -70,7 +70,7 @@ void ViewController::setView(std::shared_ptr<View> view) {
 
 void ViewController::loadView() {
     gfx::Rect frame = gfx::Screen::bounds();
-    double statusBar = Application::shared().statusBarFrame().height();
+    double statusBar = Application::sharedInstance().statusBarFrame().height();
     frame.origin.y += statusBar;
     frame.size.height -= statusBar;
     auto view = View::create(frame);

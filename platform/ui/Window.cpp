@@ -29,7 +29,7 @@ std::shared_ptr<Window> Window::create(const gfx::Rect& frame) {
 Window::Window(const gfx::Rect& frame) : View(frame) {
     layer()->setHidden(true);
     setOpaque(false);
-    Application::shared().addWindow(this);
+    Application::sharedInstance().addWindow(this);
     // The token is the window's own, so the observer goes with it.
     statusBarObserver_ = base::NotificationCenter::defaultCenter().addObserver(
         kApplicationDidChangeStatusBarFrameNotification, [this](const base::Notification&) {
@@ -41,7 +41,7 @@ Window::Window(const gfx::Rect& frame) : View(frame) {
 }
 
 Window::~Window() {
-    Application::shared().removeWindow(this);
+    Application::sharedInstance().removeWindow(this);
 }
 
 void Window::setWindowLevel(WindowLevel level) {
@@ -55,11 +55,11 @@ void Window::makeKeyAndVisible() {
 
 void Window::makeKeyWindow() {
     base::assertMainThread();
-    Application::shared().setKeyWindow(this);
+    Application::sharedInstance().setKeyWindow(this);
 }
 
 bool Window::isKeyWindow() const {
-    return Application::shared().keyWindow_ == this;
+    return Application::sharedInstance().keyWindow_ == this;
 }
 
 void Window::setHidden(bool hidden) {
@@ -73,9 +73,9 @@ void Window::setHidden(bool hidden) {
     }
     View::setHidden(hidden);
     if (hidden) {
-        Application::shared().windowDidBecomeHidden(*this);
+        Application::sharedInstance().windowDidBecomeHidden(*this);
     } else {
-        Application::shared().windowDidBecomeVisible(*this);
+        Application::sharedInstance().windowDidBecomeVisible(*this);
     }
     if (root) {
         root->endAppearanceTransition();
@@ -119,7 +119,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
 
 gfx::Rect Window::rootViewArea() const {
     gfx::Rect area = gfx::Screen::bounds();
-    const gfx::Rect bar = Application::shared().statusBarFrame();
+    const gfx::Rect bar = Application::sharedInstance().statusBarFrame();
     if (!bar.isEmpty()) {
         area = {area.x(), bar.maxY(), area.width(), area.height() - bar.maxY()};
     }

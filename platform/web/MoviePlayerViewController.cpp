@@ -92,8 +92,8 @@ void MoviePlayerViewController::done() {
     auto& center = base::NotificationCenter::defaultCenter();
     center.post(kMoviePlayerWillExitFullscreenNotification);
     // The screen turns upright again on its way out, as the page under it expects.
-    ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::Portrait, false);
-    if (const auto window = ui::Application::shared().keyWindow()) {
+    ui::Application::sharedInstance().setStatusBarOrientation(ui::InterfaceOrientation::Portrait, false);
+    if (const auto window = ui::Application::sharedInstance().keyWindow()) {
         window->setFrame(gfx::Screen::bounds());
         if (const auto root = window->rootViewController()) {
             root->view()->setFrame(window->bounds());

@@ -108,7 +108,7 @@ void PageLoader::begin() {
         return;
     }
     if (request_.httpMethod == "GET" && !request_.ignoresSharedCache) {
-        if (const auto cached = UrlCache::shared()->cachedResponseForRequest(request_)) {
+        if (const auto cached = UrlCache::sharedInstance()->cachedResponseForRequest(request_)) {
             deliver({.url = cached->response.url.empty() ? request_.url : cached->response.url,
                      .response = cached->response,
                      .mimeType = cached->mimeType,
@@ -139,7 +139,7 @@ void PageLoader::begin() {
                                .data = std::move(*body)};
                  if (self->request_.httpMethod == "GET" && !self->request_.ignoresSharedCache && head->status >= 200 &&
                      head->status < 300) {
-                     UrlCache::shared()->storeCachedResponse(
+                     UrlCache::sharedInstance()->storeCachedResponse(
                          std::make_shared<const CachedUrlResponse>(
                              CachedUrlResponse{loaded.response, loaded.data, loaded.mimeType, loaded.textEncodingName}),
                          self->request_);

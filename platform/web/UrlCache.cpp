@@ -11,7 +11,7 @@ CachedUrlResponsePtr UrlCache::cachedResponseForRequest(const net::UrlRequest&) 
 
 void UrlCache::storeCachedResponse(const CachedUrlResponsePtr&, const net::UrlRequest&) {}
 
-std::shared_ptr<UrlCache> UrlCache::shared() {
+std::shared_ptr<UrlCache> UrlCache::sharedInstance() {
     return base::SharedInstance<UrlCache>::get([] { return std::make_shared<UrlCache>(); });
 }
 

@@ -35,7 +35,7 @@ public:
     virtual void storeCachedResponse(const CachedUrlResponsePtr& response, const net::UrlRequest& request);
 
     // The installed cache; a cache that keeps nothing until one is set. Thread-safe.
-    static std::shared_ptr<UrlCache> shared();
+    static std::shared_ptr<UrlCache> sharedInstance();
     static void setShared(std::shared_ptr<UrlCache> cache);
 
 private:

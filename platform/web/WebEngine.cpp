@@ -66,7 +66,7 @@ void answerFromCache(const engine::CacheRequest& request) {
 
 } // namespace
 
-WebEngine& WebEngine::shared() {
+WebEngine& WebEngine::sharedInstance() {
     static base::NoDestructor<WebEngine> engine;
     // The engine's thread and WebKit stay for the process; a test drops a pending end and what the sites kept.
     static base::ResetRegistry::Registration reset("web::WebEngine", [] {

@@ -17,7 +17,7 @@ class WebEngine {
 public:
     static constexpr double kIdleEnd = 60;
 
-    static WebEngine& shared();
+    static WebEngine& sharedInstance();
 
     // The started engine; nullptr when it cannot start (why: startError()).
     engine::Backend* backend();

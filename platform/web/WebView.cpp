@@ -123,7 +123,7 @@ public:
             became = ui::View::becomeFirstResponder();
         }
         if (became) {
-            ui::Keyboard::shared().inputDidBecomeFirstResponder(*this);
+            ui::Keyboard::sharedInstance().inputDidBecomeFirstResponder(*this);
         }
         return became;
     }
@@ -136,7 +136,7 @@ public:
                 page.evaluate("if (document.activeElement) document.activeElement.blur();", [](auto, auto) {});
             });
         }
-        ui::Keyboard::shared().inputDidResignFirstResponder();
+        ui::Keyboard::sharedInstance().inputDidResignFirstResponder();
     }
 
     // --- TextInput: the page's field keeps its text; the keyboard only sends to it.
@@ -192,7 +192,7 @@ WebView::~WebView() {
         if (link_->backend) {
             link_->backend->post([link = link_, token = std::make_shared<InFlight>()] { link->page.reset(); });
         }
-        WebEngine::shared().pageClosed();
+        WebEngine::sharedInstance().pageClosed();
     }
 }
 
@@ -234,7 +234,7 @@ WebView::Link* WebView::link() {
         return link_.get();
     }
     link_ = std::make_shared<Link>();
-    WebEngine& engine = WebEngine::shared();
+    WebEngine& engine = WebEngine::sharedInstance();
     engine.pageOpened();
     link_->backend = engine.backend();
     if (!link_->backend) {

@@ -56,7 +56,7 @@ protected:
     void SetUp() override {
         NetvaneFixture::SetUp();
         session = server.signIn(kMember);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(static_cast<int64_t>(kMember));
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);

@@ -37,9 +37,9 @@ protected:
         static std::atomic<int64_t> next{5000000000};
         return next++;
     }
-    static void signIn(int64_t id) { KCMainUser::getInstance()->setUserId(id); }
+    static void signIn(int64_t id) { KCMainUser::sharedInstance()->setUserId(id); }
     static void signOut() {
-        KCMainUser::getInstance()->logout();
+        KCMainUser::sharedInstance()->logout();
         Store::clearForUserLogout();
     }
     static base::UserDefaults& defaults() { return base::UserDefaults::standardUserDefaults(); }

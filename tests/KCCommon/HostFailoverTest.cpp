@@ -87,9 +87,9 @@ TEST_F(HostFailoverTest, ReplyChoosesAmongTheListedHosts) {
     EXPECT_EQ(chosen, (std::set<std::string>{"http://a/api", "http://b/api", "http://c/api"}));
 
     // Until the next return to the foreground.
-    EXPECT_TRUE(base::Lifecycle::shared().transitionTo(base::ApplicationState::Background));
+    EXPECT_TRUE(base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Background));
     EXPECT_NE(apiURL(), standard);
-    EXPECT_TRUE(base::Lifecycle::shared().transitionTo(base::ApplicationState::Active));
+    EXPECT_TRUE(base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Active));
     EXPECT_EQ(apiURL(), standard);
 }
 
@@ -119,8 +119,8 @@ TEST_F(HostFailoverTest, ThreeFailuresInARowSwitchTheApiHostUntilTheForeground) 
     ASSERT_TRUE(runUntil([&] { return apiURL() == "http://127.0.0.1:7/api"; }));
     EXPECT_EQ(server.log().forMethod("mcsurl/get").size(), 2u);
 
-    EXPECT_TRUE(base::Lifecycle::shared().transitionTo(base::ApplicationState::Background));
-    EXPECT_TRUE(base::Lifecycle::shared().transitionTo(base::ApplicationState::Active));
+    EXPECT_TRUE(base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Background));
+    EXPECT_TRUE(base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Active));
     EXPECT_EQ(apiURL(), standard);
 }
 

@@ -76,7 +76,7 @@ TEST_F(KCBaseRequestTest, EveryCallCarriesTheCommonParametersButTheCallersValues
 }
 
 TEST_F(KCBaseRequestTest, WithoutAMemberTheApplicationSecretSigns) {
-    KCMainUser::getInstance()->setUserSecretKey(std::nullopt);
+    KCMainUser::sharedInstance()->setUserSecretKey(std::nullopt);
     auto calls = call(KCBaseRequest::create(), std::nullopt, "app/getInfo");
     ASSERT_EQ(calls->completions, 1);
     auto received = server.lastRequest("app/getInfo");

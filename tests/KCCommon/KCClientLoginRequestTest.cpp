@@ -43,7 +43,7 @@ protected:
 
     // What of the session is in place: the archive, the page query's sid, the cookies, the restored posts.
     std::string state() const {
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         const bool archived = user->userId() && std::filesystem::exists(archiveOf(*user->userId()));
         const bool sid = !pageQuery("sid").isNull();
         const bool cookies = cookie("sid").has_value();
@@ -54,12 +54,12 @@ protected:
 
     // Nobody signed in, and nothing of a session in the process.
     void expectNoSession() const {
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         EXPECT_EQ(user->userId().value_or(0), 0);
         EXPECT_FALSE(user->checkLoginInfo());
         EXPECT_TRUE(base::UserDefaults::standardUserDefaults().objectForKey(KCMainUser::kLastLoginUserIdKey).isNull());
         EXPECT_TRUE(pageQuery("sid").isNull());
-        EXPECT_TRUE(net::CookieStore::shared().cookies().empty());
+        EXPECT_TRUE(net::CookieStore::sharedInstance().cookies().empty());
     }
 
     std::vector<std::string> events;
@@ -93,7 +93,7 @@ TEST_F(KCClientLoginRequestTest, ALoginStoresTheMemberAndStartsTheSessionInOrder
                       }));
 
     const base::Value& reply = calls->reply;
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     EXPECT_EQ(user->userId(), kXiaoming.uid);
     EXPECT_EQ(user->loginAccount(), kXiaoming.account);
     EXPECT_EQ(user->md5Password(), md5(kXiaoming.password));
@@ -119,7 +119,7 @@ TEST_F(KCClientLoginRequestTest, ALoginStoresTheMemberAndStartsTheSessionInOrder
     EXPECT_EQ(pageQuery("sid"), reply["ticket"]);
     const std::string domain = KCClientLoginRequest::cookieDomain();
     EXPECT_EQ(
-        net::CookieStore::shared().cookies(),
+        net::CookieStore::sharedInstance().cookies(),
         (std::vector<net::Cookie>{{"sid", *user->ticket(), domain, "/"}, {"t", *user->web_ticket(), domain, "/"}}));
     EXPECT_EQ(queuedTitles(), (std::vector<std::string>{"冻结的状态"}));
 
@@ -136,7 +136,7 @@ TEST_F(KCClientLoginRequestTest, ALoginStoresTheMemberAndStartsTheSessionInOrder
 
 TEST_F(KCClientLoginRequestTest, AfterASignInNothingOfTheDataFolderHoldingASecretIsOpenToOthers) {
     ASSERT_EQ(login(kXiaoming)->completions, 1);
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     ASSERT_TRUE(user->checkLoginInfo());
     std::vector<std::string> secrets{user->sessionKey(), user->userSecretKey().value_or(""), md5(kXiaoming.password)};
     for (const auto& more : {user->ticket(), user->web_ticket()}) {
@@ -145,8 +145,8 @@ TEST_F(KCClientLoginRequestTest, AfterASignInNothingOfTheDataFolderHoldingASecre
         }
     }
     namespace fs = std::filesystem;
-    const fs::path root = base::FileLocations::shared().root();
-    const fs::path keychain = base::FileLocations::shared().keychain();
+    const fs::path root = base::FileLocations::sharedInstance().root();
+    const fs::path keychain = base::FileLocations::sharedInstance().keychain();
     constexpr auto kOthers = fs::perms::group_all | fs::perms::others_all;
     int holders = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -232,7 +232,7 @@ TEST_F(KCClientLoginRequestTest, ServerRepliesTellTheScreenWhatToShow) {
     request(calls)->loginWithAccount("zhaomin@kelvor.test", md5("zhaomin2013"), true, std::string("7K3M"));
     waitFor(*calls);
     EXPECT_EQ(calls->completions, 1);
-    EXPECT_EQ(KCMainUser::getInstance()->userId(), 4294967397);
+    EXPECT_EQ(KCMainUser::sharedInstance()->userId(), 4294967397);
     EXPECT_EQ(server.lastRequest("client/login")->params.value("isverify"), "1");
     EXPECT_EQ(server.lastRequest("client/login")->params.value("verifycode"), "7K3M");
 }
@@ -276,7 +276,7 @@ private:
 
 TEST_F(KCClientLoginRequestTest, ASuccessReplyWithoutTheSessionKeysIsAnError) {
     const server::Session live = server.signIn(kXiaoming.uid);
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(kXiaoming.uid);
     user->setSessionKey(live.sessionKey);
     user->setUserSecretKey(live.secretKey);
@@ -297,7 +297,7 @@ TEST_F(KCClientLoginRequestTest, ASuccessReplyWithoutTheSessionKeysIsAnError) {
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(user->sessionKey(), live.sessionKey);
     EXPECT_FALSE(std::filesystem::exists(archiveOf(kXiaoming.uid)));
-    EXPECT_TRUE(net::CookieStore::shared().cookies().empty());
+    EXPECT_TRUE(net::CookieStore::sharedInstance().cookies().empty());
 }
 
 TEST_F(KCClientLoginRequestTest, ASecondAccountSignsInWithoutReplacingTheMember) {
@@ -315,11 +315,11 @@ TEST_F(KCClientLoginRequestTest, ASecondAccountSignsInWithoutReplacingTheMember)
 
 TEST_F(KCClientLoginRequestTest, TheAutomaticLoginRefreshesTheStoredSession) {
     ASSERT_EQ(login(kXiaoming)->completions, 1);
-    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    const std::string sessionKey = KCMainUser::sharedInstance()->sessionKey();
     // A new start: the member comes back from the archive, the session's other traces do not.
     KCMainUser::resetForTesting();
     TesselSettings::shareInstance().additionalQuery().clear();
-    net::CookieStore::shared().deleteAllCookies();
+    net::CookieStore::sharedInstance().deleteAllCookies();
     events.clear();
 
     const auto calls = refreshSession();
@@ -328,7 +328,7 @@ TEST_F(KCClientLoginRequestTest, TheAutomaticLoginRefreshesTheStoredSession) {
     ASSERT_TRUE(sent.has_value());
     EXPECT_EQ(sent->params.value("session_key"), sessionKey);
     EXPECT_FALSE(sent->signedWithAppSecret);
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     EXPECT_EQ(user->loginCount(), 2u);
     EXPECT_EQ(user->loginAccount(), kXiaoming.account);
     EXPECT_EQ(user->md5Password(), md5(kXiaoming.password));
@@ -386,18 +386,18 @@ TEST_F(KCClientLoginRequestTest, TheCookiesGoToEveryHostOfTheNetwork) {
     unsetenv("KELVOR_WEB_HOST");
 
     // A session without tickets still sets both cookies, empty.
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setTicket(std::nullopt);
     user->setWeb_ticket(std::string());
     KCClientLoginRequest::registerCookie();
     EXPECT_EQ(cookie("sid"), "");
     EXPECT_EQ(cookie("t"), "");
-    EXPECT_EQ(net::CookieStore::shared().cookieHeaderForURL("http://photo.kelvor.com/"), "sid=; t=");
+    EXPECT_EQ(net::CookieStore::sharedInstance().cookieHeaderForURL("http://photo.kelvor.com/"), "sid=; t=");
 }
 
 TEST_F(KCClientLoginRequestTest, TheFirstProfileDetailsOfANewMember) {
     ASSERT_EQ(login({200000005, "chenjing@kelvor.test", "chenjing"})->completions, 1);
-    EXPECT_TRUE(KCMainUser::getInstance()->checkIsNewUser());
+    EXPECT_TRUE(KCMainUser::sharedInstance()->checkIsNewUser());
     struct Case {
         const char* stage;
         bool male;
@@ -429,7 +429,7 @@ TEST_F(KCClientLoginRequestTest, TheFirstProfileDetailsOfANewMember) {
         EXPECT_EQ(sent->params.value("year"), c.year);
         EXPECT_EQ(sent->params.value("month"), c.month);
         EXPECT_EQ(sent->params.value("day"), c.day);
-        EXPECT_EQ(sent->params.value("session_key"), KCMainUser::getInstance()->sessionKey());
+        EXPECT_EQ(sent->params.value("session_key"), KCMainUser::sharedInstance()->sessionKey());
     }
 
     // Nothing without a name, a whole birth text or a stage.

@@ -68,7 +68,7 @@ protected:
 
 TEST_F(KCClientRegisterRequestTest, ANumberIsRegisteredWithItsCodeAndSignsInWithTheGeneratedPassword) {
     // A member of an earlier stay left a secret behind: the registration still signs as the application.
-    KCMainUser::getInstance()->setUserSecretKey(std::string(32, 'a'));
+    KCMainUser::sharedInstance()->setUserSecretKey(std::string(32, 'a'));
 
     auto code = getVerifyCode(kNewNumber);
     ASSERT_EQ(code->completions, 1) << code->error->titleForError();
@@ -108,7 +108,7 @@ TEST_F(KCClientRegisterRequestTest, ANumberIsRegisteredWithItsCodeAndSignsInWith
     request(calls)->loginWithAccount(kNewNumber, md5(*password), false, std::nullopt);
     waitFor(*calls);
     ASSERT_EQ(calls->completions, 1) << calls->error->titleForError();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     EXPECT_EQ(user->userId(), made->reply["uid"].asInt64());
     EXPECT_TRUE(user->checkIsNewUser());
 
@@ -237,8 +237,8 @@ TEST_F(KCClientRegisterRequestTest, TheNewMemberHasTheNameCheckedAndSetsAPasswor
     EXPECT_EQ(sent->params.get("old_password"), generated);
     EXPECT_EQ(sent->params.get("new_password"), "newpass88");
     EXPECT_EQ(sent->params.get("vc_flag"), "0");
-    EXPECT_EQ(sent->params.get("session_key"), KCMainUser::getInstance()->sessionKey());
-    EXPECT_EQ(sent->uid, static_cast<uint64_t>(*KCMainUser::getInstance()->userId()));
+    EXPECT_EQ(sent->params.get("session_key"), KCMainUser::sharedInstance()->sessionKey());
+    EXPECT_EQ(sent->uid, static_cast<uint64_t>(*KCMainUser::sharedInstance()->userId()));
 
     auto withOld = std::make_shared<apitest::Calls>();
     request(withOld)->loginWithAccount(kNewNumber, md5(generated), false, std::nullopt);
@@ -253,7 +253,7 @@ TEST_F(KCClientRegisterRequestTest, TheNewMemberHasTheNameCheckedAndSetsAPasswor
 
 TEST_F(KCClientRegisterRequestTest, TheNewMemberStaysNewUntilNameAndSchoolAreStored) {
     registerAndSignIn(kNewNumber);
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const auto uid = user->userId();
 
     // The automatic login of the next start keeps the guide going.
@@ -278,8 +278,8 @@ TEST_F(KCClientRegisterRequestTest, AMemberOfTheWorldSignsInWithTheChangedPasswo
     request(calls)->loginWithAccount(kLina.account, md5("lina-2013-new"), false, std::nullopt);
     waitFor(*calls);
     ASSERT_EQ(calls->completions, 1) << calls->error->titleForError();
-    EXPECT_EQ(KCMainUser::getInstance()->userId(), kLina.uid);
-    EXPECT_EQ(KCMainUser::getInstance()->userName(), "李娜");
+    EXPECT_EQ(KCMainUser::sharedInstance()->userId(), kLina.uid);
+    EXPECT_EQ(KCMainUser::sharedInstance()->userName(), "李娜");
     EXPECT_EQ(login(kLina)->errors, 1);
 }
 

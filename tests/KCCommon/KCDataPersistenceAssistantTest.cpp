@@ -102,7 +102,7 @@ TEST_F(KCDataPersistenceAssistantTest, AMissingOrDamagedFileReadsAsNothing) {
 }
 
 TEST_F(KCDataPersistenceAssistantTest, NobodySignedInSavesNothingAndReadsNothing) {
-    KCMainUser::getInstance()->setUserId(std::nullopt);
+    KCMainUser::sharedInstance()->setUserId(std::nullopt);
     Store::saveFriendList(Value(Array{friendRecord(1)}));
     Store::saveCoverInfo(Value("cover"));
     Store::setUnreadReplyMessageNumber(3, false);

@@ -81,7 +81,7 @@ TEST_F(KCDataPersistenceNoticesTest, TheHundredAndFirstNoticePushesTheOldestOut)
     EXPECT_EQ(list[99]["id"], Value(int64_t{2}));
     EXPECT_EQ(Store::getUnreadReplyMessageNumber(), 101);
     EXPECT_EQ(Store::getLastMessageTimestamp(), "1400000000101");
-    EXPECT_EQ(Store::getInstance()->replyList().size(), 100u);
+    EXPECT_EQ(Store::sharedInstance()->replyList().size(), 100u);
 
     // Merging into a stored notice changes neither the length, nor the counter, nor the stored time.
     Store::addOneReplyMessage(notice(500, 1050, 8, 1400000009999));
@@ -210,7 +210,7 @@ TEST_F(KCDataPersistenceNoticesTest, DeletingAFriendRequestAcceptsAOneUserArray)
     EXPECT_EQ(Store::getFriendRequestList(), Value(Array{request(ids({42, 43}))}));
     EXPECT_FALSE(Store::deleteOneFriendRequest(request(ids({42}))));
     EXPECT_TRUE(Store::deleteOneFriendRequest(request(ids({42, 43}))));
-    EXPECT_EQ(Store::getInstance()->friendRequestList().size(), 0u);
+    EXPECT_EQ(Store::sharedInstance()->friendRequestList().size(), 0u);
 }
 
 TEST_F(KCDataPersistenceNoticesTest, RemovingByIdsSparesTheTips) {
@@ -340,7 +340,7 @@ TEST_F(KCDataPersistenceNoticesTest, ReadingAllListsClearsLatestAndRecordsTheNew
     }
     EXPECT_EQ(Store::getFriendRequestList()[0]["latest"], Value(int64_t{0}));
     EXPECT_EQ(Store::getLastMessageTimestamp(), "1400000000200");
-    EXPECT_EQ(Store::getInstance()->getUnreadMessageList().size(), 2u);
+    EXPECT_EQ(Store::sharedInstance()->getUnreadMessageList().size(), 2u);
 }
 
 TEST_F(KCDataPersistenceNoticesTest, MarkingBySourceHandlesCommentsInRepliesAndLikesInTips) {
@@ -384,7 +384,7 @@ TEST_F(KCDataPersistenceNoticesTest, MarkingBySourceOnTheOtherLists) {
     EXPECT_EQ(Store::getFriendRequestList()[0]["processed"], Value(int64_t{1}));
 
     Store::setAllReplyMessageProcessed();
-    EXPECT_EQ(Store::getInstance()->getMessageRedDotNum(), 0);
+    EXPECT_EQ(Store::sharedInstance()->getMessageRedDotNum(), 0);
 }
 
 TEST_F(KCDataPersistenceNoticesTest, MarkingByIdsReachesTheTipsAndSavesOnlyChangedLists) {
@@ -427,7 +427,7 @@ TEST_F(KCDataPersistenceNoticesTest, InMemoryListsFollowSavesAndRefillWhenEmpty)
     Store::saveReplyMessageList(Value(Array{notice(1, 1, 1)}));
     Store::saveFriendRequestList(Value(Array{request(Value(int64_t{2}))}));
     Store::resetForTesting(); // a new store reads both at its start
-    auto store = Store::getInstance();
+    auto store = Store::sharedInstance();
     EXPECT_EQ(store->replyList().size(), 1u);
     EXPECT_EQ(store->friendRequestList().size(), 1u);
 

@@ -63,7 +63,7 @@ protected:
         return Value(std::move(array));
     }
 
-    std::shared_ptr<Store> store = Store::getInstance();
+    std::shared_ptr<Store> store = Store::sharedInstance();
 
 private:
     std::mutex mutex_;

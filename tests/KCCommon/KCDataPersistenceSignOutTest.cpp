@@ -28,7 +28,7 @@ protected:
 
     // Everything a member leaves behind: files, defaults keys and in-memory copies.
     void fillFirstMembersData() {
-        auto store = Store::getInstance();
+        auto store = Store::sharedInstance();
         Store::saveFriendList(friends);
         Store::bulidfriendsHeadUrls(Value());
         drain();
@@ -63,7 +63,7 @@ protected:
     }
 
     void expectNothingOfTheFirstMember() {
-        auto store = Store::getInstance();
+        auto store = Store::sharedInstance();
         EXPECT_TRUE(Store::getFriendList().isNull());
         EXPECT_TRUE(Store::isStranger("200000002"));
         EXPECT_EQ(Store::loadFriendHeadUrlsWithID(200000002), std::nullopt);
@@ -115,7 +115,7 @@ TEST_F(KCDataPersistenceSignOutTest, TheNextMemberSeesNoneOfTheFirstOnesData) {
     Store::saveFriendList(Value(Array{}));
     signOut();
     signIn(first);
-    auto store = Store::getInstance();
+    auto store = Store::sharedInstance();
     EXPECT_EQ(Store::getFriendList(), friends);
     EXPECT_EQ(Store::getRecentlyAttedFriendsList(), Value(Array{Value("recent")}));
     EXPECT_EQ(Store::getChatBackgroundImageList(), Value(Array{Value("bg.png")}));
@@ -149,7 +149,7 @@ TEST_F(KCDataPersistenceSignOutTest, TheSignOutCleanUpDropsEveryCopyAndTheMap) {
     defaults().removeObjectForKey("systemMsgKeyList" + std::to_string(userId));
 
     Store::clearForUserLogout();
-    auto store = Store::getInstance();
+    auto store = Store::sharedInstance();
     EXPECT_TRUE(store->replyList().empty());
     EXPECT_TRUE(store->friendRequestList().empty());
     EXPECT_EQ(Store::getFriendList(), others);

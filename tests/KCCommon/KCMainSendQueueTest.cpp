@@ -286,7 +286,7 @@ TEST_F(KCMainSendQueueTest, StatusNotificationCarriesTheCountAfterEveryChange) {
 }
 
 TEST_F(KCMainSendQueueTest, WithoutANetworkEachStartFailsOnePostHalfASecondLater) {
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     status("甲");
     status("乙");
     status("丙");
@@ -301,7 +301,7 @@ TEST_F(KCMainSendQueueTest, WithoutANetworkEachStartFailsOnePostHalfASecondLater
     EXPECT_EQ(archivedFiles().size(), 3u);
 
     // Nothing goes on its own when the network is back; a retry does.
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     runUntilIdle();
     EXPECT_FALSE(queue()->isCurrentSending());
     retryEveryListedPost();
@@ -338,7 +338,7 @@ TEST_F(KCMainSendQueueTest, UploadProgressOfPhotoAndVoicePosts) {
 }
 
 TEST_F(KCMainSendQueueTest, ResultOfARunInTheBackgroundIsShownOnceBack) {
-    base::Lifecycle::shared().transitionTo(base::ApplicationState::Background);
+    base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Background);
     // One run: the first fails while the second waits, then the second gets through.
     server.failNext("status/set", Fault::error(40001, "失败"));
     status("后台失败");
@@ -348,7 +348,7 @@ TEST_F(KCMainSendQueueTest, ResultOfARunInTheBackgroundIsShownOnceBack) {
     EXPECT_FALSE(windowGot("sendError"));
     EXPECT_FALSE(windowGot("sendSuccess"));
 
-    base::Lifecycle::shared().transitionTo(base::ApplicationState::Active);
+    base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Active);
     window->clearCalls();
     queue()->notifyToStatusBarResult();
     queue()->notifyToStatusBarResult();
@@ -442,7 +442,7 @@ TEST_F(KCMainSendQueueTest, FreezeWritesTheQueueAndRestorePutsEveryPostBackOnce)
     // A new process: the post that was in flight first, then the others oldest first.
     KCMainSendQueue::resetForTesting();
     server.clearFaults();
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     EXPECT_EQ(texts(queue()->frequentRequest()), (Strings{"发送中的", "先失败的", "等待中的", "后台的"}));
     for (const auto& post : queue()->frequentRequest()) {
         EXPECT_EQ(post->postState()->ePostState(), KCPostState::kStateWaiting);
@@ -454,7 +454,7 @@ TEST_F(KCMainSendQueueTest, FreezeWritesTheQueueAndRestorePutsEveryPostBackOnce)
     EXPECT_EQ(queue()->frequentRequest().size(), 4u);
     EXPECT_EQ(archivedFiles().size(), 4u);
 
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     queue()->addHiddenFromErrorQueueToDispath();
     retryEveryListedPost();
     EXPECT_TRUE(queue()->frequentRequest().empty());
@@ -483,16 +483,16 @@ TEST_F(KCMainSendQueueTest, UnreadableFilesAreDroppedAtRestore) {
 
 TEST_F(KCMainSendQueueTest, FolderIsTheSignedInMembersAtEveryWrite) {
     // Made while nobody is signed in: nothing is written or read.
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(std::nullopt);
     EXPECT_TRUE(queue()->cacheSendQueueDirectoryName().empty());
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     status("无人登录时");
     advanceBy(0.5);
     ASSERT_EQ(queue()->frequentRequest().size(), 1u);
     queue()->saveSendQueue();
     std::vector<std::filesystem::path> written;
-    base::FileManager::walk(base::FileLocations::shared().documents(),
+    base::FileManager::walk(base::FileLocations::sharedInstance().documents(),
                             [&written](const std::filesystem::directory_entry& entry) {
                                 if (entry.is_regular_file()) {
                                     written.push_back(entry.path());

@@ -37,7 +37,7 @@ protected:
 
     // A member as a login fills it.
     static std::shared_ptr<KCMainUser> signIn(int64_t uid) {
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(uid);
         user->setUserName("王小明");
         user->setHeadurl(std::optional<std::string>("http://img/h.jpg"));
@@ -60,8 +60,8 @@ protected:
 };
 
 TEST_F(KCMainUserTest, WithoutAStoredMemberTheInstanceIsSignedOut) {
-    auto user = KCMainUser::getInstance();
-    EXPECT_EQ(user, KCMainUser::getInstance());
+    auto user = KCMainUser::sharedInstance();
+    EXPECT_EQ(user, KCMainUser::sharedInstance());
     EXPECT_EQ(user->userId(), 0);
     EXPECT_EQ(user->sessionKey(), "");
     EXPECT_FALSE(user->checkLoginInfo());
@@ -83,7 +83,7 @@ TEST_F(KCMainUserTest, APersistedMemberIsRestoredAfterARestart) {
     EXPECT_TRUE(base::FileManager::fileExists(documents() / "200000001" / "user"));
 
     KCMainUser::resetForTesting();
-    auto restored = KCMainUser::getInstance();
+    auto restored = KCMainUser::sharedInstance();
     EXPECT_EQ(restored->userId(), 200000001);
     EXPECT_EQ(restored->userName(), "王小明");
     EXPECT_EQ(restored->headurl(), "http://img/h.jpg");
@@ -121,34 +121,34 @@ TEST_F(KCMainUserTest, TheSecretsLiveInTheKeychainAndAnEarlierArchiveMovesThereO
     old.set("md5Password", base::Value("md5-old"));
     old.set("web_ticket", base::Value("web-old"));
     ASSERT_TRUE(base::KeyedArchiver::archiveRootObject(old, archive));
-    ASSERT_TRUE(base::Keychain::shared().deleteItem("KCMainUser.session", "200000003"));
+    ASSERT_TRUE(base::Keychain::sharedInstance().deleteItem("KCMainUser.session", "200000003"));
     KCMainUser::resetForTesting();
-    auto restored = KCMainUser::getInstance();
+    auto restored = KCMainUser::sharedInstance();
     EXPECT_TRUE(restored->checkLoginInfo()) << "still signed in";
     EXPECT_EQ(restored->sessionKey(), "session-old");
     EXPECT_EQ(restored->web_ticket(), "web-old");
     EXPECT_EQ(base::Json::write(*base::KeyedUnarchiver::unarchiveValueWithFile(archive)).find("session-old"),
               std::string::npos);
     KCMainUser::resetForTesting();
-    EXPECT_EQ(KCMainUser::getInstance()->ticket(), "ticket-old");
-    EXPECT_EQ(KCMainUser::getInstance()->md5Password(), "md5-old");
+    EXPECT_EQ(KCMainUser::sharedInstance()->ticket(), "ticket-old");
+    EXPECT_EQ(KCMainUser::sharedInstance()->md5Password(), "md5-old");
 
     // Signing out takes the item away.
-    KCMainUser::getInstance()->logout();
-    EXPECT_FALSE(base::Keychain::shared().passwordData("KCMainUser.session", "200000003"));
+    KCMainUser::sharedInstance()->logout();
+    EXPECT_FALSE(base::Keychain::sharedInstance().passwordData("KCMainUser.session", "200000003"));
 }
 
 TEST_F(KCMainUserTest, AMissingOrDamagedArchiveGivesASignedOutMemberAndKeepsTheKey) {
     signIn(200000002)->persist();
     ASSERT_TRUE(base::AtomicFile::write(documents() / "200000002" / "user", std::string_view("not an archive")));
     KCMainUser::resetForTesting();
-    EXPECT_EQ(KCMainUser::getInstance()->userId(), 0);
-    EXPECT_FALSE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_EQ(KCMainUser::sharedInstance()->userId(), 0);
+    EXPECT_FALSE(KCMainUser::sharedInstance()->checkLoginInfo());
     EXPECT_TRUE(defaults().objectForKey(KCMainUser::kLastLoginUserIdKey).asInt64());
 
     ASSERT_TRUE(base::FileManager::remove(documents() / "200000002" / "user"));
     KCMainUser::resetForTesting();
-    EXPECT_EQ(KCMainUser::getInstance()->userId(), 0);
+    EXPECT_EQ(KCMainUser::sharedInstance()->userId(), 0);
 }
 
 TEST_F(KCMainUserTest, LogoutClearsTheSameObjectAndItsArchiveButKeepsTheFolder) {
@@ -159,7 +159,7 @@ TEST_F(KCMainUserTest, LogoutClearsTheSameObjectAndItsArchiveButKeepsTheFolder) 
     ASSERT_TRUE(base::AtomicFile::write(folder / "chat.sqlite", std::string_view("x")));
 
     user->logout();
-    EXPECT_EQ(KCMainUser::getInstance(), user);
+    EXPECT_EQ(KCMainUser::sharedInstance(), user);
     EXPECT_FALSE(user->userId());
     EXPECT_EQ(user->sessionKey(), "");
     EXPECT_FALSE(user->userSecretKey());
@@ -180,7 +180,7 @@ TEST_F(KCMainUserTest, LogoutClearsTheSameObjectAndItsArchiveButKeepsTheFolder) 
     EXPECT_TRUE(user->userDocumentPath().empty());
 
     KCMainUser::resetForTesting();
-    EXPECT_EQ(KCMainUser::getInstance()->userId(), 0);
+    EXPECT_EQ(KCMainUser::sharedInstance()->userId(), 0);
 }
 
 TEST_F(KCMainUserTest, PersistWithoutIdOnlyRemovesTheKey) {
@@ -192,7 +192,7 @@ TEST_F(KCMainUserTest, PersistWithoutIdOnlyRemovesTheKey) {
 }
 
 TEST_F(KCMainUserTest, MemberIdsCompare) {
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     EXPECT_TRUE(user->isMainUserId(std::nullopt));
     EXPECT_TRUE(user->isMainUserId(0));
     user->setUserId(std::nullopt);
@@ -241,7 +241,7 @@ TEST_F(KCMainUserTest, ResizedHeadUrlsNeedANonEmptyText) {
 }
 
 TEST_F(KCMainUserTest, TheVipPageIsRememberedForTheBadgeScreens) {
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setVip_click_url("http://m.kelvor.test/vip");
     EXPECT_EQ(defaults().stringForKey(KCMainUser::kVipClickUrlKey), "http://m.kelvor.test/vip");
     user->setVip_click_url(std::nullopt);
@@ -250,7 +250,7 @@ TEST_F(KCMainUserTest, TheVipPageIsRememberedForTheBadgeScreens) {
 }
 
 TEST_F(KCMainUserTest, TheStartUpTraceAppendsToDefaultDat) {
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->statisticFreshFunction(std::nullopt, base::Date(1), true);
     EXPECT_FALSE(base::FileManager::fileExists(documents() / "default.dat"));
     ASSERT_TRUE(base::FileManager::createDirectories(documents()));

@@ -288,7 +288,7 @@ TEST_F(KCPublishPostTest, ManagerHearsNothingOnceTheMemberSignedOut) {
     auto post = multiPhoto(77, 4);
     post->publishPostWithPhotoData(jpeg(photo(), 0.98), base::Dictionary{}, "photos/uploadbin");
     ASSERT_TRUE(server.waitForStalled(1));
-    KCMainUser::getInstance()->setSessionKey(std::nullopt);
+    KCMainUser::sharedInstance()->setSessionKey(std::nullopt);
     server.releaseStalled();
     waitUntilIdle();
     EXPECT_EQ(photos->calls, (Strings{"excuting 77/4"}));

@@ -33,7 +33,7 @@ protected:
     KNTextStatusView& strip() { return *window->textStatusView(); }
     bool shown() { return !window->isHidden() && !strip().isHidden(); }
     // The view a finger at the point would touch.
-    std::shared_ptr<ui::View> touched(double x) { return ui::Application::shared().hitTest(gfx::Point(x, 10)); }
+    std::shared_ptr<ui::View> touched(double x) { return ui::Application::sharedInstance().hitTest(gfx::Point(x, 10)); }
 
     std::shared_ptr<KNSendQueueNotifyWindow> window =
         KNSendQueueNotifyWindow::create(gfx::Rect(0, 0, gfx::Screen::size().width, KNSendQueueNotifyWindow::kHeight));
@@ -141,12 +141,12 @@ TEST_F(KNSendQueueNotifyWindowTest, ForceHiddenDropsWhatArrivesMeanwhile) {
 TEST_F(KNSendQueueNotifyWindowTest, BackgroundTerminationAndStopHideAtOnce) {
     const std::pair<const char*, std::function<void()>> hides[] = {
         {"stop", [this] { window->sendStop(); }},
-        {"background", [] { base::Lifecycle::shared().transitionTo(base::ApplicationState::Background); }},
-        {"terminate", [] { base::Lifecycle::shared().terminate(); }},
+        {"background", [] { base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Background); }},
+        {"terminate", [] { base::Lifecycle::sharedInstance().terminate(); }},
     };
     for (const auto& [name, hide] : hides) {
         SCOPED_TRACE(name);
-        base::Lifecycle::shared().resetForTesting(base::ApplicationState::Active);
+        base::Lifecycle::sharedInstance().resetForTesting(base::ApplicationState::Active);
         window->sendError();
         ASSERT_TRUE(shown());
         hide();

@@ -115,7 +115,7 @@ TEST_F(KSToolHelperTest, SignatureSecretFallsBackToTheMemberThenTheApplication) 
     EXPECT_EQ(helper().calculateSigWithInfo(&info, std::nullopt), md5("uid=1" + appSecret));
     EXPECT_EQ(helper().calculateSigWithInfo(nullptr, std::nullopt), md5(appSecret));
 
-    KCMainUser::getInstance()->setUserSecretKey("member-secret");
+    KCMainUser::sharedInstance()->setUserSecretKey("member-secret");
     EXPECT_EQ(helper().calculateSigWithInfo(&info, std::nullopt), md5("uid=1member-secret"));
     EXPECT_EQ(helper().getKV3GSig({"b=2", "a=1", "B=3"}), md5("B=3a=1b=2member-secret"));
 }
@@ -212,7 +212,7 @@ TEST_F(KSToolHelperTest, JpegQualityStepsDownByATenthUntilTheBytesFit) {
 }
 
 TEST_F(KSToolHelperTest, PhotoLimitFollowsTheNetwork) {
-    auto& reachability = net::Reachability::shared();
+    auto& reachability = net::Reachability::sharedInstance();
     reachability.setStatus(net::NetworkStatus::ReachableViaWiFi);
     EXPECT_EQ(helper().getPhotoSizeByNet(), 102400u);
     reachability.setStatus(net::NetworkStatus::ReachableViaWWAN);
@@ -379,7 +379,7 @@ TEST_F(KSToolHelperTest, ViewHelpers) {
     auto watermark = std::dynamic_pointer_cast<ui::ImageView>(table->subviews()[0]);
     ASSERT_TRUE(watermark);
     ASSERT_TRUE(watermark->image());
-    EXPECT_EQ(watermark->image(), KCResManager::getInstance()->imageForKey("refresh_watermark"));
+    EXPECT_EQ(watermark->image(), KCResManager::sharedInstance()->imageForKey("refresh_watermark"));
     EXPECT_EQ(watermark->center(), gfx::Point(160, -35));
 
     // Scroll views anywhere below stop scrolling to the top; the view itself is left alone.

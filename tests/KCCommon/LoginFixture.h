@@ -50,7 +50,7 @@ protected:
 
     LoginFixture() {
         resetProcessState();
-        base::Lifecycle::shared().becomeActive();
+        base::Lifecycle::sharedInstance().becomeActive();
     }
     ~LoginFixture() override { resetProcessState(); }
 
@@ -62,7 +62,7 @@ protected:
         KCDataPersistenceAssistant::resetForTesting();
         KCLoginSuccessSteps::install(nullptr);
         TesselSettings::shareInstance().additionalQuery().clear();
-        net::CookieStore::shared().deleteAllCookies();
+        net::CookieStore::sharedInstance().deleteAllCookies();
         auto& defaults = base::UserDefaults::standardUserDefaults();
         for (std::string_view key : kSharedKeys) {
             defaults.removeObjectForKey(key);
@@ -105,15 +105,15 @@ protected:
     // nobody is signed in and the process is fresh (new send queue).
     void freezePostFor(const Member& member, const std::string& status) {
         const server::Session live = server.signIn(member.uid);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(member.uid);
         user->setSessionKey(live.sessionKey);
         user->setUserSecretKey(live.secretKey);
-        net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
         SendQueueTestPost::queue("status/set", base::Dictionary{{"status", base::Value(status)}}, status);
         advanceBy(KCMainSendQueue::kNotReachableDelay + 0.1);
         KCMainSendQueue::sharedMainQueue()->saveSendQueue();
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         runUntilIdle();
         KCMainSendQueue::resetForTesting();
         user->logout();
@@ -129,7 +129,7 @@ protected:
     }
 
     static std::optional<std::string> cookie(std::string_view name) {
-        for (const auto& stored : net::CookieStore::shared().cookies()) {
+        for (const auto& stored : net::CookieStore::sharedInstance().cookies()) {
             if (stored.name == name) {
                 return stored.value;
             }

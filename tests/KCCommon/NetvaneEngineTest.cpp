@@ -94,7 +94,7 @@ TEST_F(NetvaneEngineTest, CancellingTheCarrierOfAMergedGetStillAnswersTheOther) 
 }
 
 TEST_F(NetvaneEngineTest, ACarrierCancelledWhileItWaitsStillRunsForTheOthers) {
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWWAN);
     server.failNext("status/get", server::Fault::Stall, 2);
     for (int i = 0; i < 2; ++i) {
         engine.enqueueOperation(
@@ -234,7 +234,7 @@ TEST_F(NetvaneEngineTest, TheConnectionObserverHearsHowEachConnectionEndedButNot
 }
 
 TEST_F(NetvaneEngineTest, WidthFollowsTheNetworkKind) {
-    auto& reachability = net::Reachability::shared();
+    auto& reachability = net::Reachability::sharedInstance();
     NetvaneEngine watcher(std::string("api.kelvor.test"));
     std::vector<int> reported;
     watcher.setReachabilityChangedHandler([&](int status) { reported.push_back(status); });
@@ -252,7 +252,7 @@ TEST_F(NetvaneEngineTest, WidthFollowsTheNetworkKind) {
 }
 
 TEST_F(NetvaneEngineTest, OnMobileDataTwoRequestsRunAtATime) {
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWWAN);
     server.failAlways("status/get", server::Fault::Stall);
     std::vector<std::shared_ptr<NetvaneOperation>> operations;
     for (int i = 0; i < 3; ++i) {
@@ -323,7 +323,7 @@ TEST_F(NetvaneEngineTest, SixStalledRequestsTakeNoThreadOfTheirOwn) {
 }
 
 TEST_F(NetvaneEngineTest, CancelAllLeavesNoCallback) {
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWWAN);
     server.failAlways("status/get", server::Fault::Stall);
     std::vector<std::shared_ptr<Outcome>> outcomes;
     std::vector<std::shared_ptr<NetvaneOperation>> operations;

@@ -54,7 +54,7 @@ protected:
         server.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         // With a notice, so that the queue's width follows back to Wi-Fi.
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         NetvaneEngine::setConnectionObserver(nullptr);
         KCConfig::setGlobalConfig(nullptr);
         KVKeyChain::setKeychain(nullptr);

@@ -85,7 +85,7 @@ protected:
     SendQueueFixture() {
         KCSendQueueNotifyWindow::install(window);
         KCPhotosUploadManager::install(photos);
-        base::Lifecycle::shared().becomeActive();
+        base::Lifecycle::sharedInstance().becomeActive();
         statusObserver = base::NotificationCenter::defaultCenter().addObserver(
             kMainSendQueueStatusChanged, [this](const base::Notification& notice) {
                 counts.push_back(static_cast<int>(notice.userInfo()["count"].asInt64().value_or(-1)));
@@ -172,7 +172,7 @@ protected:
 
     // Named without making the queue, which would restore (and tidy) the files a child process is writing.
     std::filesystem::path archiveFolder() const {
-        return KCMainUser::getInstance()->userDocumentPath() / KCMainSendQueue::kArchiveDirectoryName;
+        return KCMainUser::sharedInstance()->userDocumentPath() / KCMainSendQueue::kArchiveDirectoryName;
     }
     // The names of the queue's files.
     std::vector<std::string> archivedFiles() const {

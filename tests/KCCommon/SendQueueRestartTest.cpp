@@ -58,12 +58,12 @@ protected:
     // Sign-out as the settings store does it: the queue is frozen before the member is cleared.
     void signOut() {
         queue()->saveSendQueue();
-        KCMainUser::getInstance()->logout();
+        KCMainUser::sharedInstance()->logout();
     }
     // Sign-in: the member is filled in, then the queue restores that member's posts.
     void signIn(uint64_t uid) {
         server::Session member = server.signIn(uid);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(static_cast<int64_t>(uid));
         user->setSessionKey(member.sessionKey);
         user->setUserSecretKey(member.secretKey);

@@ -51,7 +51,7 @@ public:
     void bind(std::string_view method, base::Dictionary fields, std::optional<base::Bytes> photo = std::nullopt) {
         char callId[64];
         std::snprintf(callId, sizeof callId, "%f", base::Clock::currentNow());
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         const auto config = KCConfig::globalConfig();
         fields.set("api_key", base::Value(config->apiKey()));
         fields.set("call_id", base::Value(callId));

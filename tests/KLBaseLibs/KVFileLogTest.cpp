@@ -21,7 +21,7 @@ protected:
         zone = base::Date::deviceTimeZone();
         base::Date::setDeviceTimeZone("Etc/UTC");
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        EXPECT_TRUE(base::FileLocations::shared().createAll());
+        EXPECT_TRUE(base::FileLocations::sharedInstance().createAll());
     }
     ~FileLogTest() override { base::Date::setDeviceTimeZone(zone); }
     testsupport::TempDir dir;
@@ -33,7 +33,7 @@ TEST_F(FileLogTest, TheNamedWriterAppendsTheDaysEntriesAndTheOthersWriteNothing)
     KVFileLog::writeLogSyn("sync");
     KVFileLog::writeSocketLog("socket");
     KVFileLog::writeLog("named", "net");
-    const auto documents = base::FileLocations::shared().documents();
+    const auto documents = base::FileLocations::sharedInstance().documents();
     EXPECT_TRUE(std::filesystem::is_empty(documents));
 
     KVFileLog::writeLogWithFileName("first", "net");

@@ -8,12 +8,12 @@ namespace apptest {
 
 DemoTest::DemoTest() {
     gfx::Screen::reset();
-    ui::Application::shared().resetForTesting();
-    ui::Application::shared().launch(demo);
+    ui::Application::sharedInstance().resetForTesting();
+    ui::Application::sharedInstance().launch(demo);
 }
 
 DemoTest::~DemoTest() {
-    ui::Application::shared().resetForTesting();
+    ui::Application::sharedInstance().resetForTesting();
     gfx::Screen::reset();
 }
 

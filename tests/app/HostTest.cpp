@@ -141,14 +141,14 @@ TEST_F(DemoDrivenTest, ClicksTypingAndReturnReachTheScreen) {
 
     tap(centreOf(*screen->field()));
     EXPECT_TRUE(screen->field()->isFirstResponder());
-    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    EXPECT_TRUE(ui::Keyboard::sharedInstance().isVisible());
     key(Kind::Text, "你");
     key(Kind::Text, "好吗"); // an input method's choice at once
     key(Kind::Backspace);
     EXPECT_EQ(screen->field()->text(), "你好");
     key(Kind::Return);
     EXPECT_EQ(screen->status()->text(), "写了：你好");
-    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_FALSE(ui::Keyboard::sharedInstance().isVisible());
 }
 
 TEST_F(DemoDrivenTest, TheButtonPushesAndASwipeGoesBack) {
@@ -175,7 +175,7 @@ TEST_F(DemoDrivenTest, TheButtonPushesAndASwipeGoesBack) {
 // The home button sends the application to the background and back; a push delivered meanwhile waits in the
 // notification centre until the open-push key opens it.
 TEST_F(DemoDrivenTest, TheHomeButtonAndAPushOpenedFromTheCentre) {
-    auto& app = ui::Application::shared();
+    auto& app = ui::Application::sharedInstance();
     app.registerForRemoteNotificationTypes(7);
     runUntilIdle();
     key(Kind::Home);
@@ -195,7 +195,7 @@ TEST_F(DemoDrivenTest, TheHomeButtonAndAPushOpenedFromTheCentre) {
 // Minimising the window is the home button: the application goes to the background, and comes back with the
 // window; the open-push key restores a minimised window as it opens the push, as activating a push does.
 TEST_F(DemoDrivenTest, AMinimisedWindowIsTheBackgroundAndOpeningAPushRestoresIt) {
-    auto& app = ui::Application::shared();
+    auto& app = ui::Application::sharedInstance();
     app.registerForRemoteNotificationTypes(7);
     runUntilIdle();
     key(Kind::Minimised);

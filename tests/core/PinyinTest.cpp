@@ -30,7 +30,7 @@ protected:
         KLBundle::setResourcePath(folder_.path());
     }
     void useRealTable() { KLBundle::setResourcePath(testsupport::sourcePath("resources")); }
-    Pinyin& pinyin() { return Pinyin::getInstance(); }
+    Pinyin& pinyin() { return Pinyin::sharedInstance(); }
 
 private:
     std::filesystem::path previous_ = KLBundle::resourcePath();

@@ -12,13 +12,13 @@ namespace testsupport {
 void resetClientState() {
     // Background work first, so that no worker touches an object while it is being reset.
     base::DispatchQueue::resetForTesting();
-    base::ResetRegistry::shared().resetAll();
+    base::ResetRegistry::sharedInstance().resetAll();
     // Forgotten, not written: the next test reads the defaults of its own folder.
     base::UserDefaults::resetStandardUserDefaults();
     // Resets may post (a dropped connection reports its end); that work belongs to no test.
     base::DispatchQueue::resetForTesting();
     base::RunLoop::resetMain();
-    base::Lifecycle::shared().resetForTesting();
+    base::Lifecycle::sharedInstance().resetForTesting();
     base::Clock::setCurrent(nullptr);
 }
 

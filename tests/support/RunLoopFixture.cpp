@@ -10,14 +10,14 @@ RunLoopFixture::RunLoopFixture()
     base::DispatchQueue::resetForTesting();
     base::Clock::setCurrent(clock_);
     base::RunLoop::resetMain();
-    base::Lifecycle::shared().resetForTesting();
+    base::Lifecycle::sharedInstance().resetForTesting();
 }
 
 RunLoopFixture::~RunLoopFixture() {
     // Work a test left on the global queue may still post to the main loop: let it, then drop it all.
     base::DispatchQueue::resetForTesting();
     base::RunLoop::resetMain();
-    base::Lifecycle::shared().resetForTesting();
+    base::Lifecycle::sharedInstance().resetForTesting();
     base::Clock::setCurrent(previousClock_);
 }
 

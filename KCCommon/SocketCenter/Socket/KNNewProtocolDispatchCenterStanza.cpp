@@ -26,7 +26,7 @@ KNNewProtocolDispatchCenterStanza& KNNewProtocolDispatchCenterStanza::sharedInst
 }
 
 bool KNNewProtocolDispatchCenterStanza::isReceiving() const {
-    if (!net::Reachability::shared().isReachable()) {
+    if (!net::Reachability::sharedInstance().isReachable()) {
         return false;
     }
     std::function<bool()> probe;
@@ -49,7 +49,7 @@ void KNNewProtocolDispatchCenterStanza::didLogin() {
         if (waitTimer_.isValid()) {
             return;
         }
-        const double wait = net::Reachability::shared().isReachableViaWiFi() ? kWaitOnWiFi : kWaitOnOtherNetworks;
+        const double wait = net::Reachability::sharedInstance().isReachableViaWiFi() ? kWaitOnWiFi : kWaitOnOtherNetworks;
         waitTimer_.start(
             wait, false, [this] { waitRanOut(); }, base::RunLoopMode::Common);
     });
@@ -64,7 +64,7 @@ void KNNewProtocolDispatchCenterStanza::didReceiveStanza() {
 void KNNewProtocolDispatchCenterStanza::waitRanOut() {
     timerSequence_.check();
     // Without a connection the wait is not over; the next login waits again.
-    if (!net::Reachability::shared().isReachable()) {
+    if (!net::Reachability::sharedInstance().isReachable()) {
         return;
     }
     std::function<bool()> probe;

@@ -99,7 +99,7 @@ struct KSAsycSocket::Events : KSTcpSocketDelegate, KSXMLStreamParserDelegate {
     }
 };
 
-std::shared_ptr<KSAsycSocket> KSAsycSocket::shared() {
+std::shared_ptr<KSAsycSocket> KSAsycSocket::sharedInstance() {
     auto& shared = instance();
     {
         std::lock_guard lock(shared.mutex);

@@ -67,7 +67,7 @@ public:
     using StanzaHandler = std::function<void(const KSXMLNodePtr& stanza)>;
     using DictionaryHandler = std::function<void(const base::Value& dictionary)>;
 
-    static std::shared_ptr<KSAsycSocket> shared();
+    static std::shared_ptr<KSAsycSocket> sharedInstance();
     // Closes the connection, stops the heartbeat and forgets the instance. Main thread.
     static void resetForTesting();
 

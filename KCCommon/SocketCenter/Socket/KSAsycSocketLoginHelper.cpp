@@ -73,7 +73,7 @@ std::string KSAsycSocketLoginHelper::GetChatInitQuery() {
 }
 
 std::string KSAsycSocketLoginHelper::GetChatAuthQuery() {
-    const auto uid = KCMainUser::getInstance()->userId().value_or(0);
+    const auto uid = KCMainUser::sharedInstance()->userId().value_or(0);
     return "<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='" + std::string(kMechanism) + "'>" +
            std::to_string(uid) + "</auth>";
 }
@@ -134,7 +134,7 @@ bool KSAsycSocketLoginHelper::parseLoginResultDic(const base::Value& d) {
         std::lock_guard lock(mutex_);
         loginReturn_.session_id = std::string(*sid);
     }
-    KCMainUser::getInstance()->setSessionId(std::string(*sid));
+    KCMainUser::sharedInstance()->setSessionId(std::string(*sid));
     return true;
 }
 
@@ -171,7 +171,7 @@ void KSAsycSocketLoginHelper::updateLoginState(std::string_view notificationName
 }
 
 void KSAsycSocketLoginHelper::startLoginProcess() {
-    auto secret = KCMainUser::getInstance()->userSecretKey();
+    auto secret = KCMainUser::sharedInstance()->userSecretKey();
     {
         std::lock_guard lock(mutex_);
         loginReturn_.mprivate_secretKey = secret;

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 std::string KSChatSocketRequest::messageStanza(const KSNetRequestObject& request) {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const std::string uid = std::to_string(user->userId().value_or(0));
     // Names and ids go into single-quoted attributes: a quote in a name must not break the stanza.
     const std::string target = NSStringEx::preParseER(request.targetUserId().value_or(""));
@@ -39,7 +39,7 @@ void KSChatSocketRequest::sendChatRequestWithObject(const std::shared_ptr<KSNetR
 void KSChatSocketRequest::sendChatRequestInRichBodyWithObject(const std::shared_ptr<KSNetRequestObject>& request) {
     request->setMessageToSave(request->richBodyXmlString());
     request->setMessageToSend(messageStanza(*request));
-    KSAsycSocket::shared()->sendRequestWithObject(*request);
+    KSAsycSocket::sharedInstance()->sendRequestWithObject(*request);
 }
 
 void KSChatSocketRequest::requestDidFinishSelectorWithInfoDic(const std::shared_ptr<KSNetRequestObject>& request,

@@ -43,7 +43,7 @@ std::shared_ptr<KSNetControlCenter> KSNetControlCenter::sharedInstance() {
             [weak = std::weak_ptr<KSNetControlCenter>(shared.centre)](const base::Notification& notice) {
                 if (auto self = weak.lock()) {
                     self->reachabilityChanged(static_cast<int>(notice.userInfo()["status"].asInt64().value_or(
-                        net::Reachability::shared().reachabilityStatus())));
+                        net::Reachability::sharedInstance().reachabilityStatus())));
                 }
             });
     }
@@ -68,17 +68,17 @@ void KSNetControlCenter::resetForTesting() {
 KSNetControlCenter::KSNetControlCenter(Token) {}
 
 void KSNetControlCenter::restartSession() {
-    auto socket = KSAsycSocket::shared();
+    auto socket = KSAsycSocket::sharedInstance();
     if (socket->fullDead()) {
         return;
     }
     auto& center = base::NotificationCenter::defaultCenter();
-    if (!net::Reachability::shared().isReachable()) {
+    if (!net::Reachability::sharedInstance().isReachable()) {
         center.post(kKSNetFailRecevieNotication);
         return;
     }
     center.post(kKSNetBeginConnectNotification);
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo()) {
         return;
     }
     socket->setManager(shared_from_this());
@@ -87,25 +87,25 @@ void KSNetControlCenter::restartSession() {
 }
 
 void KSNetControlCenter::forceRestartSession() {
-    KSAsycSocket::shared()->setFullDead(false);
+    KSAsycSocket::sharedInstance()->setFullDead(false);
     restartSession();
 }
 
 void KSNetControlCenter::forceCloseSession() {
-    KSAsycSocket::shared()->setFullDead(true);
+    KSAsycSocket::sharedInstance()->setFullDead(true);
     closeSession();
 }
 
 void KSNetControlCenter::closeSession() {
-    KSAsycSocket::shared()->closeRSSocket();
+    KSAsycSocket::sharedInstance()->closeRSSocket();
 }
 
 bool KSNetControlCenter::isSessionConnected() const {
-    return KSAsycSocket::shared()->isConnected();
+    return KSAsycSocket::sharedInstance()->isConnected();
 }
 
 std::optional<std::string> KSNetControlCenter::currentSessionId() const {
-    return KCMainUser::getInstance()->sessionId();
+    return KCMainUser::sharedInstance()->sessionId();
 }
 
 void KSNetControlCenter::reachabilityChanged(int status) {
@@ -132,12 +132,12 @@ uint64_t KSNetControlCenter::GetNewMsgID() {
 }
 
 void KSNetControlCenter::sendStanza(std::string text) {
-    stanzaSendQueue_.async([text = std::move(text)] { KSAsycSocket::shared()->send(text, 0); });
+    stanzaSendQueue_.async([text = std::move(text)] { KSAsycSocket::sharedInstance()->send(text, 0); });
 }
 
 int KSNetControlCenter::sendChatRequestWithObject(const std::shared_ptr<KSNetRequestObject>& request,
                                                   const std::shared_ptr<KSChatRequestOwner>& owner) {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     request->setSessionId(currentSessionId());
     request->setOwnerObject(owner);
     request->setUserId(std::to_string(user->userId().value_or(0)));
@@ -182,13 +182,13 @@ void KSNetControlCenter::sendChatRequestACK(const std::string& msgKey) {
 }
 
 void KSNetControlCenter::sendMessageHasBeenRead(const KSMessageHasBeenRead& r) {
-    KSAsycSocket::shared()->send("<ack  from='" + attr(r.from) + "' to='" + attr(r.to) + "' msgkey='" + attr(r.msgKey) +
+    KSAsycSocket::sharedInstance()->send("<ack  from='" + attr(r.from) + "' to='" + attr(r.to) + "' msgkey='" + attr(r.msgKey) +
                                      "' type='receipt'  chat_type='" + (r.isMuc ? "1" : "0") + "'/>",
                                  0);
 }
 
 void KSNetControlCenter::sendBackgroundOrForegroundMsg(bool background) {
-    KSAsycSocket::shared()->send(std::string("<presence type='") + (background ? "background" : "foreground") +
+    KSAsycSocket::sharedInstance()->send(std::string("<presence type='") + (background ? "background" : "foreground") +
                                      "' to='" + std::string(KSChatHosts::chatDomain) + "' />",
                                  0);
 }
@@ -361,9 +361,9 @@ size_t KSNetControlCenter::pendingRequestCount() const {
 }
 
 void KSNetControlCenter::mockResponse(const std::string& text) {
-    KSAsycSocket::shared()->mockResponse(text);
+    KSAsycSocket::sharedInstance()->mockResponse(text);
 }
 
 void KSNetControlCenter::mockResponseXmlParser(const std::string& text) {
-    KSAsycSocket::shared()->mockResponseXmlParser(text);
+    KSAsycSocket::sharedInstance()->mockResponseXmlParser(text);
 }

@@ -53,8 +53,8 @@ private:
 class GuideFocusScreenKinds final : public KNForwardingMainScreenKinds {
 public:
     using KNForwardingMainScreenKinds::KNForwardingMainScreenKinds;
-    bool needDealFocusFriend() override { return KNUserGuideMgr::getInstance().needDealFocusFriend(); }
-    void focusFriendWithUid(int64_t userId) override { KNUserGuideMgr::getInstance().focusFriendWithUid(userId); }
+    bool needDealFocusFriend() override { return KNUserGuideMgr::sharedInstance().needDealFocusFriend(); }
+    void focusFriendWithUid(int64_t userId) override { KNUserGuideMgr::sharedInstance().focusFriendWithUid(userId); }
 };
 
 } // namespace

@@ -82,7 +82,7 @@ void KNAccountsRouting::install() {
     KNRegistrationViewController::registerClass();
     KNAccountsShell::install();
     KNAccountsNavigation::install(std::make_shared<RootNavigation>());
-    KCPhotosUploadManager::install(KNPhotosUploadManager::getInstance());
+    KCPhotosUploadManager::install(KNPhotosUploadManager::sharedInstance());
     KNTelemetryShell::install();
     KNPushRegistrationShell::install();
 }

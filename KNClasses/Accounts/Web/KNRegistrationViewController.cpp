@@ -46,7 +46,7 @@ void KNRegistrationViewController::loadView() {
     KNTesViewController::loadView();
     view()->setBackgroundColor(gfx::Color::whiteColor());
     navBar()->setBackButtonEnable(true);
-    navBar()->backButton()->setImage(KCResManager::getInstance()->imageForKey("navigationbar_btn_back"));
+    navBar()->backButton()->setImage(KCResManager::sharedInstance()->imageForKey("navigationbar_btn_back"));
     navBar()->backButton()->addTarget(
         this, ui::ControlEventTouchUpInside,
         base::bindWeak(this, [](KNRegistrationViewController& self, ui::Control&) { self.backAction(); }));
@@ -90,8 +90,8 @@ bool KNRegistrationViewController::shouldFinishLoadWithTesselJS(web::WebView&) {
 }
 
 void KNRegistrationViewController::displaySMSComposerSheet(const std::string& recipient) {
-    KNActionLogManager::getInstance()->addAnActionWithHtf(type_ == kTypeSmsRegistration ? "10405" : "10502");
-    const auto delegate = KSAppDelegate::shared();
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(type_ == kTypeSmsRegistration ? "10405" : "10502");
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto root = delegate ? delegate->rootNavViewController() : nullptr;
     const auto shown = std::make_shared<std::weak_ptr<ui::ComposeViewController>>();
     const auto composer = ui::ComposeViewController::message(
@@ -116,7 +116,7 @@ void KNRegistrationViewController::messageComposeDidFinishWithResult(device::Mes
     if (result != device::MessageComposeResult::Sent) {
         return;
     }
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto root = delegate ? delegate->rootNavViewController() : nullptr;
     if (!root) {
         return;

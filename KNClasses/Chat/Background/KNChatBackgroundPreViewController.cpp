@@ -22,7 +22,7 @@ void KNChatBackgroundPreViewController::initWithSelectedImage(const gfx::ImagePt
 
 void KNChatBackgroundPreViewController::viewDidLoad() {
     KNNavigationViewController::viewDidLoad();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     setTitle(std::string(kTitle));
     view()->setBackgroundColor(skin->colorForKey("_comment_cell_bg_color"));
     std::weak_ptr<KNChatBackgroundPreViewController> weak =

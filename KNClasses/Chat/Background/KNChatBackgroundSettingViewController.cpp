@@ -54,7 +54,7 @@ const std::shared_ptr<KNChatBackgroundSettingListener>& KNChatBackgroundSettingV
 
 void KNChatBackgroundSettingViewController::viewDidLoad() {
     KNNavigationViewController::viewDidLoad();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const gfx::Size screen = gfx::Screen::size();
     setTitle(std::string(kTitle));
     view()->setBackgroundColor(skin->colorForKey("_comment_cell_bg_color"));
@@ -156,7 +156,7 @@ ui::ViewPtr KNChatBackgroundSettingViewController::viewForHeaderInSection(ui::Ta
 
 ui::TableViewCellPtr KNChatBackgroundSettingViewController::cellForRowAtIndexPath(ui::TableView&,
                                                                                   const ui::IndexPath& indexPath) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     auto cell = ui::TableViewCell::create(ui::TableViewCellStyle::Default, "backgroundCell");
     cell->setBackgroundColor(skin->colorForKey("systemSettingBgColor"));
     cell->textLabel()->setTextColor(skin->colorForKey("chatSettingLableColor").value_or(gfx::Color::blackColor()));

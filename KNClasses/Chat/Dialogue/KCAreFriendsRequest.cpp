@@ -28,7 +28,7 @@ int64_t KCAreFriendsRequest::relationShipOfReply(const base::Value& reply) {
 
 void KCAreFriendsRequest::getRelationShipByPeerId(std::string_view peerId) {
     sequence_.check();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     base::Dictionary params;
     params.set("user_id_list_1", std::to_string(user->userId().value_or(0)));
     params.set("user_id_list_2", std::string(peerId));

@@ -115,7 +115,7 @@ void KNChatEmotionContentView::loadScrollView() {
             }
         }
         if (useDeleteButton_) {
-            const auto manager = KCResManager::getInstance();
+            const auto manager = KCResManager::sharedInstance();
             auto key = ui::Button::create();
             key->setImage(manager->imageForKey("chat_emotion_button_delete"));
             key->setImage(manager->imageForKey("chat_emotion_button_delete_highlighted"), ui::ControlStateHighlighted);
@@ -139,7 +139,7 @@ void KNChatEmotionContentView::loadScrollView() {
 
 // --- The panel
 
-std::shared_ptr<KNChatEmotionView> KNChatEmotionView::getInstance() {
+std::shared_ptr<KNChatEmotionView> KNChatEmotionView::sharedInstance() {
     // Its pages hold the emoticon sets of the moment it was built; a test's reset drops it.
     auto panel = base::SharedInstance<KNChatEmotionView>::get([] {
         auto made = KNView::make<KNChatEmotionView>(gfx::Rect{0, 0, gfx::Screen::bounds().size.width, kHeight});
@@ -161,7 +161,7 @@ void KNChatEmotionView::resetForTesting() {
 
 KNChatEmotionView::KNChatEmotionView(const gfx::Rect& frame) : KNView(frame) {
     setAutoresizingMask(ui::AutoresizingFlexibleHeight | ui::AutoresizingFlexibleTopMargin);
-    if (const auto color = KCResManager::getInstance()->colorForKey("50bPublisherEmotionViewBG")) {
+    if (const auto color = KCResManager::sharedInstance()->colorForKey("50bPublisherEmotionViewBG")) {
         setBackgroundColor(*color);
     }
 }
@@ -173,7 +173,7 @@ void KNChatEmotionView::buildContents() {
     emotionButtonArray_.clear();
     const double width = bounds().size.width;
     tabRow_ = ui::View::create({0, kPagesHeight, width, kTabRowHeight});
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     for (const auto& tab : kKNChatEmotionViewTabs) {
         auto button = ui::Button::create({tab.x, 0, 54, kTabRowHeight});
         button->setAdjustsImageWhenHighlighted(false);
@@ -224,7 +224,7 @@ std::shared_ptr<KNChatEmotionContentView> KNChatEmotionView::pagesForTab(int tag
     if (!tab) {
         return nullptr;
     }
-    auto entries = KNEmotionMap::getInstance().emotions(tab->set);
+    auto entries = KNEmotionMap::sharedInstance().emotions(tab->set);
     const auto count = static_cast<int32_t>(entries.size());
     const bool isDefault = tab->set == KNEmotion::kTypeDefault;
     auto pages =
@@ -257,7 +257,7 @@ std::shared_ptr<KNChatEmotionContentView> KNChatEmotionView::visiblePages() cons
 }
 
 void KNChatEmotionView::changeEmotions(int tag) {
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     for (const auto& button : emotionButtonArray_) {
         button->setSelected(button->tag() == tag);
         manager->setButton(button.get(), button->tag() == tag ? "50PublisherEmotionHightLight" : "51PublisherEmotion",
@@ -280,7 +280,7 @@ void KNChatEmotionView::judgeGifImageViewAnimation() {
 }
 
 void KNChatEmotionView::changeSkin() {
-    if (const auto color = KCResManager::getInstance()->colorForKey("50bPublisherEmotionViewBG")) {
+    if (const auto color = KCResManager::sharedInstance()->colorForKey("50bPublisherEmotionViewBG")) {
         setBackgroundColor(*color);
     }
     setNeedsLayout();

@@ -61,7 +61,7 @@ public:
     static constexpr double kPagesHeight = 176;
     enum Tab : int { kAshma = 104, kLuoxiaohei = 105, kXiangpujun = 106, kXiaoyaoji = 107, kDefault = 108 };
 
-    static std::shared_ptr<KNChatEmotionView> getInstance();
+    static std::shared_ptr<KNChatEmotionView> sharedInstance();
     static void resetForTesting();
     explicit KNChatEmotionView(const gfx::Rect& frame);
 

@@ -21,7 +21,7 @@
 namespace {
 
 gfx::ImagePtr KNChatMucBottomToolBarImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 gfx::Size KNChatMucBottomToolBarImageSize(std::string_view key) {
@@ -154,7 +154,7 @@ KNChatMucBottomToolBar::KNChatMucBottomToolBar(const gfx::Rect& frame)
     emotionViewContainer_->setBackgroundColor(gfx::Color::clearColor());
     emotionViewContainer_->setClipsToBounds(true);
     emotionViewContainer_->setHidden(true);
-    KNChatEmotionView::getInstance()->changeSkin();
+    KNChatEmotionView::sharedInstance()->changeSkin();
     albumButton_ = ui::Button::create({{0, 0}, {kEntrySize, kEntrySize}});
     cameraButton_ = ui::Button::create({{0, 0}, {kEntrySize, kEntrySize}});
     privetePicButton_ = ui::Button::create({{0, 0}, {kEntrySize, kEntrySize}});
@@ -252,11 +252,11 @@ void KNChatMucBottomToolBar::setEntryImage(const ui::ButtonPtr& button, std::str
     // The title under the picture, inside the entry.
     button->setImageEdgeInsets({0, 0, kEntrySize - imageSize.height, -titleWidth});
     button->setTitleEdgeInsets({imageSize.height + 2, -imageSize.width, 0, 0});
-    button->setTitleColor(KCResManager::getInstance()->colorForKey("colorOfChatBarExtensionButtonTitle"));
+    button->setTitleColor(KCResManager::sharedInstance()->colorForKey("colorOfChatBarExtensionButtonTitle"));
 }
 
 void KNChatMucBottomToolBar::changeSkin() {
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     applyToolImages();
     backgroundView_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("chat_pub_bg"));
     inputViewBGImageView_->setImage(KNChatMucBottomToolBarImage("chat_pub_input_bg"));
@@ -392,11 +392,11 @@ void KNChatMucBottomToolBar::layoutEntries() {
 
 void KNChatMucBottomToolBar::setSendingEnabled(bool enabled) {
     sendingEnabled_ = enabled;
-    KNChatEmotionView::getInstance()->setSendingEnabled(enabled);
+    KNChatEmotionView::sharedInstance()->setSendingEnabled(enabled);
 }
 
 void KNChatMucBottomToolBar::showEmotionView() {
-    const auto panel = KNChatEmotionView::getInstance();
+    const auto panel = KNChatEmotionView::sharedInstance();
     panel->removeFromSuperview();
     emotionViewContainer_->addSubview(panel);
     panel->setFrame(emotionViewContainer_->bounds());
@@ -414,7 +414,7 @@ void KNChatMucBottomToolBar::showEmotionView() {
             },
             [](bool finished) {
                 if (finished) {
-                    KNChatEmotionView::getInstance()->judgeGifImageViewAnimation();
+                    KNChatEmotionView::sharedInstance()->judgeGifImageViewAnimation();
                 }
             });
     }
@@ -688,7 +688,7 @@ void KNChatMucBottomToolBar::setRecordManagerDelegate(std::weak_ptr<KSChatRecord
 
 void KNChatMucBottomToolBar::setRecordButtonLook(bool pressed) {
     recordButton_->setTitle(std::string(pressed ? kReleaseToSend : kHoldToTalk));
-    KCResManager::getInstance()->setButton(
+    KCResManager::sharedInstance()->setButton(
         recordButton_.get(), pressed ? "16MiniPublishRecordButtonPressTitle" : "16MiniPublishRecordButtonTitle", false);
 }
 
@@ -711,7 +711,7 @@ void KNChatMucBottomToolBar::addRecordCommonTarget() {
 void KNChatMucBottomToolBar::startRecordAnimationAction() {
     // A refusal is shown once its answer comes; the press goes by the answer known now.
     std::weak_ptr<std::atomic<bool>> permitted = recordPermitted_;
-    media::AudioSession::shared().requestRecordPermission([permitted](bool granted) {
+    media::AudioSession::sharedInstance().requestRecordPermission([permitted](bool granted) {
         if (const auto flag = permitted.lock()) {
             flag->store(granted);
         }

@@ -19,7 +19,7 @@ double KSAudioCellRowHeight(const KSObjectPtr& object, double (*height)(const KS
 }
 
 gfx::ImagePtr KSAudioCellImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 } // namespace
@@ -93,7 +93,7 @@ void KSAudioCell::applyLook(bool outgoing) {
     previewImgV_->setAnimationDuration(1.0);
     previewImgV_->setImage(KSAudioCellImage("chat_audio_stopped_" + side));
     if (const auto color =
-            KCResManager::getInstance()->colorForKey(outgoing ? "colorOfChatSendCell" : "colorOfChatReceiveCell")) {
+            KCResManager::sharedInstance()->colorForKey(outgoing ? "colorOfChatSendCell" : "colorOfChatReceiveCell")) {
         detailMsgLabel_->setTextColor(*color);
     }
 }

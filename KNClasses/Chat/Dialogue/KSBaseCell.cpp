@@ -15,7 +15,7 @@
 namespace {
 
 gfx::ImagePtr KSBaseCellSkinImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 // Hears the resend sheet's "重试" for a cell that may be gone by then.
@@ -89,7 +89,7 @@ KSBaseCell::KSBaseCell(ui::TableViewCellStyle style, const std::string& reuseIde
     headPress->setMinimumPressDuration(0.5);
     portraitImageView_->addGestureRecognizer(headPress);
 
-    applySkin(*KCResManager::getInstance());
+    applySkin(*KCResManager::sharedInstance());
     bubbleImageView_->setFrame(bubbleFrame());
     internalContentView_->setFrame(internalContentFrame());
 }
@@ -267,7 +267,7 @@ void KSBaseCell::longPressActionBegin(gfx::Point point) {
     if (point.x < bubble.origin.x || point.x > bubble.origin.x + bubble.size.width) {
         return;
     }
-    auto& menu = ui::MenuController::shared();
+    auto& menu = ui::MenuController::sharedInstance();
     menu.setMenuVisible(false);
     std::vector<ui::MenuItem> items;
     if (message_->canCopy()) {

@@ -47,13 +47,13 @@ std::shared_ptr<KNGifImage> KSChatDialogueEmoticons::gifImage(const KSChatMessag
         if (!message) {
             return nullptr;
         }
-        KNEmotionCacheManager::getInstance()->getExtraEmotionWithEscapeCode(
+        KNEmotionCacheManager::sharedInstance()->getExtraEmotionWithEscapeCode(
             message->summary(),
             [elementId](const KNExtraEmotion& result) { KSChatDialoguePostGif(elementId, result.picObject); },
             [elementId](const KCError&) {
                 // The still error picture in the animation's place.
                 std::shared_ptr<KNGifImage> error;
-                if (const auto still = KCResManager::getInstance()->imageForKey("chat_emotion_error")) {
+                if (const auto still = KCResManager::sharedInstance()->imageForKey("chat_emotion_error")) {
                     if (const auto bytes = gfx::ImageEncoder::png(*still)) {
                         error = KNGifImage::imageWithData(*bytes);
                     }

@@ -92,7 +92,7 @@ bool KSChatDialogueHints::isGroupAdministrator() const {
     if (!aGroupItem_) {
         return false;
     }
-    const int64_t me = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t me = KCMainUser::sharedInstance()->userId().value_or(0);
     return std::find(aGroupItem_->adminIds.begin(), aGroupItem_->adminIds.end(), me) != aGroupItem_->adminIds.end();
 }
 

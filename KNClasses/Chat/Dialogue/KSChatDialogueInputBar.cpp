@@ -119,7 +119,7 @@ void KSChatDialogueInputBar::pickCard(std::weak_ptr<KNChatCardMucFriendsViewCont
         return;
     }
     auto picker = KNBaseViewController::make<KNChatCardMucFriendsViewController>();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     picker->initWithRoomId(std::to_string(user->userId().value_or(0)), user->userName().value_or(""), true);
     picker->setDelegate(std::move(listener));
     navigation->pushViewController(picker, true);

@@ -66,7 +66,7 @@ void KSChatDialoguePostPictureFailure(const KCError& error) {
 }
 
 std::string KSChatDialogueMemberId() {
-    return std::to_string(KCMainUser::getInstance()->userId().value_or(0));
+    return std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
 }
 
 } // namespace
@@ -567,7 +567,7 @@ void KSChatDialoguePictures::screenCaptured() {
         return;
     }
     const auto secret = std::dynamic_pointer_cast<KSChatSecretMessage>(viewer->chatItem());
-    if (secret && ui::Application::shared().applicationState() == base::ApplicationState::Active) {
+    if (secret && ui::Application::sharedInstance().applicationState() == base::ApplicationState::Active) {
         if (const auto photo = KSChatDialoguePrivatePhotoOf(secret)) {
             photo->setPrivatePhotoState(3);
             photo->setRemainSeconds(0);

@@ -23,7 +23,7 @@ public:
     void actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, int index) override {
         const std::string title = sheet.buttonTitleAtIndex(index);
         if (title == "拨打电话" && canCall_) {
-            ui::Application::shared().openURL(link_);
+            ui::Application::sharedInstance().openURL(link_);
         } else if (title == "复制") {
             ui::Pasteboard::general().setString(number_);
         }
@@ -101,7 +101,7 @@ void KSChatDialogueRowActions::openLink(const std::string& link) {
         if (number.starts_with("+86")) {
             number = number.substr(3);
         }
-        const bool canCall = ui::Application::shared().canOpenURL(link);
+        const bool canCall = ui::Application::sharedInstance().canOpenURL(link);
         std::vector<std::string> buttons;
         if (canCall) {
             buttons.emplace_back("拨打电话");

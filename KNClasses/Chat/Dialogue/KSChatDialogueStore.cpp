@@ -19,7 +19,7 @@ namespace KSChatDialogueStore {
 namespace {
 
 std::string memberId() {
-    return std::to_string(KCMainUser::getInstance()->userId().value_or(0));
+    return std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
 }
 
 // Oldest first; a send the queue no longer holds failed (the client stopped while it was out).
@@ -105,7 +105,7 @@ ui::ImageViewPtr chosenBackground(const gfx::Rect& bounds) {
         }
     }
     if (!image) {
-        image = KCResManager::getInstance()->imageForKey("chat_background");
+        image = KCResManager::sharedInstance()->imageForKey("chat_background");
         pattern = true;
     }
     auto background = ui::ImageView::create(bounds);

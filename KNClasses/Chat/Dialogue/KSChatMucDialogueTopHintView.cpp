@@ -22,7 +22,7 @@ constexpr KSChatMucDialogueTopHintText kKSChatMucDialogueTopHintTexts[] = {
 };
 
 gfx::ImagePtr KSChatMucDialogueTopHintImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 } // namespace
@@ -110,7 +110,7 @@ void KSChatMucDialogueTopHintView::build() {
     textLabel_->setTextAlignment(gfx::TextAlignment::Left);
     textLabel_->setBackgroundColor(gfx::Color::clearColor());
     textLabel_->setFont(gfx::Font::boldSystemFont(13));
-    if (const auto color = KCResManager::getInstance()->colorForKey("colorOfChatTopHintText")) {
+    if (const auto color = KCResManager::sharedInstance()->colorForKey("colorOfChatTopHintText")) {
         textLabel_->setTextColor(*color);
     }
     textLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin |

@@ -186,7 +186,7 @@ void KSChatMucDialogueViewController::loadView() {
     tableviewOffsetY_ = 0;
 
     backgroundView_ = ui::View::create(bounds);
-    if (const auto pattern = KCResManager::getInstance()->imageForKey("chat_background")) {
+    if (const auto pattern = KCResManager::sharedInstance()->imageForKey("chat_background")) {
         backgroundView_->setBackgroundColor(gfx::Color::patternImage(pattern));
     }
     root->insertSubviewBelow(backgroundView_, tableView_);
@@ -194,14 +194,14 @@ void KSChatMucDialogueViewController::loadView() {
 
     const auto& bar = navBar();
     settingButton_ = ui::Button::create();
-    settingButton_->setImage(KCResManager::getInstance()->imageForKey(std::string(kind_->settingImageKey())));
+    settingButton_->setImage(KCResManager::sharedInstance()->imageForKey(std::string(kind_->settingImageKey())));
     settingButton_->sizeToFit();
     const gfx::Size setting = settingButton_->frame().size;
     settingButton_->setFrame({{bounds.size.width - 14 - (setting.width + 28), 0}, {setting.width + 28, barHeight}});
     settingButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { settingButtonTouchUp(); });
     kind_->prepareSettingButton(*settingButton_);
     bellButton_ = ui::Button::create();
-    bellButton_->setImage(KCResManager::getInstance()->imageForKey("chat_pushonicon"));
+    bellButton_->setImage(KCResManager::sharedInstance()->imageForKey("chat_pushonicon"));
     bellButton_->sizeToFit();
     const gfx::Size bell = bellButton_->frame().size;
     bellButton_->setFrame(
@@ -401,7 +401,7 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
     if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->setCurrentChatTargetId(targetUserID_);
     }
-    if (const auto store = KCDataPersistenceAssistant::getInstance()) {
+    if (const auto store = KCDataPersistenceAssistant::sharedInstance()) {
         store->removeRedDotValue(targetUserID_, 0);
     }
     enableKeyboardObservers(true);
@@ -545,7 +545,7 @@ std::vector<KSChatMessagePtr> KSChatMucDialogueViewController::filterMessage(con
         return {};
     }
     if (message->isSend()) {
-        message->setHeadUrl(KCMainUser::getInstance()->headurl());
+        message->setHeadUrl(KCMainUser::sharedInstance()->headurl());
     } else {
         message->setHeadUrl(getHeadUrlForUserId(message->fromUserId()));
     }
@@ -585,7 +585,7 @@ KSChatMessagePtr KSChatMucDialogueViewController::messageForElement(const KSMess
 // --- Adding
 
 bool KSChatMucDialogueViewController::shouldTableViewScrollToBottomAfterAddingItem() {
-    if (ui::MenuController::shared().isMenuVisible()) {
+    if (ui::MenuController::sharedInstance().isMenuVisible()) {
         return false;
     }
     const auto& items = dataSource_->messageSectionItems();

@@ -98,7 +98,7 @@ gfx::Size KSChatMucPhotoViewController::windowSize() const {
 }
 
 double KSChatMucPhotoViewController::statusBarHeight() const {
-    const gfx::Rect frame = ui::Application::shared().statusBarFrame();
+    const gfx::Rect frame = ui::Application::sharedInstance().statusBarFrame();
     const double height = std::min(frame.width(), frame.height());
     // The bar goes under the status bar; a view that already starts below it needs no room for it.
     const double top = photosScrollView_ && photosScrollView_->superview()
@@ -138,7 +138,7 @@ void KSChatMucPhotoViewController::loadView() {
     view()->addSubview(photosScrollView_);
     pages_.setPager(photosScrollView_);
 
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     navBarView_ = ui::View::create(gfx::Rect(0, statusBarHeight(), window.width, kBarHeight));
     navBarView_->setBackgroundColor(gfx::Color::patternImage(skin->imageForKey("photo_narbar_bg")));
     navBarView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleBottomMargin);
@@ -223,7 +223,7 @@ void KSChatMucPhotoViewController::kelvorViewDidUnload() {
 void KSChatMucPhotoViewController::viewWillAppear(bool animated) {
     KNBaseViewController::viewWillAppear(animated);
     setNotifyWindowsHidden(true);
-    ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);
+    ui::Application::sharedInstance().setStatusBarStyle(ui::StatusBarStyle::BlackTranslucent);
 }
 
 void KSChatMucPhotoViewController::viewDidAppear(bool animated) {
@@ -236,7 +236,7 @@ void KSChatMucPhotoViewController::viewDidAppear(bool animated) {
     navBarView_->setHidden(false);
     const gfx::Rect bar = navBarView_->frame();
     navBarView_->setFrame(gfx::Rect(bar.x(), -bar.height(), bar.width(), bar.height()));
-    ui::Application::shared().setStatusBarHidden(false);
+    ui::Application::sharedInstance().setStatusBarHidden(false);
     const bool landscape = windowSize().width > windowSize().height;
     ui::View::animate(kBarDuration, [this, bar, landscape] {
         navBarView_->setAlpha(landscape ? 0 : 1);
@@ -248,7 +248,7 @@ void KSChatMucPhotoViewController::viewDidAppear(bool animated) {
 void KSChatMucPhotoViewController::viewWillDisappear(bool animated) {
     AudioManager::sharedInstance()->stopPlay();
     setNotifyWindowsHidden(false);
-    ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::BlackOpaque);
+    ui::Application::sharedInstance().setStatusBarStyle(ui::StatusBarStyle::BlackOpaque);
     if (isViewLoaded()) {
         ui::HUD::hideAllHUDsForView(*view(), false);
     }
@@ -420,7 +420,7 @@ void KSChatMucPhotoViewController::touchOneCountBegin(KNScrollImageView&) {
         return;
     }
     const bool show = !viewShowStatus_;
-    ui::Application::shared().setStatusBarHidden(!show);
+    ui::Application::sharedInstance().setStatusBarHidden(!show);
     const bool landscape = windowSize().width > windowSize().height;
     ui::View::animate(kBarDuration, [this, show, landscape] {
         navBarView_->setAlpha(show ? 1 : 0);

@@ -40,7 +40,7 @@ template <size_t N> bool KSChatNewsFeedAlertIn(const int (&types)[N], int type) 
 }
 
 gfx::Color KSChatNewsFeedAlertColor(std::string_view key, gfx::Color fallback) {
-    return KCResManager::getInstance()->colorForKey(key).value_or(fallback);
+    return KCResManager::sharedInstance()->colorForKey(key).value_or(fallback);
 }
 
 gfx::ImagePtr KSChatNewsFeedAlertBackground() {
@@ -128,7 +128,7 @@ KSChatNewsFeedAlert::KSChatNewsFeedAlert(const std::string& title, const std::op
         pictureView_->setContentMode(ui::ContentMode::ScaleAspectFill);
         pictureView_->setClipsToBounds(true);
         UIImageViewWebCache::setImageWithURL(pictureView_, *imageUrl,
-                                             KCResManager::getInstance()->imageForKey("feed_to_talk_default"));
+                                             KCResManager::sharedInstance()->imageForKey("feed_to_talk_default"));
         view_->addSubview(pictureView_);
         height_ += kPictureSide + 15;
         addIcon(pictureView_->frame(), type);
@@ -175,7 +175,7 @@ KSChatNewsFeedAlert::KSChatNewsFeedAlert(const std::string& title, const std::op
     chatText_->setBorderStyle(ui::TextBorderStyle::None);
     chatText_->setLeftView(ui::View::create({{0, 0}, {10, kCommentHeight}}));
     chatText_->setLeftViewMode(ui::TextFieldViewMode::Always);
-    chatText_->setBackground(KCResManager::getInstance()->imageForKey("feed_to_talk_alert_input"));
+    chatText_->setBackground(KCResManager::sharedInstance()->imageForKey("feed_to_talk_alert_input"));
     view_->addSubview(chatText_);
     height_ += kCommentHeight + 11;
     addCutLine();
@@ -188,17 +188,17 @@ KSChatNewsFeedAlert::~KSChatNewsFeedAlert() {
 
 void KSChatNewsFeedAlert::addCutLine() {
     auto line = ui::ImageView::create({{3, height_}, {view_->frame().width() - 6, 3}});
-    line->setImage(KCResManager::getInstance()->imageForKey("feed_to_talk_alert_cutline"));
+    line->setImage(KCResManager::sharedInstance()->imageForKey("feed_to_talk_alert_cutline"));
     view_->addSubview(line);
 }
 
 void KSChatNewsFeedAlert::addIcon(const gfx::Rect& picture, int type) {
     if (KSChatNewsFeedAlertIn(kKSChatNewsFeedAlertLinkTypes, type)) {
         iconView_ = ui::ImageView::create(picture.insetBy(-2, -2));
-        iconView_->setImage(KCResManager::getInstance()->imageForKey("feed_to_talk_link"));
+        iconView_->setImage(KCResManager::sharedInstance()->imageForKey("feed_to_talk_link"));
     } else if (KSChatNewsFeedAlertIn(kKSChatNewsFeedAlertVideoTypes, type)) {
         iconView_ = ui::ImageView::create({{picture.x() + 20, picture.y() + 20}, {60, 60}});
-        iconView_->setImage(KCResManager::getInstance()->imageForKey("feed_to_talk_video"));
+        iconView_->setImage(KCResManager::sharedInstance()->imageForKey("feed_to_talk_video"));
     } else {
         return;
     }
@@ -246,7 +246,7 @@ void KSChatNewsFeedAlert::show() {
         button->titleLabel()->setTextAlignment(gfx::TextAlignment::Center);
         button->setBackgroundColor(gfx::Color::clearColor());
         button->setTag(static_cast<int>(i) + 1);
-        if (const auto image = KCResManager::getInstance()->imageForKey("feed_to_talk_button_" + entry.color)) {
+        if (const auto image = KCResManager::sharedInstance()->imageForKey("feed_to_talk_button_" + entry.color)) {
             button->setBackgroundImage(image->stretchable(static_cast<int>(image->size().width + 1) / 2, 0));
         }
         button->setTitle(entry.title);
@@ -371,7 +371,7 @@ void KSChatNewsFeedAlert::send(const Job& job) {
     text->setTargetType(element->targetType());
     text->setMessageState(KSMessageState::Sending);
     text->setIsSend(true);
-    const std::string me = std::to_string(KCMainUser::getInstance()->userId().value_or(0));
+    const std::string me = std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
     text->setFromUserId(me);
     text->setUserId(me);
     text->setText(comment);

@@ -71,7 +71,7 @@ std::string KSEmotionMap::preParseEmotion(std::string_view text) {
         out = transAliSymbol(code, out);
     }
     const std::string bundle = KLBundle::resourcePath().string();
-    const std::string documents = base::FileLocations::shared().documents().string();
+    const std::string documents = base::FileLocations::sharedInstance().documents().string();
     if (!bundle.empty()) {
         out = base::text::replaceAll(out, bundle, "bundle:/");
     }

@@ -19,7 +19,7 @@ double KSGifEmotionCellRowHeight(const KSObjectPtr& object, double (*height)(con
 }
 
 gfx::ImagePtr KSGifEmotionCellSkin(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 void KSGifEmotionCellBubble(KSBaseCell& cell, std::string_view key) {

@@ -6,7 +6,7 @@
 
 void KSGifEmotionViewController::viewDidLoad() {
     KNNavigationViewController::viewDidLoad();
-    if (const auto pattern = KCResManager::getInstance()->imageForKey("chat_background")) {
+    if (const auto pattern = KCResManager::sharedInstance()->imageForKey("chat_background")) {
         view()->setBackgroundColor(gfx::Color::patternImage(pattern));
     }
     const auto image = KNGifImage::imageWithContentsOfFile(fileName_);

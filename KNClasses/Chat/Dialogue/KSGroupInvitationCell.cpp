@@ -83,7 +83,7 @@ void KSGroupInvitationCell::setObject(const KSObjectPtr& object) {
         return;
     }
     const auto invitation = element();
-    const auto placeholder = KCResManager::getInstance()->imageForKey("room_default_pic");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("room_default_pic");
     const std::string url = invitation ? invitation->lbsGroupImageUrl.value_or("") : "";
     if (url.empty()) {
         UIImageViewWebCache::cancelCurrentImageLoad(*groupImageView_);

@@ -55,7 +55,7 @@ void KSMapPositionViewController::loadView() {
     bar->setRightButtonEnable(true);
     const auto& right = bar->rightButton();
     right->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_btn_bg"));
-    KCResManager::getInstance()->setButton(right.get(), "3NavigationBarTitleButton", false);
+    KCResManager::sharedInstance()->setButton(right.get(), "3NavigationBarTitleButton", false);
     if (mode_ == Mode::Pick) {
         right->setTitle(std::string("发送"));
         right->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { sendPosition(); });
@@ -78,7 +78,7 @@ void KSMapPositionViewController::loadView() {
         mapView_->setRegion({kStartCenter, {5.0, 5.0}}, false);
         // Its lower edge on the map's centre line.
         positionView_ = ui::ImageView::create({{0, 0}, {34, 34}});
-        positionView_->setImage(KCResManager::getInstance()->imageForKey("mapositionIcon"));
+        positionView_->setImage(KCResManager::sharedInstance()->imageForKey("mapositionIcon"));
         positionView_->setCenter({width / 2, (height + KNNavigationBar::kBarHeight) / 2 - 17});
         positionView_->setHidden(true);
         view()->addSubview(positionView_);

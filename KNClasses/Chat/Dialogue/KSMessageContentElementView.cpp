@@ -75,7 +75,7 @@ void KSTextElementView::layoutSubviews() {
     const auto& label = chatMessageLabel();
     const bool isSend = element() && element()->isSend();
     if (const auto color =
-            KCResManager::getInstance()->colorForKey(isSend ? "colorOfChatSendCell" : "colorOfChatReceiveCell")) {
+            KCResManager::sharedInstance()->colorForKey(isSend ? "colorOfChatSendCell" : "colorOfChatReceiveCell")) {
         label->setTextColor(*color);
     }
     const auto content = KSTextCell::contentForElement(element().get());
@@ -132,7 +132,7 @@ const ui::ImageViewPtr& KSPhotoElementView::photoView() {
 void KSPhotoElementView::setElement(KSElementPtr element) {
     KSMessageContentElementView::setElement(std::move(element));
     const auto* photo = dynamic_cast<const KSPhotoElement*>(this->element().get());
-    const auto placeholder = KCResManager::getInstance()->imageForKey("chat_defaultpic");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("chat_defaultpic");
     const std::string url = photo ? photo->imageUrl().value_or("") : "";
     if (url.empty()) {
         photoView()->setImage(placeholder);
@@ -216,7 +216,7 @@ void KSAudioElementView::layoutSubviews() {
     const auto& label = detailMsgLabel();
     label->setText(audio ? KSAudioCell::remainingText(*audio) : std::string("1''"));
     label->setTextAlignment(gfx::TextAlignment::Center);
-    if (const auto color = KCResManager::getInstance()->colorForKey("colorOfChatReceiveCell")) {
+    if (const auto color = KCResManager::sharedInstance()->colorForKey("colorOfChatReceiveCell")) {
         label->setTextColor(*color);
     }
     label->sizeToFit();

@@ -24,7 +24,7 @@ gfx::Size KSNewsFeedStatusCellMeasure(const std::string& text, int maxWidth) {
 }
 
 gfx::Color KSNewsFeedStatusCellSkinColor(std::string_view key, gfx::Color fallback) {
-    return KCResManager::getInstance()->colorForKey(key).value_or(fallback);
+    return KCResManager::sharedInstance()->colorForKey(key).value_or(fallback);
 }
 
 } // namespace
@@ -146,7 +146,7 @@ void KSNewsFeedStatusSendCell::addImageView(const std::string& url) {
     newsFeedImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
     newsFeedImageView_->setClipsToBounds(true);
     internalContentView()->addSubview(newsFeedImageView_);
-    const auto placeholder = KCResManager::getInstance()->imageForKey("feed_to_talk_default");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("feed_to_talk_default");
     if (url.empty()) {
         newsFeedImageView_->setImage(placeholder);
     } else {
@@ -157,7 +157,7 @@ void KSNewsFeedStatusSendCell::addImageView(const std::string& url) {
 void KSNewsFeedStatusSendCell::addIconImage(std::string_view name) {
     iconImageView_ = ui::ImageView::create();
     iconImageView_->setBackgroundColor(gfx::Color::clearColor());
-    const auto image = KCResManager::getInstance()->imageForKey(name);
+    const auto image = KCResManager::sharedInstance()->imageForKey(name);
     iconImageView_->setImage(image ? image->stretchable(0, 0) : nullptr);
     internalContentView()->addSubview(iconImageView_);
 }

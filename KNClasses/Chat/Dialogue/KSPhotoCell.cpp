@@ -72,7 +72,7 @@ std::shared_ptr<KSPhotoElement> KSPhotoCell::element() const {
 }
 
 void KSPhotoCell::applyBubble(std::string_view image, std::string_view pressed) {
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     const auto normal = manager->imageForKey(image);
     const auto highlighted = manager->imageForKey(pressed);
     bubbleImageView()->setImage(normal ? normal->stretchable(18, 29) : nullptr);
@@ -90,7 +90,7 @@ void KSPhotoCell::setObject(const KSObjectPtr& object) {
     if (!photo) {
         return;
     }
-    const auto placeholder = KCResManager::getInstance()->imageForKey("chat_defaultpic");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("chat_defaultpic");
     const std::string url = photo->imageUrl().value_or(photo->mainUrl().value_or(""));
     if (url.empty()) {
         photoView_->setImage(placeholder);

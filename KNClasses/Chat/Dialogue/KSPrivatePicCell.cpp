@@ -8,7 +8,7 @@
 namespace {
 
 gfx::ImagePtr KSPrivatePicImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 std::shared_ptr<KSPrivatePhotoElement> KSPrivatePicElementOf(const KSChatMessage& message) {
@@ -17,7 +17,7 @@ std::shared_ptr<KSPrivatePhotoElement> KSPrivatePicElementOf(const KSChatMessage
 }
 
 void KSPrivatePicColor(ui::Label& label, std::string_view key) {
-    if (const auto color = KCResManager::getInstance()->colorForKey(key)) {
+    if (const auto color = KCResManager::sharedInstance()->colorForKey(key)) {
         label.setTextColor(*color);
     }
 }

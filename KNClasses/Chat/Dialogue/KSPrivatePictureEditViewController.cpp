@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kKSPrivatePictureEditPopShow = "kKNNotifyMessagePopShow";
 
 gfx::ImagePtr KSPrivatePictureEditImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 void KSPrivatePictureEditPostPopShow(int64_t state) {
@@ -89,7 +89,7 @@ void KSPrivatePictureEditViewController::initWithImage(gfx::ImagePtr image,
 }
 
 std::string KSPrivatePictureEditViewController::userKey(std::string_view format) const {
-    return base::text::replaceAll(format, "%s", std::to_string(KCMainUser::getInstance()->userId().value_or(0)));
+    return base::text::replaceAll(format, "%s", std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)));
 }
 
 ui::ButtonPtr KSPrivatePictureEditViewController::toolButton(std::string_view background, std::string_view selected) {
@@ -104,7 +104,7 @@ ui::ButtonPtr KSPrivatePictureEditViewController::toolButton(std::string_view ba
 
 void KSPrivatePictureEditViewController::viewDidLoad() {
     KNNavigationViewController::viewDidLoad();
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
     navBar()->setHidden(true);
     const gfx::Rect bounds{{0, 0}, gfx::Screen::size()};
     view()->setFrame(bounds);
@@ -267,7 +267,7 @@ void KSPrivatePictureEditViewController::viewDidLoad() {
         // The guide over everything: its picture on a dimmed screen, gone at the first tap.
         guideImageView_ = ui::ImageView::create(bounds);
         guideImageView_->setBackgroundColor(gfx::Color::white(0, 0.6));
-        auto guide = KCResManager::getInstance()->imageForKey("picture_edit_guide");
+        auto guide = KCResManager::sharedInstance()->imageForKey("picture_edit_guide");
         if (guide && height == 568) {
             guide = guide->stretchable(0, 240);
         }
@@ -282,7 +282,7 @@ void KSPrivatePictureEditViewController::viewDidLoad() {
 
 void KSPrivatePictureEditViewController::viewWillAppear(bool animated) {
     KNNavigationViewController::viewWillAppear(animated);
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
     if (const auto strip = KCSendQueueNotifyWindow::current()) {
         strip->setForceHidden(true);
     }
@@ -298,7 +298,7 @@ void KSPrivatePictureEditViewController::viewDidAppear(bool animated) {
 }
 
 void KSPrivatePictureEditViewController::viewWillDisappear(bool animated) {
-    ui::Application::shared().setStatusBarHidden(false);
+    ui::Application::sharedInstance().setStatusBarHidden(false);
     if (const auto strip = KCSendQueueNotifyWindow::current()) {
         strip->setForceHidden(false);
     }

@@ -41,10 +41,10 @@ std::shared_ptr<KSPrivatePictureView> KSPrivatePictureView::self() {
 }
 
 std::shared_ptr<ui::Window> KSPrivatePictureView::applicationWindow() {
-    if (const auto delegate = KSAppDelegate::shared(); delegate && delegate->window()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance(); delegate && delegate->window()) {
         return delegate->window();
     }
-    return ui::Application::shared().keyWindow();
+    return ui::Application::sharedInstance().keyWindow();
 }
 
 std::shared_ptr<KSPrivatePictureView> KSPrivatePictureView::findOnWindow(const std::shared_ptr<ui::Window>& window) {
@@ -63,7 +63,7 @@ void KSPrivatePictureView::build() {
     setBackgroundColor(gfx::Color::blackColor());
     setContentMode(ui::ContentMode::ScaleAspectFit);
     setUserInteractionEnabled(true);
-    const auto background = KCResManager::getInstance()->imageForKey("picture_edit_time_button_bg");
+    const auto background = KCResManager::sharedInstance()->imageForKey("picture_edit_time_button_bg");
     labelSize_ = background ? background->size() : gfx::Size{44, 30};
     labelBg_ = ui::ImageView::create();
     labelBg_->setImage(background);
@@ -140,7 +140,7 @@ void KSPrivatePictureView::showFullScreen() {
     if (!window) {
         return;
     }
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
     setFrame(gfx::Screen::bounds());
     window->addSubview(self());
     window->addGestureRecognizer(tap_);
@@ -156,7 +156,7 @@ void KSPrivatePictureView::showFullScreen() {
 
 void KSPrivatePictureView::deleteFromScreen() {
     if (superview()) {
-        ui::Application::shared().setStatusBarHidden(false);
+        ui::Application::sharedInstance().setStatusBarHidden(false);
     }
     if (const auto window = tapWindow_.lock()) {
         window->removeGestureRecognizer(tap_);

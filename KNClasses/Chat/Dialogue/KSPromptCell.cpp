@@ -43,7 +43,7 @@ KSPromptCell::KSPromptCell(ui::TableViewCellStyle style, const std::string& reus
 }
 
 void KSPromptCell::applySkinColors() {
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     bubbleImageView()->setImage(nullptr);
     bubbleImageView()->setHighlightedImage(nullptr);
     if (const auto color = manager->colorForKey("colorOfPromptBg")) {

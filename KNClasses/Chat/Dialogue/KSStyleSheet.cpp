@@ -17,7 +17,7 @@ gfx::Style KSStyleSheetText(gfx::TextStyle text) {
 }
 
 std::optional<gfx::Color> KSStyleSheetSkinColor(std::string_view key) {
-    return KCResManager::getInstance()->colorForKey(key);
+    return KCResManager::sharedInstance()->colorForKey(key);
 }
 
 } // namespace

@@ -67,7 +67,7 @@ std::shared_ptr<KSMessageContentElement> KSTextCell::element() const {
 }
 
 void KSTextCell::applyBubble(std::string_view image, std::string_view pressed) {
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     const auto normal = manager->imageForKey(image);
     const auto highlighted = manager->imageForKey(pressed);
     bubbleImageView()->setImage(normal ? normal->stretchable(18, 29) : nullptr);
@@ -104,7 +104,7 @@ KSTextReceiveCell::KSTextReceiveCell(ui::TableViewCellStyle style, const std::st
 }
 
 void KSTextReceiveCell::applyTextColor() {
-    if (const auto color = KCResManager::getInstance()->colorForKey("colorOfChatReceiveCell")) {
+    if (const auto color = KCResManager::sharedInstance()->colorForKey("colorOfChatReceiveCell")) {
         chatMessageLabel()->setTextColor(*color);
     }
 }
@@ -128,7 +128,7 @@ KSTextSendCell::KSTextSendCell(ui::TableViewCellStyle style, const std::string& 
 }
 
 void KSTextSendCell::applyTextColor() {
-    if (const auto color = KCResManager::getInstance()->colorForKey("colorOfChatSendCell")) {
+    if (const auto color = KCResManager::sharedInstance()->colorForKey("colorOfChatSendCell")) {
         chatMessageLabel()->setTextColor(*color);
     }
 }

@@ -23,7 +23,7 @@ KVChatDialogueDateCell::KVChatDialogueDateCell(ui::TableViewCellStyle style, con
     dateLabel_->setClipsToBounds(true);
     dateLabel_->setAlpha(0.7);
     contentView()->addSubview(dateLabel_);
-    applySkin(*KCResManager::getInstance());
+    applySkin(*KCResManager::sharedInstance());
 }
 
 void KVChatDialogueDateCell::applySkin(KCResManager& manager) {

@@ -21,8 +21,8 @@ KNChatFriendItemCell::KNChatFriendItemCell(ui::TableViewCellStyle style, const s
         (*label)->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
         contentView()->addSubview(*label);
     }
-    KCResManager::getInstance()->setLabel(nameLabel_.get(), "chatusername");
-    KCResManager::getInstance()->setLabel(detailLabel_.get(), "5ListViceLabel");
+    KCResManager::sharedInstance()->setLabel(nameLabel_.get(), "chatusername");
+    KCResManager::sharedInstance()->setLabel(detailLabel_.get(), "5ListViceLabel");
 }
 
 void KNChatFriendItemCell::setObject(const KCFriendItem& item, bool isSearch) {
@@ -33,7 +33,7 @@ void KNChatFriendItemCell::setObject(const KCFriendItem& item, bool isSearch) {
     }
     nameLabel_->setText(friendItem_->userName);
     detailLabel_->setText(friendItem_->networkName);
-    const auto placeholder = KCResManager::getInstance()->imageForKey("main_head_profile");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("main_head_profile");
     const bool hasHead = !friendItem_->headURL.empty() || !friendItem_->flexUrl.empty();
     if (hasHead && !headImageView_) {
         headImageView_ = KNUserHead::create(gfx::Rect(cellLeftPadding_, 8, 35, 35));

@@ -50,7 +50,7 @@ std::shared_ptr<KNChatFriendsModel> KNChatFriendsModel::initWithUserID(std::opti
     query.set("hasNetwork", base::Value(int64_t{1}));
     query.set("count", base::Value(int64_t{20}));
     query.set("head_url_switch", base::Value(int64_t{31}));
-    query.set("user_id", base::Value(KCMainUser::getInstance()->userId().value_or(0)));
+    query.set("user_id", base::Value(KCMainUser::sharedInstance()->userId().value_or(0)));
     model->setMethod(std::string(kMethod));
     model->setPageSize(kPageSize);
     return model;
@@ -130,7 +130,7 @@ void KNChatFriendsModel::arrange(std::vector<base::Value> friends, bool fromNetw
     sequence_.check();
     std::weak_ptr<KNChatFriendsModel> weak = std::static_pointer_cast<KNChatFriendsModel>(shared_from_this());
     base::DispatchQueue::global().async([weak, friends = std::move(friends), fromNetwork]() mutable {
-        const auto map = Pinyin::getInstance().waitForMap();
+        const auto map = Pinyin::sharedInstance().waitForMap();
         auto sorted = withPinyin(std::move(friends), map.get());
         auto lettered = sections(sorted, map.get());
         base::mainQueue().async(
@@ -273,7 +273,7 @@ void KNChatFriendsModel::searchChatSessionsWithText(const std::string& text) {
     if (text.empty()) {
         return;
     }
-    auto& pinyin = Pinyin::getInstance();
+    auto& pinyin = Pinyin::sharedInstance();
     const std::string lowered = base::text::toLower(text);
     // A name holds the text, or its pinyin holds the lower-cased text; nameless entries never match.
     const auto matches = [&](const std::string& name) {

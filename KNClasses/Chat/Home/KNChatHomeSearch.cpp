@@ -28,7 +28,7 @@ namespace {
 constexpr std::string_view kChatHomeEmptyRowId = "emptycell";
 
 gfx::ImagePtr searchImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 gfx::Color searchGrey(int n) {
@@ -201,7 +201,7 @@ void KNChatHomeSearch::loadFriendTypeData() {
     if (friendsModel_) {
         return;
     }
-    friendsModel_ = KNChatFriendsModel::initWithUserID(KCMainUser::getInstance()->userId());
+    friendsModel_ = KNChatFriendsModel::initWithUserID(KCMainUser::sharedInstance()->userId());
     friendsModel_->addDelegate(shared_from_this());
     friendsModel_->loadAllFriends();
     const std::weak_ptr<KNChatHomeSearch> weak = weak_from_this();
@@ -410,7 +410,7 @@ void KNChatHomeSearch::didSelectRowAtIndexPath(ui::TableView& table, const ui::I
         KNFriendListViewController::openChatDialogue(std::to_string(static_cast<uint32_t>(group->groupId)),
                                                      group->groupName, true);
     } else if (row.kind == Row::Kind::Friend) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(KNFriendListViewController::kFriendActionCode);
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf(KNFriendListViewController::kFriendActionCode);
         const KCFriendItem item = KCFriendItem::itemWithDicInfo(friendsModel_->searchResult()[row.index]);
         KNFriendListViewController::openChatDialogue(std::to_string(item.uid), item.userName, false);
     } else if (row.kind == Row::Kind::Room) {

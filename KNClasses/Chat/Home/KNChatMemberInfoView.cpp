@@ -39,7 +39,7 @@ std::string KNChatMemberInfoView::shortName(const std::string& name) {
 
 void KNChatMemberInfoView::build() {
     setBackgroundColor(gfx::Color::clearColor());
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     labelUserName_ = ui::Label::create(gfx::Rect(0, 83, 60, 13));
     labelUserName_->setBackgroundColor(gfx::Color::clearColor());
     labelUserName_->setFont(gfx::Font::systemFont(13));
@@ -49,7 +49,7 @@ void KNChatMemberInfoView::build() {
     labelUserName_->setUserInteractionEnabled(false);
     const auto tileButton = [this](std::string_view image, std::function<void(KNMemberInfoViewDelegate&)> tell) {
         auto button = ui::Button::create(gfx::Rect(0, 15, 60, 60));
-        button->setImage(KCResManager::getInstance()->imageForKey(image));
+        button->setImage(KCResManager::sharedInstance()->imageForKey(image));
         button->addTarget(this, ui::ControlEventTouchUpInside, [this, tell = std::move(tell)](ui::Control&) {
             if (const auto delegate = delegate_.lock()) {
                 tell(*delegate);
@@ -73,7 +73,7 @@ void KNChatMemberInfoView::build() {
         addSubview(userHeadImageView_);
         labelUserName_->setText(shortName(person_->name()));
         addSubview(labelUserName_);
-        if (person_->uid() != KCMainUser::getInstance()->userId().value_or(0)) {
+        if (person_->uid() != KCMainUser::sharedInstance()->userId().value_or(0)) {
             imageClose_ = ui::Button::create(gfx::Rect(40, 2, 27, 27));
             imageClose_->setImage(skin.imageForKey("member_delete_icon"));
             imageClose_->setBackgroundColor(gfx::Color::clearColor());

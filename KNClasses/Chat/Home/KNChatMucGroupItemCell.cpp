@@ -12,14 +12,14 @@ KNChatMucGroupItemCell::KNChatMucGroupItemCell(ui::TableViewCellStyle style, con
     setBackgroundColor(gfx::Color::rgb255(234, 236, 237));
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     portraitBGImageview_ = ui::ImageView::create(gfx::Rect(0, 8, 50, 50));
-    portraitBGImageview_->setImage(KCResManager::getInstance()->imageForKey("chat_userhead"));
+    portraitBGImageview_->setImage(KCResManager::sharedInstance()->imageForKey("chat_userhead"));
     contentView()->addSubview(portraitBGImageview_);
     headView_ = KSGroupImageView::create(gfx::Rect(4, 11, 42, 42));
     contentView()->addSubview(headView_);
     groupName_ = ui::Label::create(gfx::Rect(100, 20, 185, 17));
     groupName_->setBackgroundColor(gfx::Color::clearColor());
     groupName_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
-    KCResManager::getInstance()->setLabel(groupName_.get(), "chatusername");
+    KCResManager::sharedInstance()->setLabel(groupName_.get(), "chatusername");
     contentView()->addSubview(groupName_);
 }
 
@@ -39,7 +39,7 @@ void KNChatMucGroupItemCell::setItem(const KNChatMucRoom& room, bool isSearch) {
         return;
     }
     std::vector<std::string> urls;
-    const int64_t me = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t me = KCMainUser::sharedInstance()->userId().value_or(0);
     if (rooms) {
         for (const auto& member : rooms->loadMucMemebers(room.roomId())) {
             if (member && !member->headUrl().empty() && member->uid() != me) {
@@ -68,7 +68,7 @@ void KNSettingCellBackground::setRowHighlighted(ui::TableViewCell& cell, bool hi
         return;
     }
     auto background = ui::ImageView::create(cell.bounds());
-    background->setImage(KCResManager::getInstance()->imageForKey("sessioncellbg"));
+    background->setImage(KCResManager::sharedInstance()->imageForKey("sessioncellbg"));
     cell.setBackgroundView(background);
 }
 

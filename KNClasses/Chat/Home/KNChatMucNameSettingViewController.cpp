@@ -38,7 +38,7 @@ void KNChatMucNameSettingViewController::initWithParams(const base::Value& param
 void KNChatMucNameSettingViewController::loadView() {
     KNNavigationViewController::loadView();
     const gfx::Size screen = gfx::Screen::size();
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const auto& bar = navBar();
     bar->setRightButtonEnable(true);
     const auto& right = bar->rightButton();

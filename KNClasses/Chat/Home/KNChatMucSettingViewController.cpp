@@ -88,7 +88,7 @@ void KNChatMucSettingViewController::addItem() {
     if (currentRoom_ && !currentRoom_->roomName().empty()) {
         currentUserName_ = currentRoom_->roomName();
     }
-    const int64_t self = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t self = KCMainUser::sharedInstance()->userId().value_or(0);
     bool isCreator = false;
     for (const auto& member : roomMembers_) {
         // A creator who quit still counts as the creator.
@@ -494,7 +494,7 @@ void KNChatMucSettingViewController::loadView() {
     pressRecognizer_->setCancelsTouchesInView(false);
     pressRecognizer_->setDelaysTouchesEnded(false);
     view()->addGestureRecognizer(pressRecognizer_);
-    view()->setBackgroundColor(KCResManager::getInstance()->colorForKey("_comment_cell_bg_color"));
+    view()->setBackgroundColor(KCResManager::sharedInstance()->colorForKey("_comment_cell_bg_color"));
 
     mytableView_ =
         ui::TableView::create(gfx::Rect(0, 44, screen.width, screen.height - 64), ui::TableViewStyle::Grouped);
@@ -623,7 +623,7 @@ ui::ViewPtr KNChatMucSettingViewController::viewForFooterInSection(ui::TableView
 }
 
 ui::TableViewCellPtr KNChatMucSettingViewController::settingCell(int position) const {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, std::string());
     cell->setBackgroundColor(skin.colorForKey("systemSettingBgColor"));
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
@@ -695,7 +695,7 @@ ui::TableViewCellPtr KNChatMucSettingViewController::cellForRowAtIndexPath(ui::T
         selected->setImage(UIImageKNAdditions::middleStretchableImageWithKey("chat_name_setting_selected_background"));
         cell->setSelectedBackgroundView(selected);
         cell->setSelectionStyle(ui::TableViewCellSelectionStyle::Blue);
-        auto& skin = *KCResManager::getInstance();
+        auto& skin = *KCResManager::sharedInstance();
         const auto arrowImage = skin.imageForKey("btn_arrow");
         auto arrow = ui::Button::create(gfx::Rect(gfx::Point(), arrowImage ? arrowImage->size() : gfx::Size(9, 13)));
         arrow->setBackgroundImage(arrowImage);

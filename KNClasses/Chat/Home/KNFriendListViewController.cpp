@@ -158,7 +158,7 @@ void KNFriendListViewController::refreshTableView() {
     if (empty) {
         if (!emptyView_) {
             emptyView_ = ui::ImageView::create(gfx::Rect(80, 20, 220, 213));
-            emptyView_->setImage(KCResManager::getInstance()->imageForKey("friendlist_empty_icon"));
+            emptyView_->setImage(KCResManager::sharedInstance()->imageForKey("friendlist_empty_icon"));
         }
         view()->addSubview(emptyView_);
     } else if (emptyView_) {
@@ -181,7 +181,7 @@ void KNFriendListViewController::loadView() {
     const auto self = std::static_pointer_cast<KNFriendListViewController>(shared_from_this());
     tableView_->setDataSource(self);
     tableView_->setDelegate(self);
-    tableView_->setSectionIndexTrackingBackgroundColor(KCResManager::getInstance()->colorForKey("40SectionIndexColor"));
+    tableView_->setSectionIndexTrackingBackgroundColor(KCResManager::sharedInstance()->colorForKey("40SectionIndexColor"));
     view()->addSubview(tableView_);
     const double h = tableView_->frame().height();
     headView_ = KVRefreshTableHeaderView::create(gfx::Rect(0, -h, gfx::Screen::size().width, h), 30);
@@ -206,7 +206,7 @@ void KNFriendListViewController::loadView() {
 
 void KNFriendListViewController::viewDidLoad() {
     KNBaseViewController::viewDidLoad();
-    friendsModel_ = KNChatFriendsModel::initWithUserID(KCMainUser::getInstance()->userId());
+    friendsModel_ = KNChatFriendsModel::initWithUserID(KCMainUser::sharedInstance()->userId());
     const std::weak_ptr<KNFriendListViewController> weak =
         std::static_pointer_cast<KNFriendListViewController>(shared_from_this());
     friendsModel_->addDelegate(weak.lock());
@@ -449,7 +449,7 @@ void KNFriendListViewController::didSelectRowAtIndexPath(ui::TableView& table, c
     } else if (kind == SectionKind::Friends) {
         const auto& persons = friendsModel_->sectionedFriendsList()[static_cast<size_t>(index)].personsInfo;
         if (row < persons.size()) {
-            KNActionLogManager::getInstance()->addAnActionWithHtf(kFriendActionCode);
+            KNActionLogManager::sharedInstance()->addAnActionWithHtf(kFriendActionCode);
             const KCFriendItem item = KCFriendItem::itemWithDicInfo(persons[row]);
             openChatDialogue(std::to_string(item.uid), item.userName, false);
         }

@@ -11,14 +11,14 @@ constexpr std::string_view kTitleKey = "38FriendListSectionZhIndex";
 constexpr std::string_view kCountKey = "37FriendListSectionCount";
 
 double widthIn(std::string_view key, const std::string& text) {
-    const auto font = KCResManager::getInstance()->fontForKey(key);
+    const auto font = KCResManager::sharedInstance()->fontForKey(key);
     return font && !text.empty() ? gfx::TextMeasure::sizeOfLine(text, *font).width : 0;
 }
 
 } // namespace
 
 KNFriendSectionView::KNFriendSectionView(const gfx::Rect& frame) : KNView(frame) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     auto strip = ui::ImageView::create(skin->imageForKey("taolunzu"));
     strip->setFrame(gfx::Rect(35, 4, 255, 24));
     addSubview(strip);

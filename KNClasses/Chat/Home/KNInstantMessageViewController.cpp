@@ -31,7 +31,7 @@
 namespace {
 
 gfx::ImagePtr chatHomeImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 gfx::Color chatHomeGrey(int n) {
@@ -67,7 +67,7 @@ void KNInstantMessageViewController::showLBSGroupList() {
 // --- Tabs
 
 void KNInstantMessageViewController::clearChatNotices() {
-    KCDataPersistenceAssistant::getInstance()->removeAllRedDotValue(0);
+    KCDataPersistenceAssistant::sharedInstance()->removeAllRedDotValue(0);
     KSShellNotifications::get()->clearChatNotifyWindow();
 }
 
@@ -90,7 +90,7 @@ void KNInstantMessageViewController::applyTabLook(int tab) {
     chatImage_->setImage(chatHomeImage(tab == kSessionTab ? "chatsel" : "chat"));
     friendImage_->setImage(chatHomeImage(tab == kFriendTab ? "friendsel" : "friend"));
     lbsGroupBtn_->setImage(chatHomeImage(tab == kGroupTab ? "lbs_group_tab_icon_hl" : "lbs_group_tab_icon"));
-    const bool night = KCResManager::getInstance()->skinType() == 2;
+    const bool night = KCResManager::sharedInstance()->skinType() == 2;
     const gfx::Color selected = night ? gfx::Color::rgb255(149, 171, 191) : chatHomeGrey(79);
     const gfx::Color unselected = night ? gfx::Color::rgb255(97, 106, 116) : chatHomeGrey(144);
     const gfx::Color shadow =
@@ -336,7 +336,7 @@ void KNInstantMessageViewController::searchBarTextDidBeginEditing(ui::SearchBar&
     bar.setShowsCancelButton(true, true);
     if (const auto& cancel = bar.cancelButton()) {
         cancel->setTitle(std::string("取消"));
-        cancel->setTitleColor(KCResManager::getInstance()->colorForKey("39SearchBarCancelText"));
+        cancel->setTitleColor(KCResManager::sharedInstance()->colorForKey("39SearchBarCancelText"));
         cancel->setBackgroundImage(chatHomeImage("talk_cancel_btn_normal"));
         cancel->setBackgroundImage(chatHomeImage("talk_cancel_btn_normal"), ui::ControlStateHighlighted);
     }

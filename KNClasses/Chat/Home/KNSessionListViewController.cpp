@@ -246,7 +246,7 @@ bool KNSessionListViewController::isClickPublicAccount(const KSChatSession& sess
 }
 
 void KNSessionListViewController::didSelectObject(const KSObjectPtr& object, const ui::IndexPath& indexPath) {
-    KNActionLogManager::getInstance()->addAnActionWithHtf(kOpenActionCode);
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(kOpenActionCode);
     KSTableViewController::didSelectObject(object, indexPath);
     if (const auto item = std::dynamic_pointer_cast<KSChatSessionItem>(object)) {
         openRow(*item);
@@ -449,7 +449,7 @@ void KNSessionListViewController::showEmpty(bool show) {
     if (show && !headerShows) {
         if (!emptyView_) {
             emptyView_ = ui::ImageView::create(gfx::Rect(80, 20, 220, 213));
-            emptyView_->setImage(KCResManager::getInstance()->imageForKey("sessionlist_empty_icon"));
+            emptyView_->setImage(KCResManager::sharedInstance()->imageForKey("sessionlist_empty_icon"));
         }
         if (!emptyView_->superview()) {
             view()->addSubview(emptyView_);
@@ -509,8 +509,8 @@ void KNSessionListViewController::loadView() {
     deleteButton_->setTitle(std::string("删除"));
     deleteButton_->setTitleColor(gfx::Color::whiteColor());
     deleteButton_->titleLabel()->setFont(gfx::Font::boldSystemFont(14));
-    deleteButton_->setBackgroundImage(KCResManager::getInstance()->imageForKey("system_del_button"));
-    deleteButton_->setBackgroundImage(KCResManager::getInstance()->imageForKey("system_del_button_hl"),
+    deleteButton_->setBackgroundImage(KCResManager::sharedInstance()->imageForKey("system_del_button"));
+    deleteButton_->setBackgroundImage(KCResManager::sharedInstance()->imageForKey("system_del_button_hl"),
                                       ui::ControlStateHighlighted);
     deleteButton_->addTarget(this, ui::ControlEventTouchUpInside,
                              [this](ui::Control& button) { computeDelete(static_cast<ui::Button&>(button)); });
@@ -519,7 +519,7 @@ void KNSessionListViewController::loadView() {
     maskButton_->addTarget(this, ui::ControlEventTouchUpInside, [this](ui::Control&) { dismisslDelete(); });
     table->addSubview(maskButton_);
     hideView_ = ui::View::create(gfx::Rect(237, 13, 72, 14));
-    hideView_->setBackgroundColor(KCResManager::getInstance()->colorForKey("39aFriendListBackgroundColor"));
+    hideView_->setBackgroundColor(KCResManager::sharedInstance()->colorForKey("39aFriendListBackgroundColor"));
     hideView_->setHidden(true);
     table->addSubview(hideView_);
     headView_ = KVNetWorkTableHeaderView::create(gfx::Rect(40, 0, 580, kHeaderHeight), 30);

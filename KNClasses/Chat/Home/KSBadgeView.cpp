@@ -32,7 +32,7 @@ void KSBadgeView::setBadgeViewText(const std::optional<std::string>& text) {
         return;
     }
     label_->setText(*text);
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     gfx::Rect frame = this->frame();
     if (type_ == kBig || type_ == kSmall) {
         const auto image = skin.imageForKey(type_ == kBig ? "badge_big" : "badge_small");

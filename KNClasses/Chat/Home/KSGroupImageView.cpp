@@ -23,14 +23,14 @@ std::shared_ptr<ui::ImageView> KSGroupImageView::makeHead(const gfx::Rect& frame
     auto head = ui::ImageView::create(frame);
     head->setContentMode(ui::ContentMode::ScaleAspectFill);
     head->setClipsToBounds(true);
-    UIImageViewWebCache::setImageWithURL(head, url, KCResManager::getInstance()->imageForKey("room_default_head"));
+    UIImageViewWebCache::setImageWithURL(head, url, KCResManager::sharedInstance()->imageForKey("room_default_head"));
     return head;
 }
 
 void KSGroupImageView::setHeadUrls(const std::vector<std::string>& urls, const gfx::Rect& frame) {
     clearHeads(frame);
     if (urls.size() < 2) {
-        setImage(KCResManager::getInstance()->imageForKey("room_default_pic"));
+        setImage(KCResManager::sharedInstance()->imageForKey("room_default_pic"));
         return;
     }
     setImage(nullptr);
@@ -47,7 +47,7 @@ void KSGroupImageView::setHeadUrls(const std::vector<std::string>& urls, const g
     } else {
         origins = {{0, 0}, {s, 0}, {0, s}, {s, s}};
     }
-    const auto frameImage = KCResManager::getInstance()->imageForKey("room_headerView_background");
+    const auto frameImage = KCResManager::sharedInstance()->imageForKey("room_headerView_background");
     for (size_t i = 0; i < count; ++i) {
         auto back = ui::ImageView::create(gfx::Rect(origins[i].x, origins[i].y, s, s));
         back->setImage(frameImage);
@@ -59,7 +59,7 @@ void KSGroupImageView::setHeadUrls(const std::vector<std::string>& urls, const g
 void KSGroupImageView::setLbsHeadUrl(const std::string& url, const gfx::Rect& frame) {
     clearHeads(frame);
     if (url.empty()) {
-        setImage(KCResManager::getInstance()->imageForKey("room_default_pic"));
+        setImage(KCResManager::sharedInstance()->imageForKey("room_default_pic"));
         return;
     }
     setImage(nullptr);

@@ -19,7 +19,7 @@ constexpr std::string_view kSessionCellKeys[] = {"userName",           "userHead
                                                  "unreadMessageCount", "timeStamp",    "inBlackList"};
 
 gfx::ImagePtr sessionCellImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 gfx::ImagePtr sessionCellCapped(std::string_view key) {
@@ -61,7 +61,7 @@ KSSessionListTableCell::KSSessionListTableCell(ui::TableViewCellStyle style, con
     timeLabel_->setFont(gfx::Font::systemFont(12));
     timeLabel_->setTextAlignment(gfx::TextAlignment::Right);
     timeLabel_->setBackgroundColor(gfx::Color::clearColor());
-    KCResManager::getInstance()->setLabel(timeLabel_.get(), "chattime");
+    KCResManager::sharedInstance()->setLabel(timeLabel_.get(), "chattime");
     contentView()->addSubview(timeLabel_);
     pushOnView_ = ui::ImageView::create(gfx::Rect(280, 33, 14, 15));
     pushOnView_->setImage(sessionCellImage("chat_pushonicon1"));
@@ -97,7 +97,7 @@ std::shared_ptr<KSChatSessionItem> KSSessionListTableCell::item() const {
 
 void KSSessionListTableCell::styleMessageLabel() {
     chatMessageLabel_->setFont(gfx::Font::systemFont(14));
-    if (const auto color = KCResManager::getInstance()->colorForKey("90DedidTextLabel")) {
+    if (const auto color = KCResManager::sharedInstance()->colorForKey("90DedidTextLabel")) {
         chatMessageLabel_->setTextColor(*color);
     }
 }
@@ -267,8 +267,8 @@ void KSSessionListTableCell::layoutSubviews() {
     setBackgroundColor(gfx::Color::clearColor());
     contentView()->setBackgroundColor(gfx::Color::clearColor());
     textLabel()->setAdjustsFontSizeToFitWidth(false);
-    KCResManager::getInstance()->setLabel(textLabel().get(), "chatusername");
-    KCResManager::getInstance()->setLabel(timeLabel_.get(), "chattime");
+    KCResManager::sharedInstance()->setLabel(textLabel().get(), "chatusername");
+    KCResManager::sharedInstance()->setLabel(timeLabel_.get(), "chattime");
     textLabel()->setBackgroundColor(gfx::Color::clearColor());
     textLabel()->setFrame(gfx::Rect(103, 10, 140, 19));
     timeLabel_->setFrame(gfx::Rect(233, 13, 72, 14));

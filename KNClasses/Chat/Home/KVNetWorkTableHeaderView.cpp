@@ -11,7 +11,7 @@
 KVNetWorkTableHeaderView::KVNetWorkTableHeaderView(const gfx::Rect& frame, int leftPadding) : KNView(frame) {
     const double w = frame.width();
     const double h = frame.height();
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     setBackgroundColor(gfx::Color::clearColor());
     bgImageView_ = ui::ImageView::create(gfx::Rect(0, 0, w, kHeight));
@@ -24,7 +24,7 @@ KVNetWorkTableHeaderView::KVNetWorkTableHeaderView(const gfx::Rect& frame, int l
     tipLabel_->setNumberOfLines(3);
     tipLabel_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
     skin.setLabel(tipLabel_.get(), "52DragRefreshServerLabel");
-    tipLabel_->setText(KCDragRefreshManager::getInstance().getSuitableTip().value_or(""));
+    tipLabel_->setText(KCDragRefreshManager::sharedInstance().getSuitableTip().value_or(""));
     addSubview(tipLabel_);
     statusLabel_ = ui::Label::create(gfx::Rect(20, 10, w, 20));
     statusLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
@@ -54,7 +54,7 @@ void KVNetWorkTableHeaderView::setState(int32_t state) {
         break;
     case kStateNormal:
         statusLabel_->setText("");
-        tipLabel_->setText(KCDragRefreshManager::getInstance().getSuitableTip().value_or(""));
+        tipLabel_->setText(KCDragRefreshManager::sharedInstance().getSuitableTip().value_or(""));
         activityView_->stopAnimating();
         warningIcon_->setHidden(true);
         break;

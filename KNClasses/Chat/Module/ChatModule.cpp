@@ -165,7 +165,7 @@ KSChatDialogueGroupProfilePtr groupProfileOf(const KNGroupItemPtr& group) {
     profile->item = group;
     profile->memberCount = static_cast<size_t>(std::max<int64_t>(0, group->groupMemberCount));
     if (group->identity == 1 || group->identity == 2) {
-        profile->adminIds.push_back(KCMainUser::getInstance()->userId().value_or(0));
+        profile->adminIds.push_back(KCMainUser::sharedInstance()->userId().value_or(0));
     }
     return profile;
 }

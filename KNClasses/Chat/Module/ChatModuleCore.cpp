@@ -51,7 +51,7 @@ void makeChatReady() {
     KSChatController::sharedInstance();
     auto& queue = KSChatMessageOutQueue::sharedInstance();
     queue.active();
-    const int64_t member = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t member = KCMainUser::sharedInstance()->userId().value_or(0);
     if (member != 0 && restoredMember().exchange(member) != member) {
         queue.restorePendingMessages();
     }
@@ -133,7 +133,7 @@ public:
         }
         // A hybrid page on top keeps its own sounds.
         if (KNChatNotifyWindow::canPlaySounds() &&
-            base::Lifecycle::shared().state() != base::ApplicationState::Background) {
+            base::Lifecycle::sharedInstance().state() != base::ApplicationState::Background) {
             KCPlaySounds::sharedInstance().playMessageSoundsAndVibrate();
         }
         strip()->dealNewMessage(*message, unreadCount);
@@ -223,10 +223,10 @@ void chatSignOut() {
 
 void ChatModule::installCore() {
     KSXMPPCore::install();
-    KSAsycSocket::shared()->setDictionaryHandler(
+    KSAsycSocket::sharedInstance()->setDictionaryHandler(
         [](const base::Value& dictionary) { KNDispatchCenter::sharedInstance()->filterAndDispatch(dictionary); });
     KNNewProtocolDispatchCenterStanza::sharedInstance().setConnectionProbe([] {
-        const auto socket = KSAsycSocket::shared();
+        const auto socket = KSAsycSocket::sharedInstance();
         return socket && socket->isConnected() && socket->isLogined();
     });
     KSShellChat::install(std::make_shared<ChatForShell>());

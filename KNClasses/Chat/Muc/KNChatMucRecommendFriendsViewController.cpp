@@ -21,7 +21,7 @@ void KNChatMucRecommendFriendsViewController::initWithGroup(KNGroupItemPtr group
 
 void KNChatMucRecommendFriendsViewController::viewDidLoad() {
     KNNavigationViewController::viewDidLoad();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const double width = UIDeviceIdentifierAddition::screenWidth();
     const double height = UIDeviceIdentifierAddition::mainScreenHeight();
     const auto background = skin->colorForKey("session_friend_list_view_color");
@@ -37,7 +37,7 @@ void KNChatMucRecommendFriendsViewController::viewDidLoad() {
     }
     searchBar_->setBackgroundColor(skin->colorForKey("17aSearchBarBackgroundColor"));
     searchBar_->setDelegate(weak);
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo()) {
         searchBar_->setUserInteractionEnabled(false);
         searchBar_->setPlaceholder(std::string(kSignInToSearch));
     }
@@ -141,7 +141,7 @@ ui::ViewPtr KNChatMucRecommendFriendsViewController::viewForHeaderInSection(ui::
     auto label = ui::Label::create(gfx::Rect(20, 0, width, 30));
     label->setBackgroundColor(gfx::Color::clearColor());
     label->setFont(gfx::Font::systemFont(16));
-    label->setTextColor(KCResManager::getInstance()
+    label->setTextColor(KCResManager::sharedInstance()
                             ->colorForKey("recommendSessionListTextColor")
                             .value_or(gfx::Color::darkGrayColor()));
     label->setText(std::string(kRecentText));

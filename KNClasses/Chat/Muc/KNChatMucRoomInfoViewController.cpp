@@ -48,7 +48,7 @@ void KNChatMucRoomInfoViewController::initWithRoomId(std::string roomId, std::st
 
 void KNChatMucRoomInfoViewController::viewDidLoad() {
     KNNavigationViewController::viewDidLoad();
-    const auto background = KCResManager::getInstance()->colorForKey("_comment_cell_bg_color");
+    const auto background = KCResManager::sharedInstance()->colorForKey("_comment_cell_bg_color");
     view()->setBackgroundColor(background);
     setTitle(std::string(kTitle));
     tableView_ =
@@ -129,7 +129,7 @@ void KNChatMucRoomInfoViewController::addItem() {
     if (!currentRoom_ || members.empty()) {
         return;
     }
-    const int64_t self = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t self = KCMainUser::sharedInstance()->userId().value_or(0);
     for (const auto& member : members) {
         if (member->isQuitted()) {
             continue;
@@ -152,7 +152,7 @@ void KNChatMucRoomInfoViewController::addItem() {
 }
 
 ui::ViewPtr KNChatMucRoomInfoViewController::memberCard(const KNChatMucMemberPtr& member) const {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     auto card = ui::View::create(gfx::Rect(0, 0, kRoomInfoCardWidth, kCardRowHeight));
     auto head = ui::Button::create(gfx::Rect((kRoomInfoCardWidth - 56) / 2, 10, 56, 56));
     auto picture = KNUserHead::create(head->bounds());
@@ -213,7 +213,7 @@ ui::ViewPtr KNChatMucRoomInfoViewController::viewForHeaderInSection(ui::TableVie
 
 ui::TableViewCellPtr KNChatMucRoomInfoViewController::cellForRowAtIndexPath(ui::TableView&,
                                                                             const ui::IndexPath& indexPath) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     auto cell = ui::TableViewCell::create(ui::TableViewCellStyle::Default, std::string(kRoomInfoCellIdentifier));
     cell->setAccessoryType(ui::TableViewCellAccessoryType::None);
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);

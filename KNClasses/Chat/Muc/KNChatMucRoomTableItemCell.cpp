@@ -62,7 +62,7 @@ const std::shared_ptr<ui::Label>& KNChatMucRoomTableItemCell::nameLabel() {
 
 const std::shared_ptr<ui::Button>& KNChatMucRoomTableItemCell::chatButton() {
     if (!chatButton_) {
-        auto skin = KCResManager::getInstance();
+        auto skin = KCResManager::sharedInstance();
         chatButton_ = ui::Button::create();
         chatButton_->setBackgroundColor(gfx::Color::clearColor());
         chatButton_->setImage(skin->imageForKey("rn_light_contact_cell_chat"), ui::ControlStateNormal);
@@ -87,7 +87,7 @@ void KNChatMucRoomTableItemCell::setObject(const KNChatMucRoomPtr& room) {
     background_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("rn_light_contact_cell_bg"));
     setHeaderImage();
     const std::string name = room ? room->roomName() : std::string();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const auto font = skin->fontForKey("4ListMainLabel").value_or(gfx::Font::systemFont(15));
     const double width = name.empty() ? 0 : std::min(150.0, std::ceil(gfx::TextMeasure::width(name, font)));
     nameLabel()->setFrame(gfx::Rect(53, 8, width, name.empty() ? 0 : 17));
@@ -100,7 +100,7 @@ void KNChatMucRoomTableItemCell::setHeaderImage() {
     std::vector<std::string> urls;
     const auto service = KCUserSession::service<KNChatMucService>();
     if (chatMucRoom_ && service) {
-        const int64_t self = KCMainUser::getInstance()->userId().value_or(0);
+        const int64_t self = KCMainUser::sharedInstance()->userId().value_or(0);
         for (const auto& member : service->loadMucMemebers(chatMucRoom_->roomId())) {
             if (member->uid() != self && !member->headUrl().empty()) {
                 urls.push_back(member->headUrl());
@@ -112,7 +112,7 @@ void KNChatMucRoomTableItemCell::setHeaderImage() {
 
 void KNChatMucRoomTableItemCell::setHighlighted(bool highlighted, bool animated) {
     ui::TableViewCell::setHighlighted(highlighted, animated);
-    background_->setImage(highlighted ? KCResManager::getInstance()->imageForKey("rn_common_cell_select_bg")
+    background_->setImage(highlighted ? KCResManager::sharedInstance()->imageForKey("rn_common_cell_select_bg")
                                       : UIImageKNAdditions::middleStretchableImageWithKey("rn_light_contact_cell_bg"));
 }
 

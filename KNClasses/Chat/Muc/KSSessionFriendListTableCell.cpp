@@ -14,7 +14,7 @@ std::shared_ptr<KSSessionFriendListTableCell> KSSessionFriendListTableCell::crea
 
 KSSessionFriendListTableCell::KSSessionFriendListTableCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Default, std::string(kIdentifier)) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     setBackgroundColor(gfx::Color::rgb255(234, 236, 237));
     background_ = ui::ImageView::create();
@@ -38,7 +38,7 @@ KSSessionFriendListTableCell::KSSessionFriendListTableCell()
 }
 
 void KSSessionFriendListTableCell::setObject(const std::shared_ptr<KSChatSessionItem>& item) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     for (const auto& child : std::vector<ui::ViewPtr>(userHeadImgView_->subviews())) {
         child->removeFromSuperview();
     }
@@ -93,7 +93,7 @@ std::shared_ptr<KNChatMucCreateSessionViewCell> KNChatMucCreateSessionViewCell::
 
 KNChatMucCreateSessionViewCell::KNChatMucCreateSessionViewCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Default, std::string(kIdentifier)) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     background_ = ui::ImageView::create();
     background_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("session_friend_list_cell"));

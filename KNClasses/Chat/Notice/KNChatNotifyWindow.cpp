@@ -96,7 +96,7 @@ KNChatNotifyLabel::KNChatNotifyLabel(const gfx::Rect& frame) : ui::View(frame) {
     actionBtn_->setBackgroundColor(gfx::Color::blackColor());
     contentView_->addSubview(actionBtn_);
 
-    logoImageView_ = ui::ImageView::create(KCResManager::getInstance()->imageForKey("chat_notify_icon"));
+    logoImageView_ = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("chat_notify_icon"));
     logoImageView_->setUserInteractionEnabled(false);
     contentView_->addSubview(logoImageView_);
 
@@ -220,7 +220,7 @@ void KNChatNotifyWindow::build() {
                            base::bindWeak(this, [](KNChatNotifyWindow& window, const base::Notification& notification) {
                                window.didStatusBarFrameChange(notification);
                            }));
-    statusBarChanges_ = ui::StatusBar::shared().frame().height() > kHeight;
+    statusBarChanges_ = ui::StatusBar::sharedInstance().frame().height() > kHeight;
 }
 
 base::Value KNChatNotifyWindow::dialogueParams(const KSChatMessage& message) {
@@ -269,7 +269,7 @@ bool KNChatNotifyWindow::canShow(const KSChatMessage& message) const {
     if (!KNSettingManager::FeaturesShowedValue()) {
         return false;
     }
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (delegate && delegate->window()) {
         for (const auto& view : delegate->window()->subviews()) {
             if (std::dynamic_pointer_cast<KSPrivatePictureView>(view)) {

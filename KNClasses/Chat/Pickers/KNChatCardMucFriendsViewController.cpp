@@ -34,7 +34,7 @@ void KNChatCardMucFriendsViewController::loadView() {
     tableView()->setFrame(gfx::Rect(0, KNNavigationBar::kBarHeight, UIDeviceIdentifierAddition::screenWidth(),
                                     UIDeviceIdentifierAddition::mainScreenHeight() - 64));
     tableView()->setSectionIndexTrackingBackgroundColor(
-        KCResManager::getInstance()->colorForKey("40SectionIndexColor"));
+        KCResManager::sharedInstance()->colorForKey("40SectionIndexColor"));
 }
 
 ui::TableViewCellPtr KNChatCardMucFriendsViewController::cellForRowAtIndexPath(ui::TableView& tableView,

@@ -18,7 +18,7 @@ KNChatFriendsTableItemCell::KNChatFriendsTableItemCell(std::string reuseIdentifi
 const std::shared_ptr<ui::ImageView>& KNChatFriendsTableItemCell::headBackGroundImageView() {
     if (!headBackGroundImageView_) {
         headBackGroundImageView_ = ui::ImageView::create(gfx::Rect(8, 9, 39, 39));
-        headBackGroundImageView_->setImage(KCResManager::getInstance()->imageForKey("head_bg"));
+        headBackGroundImageView_->setImage(KCResManager::sharedInstance()->imageForKey("head_bg"));
         contentView()->insertSubview(headBackGroundImageView_, 0);
     }
     return headBackGroundImageView_;
@@ -47,7 +47,7 @@ void KNChatFriendsTableItemCell::setObject(const std::shared_ptr<KNFriendsTableI
         return;
     }
     friendItem_ = object->friendItem();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     nameLabel()->setText(friendItem_->userName.empty() ? std::string(kUnknownName) : friendItem_->userName);
     skin->setLabel(nameLabel_.get(), "4ListMainLabel");
     headBackGroundImageView();
@@ -69,7 +69,7 @@ void KNChatFriendsTableItemCell::setHighlighted(bool highlighted, bool animated)
     if (!background_) {
         return;
     }
-    background_->setImage(highlighted ? KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg")
+    background_->setImage(highlighted ? KCResManager::sharedInstance()->imageForKey("kn_common_cell_select_bg")
                           : isSearchCell_
                               ? UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg")
                               : UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_bg"));

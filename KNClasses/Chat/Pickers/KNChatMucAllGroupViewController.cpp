@@ -38,7 +38,7 @@ std::shared_ptr<KNChatMucChooseGroupTableViewCell> KNChatMucChooseGroupTableView
 
 KNChatMucChooseGroupTableViewCell::KNChatMucChooseGroupTableViewCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Default, std::string(kIdentifier)) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     auto background = ui::ImageView::create();
     background->setImage(UIImageKNAdditions::middleStretchableImageWithKey("rn_common_cell_bg"));
     setBackgroundView(background);
@@ -62,7 +62,7 @@ std::shared_ptr<KNChatMucAllGroupTableViewCell> KNChatMucAllGroupTableViewCell::
 
 KNChatMucAllGroupTableViewCell::KNChatMucAllGroupTableViewCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Default, std::string(kIdentifier)) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     portraitBackground_ = ui::ImageView::create(gfx::Rect(5, 7, 50, 50));
     portraitBackground_->setImage(skin->imageForKey("chat_userhead"));
     contentView()->addSubview(portraitBackground_);
@@ -83,7 +83,7 @@ KNChatMucAllGroupTableViewCell::KNChatMucAllGroupTableViewCell()
 
 void KNChatMucAllGroupTableViewCell::setHighlighted(bool highlighted, bool animated) {
     ui::TableViewCell::setHighlighted(highlighted, animated);
-    background_->setImage(highlighted ? KCResManager::getInstance()->imageForKey("sessioncellbg")
+    background_->setImage(highlighted ? KCResManager::sharedInstance()->imageForKey("sessioncellbg")
                                       : UIImageKNAdditions::middleStretchableImageWithKey("main_cell_bg"));
 }
 
@@ -104,7 +104,7 @@ void KNChatMucAllGroupTableViewCell::setGroupHeadUrl(const std::vector<std::stri
     }
     headView_ = ui::View::create(gfx::Rect(9, 10, 42, 42));
     headView_->setClipsToBounds(true);
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const size_t count = std::min<size_t>(urls.size(), 4);
     if (count <= 1) {
         auto single = ui::ImageView::create(headView_->bounds());
@@ -129,7 +129,7 @@ void KNChatMucAllGroupTableViewCell::setLBSGroupHeadUrl(const std::string& url) 
         headView_->removeFromSuperview();
     }
     auto head = ui::ImageView::create(gfx::Rect(9, 10, 42, 42));
-    UIImageViewWebCache::setImageWithURL(head, url, KCResManager::getInstance()->imageForKey("room_default_pic"));
+    UIImageViewWebCache::setImageWithURL(head, url, KCResManager::sharedInstance()->imageForKey("room_default_pic"));
     headView_ = head;
     contentView()->addSubview(headView_);
 }
@@ -140,7 +140,7 @@ KNChatMucAllGroupViewController::~KNChatMucAllGroupViewController() = default;
 
 void KNChatMucAllGroupViewController::loadView() {
     KNNavigationViewController::loadView();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     std::weak_ptr<KNChatMucAllGroupViewController> weak =
         std::dynamic_pointer_cast<KNChatMucAllGroupViewController>(sharedFromThis());
     KNPickerBar::setBackButton(*navBar(), this, nullptr);
@@ -330,7 +330,7 @@ std::vector<KNChatMucMemberPtr> presentMembers(const KNChatMucRoom& room) {
 
 void KNChatMucAllGroupViewController::fillRow(KNChatMucAllGroupTableViewCell& cell, const KNChatMucRoom& room) {
     const auto members = presentMembers(room);
-    const auto self = KCMainUser::getInstance()->userId();
+    const auto self = KCMainUser::sharedInstance()->userId();
     std::vector<std::string> heads;
     for (const auto& member : members) {
         if (member->uid() != self.value_or(0) && !member->headUrl().empty()) {

@@ -19,7 +19,7 @@ KNChatMucFriendsTableItemCell::KNChatMucFriendsTableItemCell(std::string reuseId
     : ui::TableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)), indexViewWidth_(indexViewWidth) {}
 
 void KNChatMucFriendsTableItemCell::build() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     background_ = ui::ImageView::create();
     background_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg"));
@@ -74,7 +74,7 @@ void KNChatMucFriendsTableItemCell::setObject(const KCPageInfo& page) {
 void KNChatMucFriendsTableItemCell::showHead(const std::string& headURL, const std::string& flexURL) {
     headUrl_ = headURL;
     flexUrl_ = flexURL;
-    const auto placeholder = KCResManager::getInstance()->imageForKey("main_head_profile");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("main_head_profile");
     headImageView_->setImageWithResetURL(!headURL.empty() ? headURL : flexURL, gfx::Size(), placeholder);
     setNeedsLayout();
 }
@@ -89,17 +89,17 @@ KNChatMucSelectedFriendItemPtr KNChatMucFriendsTableItemCell::selectedFriendItem
 
 void KNChatMucFriendsTableItemCell::setCellChecked() {
     checked_ = true;
-    selectImageView_->setImage(KCResManager::getInstance()->imageForKey("chat_checkbox_sel"));
+    selectImageView_->setImage(KCResManager::sharedInstance()->imageForKey("chat_checkbox_sel"));
 }
 
 void KNChatMucFriendsTableItemCell::setCellUnChecked() {
     checked_ = false;
-    selectImageView_->setImage(KCResManager::getInstance()->imageForKey("chat_checkbox"));
+    selectImageView_->setImage(KCResManager::sharedInstance()->imageForKey("chat_checkbox"));
 }
 
 void KNChatMucFriendsTableItemCell::setHighlighted(bool highlighted, bool animated) {
     ui::TableViewCell::setHighlighted(highlighted, animated);
-    background_->setImage(highlighted ? KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg")
+    background_->setImage(highlighted ? KCResManager::sharedInstance()->imageForKey("kn_common_cell_select_bg")
                                       : UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg"));
 }
 

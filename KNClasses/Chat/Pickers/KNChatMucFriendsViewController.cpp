@@ -43,7 +43,7 @@ KNChatMucFriendsViewController::~KNChatMucFriendsViewController() = default;
 
 void KNChatMucFriendsViewController::loadView() {
     KNFriendsPickerViewController::loadView();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     std::weak_ptr<KNChatMucFriendsViewController> weak =
         std::dynamic_pointer_cast<KNChatMucFriendsViewController>(sharedFromThis());
     setPickerBar([weak] {
@@ -355,7 +355,7 @@ void KNChatMucFriendsViewController::didInviteFinish(const KNChatMucNotification
     }
     base::NotificationCenter::defaultCenter().post(kNewMemberNotification,
                                                    std::make_shared<std::string>(*result.roomId));
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto root = delegate ? delegate->rootNavViewController() : nullptr;
     if (root) {
         root->dismissModalViewControllerAnimated(true);

@@ -8,7 +8,7 @@
 namespace {
 
 gfx::ImagePtr skinImage(std::string_view key, bool stretch) {
-    const auto image = KCResManager::getInstance()->imageForKey(key);
+    const auto image = KCResManager::sharedInstance()->imageForKey(key);
     if (!image || !stretch) {
         return image;
     }
@@ -34,7 +34,7 @@ KNChatAccountItemCell::KNChatAccountItemCell(ui::TableViewCellStyle style, const
     head_ = KNUserHead::create(gfx::Rect(43, 11, 35, 35));
     contentView()->addSubview(head_);
     name_ = ui::Label::create(gfx::Rect(86, 20, 185, 17));
-    KCResManager::getInstance()->setLabel(name_.get(), "chatusername");
+    KCResManager::sharedInstance()->setLabel(name_.get(), "chatusername");
     name_->setBackgroundColor(gfx::Color::clearColor());
     name_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
     contentView()->addSubview(name_);
@@ -44,7 +44,7 @@ void KNChatAccountItemCell::setItem(const KNAccountItem& item, bool isSearch) {
     head_->setFrame(gfx::Rect(isSearch ? 10 : 43, 11, 35, 35));
     name_->setFrame(gfx::Rect(isSearch ? 51 : 86, 20, 185, 17));
     head_->setImageWithResetURL(item.head_url, gfx::Size(35, 35),
-                                KCResManager::getInstance()->imageForKey("chat_main_head_profile"));
+                                KCResManager::sharedInstance()->imageForKey("chat_main_head_profile"));
     name_->setText(item.name);
 }
 
@@ -70,7 +70,7 @@ KNAccountListCell::KNAccountListCell(ui::TableViewCellStyle style, const std::st
     head_ = KNUserHead::create(gfx::Rect(10, 8, 35, 35));
     contentView()->addSubview(head_);
     name_ = ui::Label::create(gfx::Rect(53, 8, 150, 17));
-    KCResManager::getInstance()->setLabel(name_.get(), "4ListMainLabel");
+    KCResManager::sharedInstance()->setLabel(name_.get(), "4ListMainLabel");
     name_->setBackgroundColor(gfx::Color::clearColor());
     name_->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
     contentView()->addSubview(name_);
@@ -104,7 +104,7 @@ void KNAccountListCell::setObject(const KSObjectPtr& object) {
     item_ = row->item;
     name_->setText(row->item.name);
     head_->setImageWithResetURL(row->item.head_url, gfx::Size(35, 35),
-                                KCResManager::getInstance()->imageForKey("chat_main_head_profile"));
+                                KCResManager::sharedInstance()->imageForKey("chat_main_head_profile"));
     setNeedsLayout();
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 // Stretched from its middle: the skin's pictures are smaller than the caps of the original artwork.
 gfx::ImagePtr stretchedFromMiddle(std::string_view key) {
-    const auto image = KCResManager::getInstance()->imageForKey(key);
+    const auto image = KCResManager::sharedInstance()->imageForKey(key);
     if (!image) {
         return nullptr;
     }
@@ -47,7 +47,7 @@ void KNPublicPlatformViewController::refreshWithParams(const base::Value& params
 void KNPublicPlatformViewController::loadView() {
     KNNavigationViewController::loadView();
     setTitle(std::string(kTitle));
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     const auto& root = view();
     if (const auto color = manager->colorForKey("_comment_cell_bg_color")) {
         root->setBackgroundColor(*color);
@@ -106,7 +106,7 @@ void KNPublicPlatformViewController::show() {
         return;
     }
     head_->setImageWithResetURL(account_->headUrl, gfx::Size(50, 50),
-                                KCResManager::getInstance()->imageForKey("chat_main_head_profile"));
+                                KCResManager::sharedInstance()->imageForKey("chat_main_head_profile"));
     nameLabel_->setText(account_->userName);
     descriptionView_->setText(account_->accountDescription);
 }

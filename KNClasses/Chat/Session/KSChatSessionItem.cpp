@@ -52,7 +52,7 @@ std::vector<std::string> KSChatSessionItem::headUrlsOfGroupSession(const KSChatS
     if (!session.isTargetGroup()) {
         return urls;
     }
-    const int64_t me = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t me = KCMainUser::sharedInstance()->userId().value_or(0);
     for (const auto& member : KSChatMucRooms::get()->loadMucMemebers(session.targetUserId)) {
         if (member.uid != me && !member.headUrl.empty()) {
             urls.push_back(member.headUrl);

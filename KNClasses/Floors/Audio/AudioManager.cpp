@@ -28,7 +28,7 @@ std::atomic<bool> gNearEar{false};
 std::atomic<bool> gSessionConfigured{false};
 
 media::AudioSession& session() {
-    return media::AudioSession::shared();
+    return media::AudioSession::sharedInstance();
 }
 
 base::Value errorValue(const base::Status& error) {
@@ -159,7 +159,7 @@ void AudioManager::noticeCurrent(Notice notice, bool keepAwake) {
 }
 
 void AudioManager::setIdleTimerDisabled(bool disabled) {
-    ui::Application::shared().setIdleTimerDisabled(disabled);
+    ui::Application::sharedInstance().setIdleTimerDisabled(disabled);
 }
 
 void AudioManager::addDelegate(const std::shared_ptr<AudioManagerDelegate>& delegate) {
@@ -424,7 +424,7 @@ void AudioManager::startRecordThread(std::string path, int type) {
     }
     std::optional<base::Status> failure;
     if (recorded) {
-        base::mainQueue().async([] { ui::Application::shared().setIdleTimerDisabled(true); });
+        base::mainQueue().async([] { ui::Application::sharedInstance().setIdleTimerDisabled(true); });
     } else {
         session().setCategory(media::SessionCategory::PlayAndRecord);
         session().setCategory(media::SessionCategory::RecordAudio);

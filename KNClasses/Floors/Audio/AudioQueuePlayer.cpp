@@ -85,7 +85,7 @@ AudioResult<> AudioQueuePlayer::onPlayWithError() {
         return {};
     }
     base::Status failure = AudioError::player(status, "执行AudioQueueStart失败");
-    if (media::AudioSession::shared().otherAudioIsPlaying()) {
+    if (media::AudioSession::sharedInstance().otherAudioIsPlaying()) {
         cleanUp();
         return base::fail(std::move(failure));
     }

@@ -52,7 +52,7 @@ AudioResult<> AudioQueueRecorder::onStartRecordWithSettings(const base::Value& s
     }
     int status = queue_->start();
     if (status != 0) {
-        media::AudioSession::shared().setActive(true);
+        media::AudioSession::sharedInstance().setActive(true);
         status = queue_->start();
         if (status != 0) {
             return fail(status, "AudioQueueStart执行失败");

@@ -75,7 +75,7 @@ void KNNAudioPlayControl::prepareRightImageViewAnimationByType(int type) {
         {"play_audio_icon_1", "play_audio_icon_2", "play_audio_icon_3"},
         {"play_audio_icon_1_little", "play_audio_icon_2_little", "play_audio_icon_3_little"},
         {"play_audio_icon_1_photo", "play_audio_icon_2_photo", "play_audio_icon_3_photo"}};
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     std::vector<gfx::ImagePtr> frames;
     for (const std::string_view key : kFrames[type == 1 || type == 2 ? type : 0]) {
         if (auto image = skin.imageForKey(key)) {

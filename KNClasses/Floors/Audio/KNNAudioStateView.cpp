@@ -59,7 +59,7 @@ KNNAudioStateView::KNNAudioStateView(const gfx::Rect& frame, int type) : KNNCont
 }
 
 void KNNAudioStateView::applyLook() {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const KNNAudioStateLook& look = kAudioStateLooks[type_];
     backgroundView_->setImage(
         skin.imageForKey(isHighlighted() && look.highlighted ? look.highlighted : look.background));
@@ -87,7 +87,7 @@ void KNNAudioStateView::setTotalTime(double seconds) {
 
 void KNNAudioStateView::setViewState(int state) {
     viewState_ = state;
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const KNNAudioStateLook& look = kAudioStateLooks[type_];
     const bool hidden = state <= kHidden || state > kFinished;
     progressView_->setHidden(hidden);

@@ -22,7 +22,7 @@ std::shared_ptr<KNNRecordVoiceView> KNNRecordVoiceView::create(const gfx::Rect& 
 
 void KNNRecordVoiceView::build() {
     setBackgroundColor(gfx::Color::clearColor());
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const double width = bounds().size.width;
     background_ = std::make_shared<ui::ImageView>(bounds());
     background_->setImage(skin.imageForKey("voice_record_voice_view_bg"));
@@ -113,7 +113,7 @@ void KNNRecordVoiceView::voiceAnimationHide() {
 
 void KNNRecordVoiceView::setImageNames(std::vector<std::string> names) {
     imageNames_ = std::move(names);
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     for (const auto& name : imageNames_) {
         auto image = std::make_shared<ui::ImageView>(contentView_->bounds());
         image->setImage(skin.imageForKey(name));
@@ -126,7 +126,7 @@ void KNNRecordVoiceView::setImageNames(std::vector<std::string> names) {
 
 void KNNRecordVoiceView::setContentImage(std::string_view key) {
     contentImageKey_ = std::string(key);
-    contentView_->setImage(KCResManager::getInstance()->imageForKey(key));
+    contentView_->setImage(KCResManager::sharedInstance()->imageForKey(key));
 }
 
 void KNNRecordVoiceView::changeSkinAction(KCResManager& manager) {

@@ -43,7 +43,7 @@ std::string KSAudioPlayListManager::pathForElement(const KSAudioElement& element
     if (!url.empty() && url.front() == '/') {
         return url;
     }
-    const std::string userId = std::to_string(KCMainUser::getInstance()->userId().value_or(0));
+    const std::string userId = std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
     return KCChatFileStore::chatResourcePathByElementId(element.elementId(), userId, element.targetUserId(),
                                                         element.isSend());
 }

@@ -29,7 +29,7 @@ constexpr double kHintAnimation = 0.33;
 constexpr double kHintShown = 3.0;
 
 gfx::Size screenSize() {
-    if (auto window = ui::Application::shared().keyWindow()) {
+    if (auto window = ui::Application::sharedInstance().keyWindow()) {
         return window->bounds().size;
     }
     return {320, 568};
@@ -72,7 +72,7 @@ KSChatRecordManager::~KSChatRecordManager() {
 }
 
 std::filesystem::path KSChatRecordManager::recordFilePath(int type) {
-    return base::FileLocations::shared().temporary() / (type == 2 ? "record.mp3" : "record.spx");
+    return base::FileLocations::sharedInstance().temporary() / (type == 2 ? "record.mp3" : "record.spx");
 }
 
 // --- Touches
@@ -333,7 +333,7 @@ void KSChatRecordManager::showRecordView() {
         hideView_->setBackgroundColor(gfx::Color::clearColor());
         hideView_->addSubview(recordVoiceView_);
     }
-    auto window = ui::Application::shared().keyWindow();
+    auto window = ui::Application::sharedInstance().keyWindow();
     ui::View::animate(kOverlayAnimation, [this, window] {
         if (window) {
             window->addSubview(hideView_);
@@ -386,7 +386,7 @@ void KSChatRecordManager::showTooShort() {
 
 void KSChatRecordManager::sensorStateChange() {
     auto manager = AudioManager::sharedInstance();
-    if (media::AudioSession::shared().proximityState()) {
+    if (media::AudioSession::sharedInstance().proximityState()) {
         if (manager->recording()) {
             completeRecord();
         }
@@ -398,7 +398,7 @@ void KSChatRecordManager::sensorStateChange() {
 }
 
 void KSChatRecordManager::showSpeakerHint() {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     auto hintImage = skin.imageForKey("change_Speaker_mode");
     const gfx::Size size = hintImage ? hintImage->size() : gfx::Size{290, 40};
     auto hint = std::make_shared<ui::ImageView>(gfx::Rect{0, 0, size.width, size.height});

@@ -12,7 +12,7 @@ KSChatRecordVoiceVisualizer::KSChatRecordVoiceVisualizer(const gfx::Rect& frame)
 
 void KSChatRecordVoiceVisualizer::changeImageArrayForKey(std::string_view key) {
     std::vector<std::string> keys;
-    for (const auto& entry : KCResManager::getInstance()->stringArrayForKey(key)) {
+    for (const auto& entry : KCResManager::sharedInstance()->stringArrayForKey(key)) {
         keys.push_back(entry);
     }
     if (keys.empty()) {
@@ -29,7 +29,7 @@ void KSChatRecordVoiceVisualizer::changeImageArray(const std::vector<std::string
     }
     voiceImagesArray_.clear();
     voiceImagesArray_.reserve(5);
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     for (const auto& key : keys) {
         auto image = std::make_shared<ui::ImageView>(bounds());
         image->setImage(skin.imageForKey(key));

@@ -12,7 +12,7 @@
 #include <system_error>
 
 KVFileDataCache::KVFileDataCache(base::PassKey<KVFileDataCache>) {
-    const auto caches = base::FileLocations::shared().caches();
+    const auto caches = base::FileLocations::sharedInstance().caches();
     diskCachePath_ = caches / "UgcAudioCache";
     commentDiskCachePath_ = caches / "CommentUgcAudioCache";
     downLoadingDiskCachePath_ = caches / "downloadUgcAudioCache";

@@ -24,7 +24,7 @@ KCContactRequest::KCContactRequest() {
 }
 
 std::string KCContactRequest::userKey(std::string_view name) {
-    const auto uid = KCMainUser::getInstance()->userId();
+    const auto uid = KCMainUser::sharedInstance()->userId();
     return std::to_string(uid.value_or(0)) + "_" + std::string(name);
 }
 
@@ -41,7 +41,7 @@ void KCContactRequest::send(std::string_view method, bool emptyFirst, const std:
         query_.set(key, base::Value(value));
     }
     if (withSession) {
-        query_.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+        query_.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     }
     sendQuery(query_, method);
 }

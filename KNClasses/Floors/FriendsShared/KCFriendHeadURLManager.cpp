@@ -29,7 +29,7 @@ std::shared_ptr<KCFriendHeadURLManager> KCFriendHeadURLManager::create() {
 }
 
 KCFriendHeadURLManager::KCFriendHeadURLManager() {
-    const int64_t userId = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t userId = KCMainUser::sharedInstance()->userId().value_or(0);
     filePath_ = getDocumentsDirectoryWithSubDir("friendHeadURL") / std::to_string(userId);
     if (const auto saved = KLPropertyList::readFile(filePath_); saved && saved->isDictionary()) {
         urls_ = saved->asDictionary();
@@ -56,7 +56,7 @@ bool KCFriendHeadURLManager::writeToDictionaryWithArray(const base::Array& frien
 }
 
 std::filesystem::path KCFriendHeadURLManager::getDocumentsDirectoryWithSubDir(std::optional<std::string_view> name) {
-    std::filesystem::path path = base::FileLocations::shared().documents();
+    std::filesystem::path path = base::FileLocations::sharedInstance().documents();
     if (name) {
         path /= *name;
     }

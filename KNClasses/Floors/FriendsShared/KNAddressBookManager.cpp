@@ -209,7 +209,7 @@ void KNAddressBookManager::sendSyncRequest(const std::optional<std::string>& tex
             manager->requestError(error);
         }
     });
-    if (KCMainUser::getInstance()->checkLoginInfo()) {
+    if (KCMainUser::sharedInstance()->checkLoginInfo()) {
         request->getUpdateList(text);
     } else {
         request->getRecommendFriendsUnreg(text);

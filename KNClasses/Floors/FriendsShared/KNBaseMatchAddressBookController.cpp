@@ -29,7 +29,7 @@ KNBaseMatchAddressBookController::~KNBaseMatchAddressBookController() {
 }
 
 std::filesystem::path KNBaseMatchAddressBookController::markerFile() {
-    return base::FileLocations::shared().documents() / std::string(kMarkerFile);
+    return base::FileLocations::sharedInstance().documents() / std::string(kMarkerFile);
 }
 
 void KNBaseMatchAddressBookController::loadView() {
@@ -87,7 +87,7 @@ void KNBaseMatchAddressBookController::viewDidLoad() {
         base::bindWeak(this, [](KNBaseMatchAddressBookController& screen, ui::Control&) { screen.reSyncAction(); }));
     std::error_code error;
     const bool marked = std::filesystem::exists(markerFile(), error);
-    if (!FeatureIntroManager::getInstance().ifShowFeatureIntroWithKey(kFeatureKey) || marked) {
+    if (!FeatureIntroManager::sharedInstance().ifShowFeatureIntroWithKey(kFeatureKey) || marked) {
         searchAction();
         return;
     }
@@ -128,7 +128,7 @@ void KNBaseMatchAddressBookController::setRightBtnActive(bool active) {
 }
 
 void KNBaseMatchAddressBookController::searchAction() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10355");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10355");
     if (!KNAddressBookManager::canAccessAdressBook(
             base::bindWeak(this, [](KNBaseMatchAddressBookController& screen) { screen.searchAction(); }))) {
         return;

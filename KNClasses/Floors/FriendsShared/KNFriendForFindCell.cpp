@@ -25,7 +25,7 @@ KNFriendForFindCell::KNFriendForFindCell(const std::string& reuseIdentifier)
 KNFriendForFindCell::~KNFriendForFindCell() = default;
 
 void KNFriendForFindCell::build() {
-    background_ = ui::ImageView::create(KCResManager::getInstance()->imageForKey("kn_common_cell_bg"));
+    background_ = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("kn_common_cell_bg"));
     setBackgroundView(background_);
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
 
@@ -49,7 +49,7 @@ bool KNFriendForFindCell::isMember() const {
 
 void KNFriendForFindCell::resetWithFriendItem(const std::shared_ptr<KNRecommendFriendsItem>& item) {
     item_ = item;
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     background_->setImage(skin->imageForKey("kn_common_cell_bg"));
     skin->setLabel(nameLabel_.get(), "4ListMainLabel");
     addBtn_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30"),

@@ -11,7 +11,7 @@ namespace KNFriendsScreenParts {
 void ownBackButton(KNNavigationBar& bar, std::function<void()> action) {
     bar.setBackButtonEnable(true);
     bar.clearBackBtn();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const auto& back = bar.backButton();
     back->setImage(skin->imageForKey("navigationbar_btn_back"));
     back->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);

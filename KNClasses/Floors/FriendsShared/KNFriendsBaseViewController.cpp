@@ -24,7 +24,7 @@ KNFriendsBaseViewController::KNFriendsBaseViewController() {
 KNFriendsBaseViewController::~KNFriendsBaseViewController() = default;
 
 void KNFriendsBaseViewController::createModel() {
-    auto model = KNFriendsModel::create(KCMainUser::getInstance()->userId());
+    auto model = KNFriendsModel::create(KCMainUser::sharedInstance()->userId());
     model->setFromCache(true);
     setModel(model);
 }
@@ -34,7 +34,7 @@ void KNFriendsBaseViewController::loadView() {
     if (refreshTableHeaderView()) {
         refreshTableHeaderView()->refreshLastUpdatedDate();
     }
-    tableView()->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
+    tableView()->setBackgroundColor(KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor"));
     setOverlayStatus(KNOverlayView::kStatusLoading);
     haveFriendRequest_ = false;
 }
@@ -296,7 +296,7 @@ void KNFriendsBaseViewController::installSearch(const std::shared_ptr<KNNavigati
     tableView()->setTableHeaderView(bar);
     setSearchBarBackground();
     searchBarLine_ = ui::ImageView::create(gfx::Rect(0, -1, UIDeviceIdentifierAddition::screenWidth(), 1));
-    searchBarLine_->setBackgroundColor(KCResManager::getInstance()->colorForKey("17aSearchBarBackgroundColor"));
+    searchBarLine_->setBackgroundColor(KCResManager::sharedInstance()->colorForKey("17aSearchBarBackgroundColor"));
     bar->addSubview(searchBarLine_);
 }
 

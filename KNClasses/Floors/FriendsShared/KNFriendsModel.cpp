@@ -151,10 +151,10 @@ bool KNFriendsModel::personLess(const base::Value& a, const base::Value& b, cons
 }
 
 base::Array KNFriendsModel::preparePersons(base::ArrayView persons, bool nameUnknown) {
-    const auto map = Pinyin::getInstance().map();
+    const auto map = Pinyin::sharedInstance().map();
     if (!map) {
         // Never wait for the table here: the list sorts without it and the next load has it.
-        Pinyin::getInstance().loadMap();
+        Pinyin::sharedInstance().loadMap();
     }
     base::Array prepared;
     prepared.reserve(persons.size());
@@ -168,7 +168,7 @@ base::Array KNFriendsModel::preparePersons(base::ArrayView persons, bool nameUnk
         }
         const std::string name(copy.find("user_name").asString().value_or(""));
         copy.set("pinyin",
-                 base::Value(name.empty() ? std::string(kNoSyllableLetter) : Pinyin::getInstance().covert(name)));
+                 base::Value(name.empty() ? std::string(kNoSyllableLetter) : Pinyin::sharedInstance().covert(name)));
         prepared.push_back(std::move(copy));
     }
     // Each person's key is read once, not at every comparison.
@@ -187,7 +187,7 @@ base::Array KNFriendsModel::preparePersons(base::ArrayView persons, bool nameUnk
 }
 
 std::vector<KNFriendsSection> KNFriendsModel::sectionsOf(const base::Array& sortedPersons, int32_t friendsType) {
-    const auto map = Pinyin::getInstance().map();
+    const auto map = Pinyin::sharedInstance().map();
     std::vector<KNFriendsSection> sections;
     for (const base::Value& person : sortedPersons) {
         const std::u16string name = friendsModelName(person);
@@ -245,7 +245,7 @@ void KNFriendsModel::loadFromCache() {
     std::weak_ptr<KNFriendsModel> weak = std::static_pointer_cast<KNFriendsModel>(shared_from_this());
     base::DispatchQueue::global().async([weak] {
         // The sort needs the table; the worker may wait for it (a table that cannot be read ends the wait).
-        Pinyin::getInstance().waitForMap();
+        Pinyin::sharedInstance().waitForMap();
         const base::Value cached = KCDataPersistenceAssistant::getFriendList();
         base::Array persons = preparePersons(cached.asArray(), false);
         // Built apart and installed on the main thread, so that a screen never reads a half-built list.
@@ -282,7 +282,7 @@ void KNFriendsModel::didFinishLoad(const base::Value& reply) {
     install(std::move(persons));
     chatPersonsCount_ = static_cast<int32_t>(
         std::clamp<int64_t>(KCFriendItem::integerOf(reply.find("count")), 0, std::numeric_limits<int32_t>::max()));
-    if (KCMainUser::getInstance()->isMainUserId(userIdForFriend_)) {
+    if (KCMainUser::sharedInstance()->isMainUserId(userIdForFriend_)) {
         if (friendsType_ == kAllFriends) {
             KCDataPersistenceAssistant::saveFriendList(base::Value(chatPersons_));
             if (const auto heads = KCUserSession::service<KCFriendHeadURLManager>()) {

@@ -22,7 +22,7 @@ double KNFriendsSectionView::backgroundImageHeight() const {
 }
 
 void KNFriendsSectionView::build() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     setBackgroundColor(gfx::Color::clearColor());
     const auto ground = skin->imageForKey("kn_light_contact_cell_section");
     background_ = ui::ImageView::create(ground ? ground->stretchable(20, 16) : nullptr);
@@ -81,7 +81,7 @@ void KNFriendsSectionView::build() {
 }
 
 void KNFriendsSectionView::buildLeftTitleView() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     leftTitleView_ = ui::View::create({5, 5, 70, 22});
     leftTitleView_->setUserInteractionEnabled(false);
     leftTitleView_->setBackgroundColor(gfx::Color::clearColor());
@@ -102,7 +102,7 @@ void KNFriendsSectionView::buildLeftTitleView() {
 }
 
 void KNFriendsSectionView::buildArrow() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     expButton_ = KNFriendsSectionButton::create(kArrowFrame);
     expButton_->setHidden(true);
     expButton_->setBackgroundColor(gfx::Color::clearColor());

@@ -17,5 +17,5 @@ std::shared_ptr<KNHeadViewForFind> KNHeadViewForFind::create(const gfx::Rect& fr
 
 void KNHeadViewForFind::changeSkinAction() {
     bgView_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("queue_section_header"));
-    KCResManager::getInstance()->setLabel(label_.get(), "20SectionOutOfTableView");
+    KCResManager::sharedInstance()->setLabel(label_.get(), "20SectionOutOfTableView");
 }

@@ -7,7 +7,7 @@
 #include <numbers>
 
 void KNPickerBar::setBackButton(KNNavigationBar& bar, const void* owner, std::function<void()> action) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     bar.setIsCatalog(false);
     bar.setBackButtonEnable(true);
     bar.backButton()->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
@@ -19,7 +19,7 @@ void KNPickerBar::setBackButton(KNNavigationBar& bar, const void* owner, std::fu
 }
 
 void KNPickerBar::setRefreshButton(KNNavigationBar& bar, const void* owner, std::function<void()> action) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     bar.setRightButtonEnable(true);
     bar.setExpandEnable(false);
     bar.rightButton()->setBackgroundImage(skin->imageForKey("common_icon_refresh"), ui::ControlStateNormal);

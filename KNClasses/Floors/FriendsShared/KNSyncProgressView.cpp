@@ -43,7 +43,7 @@ void KNSyncProgressView::build() {
     const bool tall = gfx::Screen::size().height > 480;
     const double screenWidth = gfx::Screen::size().width;
     setBackgroundColor(gfx::Color::white(245.0 / 255, 1));
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     bgView_ = ui::ImageView::create();
     bgView_->setImage(skin->imageForKey("sync_process_bg"));
     bgView_->sizeToFit();

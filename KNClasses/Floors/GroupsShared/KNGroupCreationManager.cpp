@@ -49,7 +49,7 @@ void sendOwn(base::Dictionary params, std::string_view method, KNGroupCreationMa
     auto request = KCBaseRequest::create();
     request->setOnCompletion(std::move(completion));
     request->setOnError(std::move(failed));
-    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    params.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     request->sendQuery(std::move(params), method);
 }
 
@@ -76,7 +76,7 @@ void KNGroupCreationManager::isQualifiedToCreateGroup(std::function<void(const K
 void KNGroupCreationManager::getDepartmentList(int32_t universityId, ItemsCompletion completion, Failed failed) {
     sequence_.check();
     if (universityId < 1) {
-        if (const auto info = KCMainUser::getInstance()->userInfo(); info && !info->universityList().empty()) {
+        if (const auto info = KCMainUser::sharedInstance()->userInfo(); info && !info->universityList().empty()) {
             universityId = static_cast<int32_t>(D::intForKey(
                 base::Value(base::Dictionary{{"id", info->universityList().front().universityId()}}), "id", 0));
         }
@@ -212,7 +212,7 @@ void KNGroupCreationManager::searchSchoolByKeywords(const std::string& keywords,
     }
     searchSchoolRequest_->cancelRequest();
     searchSchoolRequest_->sendQuery(
-        base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+        base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                          {"type", base::Value(4)},
                          {"school", base::Value(base::Json::write(
                                         base::Value(base::Dictionary{{"school_name", base::Value(keywords)},

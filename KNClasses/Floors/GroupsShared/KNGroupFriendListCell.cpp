@@ -25,7 +25,7 @@ KNGroupItemPtr KNGroupFriendListCell::itemOf(const KCMyGroupInfo& group) {
 }
 
 void KNGroupFriendListCell::build() {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     background_ = ui::ImageView::create();
     background_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_bg"));
@@ -69,12 +69,12 @@ void KNGroupFriendListCell::customizeCellWithItem(const KNGroupItemPtr& item) {
     groupMemberCountLabel_->setText(std::to_string(item->groupMemberCount) + "/" +
                                     std::to_string(item->groupMemberCapacity));
     UIImageViewWebCache::setImageWithURL(groupHeadImage_, item->groupImageHeadUrl,
-                                         KCResManager::getInstance()->imageForKey("room_default_pic"));
+                                         KCResManager::sharedInstance()->imageForKey("room_default_pic"));
 }
 
 void KNGroupFriendListCell::setHighlighted(bool highlighted, bool animated) {
     ui::TableViewCell::setHighlighted(highlighted, animated);
-    background_->setImage(highlighted ? KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg")
+    background_->setImage(highlighted ? KCResManager::sharedInstance()->imageForKey("kn_common_cell_select_bg")
                                       : UIImageKNAdditions::middleStretchableImageWithKey("kn_light_contact_cell_bg"));
 }
 

@@ -88,7 +88,7 @@ std::shared_ptr<KNGroupMemberItem> memberWithKeys(const base::Value& d, const Me
     if (item->userDescription.empty()) {
         item->userDescription = item->universityName + " " + item->institutionName;
     }
-    item->alphabetName = Pinyin::getInstance().covert(item->userName);
+    item->alphabetName = Pinyin::sharedInstance().covert(item->userName);
     std::transform(item->alphabetName.begin(), item->alphabetName.end(), item->alphabetName.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     item->identity = groupRecordInt(d, keys.identity, 0);

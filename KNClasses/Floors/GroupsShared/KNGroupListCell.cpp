@@ -30,7 +30,7 @@ KNGroupListCell::KNGroupListCell(std::string reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {}
 
 void KNGroupListCell::build() {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     background_ = ui::ImageView::create(gfx::Rect(0, 0, 320, kRowHeight));
     background_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("main_cell_bg"));
@@ -61,7 +61,7 @@ void KNGroupListCell::customizeCellWithItem(const KNGroupItemPtr& item, bool isS
     if (!item) {
         return;
     }
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     groupNameLabel_->setText(item->groupName);
     groupMemberCountLabel_->setText(std::to_string(item->groupMemberCount) + "/" +
                                     std::to_string(item->groupMemberCapacity));
@@ -78,7 +78,7 @@ void KNGroupListCell::customizeCellWithItem(const KNGroupItemPtr& item, bool isS
 
 void KNGroupListCell::setHighlighted(bool highlighted, bool animated) {
     ui::TableViewCell::setHighlighted(highlighted, animated);
-    background_->setImage(highlighted ? KCResManager::getInstance()->imageForKey("sessioncellbg")
+    background_->setImage(highlighted ? KCResManager::sharedInstance()->imageForKey("sessioncellbg")
                                       : UIImageKNAdditions::middleStretchableImageWithKey("main_cell_bg"));
 }
 

@@ -46,7 +46,7 @@ std::set<std::string>& pendingApplications() {
 }
 
 std::string applicationKey(std::string_view groupId) {
-    return std::to_string(KCMainUser::getInstance()->userId().value_or(0)) + ":" + std::string(groupId);
+    return std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)) + ":" + std::string(groupId);
 }
 
 void deleteGroupSession(const std::string& roomId) {
@@ -360,7 +360,7 @@ void KNGroupManager::uploadHeadPhoto(const gfx::ImagePtr& image, base::Dictionar
     upload->setOnError(failWith(failed));
     upload->postState()->setItemType(2);
     upload->postState()->setTitle(std::string(kHeadUploadTitle));
-    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    params.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     upload->uploadPhoto(image, std::move(params), method);
 }
 
@@ -396,7 +396,7 @@ void KNGroupManager::sendOnePhotoNewsfeed(const gfx::ImagePtr& image, const std:
     const base::Value log(
         base::Dictionary{{"source", base::Value("sharebin-success")}, {"action", base::Value("click")}});
     upload->uploadPhoto(image,
-                        base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                        base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                          {"caption", base::Value(caption)},
                                          {"log_info", base::Value(base::Json::write(log))}},
                         "photos/uploadbin");
@@ -483,7 +483,7 @@ void reportRecommendation(const std::vector<int64_t>& refused, const Result& com
 
 template <class Record> Record recommendationRecord(const KNGroupItem& group, int64_t target) {
     Record record;
-    record.from = std::to_string(KCMainUser::getInstance()->userId().value_or(0));
+    record.from = std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
     record.to = std::to_string(target);
     record.lbsGroupId = group.roomId();
     record.lbsGroupName = group.groupName;

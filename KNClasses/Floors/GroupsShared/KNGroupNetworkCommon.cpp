@@ -61,7 +61,7 @@ std::shared_ptr<KCBaseRequest> KNGroupNetworkCommon::getRequest(Completion compl
 
 void KNGroupNetworkCommon::sendQuery(const Params& params, Completion completion, ErrorCallback error,
                                      std::string_view method) {
-    base::Dictionary query{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+    base::Dictionary query{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}};
     if (params) {
         for (const auto& [key, value] : *params) {
             query.set(key, value);

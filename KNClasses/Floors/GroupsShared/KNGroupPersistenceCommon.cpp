@@ -68,7 +68,7 @@ std::optional<base::Value> readGroupCache(int64_t groupId, bool isArray, Copy co
     }
     const std::lock_guard guard(cache.lock);
     // Kept only while the key is still this member and group.
-    if (cache.userId == KCMainUser::getInstance()->userId().value_or(0) && cache.groupId == groupId) {
+    if (cache.userId == KCMainUser::sharedInstance()->userId().value_or(0) && cache.groupId == groupId) {
         cache.*copy = *read;
     }
     return read;
@@ -77,13 +77,13 @@ std::optional<base::Value> readGroupCache(int64_t groupId, bool isArray, Copy co
 } // namespace
 
 std::filesystem::path KNGroupPersistenceCommon::KNGroupPersistencePath(int64_t groupId) {
-    return KCMainUser::documentPath() / kFolderName / std::to_string(KCMainUser::getInstance()->userId().value_or(0)) /
+    return KCMainUser::documentPath() / kFolderName / std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)) /
            std::to_string(groupId);
 }
 
 bool KNGroupPersistenceCommon::isCurrentId(int64_t groupId) {
     auto& cache = groupCache();
-    const int64_t userId = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t userId = KCMainUser::sharedInstance()->userId().value_or(0);
     const std::lock_guard guard(cache.lock);
     if (cache.userId == userId && cache.groupId == groupId) {
         return true;

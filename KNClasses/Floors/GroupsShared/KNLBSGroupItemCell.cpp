@@ -43,7 +43,7 @@ std::shared_ptr<ui::Label> groupCellLabel() {
 KNLBSGroupItemCell::KNLBSGroupItemCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
     : ui::TableViewCell(style, std::move(reuseIdentifier)) {
     auto separator = ui::ImageView::create(gfx::Rect(0, 85, 320, 1));
-    separator->setImage(KCResManager::getInstance()->imageForKey("chatcelline"));
+    separator->setImage(KCResManager::sharedInstance()->imageForKey("chatcelline"));
     separator->setTag(kSeparatorTag);
     contentView()->addSubview(separator);
 }
@@ -63,7 +63,7 @@ void KNLBSGroupItemCell::setData(const base::Value& group) {
     if (!group.isDictionary()) {
         return;
     }
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const double p = headViewLeftPadding_;
     const double screenWidth = gfx::Screen::size().width;
     cellData_ = group;

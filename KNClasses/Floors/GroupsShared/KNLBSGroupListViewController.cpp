@@ -31,7 +31,7 @@ std::string groupPaneDegrees(int64_t millionths) {
 }
 
 std::shared_ptr<ui::Button> groupPaneCreateButton(const gfx::Rect& frame, int tag) {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     auto button = ui::Button::create(frame);
     button->setTag(tag);
     button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("lbs_nomore_create_group_bg"));
@@ -124,12 +124,12 @@ void KNLBSGroupListViewController::recommendedGroup() {
 }
 
 void KNLBSGroupListViewController::showGroupCreationGuide() {
-    FeatureIntroManager::getInstance().resetFeatureItemShowedNumWithKey(kGuideKey, 0);
+    FeatureIntroManager::sharedInstance().resetFeatureItemShowedNumWithKey(kGuideKey, 0);
     showGuide();
 }
 
 void KNLBSGroupListViewController::showGuide() {
-    auto& intro = FeatureIntroManager::getInstance();
+    auto& intro = FeatureIntroManager::sharedInstance();
     if (!intro.ifShowFeatureIntroWithKey(kGuideKey)) {
         return;
     }
@@ -429,7 +429,7 @@ ui::ViewPtr KNLBSGroupListViewController::viewForHeaderInSection(ui::TableView&,
     if (currentMode_ == kSearchMode || section >= placeCount()) {
         return nullptr;
     }
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const base::Value& place = groupListModel_->placeAt(static_cast<size_t>(section));
     auto header = ui::Button::create(gfx::Rect(0, 0, 290, kHeaderHeight));
     header->setTag(section);

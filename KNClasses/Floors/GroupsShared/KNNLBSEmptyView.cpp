@@ -11,7 +11,7 @@ std::shared_ptr<KNNLBSEmptyView> KNNLBSEmptyView::create(const gfx::Rect& frame)
     view->createDescriptionLabel();
     view->createNewCreateGroupButton();
     view->createGoToRecommendedGroup();
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     view->applySkin(skin);
     skin.addChangeSkinObject(view);
     return view;
@@ -22,7 +22,7 @@ KNNLBSEmptyView::KNNLBSEmptyView(const gfx::Rect& frame) : ui::View(frame) {
 }
 
 KNNLBSEmptyView::~KNNLBSEmptyView() {
-    KCResManager::getInstance()->removeChangeSkinObject(this);
+    KCResManager::sharedInstance()->removeChangeSkinObject(this);
 }
 
 void KNNLBSEmptyView::createImageView() {

@@ -72,7 +72,7 @@ bool KNNLBSGroupRecommendedView::showRecord(std::shared_ptr<KNNSocialGraphicFeed
 
 void KNNLBSGroupRecommendedView::build() {
     setBackgroundColor(gfx::Color::clearColor());
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     attentionButton_ = ui::Button::create({197, 44, 65, 28});
     skinButton();
     attentionButton_->setBackgroundImage(
@@ -97,7 +97,7 @@ void KNNLBSGroupRecommendedView::fill() {
             imageView_ = ui::ImageView::create({0, 0, 80, 80});
             imageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
             imageView_->setClipsToBounds(true);
-            imageView_->setBackgroundColor(KCResManager::getInstance()
+            imageView_->setBackgroundColor(KCResManager::sharedInstance()
                                                ->colorForKey("_imageViewDefaultBgColor")
                                                .value_or(gfx::Color::lightGrayColor()));
             insertSubview(imageView_, 0);
@@ -151,7 +151,7 @@ void KNNLBSGroupRecommendedView::handleDealResult(int32_t result) {
 }
 
 void KNNLBSGroupRecommendedView::drawRect(gfx::Context& context, const gfx::Rect& rect) {
-    if (const auto colour = KCResManager::getInstance()->colorForKey("_newsFeedShareLeftLine")) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey("_newsFeedShareLeftLine")) {
         context.setStrokeColor(*colour);
         context.strokeRect(rect);
     }

@@ -9,7 +9,7 @@ KNChatMucSelectedFriendView::selectedFriendViewWithItem(KNChatMucSelectedFriendI
     // The tile takes the touches, not its picture.
     view->headImageView_->setUserInteractionEnabled(false);
     view->headImageView_->setImageWithResetURL(item->imageUrl, item->size,
-                                               KCResManager::getInstance()->imageForKey("main_head_profile"));
+                                               KCResManager::sharedInstance()->imageForKey("main_head_profile"));
     view->addSubview(view->headImageView_);
     return view;
 }

@@ -16,7 +16,7 @@ std::shared_ptr<KNChatMucSelectedFriendsView> KNChatMucSelectedFriendsView::crea
 KNChatMucSelectedFriendsView::KNChatMucSelectedFriendsView(const gfx::Rect& frame) : KNView(frame) {}
 
 void KNChatMucSelectedFriendsView::build() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const double width = bounds().width();
     const double height = bounds().height();
     const double screenWidth = gfx::Screen::size().width;

@@ -183,7 +183,7 @@ void KVEmitterLayer::step(double seconds) {
 }
 
 void KVEmitterLayer::tick(ui::DisplayLink& link) {
-    if (!ui::Application::shared().canShow(*this)) {
+    if (!ui::Application::sharedInstance().canShow(*this)) {
         link.setFrameInterval(kOutOfSightFrameInterval);
         lastTick_ = 0;
         return;

@@ -260,7 +260,7 @@ void KVUICover::cancelEmmitter() {
 namespace {
 
 gfx::ImagePtr particle(std::string_view name) {
-    return KCResManager::getInstance()->imageForKey(name);
+    return KCResManager::sharedInstance()->imageForKey(name);
 }
 
 // The effects' cells. Fields not named keep the emitter's defaults; the order is that of KVEmitterCell.
@@ -492,7 +492,7 @@ std::optional<std::string_view> KVUICover::actionCodeForEmitterType(int32_t type
 
 void KVUICover::addActionLogWithEmitterType(int32_t type) {
     if (auto code = actionCodeForEmitterType(type)) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(*code);
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf(*code);
     }
 }
 

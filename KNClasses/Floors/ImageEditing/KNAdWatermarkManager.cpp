@@ -115,7 +115,7 @@ void KNAdWatermarkManager::sendRequest() {
         }
     });
     base::Dictionary params{{"adzone_id", base::Value(kAdzoneId)}};
-    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    params.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     request_->sendQuery(params, kMethod);
 }
 

@@ -20,7 +20,7 @@ public:
     void setHighlighted(bool highlighted, bool) override {
         setBackgroundView(
             highlighted
-                ? ui::ImageView::create(KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg"))
+                ? ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("kn_common_cell_select_bg"))
                 : ui::ImageView::create(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg")));
     }
 };
@@ -140,7 +140,7 @@ void KNAlbumPickerController::configToShowNonPhotosRemindView() {
 void KNAlbumPickerController::loadView() {
     KNBaseViewController::loadView();
     setTitle("拾取照片");
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const gfx::Color background = skin->colorForKey("networkAlbumBgColor").value_or(gfx::Color::white(0.95));
     view()->setBackgroundColor(background);
     const gfx::Rect bounds = view()->bounds();
@@ -194,7 +194,7 @@ ui::TableViewCellPtr KNAlbumPickerController::cellForRowAtIndexPath(ui::TableVie
         return cell;
     }
     const device::PhotoGroup& group = groups[static_cast<size_t>(indexPath.row)];
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const gfx::Color text = skin->colorForKey("networkAlbumCellTextColor").value_or(gfx::Color::white(0.2));
     auto name = ui::Label::create(gfx::Rect(60, 0, 200, 30));
     name->setBackgroundColor(gfx::Color::clearColor());

@@ -76,7 +76,7 @@ void KNAssetsGridView::dropThumbnailImage() {
 }
 
 gfx::ImagePtr KNAssetsGridView::imageForCheckMarkImageView() const {
-    return KCResManager::getInstance()->imageForKey(selected_ ? "imagepicker_checkmark_hl" : "imagepicker_checkmark");
+    return KCResManager::sharedInstance()->imageForKey(selected_ ? "imagepicker_checkmark_hl" : "imagepicker_checkmark");
 }
 
 std::shared_ptr<ui::KeyframeAnimation> KNAssetsGridView::animationForCheckmarkImageView() {

@@ -60,7 +60,7 @@ void KNImageCropViewController::viewDidLoad() {
     root->addSubview(toolBar_);
 
     auto hint = ui::ImageView::create();
-    const gfx::ImagePtr ground = KCResManager::getInstance()->imageForKey("watmark_cut_tip_bg");
+    const gfx::ImagePtr ground = KCResManager::sharedInstance()->imageForKey("watmark_cut_tip_bg");
     hint->setImage(ground);
     const gfx::Size groundSize = ground ? ground->size() : gfx::Size(300, 36);
     hint->setFrame(gfx::Rect(std::round((bounds.width() - groundSize.width) / 2), above - 10 - groundSize.height,
@@ -87,7 +87,7 @@ void KNImageCropViewController::viewWillAppear(bool animated) {
     if (const auto navigation = navigationController()) {
         navigation->setNavigationBarHidden(true, false);
     }
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
 }
 
 void KNImageCropViewController::knImageToolBarClickLeftButton(KNImagePickerToolBar&) {

@@ -47,7 +47,7 @@ double KNImageEditFilterStrip::maxHeightForGPUFilterProcess() {
 void KNImageEditFilterStrip::build() {
     sequence_.check();
     const gfx::Rect area = host_.screen().view()->bounds();
-    background_ = ui::ImageView::create(KCResManager::getInstance()->imageForKey("ep_filter_bg"));
+    background_ = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("ep_filter_bg"));
     background_->setFrame(
         {0, area.height() - KNImagePickerToolBar::kHeight - kHorTableViewHeight, area.width(), kHorTableViewHeight});
     background_->setUserInteractionEnabled(true);
@@ -145,7 +145,7 @@ void KNImageEditFilterStrip::processSampleEffect() {
         return;
     }
     loadingHorTableViewOriginPreview();
-    const gfx::ImagePtr sample = KCResManager::getInstance()->imageForKey(kFilterSampleImage);
+    const gfx::ImagePtr sample = KCResManager::sharedInstance()->imageForKey(kFilterSampleImage);
     if (!sample) {
         return;
     }
@@ -209,7 +209,7 @@ std::shared_ptr<ui::View> KNImageEditFilterStrip::horTableViewCellForIndex(KNHor
     gfx::ImagePtr preview =
         KNImagePickerCachManager::imageForCachedFilePath(filterImagePersistPathFilterIndex(size_t(index)));
     if (!preview) {
-        preview = KCResManager::getInstance()->imageForKey(kFilterSampleImage);
+        preview = KCResManager::sharedInstance()->imageForKey(kFilterSampleImage);
     }
     cell->imageView()->setImage(preview);
     cell->titleLable()->setText(filter_->filterNameForFilterIndex(size_t(index)));

@@ -20,7 +20,7 @@
 void KNImageEditTags::build(bool hidden, const gfx::Rect& rotate) {
     sequence_.check();
     button_.reset();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     if (hidden || host_.isHeadMode() || !KNImageEditTagging::get() ||
         KCUser::isPageUser(user ? user->userId().value_or(0) : 0)) {
         return;
@@ -34,7 +34,7 @@ void KNImageEditTags::build(bool hidden, const gfx::Rect& rotate) {
     });
     host_.screen().view()->addSubview(button_);
     setTagButtonImage();
-    auto& intros = FeatureIntroManager::getInstance();
+    auto& intros = FeatureIntroManager::sharedInstance();
     if (intros.ifShowFeatureIntroWithKey(FeatureIntroManager::kTagFriendGuide)) {
         featureView_ = intros.getFeatureIntroWithKey(FeatureIntroManager::kTagFriendGuide);
         if (featureView_) {
@@ -52,7 +52,7 @@ void KNImageEditTags::setTagButtonImage() {
     const auto record = host_.effectRecordFromCachDictionaryAtPageIndex(host_.limitPageIndex(host_.currentPageIndex()));
     const bool tagged = record && !record->tagList.empty();
     const gfx::ImagePtr image =
-        KCResManager::getInstance()->imageForKey(tagged ? "quanren_entrance_bg_hl" : "quanren_entrance_bg");
+        KCResManager::sharedInstance()->imageForKey(tagged ? "quanren_entrance_bg_hl" : "quanren_entrance_bg");
     button_->setImage(image);
     button_->setImage(image, ui::ControlStateHighlighted);
 }
@@ -77,7 +77,7 @@ void KNImageEditTags::goToTagButtonAction() {
     if (!tagEditor_) {
         return;
     }
-    if (const auto app = KSAppDelegate::shared(); app && app->modalStack()) {
+    if (const auto app = KSAppDelegate::sharedInstance(); app && app->modalStack()) {
         app->presentModelViewController(tagEditor_, KSModalViewStack::kSlideUp);
     } else {
         host_.screen().presentModalViewController(tagEditor_, true);
@@ -95,7 +95,7 @@ void KNImageEditTags::tagViewControllerDidFinishTagFriend(const base::Array& tag
     }
     setTagButtonImage();
     closeTagEditor();
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
 }
 
 void KNImageEditTags::closeTagEditor() {
@@ -103,7 +103,7 @@ void KNImageEditTags::closeTagEditor() {
     if (!shown) {
         return;
     }
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (app && app->modalStack() && app->currentModelViewContrller()) {
         const auto top = app->currentModelViewContrller();
         const auto wrapped = std::dynamic_pointer_cast<ui::NavigationController>(top);
@@ -119,7 +119,7 @@ void KNImageEditTags::closeTagEditor() {
 
 void KNImageEditTags::featureDidHide() {
     sequence_.check();
-    featureView_ = FeatureIntroManager::getInstance().getFeatureIntroWithKey(FeatureIntroManager::kWaterMarkGuide);
+    featureView_ = FeatureIntroManager::sharedInstance().getFeatureIntroWithKey(FeatureIntroManager::kWaterMarkGuide);
     if (!featureView_ || !host_.isSurportWatermark()) {
         return;
     }

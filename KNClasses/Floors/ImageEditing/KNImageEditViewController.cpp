@@ -88,18 +88,18 @@ void KNImageEditViewController::observeActivity() {
     // The tokens are the editor's own, so the observers go with it.
     auto& center = base::NotificationCenter::defaultCenter();
     resignObserver_ = center.addObserver(base::kApplicationWillResignActiveNotification, [](const base::Notification&) {
-        ui::Application::shared().setStatusBarHidden(false);
+        ui::Application::sharedInstance().setStatusBarHidden(false);
     });
     activeObserver_ =
         center.addObserver(base::kApplicationDidBecomeActiveNotification, [this](const base::Notification&) {
-            const auto app = KSAppDelegate::shared();
+            const auto app = KSAppDelegate::sharedInstance();
             const auto top = app ? app->currentModelViewContrller() : nullptr;
             const auto navigation = navigationController();
             const auto topNavigation = std::dynamic_pointer_cast<ui::NavigationController>(top);
             const bool onStack = top && ((navigation && top == navigation) ||
                                          (topNavigation && topNavigation->topViewController().get() == this));
             if (onStack) {
-                base::mainQueue().after(0.1, [] { ui::Application::shared().setStatusBarHidden(true); });
+                base::mainQueue().after(0.1, [] { ui::Application::sharedInstance().setStatusBarHidden(true); });
             }
         });
 }
@@ -270,7 +270,7 @@ void KNImageEditViewController::loadView() {
     }
     filterStrip_->build();
 
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const gfx::ImagePtr reverse = skin->imageForKey("imagepicker_botbutton_reverse");
     const gfx::Size reverseSize = reverse ? reverse->size() : gfx::Size(24, 24);
     rotateButton_ = ui::Button::create({0, 0, reverseSize.width + 30, reverseSize.height + 12});
@@ -311,7 +311,7 @@ void KNImageEditViewController::loadView() {
 std::shared_ptr<ui::Button> KNImageEditViewController::toolBarAdditionButton(const std::string& title,
                                                                              const std::string& image,
                                                                              const std::string& highlighted, int tag) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     auto button = ui::Button::create();
     const gfx::ImagePtr normal = skin->imageForKey(image);
     button->setTitle(title);
@@ -358,14 +358,14 @@ void KNImageEditViewController::viewDidLoad() {
 
 void KNImageEditViewController::viewWillAppear(bool animated) {
     KNBaseViewController::viewWillAppear(animated);
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
     setNotifyWindowHidden(true);
 }
 
 void KNImageEditViewController::viewDidAppear(bool animated) {
     KNBaseViewController::viewDidAppear(animated);
     // Also when a screen over it went, which may have shown the bar.
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
     coverWindow();
     processSampleEffect();
 }
@@ -408,7 +408,7 @@ void KNImageEditViewController::uncoverWindow() {
 void KNImageEditViewController::viewWillDisappear(bool animated) {
     KNBaseViewController::viewWillDisappear(animated);
     uncoverWindow();
-    ui::Application::shared().setStatusBarHidden(false);
+    ui::Application::sharedInstance().setStatusBarHidden(false);
 }
 
 void KNImageEditViewController::kelvorViewDidUnload() {
@@ -662,7 +662,7 @@ void KNImageEditViewController::rotateImageRight() {
 }
 
 void KNImageEditViewController::knImageToolBarClickLeftButton(KNImagePickerToolBar&) {
-    ui::Application::shared().setStatusBarHidden(false);
+    ui::Application::sharedInstance().setStatusBarHidden(false);
     if (const auto delegate = delegate_.lock()) {
         delegate->knImageEditViewControllerDidCancel(*this);
     }
@@ -711,7 +711,7 @@ void KNImageEditViewController::finishEdit() {
     }
     info.set("imageClipped", clipped);
     if (const auto delegate = delegate_.lock()) {
-        ui::Application::shared().setStatusBarHidden(false);
+        ui::Application::sharedInstance().setStatusBarHidden(false);
         delegate->knImageEditViewControllerDidFinishPickingMediaWithInfo(*this, info);
     }
 }

@@ -124,7 +124,7 @@ void KNImageEditWaterMark::showWaterMarkEditViewController(const gfx::ImagePtr& 
         if (!self || self->screen_ != editor) {
             return;
         }
-        ui::Application::shared().setStatusBarHidden(true);
+        ui::Application::sharedInstance().setStatusBarHidden(true);
         self->host_.screen().presentModalViewController(editor, false);
     });
 }

@@ -36,7 +36,7 @@ KNPickerCacheFailure& knPickerCacheFailure() {
 } // namespace
 
 std::filesystem::path KNImagePickerCachManager::cacheFolder() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     std::filesystem::path folder = user ? user->userDocumentPath() : std::filesystem::path();
     folder = folder.empty() ? KCMainUser::commonPath() / kFolderName : folder / kFolderName;
     (void)base::FileManager::createDirectories(folder);

@@ -67,7 +67,7 @@ void KNImagePickerController::registerClass() {
 std::shared_ptr<KNImagePickerController>
 KNImagePickerController::presentFor(std::weak_ptr<KNImagePickerControllerDelegate> delegate, int32_t type,
                                     Options options) {
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     std::shared_ptr<ui::ViewController> presenter;
     if (!app && !(presenter = keyWindowTopScreen())) {
         return nullptr;
@@ -92,7 +92,7 @@ KNImagePickerController::presentFor(std::weak_ptr<KNImagePickerControllerDelegat
 
 std::shared_ptr<ui::ViewController> KNImagePickerController::keyWindowTopScreen() {
     // An alert's dimming window may be key: the screens are in the window that has them.
-    const auto& app = ui::Application::shared();
+    const auto& app = ui::Application::sharedInstance();
     std::shared_ptr<ui::ViewController> top = app.keyWindow() ? app.keyWindow()->rootViewController() : nullptr;
     for (const auto& window : app.windows()) {
         if (!top && window) {
@@ -150,7 +150,7 @@ void KNImagePickerController::viewDidLoad() {
     KNMemoryWarningNavController::viewDidLoad();
     setCurrentInterfaceOrientation(static_cast<int>(interfaceOrientation()));
     loadAssetsGroups();
-    ui::Application::shared().setStatusBarStyle(ui::StatusBarStyle::BlackOpaque, true);
+    ui::Application::sharedInstance().setStatusBarStyle(ui::StatusBarStyle::BlackOpaque, true);
 }
 
 void KNImagePickerController::viewWillAppear(bool animated) {
@@ -267,7 +267,7 @@ void KNImagePickerController::clickCancelItem() {
     if (const auto delegate = delegate_.lock()) {
         delegate->knImagePickerControllerDidCancel(*this);
     }
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(1);
     }
 }
@@ -299,7 +299,7 @@ void KNImagePickerController::dismiss(bool animated) {
     if (presentedViewController()) {
         dismissModalViewControllerAnimated(animated);
     }
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     const auto self = shared_from_this();
     if (app && app->currentModelViewContrller() == self) {
         app->dismissModelViewController(animated ? 1 : 0);

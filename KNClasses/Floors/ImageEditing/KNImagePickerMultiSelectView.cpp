@@ -21,7 +21,7 @@ KNImagePickerMultiSelectView::KNImagePickerMultiSelectView(const gfx::Rect& fram
         }
     });
     scrollView_->addSubview(addButton_);
-    changeSkinAction(*KCResManager::getInstance());
+    changeSkinAction(*KCResManager::sharedInstance());
     adjustScrollViewContentOffset();
 }
 

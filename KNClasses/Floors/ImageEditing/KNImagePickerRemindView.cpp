@@ -33,7 +33,7 @@ KNImagePickerRemindView::KNImagePickerRemindView(const gfx::Rect& frame) : ui::V
 void KNImagePickerRemindView::build() {
     setBackgroundColor(gfx::Color::blackColor());
     mainImageView_ = ui::ImageView::create();
-    mainImageView_->setImage(KCResManager::getInstance()->imageForKey("imagepicker_warning"));
+    mainImageView_->setImage(KCResManager::sharedInstance()->imageForKey("imagepicker_warning"));
     addSubview(mainImageView_);
     titleLabel_ = ui::Label::create();
     addSubview(titleLabel_);
@@ -58,7 +58,7 @@ void KNImagePickerRemindView::setRemindType(int32_t type) {
 
 void KNImagePickerRemindView::addRemindItemViewImageNames(const std::vector<std::string>& imageNames,
                                                           const std::vector<std::string>& tips, double padding) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     double y = 0;
     for (size_t i = 0; i < tips.size(); ++i) {
         const gfx::ImagePtr image = i < imageNames.size() ? skin->imageForKey(imageNames[i]) : nullptr;

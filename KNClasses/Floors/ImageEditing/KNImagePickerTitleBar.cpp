@@ -4,7 +4,7 @@
 
 KNImagePickerTitleBar KNImagePickerTitleBar::make(double width, const std::string& title,
                                                   std::function<void()> cancel) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     KNImagePickerTitleBar parts;
     parts.bar = ui::ImageView::create(skin->imageForKey("photo_narbar_bg"));
     parts.bar->setFrame(gfx::Rect(0, 0, width, kHeight));

@@ -12,7 +12,7 @@ std::shared_ptr<ui::Button> barButton() {
 }
 
 gfx::ImagePtr picture(const std::string& name) {
-    return name.empty() ? nullptr : KCResManager::getInstance()->imageForKey(name);
+    return name.empty() ? nullptr : KCResManager::sharedInstance()->imageForKey(name);
 }
 
 } // namespace
@@ -27,7 +27,7 @@ KNImagePickerToolBar::KNImagePickerToolBar(const gfx::Rect& frame) : ui::View(fr
 
 void KNImagePickerToolBar::build() {
     setBackgroundColor(gfx::Color::blackColor());
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     background_ = ui::ImageView::create(bounds());
     background_->setImage(skin->imageForKey("imagepicker_toolbar_bg"));
     background_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);

@@ -39,7 +39,7 @@ void KNPushUpTextView::build() {
                                        bar.keyboardWillHide(notice);
                                    }));
 
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     confirmButton_ = ui::Button::create(gfx::Rect(252, 8, 62, 36));
     confirmButton_->setTitle("确定", ui::ControlStateNormal);
     confirmButton_->titleLabel()->setFont(gfx::Font::systemFont(18));

@@ -171,7 +171,7 @@ void KNWaterMarkBasePageView::fitStringMaxSize(ui::Label& label, gfx::Size maxSi
 }
 
 gfx::ImagePtr KNWaterMarkBasePageView::oneScaleImageForKey(std::string_view key) {
-    const gfx::ImagePtr image = KCResManager::getInstance()->imageForKey(key);
+    const gfx::ImagePtr image = KCResManager::sharedInstance()->imageForKey(key);
     if (!image) {
         return nullptr;
     }

@@ -71,7 +71,7 @@ void KNWaterMarkEditViewController::buildToolBar() {
     const double side = KNImagePickerToolBar::kHeight;
     locationButton_ = ui::Button::create({(bounds.width() - side) / 2, 0, side, side});
     locationButton_->setTag(kLocationButtonTag);
-    const gfx::ImagePtr pin = KCResManager::getInstance()->imageForKey("imagepicker_botbutton_location");
+    const gfx::ImagePtr pin = KCResManager::sharedInstance()->imageForKey("imagepicker_botbutton_location");
     locationButton_->setImage(pin);
     locationButton_->setImage(pin, ui::ControlStateDisabled);
     const auto weak = weakSelf();
@@ -112,7 +112,7 @@ void KNWaterMarkEditViewController::viewWillAppear(bool animated) {
 
 void KNWaterMarkEditViewController::viewDidAppear(bool animated) {
     KNBaseViewController::viewDidAppear(animated);
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
     if (interfaceShowAnimation_) {
         showAllSubViewFade();
     }
@@ -198,20 +198,20 @@ void KNWaterMarkEditViewController::clickPoiButton() {
     if (!poiListViewController_) {
         return;
     }
-    ui::Application::shared().setStatusBarHidden(false);
-    if (const auto app = KSAppDelegate::shared()) {
+    ui::Application::sharedInstance().setStatusBarHidden(false);
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->presentModelViewController(poiListViewController_, KSModalViewStack::kSlideUp);
     }
 }
 
 void KNWaterMarkEditViewController::didSlectedPoiItem(const base::Value& place) {
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
     poiListViewController_.reset();
     if (!place.isDictionary()) {
         // The list closed itself.
         return;
     }
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(KSModalViewStack::kSlideUp);
     }
     if (const auto name = place.find("place_name").asString(); name && waterScrollView_) {

@@ -21,7 +21,7 @@ gfx::Size imageSizeOf(const ui::ImageView& view) {
 std::shared_ptr<ui::ImageView> lineMadeOnce(std::shared_ptr<ui::ImageView>& line, ui::View& panel,
                                             std::string_view key) {
     if (!line) {
-        line = ui::ImageView::create(KCResManager::getInstance()->imageForKey(key));
+        line = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey(key));
         panel.addSubview(line);
     }
     return line;

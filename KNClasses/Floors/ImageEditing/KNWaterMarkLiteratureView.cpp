@@ -72,7 +72,7 @@ void KNWaterMarkLiteratureView::showHalfScale(ui::ImageView& view, std::string_v
 
 void KNWaterMarkLiteratureView::showRedrawn(ui::ImageView& view, std::string_view key, gfx::Size size) {
     if (!view.image()) {
-        const auto image = KCResManager::getInstance()->imageForKey(key);
+        const auto image = KCResManager::sharedInstance()->imageForKey(key);
         view.setImage(image ? UIImageKNAdditions::scaleImage(image, size) : nullptr);
         Frame::setSize(view, image ? size : gfx::Size());
     }
@@ -105,7 +105,7 @@ std::shared_ptr<ui::Label> KNWaterMarkLiteratureView::madeLabel(std::shared_ptr<
 std::shared_ptr<ui::ImageView> KNWaterMarkLiteratureView::madeImageView(std::shared_ptr<ui::ImageView>& view,
                                                                         std::string_view key, bool halfScale) {
     if (!view) {
-        const auto image = halfScale ? oneScaleImageForKey(key) : KCResManager::getInstance()->imageForKey(key);
+        const auto image = halfScale ? oneScaleImageForKey(key) : KCResManager::sharedInstance()->imageForKey(key);
         view = ui::ImageView::create(image);
         bgImageView()->addSubview(view);
     }
@@ -628,7 +628,7 @@ void KNWaterMarkLiteratureBView::layoutSubviews() {
     KNWaterMarkLiteratureView::layoutSubviews();
     layoutOverlay();
     if (!viewWithTag(kNightTag)) {
-        const auto image = KCResManager::getInstance()->imageForKey("watermark_night1");
+        const auto image = KCResManager::sharedInstance()->imageForKey("watermark_night1");
         auto sky = ui::ImageView::create(image ? UIImageKNAdditions::scaleImage(image, gfx::Size(80, 50)) : nullptr);
         sky->setFrame({27, 9, image ? 80.0 : 0.0, image ? 50.0 : 0.0});
         sky->setTag(kNightTag);
@@ -667,7 +667,7 @@ void KNWaterMarkLiteratureCView::layoutSubviews() {
     footBand(bandHeight);
     auto& hat = *literatureImageView();
     if (!hat.image()) {
-        hat.setImage(KCResManager::getInstance()->imageForKey("watermark_doctor_hat"));
+        hat.setImage(KCResManager::sharedInstance()->imageForKey("watermark_doctor_hat"));
         Frame::setSize(hat, hat.image() ? hat.image()->size() : gfx::Size());
     }
     Frame::setOrigin(hat, {15, 7});

@@ -18,7 +18,7 @@ std::shared_ptr<KNWaterMarkSealPageView> KNWaterMarkSealPageView::create(const g
 
 std::shared_ptr<KNWaterMarkSealPageView> KNWaterMarkSealPageView::create(const gfx::Rect& frame,
                                                                          std::string_view panImageName) {
-    return create(frame, KCResManager::getInstance()->imageForKey(panImageName));
+    return create(frame, KCResManager::sharedInstance()->imageForKey(panImageName));
 }
 
 std::shared_ptr<KNWaterMarkSealPageView> KNWaterMarkSealPageView::create(const gfx::Rect& frame,

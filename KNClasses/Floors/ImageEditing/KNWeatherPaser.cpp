@@ -91,7 +91,7 @@ void KNWeatherPaser::queryWeather() {
             tellSuccess();
             return;
         }
-        KLUtility::showSimpleHudInCenter(kUnsupportedCity, ui::Application::shared().keyWindow());
+        KLUtility::showSimpleHudInCenter(kUnsupportedCity, ui::Application::sharedInstance().keyWindow());
         weatherItemsArray_.push_back(std::make_shared<KNWeatherItem>());
         tellFailure(std::nullopt);
     });
@@ -108,7 +108,7 @@ void KNWeatherPaser::queryWeather() {
         tellFailure(error);
     });
     base::Dictionary params;
-    const std::string& session = KCMainUser::getInstance()->sessionKey();
+    const std::string& session = KCMainUser::sharedInstance()->sessionKey();
     if (!session.empty()) {
         params.set("session_key", base::Value(session));
     }

@@ -75,7 +75,7 @@ KNAtFriendsModel::KNAtFriendsModel() {
 
 KNAtFriendsModel::~KNAtFriendsModel() {
     if (pinyinWatch_) {
-        Pinyin::getInstance().removeObserver(pinyinWatch_.get());
+        Pinyin::sharedInstance().removeObserver(pinyinWatch_.get());
     }
     if (!pages_.empty()) {
         KCDataPersistenceAssistant::clearPublicPageFriendsListCache();
@@ -95,7 +95,7 @@ void KNAtFriendsModel::initWithUserId(std::optional<int64_t> userId) {
     q.set("hasNetwork", base::Value(int64_t{1}));
     q.set("count", base::Value(int64_t{20}));
     q.set("head_url_switch", base::Value(int64_t{31}));
-    q.set("user_id", base::Value(KCMainUser::getInstance()->userId().value_or(0)));
+    q.set("user_id", base::Value(KCMainUser::sharedInstance()->userId().value_or(0)));
     setPageSize(kPageSize);
 }
 
@@ -241,9 +241,9 @@ void KNAtFriendsModel::loadFromCache(int type) {
         return;
     }
     std::weak_ptr<KNAtFriendsModel> weak = std::static_pointer_cast<KNAtFriendsModel>(shared_from_this());
-    const std::shared_ptr<const Pinyin::Map> map = Pinyin::getInstance().map();
+    const std::shared_ptr<const Pinyin::Map> map = Pinyin::sharedInstance().map();
     if (!map) {
-        Pinyin::getInstance().loadMap();
+        Pinyin::sharedInstance().loadMap();
     }
     base::DispatchQueue::global().async([weak, type, map] {
         base::Value cached = type == kRecent    ? KCDataPersistenceAssistant::getRecentlyAttedFriendsList()
@@ -373,12 +373,12 @@ void KNAtFriendsModel::didFinishLoad(const base::Value& reply) {
 
 void KNAtFriendsModel::addPinyinName() {
     sequence_.check();
-    const std::shared_ptr<const Pinyin::Map> map = Pinyin::getInstance().map();
+    const std::shared_ptr<const Pinyin::Map> map = Pinyin::sharedInstance().map();
     if (!map && !pinyinWatch_) {
         // Sorted as written now, and again once the table is read.
         pinyinWatch_ = std::make_shared<PinyinWatch>(std::static_pointer_cast<KNAtFriendsModel>(shared_from_this()));
-        Pinyin::getInstance().addObserver(pinyinWatch_);
-        Pinyin::getInstance().loadMap();
+        Pinyin::sharedInstance().addObserver(pinyinWatch_);
+        Pinyin::sharedInstance().loadMap();
     }
     if (friendListType_ == kPages) {
         return;

@@ -21,7 +21,7 @@ KNLoadMoreCell::KNLoadMoreCell(ui::TableViewCellStyle style, std::string reuseId
     } else {
         label_->setText(std::string(kLoadMoreText));
         label_->setTextColor(
-            KCResManager::getInstance()->colorForKey(kLoadMoreColorKey).value_or(gfx::Color::grayColor()));
+            KCResManager::sharedInstance()->colorForKey(kLoadMoreColorKey).value_or(gfx::Color::grayColor()));
     }
     setActive(false);
 }

@@ -9,7 +9,7 @@
 namespace {
 
 std::string currentSessionKey() {
-    return KCMainUser::getInstance()->sessionKey();
+    return KCMainUser::sharedInstance()->sessionKey();
 }
 
 } // namespace

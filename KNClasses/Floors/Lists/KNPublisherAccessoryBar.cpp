@@ -60,7 +60,7 @@ void KNPublisherAccessoryBar::build() {
 }
 
 void KNPublisherAccessoryBar::applySkin() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     backgroundView_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("navigationbar_background"));
     backButton_->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
     backButton_->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);

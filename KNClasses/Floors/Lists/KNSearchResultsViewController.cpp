@@ -9,7 +9,7 @@ void KNSearchResultsViewController::loadView() {
     // A table the search display lent before the view loaded stays the one the results show in.
     const auto lent = tableView();
     KNNavigationTableViewController::loadView();
-    tableView()->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
+    tableView()->setBackgroundColor(KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor"));
     if (lent) {
         KNNavigationTableViewController::setTableView(lent);
     }
@@ -28,7 +28,7 @@ void KNSearchResultsViewController::setTableView(std::shared_ptr<ui::TableView> 
         KNNavigationTableViewController::setTableView(table);
         if (table) {
             attachResultsTable(true);
-            table->setBackgroundColor(KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor"));
+            table->setBackgroundColor(KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor"));
         }
         resultsTableChanged();
     }
@@ -51,7 +51,7 @@ void KNSearchResultsViewController::attachResultsTable(bool attached) {
 }
 
 ui::ViewPtr KNSearchResultsViewController::resultsHeaderView(double width, const std::string& title) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     auto header = ui::ImageView::create(gfx::Rect(0, 0, width, kHeaderHeight));
     header->setImage(skin->imageForKey("queue_section_header"));
     auto label = ui::Label::create(gfx::Rect(10, 0, width, kHeaderHeight));

@@ -29,7 +29,7 @@ void KNViewController::setSearchViewController(std::shared_ptr<KNNavigationTable
         if (const ui::ViewPtr background = bar->backgroundView()) {
             background->removeFromSuperview();
         }
-        bar->setBackgroundColor(KCResManager::getInstance()->colorForKey(kSearchBarColorKey));
+        bar->setBackgroundColor(KCResManager::sharedInstance()->colorForKey(kSearchBarColorKey));
         bar->sizeToFit();
         searchController_ = KNSearchDisplayController::create(
             std::move(bar), std::dynamic_pointer_cast<ui::ViewController>(weak_from_this().lock()));
@@ -47,7 +47,7 @@ void KNViewController::setSearchTextFieldBackground() {
 }
 
 void KNViewController::styleSearchField(ui::TextField& field) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     field.setBackground(skin->imageForKey("search_bar_textField"));
     field.setBorderStyle(ui::TextBorderStyle::None);
     auto icon = ui::ImageView::create();

@@ -205,7 +205,7 @@ namespace {
 
 // What the send queue reads as its reachability.
 bool offline() {
-    return net::Reachability::shared().reachabilityStatus() == 0;
+    return net::Reachability::sharedInstance().reachabilityStatus() == 0;
 }
 
 KCError errorOf(int64_t code) {
@@ -290,7 +290,7 @@ void KCLBSCacheManager::KCLocMgrNewLocation(const std::optional<device::Location
         preLocateFailedAfter(error ? *error : errorOf(kNoPositionCode));
         return;
     }
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo()) {
         // Nobody to ask the server for: the asker still hears that there is no answer.
         preLocateFailedAfter(errorOf(kNoPositionCode));
         return;

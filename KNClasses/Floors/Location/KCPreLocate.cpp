@@ -35,7 +35,7 @@ void KCPreLocate::sendRequest() {
     base::Dictionary params;
     params.set("lon_gps", base::Value(int64_t{microDegrees(longitude_)}));
     params.set("lat_gps", base::Value(int64_t{microDegrees(latitude_)}));
-    params.set("session_key", KCMainUser::getInstance()->sessionKey());
+    params.set("session_key", KCMainUser::sharedInstance()->sessionKey());
     params.set("d", base::Value(int64_t{1}));
     sendQuery(params, "place/preLocate");
 }
@@ -48,6 +48,6 @@ void KCPreLocate::sendStaticMapRequest() {
     params.set("height", base::Value(int64_t{kMapSide}));
     params.set("width", base::Value(int64_t{kMapSide}));
     params.set("zoom", base::Value(int64_t{kZoom}));
-    params.set("session_key", KCMainUser::getInstance()->sessionKey());
+    params.set("session_key", KCMainUser::sharedInstance()->sessionKey());
     sendQuery(params, "lbs/getStaticMap");
 }

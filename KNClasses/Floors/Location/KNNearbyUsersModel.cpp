@@ -106,7 +106,7 @@ void KNNearbyUsersModel::loadMore() {
     params.set("page", base::Value(int64_t{currentPageIndex_}));
     params.set("condition", base::Value(int64_t{usersGender_}));
     params.set("page_size", base::Value(int64_t{pageSize_}));
-    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    params.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     request_->sendQuery(params, kMethod);
 }
 
@@ -154,7 +154,7 @@ std::shared_ptr<KCBaseRequest> KNNearbyUsersModel::removeLocateInfo(std::functio
             done(false);
         }
     });
-    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
                        kRemoveMethod);
     return request;
 }

@@ -50,7 +50,7 @@ void KNPlaceListSearch::attach(const std::shared_ptr<KNNavigationTableViewContro
         backgroundView->removeFromSuperview();
     }
     searchBar->setBackgroundColor(
-        KCResManager::getInstance()->colorForKey("17aSearchBarBackgroundColor").value_or(gfx::Color::grayColor()));
+        KCResManager::sharedInstance()->colorForKey("17aSearchBarBackgroundColor").value_or(gfx::Color::grayColor()));
     searchBar->setPlaceholder(std::string(kPlaceholder));
     table->setTableHeaderView(searchBar);
 
@@ -262,7 +262,7 @@ void KNPlaceListSearch::stopIndicator() {
 
 void KNPlaceListSearch::countChoice(size_t row) {
     if (row < static_cast<size_t>(kCountedRows)) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(kFirstRowAction + row));
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf(std::to_string(kFirstRowAction + row));
     }
 }
 
@@ -270,7 +270,7 @@ void KNPlaceListSearch::countChoice(size_t row) {
 
 void KNPlaceListSearch::searchDisplayControllerDidBeginSearch(ui::SearchDisplayController&) {
     if (isLocationServicesEnabled()) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(kSearchAction);
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf(kSearchAction);
         resetResults();
     } else {
         KLUtility::showOpenLocationAlertView();

@@ -10,7 +10,7 @@ std::shared_ptr<KNCatalogCell> KNCatalogCell::create(const std::string& identifi
 
 KNCatalogCell::KNCatalogCell(const std::string& identifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, identifier) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     setSelectionStyle(ui::TableViewCellSelectionStyle::Gray);
     setBackgroundView(ui::ImageView::create(skin->imageForKey("main_cell_bg")));
     setSelectedBackgroundView(ui::ImageView::create(skin->imageForKey("main_cell_bg_hl")));

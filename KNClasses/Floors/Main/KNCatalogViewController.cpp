@@ -17,12 +17,12 @@ constexpr double kTipsRowLimit = 99;
 constexpr double kNearbyRowLimit = 10;
 
 gfx::Color pattern(std::string_view key) {
-    const gfx::ImagePtr image = KCResManager::getInstance()->imageForKey(key);
+    const gfx::ImagePtr image = KCResManager::sharedInstance()->imageForKey(key);
     return image ? gfx::Color::patternImage(image) : gfx::Color::clearColor();
 }
 
 bool isLoggedIn() {
-    return KCMainUser::getInstance()->checkLoginInfo();
+    return KCMainUser::sharedInstance()->checkLoginInfo();
 }
 
 } // namespace
@@ -154,7 +154,7 @@ ui::ViewPtr KNCatalogViewController::viewForHeaderInSection(ui::TableView& table
     header->setBackgroundColor(pattern("main_section_bg"));
     auto label = ui::Label::create({14, 0, width, kHeaderHeight});
     label->setTextAlignment(gfx::TextAlignment::Left);
-    KCResManager::getInstance()->setLabel(label.get(), "32MainCatalogSectionName");
+    KCResManager::sharedInstance()->setLabel(label.get(), "32MainCatalogSectionName");
     label->setText(catalogDataSource_->titleForHeaderInSection(static_cast<size_t>(section)));
     header->addSubview(label);
     return header;
@@ -163,7 +163,7 @@ ui::ViewPtr KNCatalogViewController::viewForHeaderInSection(ui::TableView& table
 ui::TableViewCellPtr KNCatalogViewController::overflowCell(ui::TableView& tableView, int section) {
     auto cell = ui::TableViewCell::create();
     cell->setFrame({0, 0, tableView.frame().width(), kRowHeight});
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     auto button = ui::Button::create({0, 0, 290, kRowHeight});
     skin->setButton(button.get(), "mainCatalogLoadMoreButtonFont", false);
     button->setBackgroundImage(skin->imageForKey("main_cell_bg"), ui::ControlStateNormal);
@@ -199,7 +199,7 @@ ui::TableViewCellPtr KNCatalogViewController::cellForRowAtIndexPath(ui::TableVie
     }
     const auto& item = section->items[static_cast<size_t>(indexPath.row)];
     cell->lblTitle()->setText(item->name);
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const bool builtIn = section->sectionType == KNCatalogSection::kTypeBuiltIn;
     const auto& icon = cell->imageViewIcon();
     if (builtIn) {

@@ -11,7 +11,7 @@
 namespace {
 
 gfx::ImagePtr skinImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 } // namespace
@@ -29,7 +29,7 @@ KNMainCatalogHeadDetailView::KNMainCatalogHeadDetailView(const gfx::Rect& frame)
     const gfx::ImagePtr placeholder = skinImage("main_head_profile");
     const std::weak_ptr<KNUserHead> weakHead = userpic_;
     userpic_->setImageWithResetURL(
-        KCMainUser::getInstance()->headurl().value_or(""), gfx::Size{0, 0}, placeholder, nullptr,
+        KCMainUser::sharedInstance()->headurl().value_or(""), gfx::Size{0, 0}, placeholder, nullptr,
         base::bindWeak(weakHead, [placeholder](KNUserHead& head, const std::optional<net::Error>&) {
             head.setImage(placeholder);
         }));
@@ -39,7 +39,7 @@ KNMainCatalogHeadDetailView::KNMainCatalogHeadDetailView(const gfx::Rect& frame)
     gfx::Rect nameFrame = userNameLabel_->frame();
     nameFrame.origin.y = userpicBg_->frame().midY() - nameFrame.height() / 2;
     userNameLabel_->setFrame(nameFrame);
-    userNameLabel_->setText(KCMainUser::getInstance()->userName().value_or(""));
+    userNameLabel_->setText(KCMainUser::sharedInstance()->userName().value_or(""));
     fitWidth(*userNameLabel_);
 
     schoolNameLabel_ = makeLabel({kLabelX, userNameLabel_->frame().maxY() + 7, 30, 18.5}, 12);

@@ -78,7 +78,7 @@ double now() {
 }
 
 bool memberSignedIn() {
-    return KCMainUser::getInstance()->checkLoginInfo();
+    return KCMainUser::sharedInstance()->checkLoginInfo();
 }
 
 } // namespace
@@ -110,7 +110,7 @@ public:
 };
 
 KNMainCatalogViewController::KNMainCatalogViewController(std::shared_ptr<KNCatalogDataSource> dataSource)
-    : KNCatalogViewController(std::move(dataSource)), headerUserInfo_(KCMainUser::getInstance()),
+    : KNCatalogViewController(std::move(dataSource)), headerUserInfo_(KCMainUser::sharedInstance()),
       coverInfoRequest_(KCBaseRequest::create()) {}
 
 KNMainCatalogViewController::~KNMainCatalogViewController() {
@@ -156,7 +156,7 @@ void KNMainCatalogViewController::didAttachToOwner() {
 std::shared_ptr<ui::Button> KNMainCatalogViewController::footerButton(const gfx::Rect& frame, std::string_view imageKey,
                                                                       void (KNMainCatalogViewController::*action)()) {
     auto button = ui::Button::create(frame);
-    button->setBackgroundImage(KCResManager::getInstance()->imageForKey(imageKey), ui::ControlStateNormal);
+    button->setBackgroundImage(KCResManager::sharedInstance()->imageForKey(imageKey), ui::ControlStateNormal);
     const auto weak = weakSelf();
     button->addTarget(
         this, ui::ControlEventTouchUpInside,
@@ -176,7 +176,7 @@ void KNMainCatalogViewController::loadView() {
     const double w = bounds.width();
     const double h = bounds.height();
     const double screenWidth = gfx::Screen::size().width;
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const auto& table = tableView();
     table->setFrame({0, 0, w, h - kFooterHeight});
     table->reloadData();
@@ -271,7 +271,7 @@ void KNMainCatalogViewController::viewDidAppear(bool animated) {
     }
     loginRequest_ = KCClientLoginRequest::create();
     loginRequest_->setOnCompletion([](const base::Value& reply) {
-        if (const auto& info = KCMainUser::getInstance()->userInfo()) {
+        if (const auto& info = KCMainUser::sharedInstance()->userInfo()) {
             if (const auto head = reply["head_url"].asString()) {
                 info->setHeadURL(std::string(*head));
             }
@@ -397,7 +397,7 @@ void KNMainCatalogViewController::didSelectRowAtIndexPath(ui::TableView& tableVi
     if (memberSignedIn() && indexPath.section == 0) {
         for (const Route& entry : kRoutes) {
             if (entry.row == indexPath.row && !entry.actionCode.empty()) {
-                KNActionLogManager::getInstance()->addAnActionWithHtf(entry.actionCode);
+                KNActionLogManager::sharedInstance()->addAnActionWithHtf(entry.actionCode);
             }
         }
     }
@@ -416,7 +416,7 @@ void KNMainCatalogViewController::headViewDidTapAction() {
     } else {
         pushViewControllerWithInitInfo(KNControllerInitInfo::controllerInitInfoWithClassURL("userhome"));
     }
-    KNActionLogManager::getInstance()->addAnActionWithHtf(kHomeActionCode);
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(kHomeActionCode);
 }
 
 void KNMainCatalogViewController::showLogReg() {
@@ -429,7 +429,7 @@ void KNMainCatalogViewController::refreshHeaderView() {
         return;
     }
     headDetailView_->userpic()->setImageWithResetURL(info->headURL().value_or(""), gfx::Size{0, 0},
-                                                     KCResManager::getInstance()->imageForKey("main_head_profile"));
+                                                     KCResManager::sharedInstance()->imageForKey("main_head_profile"));
     headDetailView_->setUserName(headerUserInfo_->userName().value_or(""));
     // The member's stored record names the badge too, so a restart shows it before the profile call answers.
     if (const auto vip = info->vip_icon_url().asString(); vip && !vip->empty()) {
@@ -494,7 +494,7 @@ void KNMainCatalogViewController::updateExtensionCatalog() {
         return;
     }
     const bool changed = catalogDataSource()->updateExtensionSections(
-        *stored, [](const std::string& url) { return ui::Application::shared().canOpenURL(url); });
+        *stored, [](const std::string& url) { return ui::Application::sharedInstance().canOpenURL(url); });
     const auto& table = tableView();
     if (!changed || !table) {
         return;
@@ -543,7 +543,7 @@ void KNMainCatalogViewController::getCoverURLFromServer() {
     if (!memberSignedIn()) {
         return;
     }
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     coverInfoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(user->sessionKey())},
                                                   {"uid", base::Value(user->userId().value_or(0))},
                                                   {"pid", base::Value("")}},
@@ -633,6 +633,6 @@ void KNMainCatalogViewController::getNetWorkFromServer() {
         }
     });
     schoolRequest_->sendQuery(base::Dictionary{{"type", base::Value("1")},
-                                               {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                                               {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
                               "profile/getInfo");
 }

@@ -12,7 +12,7 @@ class BlankScreen : public KNBaseViewController {};
 
 // The base screen's empty state on the page colour.
 void showEmptyPage(KNBaseViewController& screen, std::string_view text) {
-    if (const auto page = KCResManager::getInstance()->colorForKey("systemSettingBgColor")) {
+    if (const auto page = KCResManager::sharedInstance()->colorForKey("systemSettingBgColor")) {
         screen.view()->setBackgroundColor(*page);
     }
     screen.overlayView()->setEmptyText(std::string(text));

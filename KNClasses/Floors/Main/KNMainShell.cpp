@@ -45,14 +45,14 @@ public:
     // The screens that pushes and local notifications name belong to the notification routing; a launch it
     // leaves opens the main container on its default screen.
     void operatorOnApplicationLaunch(const ui::LaunchOptions& options) override {
-        auto& application = ui::Application::shared();
+        auto& application = ui::Application::sharedInstance();
         // 1 then 0 clears the delivered notifications too.
         application.setApplicationIconBadgeNumber(1);
         application.setApplicationIconBadgeNumber(0);
         if (KSShellNotifications::get()->operatorOnApplicationLaunch(options)) {
             return;
         }
-        if (KCMainUser::getInstance()->checkLoginInfo()) {
+        if (KCMainUser::sharedInstance()->checkLoginInfo()) {
             KNNavigation::openRootWithMainController({KNNavURLUtil::defaultURL()});
         }
     }
@@ -105,7 +105,7 @@ public:
         if (!bar) {
             return;
         }
-        const auto skin = KCResManager::getInstance();
+        const auto skin = KCResManager::sharedInstance();
         bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
         bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
     }

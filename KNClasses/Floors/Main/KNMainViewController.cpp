@@ -84,7 +84,7 @@ KNMainViewController::KNMainViewController()
 
 KNMainViewController::KNMainViewController(KNControllerInitInfo info) : controllerInitInfo_(std::move(info)) {
     // Without a member the menu is uncovered from the start.
-    const double left = KCMainUser::getInstance()->checkLoginInfo() ? 0 : kCatalogLeft;
+    const double left = KCMainUser::sharedInstance()->checkLoginInfo() ? 0 : kCatalogLeft;
     activeContent_ = makeContent(controllerInitInfo_, left);
     viewStatus_ = kStatusCatalog;
 }
@@ -183,7 +183,7 @@ void KNMainViewController::loadView() {
 void KNMainViewController::viewDidLoad() {
     KNBaseViewController::viewDidLoad();
     const auto weak = weakSelf();
-    if (KCMainUser::getInstance()->checkLoginInfo()) {
+    if (KCMainUser::sharedInstance()->checkLoginInfo()) {
         const auto screenKinds = KNMainScreenKinds::get();
         screenKinds->showUploadIncreasedABPersonsAlert();
         if (screenKinds->needDealFocusFriend()) {
@@ -242,7 +242,7 @@ void KNMainViewController::addShadows(const std::shared_ptr<KNNavigationControll
             return;
         }
     }
-    const gfx::ImagePtr image = KCResManager::getInstance()->imageForKey(kShadowImageKey);
+    const gfx::ImagePtr image = KCResManager::sharedInstance()->imageForKey(kShadowImageKey);
     const double height = view()->bounds().height();
     auto left = ui::ImageView::create(image);
     left->setFrame({-kShadowWidth, 0, kShadowWidth, height});
@@ -302,7 +302,7 @@ void KNMainViewController::bringMainCatlogViewToFront() {
 
 void KNMainViewController::bringTalkListViewToFront() {
     viewStatus_ = kStatusTalkList;
-    KCDataPersistenceAssistant::getInstance()->removeAllRedDotValue(0);
+    KCDataPersistenceAssistant::sharedInstance()->removeAllRedDotValue(0);
     auto& center = base::NotificationCenter::defaultCenter();
     center.post(base::Notification(std::string(kSessionListViewControllerShowNotification)));
     KSShellNotifications::get()->clearChatNotifyWindow();
@@ -585,7 +585,7 @@ void KNMainViewController::showLogReg() {
             self->observeActionLogin();
         }
     });
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     sheet->showInView(delegate ? delegate->window() : nullptr, false);
 }
 

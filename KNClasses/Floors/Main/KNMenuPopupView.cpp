@@ -11,11 +11,11 @@ KNMenuPopupView::KNMenuPopupView(const gfx::Rect& frame) : ui::ImageView(gfx::Re
 }
 
 void KNMenuPopupView::setBackgroundImageKey(std::string_view key) {
-    setImage(KCResManager::getInstance()->imageForKey(key));
+    setImage(KCResManager::sharedInstance()->imageForKey(key));
 }
 
 std::shared_ptr<ui::Button> KNMenuPopupView::addRow(int row, std::string_view iconKey, std::string_view title) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const double y = row == 0 ? 4.0 : 46.0;
     auto button = ui::Button::create({5, y, 147, 41});
     button->setBackgroundColor(gfx::Color::clearColor());

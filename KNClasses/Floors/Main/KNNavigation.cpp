@@ -26,7 +26,7 @@ const base::Value& firstParam(const KNControllerInitInfo& info) {
 // --- The root
 
 std::shared_ptr<ui::NavigationController> KNNavigation::appRootNavController() {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (!delegate) {
         return nullptr;
     }
@@ -40,7 +40,7 @@ std::shared_ptr<ui::NavigationController> KNNavigation::appRootNavController() {
 }
 
 std::shared_ptr<KNMainViewController> KNNavigation::mainViewController() {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto root = delegate ? delegate->rootNavViewController() : nullptr;
     return root ? root->viewControllerOfType<KNMainViewController>() : nullptr;
 }
@@ -290,7 +290,7 @@ std::shared_ptr<KNNavigationController> KNNavigation::navigationControllerForLef
 }
 
 void KNNavigation::dismissAllPresentModal(bool animated) {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (delegate) {
         dismissPresented(delegate->rootNavViewController(), animated);
         if (const auto top = delegate->currentModelViewContrller()) {
@@ -400,7 +400,7 @@ void KNNavigation::showNotifyController(const base::Value& params) {
 void KNNavigation::showLoginGuideAndLogin() {
     const auto guide = KNControllerFactory::createControllerWithPath("loginGuide");
     const auto login = KNControllerFactory::createControllerWithPath("login");
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->dismissAllModelViewControllersWithAnimation(0);
     }
     const auto root = appRootNavController();

@@ -13,8 +13,8 @@ std::shared_ptr<KNStyleSelectView> KNStyleSelectView::create(const gfx::Rect& fr
     view->dayButton_ = view->addRow(0, "m_set_day", "日常模式");
     view->nightButton_ = view->addRow(1, "m_set_night", "夜间模式");
     view->setBackgroundImageKey("m_set_bg");
-    const bool night = KCMainUser::getInstance()->isUINightMode();
-    view->rImageView_ = ui::ImageView::create(KCResManager::getInstance()->imageForKey("m_set_r"));
+    const bool night = KCMainUser::sharedInstance()->isUINightMode();
+    view->rImageView_ = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("m_set_r"));
     view->rImageView_->setFrame({126, night ? kNightMarkY : kDayMarkY, 17, 17});
     view->addSubview(view->rImageView_);
     return view;
@@ -27,7 +27,7 @@ void KNStyleSelectView::click(ui::Button& button) {
     }
     button.setBackgroundColor(gfx::Color::clearColor());
     const bool night = &button == nightButton_.get();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     user->setIsUINightMode(night);
     user->persist();
     gfx::Rect mark = rImageView_->frame();
@@ -37,5 +37,5 @@ void KNStyleSelectView::click(ui::Button& button) {
     if (const auto listener = delegate()) {
         listener->styleSelectView(*this, !night);
     }
-    KCResManager::getInstance()->changeSkinWithType(night ? kSkinNight : kSkinLight);
+    KCResManager::sharedInstance()->changeSkinWithType(night ? kSkinNight : kSkinLight);
 }

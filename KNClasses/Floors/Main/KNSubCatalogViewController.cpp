@@ -10,7 +10,7 @@ void KNSubCatalogViewController::loadView() {
     tableView()->setFrame({0, kBarHeight, bounds.width(), bounds.height() - kBarHeight});
     navBar_ = ui::View::create({0, 0, 320, 47});
     backButton_ = ui::Button::create({5, 0, 45, 44});
-    backButton_->setImage(KCResManager::getInstance()->imageForKey("photo_narbar_back"), ui::ControlStateNormal);
+    backButton_->setImage(KCResManager::sharedInstance()->imageForKey("photo_narbar_back"), ui::ControlStateNormal);
     const std::weak_ptr<KNSubCatalogViewController> weak =
         std::dynamic_pointer_cast<KNSubCatalogViewController>(sharedFromThis());
     backButton_->addTarget(

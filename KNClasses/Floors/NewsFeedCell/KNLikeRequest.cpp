@@ -11,7 +11,7 @@ void KNLikeRequest::removeLike(std::string_view gid, std::string_view ownerId) {
 }
 
 void KNLikeRequest::send(std::string_view gid, std::string_view ownerId, std::string_view method) {
-    sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+    sendQuery(base::Dictionary{{"session_key", KCMainUser::sharedInstance()->sessionKey()},
                                {"gid_str", std::string(gid)},
                                {"owner_id", std::string(ownerId)}},
               method);

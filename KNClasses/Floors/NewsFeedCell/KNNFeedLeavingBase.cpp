@@ -60,7 +60,7 @@ void KNNFeedLeavingBase::askAlbumOfPhoto(const KNNFeedPhotoRef& photo, KNBaseVie
     request->setOnError(base::bindWeak(&shown, [](KNBaseViewController& screen, const KCError& error) {
         screen.showSimpleHUD(error.titleForError());
     }));
-    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::sharedInstance()->sessionKey()},
                                         {"pid", KNRouteValue::id(photo.pid)},
                                         {"uid", KNRouteValue::id(photo.uid)}},
                        "photos/get");
@@ -168,7 +168,7 @@ void KNNFeedLeavingBase::turnToSharePublisher(const KNNFeedItemPtr& item, int32_
     info.set("publishertype", base::Value(int64_t{link ? 13 : 5}));
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();
     publisher->initWithInfo(base::Value(std::move(info)));
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
     }
 }

@@ -35,7 +35,7 @@ KNNGetMoreTableViewCell::KNNGetMoreTableViewCell(const std::string& identifier, 
 }
 
 void KNNGetMoreTableViewCell::changeSkin() {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     button_->titleLabel()->setBackgroundColor(gfx::Color::clearColor());
     const gfx::Color title = isActive() ? manager->colorForKey(kTitleColorKey).value_or(gfx::Color::grayColor())
                                         : gfx::Color::lightGrayColor();

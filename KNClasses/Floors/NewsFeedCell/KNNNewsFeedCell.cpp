@@ -110,7 +110,7 @@ KNNNewsFeedCell::~KNNNewsFeedCell() {
 
 void KNNNewsFeedCell::setUp() {
     skinRegistration_.registerObject(std::dynamic_pointer_cast<KCResChangeSkinProtocol>(shared_from_this()));
-    changeSkinAction(*KCResManager::getInstance());
+    changeSkinAction(*KCResManager::sharedInstance());
 }
 
 void KNNNewsFeedCell::setObject(const KNNFeedItemPtr& item) {
@@ -145,7 +145,7 @@ void KNNNewsFeedCell::setObject(const KNNFeedItemPtr& item) {
     cellTitleControl_->setUserInteractionEnabled(item->type() != 8905 && item->type() != 8906);
 
     const auto delegate = delegate_.lock();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     operationType_ = KNNNewsFeedOperationManger::getOperationTypeByNewsFeedType(
         static_cast<uint32_t>(item->type()), newsFeedCellType_,
         delegate ? delegate->currentHomePageSubPage().value_or(-1) : -1,
@@ -154,7 +154,7 @@ void KNNNewsFeedCell::setObject(const KNNFeedItemPtr& item) {
     if (operationType_ != 0) {
         if (!plusButton_) {
             plusButton_ = ui::Button::create({bounds().width() - 40 - 3, 1.0, 40.0, 40.0});
-            plusButton_->setImage(KCResManager::getInstance()->imageForKey("news_feed_cell_title_add_icon"),
+            plusButton_->setImage(KCResManager::sharedInstance()->imageForKey("news_feed_cell_title_add_icon"),
                                   ui::ControlStateNormal);
             plusButton_->setImageEdgeInsets({0, 0, -2, 0});
             plusButton_->addTarget(
@@ -166,7 +166,7 @@ void KNNNewsFeedCell::setObject(const KNNFeedItemPtr& item) {
     }
     if (!separateLineIconView_ && displaySeparateLine_) {
         separateLineIconView_ = ui::ImageView::create();
-        separateLineIconView_->setImage(KCResManager::getInstance()->imageForKey(kCellSeparatorKey));
+        separateLineIconView_->setImage(KCResManager::sharedInstance()->imageForKey(kCellSeparatorKey));
     }
 }
 
@@ -183,7 +183,7 @@ void KNNNewsFeedCell::cancelLoadMyImage() {
 }
 
 void KNNNewsFeedCell::refreshObject() {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     if (const auto colour = manager->colorForKey(kCellBackgroundColorKey)) {
         setBackgroundColor(*colour);
     }
@@ -291,7 +291,7 @@ std::optional<std::string> KNNNewsFeedCell::checkInTrackingAddress(const base::V
     if (clickUrl.empty()) {
         return std::nullopt;
     }
-    const int64_t uid = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t uid = KCMainUser::sharedInstance()->userId().value_or(0);
     char tail[96];
     std::snprintf(tail, sizeof tail, "&platformref=3G&uid=%lld&action_type=%d&nc=%d", static_cast<long long>(uid),
                   actionType, nc);

@@ -23,7 +23,7 @@ constexpr double kVipWidth = 35.0;
 constexpr double kVipHeight = 13.0;
 
 gfx::ImagePtr placeholder() {
-    return KCResManager::getInstance()->imageForKey(KNNNewsFeedCellTitleControl::kPlaceholderKey);
+    return KCResManager::sharedInstance()->imageForKey(KNNNewsFeedCellTitleControl::kPlaceholderKey);
 }
 
 bool usesPlainHeadUrl(int32_t type) {
@@ -158,7 +158,7 @@ void KNNNewsFeedCellTitleControl::setTitleCtlProperty() {
     if (!titleCtl_) {
         return;
     }
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const auto& name = titleCtl_->nameBtn();
     name->setBackgroundColor(gfx::Color::clearColor());
     name->setBackgroundImage(manager->imageForKey("news_feed_link_bg"), ui::ControlStateHighlighted);
@@ -177,7 +177,7 @@ void KNNNewsFeedCellTitleControl::setTitleCtlProperty() {
 }
 
 void KNNNewsFeedCellTitleControl::initTimeLabel() {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     if (!timeLabel_) {
         timeLabel_ = std::make_shared<KNNTimeLabel>();
         timeLabel_->setTextColor(manager->colorForKey(kTimeStyleKey));
@@ -239,7 +239,7 @@ void KNNNewsFeedCellTitleControl::setTerminal(const std::shared_ptr<KNNCustomRic
     }
     if (!terminalButton_) {
         terminalButton_ = KNNCustomRichLabel::create();
-        auto manager = KCResManager::getInstance();
+        auto manager = KCResManager::sharedInstance();
         terminalButton_->setBackgroundColor(gfx::Color::clearColor());
         terminalButton_->setHighlightBgColor(manager->colorForKey("_customTextHighlightBgColor"));
         terminalButton_->setTextColor(manager->colorForKey(kTimeStyleKey));
@@ -253,7 +253,7 @@ void KNNNewsFeedCellTitleControl::setTerminal(const std::shared_ptr<KNNCustomRic
     const double x = timeLabel_ ? timeLabel_->frame().x() : 0;
     const double y = titleCtl_ ? titleCtl_->frame().maxY() + 6 : 6;
     // One line: a client name that wraps past the time would run into the body under the header.
-    const auto font = KCResManager::getInstance()->fontForKey(kTimeStyleKey);
+    const auto font = KCResManager::sharedInstance()->fontForKey(kTimeStyleKey);
     const double height = font ? std::min(terminal->height(), font->lineHeight()) : terminal->height();
     terminalButton_->setClipsToBounds(true);
     terminalButton_->setFrame({x, y, terminal->width(), height});
@@ -280,7 +280,7 @@ void KNNNewsFeedCellTitleControl::cancelLoadMyImage() {
 void KNNNewsFeedCellTitleControl::changeSkin() {
     setTitleCtlProperty();
     if (timeLabel_) {
-        auto manager = KCResManager::getInstance();
+        auto manager = KCResManager::sharedInstance();
         timeLabel_->setTextColor(manager->colorForKey(kTimeStyleKey));
         timeLabel_->setFont(manager->fontForKey(kTimeStyleKey));
         if (newsFeedItem_) {
@@ -288,7 +288,7 @@ void KNNNewsFeedCellTitleControl::changeSkin() {
         }
     }
     if (terminalButton_) {
-        auto manager = KCResManager::getInstance();
+        auto manager = KCResManager::sharedInstance();
         terminalButton_->setHighlightBgColor(manager->colorForKey("_customTextHighlightBgColor"));
         terminalButton_->setTextColor(manager->colorForKey(kTimeStyleKey));
         terminalButton_->setFont(manager->fontForKey(kTimeStyleKey));

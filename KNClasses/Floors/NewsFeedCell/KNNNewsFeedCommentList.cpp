@@ -30,12 +30,12 @@ bool summaryHasVoice(const KNNNewsFeedComment& comment) {
 }
 
 double commentLineHeight() {
-    const auto font = KCResManager::getInstance()->fontForKey(kSummaryCommentKey);
+    const auto font = KCResManager::sharedInstance()->fontForKey(kSummaryCommentKey);
     return font ? font->lineHeight() : 0;
 }
 
 gfx::Font labelFont() {
-    return KCResManager::getInstance()->fontForKey(kSummaryLabelKey).value_or(gfx::Font::systemFont(12));
+    return KCResManager::sharedInstance()->fontForKey(kSummaryLabelKey).value_or(gfx::Font::systemFont(12));
 }
 
 std::string countText(int64_t count) {
@@ -109,7 +109,7 @@ void KNNNewsFeedCommentContent::makeLabel(gfx::Point origin, const KNNCustomRich
     if (userName_) {
         userName_->removeFromSuperview();
     }
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     userName_ = KNNCustomRichLabel::create({origin.x, origin.y, text ? text->width() : 0, text ? text->height() : 0});
     userName_->setBackgroundColor(gfx::Color::clearColor());
     userName_->setTextColor(manager->colorForKey(kSummaryCommentKey));
@@ -126,7 +126,7 @@ void KNNNewsFeedCommentContent::makeLabel(gfx::Point origin, const KNNCustomRich
 void KNNNewsFeedCommentContent::placeTime(double bottom, double width, const std::string& text, ui::View& superView) {
     const gfx::Point origin = userName_->frame().origin;
     if (!commentTime_) {
-        auto manager = KCResManager::getInstance();
+        auto manager = KCResManager::sharedInstance();
         commentTime_ = ui::Label::create();
         commentTime_->setBackgroundColor(gfx::Color::clearColor());
         if (const auto font = manager->fontForKey(kCommentListTimeKey)) {
@@ -291,7 +291,7 @@ int32_t KNNNewsFeedCommentList::cellHeightWithData(const KNNFeedComments& commen
 }
 
 void KNNNewsFeedCommentList::setLabelProperty(ui::Label& label) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     if (const auto colour = manager->colorForKey(kSummaryLabelKey)) {
         label.setTextColor(*colour);
     }
@@ -303,7 +303,7 @@ void KNNNewsFeedCommentList::applyPanelSkin() {
     if (!imgBackGround_) {
         return;
     }
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     // Caps larger than the skin's picture would leave its corners as loose squares: keep one stretchable point.
     const auto panel = [](const gfx::ImagePtr& image) {
         const gfx::Size size = image->size();
@@ -347,14 +347,14 @@ void KNNNewsFeedCommentList::placePoint(double x0, double y0, ui::View& superVie
     if (!pointView_) {
         pointView_ = ui::ImageView::create();
         pointView_->setBackgroundColor(gfx::Color::clearColor());
-        pointView_->setImage(KCResManager::getInstance()->imageForKey("news_status_separate_point"));
+        pointView_->setImage(KCResManager::sharedInstance()->imageForKey("news_status_separate_point"));
     }
     pointView_->setFrame({x0 + 41, y0 + 17, 2, 2});
     superView.addSubview(pointView_);
 }
 
 void KNNNewsFeedCommentList::placeCount(int32_t count, double countTop, ui::View& superView) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const gfx::Font font = manager->fontForKey(kCompactCountKey).value_or(gfx::Font::systemFont(12));
     const std::string text = std::to_string(count);
     const double textWidth = gfx::TextMeasure::size(text, font, {frame().width(), 100}).width;
@@ -384,7 +384,7 @@ void KNNNewsFeedCommentList::placeSeparator(const gfx::Rect& frame, ui::View& su
     if (!separateLine_) {
         separateLine_ = ui::ImageView::create();
         separateLine_->setBackgroundColor(gfx::Color::clearColor());
-        separateLine_->setImage(KCResManager::getInstance()->imageForKey("comment_separate_line"));
+        separateLine_->setImage(KCResManager::sharedInstance()->imageForKey("comment_separate_line"));
     }
     separateLine_->setFrame(frame);
     superView.addSubview(separateLine_);

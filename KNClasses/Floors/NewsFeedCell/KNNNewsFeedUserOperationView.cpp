@@ -44,7 +44,7 @@ std::shared_ptr<KNNNewsFeedUserOperationView> KNNNewsFeedUserOperationView::with
 
 std::shared_ptr<KNNBigHotAreaButton> KNNNewsFeedUserOperationView::makeButton(double x) {
     auto button = std::make_shared<KNNBigHotAreaButton>(gfx::Rect(x, 0, kButtonWidth, kButtonHeight));
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     button->setBackgroundImage(manager->imageForKey("user_operation_button_bg"), ui::ControlStateNormal);
     button->setBackgroundImage(manager->imageForKey("user_operation_button_bg_hl"), ui::ControlStateHighlighted);
     if (const auto font = manager->fontForKey(kOperationLabelKey)) {
@@ -56,7 +56,7 @@ std::shared_ptr<KNNBigHotAreaButton> KNNNewsFeedUserOperationView::makeButton(do
 
 void KNNNewsFeedUserOperationView::styleSideButton(KNNBigHotAreaButton& button, std::string_view icon,
                                                    std::string_view title) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     button.setImage(manager->imageForKey(icon), ui::ControlStateNormal);
     button.setTitle(std::string(title), ui::ControlStateNormal);
     button.setTitleColor(manager->colorForKey(kOperationLabelKey), ui::ControlStateNormal);
@@ -103,7 +103,7 @@ void KNNNewsFeedUserOperationView::resetPraiseButton(bool liked) {
     if (!praiseButton_) {
         return;
     }
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const auto icon = manager->imageForKey(liked ? "user_operation_praised_icon" : "user_operation_praise_icon");
     const auto colour = manager->colorForKey(liked ? kOperationLikedColourKey : kOperationLabelKey);
     for (const unsigned state : {unsigned(ui::ControlStateNormal), unsigned(ui::ControlStateHighlighted)}) {

@@ -13,7 +13,7 @@ void KNNGetAdvertModel::loadWithParams(const base::Value& params) {
     }
     // A fresh query each load: only the member's session stays from one load to the next.
     base::Dictionary q;
-    q.set("session_key", KCMainUser::getInstance()->sessionKey());
+    q.set("session_key", KCMainUser::sharedInstance()->sessionKey());
     for (const char* key :
          {"slot_id", "screen_scale", "access_type", "mobile_operator", "ua", "place_data", "user_id"}) {
         if (params.contains(key)) {

@@ -167,7 +167,7 @@ KNNNewsFeedItemBase::loadCommentsWithData(const base::Value& data, double width,
     if (!list.isArray() || list.size() == 0) {
         return std::nullopt;
     }
-    const auto font = KCResManager::getInstance()->fontForKey(kCommentFontKey);
+    const auto font = KCResManager::sharedInstance()->fontForKey(kCommentFontKey);
     const double lineHeight = font ? font->lineHeight() : 0;
     const double textWidth = width - 16;
     Comments comments;

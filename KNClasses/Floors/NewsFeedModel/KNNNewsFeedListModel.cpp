@@ -29,7 +29,7 @@ constexpr std::string_view kWholeFeedTypes =
 constexpr int32_t kFocusListType = 101;
 
 int64_t signedInUserId() {
-    return KCMainUser::getInstance()->userId().value_or(0);
+    return KCMainUser::sharedInstance()->userId().value_or(0);
 }
 
 // The feed store of the signed-in member; nothing once the member signed out. Any thread.
@@ -114,7 +114,7 @@ void KNNNewsFeedListModel::reset(int32_t listType) {
     isFeedListHasMore_ = false;
     isPageChangeReload_ = true;
     query().clear();
-    query().set("session_key", KCMainUser::getInstance()->sessionKey());
+    query().set("session_key", KCMainUser::sharedInstance()->sessionKey());
     if (controllerIsReady()) {
         needSetResultAry_ = false;
         tellObservers([](KNNNewsFeedListObserver& o) { o.setTableViewDelegate(false); });
@@ -199,7 +199,7 @@ void KNNNewsFeedListModel::load(bool more) {
     q.set("need_huati", 1);
 
     // The first load of a day, and the first after each sign-in, asks the server to refresh its cards.
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const base::Date now = base::Date::now();
     const auto& last = user->currentLogDateTime();
     const bool sameDay = user->socialGraphicFresh() && last && last->format("yyyy-MM-dd") == now.format("yyyy-MM-dd");
@@ -223,7 +223,7 @@ void KNNNewsFeedListModel::parseOffMain(base::Value feeds, std::function<void(KN
                                         std::function<void()> beforeReturn) {
     sequence_.check();
     // Items measure with skin fonts on the worker; the skin manager itself is made on the main thread.
-    KCResManager::getInstance();
+    KCResManager::sharedInstance();
     const std::weak_ptr<KNModel> weak = weak_from_this();
     const int32_t cellType = cellType_;
     const int64_t member = signedInUserId();

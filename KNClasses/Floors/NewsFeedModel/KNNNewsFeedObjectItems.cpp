@@ -42,7 +42,7 @@ void likeDataOf(const base::Value& data, KNNNewsFeedItemBase& item) {
 }
 
 void ownHead(KNNNewsFeedItemBase& item) {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     if (item.userId() != 0 && item.userId() == user->userId().value_or(0)) {
         item.setHeadUrl(user->headurl().value_or(""));
     }

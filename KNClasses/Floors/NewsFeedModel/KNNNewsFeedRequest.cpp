@@ -83,7 +83,7 @@ void KNNNewsFeedRequest::sendNewsfeedResuestWithInfo(const base::Value& info) {
 void KNNNewsFeedRequest::sendQueryByInfo(const base::Value& info) {
     sequence_.check();
     using B = KNNNewsFeedItemBase;
-    query_.set("session_key", KCMainUser::getInstance()->sessionKey());
+    query_.set("session_key", KCMainUser::sharedInstance()->sessionKey());
     setAutoShowError(false);
     const int32_t asked = B::intForKey("type", info);
     if (info.contains("password")) {

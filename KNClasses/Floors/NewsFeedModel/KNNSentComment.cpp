@@ -50,7 +50,7 @@ base::Dictionary KNNSentComment::barParams(const KNNNewsFeedItemBase& item, cons
 std::shared_ptr<KNNNewsFeedComment> KNNSentComment::comment(const base::Dictionary& info,
                                                             const base::Dictionary& userInfo, double width,
                                                             bool withVoiceId) {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     auto comment = std::make_shared<KNNNewsFeedComment>();
     comment->setUserId(user->userId().value_or(0));
     comment->setName(user->userName().value_or(""));
@@ -91,7 +91,7 @@ std::shared_ptr<KNNNewsFeedComment> KNNSentComment::comment(const base::Dictiona
         lock = std::make_shared<KNNElementIcon>(gfx::Rect{x, std::trunc(y + 2), 12, 12});
         lock->setIconName("lock_icon");
         whisper = std::make_shared<KNNElementRangeText>();
-        whisper->setTextColor(KCResManager::getInstance()->colorForKey(kSentCommentWhisperFontKey));
+        whisper->setTextColor(KCResManager::sharedInstance()->colorForKey(kSentCommentWhisperFontKey));
         KNNLayoutParams whisperParams = sentCommentParams(width, kSentCommentWhisperFontKey);
         whisperParams.originX = lock->lastLineTopRight().x + 2;
         whisperParams.originY = lock->lastLineTopRight().y - 2;

@@ -104,7 +104,7 @@ std::shared_ptr<KNNSharedLinkFeedItem> KNNSharedLinkFeedItem::linkFeed(const bas
     }
     item->orginalLinkUrl_ = stringForKey("url", data);
     if (linkType == 1) {
-        const auto ticket = KCMainUser::getInstance()->ticket();
+        const auto ticket = KCMainUser::sharedInstance()->ticket();
         if (!item->orginalLinkUrl_->empty() && ticket && !ticket->empty()) {
             item->linkUrl_ = *item->orginalLinkUrl_ + "&sid=" + *ticket;
         }

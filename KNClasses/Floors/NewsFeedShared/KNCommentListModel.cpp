@@ -158,7 +158,7 @@ KNCommentListModel::Comments KNCommentListModel::comments() const {
 void KNCommentListModel::didFinishLoad(const base::Value& reply) {
     sequence_.check();
     // Comments measure with skin fonts on the worker; the skin manager itself is made on the main thread.
-    KCResManager::getInstance();
+    KCResManager::sharedInstance();
     // The worker works on its own copy: a comment the screen adds meanwhile does not race the parse.
     Comments held = loadMore() ? comments() : Comments();
     const uint64_t generation = ++generation_;

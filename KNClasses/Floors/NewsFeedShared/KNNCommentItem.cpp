@@ -45,7 +45,7 @@ KNNCommentItem::KNNCommentItem(const base::Value& dicInfo) {
     double lift = 0;
     double padding = 0;
     if (voice_) {
-        const auto font = KCResManager::getInstance()->fontForKey(kFontKey);
+        const auto font = KCResManager::sharedInstance()->fontForKey(kFontKey);
         lift = (22.5 - (font ? font->lineHeight() : 0)) * 0.5;
         padding = kVoicePadding;
     }

@@ -41,7 +41,7 @@ double KNNCommentTableItemCell::cellHeight(ui::TableView* table, const KNNCommen
     const auto& content = comment.content();
     double h = content ? std::floor(content->height()) : 0;
     if (commentHasVoice(comment)) {
-        const auto font = KCResManager::getInstance()->fontForKey(kCommentTextKey);
+        const auto font = KCResManager::sharedInstance()->fontForKey(kCommentTextKey);
         const double half = (kVoiceHeight - (font ? font->lineHeight() : 0)) * 0.5;
         const gfx::Point last = content ? content->lastLineTopRight() : gfx::Point();
         if (last.x + kVoiceWidth + 5 > KNNCommentItem::kTextWidth) {
@@ -64,7 +64,7 @@ void KNNCommentTableItemCell::setObject(const std::shared_ptr<KNNCommentTableIte
         return;
     }
     commentItem_ = item->commentItem();
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const double height = cellHeight(nullptr, *commentItem_);
 
     auto background = ui::View::create({0, 0, bounds().width(), height});
@@ -167,7 +167,7 @@ void KNNCommentTableItemCell::placeVoiceControl() {
     if (!commentHasVoice(*commentItem_)) {
         return;
     }
-    const auto font = KCResManager::getInstance()->fontForKey(kCommentTextKey);
+    const auto font = KCResManager::sharedInstance()->fontForKey(kCommentTextKey);
     const double half = (kVoiceHeight - (font ? font->lineHeight() : 0)) * 0.5;
     const double h = contentLabel_->frame().height();
     const gfx::Point last = contentLabel_->lastLineTopRight();

@@ -68,8 +68,8 @@ KNPhotosUploadManager::KNPhotosUploadManager(std::optional<int64_t> memberId, st
     }
 }
 
-std::shared_ptr<KNPhotosUploadManager> KNPhotosUploadManager::getInstance() {
-    const auto user = KCMainUser::getInstance();
+std::shared_ptr<KNPhotosUploadManager> KNPhotosUploadManager::sharedInstance() {
+    const auto user = KCMainUser::sharedInstance();
     const bool signedIn = user->checkLoginInfo();
     const std::optional<int64_t> member = signedIn ? std::optional<int64_t>(user->userId()) : std::nullopt;
     // A manager made before the member was known, or for another member, gives way.
@@ -98,8 +98,8 @@ std::shared_ptr<KNPhotosUploadManager> KNPhotosUploadManager::getInstance() {
 void KNPhotosUploadManager::installForMembers() {
     base::assertMainThread();
     knUploadLoginObserver() = base::NotificationCenter::defaultCenter().addObserver(
-        kNotificationUserLoginSuccess, [](const base::Notification&) { getInstance(); });
-    getInstance();
+        kNotificationUserLoginSuccess, [](const base::Notification&) { sharedInstance(); });
+    sharedInstance();
 }
 
 void KNPhotosUploadManager::resetForTesting() {
@@ -431,7 +431,7 @@ void KNPhotosUploadManager::addPhotoToSendQueue() {
         params.set("has_tag", base::Value(int64_t{1}));
         params.set("tag_list", base::Value(base::Json::write(base::Value(photo->tagList))));
     }
-    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    params.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     params.set("aid", base::Value(photo->albumIdStr));
     params.set("caption", base::Value(photo->caption.value_or(" ")));
     if (!photo->waterMarkWords.empty()) {
@@ -482,7 +482,7 @@ void KNPhotosUploadManager::sendFeed(const KNPhotoQueueItemPtr& queue) {
         std::lock_guard lock(listLock_);
         feedCalls_.insert(queue->queueId);
     }
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"aid", base::Value(queue->albumIdStr().value_or(" "))},
                             {"qid", base::Value(std::to_string(queue->queueId))},
                             {"send_feed", base::Value("1")}};
@@ -596,8 +596,8 @@ void KNPhotosUploadManager::sendStatisticianWithQueueId(int64_t queueId) {
 
 void KNPhotosUploadManager::postStatusToStatusBar(int code) {
     sequence_.check();
-    if (ui::Application::shared().applicationState() != base::ApplicationState::Active ||
-        !KCMainUser::getInstance()->checkLoginInfo()) {
+    if (ui::Application::sharedInstance().applicationState() != base::ApplicationState::Active ||
+        !KCMainUser::sharedInstance()->checkLoginInfo()) {
         return;
     }
     int sending = 0;

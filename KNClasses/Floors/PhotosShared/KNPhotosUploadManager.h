@@ -50,7 +50,7 @@ public:
     static constexpr int kStripStop = 4;
 
     // The manager of the signed-in member, made from that member's archive on first use.
-    static std::shared_ptr<KNPhotosUploadManager> getInstance();
+    static std::shared_ptr<KNPhotosUploadManager> sharedInstance();
     // At launch: a sign-in of another member replaces the manager with one from that member's archive.
     static void installForMembers();
     static void resetForTesting();

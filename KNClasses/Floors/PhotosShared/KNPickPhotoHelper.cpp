@@ -62,10 +62,10 @@ void KNPickPhotoHelper::pickPhotoWithSoureType(int32_t sourceType) {
     sequence_.check();
     knPickPopUps(13);
     if (sourceType == kSourceCamera) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10334");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10334");
         setNoticeWindowsHidden(true);
     } else {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10328");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10328");
     }
     sourceType_ = sourceType;
     if (sourceType != kSourceCamera) {
@@ -98,7 +98,7 @@ void KNPickPhotoHelper::presentPicker(std::shared_ptr<ui::NavigationController> 
     picker_ = std::move(picker);
     const auto parent = parent_.lock();
     std::shared_ptr<ui::ViewController> presenter = parent ? parent->navigationController() : nullptr;
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!presenter && app) {
         presenter = app->rootNavViewController();
     }
@@ -186,7 +186,7 @@ void KNPickPhotoHelper::imagePickerControllerDidFinishPickingMediaWithInfo(const
     const auto editing = std::dynamic_pointer_cast<KNEditPhotoEditing>(editor);
     editing->setUploadType(uploadType_);
     editing->loadImageToEdit(image);
-    KNActionLogManager::getInstance()->addAnActionWithHtf(sourceType_ == kSourceCamera ? "10719" : "10718");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(sourceType_ == kSourceCamera ? "10719" : "10718");
     if (!albumId_.empty()) {
         editing->setAlbumLabelText("上传相册：" + albumName_);
         editing->setAlbumID(albumId_);
@@ -219,7 +219,7 @@ void KNPickPhotoHelper::writeExif() {
 void KNPickPhotoHelper::dismissPicker(bool animated) {
     if (picker_) {
         if (onAppStack_) {
-            if (const auto app = KSAppDelegate::shared()) {
+            if (const auto app = KSAppDelegate::sharedInstance()) {
                 app->dismissModelViewController(animated ? KSModalViewStack::kSlideUp : KSModalViewStack::kNone);
             }
         } else if (const auto presenting = picker_->presentingViewController()) {

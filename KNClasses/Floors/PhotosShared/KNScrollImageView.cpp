@@ -128,7 +128,7 @@ void KNScrollImageView::resetDefaultStatus() {
     setImage(nullptr);
     setContentSize(frame().size);
     if (!viewWithTag(kPlaceholderTag)) {
-        auto placeholder = ui::ImageView::create(KCResManager::getInstance()->imageForKey("photo_load_default"));
+        auto placeholder = ui::ImageView::create(KCResManager::sharedInstance()->imageForKey("photo_load_default"));
         placeholder->setFrame({0, 0, kPlaceholderSide, kPlaceholderSide});
         placeholder->setCenter({frame().size.width / 2, frame().size.height / 2});
         placeholder->setTag(kPlaceholderTag);

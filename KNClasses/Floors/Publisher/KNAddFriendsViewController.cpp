@@ -21,7 +21,7 @@ KNAddFriendsViewController::KNAddFriendsViewController(const base::Value& info) 
 void KNAddFriendsViewController::loadView() {
     KNPublishBigCommentViewController::loadView();
     contentView()->setReturnKeyType(ui::ReturnKeyType::Next);
-    defaultContent_ = "我是" + KCMainUser::getInstance()->userName().value_or("") + ",想加你为好友";
+    defaultContent_ = "我是" + KCMainUser::sharedInstance()->userName().value_or("") + ",想加你为好友";
     setShareLink(defaultContent_);
 }
 

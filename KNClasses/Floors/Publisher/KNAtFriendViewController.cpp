@@ -55,7 +55,7 @@ std::shared_ptr<KNAtFriendsTableItemCell> KNAtFriendsTableItemCell::create(doubl
 }
 
 void KNAtFriendsTableItemCell::build() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     selectImageView_ = ui::ImageView::create();
     headImageView_ = KNUserHead::create(gfx::Rect(58, 12, 35, 35));
     nameLabel_ = ui::Label::create();
@@ -71,11 +71,11 @@ void KNAtFriendsTableItemCell::build() {
 }
 
 void KNAtFriendsTableItemCell::setCellChecked() {
-    selectImageView_->setImage(KCResManager::getInstance()->imageForKey("chat_checkbox_sel"));
+    selectImageView_->setImage(KCResManager::sharedInstance()->imageForKey("chat_checkbox_sel"));
 }
 
 void KNAtFriendsTableItemCell::setCellUnChecked() {
-    selectImageView_->setImage(KCResManager::getInstance()->imageForKey("chat_checkbox"));
+    selectImageView_->setImage(KCResManager::sharedInstance()->imageForKey("chat_checkbox"));
 }
 
 void KNAtFriendsTableItemCell::setObject(const base::Value& entry, int cellType) {
@@ -90,7 +90,7 @@ void KNAtFriendsTableItemCell::setObject(const base::Value& entry, int cellType)
                                              : std::string(entry.find("network").asString().value_or("")));
     publicImage_->setHidden(cellType_ != kPage);
     headImageView_->setImageWithResetURL(entry.find("head_url").asString().value_or(""), gfx::Size(35, 35),
-                                         KCResManager::getInstance()->imageForKey("main_head_profile"));
+                                         KCResManager::sharedInstance()->imageForKey("main_head_profile"));
     setNeedsLayout();
 }
 
@@ -133,7 +133,7 @@ void KNAtFriendViewController::initWithOwnerId(std::optional<int64_t> ownerId) {
 void KNAtFriendViewController::loadView() {
     KNPublishBaseViewController::loadView();
     const gfx::Size screen = gfx::Screen::size();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     accessoryBar()->setTitle("点名");
     accessoryBar()->setRightButtonEnable(true);
     accessoryBar()->rightButton()->setBackgroundImage(nullptr, ui::ControlStateNormal);
@@ -484,7 +484,7 @@ void KNAtFriendViewController::textDidChange(KNCustomText&, const std::string& t
 // --- Bar
 
 void KNAtFriendViewController::dismiss() {
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->dismissModelViewController(1);
     }
 }

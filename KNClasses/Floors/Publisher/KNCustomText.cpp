@@ -37,7 +37,7 @@ void KNCustomText::build(std::weak_ptr<KNCustomTextDelegate> client) {
     myTextField_ = ui::TextField::create(gfx::Rect(6, 12, kLineWidth, 28));
     myTextField_->setBackgroundColor(gfx::Color::clearColor());
     myTextField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
-    if (auto colour = KCResManager::getInstance()->colorForKey("14WhiteTextView")) {
+    if (auto colour = KCResManager::sharedInstance()->colorForKey("14WhiteTextView")) {
         myTextField_->setTextColor(*colour);
     }
     addSubview(myTextField_);
@@ -214,7 +214,7 @@ void KNCustomText::changeIt() {
         addSubview(leftview_);
     }
     const gfx::Font font = gfx::Font::systemFont(13);
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     std::weak_ptr<KNCustomText> weak = std::static_pointer_cast<KNCustomText>(shared_from_this());
     double lastX = x;
     double lastWidth = 0;

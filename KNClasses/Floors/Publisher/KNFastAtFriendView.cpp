@@ -41,7 +41,7 @@ std::shared_ptr<KNFastAtFriendViewCellCell> KNFastAtFriendViewCellCell::create()
 }
 
 void KNFastAtFriendViewCellCell::styleFriendRow(ui::TableViewCell& cell, ui::Label& name, ui::Label& detail) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     cell.setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     auto background = ui::ImageView::create();
     background->setImage(UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg"));
@@ -76,7 +76,7 @@ void KNFastAtFriendViewCellCell::setObject(const base::Value& friendEntry) {
         head = std::string(friendEntry.find("flex_url").asString().value_or(""));
     }
     headImageView_->setImageWithResetURL(head, gfx::Size(41, 41),
-                                         KCResManager::getInstance()->imageForKey("main_head_profile"));
+                                         KCResManager::sharedInstance()->imageForKey("main_head_profile"));
     setNeedsLayout();
 }
 
@@ -97,7 +97,7 @@ KNFastAtFriendView::KNFastAtFriendView(const gfx::Rect& frame) : ui::View(frame)
 
 KNFastAtFriendView::~KNFastAtFriendView() {
     if (pinyinWatch_) {
-        Pinyin::getInstance().removeObserver(pinyinWatch_.get());
+        Pinyin::sharedInstance().removeObserver(pinyinWatch_.get());
     }
 }
 
@@ -117,7 +117,7 @@ void KNFastAtFriendView::build() {
     auto self = std::static_pointer_cast<KNFastAtFriendView>(shared_from_this());
     tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
-    if (auto colour = KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor")) {
+    if (auto colour = KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor")) {
         tableView_->setBackgroundColor(*colour);
     }
     addSubview(tableView_);
@@ -130,12 +130,12 @@ void KNFastAtFriendView::layoutSubviews() {
 }
 
 void KNFastAtFriendView::annotate() {
-    const auto map = Pinyin::getInstance().map();
+    const auto map = Pinyin::sharedInstance().map();
     if (!map && !pinyinWatch_) {
         // Matched as written now, and by pinyin once the table is read.
         pinyinWatch_ = std::make_shared<PinyinWatch>(std::static_pointer_cast<KNFastAtFriendView>(shared_from_this()));
-        Pinyin::getInstance().addObserver(pinyinWatch_);
-        Pinyin::getInstance().loadMap();
+        Pinyin::sharedInstance().addObserver(pinyinWatch_);
+        Pinyin::sharedInstance().loadMap();
     }
     friendData_ = KNAtFriendsModel::withPinyin(friendData_, map.get());
 }

@@ -24,7 +24,7 @@ void KNMiniPublisherCounts::askPrivacy(const base::Dictionary& query, int commen
         return;
     }
     privacyRequest_->cancelRequest();
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}};
     for (const auto& [param, key] : info->privacyKeys) {
         if (query.contains(key)) {
             params.set(std::string(param), query.find(key));
@@ -47,7 +47,7 @@ void KNMiniPublisherCounts::askCommentCount(const base::Dictionary& query, int c
     if (!info || info->countMethod.empty()) {
         return;
     }
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}};
     if (query.contains("password")) {
         params.set("password", query.find("password"));
     }

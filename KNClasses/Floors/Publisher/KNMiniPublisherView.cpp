@@ -173,7 +173,7 @@ void KNMiniPublisherView::setMiniEnable(bool enable) {
 
 void KNMiniPublisherView::checkStyle() {
     oldY_ = frame().y();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const std::string prefix = isBlackStyle_ ? "bl_" : "";
     const double rowHeight = isBlackStyle_ ? kBlackRowHeight : kRowHeight;
     gfx::Rect row = rowBackground_->frame();
@@ -333,7 +333,7 @@ void KNMiniPublisherView::setCurrentInputType(int type) {
     voice_->button()->setHidden(type != kVoice);
     const std::string prefix = isBlackStyle_ ? "bl_" : "";
     const std::string image = prefix + (type == kVoice ? "minipub_keyboard_bg" : "minipub_audio_bg");
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     inputButton_->setImage(skin->imageForKey(image), ui::ControlStateNormal);
     inputButton_->setImage(skin->imageForKey(image + "_hl"), ui::ControlStateHighlighted);
     const auto& recordButton = voice_->button();
@@ -518,7 +518,7 @@ void KNMiniPublisherView::setCommentNum(int32_t count) {
 void KNMiniPublisherView::addCommentCount() {
     const auto parent = parentControl_.lock();
     std::shared_ptr<ui::ImageView> bubble;
-    if (const auto image = KCResManager::getInstance()->imageForKey("publish_add_comment_pop");
+    if (const auto image = KCResManager::sharedInstance()->imageForKey("publish_add_comment_pop");
         image && parent && parent->isViewLoaded()) {
         const gfx::Size screen = gfx::Screen::size();
         bubble = ui::ImageView::create(image);
@@ -675,7 +675,7 @@ void KNMiniPublisherView::createReplyTipView() {
         return;
     }
     const double w = gfx::Screen::size().width;
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     replyTipBottomView_ = ui::ImageView::create(gfx::Rect(0, 0, w, kReplyTipHeight));
     replyTipBottomView_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("minipub_reply_bg"));
     replyTipBottomView_->setUserInteractionEnabled(true);
@@ -825,7 +825,7 @@ void KNMiniPublisherView::sendComment(bool voice) {
     if (!query_.empty() && !method_.empty()) {
         publishPost_ = std::make_shared<KCPublishPost>();
         if (!query_.contains("session_key")) {
-            params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+            params.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
         }
         params.set("content", base::Value(text));
         info.set("content", base::Value(text));

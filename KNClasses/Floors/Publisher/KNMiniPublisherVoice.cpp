@@ -29,7 +29,7 @@ void KNMiniPublisherVoice::touchDown() {
     }
     button_->setHighlighted(true);
     recordManager_->startRecordWithAudioType(2);
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10920");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10920");
 }
 
 void KNMiniPublisherVoice::touchDragExit() {
@@ -85,7 +85,7 @@ std::optional<double> KNMiniPublisherVoice::recordVoiceViewBottomEdge() {
 
 void KNMiniPublisherVoice::recordManagerCancelRecord(KSChatRecordManager&) {
     sequence_.check();
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10919");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10919");
 }
 
 void KNMiniPublisherVoice::recordManagerCompleteRecord(KSChatRecordManager& manager, bool success) {
@@ -116,7 +116,7 @@ bool KNMiniPublisherVoice::addVoice(KCPublishPost& post, const base::Dictionary&
     }
     params.set("voice_length", base::Value(std::to_string(seconds)));
     params.set("voice_rate", base::Value(kVoiceRate));
-    params.set("misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, true, seconds)));
+    params.set("misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf(std::nullopt, true, seconds)));
     params.set("content", base::Value(content));
     info.set("content", base::Value(content));
     info.set("voice_url", base::Value(key));

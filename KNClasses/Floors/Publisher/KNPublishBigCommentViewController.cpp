@@ -76,7 +76,7 @@ KNPublishBigCommentViewController::~KNPublishBigCommentViewController() {
 
 void KNPublishBigCommentViewController::build() {
     const gfx::Size screen = gfx::Screen::size();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     bottombar_ = KNPublisherBottomBar::create();
     photo_ = ui::Button::create(gfx::Rect(16, 0, kPhotoButtonSize.width, kPhotoButtonSize.height));
     publishPost_ = std::make_shared<KCPublishPost>();
@@ -391,7 +391,7 @@ void KNPublishBigCommentViewController::setSelectPhoto(const gfx::ImagePtr& imag
     }
     photoFrame_ = ui::ImageView::create(photo_->frame().insetBy(-8, -8));
     photoFrame_->setTag(kPhotoFrameTag);
-    photoFrame_->setImage(KCResManager::getInstance()->imageForKey("publsih_photo_bg"));
+    photoFrame_->setImage(KCResManager::sharedInstance()->imageForKey("publsih_photo_bg"));
     photoFrame_->setUserInteractionEnabled(true);
     if (isViewLoaded()) {
         view()->addSubview(photoFrame_);
@@ -496,7 +496,7 @@ bool KNPublishBigCommentViewController::refuseOverLimit() {
 }
 
 base::Dictionary KNPublishBigCommentViewController::sessionParams() {
-    return base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+    return base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}};
 }
 
 void KNPublishBigCommentViewController::askBeforeLeaving(bool ask) {

@@ -22,7 +22,7 @@ KNPublishBlogViewController::KNPublishBlogViewController() {
 
 void KNPublishBlogViewController::loadView() {
     KNPublishBigCommentViewController::loadView();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     blogTitleField_ = ui::TextField::create(gfx::Rect(0, 0, gfx::Screen::size().width, kTitleHeight));
     blogTitleField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
     if (const auto pattern = skin->imageForKey("publish_blog_title_bg")) {
@@ -47,7 +47,7 @@ void KNPublishBlogViewController::viewDidLoad() {
     KNPublishBigCommentViewController::viewDidLoad();
     contentView()->resignFirstResponder();
     blogTitleField_->becomeFirstResponder();
-    if (auto colour = KCResManager::getInstance()->colorForKey("44bPublisherTextViewBG")) {
+    if (auto colour = KCResManager::sharedInstance()->colorForKey("44bPublisherTextViewBG")) {
         view()->setBackgroundColor(*colour);
     }
 }

@@ -13,7 +13,7 @@ KNPublishReportViewController::KNPublishReportViewController(const base::Value& 
     setCurrentPrgam(info.isDictionary() ? info.asDictionary() : base::Dictionary());
     base::Value latitude;
     base::Value longitude;
-    if (KCMainUser::getInstance()->userId()) {
+    if (KCMainUser::sharedInstance()->userId()) {
         if (const auto cache = KCLBSCacheManager::sharedInstance()->locCache()) {
             latitude = cache->latitude() ? base::Value(*cache->latitude()) : base::Value();
             longitude = cache->longitude() ? base::Value(*cache->longitude()) : base::Value();
@@ -37,7 +37,7 @@ KNPublishReportViewController::KNPublishReportViewController(const base::Value& 
 
 void KNPublishReportViewController::viewDidLoad() {
     KNPublishBigCommentViewController::viewDidLoad();
-    if (auto colour = KCResManager::getInstance()->colorForKey("44bPublisherTextViewBG")) {
+    if (auto colour = KCResManager::sharedInstance()->colorForKey("44bPublisherTextViewBG")) {
         view()->setBackgroundColor(*colour);
     }
     if (requestDelegate()) {

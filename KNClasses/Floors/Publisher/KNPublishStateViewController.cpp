@@ -46,7 +46,7 @@ KNPublishStateViewController::KNPublishStateViewController() {
 
 void KNPublishStateViewController::viewDidLoad() {
     KNPublishBigCommentViewController::viewDidLoad();
-    if (auto colour = KCResManager::getInstance()->colorForKey("44bPublisherTextViewBG")) {
+    if (auto colour = KCResManager::sharedInstance()->colorForKey("44bPublisherTextViewBG")) {
         view()->setBackgroundColor(*colour);
     }
 }

@@ -42,7 +42,7 @@ std::shared_ptr<KNPublisherBottomBar> KNPublisherBottomBar::create(const gfx::Re
 
 std::shared_ptr<ui::Button> KNPublisherBottomBar::makeButton(int code, std::string_view image,
                                                              std::string_view selected, bool selectedToo) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     auto button = ui::Button::create();
     button->setTag(code);
     button->setImage(skin->imageForKey(image), ui::ControlStateNormal);
@@ -61,7 +61,7 @@ std::shared_ptr<ui::Button> KNPublisherBottomBar::makeButton(int code, std::stri
 
 void KNPublisherBottomBar::build() {
     const double w = gfx::Screen::size().width;
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
 
     topLine_ = std::make_shared<ui::View>(gfx::Rect(0, 0, w, 1));
     topLine_->setTag(9100);
@@ -136,7 +136,7 @@ void KNPublisherBottomBar::build() {
 }
 
 void KNPublisherBottomBar::applySkin() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const auto barColour = skin->colorForKey("47aMiniPublisherBG").value_or(gfx::Color::white(0.96));
     const auto infoColour = skin->colorForKey("44bPublisherTextViewBG").value_or(gfx::Color::whiteColor());
     setBackgroundColor(barColour);
@@ -181,7 +181,7 @@ bool KNPublisherBottomBar::setCurrentTextCount(int32_t count) {
     if (maxCount_ < count) {
         statisticsLable_->setTextColor(gfx::Color::redColor());
     } else {
-        KCResManager::getInstance()->setLabel(statisticsLable_.get(), "43PublisherWordsLimited");
+        KCResManager::sharedInstance()->setLabel(statisticsLable_.get(), "43PublisherWordsLimited");
     }
     return true;
 }
@@ -379,7 +379,7 @@ void KNPublisherBottomBar::updatePhotoButtonBadgeNumber() {
 
 void KNPublisherBottomBar::setPhotoBadgeNumber(size_t count) {
     if (!photoBadgeButton_) {
-        const gfx::ImagePtr background = KCResManager::getInstance()->imageForKey("imagepicker_badgebutton_bg");
+        const gfx::ImagePtr background = KCResManager::sharedInstance()->imageForKey("imagepicker_badgebutton_bg");
         const gfx::Size size = background ? background->size() : gfx::Size(20, 20);
         photoBadgeButton_ = ui::Button::create({137, 0, size.width, size.height});
         photoBadgeButton_->setBackgroundImage(background, ui::ControlStateNormal);
@@ -424,7 +424,7 @@ void KNPublisherBottomBar::openAtPicker() {
     auto picker = KNBaseViewController::make<KNAtFriendViewController>();
     picker->initWithOwnerId(uid_);
     picker->setAtFrienddelete(std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this()));
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->presentModelViewController(picker, 1);
     }
     isGoToAtFriends_ = true;
@@ -483,7 +483,7 @@ void KNPublisherBottomBar::setCheckState(bool checked) {
 }
 
 void KNPublisherBottomBar::enableCheckButton(bool enable) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const auto plain = skin->imageForKey("publish_checkbox");
     const auto ticked = skin->imageForKey("publish_checkbox_sel");
     // Disabled, the box looks ticked.
@@ -500,7 +500,7 @@ void KNPublisherBottomBar::setCheckInfo(const std::string& text) {
 // --- Panels
 
 void KNPublisherBottomBar::addexpressionExtView() {
-    auto emotions = KNEmotionView::getInstance();
+    auto emotions = KNEmotionView::sharedInstance();
     emotions->setParentController(std::static_pointer_cast<KNPublisherBottomBar>(shared_from_this()));
     if (!bottomExtView_->superview()) {
         if (auto holder = superview()) {

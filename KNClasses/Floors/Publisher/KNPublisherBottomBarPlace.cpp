@@ -22,7 +22,7 @@
 void KNPublisherBottomBarPlace::build() {
     sequence_.check();
     const double w = gfx::Screen::size().width;
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const std::weak_ptr<KNPublisherBottomBarPlace> weak = weak_from_this();
     locationView_ = std::make_shared<ui::View>(gfx::Rect(9, 1, w - 100, 24));
     locationView_->setBackgroundColor(gfx::Color::clearColor());
@@ -61,7 +61,7 @@ void KNPublisherBottomBarPlace::build() {
 
 void KNPublisherBottomBarPlace::applySkin() {
     sequence_.check();
-    KCResManager::getInstance()->setButton(placeName_.get(),
+    KCResManager::sharedInstance()->setButton(placeName_.get(),
                                            placeFound_ ? "47PublisherLBSSuccessed" : "46PublisherLBSFailed", false);
 }
 
@@ -79,7 +79,7 @@ std::string KNPublisherBottomBarPlace::placeText() const {
 void KNPublisherBottomBarPlace::layoutLocationWithName(const std::string& name, bool ok) {
     placeFound_ = ok;
     placeName_->setTitle(NSStringEx::afterParseER(name), ui::ControlStateNormal);
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     skin->setButton(placeName_.get(), ok ? "47PublisherLBSSuccessed" : "46PublisherLBSFailed", false);
     placeIcon_->setImage(skin->imageForKey(ok ? "publish_haslocated" : "publish_locat_fail"), ui::ControlStateNormal);
     const double iconWidth = placeIcon_->currentImage() ? placeIcon_->currentImage()->size().width : 0;
@@ -123,7 +123,7 @@ void KNPublisherBottomBarPlace::locationButtonClick() {
     }
     const auto list = KNPoiList::make(weak_from_this());
     const auto places = std::dynamic_pointer_cast<KNPoiList>(list);
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!places || !app) {
         return;
     }
@@ -145,7 +145,7 @@ void KNPublisherBottomBarPlace::didSlectedPoiItem(const base::Value& place) {
         picked.set("d", base::Value(int64_t{0}));
         addLocationInfo(std::move(picked));
         // The list waits for its opener to close it.
-        if (const auto app = KSAppDelegate::shared()) {
+        if (const auto app = KSAppDelegate::sharedInstance()) {
             app->dismissModelViewController(1);
         }
         hasSelectLocationPOI_ = true;
@@ -327,7 +327,7 @@ void KNPublisherBottomBarPlace::getPhotoPoi() {
     photoPoiRequest_->setAutoShowError(false);
     events_.attached();
     locationView_->setHidden(false);
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"lat_gps", photoLocation_.find("lat_gps")},
                             {"lon_gps", photoLocation_.find("lon_gps")},
                             {"radius", base::Value(int64_t{2000})},

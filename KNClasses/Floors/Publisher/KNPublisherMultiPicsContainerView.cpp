@@ -72,7 +72,7 @@ void KNPublisherMultiPicsContainerView::build() {
     lineView_ = ui::View::create({0, 0, 320, 1});
     addSubview(lineView_);
     getOldAlbumInfo();
-    changeSkinAction(*KCResManager::getInstance());
+    changeSkinAction(*KCResManager::sharedInstance());
 }
 
 void KNPublisherMultiPicsContainerView::changeSkinAction(KCResManager& manager) {
@@ -187,7 +187,7 @@ private:
 } // namespace
 
 void KNPublisherMultiPicsContainerView::enterAlbum() {
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!app) {
         knImagePickerControllerDidCancel(base::Value(base::Dictionary{}));
         return;
@@ -362,7 +362,7 @@ void KNPublisherMultiPicsContainerView::didFinishSelectedAlbum(const std::string
 }
 
 std::string KNPublisherMultiPicsContainerView::memberKey(std::string_view key) {
-    return std::string(key) + "_" + std::to_string(KCMainUser::getInstance()->userId().value_or(0));
+    return std::string(key) + "_" + std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
 }
 
 void KNPublisherMultiPicsContainerView::saveAlbumInfo(const base::Dictionary& album) {
@@ -448,7 +448,7 @@ ui::TableViewCellPtr KNPublisherMultiPicsContainerView::cellForRowAtIndexPath(ui
     if (indexPath.row > 1) {
         return nullptr;
     }
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const gfx::Color text = knMultiPicsColour(skin, "multiPicsItemTextColor", gfx::Color::blackColor());
     auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "");
     cell->textLabel()->setFont(gfx::Font::boldSystemFont(15));
@@ -519,7 +519,7 @@ void KNPublisherMultiPicsContainerView::enterNetAlbumList() {
     }
     if (const auto navigation = parent ? parent->navigationController() : nullptr) {
         navigation->pushViewController(albums, true);
-    } else if (const auto delegate = KSAppDelegate::shared()) {
+    } else if (const auto delegate = KSAppDelegate::sharedInstance()) {
         // The publisher stands alone on the application's own stack: the list slides in over it.
         delegate->presentModelViewController(albums, KSModalViewStack::kSlideFromRight);
     }

@@ -162,7 +162,7 @@ void knMultiPicsPhotoJob(KNMultiPicsSend& send, size_t i) {
     const size_t total = send.assets.size();
     if ((total > 3 && prepared >= 2) || (total <= 3 && prepared >= 1)) {
         if (!send.statusShown.exchange(true)) {
-            base::mainQueue().async([] { KNPhotosUploadManager::getInstance()->postStatusToStatusBar(KNPhotosUploadManager::kStripSending); });
+            base::mainQueue().async([] { KNPhotosUploadManager::sharedInstance()->postStatusToStatusBar(KNPhotosUploadManager::kStripSending); });
         }
     }
 }
@@ -201,7 +201,7 @@ void knMultiPicsHandOver(std::shared_ptr<KNMultiPicsSend> send, base::Value medi
         for (const auto& name : send->names) {
             names.push_back(*name);
         }
-        const auto manager = KNPhotosUploadManager::getInstance();
+        const auto manager = KNPhotosUploadManager::sharedInstance();
         const int64_t queueId = manager->addPhotosToUpload(names, send->caption, send->albumId, send->exifs,
                                                            send->words, send->logs, send->tags);
         if (const auto queue = manager->getQueueWithQueueId(queueId)) {
@@ -213,7 +213,7 @@ void knMultiPicsHandOver(std::shared_ptr<KNMultiPicsSend> send, base::Value medi
             }
             queue->isHighQuality = send->highQuality ? "1" : "2";
             queue->networkState =
-                net::Reachability::shared().currentReachabilityStatus() == net::NetworkStatus::ReachableViaWiFi ? "1"
+                net::Reachability::sharedInstance().currentReachabilityStatus() == net::NetworkStatus::ReachableViaWiFi ? "1"
                                                                                                                 : "2";
         }
         KNPublisherMultiPicsContainerView::deleteDiskImageWithMediaInfo(mediaInfo);

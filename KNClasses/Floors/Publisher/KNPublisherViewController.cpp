@@ -116,7 +116,7 @@ KNPublisherViewController::KNPublisherViewController() {
     if (defaults.objectForKey(KNPublisherBottomBar::kPublishLocationStateKey).isNull()) {
         defaults.setBool(true, KNPublisherBottomBar::kPublishLocationStateKey);
     }
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->setIsPublishShow(true);
     }
 }
@@ -152,7 +152,7 @@ std::string KNPublisherViewController::stringValue(std::string_view key) const {
 }
 
 void KNPublisherViewController::removeForDissmissModelView() {
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->dismissModelViewController(kSlideAnimation);
     }
 }
@@ -355,7 +355,7 @@ void KNPublisherViewController::viewWillDisappear(bool animated) {
 
 void KNPublisherViewController::publisherAccessoryBarLeftButtonClick(KNPublisherAccessoryBar& bar) {
     // Reset first: the editor may close the publisher, and a new one may open from its last notice.
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->setIsPublishShow(false);
     }
     if (editor_) {
@@ -367,7 +367,7 @@ void KNPublisherViewController::publisherAccessoryBarLeftButtonClick(KNPublisher
 void KNPublisherViewController::publisherAccessoryBarRightButtonClick(KNPublisherAccessoryBar& bar,
                                                                       const base::Value* params) {
     (void)params;
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->setIsPublishShow(false);
     }
     if (editor_) {

@@ -17,7 +17,7 @@ KNRecommendViewController::KNRecommendViewController(const base::Value& info) {
 
 void KNRecommendViewController::viewDidLoad() {
     KNPublishBigCommentViewController::viewDidLoad();
-    if (auto colour = KCResManager::getInstance()->colorForKey("44bPublisherTextViewBG")) {
+    if (auto colour = KCResManager::sharedInstance()->colorForKey("44bPublisherTextViewBG")) {
         view()->setBackgroundColor(*colour);
     }
 }

@@ -331,7 +331,7 @@ void KLRichTextLabel::openLink(const std::optional<std::string>& url, const ui::
 // --- Copy
 
 void KLRichTextLabel::longPressGesture() {
-    auto& menu = ui::MenuController::shared();
+    auto& menu = ui::MenuController::sharedInstance();
     if (menu.isMenuVisible()) {
         return;
     }

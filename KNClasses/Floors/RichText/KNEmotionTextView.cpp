@@ -91,7 +91,7 @@ void KNEmotionTextView::calcCurrentPoint(gfx::Size size) {
 
 void KNEmotionTextView::longPressAction() {
     becomeFirstResponder();
-    auto& menu = ui::MenuController::shared();
+    auto& menu = ui::MenuController::sharedInstance();
     menu.setMenuVisible(false);
     menu.setTargetRect({0, 0, 100, 100}, std::static_pointer_cast<ui::View>(shared_from_this()));
     menu.setMenuVisible(true, true);

@@ -41,7 +41,7 @@ std::shared_ptr<KNNCustomRichLabel> KNNCustomRichLabel::create(const gfx::Rect& 
 }
 
 KNNCustomRichLabel::KNNCustomRichLabel(const gfx::Rect& frame) : ui::View(frame) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     linkColor_ = skin->colorForKey("_newsFeedShareAndCommentBtn");
     highlightBgColor_ = skin->colorForKey("_customTextHighlightBgColor");
 }
@@ -260,7 +260,7 @@ void KNNCustomRichLabel::drawElement(gfx::Context& context, const KNNElementBase
     if (type == KNNElementBase::kTypeEmotion) {
         const auto* emotion = dynamic_cast<const KNNElementEmotion*>(&element);
         if (emotion && emotion->emotion()) {
-            if (auto image = KCResManager::getInstance()->emotionForKey(emotion->emotion()->emotionPath())) {
+            if (auto image = KCResManager::sharedInstance()->emotionForKey(emotion->emotion()->emotionPath())) {
                 context.drawImage(*image, emotion->frame());
             }
         }
@@ -271,7 +271,7 @@ void KNNCustomRichLabel::drawElement(gfx::Context& context, const KNNElementBase
         if (!icon) {
             return;
         }
-        if (auto image = KCResManager::getInstance()->imageForKey(icon->iconName())) {
+        if (auto image = KCResManager::sharedInstance()->imageForKey(icon->iconName())) {
             context.drawImage(*image, icon->frame());
         }
         return;
@@ -503,7 +503,7 @@ void KNNCustomRichLabel::handleLongPress(ui::GestureRecognizer& recognizer) {
     }
     becomeFirstResponder();
     if (!menu_) {
-        menu_ = &ui::MenuController::shared();
+        menu_ = &ui::MenuController::sharedInstance();
     }
     if (menu_->isMenuVisible()) {
         return;

@@ -288,7 +288,7 @@ std::optional<KNNElementArray> KNNCustomTextParser::parseText(std::string_view t
 }
 
 std::optional<KNEmotion> KNNCustomTextParser::getEmotionWithEscapeCode(std::string_view code) {
-    const auto found = KNEmotionCacheManager::getInstance()->emotionMap().find(code);
+    const auto found = KNEmotionCacheManager::sharedInstance()->emotionMap().find(code);
     if (!found || found->emotionType() > KNEmotion::kTypeJj) {
         return std::nullopt;
     }

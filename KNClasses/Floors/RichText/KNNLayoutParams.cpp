@@ -6,7 +6,7 @@ std::optional<gfx::Font> KNNLayoutParams::skinFont() const {
     if (!fontKey) {
         return std::nullopt;
     }
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     return boldFont ? skin->boldFontForKey(*fontKey) : skin->fontForKey(*fontKey);
 }
 

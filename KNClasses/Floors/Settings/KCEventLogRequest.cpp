@@ -12,7 +12,7 @@ void KCEventLogRequest::logWithEventType(const base::Value& eventType, const std
         return;
     }
     base::Dictionary params{
-        {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+        {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
         {"event_type", eventType},
         {"exception_type", base::Value(exceptionType && !exceptionType->empty() ? *exceptionType : "0")},
         {"stack_info", base::Value(*stackInfo)}};

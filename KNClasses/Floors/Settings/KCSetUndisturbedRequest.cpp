@@ -19,7 +19,7 @@ void KCSetUndisturbedRequest::sendQueryWithStartTime(const std::optional<std::st
             end = *endHour;
         }
     }
-    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                {"pusher", base::Value(1)},
                                {"start_time", base::Value(start)},
                                {"end_time", base::Value(end)}},

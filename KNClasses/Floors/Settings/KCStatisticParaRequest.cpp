@@ -11,7 +11,7 @@ KCStatisticParaRequest::KCStatisticParaRequest() {
             // Out of range counts as no sampling rather than wrapping into a value of the other sign.
             const bool fits =
                 *sample >= std::numeric_limits<int32_t>::min() && *sample <= std::numeric_limits<int32_t>::max();
-            KCMainUser::getInstance()->setSample(fits ? static_cast<int32_t>(*sample) : 0);
+            KCMainUser::sharedInstance()->setSample(fits ? static_cast<int32_t>(*sample) : 0);
         }
         finished();
     });
@@ -20,7 +20,7 @@ KCStatisticParaRequest::KCStatisticParaRequest() {
 
 void KCStatisticParaRequest::sendStatisticPraraRequest() {
     sequence_.check();
-    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
               "phoneclient/getstatisticPara");
 }
 

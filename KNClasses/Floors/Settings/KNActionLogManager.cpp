@@ -21,7 +21,7 @@
 
 KNActionLogManager::KNActionLogManager(base::PassKey<KNActionLogManager>) {}
 
-std::shared_ptr<KNActionLogManager> KNActionLogManager::getInstance() {
+std::shared_ptr<KNActionLogManager> KNActionLogManager::sharedInstance() {
     return base::SharedInstance<KNActionLogManager>::get([] {
         auto manager = std::make_shared<KNActionLogManager>(base::PassKey<KNActionLogManager>());
         installMiscSource(); // its functions find the manager once this has returned
@@ -30,13 +30,13 @@ std::shared_ptr<KNActionLogManager> KNActionLogManager::getInstance() {
 }
 
 void KNActionLogManager::installMiscSource() {
-    KLTelemetry::setMiscSource([] { return getInstance()->getMiscWithHtf(std::nullopt); });
-    KLTelemetry::setActionSink([](std::string_view code) { getInstance()->addAnActionWithHtf(code); });
+    KLTelemetry::setMiscSource([] { return sharedInstance()->getMiscWithHtf(std::nullopt); });
+    KLTelemetry::setActionSink([](std::string_view code) { sharedInstance()->addAnActionWithHtf(code); });
 }
 
 std::string KNActionLogManager::getMiscWithHtf(std::optional<std::string_view> code) const {
     std::string misc(code.value_or(std::string_view()));
-    switch (net::Reachability::shared().currentReachabilityStatus()) {
+    switch (net::Reachability::sharedInstance().currentReachabilityStatus()) {
     case net::NetworkStatus::ReachableViaWiFi:
         return misc + ",0,1";
     case net::NetworkStatus::ReachableViaWWAN:
@@ -86,13 +86,13 @@ void KNActionLogManager::uploadActionLog() {
     sequence_.check();
     base::assertMainThread();
     const base::Dictionary sent = actionLogDic();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     if (sent.empty() || !user->checkLoginInfo()) {
         return;
     }
     const auto config = KCConfig::globalConfig();
     auto assistant = KCGeneralRequestAssistant::requestAssistant();
-    std::weak_ptr<KNActionLogManager> weak = getInstance();
+    std::weak_ptr<KNActionLogManager> weak = sharedInstance();
     assistant->setOnCompletion([weak, sent](const base::Value&) {
         // Counts made while the upload ran stay for the next one.
         if (const auto manager = weak.lock()) {
@@ -119,7 +119,7 @@ void KNActionLogManager::uploadActionLog() {
 
 void KNActionLogManager::uploadCrashLog() {
     base::assertMainThread();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const std::filesystem::path path = UncaughtExceptionHandler::crashLogPath();
     if (!user->checkLoginInfo() || !std::filesystem::exists(path)) {
         return;

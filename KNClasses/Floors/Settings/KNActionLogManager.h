@@ -30,7 +30,7 @@ public:
     explicit KNActionLogManager(base::PassKey<KNActionLogManager>);
 
     // The one manager, made on first use (installing its misc text) and kept until a test resets it.
-    static std::shared_ptr<KNActionLogManager> getInstance();
+    static std::shared_ptr<KNActionLogManager> sharedInstance();
     // Makes this manager's misc text the one every API call carries, and this manager the counter of the actions
     // that lower layers report (again, after others were put in their place).
     static void installMiscSource();

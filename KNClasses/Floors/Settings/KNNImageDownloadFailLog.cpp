@@ -22,7 +22,7 @@ namespace {
 
 // The network as the send queue sees it.
 net::NetworkStatus reachability() {
-    return net::Reachability::shared().currentReachabilityStatus();
+    return net::Reachability::sharedInstance().currentReachabilityStatus();
 }
 
 } // namespace
@@ -159,7 +159,7 @@ void KNNImageDownloadFailLog::resetForTesting() {
 }
 
 void KNNImageDownloadFailLog::loadForCurrentUser() {
-    const auto member = KCMainUser::getInstance()->userId();
+    const auto member = KCMainUser::sharedInstance()->userId();
     if (loadedFor_ && member == loadedFor_) {
         return;
     }
@@ -202,7 +202,7 @@ void KNNImageDownloadFailLog::sendLogIfNeeded() {
     }
     // The fifth record carries the probe's answer; the others only count towards it.
     const std::string data = base::Json::write(base::Value(base::Array{records[kProbeCount - 1]}));
-    const std::string sessionKey = KCMainUser::getInstance()->sessionKey();
+    const std::string sessionKey = KCMainUser::sharedInstance()->sessionKey();
     base::mainQueue().async([data, sessionKey] {
         KCGeneralRequestAssistant::requestAssistant()->sendQuery(
             base::Dictionary{{"session_key", base::Value(sessionKey)}, {"data", base::Value(data)}},

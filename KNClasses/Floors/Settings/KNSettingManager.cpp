@@ -63,7 +63,7 @@ void resetTesselCommonQuery() {
 
 std::string KNSettingManager::userKey(std::string_view key) {
     // Nobody signed in (no id, or the id 0 of a fresh start) shares one key that no member's collides with.
-    const int64_t userId = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t userId = KCMainUser::sharedInstance()->userId().value_or(0);
     return std::string(key) + (userId != 0 ? std::to_string(userId) : std::string("(null)"));
 }
 
@@ -385,7 +385,7 @@ void KNSettingManager::changeTimeZone() {
 }
 
 void KNSettingManager::init() {
-    const auto& account = KCMainUser::getInstance()->loginAccount();
+    const auto& account = KCMainUser::sharedInstance()->loginAccount();
     if (const auto list = loginedUserAccountList();
         list && account && std::find(list->begin(), list->end(), *account) != list->end()) {
         return;
@@ -401,7 +401,7 @@ void KNSettingManager::init() {
 }
 
 void KNSettingManager::logout() {
-    ui::Application& application = ui::Application::shared();
+    ui::Application& application = ui::Application::sharedInstance();
     application.setApplicationIconBadgeNumber(0);
     application.unregisterForRemoteNotifications();
     base::NotificationCenter::defaultCenter().post(kKNMemberSigningOutNotification);
@@ -414,18 +414,18 @@ void KNSettingManager::logout() {
     NetvaneEngine::cancelAllRequest();
     // While the session key is still known.
     remoteLogout();
-    KCMainUser::getInstance()->logout();
+    KCMainUser::sharedInstance()->logout();
     KSAppContext::shareAppContext()->resetForUserLogout();
     KSShellScreens::get()->releaseContainer();
     application.cancelAllLocalNotifications();
-    KCResManager::getInstance()->resetToSkinLight();
+    KCResManager::sharedInstance()->resetToSkinLight();
     KCDataPersistenceAssistant::clearForUserLogout();
     resetTesselCommonQuery();
-    net::CookieStore::shared().deleteAllCookies();
+    net::CookieStore::sharedInstance().deleteAllCookies();
 }
 
 void KNSettingManager::remoteLogout() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     auto assistant = KCGeneralRequestAssistant::requestAssistant();
     assistant->setOnCompletion([](const base::Value&) {});
     assistant->setOnError([](const KCError&) {});

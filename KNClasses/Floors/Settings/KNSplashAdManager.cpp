@@ -73,7 +73,7 @@ NSSplashItem NSSplashItem::initItem(const base::Value& entry) {
 std::shared_ptr<KNSplashAdView> KNSplashAdView::create(const gfx::Rect& frame) {
     auto view = std::make_shared<KNSplashAdView>(frame);
     view->closeBth_ = ui::Button::create(kCloseFrame);
-    view->closeBth_->setImage(KCResManager::getInstance()->imageForKey("splashclosebtn"), ui::ControlStateNormal);
+    view->closeBth_->setImage(KCResManager::sharedInstance()->imageForKey("splashclosebtn"), ui::ControlStateNormal);
     view->closeBth_->addTarget(
         view.get(), ui::ControlEventTouchUpInside,
         base::bindWeak(std::weak_ptr(view), [](KNSplashAdView& self, ui::Control&) { self.closeBtnClick(); }));
@@ -178,7 +178,7 @@ void KNSplashAdViewController::loadSplashAdView() {
         }
     };
     if (isTodayShow_ && !closeTimer_.isValid()) {
-        if (!net::Reachability::shared().isReachable()) {
+        if (!net::Reachability::sharedInstance().isReachable()) {
             // No network: no advert, and no refresh in this launch.
             tell();
             return;
@@ -238,7 +238,7 @@ void KNSplashAdViewController::unLoadSplashAdView() {
     ui::View::animate(
         kFadeDuration, [shown] { shown->setAlpha(0); }, base::bindWeak(this, [](KNSplashAdViewController& self, bool) {
             self.splashWindow_->setHidden(true);
-            if (const auto delegate = KSAppDelegate::shared(); delegate && delegate->window()) {
+            if (const auto delegate = KSAppDelegate::sharedInstance(); delegate && delegate->window()) {
                 delegate->window()->makeKeyWindow();
             }
         }));
@@ -277,7 +277,7 @@ base::Dictionary KNSplashAdViewController::strategyParameters() {
     const auto carrier = device::Device::carrier();
     base::Dictionary params{
         {"ua", base::Value(base::text::replaceAll(UIDeviceIdentifierAddition::machineModelName(), " ", "_"))},
-        {"access_type", base::Value(int64_t{net::Reachability::shared().isReachableViaWiFi() ? 1 : 2})},
+        {"access_type", base::Value(int64_t{net::Reachability::sharedInstance().isReachableViaWiFi() ? 1 : 2})},
         {"mobile_operator",
          base::Value(int64_t{carrier ? mobileOperator(carrier->mobileNetworkCode, carrier->name) : 0})},
         {"screen_width", base::Value(screen.width)},
@@ -285,7 +285,7 @@ base::Dictionary KNSplashAdViewController::strategyParameters() {
         {"mac_address", base::Value(macaddress())},
         {"adzone_id", base::Value(std::string(kAdZoneId))},
         {"slot_id", base::Value(int64_t{1})}};
-    if (const std::string& key = KCMainUser::getInstance()->sessionKey(); !key.empty()) {
+    if (const std::string& key = KCMainUser::sharedInstance()->sessionKey(); !key.empty()) {
         params.set("session_key", base::Value(key));
     }
     return params;
@@ -375,7 +375,7 @@ void KNSplashAdViewController::downloadPicture(const NSSplashItem& item) {
 
 // --- KNSplashAdManager
 
-KNSplashAdManager& KNSplashAdManager::getInstance() {
+KNSplashAdManager& KNSplashAdManager::sharedInstance() {
     static base::NoDestructor<KNSplashAdManager> manager;
     static const base::ResetRegistry::Registration reset("KNSplashAdManager", [] { manager->resetForTesting(); });
     return *manager;

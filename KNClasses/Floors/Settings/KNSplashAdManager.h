@@ -136,7 +136,7 @@ private:
 
 class KNSplashAdManager {
 public:
-    static KNSplashAdManager& getInstance();
+    static KNSplashAdManager& sharedInstance();
 
     void loadSplashAdView(KNSplashAdViewController::Completion completion = nullptr);
     void unloadSplashAdView();

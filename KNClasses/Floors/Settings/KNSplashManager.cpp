@@ -151,7 +151,7 @@ const std::vector<std::string>& KNSplashManager::bundledSplashIds() {
     return *ids.get();
 }
 
-std::shared_ptr<KNSplashManager> KNSplashManager::getInstance() {
+std::shared_ptr<KNSplashManager> KNSplashManager::sharedInstance() {
     return base::SharedInstance<KNSplashManager>::get([] { return std::make_shared<KNSplashManager>(); });
 }
 
@@ -206,7 +206,7 @@ KNSplashManager::~KNSplashManager() = default;
 // --- Files
 
 std::filesystem::path KNSplashManager::splashDirectory() {
-    const std::filesystem::path user = KCMainUser::getInstance()->userDocumentPath();
+    const std::filesystem::path user = KCMainUser::sharedInstance()->userDocumentPath();
     if (user.empty()) {
         return {};
     }
@@ -277,7 +277,7 @@ void KNSplashManager::initAfterManualLoginSuccessed() {
 
 void KNSplashManager::updateSplashResources() {
     sequence_.check();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     if (!user->checkLoginInfo()) {
         return;
     }
@@ -285,7 +285,7 @@ void KNSplashManager::updateSplashResources() {
         base::Dictionary{{"session_key", base::Value(user->sessionKey())},
                          {"client_ability", base::Value(int64_t{3})},
                          {"client_version", base::Value(KCConfig::globalConfig()->version())},
-                         {"misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt))}},
+                         {"misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf(std::nullopt))}},
         "activity/getSplashListByAbility");
 }
 
@@ -383,7 +383,7 @@ void KNSplashManager::checkAndDownLoadSplashResource() {
             [id](const std::shared_ptr<NetvaneOperation>& done) {
                 const auto manager = madeManager();
                 const auto bytes = done->responseData();
-                const std::filesystem::path user = KCMainUser::getInstance()->userDocumentPath();
+                const std::filesystem::path user = KCMainUser::sharedInstance()->userDocumentPath();
                 if (!manager || !bytes || user.empty()) {
                     return;
                 }
@@ -394,7 +394,7 @@ void KNSplashManager::checkAndDownLoadSplashResource() {
                 auto confirm = KCGeneralRequestAssistant::requestAssistant();
                 confirm->setOnError([](const KCError&) {});
                 confirm->sendQuery(
-                    base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                    base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                      {"splash_id", base::Value(static_cast<int64_t>(std::stoll(id)))}},
                     "activity/splashDownloaded");
             },
@@ -406,7 +406,7 @@ void KNSplashManager::checkAndDownLoadSplashResource() {
 bool KNSplashManager::unZipWithSplashId(const std::string& splashId) {
     sequence_.check();
     const std::filesystem::path folder = splashFolder(splashId);
-    const std::filesystem::path archive = KCMainUser::getInstance()->userDocumentPath() / splashId;
+    const std::filesystem::path archive = KCMainUser::sharedInstance()->userDocumentPath() / splashId;
     if (folder.empty() || !base::Zip::extractAll(archive, folder)) {
         return false;
     }
@@ -426,7 +426,7 @@ bool KNSplashManager::replaceParamWithSplashId(const std::string& splashId) {
     if (page.empty() || !base::text::isValidUtf8(page)) {
         return false;
     }
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const auto config = KCConfig::globalConfig();
     const std::string userId = user->userId() ? std::to_string(*user->userId()) : std::string();
     const std::string name = user->userName().value_or("");
@@ -515,14 +515,14 @@ void KNSplashManager::addSplashToBlackListWithId(const std::string& splashId, bo
     } else {
         if (const auto found = std::find(blacklist_.begin(), blacklist_.end(), splashId); found != blacklist_.end()) {
             blacklist_.erase(found);
-            KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(std::stoll(splashId) + 7));
+            KNActionLogManager::sharedInstance()->addAnActionWithHtf(std::to_string(std::stoll(splashId) + 7));
         }
         (void)replaceSubscribeKeyWordsWithId(splashId);
     }
     saveBlacklist();
     auto subscribe = KCGeneralRequestAssistant::requestAssistant();
     subscribe->setOnError([](const KCError&) {});
-    subscribe->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    subscribe->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                           {"splash_id", base::Value(static_cast<int64_t>(std::stoll(splashId)))},
                                           {"subscribe_status", base::Value(int64_t{add ? 2 : 1})}},
                          "activity/splashSubscribe");
@@ -572,7 +572,7 @@ void KNSplashManager::registerLocalNotifacationWithSplashDic(const base::Value& 
     const double current = now();
     const std::string id = idText(entry["splash_id"]);
     const std::string title = Keys::stringForKey(entry, "push_title", "");
-    auto& application = ui::Application::shared();
+    auto& application = ui::Application::sharedInstance();
     if (entry.contains("time_list")) {
         for (const std::string& value : base::text::split(Keys::stringForKey(entry, "time_list", ""), ",")) {
             const double fire =
@@ -607,7 +607,7 @@ void KNSplashManager::registerBuildInSplashNotification() {
         return entry.isDictionary() && Keys::intForKey(entry, "status", 0) != 0;
     };
     const auto schedule = [](std::string_view alert, const std::string& id, double fire) {
-        ui::Application::shared().scheduleLocalNotification(
+        ui::Application::sharedInstance().scheduleLocalNotification(
             splashNotice(std::string(alert), id, kBundledSplashKind, fire));
     };
     const auto& ids = bundledSplashIds();
@@ -636,7 +636,7 @@ void KNSplashManager::registerBuildInSplashNotification() {
                 }
             }
         });
-        profile->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+        profile->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                             {"type", base::Value(int64_t{4})}},
                            "profile/getInfo");
     }
@@ -705,7 +705,7 @@ void KNSplashManager::findIconStartUpSplash(double current) {
 void KNSplashManager::present(std::shared_ptr<ui::ViewController> screen) {
     sequence_.check();
     splashViewController_ = screen;
-    if (const auto delegate = KSAppDelegate::shared(); delegate && screen) {
+    if (const auto delegate = KSAppDelegate::sharedInstance(); delegate && screen) {
         // In a stack of its own, so that the page can push screens and the splash is the stack's first.
         auto navigation = KNNavigationController::create(std::move(screen));
         navigation->setNavigationBarHidden(true, false);
@@ -758,7 +758,7 @@ void KNSplashManager::loadServerPushSplashViewWithSplashDic(const base::Value& p
         [sid, showTime, shown](const std::shared_ptr<NetvaneOperation>& done) {
             const auto manager = madeManager();
             const auto bytes = done->responseData();
-            const std::filesystem::path user = KCMainUser::getInstance()->userDocumentPath();
+            const std::filesystem::path user = KCMainUser::sharedInstance()->userDocumentPath();
             if (!manager || !bytes || user.empty() || !isDigitId(sid)) {
                 return;
             }
@@ -770,9 +770,9 @@ void KNSplashManager::loadServerPushSplashViewWithSplashDic(const base::Value& p
             }
             auto confirm = KCGeneralRequestAssistant::requestAssistant();
             confirm->setOnError([](const KCError&) {});
-            confirm->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+            confirm->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                                 {"splash_id", base::Value(static_cast<int64_t>(std::stoll(sid)))},
-                                                {"misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(
+                                                {"misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf(
                                                              std::nullopt))}},
                                "activity/splashDownloaded");
         },

@@ -11,7 +11,7 @@
 //
 // A splash id names a folder, so only ids of decimal digits are taken from the server.
 //
-// One manager per signed-in member: destory() drops it at sign-out and the next getInstance() reads the
+// One manager per signed-in member: destory() drops it at sign-out and the next sharedInstance() reads the
 // next member's files. Main thread only.
 
 #include "platform/base/NotificationCenter.h"
@@ -64,7 +64,7 @@ public:
     static const std::vector<std::string>& bundledSplashIds();
 
     // The member's manager, made from the member's files on first use.
-    static std::shared_ptr<KNSplashManager> getInstance();
+    static std::shared_ptr<KNSplashManager> sharedInstance();
     // Sign-out: forgets the manager and cancels the splash notifications.
     static void destory();
 

@@ -39,7 +39,7 @@ base::Array toArray(const std::vector<std::string>& texts) {
 }
 
 bool samplingOn(std::string_view identifier) {
-    return !identifier.empty() && KCMainUser::getInstance()->sample() > 0;
+    return !identifier.empty() && KCMainUser::sharedInstance()->sample() > 0;
 }
 
 // The file is written in order, one write at a time; a write waiting to start takes the newest buffer.
@@ -196,7 +196,7 @@ void KNStatistician::addRecordWithArray(const base::Array& records) {
         std::lock_guard lock(mutex_);
         const std::string key = recordsKey();
         insertRecordsLocked(records);
-        if (uploadsEnabled_ && shouldFlushLocked() && net::Reachability::shared().isReachableViaWiFi()) {
+        if (uploadsEnabled_ && shouldFlushLocked() && net::Reachability::sharedInstance().isReachableViaWiFi()) {
             flushed = bufferDict_.find(key).asArray().toArray();
             // Older versions' records go with the file, unsent.
             bufferDict_ = base::Dictionary{{std::string(kLastFlushKey), base::Value(base::Clock::currentNow())},
@@ -280,14 +280,14 @@ void KNStatistician::sendRequestWithRecords(const base::Array& records, std::fun
         assistant->setOnCompletion(
             [done](const base::Value& reply) { done(reply["result"].asInt64() == std::optional<int64_t>(1)); });
         assistant->setOnError([done](const KCError&) { done(false); });
-        assistant->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+        assistant->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                               {"data", base::Value(data)}},
                              "phoneclient/statisticLog");
     });
 }
 
 std::filesystem::path KNStatistician::logFilePath() {
-    return base::FileLocations::shared().documents() / std::string(kFileName);
+    return base::FileLocations::sharedInstance().documents() / std::string(kFileName);
 }
 
 void KNStatistician::persist() {

@@ -19,14 +19,14 @@ void KNTelemetryShell::installUncaughtExceptionHandler() {
 
 void KNTelemetryShell::reportFirstRun() {
     sequence_.check();
-    const auto manager = KNActionLogManager::getInstance();
+    const auto manager = KNActionLogManager::sharedInstance();
     manager->uploadCrashLog();
     manager->isFirstRun();
 }
 
 void KNTelemetryShell::uploadActionLog() {
     sequence_.check();
-    KNActionLogManager::getInstance()->uploadActionLog();
+    KNActionLogManager::sharedInstance()->uploadActionLog();
 }
 
 namespace {

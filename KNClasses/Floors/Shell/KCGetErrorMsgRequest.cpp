@@ -10,7 +10,7 @@ KCGetErrorMsgRequest::KCGetErrorMsgRequest() {
 
 void KCGetErrorMsgRequest::loadFromModifyTime(std::optional<int64_t> modifyTime) {
     sequence_.check();
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}};
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}};
     if (modifyTime) {
         params.set("modify_time", base::Value(std::to_string(*modifyTime)));
     }

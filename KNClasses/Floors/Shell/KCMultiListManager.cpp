@@ -31,7 +31,7 @@ void KCMultiListManager::update(std::shared_ptr<KCMultiListRequest> request) {
 }
 
 std::filesystem::path KCMultiListManager::persistPath() {
-    const auto folder = KCMainUser::getInstance()->userDocumentPath();
+    const auto folder = KCMainUser::sharedInstance()->userDocumentPath();
     return folder.empty() ? std::filesystem::path() : folder / kFileName;
 }
 

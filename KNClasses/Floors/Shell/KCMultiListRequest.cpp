@@ -8,5 +8,5 @@ KCMultiListRequest::KCMultiListRequest() {
 
 void KCMultiListRequest::load() {
     sequence_.check();
-    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}}, kMethod);
+    sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}}, kMethod);
 }

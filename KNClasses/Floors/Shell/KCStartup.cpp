@@ -40,7 +40,7 @@ std::optional<std::string> textOf(const base::Value& value) {
 
 void openURL(const std::string& url) {
     if (!url.empty()) {
-        ui::Application::shared().openURL(url);
+        ui::Application::sharedInstance().openURL(url);
     }
 }
 
@@ -68,7 +68,7 @@ void KCStartup::startupForType(int32_t type) {
 // --- Date of the last complete chain
 
 std::filesystem::path KCStartup::persistPath() {
-    const auto folder = KCMainUser::getInstance()->userDocumentPath();
+    const auto folder = KCMainUser::sharedInstance()->userDocumentPath();
     return folder.empty() ? std::filesystem::path() : folder / kPersistFileName;
 }
 
@@ -190,7 +190,7 @@ void KCStartup::startPreLocate() {
 
 void KCStartup::startLoadMainUserInfo() {
     sequence_.check();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     user->setUserLoadDelegate(shared_from_this());
     user->loadInfo();
 }
@@ -207,7 +207,7 @@ void KCStartup::userLoadFailed(const std::shared_ptr<KCUser>&) {
 
 void KCStartup::userLoaded() {
     sequence_.check();
-    KCMainUser::getInstance()->setUserLoadDelegate(nullptr);
+    KCMainUser::sharedInstance()->setUserLoadDelegate(nullptr);
     checkUpdateInfo();
 }
 
@@ -215,7 +215,7 @@ void KCStartup::checkUpdateInfo() {
     sequence_.check();
     const auto config = KCConfig::globalConfig();
     base::Dictionary params{
-        {"session_key", KCMainUser::getInstance()->sessionKey()},
+        {"session_key", KCMainUser::sharedInstance()->sessionKey()},
         {"name", 0},
         {"property", 6},
         {"subproperty", 0},

@@ -92,6 +92,6 @@ void KSAppContext::resetForUserLogout() {
     KCUserSession::end();
     // The chat clean-ups of the store must not reach the last member's messages.
     KCUserChatServices::install(nullptr);
-    KCMainUser::getInstance()->setUserId(std::nullopt);
+    KCMainUser::sharedInstance()->setUserId(std::nullopt);
     KSShellNotifications::get()->clearChatNotifyWindow();
 }

@@ -127,8 +127,8 @@ void KSAppDelegate::resetModalStack() {
     });
 }
 
-std::shared_ptr<KSAppDelegate> KSAppDelegate::shared() {
-    return std::dynamic_pointer_cast<KSAppDelegate>(ui::Application::shared().delegate());
+std::shared_ptr<KSAppDelegate> KSAppDelegate::sharedInstance() {
+    return std::dynamic_pointer_cast<KSAppDelegate>(ui::Application::sharedInstance().delegate());
 }
 
 void KSAppDelegate::observe(std::string_view name,
@@ -185,7 +185,7 @@ bool KSAppDelegate::didFinishLaunching(ui::Application& application, const ui::L
     pageQuery.set("os_version", base::Value(device::Device::systemName() + device::Device::systemVersion()));
 
     KSAppContext::shareAppContext()->setWebCounterSinceApplicationLoaded(0);
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     auto pageCache = KSShellPages::get()->makePageCache();
     TesselURLCache::setSharedURLCache(pageCache
                                           ? pageCache
@@ -324,7 +324,7 @@ void KSAppDelegate::cleanUpOldNotify() {
     }
     KCDataPersistenceAssistant::saveTipsList(base::Value(std::move(tips)));
 
-    const auto assistant = KCDataPersistenceAssistant::getInstance();
+    const auto assistant = KCDataPersistenceAssistant::sharedInstance();
     // The removal is queued on the store's queue: the new reply dots go after it on the same queue, or the
     // removal could wipe them.
     assistant->removeAllRedDotValue(KCDataPersistenceAssistant::kRedDotReplyMessage);
@@ -391,7 +391,7 @@ void KSAppDelegate::didEnterBackground(ui::Application& application) {
     KSShellAccounts::get()->dropSingleSignOnScreens();
     KSShellPages::get()->dismissFinishedAppModal();
     KSShellPages::get()->savePageCacheMap();
-    const bool signedIn = KCMainUser::getInstance()->checkLoginInfo();
+    const bool signedIn = KCMainUser::sharedInstance()->checkLoginInfo();
     application.setApplicationIconBadgeNumber(
         signedIn ? static_cast<int>(KCDataPersistenceAssistant::getAppIconBadgeNumber()) : 0);
     KSShellChat::get()->sendBackgroundOrForegroundMsg(1);
@@ -412,7 +412,7 @@ void KSAppDelegate::didEnterBackground(ui::Application& application) {
 }
 
 void KSAppDelegate::endBackgroundTask() {
-    ui::Application::shared().endBackgroundTask(taskID_);
+    ui::Application::sharedInstance().endBackgroundTask(taskID_);
     taskID_ = ui::kInvalidBackgroundTask;
 }
 
@@ -432,7 +432,7 @@ void KSAppDelegate::didBecomeActive(ui::Application&) {
     base::NotificationCenter::defaultCenter().post(kKNNotifyNewsFeedsBarShowing);
     queue->notifyToStatusBarResult();
 
-    if (!KCMainUser::getInstance()->checkLoginInfo()) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo()) {
         KSShellNotifications::get()->registerPushNotification();
         return;
     }
@@ -477,7 +477,7 @@ void KSAppDelegate::didBecomeActive(ui::Application&) {
 }
 
 void KSAppDelegate::didReceiveMemoryWarning(ui::Application&) {
-    KCResManager::getInstance()->clearImageCache();
+    KCResManager::sharedInstance()->clearImageCache();
 }
 
 // --- URLs
@@ -593,7 +593,7 @@ void KSAppDelegate::updateAppGamesTips() {
         base::log(base::LogLevel::Info, "app/getCount failed: " + std::to_string(error.code()));
     });
     request->sendQuery(base::Dictionary{{"os", base::Value(int64_t{1})},
-                                        {"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+                                        {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
                        "app/getCount");
 }
 
@@ -603,7 +603,7 @@ void KSAppDelegate::showRedDot(const base::Notification& notice) {
     std::string name = object ? *object : std::string();
     int64_t count = 0;
     if (name == kMessageRedDot) {
-        const auto assistant = KCDataPersistenceAssistant::getInstance();
+        const auto assistant = KCDataPersistenceAssistant::sharedInstance();
         count = assistant->getMessageRedDotNum() + assistant->getFriendRequestRedDotNum();
         if (count == 0) {
             count = assistant->getTipsRedDotNum();

@@ -59,7 +59,7 @@ public:
     // A delegate wired to the engine's indicator flag and the API URL reset.
     static std::shared_ptr<KSAppDelegate> create();
     // The application's delegate when it is this class.
-    static std::shared_ptr<KSAppDelegate> shared();
+    static std::shared_ptr<KSAppDelegate> sharedInstance();
 
     // --- Application delegate
     bool didFinishLaunching(ui::Application& application, const ui::LaunchOptions& options) override;

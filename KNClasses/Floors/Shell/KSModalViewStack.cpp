@@ -82,7 +82,7 @@ bool KSModalViewStack::sendsOwnAppearanceCalls() {
 
 gfx::Rect KSModalViewStack::computeFrame(FrameRule rule) {
     const gfx::Size screen = gfx::Screen::size();
-    auto& application = ui::Application::shared();
+    auto& application = ui::Application::sharedInstance();
     const double width = rule == FrameRule::ReplaceWidth ? kReplaceWidth : screen.width;
     if (application.isStatusBarHidden()) {
         return {0, 0, width, screen.height};
@@ -323,7 +323,7 @@ void KSModalViewStack::dismissAllModelViewControllersWithAnimation(int animation
     }
     if (top->presentedViewController()) {
         top->dismissModalViewControllerAnimated(false);
-        ui::Application::shared().setStatusBarHidden(false);
+        ui::Application::sharedInstance().setStatusBarHidden(false);
     }
     removeViewControllerWithAnimation(top, animationType);
 }

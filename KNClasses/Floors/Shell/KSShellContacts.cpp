@@ -54,7 +54,7 @@ void KCFriendsListRequest::finished() {
 }
 
 void KCFriendsListRequest::sendFriendsResuest() {
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"pageSize", base::Value(static_cast<int64_t>(kMaxFriends))},
                             {"hasNetwork", base::Value(int64_t{1})},
                             {"hasGroup", base::Value(int64_t{1})},

@@ -56,7 +56,7 @@ bool KNNativePlugIn::isKindOfBottomMiniPublisherController() const {
 
 double KNNativePlugIn::currentScreenHeight() const {
     const bool voice = miniPublisher_ && miniPublisher_->currentInputType() == 1;
-    const double keyboard = !voice && ui::Keyboard::shared().isVisible() ? ui::Keyboard::shared().frame().height() : 0;
+    const double keyboard = !voice && ui::Keyboard::sharedInstance().isVisible() ? ui::Keyboard::sharedInstance().frame().height() : 0;
     return (UIDeviceIdentifierAddition::mainScreenHeight() - 64) -
            (miniPublisher_ ? miniPublisher_->visibleHeight() : 0) - verticalOffsetToMain_ - keyboard + 4;
 }
@@ -80,7 +80,7 @@ void KNNativePlugIn::publicCommand(const base::Array& arguments, const base::Dic
     KNTesPublishing::countPublisherType(type);
     (void)createBigPublisher();
     if (const auto splash = std::dynamic_pointer_cast<KNTesSplashPage>(controller_.lock())) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(std::to_string(splash->splashId() + 5));
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf(std::to_string(splash->splashId() + 5));
     }
 }
 

@@ -4,7 +4,7 @@
 #include "core/Skin/KCResManager.h"
 
 KNNewsFeedNotificationBtn::KNNewsFeedNotificationBtn(const gfx::Rect& frame) : ui::Button(frame) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     setBackgroundImage(skin->imageForKey("newsfeed_notify"), ui::ControlStateNormal);
     setBackgroundImage(skin->imageForKey("newsfeed_notify_hl"), ui::ControlStateHighlighted);
     skin->setButton(this, "60PushLabel", false);
@@ -27,7 +27,7 @@ std::shared_ptr<KNNewsFeedNotificationBtn> KNNewsFeedNotificationBtn::create(con
 }
 
 void KNNewsFeedNotificationBtn::onCancel() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10170");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10170");
     if (const auto delegate = delegate_.lock()) {
         delegate->onClickNotificationCancelButton();
     }

@@ -10,7 +10,7 @@
 #include "platform/base/NotificationCenter.h"
 
 bool KNTesPublishing::signedIn() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     if (user && user->checkLoginInfo()) {
         return true;
     }
@@ -31,14 +31,14 @@ void KNTesPublishing::collect(const base::Dictionary& options) {
 
 void KNTesPublishing::countPublisherType(int64_t type) {
     if (type == 2 || type == 11 || type == 12) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf(type == 2 ? "12001" : type == 11 ? "12029" : "12030");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf(type == 2 ? "12001" : type == 11 ? "12029" : "12030");
     }
 }
 
 std::shared_ptr<KNPublisherViewController>
 KNTesPublishing::presentBigPublisher(const base::Value& options, std::weak_ptr<KNPublishRequestProto> requestDelegate,
                                      const std::optional<std::string>& defaultText) {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if ((delegate && delegate->isPublishShow()) || !signedIn()) {
         return nullptr;
     }

@@ -112,7 +112,7 @@ bool KNTesViewController::isPlainPage() const {
 // --- Loading
 
 void KNTesViewController::checkFeedTextMode() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     if (!user) {
         return;
     }
@@ -258,14 +258,14 @@ bool KNTesViewController::willShowLoginWithCurrentURLString(std::string_view url
     if (!isWebLoginPage(urlString)) {
         return false;
     }
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const std::optional<std::string> noted = user ? user->ticket() : std::nullopt;
     auto request = KCClientLoginRequest::create();
     const std::weak_ptr<KNTesViewController> weak = std::dynamic_pointer_cast<KNTesViewController>(sharedFromThis());
     // The request keeps the page until it answers.
     const auto self = std::dynamic_pointer_cast<KNTesViewController>(sharedFromThis());
     request->setOnLoginSuccess([self, noted](const base::Value&) {
-        const auto current = KCMainUser::getInstance();
+        const auto current = KCMainUser::sharedInstance();
         if (current && current->ticket() == noted) {
             base::NotificationCenter::defaultCenter().post(kNotificationShowAlertLogin);
         } else {
@@ -333,7 +333,7 @@ void KNTesViewController::showError(const net::Error& error) {
 bool KNTesViewController::shouldStartLoadWithRequest(web::WebView& webView, const net::UrlRequest& request,
                                                      web::NavigationType type) {
     const TesselURLParts parts = TesselURLParts::parse(request.url);
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const bool signedIn = user && user->checkLoginInfo();
     const std::vector<std::string> names = queryValues(parts.query, "native_username");
     if (!names.empty() && signedIn && !names.front().empty()) {
@@ -495,7 +495,7 @@ void KNTesViewController::handleSwipeRight() {
 }
 
 void KNTesViewController::dismissModelView() {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto root = delegate ? delegate->rootNavViewController() : nullptr;
     const auto shown =
         root ? std::dynamic_pointer_cast<KNNavigationController>(root->presentedViewController()) : nullptr;
@@ -506,7 +506,7 @@ void KNTesViewController::dismissModelView() {
 }
 
 void KNTesViewController::presentModalScreen(std::shared_ptr<ui::ViewController> screen, bool animated) {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto root = delegate ? delegate->rootNavViewController() : nullptr;
     if (!root) {
         TesselBaseViewController::presentModalScreen(std::move(screen), animated);
@@ -520,7 +520,7 @@ void KNTesViewController::presentModalScreen(std::shared_ptr<ui::ViewController>
 
 void KNTesViewController::pushViewController(std::shared_ptr<ui::ViewController> screen, bool) {
     std::shared_ptr<ui::NavigationController> target = navigationController();
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto root = delegate ? delegate->rootNavViewController() : nullptr;
     if (root && root->presentedViewController()) {
         root->dismissModalViewControllerAnimated(false);
@@ -583,7 +583,7 @@ void KNTesViewController::viewDidLoad() {
     const double height = screenHeight();
     const gfx::Rect pageFrame{0, KNNavigationBar::kBarHeight, width, height - 64};
     webView()->setFrame(pageFrame);
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     const std::weak_ptr<KNTesViewController> weak = std::dynamic_pointer_cast<KNTesViewController>(sharedFromThis());
 
     quickRefreshButton_ = ui::Button::create({width - 40, height - 60, 40, 40});

@@ -66,7 +66,7 @@ void KNTesWebViewController::viewDidLoad() {
     bar->setIsCatalog(false);
     bar->setBackButtonEnable(true);
     // The arrow even as the first screen of its stack, where the stack gave it the menu's list icon.
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     bar->backButton()->setImage(manager->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
     bar->backButton()->setImage(manager->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
     const std::weak_ptr<KNTesWebViewController> weak =
@@ -106,7 +106,7 @@ void KNTesWebViewController::refreshWeb() {
 }
 
 void KNTesWebViewController::presentOverProgram(std::string_view urlString) {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto root = delegate ? delegate->rootNavViewController() : nullptr;
     if (!root || urlString.empty()) {
         return;
@@ -120,7 +120,7 @@ void KNTesWebViewController::presentOverProgram(std::string_view urlString) {
 }
 
 void KNTesWebViewController::backButtonAction() {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto root = delegate ? delegate->rootNavViewController() : nullptr;
     if (root && root->presentedViewController()) {
         root->dismissModalViewControllerAnimated(true);

@@ -43,7 +43,7 @@ double KNCoverEffectChooser::computeOffset(int32_t selected) {
 
 std::shared_ptr<ui::ScrollView> KNCoverEffectChooser::EmitterLayerScrollView(int32_t selected, double width,
                                                                              std::function<void(int)> onChoose) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     auto strip = ui::ScrollView::create({0, 0, width, 88});
     strip->setTag(kStripTag);
     strip->setShowsHorizontalScrollIndicator(false);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 bool KNGridDataSource::isSignedIn() {
-    return KCMainUser::getInstance()->userId().has_value();
+    return KCMainUser::sharedInstance()->userId().has_value();
 }
 
 std::optional<std::string> KNGridDataSource::entryText(const base::Value& value) {

@@ -6,7 +6,7 @@
 
 KNLatestPhotoDataSource::KNLatestPhotoDataSource() {
     setMethod(std::string(kMethod));
-    background_ = KCResManager::getInstance()->imageForKey("latest_photo_bg");
+    background_ = KCResManager::sharedInstance()->imageForKey("latest_photo_bg");
 }
 
 void KNLatestPhotoDataSource::loadWithUid(int64_t uid) {

@@ -36,7 +36,7 @@ std::shared_ptr<KNNChangeHeadViewOperation> KNNChangeHeadViewOperation::sharedIn
 
 void KNNChangeHeadViewOperation::changeHeadView() {
     sequence_.check();
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!app) {
         return;
     }
@@ -82,9 +82,9 @@ void KNNChangeHeadViewOperation::uploadHead(const gfx::ImagePtr& image, int32_t 
     auto upload = std::make_shared<KCPhotosUpload>();
     upload->postState()->setItemType(itemType);
     upload->postState()->setTitle("上传头像 ");
-    upload->setDidFinishUploadPhoto([](const base::Value&) { KCMainUser::getInstance()->loadInfo(); });
+    upload->setDidFinishUploadPhoto([](const base::Value&) { KCMainUser::sharedInstance()->loadInfo(); });
     upload->setOnError(std::move(onError));
-    upload->uploadPhoto(image, base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())}},
+    upload->uploadPhoto(image, base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
                         "photos/uploadHead");
 }
 

@@ -150,7 +150,7 @@ std::optional<double> KNNEditSchoolInfoViewController::heightForFooterInSection(
 ui::ViewPtr KNNEditSchoolInfoViewController::viewForFooterInSection(ui::TableView&, int) {
     auto footer = ui::View::create({0, 0, kFormWidth, kFooterHeight});
     footer->setBackgroundColor(
-        KCResManager::getInstance()->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
+        KCResManager::sharedInstance()->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
     return footer;
 }
 

@@ -83,7 +83,7 @@ void KNNEditWorkInfoViewController::makeSourceViewArray() {
     period->leftLabel()->setText("工作时间");
     auto dash = ui::Label::create();
     dash->setFont(gfx::Font::systemFont(13));
-    dash->setTextColor(KCResManager::getInstance()->colorForKey("profileRowColor").value_or(gfx::Color::white(0.2)));
+    dash->setTextColor(KCResManager::sharedInstance()->colorForKey("profileRowColor").value_or(gfx::Color::white(0.2)));
     dash->setBackgroundColor(gfx::Color::clearColor());
     dash->setText("--  ");
     dash->sizeToFit();

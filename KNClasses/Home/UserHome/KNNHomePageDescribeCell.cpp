@@ -34,7 +34,7 @@ std::shared_ptr<KNNHomePageDescribeCell> KNNHomePageDescribeCell::create(const s
         return cell;
     }
     const double width = gfx::Screen::size().width;
-    const KCResManager& skin = *KCResManager::getInstance();
+    const KCResManager& skin = *KCResManager::sharedInstance();
     auto label = ui::Label::create(gfx::Rect(12, 0, width, kHeight));
     label->setBackgroundColor(gfx::Color::clearColor());
     label->setText(*title);

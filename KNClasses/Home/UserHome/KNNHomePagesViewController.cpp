@@ -80,7 +80,7 @@ int32_t KNNHomePagesViewController::albumGridHeight(int32_t count) {
 // --- Building
 
 void KNNHomePagesViewController::buildPages(bool ownHead) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const gfx::Size screen = gfx::Screen::size();
     view()->setBackgroundColor(gfx::Color::whiteColor());
     const double top = navBar() ? navBar()->frame().maxY() : 44;

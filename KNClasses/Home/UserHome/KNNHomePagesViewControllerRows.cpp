@@ -434,7 +434,7 @@ void KNNHomePagesViewController::didSelectRowAtIndexPath(ui::TableView& tableVie
 void KNNHomePagesViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell,
                                                  const ui::IndexPath& indexPath) {
     if (indexPath.row == 0 && hasTitleRow(kindOf(shownPageId_))) {
-        if (const auto stripe = KCResManager::getInstance()->imageForKey("userhome_title_bg")) {
+        if (const auto stripe = KCResManager::sharedInstance()->imageForKey("userhome_title_bg")) {
             cell.setBackgroundColor(gfx::Color::patternImage(stripe));
         }
     }
@@ -461,7 +461,7 @@ std::optional<std::string> KNNHomePagesViewController::feedMisc(const KNNNewsFee
         return std::nullopt;
     }
     const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(&item);
-    return KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, footer && footer->voice() != nullptr, 0);
+    return KNActionLogManager::sharedInstance()->getMiscWithHtf(std::nullopt, footer && footer->voice() != nullptr, 0);
 }
 
 bool KNNHomePagesViewController::newsFeedTableCellActionCellFrame(int32_t code, const KNNFeedItemPtr& data,
@@ -549,8 +549,8 @@ bool KNNHomePagesViewController::attributedLabelLinkAction(const std::string& li
     });
     request->setOnError(base::bindWeak(
         weak, [linkUrl](KNNHomePagesViewController& home, const KCError&) { home.openUrlLink(linkUrl); }));
-    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
-                                        {"user_id", base::Value(KCMainUser::getInstance()->userId().value_or(0))},
+    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
+                                        {"user_id", base::Value(KCMainUser::sharedInstance()->userId().value_or(0))},
                                         {"min_url", base::Value(linkUrl)},
                                         {"lat", base::Value(int64_t{0})},
                                         {"lon", base::Value(int64_t{0})}},

@@ -27,7 +27,7 @@ double lineHeight(double size) {
 KNNInformationView::KNNInformationView(const gfx::Rect& frame, int origetation)
     : KNNProfileHighlightView(frame), origetation_(origetation),
       rightViewLeftOffset_(kLineLeft + (gfx::Screen::size().width - 304) / 2) {
-    const KCResManager& skin = *KCResManager::getInstance();
+    const KCResManager& skin = *KCResManager::sharedInstance();
     const double height = origetation == kHorizontal ? kMinimumHeight : lineHeight(15);
     leftLabel_ = ui::Label::create({kTitleLeft, origetation == kHorizontal ? 0 : kTop, kTitleWidth, height});
     leftLabel_->setFont(gfx::Font::systemFont(15));
@@ -47,7 +47,7 @@ void KNNInformationView::updateRightLabel(const std::vector<std::string>& texts)
         label->removeFromSuperview();
     }
     rightViewArray_.clear();
-    const KCResManager& skin = *KCResManager::getInstance();
+    const KCResManager& skin = *KCResManager::sharedInstance();
     const double line = lineHeight(13);
     double y = kTop;
     for (const std::string& text : texts) {

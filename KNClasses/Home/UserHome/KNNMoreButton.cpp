@@ -15,7 +15,7 @@ std::shared_ptr<KNNMoreButton> KNNMoreButton::create(const gfx::Rect& frame, con
     view->title_->titleLabel()->setTextAlignment(gfx::TextAlignment::Center);
     view->title_->titleLabel()->setBackgroundColor(gfx::Color::clearColor());
     view->title_->setTitleColor(
-        KCResManager::getInstance()->colorForKey("_newsFeedLookForMore").value_or(gfx::Color::white(0.4)),
+        KCResManager::sharedInstance()->colorForKey("_newsFeedLookForMore").value_or(gfx::Color::white(0.4)),
         ui::ControlStateNormal);
     view->addSubview(view->title_);
     view->indicator_ = ui::ActivityIndicator::create(ui::ActivityIndicator::Style::Gray);

@@ -49,7 +49,7 @@ void KNNPairPicker::layout() {
         label_->setFont(font);
         label_->setBackgroundColor(gfx::Color::clearColor());
         label_->setTextColor(
-            KCResManager::getInstance()->colorForKey("profileHeaderColor").value_or(gfx::Color::white(0.3)));
+            KCResManager::sharedInstance()->colorForKey("profileHeaderColor").value_or(gfx::Color::white(0.3)));
         const gfx::Size size = gfx::TextMeasure::sizeOfLine(label_->text(), font);
         label_->setFrame(gfx::Rect(13, (height - size.height) / 2, size.width, size.height));
     }

@@ -62,7 +62,7 @@ void KNNProfileBasicInfoEditViewController::loadView() {
     KNNavigationViewController::loadView();
     const gfx::Size screen = gfx::Screen::size();
     view()->setFrame({0, 0, screen.width, screen.height - 20});
-    KCResManager& skin = *KCResManager::getInstance();
+    KCResManager& skin = *KCResManager::sharedInstance();
     const double barHeight = KNNavigationBar::kBarHeight;
     auto background = ui::View::create({0, barHeight, screen.width, view()->bounds().height() - barHeight});
     background->setBackgroundColor(skin.colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));

@@ -32,7 +32,7 @@ void KNNProfileEditViewController::loadView() {
     KNNavigationViewController::loadView();
     const gfx::Size screen = gfx::Screen::size();
     view()->setFrame({0, 0, screen.width, screen.height - 20});
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     view()->setBackgroundColor(skin->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
     content_ = ui::ScrollView::create({0, 44, screen.width, screen.height - 20 - 44});
     content_->setBackgroundColor(gfx::Color::clearColor());
@@ -55,7 +55,7 @@ std::shared_ptr<ui::TableView> KNNProfileEditViewController::makeFormTable(const
     const double height = view()->bounds().height() - top;
     auto background = ui::View::create({0, top, screen.width, height});
     background->setBackgroundColor(
-        KCResManager::getInstance()->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
+        KCResManager::sharedInstance()->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
     view()->addSubview(background);
     auto table = ui::TableView::create({(screen.width - kFormWidth) / 2, top + kFormTop, kFormWidth, height - kFormTop},
                                        ui::TableViewStyle::Plain);

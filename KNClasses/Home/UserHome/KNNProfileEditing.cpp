@@ -13,7 +13,7 @@
 std::shared_ptr<KCBaseRequest> KNNProfileUpdate::send(base::Dictionary params, int64_t type,
                                                       KCBaseRequest::CompletionCallback onReply,
                                                       KCBaseRequest::ErrorCallback onError) {
-    params.set("session_key", KCMainUser::getInstance()->sessionKey());
+    params.set("session_key", KCMainUser::sharedInstance()->sessionKey());
     params.set("type", type);
     auto request = KCBaseRequest::create();
     request->setOnCompletion(std::move(onReply));
@@ -34,7 +34,7 @@ bool KNNProfileUpdate::isSaved(const base::Value& reply) {
 }
 
 void KNNProfileUpdate::showSaveButton(KNNavigationBar& bar, std::function<void()> save) {
-    KCResManager& skin = *KCResManager::getInstance();
+    KCResManager& skin = *KCResManager::sharedInstance();
     bar.setRightButtonEnable(true);
     const auto& button = bar.rightButton();
     button->setFrame({button->frame().x(), button->frame().y(), 50, 44});
@@ -50,7 +50,7 @@ void KNNProfileUpdate::showSaveButton(KNNavigationBar& bar, std::function<void()
 std::shared_ptr<ui::TextField> KNNProfileUpdate::makeTextField(const gfx::Rect& frame, double labelWidth,
                                                                const std::string& title, int tag,
                                                                const std::weak_ptr<ui::TextFieldDelegate>& delegate) {
-    const KCResManager& skin = *KCResManager::getInstance();
+    const KCResManager& skin = *KCResManager::sharedInstance();
     auto label = ui::Label::create(gfx::Rect(0, 0, labelWidth, frame.height()));
     label->setText(title);
     label->setFont(gfx::Font::systemFont(15));

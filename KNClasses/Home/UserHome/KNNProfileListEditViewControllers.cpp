@@ -26,7 +26,7 @@ ui::TableViewCellPtr listCell(size_t row, size_t count, const ui::ViewPtr& rowVi
     if (!rowView) {
         return cell;
     }
-    KCResManager& skin = *KCResManager::getInstance();
+    KCResManager& skin = *KCResManager::sharedInstance();
     const std::string plate = "profile_cell_bg_" + std::to_string(row == 0 ? 0 : row + 1 == count ? 2 : 1);
     // The skins draw the pressed plate of the first row only.
     const gfx::ImagePtr highlighted =
@@ -155,7 +155,7 @@ void KNNAddSchoolInfoViewController::loadView() {
     KNNavigationViewController::loadView();
     const gfx::Size screen = gfx::Screen::size();
     view()->setFrame({0, 0, screen.width, screen.height - 20});
-    KCResManager& skin = *KCResManager::getInstance();
+    KCResManager& skin = *KCResManager::sharedInstance();
     view()->setBackgroundColor(skin.colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
     const double top = KNNavigationBar::kBarHeight + 13;
     auto prompt = ui::Label::create();

@@ -32,7 +32,7 @@ int64_t profileNumber(const base::Value& value) {
 }
 
 bool signedIn() {
-    return KCMainUser::getInstance()->userId().has_value();
+    return KCMainUser::sharedInstance()->userId().has_value();
 }
 
 // "90后5月3日" for a short year, "1990-05-03" for a full one, nothing without a year.

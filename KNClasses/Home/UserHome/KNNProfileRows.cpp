@@ -20,7 +20,7 @@ gfx::Font profileFont(double size = 13) {
 void styleLabel(ui::Label& label, double fontSize = 13) {
     label.setFont(profileFont(fontSize));
     label.setBackgroundColor(gfx::Color::clearColor());
-    label.setTextColor(KCResManager::getInstance()->colorForKey("profileRowColor").value_or(gfx::Color::white(0.2)));
+    label.setTextColor(KCResManager::sharedInstance()->colorForKey("profileRowColor").value_or(gfx::Color::white(0.2)));
 }
 
 std::shared_ptr<ui::Label> labelWithin(std::string_view text, gfx::Point origin, gfx::Size within) {
@@ -37,7 +37,7 @@ std::shared_ptr<ui::Label> labelWithin(std::string_view text, gfx::Point origin,
 namespace profilerows {
 
 gfx::ImagePtr skinImage(std::string_view key) {
-    return key.empty() ? nullptr : KCResManager::getInstance()->imageForKey(key);
+    return key.empty() ? nullptr : KCResManager::sharedInstance()->imageForKey(key);
 }
 
 std::shared_ptr<ui::Label> rowLabel(std::string_view text, gfx::Point origin, double fontSize) {
@@ -64,7 +64,7 @@ gfx::ImagePtr stretchableSkinImage(std::string_view key, int leftCap, int topCap
 
 std::shared_ptr<KNNProfileHeader> KNNProfileHeader::create(const gfx::Rect& frame, std::string_view title) {
     auto header = KNView::make<KNNProfileHeader>(frame);
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const gfx::Font font = profileFont(15);
     const gfx::Size size = gfx::TextMeasure::size(title, font, frame.size, gfx::LineBreakMode::Clip);
     header->titleLabel_ =

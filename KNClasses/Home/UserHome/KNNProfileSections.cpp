@@ -17,7 +17,7 @@ namespace {
 using namespace profilerows;
 
 gfx::Color rowColor() {
-    return KCResManager::getInstance()->colorForKey("profileRowColor").value_or(gfx::Color::white(0.2));
+    return KCResManager::sharedInstance()->colorForKey("profileRowColor").value_or(gfx::Color::white(0.2));
 }
 
 // Some entry of the container holds something.
@@ -181,7 +181,7 @@ void KNNProfileFriendsInfoSection::layout(gfx::Point origin, double width) {
                 }
             };
         };
-        if (KCMainUser::getInstance()->isMainUserId(uid_)) {
+        if (KCMainUser::sharedInstance()->isMainUserId(uid_)) {
             const base::Value list = KCDataPersistenceAssistant::getFriendList();
             const size_t n = list.isArray() ? list.asArray().size() : 0;
             if (n > 0) {

@@ -20,7 +20,7 @@ constexpr double kSectionGap = 13;
 constexpr double kStripHeight = 27;
 
 void styleRelationButton(ui::Button& button, std::string_view labelKey, std::string_view image) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     if (const auto font = skin->fontForKey(labelKey)) {
         button.titleLabel()->setFont(*font);
     }
@@ -52,7 +52,7 @@ std::shared_ptr<KNNProfileCell> KNNProfileCell::initTitleCell(std::string_view t
     cell->cellName_->setNumberOfLines(0);
     cell->cellName_->setText(std::string(title));
     cell->addSubview(cell->cellName_);
-    cell->changeSkinAction(*KCResManager::getInstance());
+    cell->changeSkinAction(*KCResManager::sharedInstance());
     return cell;
 }
 
@@ -114,14 +114,14 @@ void KNNProfileView::load(const std::shared_ptr<KNNProfileModel>& model) {
     photoTitle_ = nullptr;
     nearbyPhotos_ = nullptr;
     model_ = model;
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     setBackgroundColor(skin->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
     if (!model_) {
         return;
     }
     const auto width = static_cast<int64_t>(bounds().width());
     double top = 10;
-    if (KCMainUser::getInstance()->isMainUserId(model_->uid()) || model_->friendship() == 1) {
+    if (KCMainUser::sharedInstance()->isMainUserId(model_->uid()) || model_->friendship() == 1) {
         top = 10;
     } else if (model_->isRequestedAsFriend() != 0) {
         const double half = static_cast<double>((width - 32) / 2);
@@ -168,7 +168,7 @@ std::shared_ptr<KNNProfileSection> KNNProfileView::sectionForTag(const KNNProfil
 
 void KNNProfileView::showProfileInfo(double top) {
     profileInfoTop_ = top;
-    const bool owner = KCMainUser::getInstance()->isMainUserId(userId_);
+    const bool owner = KCMainUser::sharedInstance()->isMainUserId(userId_);
     const bool page = KCUser::isPageUser(userId_);
     const double x = (gfx::Screen::size().width - profilerows::kSectionWidth) * 0.5;
     double y = top;
@@ -256,7 +256,7 @@ void KNNProfileView::updateFriendReqInfo(int32_t state) {
     }
     if (!acceptDenyBtn_) {
         acceptDenyBtn_ = ui::Button::create(gfx::Rect(11, kButtonTop, bounds().width() - 22, kButtonHeight));
-        const auto skin = KCResManager::getInstance();
+        const auto skin = KCResManager::sharedInstance();
         if (const auto font = skin->fontForKey("acceptIgnoreBtnLabel")) {
             acceptDenyBtn_->titleLabel()->setFont(*font);
         }

@@ -42,7 +42,7 @@ std::string pageTextOf(const base::Value& value) {
 std::shared_ptr<KNNPublicPageCell> KNNPublicPageCell::create(const std::string& reuseIdentifier) {
     auto cell = std::make_shared<KNNPublicPageCell>(reuseIdentifier);
     cell->skinRegistration_.registerObject(std::static_pointer_cast<KCResChangeSkinProtocol>(cell));
-    cell->setBackgroundColor(listBackground(*KCResManager::getInstance()));
+    cell->setBackgroundColor(listBackground(*KCResManager::sharedInstance()));
     cell->setSelectedBackgroundView(selectedGround());
     return cell;
 }
@@ -132,7 +132,7 @@ void KNNPublicPageCell::layoutPage() {
 
     if (!checkedImage_) {
         checkedImage_ = ui::ImageView::create();
-        checkedImage_->setImage(KCResManager::getInstance()->imageForKey("page_checked"));
+        checkedImage_->setImage(KCResManager::sharedInstance()->imageForKey("page_checked"));
         view->addSubview(checkedImage_);
     }
     if (pageFlagOf(pageInfo_["is_checked"])) {
@@ -168,7 +168,7 @@ void KNNPublicPageCell::layoutPage() {
 
     if (!separateLineIconView_) {
         separateLineIconView_ = ui::ImageView::create({5, 83, width - 10, 1});
-        separateLineIconView_->setImage(KCResManager::getInstance()->imageForKey("news_feed_cell_separate_line"));
+        separateLineIconView_->setImage(KCResManager::sharedInstance()->imageForKey("news_feed_cell_separate_line"));
         view->addSubview(separateLineIconView_);
     }
 }

@@ -104,13 +104,13 @@ KNNPublicPageHomeViewController::initWithURLAction(const TesselURLAction& action
 }
 
 bool KNNPublicPageHomeViewController::isOwnPage() const {
-    return KCMainUser::getInstance()->isMainUserId(ownerId_);
+    return KCMainUser::sharedInstance()->isMainUserId(ownerId_);
 }
 
 void KNNPublicPageHomeViewController::initWithPageId(std::optional<int64_t> pageId) {
     requestPageId_ = -1;
     isUserNameEmpty_ = false;
-    const auto main = KCMainUser::getInstance();
+    const auto main = KCMainUser::sharedInstance();
     ownerId_ = pageId.value_or(main->userId().value_or(0));
     if (!pageId || isOwnPage()) {
         mainurl_ = main->headurl().value_or("");
@@ -137,7 +137,7 @@ void KNNPublicPageHomeViewController::initWithParams(const base::Value& params) 
 
 void KNNPublicPageHomeViewController::loadView() {
     KNNavigationViewController::loadView();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     buildPages(false);
     getPluginInstance();
     const double width = backScrollView_->bounds().width();
@@ -219,7 +219,7 @@ void KNNPublicPageHomeViewController::coverDidUpdate(float offset) {
 void KNNPublicPageHomeViewController::headTapped() {
     auto page = KNBaseViewController::make<KNNUserHomeHeadViewController>();
     page->initWithUserId(ownerId_, headView_->image());
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->presentModelViewController(page, 5);
     }
 }
@@ -268,7 +268,7 @@ void KNNPublicPageHomeViewController::getUserInfo(bool changePage) {
     if (isContentEmpty() && !isDragRefreshing_) {
         setOverlayStatus(KNOverlayView::kStatusLoading);
     }
-    userInfoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    userInfoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                                  {"page_id", base::Value(ownerId_)},
                                                  {"fields", base::Value("base_info")},
                                                  {"head_url_switch", base::Value(int64_t{31})}},
@@ -324,7 +324,7 @@ void KNNPublicPageHomeViewController::fillMoreList() {
 void KNNPublicPageHomeViewController::updataUserInfo(bool openPage) {
     metrixButton_->setUserName(pageName_);
     fillMoreList();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     if (!mainurl_.empty()) {
         headView_->setImageWithResetURL(mainurl_, gfx::Size(), skin->imageForKey("main_head_profile"));
     } else if (!flexurl_.empty()) {
@@ -441,7 +441,7 @@ void KNNPublicPageHomeViewController::changeFan(bool follow) {
         done(home);
         home.showSimpleHUD(error.titleForError());
     }));
-    fanRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    fanRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                             {"page_id", base::Value(ownerId_)}},
                            follow ? "page/becomeFan" : "page/quitFans");
 }

@@ -340,7 +340,7 @@ constexpr std::string_view kNotFanText = "关注后才能留言哦~";
 constexpr std::string_view kClosedText = "该公共主页已关闭";
 
 std::optional<gfx::Color> listBackground() {
-    return KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor");
+    return KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor");
 }
 
 } // namespace
@@ -393,7 +393,7 @@ void KNNPublicPageHomeViewController::gossipbtnClick() {
     publisher->initWithInfo(
         base::Value(base::Dictionary{{"userId", base::Value(ownerId_)}, {"friend_name", base::Value(name)}}));
     publisher->setPublishType(KNPublisherViewController::kMessageBoard);
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
     }
 }
@@ -448,7 +448,7 @@ ui::TableViewCellPtr KNNPublicPageHomeViewController::followRowCell(ui::TableVie
     }
     const double bottom = gossipButton_->frame().maxY();
     auto frame = ui::ImageView::create(gfx::Rect(10, bottom + 10, 80, 80));
-    frame->setImage(KCResManager::getInstance()->imageForKey("cover_head_profile"));
+    frame->setImage(KCResManager::sharedInstance()->imageForKey("cover_head_profile"));
     cell->contentView()->addSubview(frame);
     auto head = KNUserHead::create(gfx::Rect(15, bottom + 15, 70, 70));
     head->setImageWithResetURL(pageGroupItem_->groupImageHeadUrl, gfx::Size(), nullptr);
@@ -671,7 +671,7 @@ void KNNPublicPageHomeViewController::onClickMiniPublisherSendButton(const base:
     if (!gossipListModel_) {
         return;
     }
-    const auto main = KCMainUser::getInstance();
+    const auto main = KCMainUser::sharedInstance();
     base::Dictionary entry{
         {"user_id", base::Value(main->userId().value_or(0))},
         {"user_name", base::Value(main->userName().value_or(""))},

@@ -67,7 +67,7 @@ void KNNPublicPageOnlineViewController::createModel() {
 void KNNPublicPageOnlineViewController::loadView() {
     KNNavigationTableViewController::loadView();
     setTitle(std::string(kTitle));
-    tableView()->setBackgroundColor(KNNPublicPageCell::listBackground(*KCResManager::getInstance()));
+    tableView()->setBackgroundColor(KNNPublicPageCell::listBackground(*KCResManager::sharedInstance()));
 }
 
 void KNNPublicPageOnlineViewController::viewDidLoad() {
@@ -87,7 +87,7 @@ void KNNPublicPageOnlineViewController::kelvorViewDidUnload() {
 void KNNPublicPageOnlineViewController::changeSkinAction(KCResManager& manager) {
     KNNavigationTableViewController::changeSkinAction(manager);
     if (tableView()) {
-        tableView()->setBackgroundColor(KNNPublicPageCell::listBackground(*KCResManager::getInstance()));
+        tableView()->setBackgroundColor(KNNPublicPageCell::listBackground(*KCResManager::sharedInstance()));
         viewWillAppear(false);
         tableView()->reloadData();
     }

@@ -12,7 +12,7 @@
 namespace {
 
 bool pageViewerSignedIn() {
-    return KCMainUser::getInstance()->userId().has_value();
+    return KCMainUser::sharedInstance()->userId().has_value();
 }
 
 // A reply's list of {key, value}: the rows with a label and a text; nothing when the reply has no such list.
@@ -138,7 +138,7 @@ void KNNPublicPageProfileView::load(const std::shared_ptr<KNNPublicPageProfileMo
     }
     sections_.clear();
     setBackgroundColor(
-        KCResManager::getInstance()->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
+        KCResManager::sharedInstance()->colorForKey("profileBackgroundColor").value_or(gfx::Color::white(0.95)));
     source_ = model;
     const double x = (gfx::Screen::size().width - kSectionWidth) / 2;
     double y = 0;

@@ -36,7 +36,7 @@ void KNNPublicPageSearchViewController::kelvorViewDidUnload() {
 void KNNPublicPageSearchViewController::changeSkinAction(KCResManager& manager) {
     KNSearchResultsViewController::changeSkinAction(manager);
     if (tableView()) {
-        tableView()->setBackgroundColor(KNNPublicPageCell::listBackground(*KCResManager::getInstance()));
+        tableView()->setBackgroundColor(KNNPublicPageCell::listBackground(*KCResManager::sharedInstance()));
         tableView()->reloadData();
     }
 }

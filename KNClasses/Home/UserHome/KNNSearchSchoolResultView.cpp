@@ -43,7 +43,7 @@ ui::TableViewCellPtr KNNSearchResultView::cellForRowAtIndexPath(ui::TableView& t
         const auto& label = cell->textLabel();
         label->setFont(gfx::Font::systemFont(13));
         label->setTextColor(
-            KCResManager::getInstance()->colorForKey("profileRowColor").value_or(gfx::Color::white(0.2)));
+            KCResManager::sharedInstance()->colorForKey("profileRowColor").value_or(gfx::Color::white(0.2)));
         label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
     }
     cell->textLabel()->setText(cellText(indexPath));

@@ -30,7 +30,7 @@ void KNNStartChatHeaderView::changeSkinAction(KCResManager&) {
 
 void KNNStartChatHeaderView::layoutSubviews() {
     KNView::layoutSubviews();
-    KCResManager& skin = *KCResManager::getInstance();
+    KCResManager& skin = *KCResManager::sharedInstance();
     setBackgroundColor(skin.colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::white(0.95)));
     const gfx::ImagePtr image = skin.imageForKey("addFriend_btn_bg");
     const gfx::Size size = image ? image->size() : gfx::Size(bounds().width() - 22, 43);

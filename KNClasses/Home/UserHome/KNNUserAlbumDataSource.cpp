@@ -4,7 +4,7 @@
 #include "core/Skin/KCResManager.h"
 
 KNNUserAlbumDataSource::KNNUserAlbumDataSource() {
-    KCResManager& skin = *KCResManager::getInstance();
+    KCResManager& skin = *KCResManager::sharedInstance();
     background_ = skin.imageForKey("album_folder");
     albumIcon_ = skin.imageForKey("album_icon");
     infoLabel_ = skin.imageForKey("album_label");

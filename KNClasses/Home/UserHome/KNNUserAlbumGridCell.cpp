@@ -49,7 +49,7 @@ std::string KNNUserAlbumGridCell::coverRequestUrl(std::string_view coverUrl) {
 
 std::shared_ptr<KNNUserAlbumGridCell> KNNUserAlbumGridCell::create(const gfx::Rect& frame, std::string_view coverUrl) {
     auto cell = KNView::make<KNNUserAlbumGridCell>(frame);
-    KCResManager& skin = *KCResManager::getInstance();
+    KCResManager& skin = *KCResManager::sharedInstance();
     const double width = frame.width();
     cell->background_ = ui::ImageView::create(gfx::Rect(0, 0, width, frame.height() - 8));
     cell->addSubview(cell->background_);
@@ -77,7 +77,7 @@ std::shared_ptr<KNNUserAlbumGridCell> KNNUserAlbumGridCell::create(const gfx::Re
     cell->photosCount_->setTextAlignment(gfx::TextAlignment::Left);
     cell->infoLabel_->addSubview(cell->photosCount_);
     cell->addSubview(cell->infoLabel_);
-    cell->changeSkinAction(*KCResManager::getInstance());
+    cell->changeSkinAction(*KCResManager::sharedInstance());
 
     std::weak_ptr<KNNUserAlbumGridCell> weak = cell;
     UIImageViewWebCache::setImageWithURL(
@@ -115,7 +115,7 @@ void KNNUserAlbumGridCell::coverArrived(const gfx::ImagePtr& cropped) {
         return;
     }
     if (leadingInteger(photosCount_->text()) == 0) {
-        cover_->setImage(KCResManager::getInstance()->imageForKey("album_default"));
+        cover_->setImage(KCResManager::sharedInstance()->imageForKey("album_default"));
         return;
     }
     cover_->setContentMode(ui::ContentMode::Center);
@@ -138,7 +138,7 @@ void KNNUserAlbumGridCell::setName(const std::string& name, bool locked) {
     name_->setFrame(gfx::Rect(x, kNameTop, nameWidth, kNameHeight));
     name_->setTextAlignment(gfx::TextAlignment::Left);
     lockIcon_->setFrame(gfx::Rect(x + nameWidth + kLockGap, 86, kLockSide, kLockSide));
-    cover_->setImage(KCResManager::getInstance()->imageForKey("album_lock"));
+    cover_->setImage(KCResManager::sharedInstance()->imageForKey("album_lock"));
 }
 
 void KNNUserAlbumGridCell::changeSkinAction(KCResManager& manager) {

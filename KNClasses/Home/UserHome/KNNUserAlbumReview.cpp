@@ -72,7 +72,7 @@ ui::ViewPtr KNNUserAlbumReview::instanceGridCellWithFrame(const gfx::Rect& frame
 void KNNUserAlbumReview::gridViewItemSelected(int32_t, const std::any& data) {
     sequence_.check();
     const auto* photo = std::any_cast<KNLatestPhotoItemPtr>(&data);
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!photo || !*photo || !app || !app->rootNavViewController()) {
         return;
     }

@@ -8,7 +8,7 @@
 namespace {
 
 void queueHomeDelete(base::Dictionary fields, const char* method) {
-    fields.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    fields.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     std::make_shared<KCPublishPost>()->publishPostWith(nullptr, fields, method);
 }
 

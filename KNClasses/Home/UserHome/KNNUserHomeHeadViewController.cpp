@@ -39,7 +39,7 @@ void KNNUserHomeHeadViewController::initWithParams(const base::Value& params) {
     const auto picture = HomeRoutes::HeadPicture::fromValue(params);
     initWithURL(picture.url.empty() ? std::nullopt : std::optional<std::string>(picture.url),
                 picture.defaultImageKey.empty() ? nullptr
-                                                : KCResManager::getInstance()->imageForKey(picture.defaultImageKey));
+                                                : KCResManager::sharedInstance()->imageForKey(picture.defaultImageKey));
 }
 
 void KNNUserHomeHeadViewController::loadView() {
@@ -60,11 +60,11 @@ void KNNUserHomeHeadViewController::loadView() {
     view()->addSubview(imageview_);
 
     narBarView_ = std::make_shared<ui::View>(gfx::Rect(0, 0, screen.width, 44));
-    if (const auto bar = KCResManager::getInstance()->imageForKey("photo_narbar_bg")) {
+    if (const auto bar = KCResManager::sharedInstance()->imageForKey("photo_narbar_bg")) {
         narBarView_->setBackgroundColor(gfx::Color::patternImage(bar));
     }
     auto back = ui::Button::create(gfx::Rect(0, 0, 45, 44));
-    back->setImage(KCResManager::getInstance()->imageForKey("photo_narbar_back"), ui::ControlStateNormal);
+    back->setImage(KCResManager::sharedInstance()->imageForKey("photo_narbar_back"), ui::ControlStateNormal);
     back->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (const auto page = weak.lock()) {
             page->backAction();
@@ -90,7 +90,7 @@ void KNNUserHomeHeadViewController::getHeadLargeUrl(int64_t userId) {
     });
     headRequest_->setOnError([](const KCError&) {});
     headRequest_->sendQuery(
-        base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+        base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                          {"uid", base::Value(std::to_string(userId))},
                          {"type", base::Value(std::to_string(KCUserGetInfoRequest::kLargeHeadType))},
                          {"head_url_switch", base::Value(int64_t{31})}},
@@ -105,7 +105,7 @@ void KNNUserHomeHeadViewController::showURL() {
 }
 
 void KNNUserHomeHeadViewController::backAction() {
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(5);
     }
 }

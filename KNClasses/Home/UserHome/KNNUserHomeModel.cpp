@@ -24,7 +24,7 @@ constexpr int64_t kBlogFeedType = 601;
 constexpr int64_t kPageBlogFeedType = 2012;
 
 bool timelineSignedIn() {
-    return KCMainUser::getInstance()->userId().has_value();
+    return KCMainUser::sharedInstance()->userId().has_value();
 }
 
 // The kinds of share a share list shows; others are left out.
@@ -250,7 +250,7 @@ KNModel::Rows KNNUserHomeModel::itemsOfReply(int32_t pageId, const base::Value& 
 void KNNUserHomeModel::didFinishLoad(const base::Value& reply) {
     sequence_.check();
     // Items measure with skin fonts on the worker; the skin manager itself is made on the main thread.
-    KCResManager::getInstance();
+    KCResManager::sharedInstance();
     const std::weak_ptr<KNModel> weak = weak_from_this();
     parseQueue_.async(
         [weak, reply, pageId = pageId_, userId = userId_, userName = userName_, headUrl = headUrl_, cellType = 0] {

@@ -12,7 +12,7 @@ std::shared_ptr<KNNUserHomeTitle> KNNUserHomeTitle::create(const gfx::Rect& fram
     bar->title_->setTextAlignment(gfx::TextAlignment::Left);
     bar->title_->setText(title);
     bar->addSubview(bar->title_);
-    bar->changeSkinAction(*KCResManager::getInstance());
+    bar->changeSkinAction(*KCResManager::sharedInstance());
     return bar;
 }
 

@@ -41,17 +41,17 @@ void KNNUserHomeViewController::registerClass() {
 }
 
 bool KNNUserHomeViewController::isOwnHome() const {
-    return ownerId_ == KCMainUser::getInstance()->userId().value_or(0);
+    return ownerId_ == KCMainUser::sharedInstance()->userId().value_or(0);
 }
 
 void KNNUserHomeViewController::initWithUserId(std::optional<int64_t> userId) {
-    ownerId_ = userId.value_or(KCMainUser::getInstance()->userId().value_or(0));
+    ownerId_ = userId.value_or(KCMainUser::sharedInstance()->userId().value_or(0));
     // The own home made without a member has asked for no page yet, and says so apart from the others.
     requestPageId_ = userId ? 0 : -1;
     setExtendItemsCode(isOwnHome() ? kOwnItems : kOtherItems);
     setCurrentExtendItemIndex(isOwnHome() ? 0 : 1);
     if (isOwnHome()) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10239");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10239");
     }
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
     // A status the member published comes back from the send queue: show it.
@@ -131,7 +131,7 @@ void KNNUserHomeViewController::loadNavBarExtendButton() {
         const auto& items = extendItems();
         buildOwnBarButtons(currentExtendItemIndex() < items.size() ? items[currentExtendItemIndex()]->ID : 0);
     } else if (const auto& bar = navBar()) {
-        auto skin = KCResManager::getInstance();
+        auto skin = KCResManager::sharedInstance();
         std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
         bar->cleanExtendButtons();
         bar->addExtendButtonWithTarget(
@@ -142,10 +142,10 @@ void KNNUserHomeViewController::loadNavBarExtendButton() {
 }
 
 void KNNUserHomeViewController::buildHeader() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const double width = backScrollView_->bounds().width();
     metrixButton_ = KNNMetrixCodeHandler::sharedHandler().miniMetrixIconWithUserId(
-        ownerId_, KCMainUser::getInstance()->isMainUserId(ownerId_) ? KCMainUser::getInstance()->userName().value_or("")
+        ownerId_, KCMainUser::sharedInstance()->isMainUserId(ownerId_) ? KCMainUser::sharedInstance()->userName().value_or("")
                                                                     : std::string());
     metrixButton_->setHidden(isNeedShowNearbyUserProfile_);
     nameBlock_->addSubview(metrixButton_);
@@ -166,7 +166,7 @@ void KNNUserHomeViewController::buildHeader() {
     statusButton_->setHidden(!isOwnHome());
     nameBlock_->addSubview(statusButton_);
     if (isOwnHome()) {
-        headView_->setImageWithResetURL(KCMainUser::getInstance()->headurl().value_or(""), gfx::Size(),
+        headView_->setImageWithResetURL(KCMainUser::sharedInstance()->headurl().value_or(""), gfx::Size(),
                                         skin->imageForKey("main_head_profile"));
     }
     userCoverView_->addTarget(this, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
@@ -214,7 +214,7 @@ void KNNUserHomeViewController::getUserInfo(bool changePage) {
     userInfoRequest_->setAutoShowError(false);
     const int32_t type =
         isNeedShowNearbyUserProfile_ ? KCProfileGetInfoRequest::kNearbyHomeType : KCProfileGetInfoRequest::kHomeType;
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"uid", base::Value(std::to_string(ownerId_))},
                             {"type", base::Value(std::to_string(type))},
                             {"head_url_switch", base::Value(int64_t{31})}};
@@ -242,7 +242,7 @@ void KNNUserHomeViewController::getUserInfo(bool changePage) {
 }
 
 void KNNUserHomeViewController::applyProfile(bool changePage) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const std::string name(profile_.find("user_name").asString().value_or(" "));
     nameKnown_ = true;
     nameLabel_->setText(name.empty() ? " " : name);
@@ -308,7 +308,7 @@ void KNNUserHomeViewController::applyProfile(bool changePage) {
 void KNNUserHomeViewController::showLargeHead() {
     auto page = KNBaseViewController::make<KNNUserHomeHeadViewController>();
     page->initWithUserId(ownerId_, headView_->image());
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->presentModelViewController(page, 5);
     }
 }
@@ -367,7 +367,7 @@ void KNNUserHomeViewController::buildOwnBarButtons(int32_t pageId) {
     if (!bar) {
         return;
     }
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     std::weak_ptr<KNNUserHomeViewController> weak = self<KNNUserHomeViewController>();
     const auto button = [&](std::string_view image, Action action) {
         bar->addExtendButtonWithTarget(
@@ -425,11 +425,11 @@ void KNNUserHomeViewController::morebtnClick() {
 void KNNUserHomeViewController::run(Action action) {
     switch (action) {
     case Action::Status:
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10307");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10307");
         openPublisher(PublishingRoutes::kStatus);
         break;
     case Action::Photo:
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10308");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10308");
         openPublisher(PublishingRoutes::kPhoto);
         break;
     case Action::CheckIn:
@@ -437,7 +437,7 @@ void KNNUserHomeViewController::run(Action action) {
         KNUserHomeParts::openPlaceList(asides());
         break;
     case Action::Blog:
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10309");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10309");
         openPublisher(PublishingRoutes::kBlog);
         break;
     case Action::AddFriend:
@@ -451,7 +451,7 @@ void KNNUserHomeViewController::run(Action action) {
 
 void KNNUserHomeViewController::addFriend() {
     auto post = std::make_shared<KCPublishPost>();
-    base::Dictionary fields{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary fields{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"uid", base::Value(std::to_string(ownerId_))},
                             {"addfriendfrom", base::Value("3G_iphone_PROFILEACTION_addFriend")}};
     if (const auto name = profile_.find("user_name").asString(); name && !name->empty()) {
@@ -479,7 +479,7 @@ void KNNUserHomeViewController::sendRelation(base::Dictionary params, std::strin
     });
     request->setOnError(base::bindWeak(
         weak, [](KNNUserHomeViewController& home, const KCError& error) { home.showResult(error.titleForError()); }));
-    params.set("session_key", base::Value(KCMainUser::getInstance()->sessionKey()));
+    params.set("session_key", base::Value(KCMainUser::sharedInstance()->sessionKey()));
     request->sendQuery(params, method);
 }
 

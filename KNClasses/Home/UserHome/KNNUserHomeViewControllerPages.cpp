@@ -93,8 +93,8 @@ void KNNUserHomeViewController::navigationExtendViewControllerDidSelectIndex(KNN
 
 void KNNUserHomeViewController::navigationBar(KNNavigationBar& bar, bool didClickExpand) {
     KNNavigationViewController::navigationBar(bar, didClickExpand);
-    if (didClickExpand && ownerId_ == KCMainUser::getInstance()->userId().value_or(0)) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10230");
+    if (didClickExpand && ownerId_ == KCMainUser::sharedInstance()->userId().value_or(0)) {
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10230");
     }
 }
 

@@ -104,7 +104,7 @@ void KNNUserHomeVistorMoreViewController::gridViewItemSelected(int32_t, const st
 }
 
 void KNNUserHomeVistorMoreViewController::publisherAccessoryBarLeftButtonClick(KNPublisherAccessoryBar&) {
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(1);
     }
 }

@@ -8,7 +8,7 @@ KNNVisitorGridCell::KNNVisitorGridCell(const gfx::Rect& frame) : KNGridCell(fram
 
 std::shared_ptr<KNNVisitorGridCell> KNNVisitorGridCell::create(const gfx::Rect& frame, std::string_view headUrl) {
     auto cell = KNView::make<KNNVisitorGridCell>(frame);
-    KCResManager& skin = *KCResManager::getInstance();
+    KCResManager& skin = *KCResManager::sharedInstance();
     const double width = frame.width();
     const double x0 = (width - kHeadSide) / 2;
     cell->background_ = ui::Button::create(gfx::Rect(0, 0, width, frame.height()));

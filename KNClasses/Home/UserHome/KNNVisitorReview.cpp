@@ -84,7 +84,7 @@ void KNNVisitorReview::gridViewItemSelected(int32_t index, const std::any& data)
 
 void KNNVisitorReview::moreButtonClick() {
     sequence_.check();
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->presentModelViewController(KNBaseViewController::make<KNNUserHomeVistorMoreViewController>(), 1);
     }
 }

@@ -37,7 +37,7 @@ KNNearbyPhotoGirdCell::KNNearbyPhotoGirdCell(const gfx::Rect& frame) : KNGridCel
 void KNNearbyPhotoGirdCell::build() {
     const gfx::Rect whole(0, 0, frame().width(), frame().height());
     bgImageView_ = ui::ImageView::create(whole);
-    bgImageView_->setImage(KCResManager::getInstance()->imageForKey(kBorderImageKey));
+    bgImageView_->setImage(KCResManager::sharedInstance()->imageForKey(kBorderImageKey));
     addSubview(bgImageView_);
     photoImageView_ = ui::ImageView::create(whole.insetBy(kPhotoInset, kPhotoInset));
     photoImageView_->setClipsToBounds(true);

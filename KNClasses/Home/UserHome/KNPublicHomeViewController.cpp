@@ -127,7 +127,7 @@ void KNPublicHomeViewController::buildBarButtons(std::optional<int32_t>) {
     if (!bar) {
         return;
     }
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     std::weak_ptr<KNPublicHomeViewController> weak =
         std::dynamic_pointer_cast<KNPublicHomeViewController>(shared_from_this());
     bar->cleanExtendButtons();
@@ -173,7 +173,7 @@ void KNPublicHomeViewController::getUserInfo() {
     headerRequest_->setOnError(base::bindWeak(weak, [](KNPublicHomeViewController& page, const KCError& error) {
         page.close_ = error.code() == kClosedPageCode;
     }));
-    headerRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    headerRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                                {siteFlag_ ? "site_id" : "page_id", base::Value(userId_)},
                                                {"head_url_switch", base::Value(int64_t{31})},
                                                {"fields", base::Value("base_info")}},
@@ -188,7 +188,7 @@ void KNPublicHomeViewController::applyHeader(const base::Value& reply) {
     if (siteFlag_) {
         siteLargeUrl_ = std::string(reply.find("lagerHead").asString().value_or(""));
         // Once an owner, always: a later answer does not take it back.
-        const int64_t member = KCMainUser::getInstance()->userId().value_or(0);
+        const int64_t member = KCMainUser::sharedInstance()->userId().value_or(0);
         owners_ =
             owners_ || listsMember(reply.find("owners"), member) || listsMember(reply.find("superOwners"), member);
         if (owners_) {
@@ -224,7 +224,7 @@ void KNPublicHomeViewController::applyHeader(const base::Value& reply) {
 
 void KNPublicHomeViewController::largeHeadView() {
     const auto viewing = KNHeadPhotoViewing::get();
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!viewing || !app) {
         return;
     }
@@ -310,7 +310,7 @@ void KNPublicHomeViewController::gossipbtnClick() {
     publisher->initWithInfo(
         base::Value(base::Dictionary{{"userId", base::Value(pageIdText())}, {"friend_name", base::Value(title())}}));
     publisher->setPublishType(KNPublisherViewController::kMessageBoard);
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
     }
 }
@@ -365,7 +365,7 @@ void KNPublicHomeViewController::changeFollow(std::string_view method, std::stri
     followRequest_->setOnError(base::bindWeak(weak, [](KNPublicHomeViewController& page, const KCError& error) {
         page.showSimpleHUD(error.titleForError());
     }));
-    followRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    followRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                                {std::string(idKey), base::Value(userId_)}},
                               std::string(method));
     showSimpleHUD(std::string(progress));

@@ -111,7 +111,7 @@ void KNUserHomeCoverEditor::getCoverURL(int64_t uid, bool ownHome) {
         }
         self->updataCoverInfo(reply);
     });
-    coverInfoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    coverInfoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                                   {wire_.coverIdKey, base::Value(uid)},
                                                   {"pid", base::Value("")}},
                                  wire_.coverMethod);
@@ -164,7 +164,7 @@ void KNUserHomeCoverEditor::editCover() {
         // The panel's own camera, inside the cover.
         sheet_->addButtonWithTitle("立刻拍照", base::bindWeak(weak, [](KNUserHomeCoverEditor& self) {
                                        KNNFeedLeavingBase::stopVoicePlayback();
-                                       KNActionLogManager::getInstance()->addAnActionWithHtf("10336");
+                                       KNActionLogManager::sharedInstance()->addAnActionWithHtf("10336");
                                        self.photoType_ = 2;
                                        self.creatCoverChangeView();
                                        self.setupCaptureSession();
@@ -186,7 +186,7 @@ void KNUserHomeCoverEditor::editCover() {
 }
 
 void KNUserHomeCoverEditor::pickWithSource(int32_t source, std::string_view actionCode) {
-    KNActionLogManager::getInstance()->addAnActionWithHtf(actionCode);
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(actionCode);
     photoHelper_ = std::make_shared<KNPickPhotoHelper>(2);
     photoHelper_->setDelegate(weak_from_this());
     photoHelper_->pickPhotoWithSoureType(source);
@@ -225,7 +225,7 @@ void KNUserHomeCoverEditor::pickPhotoFinished(const gfx::ImagePtr& image, const 
 // --- Panel
 
 std::shared_ptr<ui::Button> KNUserHomeCoverEditor::barButton(const gfx::Rect& frame, const std::string& title) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     auto button = ui::Button::create(frame);
     button->setBackgroundImage(skin->imageForKey("bottom_clean_btn"), ui::ControlStateNormal);
     button->setBackgroundImage(skin->imageForKey("bottom_clean_btn_hl"), ui::ControlStateHighlighted);
@@ -242,7 +242,7 @@ void KNUserHomeCoverEditor::creatCoverChangeView() {
     }
     knCoverPopUps(kCoverPopupsOff);
     isEditCover_ = true;
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const double v = std::trunc(host->bounds().width());
     const double g = std::trunc(host->bounds().height() - kCoverHeight);
 
@@ -573,7 +573,7 @@ void KNUserHomeCoverEditor::editCoverRequest(const CGCoverScale& scale) {
     auto request = KCBaseRequest::create();
     request->setOnCompletion(
         [](const base::Value&) { base::NotificationCenter::defaultCenter().post(kNotificationCoverChangeSuccess); });
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     request->sendQuery(base::Dictionary{{"uid", base::Value(user->userId().value_or(0))},
                                         {"session_key", base::Value(user->sessionKey())},
                                         {"pid", base::Value(coverPhotoId_)},
@@ -592,7 +592,7 @@ void KNUserHomeCoverEditor::upLoadCover(const CGCoverScale& scale) {
     upload->postState()->setItemType(KCPostState::kItemPhoto);
     upload->setDidFinishUploadPhoto(
         [](const base::Value&) { base::NotificationCenter::defaultCenter().post(kNotificationCoverChangeSuccess); });
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"upload_type", base::Value(int64_t{1})},
                             {"caption", base::Value("")}};
     gfx::ImagePtr picture = shown_->image();

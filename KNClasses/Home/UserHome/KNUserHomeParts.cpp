@@ -45,7 +45,7 @@ KNUserHomeParts::ScrollViews KNUserHomeParts::buildScrollViews(ui::View& root, d
                                                                std::weak_ptr<ui::ScrollViewDelegate> delegate) {
     const gfx::Size screen = gfx::Screen::size();
     const gfx::Color background =
-        KCResManager::getInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::white(0.95));
+        KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::white(0.95));
     const double viewHeight = root.bounds().height() > 0 ? root.bounds().height() : screen.height - 20;
     ScrollViews views;
     views.back = std::make_shared<ui::ScrollView>(gfx::Rect(0, top, screen.width, viewHeight - top));
@@ -146,7 +146,7 @@ void KNUserHomeParts::show(KNNNewsFeedCell& cell, const KNNFeedItemPtr& item, co
 }
 
 ui::ButtonPtr KNUserHomeParts::wideAcceptButton(const std::string& title, const gfx::Rect& frame) {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     auto button = ui::Button::create(frame);
     button->setTitle(title, ui::ControlStateNormal);
     button->titleLabel()->setFont(skin->fontForKey("acceptFriendBtnLabel").value_or(gfx::Font::boldSystemFont(17)));
@@ -164,15 +164,15 @@ ui::ButtonPtr KNUserHomeParts::wideAcceptButton(const std::string& title, const 
 }
 
 void KNUserHomeParts::openPlaceList(const std::shared_ptr<KNPoiListDelegate>& home) {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10310");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10310");
     const auto places = HomeRoutes::makePlaceList(home);
-    if (const auto app = KSAppDelegate::shared(); app && places) {
+    if (const auto app = KSAppDelegate::sharedInstance(); app && places) {
         app->presentModelViewController(places, nullptr, PublishingRoutes::kSlideAnimation);
     }
 }
 
 void KNUserHomeParts::checkInAt(const base::Value& place, const std::shared_ptr<KSModelViewDelegate>& home) {
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (place.isNull() || !app) {
         return;
     }

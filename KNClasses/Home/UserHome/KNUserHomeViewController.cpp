@@ -73,11 +73,11 @@ void KNUserHomeViewController::registerClass() {
 }
 
 bool KNUserHomeViewController::isOwnPage() const {
-    return KCMainUser::getInstance()->isMainUserId(userId_);
+    return KCMainUser::sharedInstance()->isMainUserId(userId_);
 }
 
 void KNUserHomeViewController::initWithUserId(std::optional<int64_t> userId, std::string userName) {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     userId_ = userId.value_or(user->userId().value_or(0));
     userName_ = std::move(userName);
     setNeedDragRefresh(true);
@@ -93,7 +93,7 @@ void KNUserHomeViewController::initWithUserId(std::optional<int64_t> userId, std
                 }
             });
         if (userId_ == user->userId().value_or(0)) {
-            KNActionLogManager::getInstance()->addAnActionWithHtf("10239");
+            KNActionLogManager::sharedInstance()->addAnActionWithHtf("10239");
         }
     }
 }
@@ -117,7 +117,7 @@ std::optional<std::string> KNUserHomeViewController::pageURLForIndex(uint32_t in
 
 KNCoverWire KNUserHomeViewController::coverWire() const {
     KNCoverWire wire;
-    wire.defaultsKey = std::to_string(KCMainUser::getInstance()->userId().value_or(0)) + "mainuserCoverInfo";
+    wire.defaultsKey = std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)) + "mainuserCoverInfo";
     return wire;
 }
 
@@ -191,7 +191,7 @@ void KNUserHomeViewController::viewDidLoad() {
 }
 
 void KNUserHomeViewController::buildHeader() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const double width = backScrollView_->bounds().width();
     userCoverView_ = KVUICover::create(gfx::Rect(0, 0, width, kCoverHeight));
     if (const auto pattern = skin->imageForKey("cover_heard")) {
@@ -229,7 +229,7 @@ void KNUserHomeViewController::buildHeader() {
     headView_->setUserInteractionEnabled(true);
     headView_->setImage(skin->imageForKey("main_head_profile"));
     if (isOwnPage()) {
-        headView_->setImageWithResetURL(KCMainUser::getInstance()->headurl().value_or(""), gfx::Size(),
+        headView_->setImageWithResetURL(KCMainUser::sharedInstance()->headurl().value_or(""), gfx::Size(),
                                         skin->imageForKey("main_head_profile"));
     }
     headTouchView_ = KNUserHomeParts::headTouchLayer(isOwnPage(), asides());
@@ -252,7 +252,7 @@ void KNUserHomeViewController::getUserInfo() {
         }
     });
     userInfoRequest_->sendQuery(
-        base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+        base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                          {"uid", base::Value(std::to_string(userId_))},
                          {"type", base::Value(std::to_string(KCProfileGetInfoRequest::kOlderHomeType))},
                          {"head_url_switch", base::Value(int64_t{31})}},
@@ -266,7 +266,7 @@ void KNUserHomeViewController::applyProfile(const base::Value& reply) {
     const std::string head = KNUserHomeParts::headURL(reply);
     if (headView_ && !head.empty()) {
         headView_->setImageWithResetURL(head, gfx::Size(70, 70),
-                                        KCResManager::getInstance()->imageForKey("main_head_profile"));
+                                        KCResManager::sharedInstance()->imageForKey("main_head_profile"));
     }
     showName(userName_);
     if (isOwnPage()) {
@@ -286,7 +286,7 @@ void KNUserHomeViewController::buildBarButtons(std::optional<int32_t> itemId) {
     if (!bar) {
         return;
     }
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     std::weak_ptr<KNUserHomeViewController> weak =
         std::dynamic_pointer_cast<KNUserHomeViewController>(shared_from_this());
     const auto add = [&](std::string_view image, std::function<void(KNUserHomeViewController&)> action,
@@ -348,8 +348,8 @@ void KNUserHomeViewController::navigationExtendViewControllerDidSelectIndex(KNNa
 
 void KNUserHomeViewController::navigationBar(KNNavigationBar& bar, bool didClickExpand) {
     KNTesViewController::navigationBar(bar, didClickExpand);
-    if (didClickExpand && userId_ == KCMainUser::getInstance()->userId().value_or(0)) {
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10230");
+    if (didClickExpand && userId_ == KCMainUser::sharedInstance()->userId().value_or(0)) {
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10230");
     }
 }
 
@@ -374,7 +374,7 @@ void KNUserHomeViewController::changeUserPic() {
             return;
         }
         if (htf) {
-            KNActionLogManager::getInstance()->addAnActionWithHtf(htf);
+            KNActionLogManager::sharedInstance()->addAnActionWithHtf(htf);
         }
         page->photoType_ = kHeadPhoto;
         page->photoHelper_ = std::make_shared<KNPickPhotoHelper>(1);
@@ -413,7 +413,7 @@ void KNUserHomeViewController::touchEndWithHeaderView(KNCatalogHeaderView& heade
 
 void KNUserHomeViewController::largeHeadView() {
     const auto viewing = KNHeadPhotoViewing::get();
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (viewing && app) {
         app->presentModelViewController(viewing->headViewerForUser(userId_, headView_ ? headView_->image() : nullptr),
                                         KNHeadPhotoViewing::kFadeAnimation);
@@ -421,7 +421,7 @@ void KNUserHomeViewController::largeHeadView() {
 }
 
 void KNUserHomeViewController::photobtnClick() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10308");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10308");
     photoHelper_ = std::make_shared<KNPickPhotoHelper>(0);
     photoHelper_->setDelegate(std::dynamic_pointer_cast<KNPickPhotoHelperDelegate>(shared_from_this()));
     std::weak_ptr<KNUserHomeViewController> weak =
@@ -496,7 +496,7 @@ void KNUserHomeViewController::morebtnClick() {
 }
 
 void KNUserHomeViewController::sxbtnClick() {
-    KNActionLogManager::getInstance()->addAnActionWithHtf(isFriend_ ? "11029" : "11030");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf(isFriend_ ? "11029" : "11030");
     ChatRoutes::kDialogue.push({std::to_string(userId_),
                                 userName_.empty() ? std::nullopt : std::optional<std::string>(userName_), std::nullopt,
                                 ChatRoutes::Dialogue::talkDomain()});
@@ -505,7 +505,7 @@ void KNUserHomeViewController::sxbtnClick() {
 void KNUserHomeViewController::run(Action action) {
     const auto publish = [](int32_t type, const char* htf, base::Dictionary info) {
         if (htf) {
-            KNActionLogManager::getInstance()->addAnActionWithHtf(htf);
+            KNActionLogManager::sharedInstance()->addAnActionWithHtf(htf);
         }
         PublishingRoutes::present({type, std::move(info)});
     };
@@ -573,7 +573,7 @@ void KNUserHomeViewController::changeRelation(Action action) {
             page->showSimpleHUD(error.titleForError());
         }
     });
-    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                         {"uid", base::Value(userId_)}},
                        method);
     showSimpleHUD(progress);

@@ -17,11 +17,11 @@ std::shared_ptr<KNNActivityNewsFeedCell> KNNActivityNewsFeedCell::create(const s
 }
 
 gfx::Font KNNActivityNewsFeedCell::descriptionFont() {
-    return KCResManager::getInstance()->fontForKey("_newsFeedSelfStatus").value_or(gfx::Font::systemFont(15));
+    return KCResManager::sharedInstance()->fontForKey("_newsFeedSelfStatus").value_or(gfx::Font::systemFont(15));
 }
 
 gfx::Font KNNActivityNewsFeedCell::contentFont() {
-    return KCResManager::getInstance()
+    return KCResManager::sharedInstance()
         ->fontForKey("_newsFeedShareLinkContentNoThumbnail")
         .value_or(gfx::Font::systemFont(13));
 }
@@ -75,7 +75,7 @@ void KNNActivityNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         return;
     }
     KNNNewsFeedCell::setObject(data);
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const Blocks b = blocks(*item, newsFeedCellType(), bounds().width());
     if (!item->activityDescription().empty()) {
         if (!activityDescription_) {

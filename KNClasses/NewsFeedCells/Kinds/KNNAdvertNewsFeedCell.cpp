@@ -28,7 +28,7 @@ void KNNAdvertNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     }
     if (advert_->dataType() != KNNAdvertFeedItem::kDataTypeRelationBar) {
         if (!closeBtn_) {
-            const auto image = KCResManager::getInstance()->imageForKey("feed_adver_close");
+            const auto image = KCResManager::sharedInstance()->imageForKey("feed_adver_close");
             const gfx::Size size = image ? image->size() : gfx::Size{24, 24};
             closeBtn_ = ui::Button::create({0, 0, size.width, size.height});
             closeBtn_->setImage(image, ui::ControlStateNormal);

@@ -63,7 +63,7 @@ void KNNAlbumNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         return;
     }
     KNNNewsFeedCell::setObject(data);
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const double edge = KNNFeedCellFrame::bodyEdge(newsFeedCellType());
     const double bodyWidth = KNNFeedCellFrame::bodyWidth(bounds().width(), edge);
     double y = KNNFeedCellFrame::kHeaderBottom;
@@ -176,7 +176,7 @@ void KNNAlbumNewsFeedCell::refreshObject() {
         return;
     }
     KNNFeedBodyCell::refreshObject();
-    styleLabels(*KCResManager::getInstance());
+    styleLabels(*KCResManager::sharedInstance());
     setIsRefrash(true);
 }
 

@@ -23,7 +23,7 @@ ui::LabelPtr KNNAppsRecommendViewLabel(std::string text) {
 
 // The label takes its colour on the page's colour and is sized to its text in the font it is drawn in.
 void KNNAppsRecommendViewPlace(ui::Label& label, std::string_view colourKey, gfx::Point origin) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     if (const auto colour = manager->colorForKey(colourKey)) {
         label.setTextColor(*colour);
     }
@@ -100,7 +100,7 @@ void KNNAppsRecommendView::changeSkinAction() {
 }
 
 void KNNAppsRecommendView::applySkin(std::string_view reasonColourKey) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     if (const auto colour = manager->colorForKey(KNNAppsRecommendViewPageColourKey)) {
         setBackgroundColor(*colour);
     }

@@ -101,7 +101,7 @@ float KNNBlogNewsFeedCell::cellHeight(ui::TableView* table, const KNNFeedItemPtr
 }
 
 void KNNBlogNewsFeedCell::styleTitle(std::string_view colourKey) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     blogTitle_->setBackgroundColor(gfx::Color::clearColor());
     blogTitle_->setHighlightBgColor(manager->colorForKey("_customTextHighlightBgColor"));
     blogTitle_->setFont(gfx::Font::boldSystemFont(15));
@@ -112,7 +112,7 @@ void KNNBlogNewsFeedCell::styleTitle(std::string_view colourKey) {
 double KNNBlogNewsFeedCell::layoutTexts(const std::shared_ptr<KNNCustomRichText>& title,
                                         const std::shared_ptr<KNNCustomRichText>& content, double edge, double top,
                                         std::string_view titleColourKey, bool locked) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const auto delegate = taps();
     double y = top;
     if (title) {

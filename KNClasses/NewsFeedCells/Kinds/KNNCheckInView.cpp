@@ -80,7 +80,7 @@ KNNCompanyLogoView::KNNCompanyLogoView(const gfx::Rect& frame, base::Value check
     logoView_ = ui::ImageView::create(inside);
     addSubview(logoView_);
     UIImageViewWebCache::setImageWithURL(logoView_, KNNCheckInViewText(checkinInfo_, "logo"),
-                                         KCResManager::getInstance()->imageForKey("room_default_pic"));
+                                         KCResManager::sharedInstance()->imageForKey("room_default_pic"));
     coverView_ = KNNCheckInViewCover(inside);
     addSubview(coverView_);
 }
@@ -118,7 +118,7 @@ KNNPhoneView::KNNPhoneView(const gfx::Rect& frame, std::string phoneNumber, std:
     const double h = frame.height();
     tagView_ = ui::ImageView::create({0, 0, w, h / 2});
     tagView_->setContentMode(ui::ContentMode::Center);
-    tagView_->setImage(KCResManager::getInstance()->imageForKey(phoneType ? "checkinphone" : "checkinsell"));
+    tagView_->setImage(KCResManager::sharedInstance()->imageForKey(phoneType ? "checkinphone" : "checkinsell"));
     addSubview(tagView_);
     phoneLabel_ = ui::Label::create();
     phoneLabel_->setFrame({0, h / 2, w, h / 2});
@@ -158,7 +158,7 @@ void KNNPhoneView::alertViewClickedButtonAtIndex(ui::AlertView&, int index) {
     // The number comes from the server: only what a phone dials goes into the address.
     const std::string dialable = dialableNumber(phoneNumber_);
     if (!dialable.empty()) {
-        ui::Application::shared().openURL("tel://" + dialable);
+        ui::Application::sharedInstance().openURL("tel://" + dialable);
     }
 }
 
@@ -176,7 +176,7 @@ KNNCheckInView::KNNCheckInView(const gfx::Rect& frame, base::Value checkinInfo, 
 }
 
 void KNNCheckInView::openPage(const std::string& url) {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     if (const auto root = delegate ? delegate->rootNavViewController() : nullptr) {
         root->pushViewController(std::make_shared<KNTesWebViewController>(url), false);
     }
@@ -193,7 +193,7 @@ void KNNCheckInView::createUI() {
                                                      checkinInfo_);
     addSubview(logoView_);
 
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const double before = promotion == kCheckInViewGroupBuy ? 20 : 0;
     const bool iconAfter = promotion == kCheckInViewCertified || promotion == kCheckInViewPromotion;
     const double after = iconAfter ? 30 : 0;
@@ -248,7 +248,7 @@ void KNNCheckInView::createUI() {
 }
 
 void KNNCheckInView::changeSkinAction() {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     setImage(manager->imageForKey("checkinbackground"));
     if (const auto colour = manager->colorForKey("checkinnametextcolor")) {
         nameLabel_->setTextColor(*colour);
@@ -262,7 +262,7 @@ void KNNCheckInView::changeSkinAction() {
 }
 
 void KNNCheckInView::restoreDescriptionColour() {
-    if (const auto colour = KCResManager::getInstance()->colorForKey("checkindescriptiontextcolor")) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey("checkindescriptiontextcolor")) {
         descriptionLabel_->setTextColor(*colour);
     }
 }

@@ -34,7 +34,7 @@ const base::Value* KNNCommendFriendViewRecord(const std::weak_ptr<KNNSocialGraph
 
 // A label of the page: its text measured in its font within the box, on the page's colour.
 void KNNCommendFriendViewStyleLabel(ui::Label& label, std::string_view colourKey, std::string_view fontKey) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     if (const auto colour = manager->colorForKey(colourKey)) {
         label.setTextColor(*colour);
     }
@@ -63,7 +63,7 @@ ui::LabelPtr KNNCommendFriendViewLabel(std::string text) {
 
 gfx::ImagePtr KNNCommendFriendView::pageBackground() {
     // Caps of 5 on every side.
-    const auto image = KCResManager::getInstance()->imageForKey("friend_viewbackground_img");
+    const auto image = KCResManager::sharedInstance()->imageForKey("friend_viewbackground_img");
     return image ? image->resizable({5, 5, 5, 5}, gfx::ResizingMode::Stretch) : nullptr;
 }
 
@@ -106,7 +106,7 @@ void AddFriendButton::applySkin() {
 }
 
 void AddFriendButton::styleBlueButton(ui::Button& button) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     button.setBackgroundColor(gfx::Color::clearColor());
     button.setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30"), ui::ControlStateNormal);
     button.setBackgroundImage(manager->imageForKey("btn_blue_30_hl"), ui::ControlStateHighlighted);
@@ -139,7 +139,7 @@ void AddFriendButton::addFriendButtonActionWithoutMessage() {
     params.set("publishertype", "7");
     params.set("uid", uid);
     params.set("addfriendfrom", "3G_iphone_NEWSFEED_addFriend_" + type);
-    params.set("session_key", KCMainUser::getInstance()->sessionKey());
+    params.set("session_key", KCMainUser::sharedInstance()->sessionKey());
     if (!name.empty()) {
         params.set("user_name", name);
     }
@@ -245,7 +245,7 @@ void KNNCommendFriendView::fill() {
                 head->setImage(KNNNewsFeedImageRules::zoomImageWithImage(
                     image, 2, {kCommendFriendHeadSide, kCommendFriendHeadSide}));
                 head->setContentMode(ui::ContentMode::Center);
-                if (const auto colour = KCResManager::getInstance()->colorForKey("_newsFeedPhotoLoadBackgroud")) {
+                if (const auto colour = KCResManager::sharedInstance()->colorForKey("_newsFeedPhotoLoadBackgroud")) {
                     head->setBackgroundColor(*colour);
                 }
             },
@@ -272,7 +272,7 @@ void KNNCommendFriendView::resetActionButton() {
 }
 
 void KNNCommendFriendView::changeSkinAction() {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     if (const auto colour = manager->colorForKey("_hotRecNewsFeedBackground")) {
         setBackgroundColor(*colour);
     }

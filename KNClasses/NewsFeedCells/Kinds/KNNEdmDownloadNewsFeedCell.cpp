@@ -49,7 +49,7 @@ void KNNEdmDownloadNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         return;
     }
     KNNNewsFeedCell::setObject(data);
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const double edge = downloadEdge(newsFeedCellType());
     const double top = std::trunc(layoutSharerComment(item->shareComments(), edge, true));
 
@@ -163,7 +163,7 @@ void KNNEdmDownloadNewsFeedCell::refreshObject() {
         return;
     }
     KNNFeedShareCell::refreshObject();
-    styleBlocks(*KCResManager::getInstance());
+    styleBlocks(*KCResManager::sharedInstance());
     setIsRefrash(true);
 }
 

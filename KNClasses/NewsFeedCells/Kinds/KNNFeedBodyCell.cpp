@@ -21,7 +21,7 @@ constexpr std::string_view kPlayCountStyleKey = "_newsFeedAudioPlayCountLabel";
 constexpr std::string_view kPlaceStyleKey = "_newsFeedPosition";
 
 void KNNFeedBodyCellStyleLabel(ui::Label& label, std::string_view key) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     if (const auto font = manager->fontForKey(key)) {
         label.setFont(*font);
     }
@@ -32,7 +32,7 @@ void KNNFeedBodyCellStyleLabel(ui::Label& label, std::string_view key) {
 }
 
 void KNNFeedBodyCellStylePlace(KNNCustomRichLabel& label) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     label.setFont(manager->fontForKey(kPlaceStyleKey));
     label.setTextColor(manager->colorForKey(kPlaceStyleKey));
     label.setBackgroundColor(gfx::Color::clearColor());
@@ -149,7 +149,7 @@ double KNNFeedBodyCell::layoutPlace(const std::shared_ptr<KNNNewsFeedPlace>& pla
         locationImage_ = ui::ImageView::create();
         locationImage_->setBackgroundColor(gfx::Color::clearColor());
     }
-    locationImage_->setImage(KCResManager::getInstance()->imageForKey("news_status_location_icon_hl"));
+    locationImage_->setImage(KCResManager::sharedInstance()->imageForKey("news_status_location_icon_hl"));
     locationImage_->setFrame(line.iconFrame);
     if (!locationButton_) {
         locationButton_ = ui::Button::create();
@@ -158,7 +158,7 @@ double KNNFeedBodyCell::layoutPlace(const std::shared_ptr<KNNNewsFeedPlace>& pla
             this, ui::ControlEventTouchUpInside,
             base::bindWeak(this, [](KNNFeedBodyCell& self, ui::Control&) { self.locationButtonClickedAction(); }));
     }
-    locationButton_->setBackgroundImage(KCResManager::getInstance()->imageForKey("news_feed_link_bg"),
+    locationButton_->setBackgroundImage(KCResManager::sharedInstance()->imageForKey("news_feed_link_bg"),
                                         ui::ControlStateHighlighted);
     locationButton_->setFrame(line.buttonFrame);
     contentView()->addSubview(locationLable_);

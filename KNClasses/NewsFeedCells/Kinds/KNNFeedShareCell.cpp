@@ -38,7 +38,7 @@ std::shared_ptr<KNNCustomRichLabel> KNNFeedShareCell::makeSourceLabel(std::strin
     auto label = KNNCustomRichLabel::create();
     label->setDelegate(taps());
     label->setBackgroundColor(gfx::Color::clearColor());
-    label->setTextColor(KCResManager::getInstance()->colorForKey(colourKey));
+    label->setTextColor(KCResManager::sharedInstance()->colorForKey(colourKey));
     label->setLineSpace(5);
     label->setEnableCopy(copyEnabled);
     return label;
@@ -52,7 +52,7 @@ double KNNFeedShareCell::layoutSharerComment(const std::shared_ptr<KNNCustomRich
     if (!commentFromSharePerson_) {
         commentFromSharePerson_ = makeSourceLabel(KNNNewsFeedShareParts::kSharerFontKey, copyEnabled);
         commentFromSharePerson_->setFont(
-            KCResManager::getInstance()->fontForKey(KNNNewsFeedShareParts::kSharerFontKey));
+            KCResManager::sharedInstance()->fontForKey(KNNNewsFeedShareParts::kSharerFontKey));
         commentFromSharePerson_->setHighlightTextColor(gfx::Color::redColor());
     }
     commentFromSharePerson_->setRichData(text->richData());
@@ -76,7 +76,7 @@ double KNNFeedShareCell::layoutSourceTitle(const std::string& name, int64_t owne
     sourceTitleCtl_->setFrame({left, y, width, size.height});
     if (const auto& button = sourceTitleCtl_->nameBtn()) {
         button->titleLabel()->setFont(font);
-        button->setTitleColor(KCResManager::getInstance()->colorForKey("_newsFeedShareTargetPersonName"),
+        button->setTitleColor(KCResManager::sharedInstance()->colorForKey("_newsFeedShareTargetPersonName"),
                               ui::ControlStateNormal);
     }
     sourceTitleCtl_->setUserId(ownerId);
@@ -88,7 +88,7 @@ double KNNFeedShareCell::layoutSourceTitle(const std::string& name, int64_t owne
 }
 
 gfx::Font KNNFeedShareCell::ownerNameFont() {
-    return KCResManager::getInstance()
+    return KCResManager::sharedInstance()
         ->boldFontForKey("_newsFeedShareTargetPersonName")
         .value_or(gfx::Font::boldSystemFont(15));
 }
@@ -111,7 +111,7 @@ void KNNFeedShareCell::layoutShareLine(double edge, double top, double y) {
     if (!shareLineView_) {
         shareLineView_ = ui::View::create();
     }
-    shareLineView_->setBackgroundColor(KCResManager::getInstance()->colorForKey(kShareLineColourKey));
+    shareLineView_->setBackgroundColor(KCResManager::sharedInstance()->colorForKey(kShareLineColourKey));
     shareLineView_->setFrame({edge, top, kShareLineWidth, y - top});
     contentView()->addSubview(shareLineView_);
 }
@@ -122,7 +122,7 @@ void KNNFeedShareCell::clearPressedLook() {
         sourceTitleCtl_->disableNameBtnHighLighted();
     }
     if (shareLineView_) {
-        shareLineView_->setBackgroundColor(KCResManager::getInstance()->colorForKey(kShareLineColourKey));
+        shareLineView_->setBackgroundColor(KCResManager::sharedInstance()->colorForKey(kShareLineColourKey));
     }
 }
 

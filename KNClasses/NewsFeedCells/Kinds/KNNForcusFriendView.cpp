@@ -50,7 +50,7 @@ void KNNForcusFriendView::addForcusFriend() {
     request->setOnError(
         base::bindWeak(weakButton, [](ui::Button& button, const KCError&) { button.setEnabled(true); }));
     base::Dictionary params;
-    params.set("session_key", KCMainUser::getInstance()->sessionKey());
+    params.set("session_key", KCMainUser::sharedInstance()->sessionKey());
     params.set("uid", std::to_string(uid));
     request->sendQuery(params, kMethod);
 }

@@ -83,7 +83,7 @@ std::shared_ptr<KNNHotNewsFeedView> KNNHotNewsFeedView::create(const std::shared
     auto page = std::make_shared<KNNHotNewsFeedView>(item, index);
     page->icon_ = std::make_shared<KNNIconView>(
         gfx::Rect{0, kHotNewsFeedPageHeight - kHotNewsFeedIconSide, kHotNewsFeedIconSide, kHotNewsFeedIconSide});
-    page->icon_->setBackgroundImage(KCResManager::getInstance()->imageForKey("icon_background"));
+    page->icon_->setBackgroundImage(KCResManager::sharedInstance()->imageForKey("icon_background"));
     page->addSubview(page->icon_);
     page->fill();
     return page;
@@ -111,7 +111,7 @@ gfx::ImagePtr KNNHotNewsFeedView::getIconImage(int32_t sourceType) {
     if (sourceType < 1 || sourceType > 4) {
         return nullptr;
     }
-    return KCResManager::getInstance()->imageForKey(kIcons[sourceType - 1]);
+    return KCResManager::sharedInstance()->imageForKey(kIcons[sourceType - 1]);
 }
 
 void KNNHotNewsFeedView::fill() {
@@ -124,7 +124,7 @@ void KNNHotNewsFeedView::fill() {
             imageView_ = ui::ImageView::create({0, 0, kHotNewsFeedPageHeight, kHotNewsFeedPageHeight});
             imageView_->setClipsToBounds(true);
             imageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
-            if (const auto colour = KCResManager::getInstance()->colorForKey("_imageViewDefaultBgColor")) {
+            if (const auto colour = KCResManager::sharedInstance()->colorForKey("_imageViewDefaultBgColor")) {
                 imageView_->setBackgroundColor(*colour);
             }
             insertSubview(imageView_, 0);
@@ -168,7 +168,7 @@ void KNNHotNewsFeedView::fill() {
 }
 
 void KNNHotNewsFeedView::drawRect(gfx::Context& context, const gfx::Rect& rect) {
-    if (const auto colour = KCResManager::getInstance()->colorForKey("_newsFeedShareLeftLine")) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey("_newsFeedShareLeftLine")) {
         context.setStrokeColor(*colour);
         context.strokeRect(rect);
     }

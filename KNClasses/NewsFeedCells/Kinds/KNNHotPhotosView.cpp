@@ -88,7 +88,7 @@ bool KNNHotPhotosView::showRecord(const std::shared_ptr<KNNSocialGraphicFeedItem
 }
 
 void KNNHotPhotosView::build() {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     if (const auto background = manager->colorForKey("_hotRecNewsFeedBackground")) {
         setBackgroundColor(*background);
     }
@@ -118,7 +118,7 @@ void KNNHotPhotosView::fill() {
     if (isEnd_) {
         return; // the closing page shows nothing of a record
     }
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const base::Value empty(base::Dictionary{});
     const base::Value& entry = record() ? *record() : empty;
 
@@ -135,7 +135,7 @@ void KNNHotPhotosView::fill() {
             }
             view->setImage(KNNNewsFeedImageRules::zoomImageWithImage(image, 2, {67, 67}));
             view->setContentMode(ui::ContentMode::Center);
-            if (const auto colour = KCResManager::getInstance()->colorForKey("_newsFeedPhotoLoadBackgroud")) {
+            if (const auto colour = KCResManager::sharedInstance()->colorForKey("_newsFeedPhotoLoadBackgroud")) {
                 view->setBackgroundColor(*colour);
             }
         },

@@ -118,7 +118,7 @@ void KNNIntroduceFeedsViewController::createModel() {
 
 void KNNIntroduceFeedsViewController::loadView() {
     KNNavigationTableViewController::loadView();
-    if (const auto colour = KCResManager::getInstance()->colorForKey(kBackgroundColorKey)) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey(kBackgroundColorKey)) {
         view()->setBackgroundColor(*colour);
         tableView()->setBackgroundColor(*colour);
     }
@@ -399,7 +399,7 @@ std::optional<std::string> introduceMisc(const KNNNewsFeedItemBase& item) {
         !dynamic_cast<const KNNSharedPhotoFeedItem*>(&item)) {
         return std::nullopt;
     }
-    return KNActionLogManager::getInstance()->getMiscWithHtf("0", introduceHasVoice(item), 0);
+    return KNActionLogManager::sharedInstance()->getMiscWithHtf("0", introduceHasVoice(item), 0);
 }
 
 // Rows whose comment summary takes a comment sent from the bar.

@@ -210,7 +210,7 @@ bool KNNIntroduceFeedsViewController::attributedLabelLinkAction(const std::strin
         ui::HUD::showHUDAddedTo(table, true);
     }
     auto request = KCBaseRequest::create();
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     // The screen stays alive until the lookup answers, so the link always opens.
     const auto screen = self();
     request->setOnCompletion([screen, linkUrl](const base::Value& reply) {
@@ -327,7 +327,7 @@ void KNNIntroduceFeedsViewController::turnToAlbumViewControllerWithPid(int64_t u
             screen->showSimpleHUD(error.titleForError());
         }
     });
-    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::getInstance()->sessionKey()},
+    request->sendQuery(base::Dictionary{{"session_key", KCMainUser::sharedInstance()->sessionKey()},
                                         {"pid", base::Value(pid)},
                                         {"uid", base::Value(uid)}},
                        "photos/get");

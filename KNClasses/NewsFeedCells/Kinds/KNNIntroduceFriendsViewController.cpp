@@ -43,7 +43,7 @@ KNFriendsIntroduceTableViewCell::KNFriendsIntroduceTableViewCell()
     : ui::TableViewCell(ui::TableViewCellStyle::Default, std::string(kIdentifier)) {}
 
 void KNFriendsIntroduceTableViewCell::build() {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     headImageView_ = KNUserHead::create({10, 12, 35, 35});
     headImageView_->setUserInteractionEnabled(true);
     UIImageViewWebCache::addTargetForTouch(
@@ -71,7 +71,7 @@ void KNFriendsIntroduceTableViewCell::build() {
 }
 
 void KNFriendsIntroduceTableViewCell::makeAddFriendButton() {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     addFriendButton_ = ui::Button::create({236, 15, 65, 30});
     addFriendButton_->setBackgroundColor(gfx::Color::clearColor());
     addFriendButton_->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey("btn_blue_30"),
@@ -95,7 +95,7 @@ void KNFriendsIntroduceTableViewCell::setObject(const std::shared_ptr<KNFriendsI
     detailLabel_->setText(person->networkName);
     if (!person->headURL.empty() || !person->flexUrl.empty()) {
         headImageView_->setImageWithResetURL(person->headURL.empty() ? person->flexUrl : person->headURL, {35, 35},
-                                             KCResManager::getInstance()->imageForKey("main_head_profile"));
+                                             KCResManager::sharedInstance()->imageForKey("main_head_profile"));
     }
     // A fresh button for this person: its title and state come from the person.
     if (addFriendButton_) {
@@ -103,12 +103,12 @@ void KNFriendsIntroduceTableViewCell::setObject(const std::shared_ptr<KNFriendsI
     }
     makeAddFriendButton();
     // The member's own row shows the button without an action.
-    if (!KCMainUser::getInstance()->isMainUserId(person->uid)) {
+    if (!KCMainUser::sharedInstance()->isMainUserId(person->uid)) {
         addFriendButton_->addTarget(
             this, ui::ControlEventTouchUpInside,
             base::bindWeak(this, [](KNFriendsIntroduceTableViewCell& cell, ui::Control&) { cell.addFriendAction(); }));
     }
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     manager->setLabel(nameLabel_.get(), "4ListMainLabel");
     manager->setLabel(detailLabel_.get(), "5ListViceLabel");
     // The detail line is as high as its font needs, so that the skin's font is never cut.
@@ -137,7 +137,7 @@ void KNFriendsIntroduceTableViewCell::setSelected(bool, bool) {}
 
 void KNFriendsIntroduceTableViewCell::setHighlighted(bool highlighted, bool) {
     setBackgroundView(
-        ui::ImageView::create(highlighted ? KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg")
+        ui::ImageView::create(highlighted ? KCResManager::sharedInstance()->imageForKey("kn_common_cell_select_bg")
                                           : UIImageKNAdditions::middleStretchableImageWithKey("kn_common_cell_bg")));
 }
 
@@ -161,7 +161,7 @@ void KNFriendsIntroduceTableViewCell::addFriendAction() {
     addFriendRequest_.sendFriendRequest(
         base::Value(base::Dictionary{{"publishertype", "7"},
                                      {"uid", uid},
-                                     {"session_key", KCMainUser::getInstance()->sessionKey()},
+                                     {"session_key", KCMainUser::sharedInstance()->sessionKey()},
                                      {"user_name", friendItem_->userName}}));
     KNStatistician::sharedStatistican()->addRecordWithIdentifier("addFriend", base::Array{"3"}, uid, false);
 }
@@ -213,7 +213,7 @@ void KNNIntroduceFriendsViewController::refreshWithCardItem(const KNNFeedItemPtr
 
 void KNNIntroduceFriendsViewController::loadView() {
     KNNavigationTableViewController::loadView();
-    if (const auto colour = KCResManager::getInstance()->colorForKey(kBackgroundColorKey)) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey(kBackgroundColorKey)) {
         tableView()->setBackgroundColor(*colour);
     }
 }

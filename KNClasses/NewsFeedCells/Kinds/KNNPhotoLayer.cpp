@@ -21,7 +21,7 @@ constexpr std::string_view kPhotoLoadedColorKey = "_newsFeedPhotoLoadBackgroud";
 constexpr std::string_view kNumberStyleKey = "_newsFeedUploadPhotoNumber";
 
 void KNNPhotoLayerSkinBackground(ui::View& view, std::string_view key) {
-    view.setBackgroundColor(KCResManager::getInstance()->colorForKey(key));
+    view.setBackgroundColor(KCResManager::sharedInstance()->colorForKey(key));
 }
 
 void KNNPhotoLayerShowPicture(ui::ImageView& view, const gfx::ImagePtr& image) {
@@ -123,7 +123,7 @@ ui::ImageViewPtr KNNPhotoLayer::imageViewAtIndex(size_t index) const {
 }
 
 void KNNPhotoLayer::draw() {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     auto cache = PWImageCache::sharedImageCache();
     loaded_.assign(kMaxPhotos, false);
     const bool single = grid_.count <= 1;
@@ -253,7 +253,7 @@ void KNNPhotoLayer::setPhotos() {
 
 void KNNPhotoLayer::setNumLabel() {
     if (photoNumLabel_) {
-        if (auto image = KCResManager::getInstance()->imageForKey("feed_image_num")) {
+        if (auto image = KCResManager::sharedInstance()->imageForKey("feed_image_num")) {
             photoNumLabel_->setBackgroundColor(gfx::Color::patternImage(image));
         }
     }

@@ -67,7 +67,7 @@ std::shared_ptr<KNNPhotoNewsFeedCell> KNNPhotoNewsFeedCell::create(const std::st
 }
 
 gfx::Size KNNPhotoNewsFeedCell::albumTitleSize(const std::string& albumName, double bodyWidth) {
-    const auto font = KCResManager::getInstance()->fontForKey(kAlbumStyleKey);
+    const auto font = KCResManager::sharedInstance()->fontForKey(kAlbumStyleKey);
     if (albumName.empty() || !font) {
         return {};
     }
@@ -125,7 +125,7 @@ void KNNPhotoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     const KNNNewsFeedFooterParts& footer = *parts->footer;
     const int32_t type = data->type();
     const bool large = showsLarge(type);
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const int32_t cellType = newsFeedCellType();
     const double edge = KNNFeedCellFrame::bodyEdge(cellType);
     const double bodyWidth = KNNFeedCellFrame::bodyWidth(bounds().width(), edge);

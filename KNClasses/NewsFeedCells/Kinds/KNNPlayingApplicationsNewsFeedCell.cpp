@@ -14,7 +14,7 @@
 namespace {
 
 gfx::Font KNNPlayingApplicationsNewsFeedCellFont(std::string_view key, bool bold) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const auto font = bold ? manager->boldFontForKey(key) : manager->fontForKey(key);
     return font.value_or(bold ? gfx::Font::boldSystemFont(15) : gfx::Font::systemFont(15));
 }
@@ -137,7 +137,7 @@ void KNNPlayingApplicationsNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
 }
 
 void KNNPlayingApplicationsNewsFeedCell::layoutApp(const AppTexts& texts, const Blocks& b) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     if (!b.action.isEmpty()) {
         auto label = KNNPlayingApplicationsNewsFeedCellLabel(forwardCommentsLabel_);
         label->setFont(KNNPlayingApplicationsNewsFeedCellFont("_newsFeedSelfStatus", false));

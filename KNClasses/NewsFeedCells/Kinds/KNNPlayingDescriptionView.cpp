@@ -107,7 +107,7 @@ void KNNPlayingDescriptionView::touchesBegan(const ui::TouchSet& touches, const 
         return;
     }
     removeMasks();
-    const auto colour = KCResManager::getInstance()->colorForKey("_customTextHighlightBgColor");
+    const auto colour = KCResManager::sharedInstance()->colorForKey("_customTextHighlightBgColor");
     for (const gfx::Rect& f : frames) {
         auto mask = ui::View::create(f);
         mask->setBackgroundColor(colour);

@@ -17,7 +17,7 @@ KNNPubPageAttentionNewsFeedCell::create(const std::string& identifier) {
 }
 
 gfx::Size KNNPubPageAttentionNewsFeedCell::pageNameSize(const std::string& name) {
-    const auto font = KCResManager::getInstance()->fontForKey(kPageNameStyleKey);
+    const auto font = KCResManager::sharedInstance()->fontForKey(kPageNameStyleKey);
     return name.empty() ? gfx::Size{}
                         : gfx::TextMeasure::sizeOfLine(name, font.value_or(gfx::Font::boldSystemFont(15)));
 }
@@ -47,7 +47,7 @@ void KNNPubPageAttentionNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     setHeaderAction(item->action());
     double y = KNNFeedCellFrame::kHeaderBottom;
     if (!item->pubPageName().empty()) {
-        auto manager = KCResManager::getInstance();
+        auto manager = KCResManager::sharedInstance();
         const gfx::Size size = pageNameSize(item->pubPageName());
         const double limit = std::trunc(bounds().width() - edge - 10);
         const double width = std::min(size.width, limit);

@@ -65,7 +65,7 @@ std::shared_ptr<KNNShareAlbumNewsFeedCell> KNNShareAlbumNewsFeedCell::create(con
 }
 
 ui::ButtonPtr KNNShareAlbumNewsFeedCell::makeAlbumNameButton(std::function<void()> action) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     auto button = ui::Button::create();
     button->setBackgroundColor(gfx::Color::clearColor());
     button->titleLabel()->setNumberOfLines(0);
@@ -82,7 +82,7 @@ ui::ButtonPtr KNNShareAlbumNewsFeedCell::makeAlbumNameButton(std::function<void(
 }
 
 gfx::Size KNNShareAlbumNewsFeedCell::albumTitleSize(const std::string& albumName, double width) {
-    const auto font = KCResManager::getInstance()->fontForKey(kAlbumStyleKey);
+    const auto font = KCResManager::sharedInstance()->fontForKey(kAlbumStyleKey);
     if (albumName.empty() || !font) {
         return {};
     }

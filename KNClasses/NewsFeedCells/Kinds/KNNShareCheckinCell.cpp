@@ -72,7 +72,7 @@ void KNNShareCheckinCell::setObject(const KNNFeedItemPtr& data) {
         return;
     }
     KNNNewsFeedCell::setObject(data);
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const double edge = shareEdge(newsFeedCellType());
     const double left = sourceEdge(edge);
     auto [top, y] = layoutPhotoShareHead(*item, item->attachMent().get(), edge);

@@ -63,7 +63,7 @@ void KNNShareLinkNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         return;
     }
     KNNNewsFeedCell::setObject(data);
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const double edge = shareEdge(newsFeedCellType());
     const double left = sourceEdge(edge);
     const double top = layoutSharerComment(item->shareComments(), edge, true);

@@ -87,7 +87,7 @@ double KNNSharePhotosNewsFeedCell::layoutSource(const std::shared_ptr<KNNCustomR
                                                 const std::function<double(double)>& photo,
                                                 const std::shared_ptr<KNNNewsFeedVoice>& voice,
                                                 const std::string& albumName, double left, double y) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     if (description) {
         if (!photoDescription_) {
             photoDescription_ = makeSourceLabel("_newsFeedPhotoAlbum", true);

@@ -35,7 +35,7 @@ void KNNShareStatusNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
     double y = nameBottom;
     if (const auto& content = item->content()) {
         if (!statusContent_) {
-            auto manager = KCResManager::getInstance();
+            auto manager = KCResManager::sharedInstance();
             statusContent_ = makeSourceLabel("_newsFeedPhotoAlbum", true);
             statusContent_->setFont(manager->fontForKey(KNNSharedStatusFeedItem::kSharedTextFontKey));
             statusContent_->setHighlightBgColor(manager->colorForKey("_customTextHighlightBgColor"));

@@ -38,7 +38,7 @@ void KNNShareVideoNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
         return;
     }
     KNNNewsFeedCell::setObject(data);
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const double edge = shareEdge(newsFeedCellType());
     const double left = sourceEdge(edge);
     const auto [top, nameBottom] =

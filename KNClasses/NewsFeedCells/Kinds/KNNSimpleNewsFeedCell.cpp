@@ -59,7 +59,7 @@ void KNNSimpleNewsFeedCell::setObject(const KNNFeedItemPtr& data) {
             simpleContent_->setBackgroundColor(gfx::Color::clearColor());
             simpleContent_->setHighlightTextColor(gfx::Color::redColor());
             simpleContent_->setLineSpace(2);
-            auto manager = KCResManager::getInstance();
+            auto manager = KCResManager::sharedInstance();
             simpleContent_->setFont(manager->fontForKey(KNNSimpleFeedItem::kContentFontKey));
             simpleContent_->setTextColor(manager->colorForKey(KNNSimpleFeedItem::kContentFontKey));
         }

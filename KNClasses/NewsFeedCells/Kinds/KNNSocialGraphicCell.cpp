@@ -18,7 +18,7 @@
 
 std::shared_ptr<KNNPageControl> KNNPageControl::create() {
     auto dots = std::make_shared<KNNPageControl>();
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     dots->activeImage_ = manager->imageForKey("commend_friend_active_page_image");
     dots->inactiveImage_ = manager->imageForKey("commend_friend_inactive_page_image");
     return dots;
@@ -42,7 +42,7 @@ void KNNPageControl::updateDots() {
 }
 
 void KNNPageControl::changeSkinAction() {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     activeImage_ = manager->imageForKey("active_page_image");
     inactiveImage_ = manager->imageForKey("inactive_page_image");
     updateDots();
@@ -154,7 +154,7 @@ void KNNSocialGraphicCell::setObject(const KNNFeedItemPtr& data) {
             if (!logoView_) {
                 logoView_ = ui::ImageView::create({-1, 0, 44, 44});
             }
-            logoView_->setImage(KCResManager::getInstance()->imageForKey("HotPicturelogo"));
+            logoView_->setImage(KCResManager::sharedInstance()->imageForKey("HotPicturelogo"));
             contentView()->addSubview(logoView_);
             layoutCommon(15, {53, 13}, static_cast<int>(shown + 1), 127, 22, 148);
             break;
@@ -253,7 +253,7 @@ void KNNSocialGraphicCell::showPages(int32_t type, size_t count, const PageMaker
 
 void KNNSocialGraphicCell::layoutCommon(double fontSize, gfx::Point titleOrigin, int pages, double dotsY,
                                         double dotsHeight, double lineY) {
-    auto manager = KCResManager::getInstance();
+    auto manager = KCResManager::sharedInstance();
     const double width = gfx::Screen::size().width;
     if (!titlelabel_) {
         titlelabel_ = ui::Label::create();

@@ -68,7 +68,7 @@ public:
         others()->operatorOnBackgroundReceiveLocalNotification(notification);
     }
     void hidePopView() override {
-        KNMessagePopupManager::getInstance()->hidePopView();
+        KNMessagePopupManager::sharedInstance()->hidePopView();
         others()->hidePopView();
     }
 };
@@ -109,17 +109,17 @@ public:
     using KNForwardingMainScreenKinds::KNForwardingMainScreenKinds;
 
     void showUploadIncreasedABPersonsAlert() override {
-        FeatureIntroManager::getInstance().showUploadIncreasedABPersonsAlert();
+        FeatureIntroManager::sharedInstance().showUploadIncreasedABPersonsAlert();
     }
 };
 
 // The splash pages: the list at launch and activation, the start-up choice at every activation.
 class SplashForShell final : public KSShellSplash {
 public:
-    void updateSplashResources() override { KNSplashManager::getInstance()->updateSplashResources(); }
-    void splashBackgroundToForeground() override { KNSplashManager::getInstance()->backgroundToForeground(); }
+    void updateSplashResources() override { KNSplashManager::sharedInstance()->updateSplashResources(); }
+    void splashBackgroundToForeground() override { KNSplashManager::sharedInstance()->backgroundToForeground(); }
     // The day's advert once the first screen is up.
-    void loadSplashAdView() override { KNSplashAdManager::getInstance().loadSplashAdView(); }
+    void loadSplashAdView() override { KNSplashAdManager::sharedInstance().loadSplashAdView(); }
 };
 
 } // namespace
@@ -129,7 +129,7 @@ void NotificationsModule::install() {
     KNTipsViewController::registerClass();
     KNSetFocusFriendPush::registerClass();
     KNSplashViewController::registerClass();
-    KNNoticeAnnouncer::shared().install();
+    KNNoticeAnnouncer::sharedInstance().install();
     // The main menu's notice row counts the unread replies and friend requests once a fetch filed new ones.
     static base::ObserverToken menuCount;
     menuCount =
@@ -159,5 +159,5 @@ void NotificationsModule::install() {
     static base::ObserverToken quietHours;
     quietHours = base::NotificationCenter::defaultCenter().addObserver(
         kKNQuietHoursChangedNotification,
-        [](const base::Notification&) { KNSplashManager::getInstance()->findAndRegisterLocalNotification(); });
+        [](const base::Notification&) { KNSplashManager::sharedInstance()->findAndRegisterLocalNotification(); });
 }

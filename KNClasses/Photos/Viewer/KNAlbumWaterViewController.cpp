@@ -338,7 +338,7 @@ void KNAlbumWaterViewController::loadView() {
         auto ground = ui::View::create(bar->frame());
         ground->setBackgroundColor(gfx::Color::blackColor());
         view()->insertSubview(ground, 0);
-        bar->backgroundView()->setImage(KCResManager::getInstance()->imageForKey("photo_narbar_bg"));
+        bar->backgroundView()->setImage(KCResManager::sharedInstance()->imageForKey("photo_narbar_bg"));
     }
     const double gridWidth = flowView_->frame().width();
     nextPageFooterView_ =
@@ -384,7 +384,7 @@ void KNAlbumWaterViewController::viewWillAppear(bool animated) {
         title->setShadowColor(gfx::Color::rgba(0, 0, 0, 0.4));
         // Back from the zoom into the viewer, which moved it away.
         bar->setFrame(gfx::Rect(0, 0, view()->bounds().width(), KNNavigationBar::kBarHeight));
-        const auto skin = KCResManager::getInstance();
+        const auto skin = KCResManager::sharedInstance();
         bar->backButton()->setImage(skin->imageForKey("photo_narbar_back"), ui::ControlStateNormal);
         bar->backButton()->setImage(skin->imageForKey("photo_narbar_back"), ui::ControlStateHighlighted);
     }
@@ -527,7 +527,7 @@ void KNAlbumWaterViewController::modelDidFailLoadWithError(KNModel&, const KCErr
 // --- The album and its password
 
 void KNAlbumWaterViewController::requestAlbumInfo() {
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"aid", base::Value(albumId_)},
                             {"uid", base::Value(userId_)},
                             {"ne_like", base::Value(int64_t{1})}};
@@ -716,7 +716,7 @@ std::shared_ptr<KNWaterFlowCell> KNAlbumWaterViewController::cellForIndex(KNWate
     }
     const KNPhotoItem& item = *listModel_->photoItemForIndex(static_cast<size_t>(index));
     showCellPicture(cell, item);
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     // Badges of a voice photo and of an animated one.
     constexpr int kVoiceTag = 1000;
     constexpr int kGifTag = 2002;

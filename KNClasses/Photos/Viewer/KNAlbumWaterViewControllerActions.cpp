@@ -55,9 +55,9 @@ void KNAlbumWaterViewController::loadRightButtons() {
     statisticalParams_ = base::Dictionary{{"identifier", base::Value("reply")},
                                           {"extra1", base::Value(KNPageIdentity::pageIDWithSource(*this))},
                                           {"expand", base::Value(std::to_string(ownerId()))}};
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     std::weak_ptr<KNAlbumWaterViewController> weak = self();
-    if (!KCMainUser::getInstance()->isMainUserId(albumInfo_->uid)) {
+    if (!KCMainUser::sharedInstance()->isMainUserId(albumInfo_->uid)) {
         bar->addExtendButtonWithTarget(
             base::bindWeak(weak, [](KNAlbumWaterViewController& screen, ui::Control&) { screen.shareAlbum(); }),
             skin->imageForKey("navigationbar_btn_share"), skin->imageForKey("navigationbar_btn_share_hl"));
@@ -84,7 +84,7 @@ void KNAlbumWaterViewController::showMore() {
     }
     moreSheet_ = KVActionSheet::sheetWithTitle(std::string("更多操作"));
     std::weak_ptr<KNAlbumWaterViewController> weak = self();
-    if (albumInfo_ && KCMainUser::getInstance()->isMainUserId(albumInfo_->uid)) {
+    if (albumInfo_ && KCMainUser::sharedInstance()->isMainUserId(albumInfo_->uid)) {
         moreSheet_->addButtonWithTitle(
             "分享相册", base::bindWeak(weak, [](KNAlbumWaterViewController& screen) { screen.shareAlbum(); }));
     }
@@ -102,7 +102,7 @@ void KNAlbumWaterViewController::shareAlbum() {
     if (!albumInfo_) {
         return;
     }
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10317");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10317");
     if (miniPublisherView_) {
         miniPublisherView_->pullViewDown();
     }
@@ -192,7 +192,7 @@ void KNAlbumWaterViewController::pickPhotoCanceled() {
 }
 
 void KNAlbumWaterViewController::showphotoPage(base::Dictionary info) {
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!app) {
         return;
     }
@@ -203,7 +203,7 @@ void KNAlbumWaterViewController::showphotoPage(base::Dictionary info) {
 }
 
 void KNAlbumWaterViewController::showImagePickerContoller() {
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!app) {
         return;
     }
@@ -214,7 +214,7 @@ void KNAlbumWaterViewController::showImagePickerContoller() {
 
 void KNAlbumWaterViewController::knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController&,
                                                                                       const base::Value& info) {
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!app) {
         return;
     }
@@ -479,7 +479,7 @@ void KNAlbumWaterViewController::showCellPicture(const std::shared_ptr<KNWaterFl
     } else if (cache && !photo.imgHead().empty() && cache->hasCacheForURLString(photo.imgHead())) {
         cached = cache->getCachedDataByURLString(photo.imgHead());
     }
-    const auto placeholder = KCResManager::getInstance()->imageForKey("photo_load_default");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("photo_load_default");
     if (!cached) {
         cell->imageView()->setImage(placeholder);
         if (flowView_ && !flowView_->isDragging() && !flowView_->isDecelerating()) {
@@ -637,7 +637,7 @@ void KNAlbumWaterViewController::didSelectCellAtIndex(KNWaterFlowView&, int32_t 
             screen->view()->setUserInteractionEnabled(true);
             screen->showPhotoPage(static_cast<size_t>(index));
         });
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
 }
 
 void KNAlbumWaterViewController::zoomBack() {

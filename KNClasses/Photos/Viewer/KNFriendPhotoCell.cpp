@@ -104,7 +104,7 @@ void KNFriendPhotoCell::setObject(const std::shared_ptr<KNNPhotoFeedItem>& item)
     item_ = item;
     dimentionalArray_.reset();
     buildMosaic();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     if (bottomShadowView_) {
         bottomShadowView_->removeFromSuperview();
     }
@@ -196,7 +196,7 @@ void KNFriendPhotoCell::refreshBottomView() {
     if (bottomView_) {
         bottomView_->removeFromSuperview();
     }
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     bottomView_ = ui::View::create(gfx::Rect(8.5, 0, 150, 36));
     headView_ = KNUserHead::create(gfx::Rect(2, 2, 31, 31));
     headOverlayView_ = ui::ImageView::create(skin->imageForKey("friendphoto_head_border"));

@@ -67,7 +67,7 @@ void KNFriendPhotoViewController::viewDidLoad() {
     if (const auto bar = navBar()) {
         bar->cleanExtendButtons();
         bar->setExpandEnable(false);
-        const auto skin = KCResManager::getInstance();
+        const auto skin = KCResManager::sharedInstance();
         const std::weak_ptr<KNFriendPhotoViewController> weak =
             std::dynamic_pointer_cast<KNFriendPhotoViewController>(shared_from_this());
         bar->addExtendButtonWithTarget(
@@ -131,7 +131,7 @@ void KNFriendPhotoViewController::cleanTipsNum() {
                                         std::string(tip->find("tipNumInfoKeyNum").asString().value_or(""))))
                               : 0;
     if (count > 0) {
-        const auto main = KCMainUser::getInstance();
+        const auto main = KCMainUser::sharedInstance();
         auto request = KCBaseRequest::create();
         request->setAutoShowError(false);
         request->sendQuery(base::Dictionary{{"session_key", base::Value(main->sessionKey())},
@@ -157,7 +157,7 @@ void KNFriendPhotoViewController::rebuildItems() {
     if (!feeds) {
         return;
     }
-    const auto main = KCMainUser::getInstance();
+    const auto main = KCMainUser::sharedInstance();
     for (const auto& row : feeds->resultAry()) {
         const auto item = friendPhotoItemOf(row);
         if (item && !KCUser::isPageUser(item->userId()) && !main->isMainUserId(item->userId())) {
@@ -379,7 +379,7 @@ void KNFriendPhotoViewController::presentViewer(int64_t uid, int64_t pid, gfx::I
 // --- Camera
 
 void KNFriendPhotoViewController::showImagePickerContoller() {
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!app) {
         return;
     }
@@ -401,7 +401,7 @@ void KNFriendPhotoViewController::showImagePickerContoller() {
 
 void KNFriendPhotoViewController::knImagePickerControllerDidFinishPickingMediaWithInfo(KNImagePickerController&,
                                                                                        const base::Value& info) {
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     if (!app) {
         return;
     }

@@ -205,7 +205,7 @@ void KNPhotoViewController::loadView() {
         pager_->addGestureRecognizer(longPress_);
     }
 
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     const gfx::ImagePtr backGround = skin->imageForKey("photoview_back_button_bg");
     const gfx::Size backSize = backGround ? backGround->size() : gfx::Size(30, 30);
     backButton_ = ui::Button::create(gfx::Rect(0, 0, backSize.width + 20, backSize.height + 32));
@@ -256,7 +256,7 @@ void KNPhotoViewController::kelvorViewDidUnload() {
 
 void KNPhotoViewController::viewWillAppear(bool animated) {
     KNBaseViewController::viewWillAppear(animated);
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
     if (!state_.plainMode && !playObserver_) {
         playObserver_ = base::NotificationCenter::defaultCenter().addObserver(
             "ugcAudioFileBeginDownLoadingNotification",
@@ -269,7 +269,7 @@ void KNPhotoViewController::viewWillAppear(bool animated) {
         loader_->requestPhotoInfo();
     }
     // The phone may have turned while another screen showed.
-    const ui::InterfaceOrientation orientation = ui::Application::shared().statusBarOrientation();
+    const ui::InterfaceOrientation orientation = ui::Application::sharedInstance().statusBarOrientation();
     landscape_ = orientation == ui::InterfaceOrientation::LandscapeLeft ||
                  orientation == ui::InterfaceOrientation::LandscapeRight;
     adjustSubviews();
@@ -277,7 +277,7 @@ void KNPhotoViewController::viewWillAppear(bool animated) {
 
 void KNPhotoViewController::viewDidAppear(bool animated) {
     KNBaseViewController::viewDidAppear(animated);
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
     setNotifyWindowsHidden(true);
     if (state_.dataLoadStatus == kLoaded) {
         checkHeadAlbum();
@@ -293,7 +293,7 @@ void KNPhotoViewController::viewWillDisappear(bool animated) {
     KNBaseViewController::viewWillDisappear(animated);
     playObserver_ = {};
     AudioManager::sharedInstance()->stopPlay();
-    ui::Application::shared().setStatusBarHidden(false);
+    ui::Application::sharedInstance().setStatusBarHidden(false);
     if (isViewLoaded()) {
         ui::HUD::hideAllHUDsForView(*view(), false);
     }
@@ -305,7 +305,7 @@ void KNPhotoViewController::viewWillDisappear(bool animated) {
 
 void KNPhotoViewController::checkHeadAlbum() {
     // A head album of the member's own: the member's record is read again, its head may have changed.
-    const auto main = KCMainUser::getInstance();
+    const auto main = KCMainUser::sharedInstance();
     const auto& album = state_.albumInfo;
     if (album && album->albumType == 3 && main->isMainUserId(album->uid != 0 ? album->uid : state_.userId)) {
         main->loadInfo();
@@ -539,7 +539,7 @@ void KNPhotoViewController::backAction() {
 void KNPhotoViewController::dismissModalViewController(bool animated) {
     AudioManager::sharedInstance()->stopPlay();
     const auto navigation = navigationController();
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto shown = navigation ? std::static_pointer_cast<ui::ViewController>(navigation) : sharedFromThis();
     if (delegate && delegate->currentModelViewContrller() == shown) {
         delegate->dismissModelViewController(animated ? KSModalViewStack::kSlideUp : KSModalViewStack::kNone);
@@ -616,7 +616,7 @@ void KNPhotoViewController::increaseViewCount() {
     }
     auto request = KCBaseRequest::create();
     request->setAutoShowError(false);
-    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                         {"uid", base::Value(uid)},
                                         {"aid", base::Value(aid)},
                                         {"start_pid", base::Value(startPid)},

@@ -52,7 +52,7 @@ void KNPhotoViewerActions::showMoreActionSheet() {
     }
     moreSheet_->addButtonWithTitle("收藏照片",
                                    base::bindWeak(weak, [](KNPhotoViewerActions& actions) { actions.favPhoto(); }));
-    const auto main = KCMainUser::getInstance();
+    const auto main = KCMainUser::sharedInstance();
     const auto& info = main->userInfo();
     // The current head photo cannot be deleted.
     const std::string head = info ? info->headURL().value_or("") : std::string();
@@ -189,7 +189,7 @@ void KNPhotoViewerActions::deletePhoto() {
     auto post = std::make_shared<KCPublishPost>();
     post->postState()->setTitle("删除照片");
     post->publishPostWith(nullptr,
-                          base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+                          base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                            {"pid", base::Value(photo->pid())}},
                           kDeleteMethod);
 
@@ -237,7 +237,7 @@ void KNPhotoViewerActions::sharePhoto() {
                           {"id", base::Value(id)},
                           {"uid", base::Value(uid)},
                           {"source_type", base::Value(int64_t{2})},
-                          {"misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(
+                          {"misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf(
                                        std::nullopt, photo->voiceItem() != nullptr, 0))},
                           {"identifier", base::Value("share")},
                           {"extra1", base::Value(KNPageIdentity::pageIDWithSource(host_.screen()))},
@@ -249,7 +249,7 @@ void KNPhotoViewerActions::sharePhoto() {
     }
     // The publisher is written upright: the viewer and its stack stay so until it goes.
     host_.setRotationAllowed(false);
-    ui::Application::shared().setStatusBarHidden(false);
+    ui::Application::sharedInstance().setStatusBarHidden(false);
     presentSharePublisher(
         std::move(info), state.shareId,
         std::make_shared<KNPhotoViewerPublisherListener>(base::bindWeak(
@@ -265,7 +265,7 @@ void KNPhotoViewerActions::presentSharePublisher(base::Dictionary info, std::opt
     }
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();
     publisher->initWithInfo(base::Value(std::move(info)));
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->presentModelViewController(publisher, delegate, KNPublisherViewController::kSlideAnimation);
     }
 }

@@ -46,7 +46,7 @@ void KNPhotoViewerCaption::build(const ui::ViewPtr& parent) {
     const auto toggle = [weak] {
         return base::bindWeak(weak, [](KNPhotoViewerCaption& caption, auto&) { caption.host_.toggleCaption(); });
     };
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     background_ = ui::ImageView::create();
     background_->setImage(UIImageKNAdditions::middleStretchableImageWithKey("photoview_destext_bg"));
     textView_ = KNEmotionTextView::create();

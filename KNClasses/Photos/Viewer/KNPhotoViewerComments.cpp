@@ -94,7 +94,7 @@ base::Dictionary KNPhotoViewerComments::commentTarget() const {
     if (const auto privacy = photo->privacyLevel()) {
         target.set("privacy_level", base::Value(*privacy));
     }
-    target.set("misc", base::Value(KNActionLogManager::getInstance()->getMiscWithHtf(std::nullopt, voice, 0)));
+    target.set("misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf(std::nullopt, voice, 0)));
     if (share && state.shareLikeInfo.isDictionary()) {
         target.set("like", state.shareLikeInfo);
     } else if (photo->likeInfoDic().isDictionary()) {
@@ -224,7 +224,7 @@ void KNPhotoViewerComments::onClickMoreButton() {
 
 void KNPhotoViewerComments::onClickShareButton() {
     sequence_.check();
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10316");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10316");
     host_.sharePhoto();
 }
 

@@ -30,7 +30,7 @@ void KNPhotoViewerLoader::requestPhotoInfo() {
     sequence_.check();
     cancelRequest();
     KNPhotoViewerState& state = host_.state();
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"pid", base::Value(state.photoId)},
                             {"uid", base::Value(state.userId)},
                             {"with_lbs", base::Value(int64_t{1})}};
@@ -78,7 +78,7 @@ void KNPhotoViewerLoader::requestAlbumInfo() {
     if (!state.firstPhotoItem) {
         return;
     }
-    base::Dictionary params{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                             {"aid", base::Value(state.firstPhotoItem->albumId())},
                             {"uid", base::Value(state.userId)}};
     if (state.password) {

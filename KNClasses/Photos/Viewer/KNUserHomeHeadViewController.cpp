@@ -55,7 +55,7 @@ void KNUserHomeHeadViewController::buildViews() {
     imageview_->setFrame(gfx::Rect(0, 0, screen.width, screen.height - 20));
     imageview_->setImage(shownImage_ ? shownImage_ : defaultImage_);
 
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     narBarView_ = ui::View::create(gfx::Rect(0, 0, screen.width, kBarHeight));
     if (const auto bar = skin->imageForKey("photo_narbar_bg")) {
         narBarView_->setBackgroundColor(gfx::Color::patternImage(bar));
@@ -132,7 +132,7 @@ void KNUserHomeHeadViewController::getHeadLargeUrl(int64_t userId) {
             page->errorAlert_->show();
         }
     });
-    headRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    headRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                              {"uid", base::Value(userId)},
                                              {"type", base::Value(int64_t{KCUserGetInfoRequest::kLargeHeadType})}},
                             KCUserGetInfoRequest::kMethod);
@@ -170,7 +170,7 @@ void KNUserHomeHeadViewController::touchOneCountBegin(KNScrollImageView&) {
 }
 
 void KNUserHomeHeadViewController::backAction() {
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         app->dismissModelViewController(KNHeadPhotoViewing::kFadeAnimation);
     }
 }

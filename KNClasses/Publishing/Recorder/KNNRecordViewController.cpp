@@ -37,7 +37,7 @@ constexpr double kRecordLimitDelay = 0.2;
 constexpr int kRecordSlideAnimation = 1;
 
 gfx::ImagePtr recordSkinImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 std::string recordSecondsText(double seconds) {
@@ -93,7 +93,7 @@ void KNNRecordViewController::loadView() {
     const gfx::Rect bounds = view()->bounds();
     const double w = bounds.width();
     const double h = bounds.height();
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     view()->setBackgroundColor(skin.colorForKey("recordViewCtrlViewBgColor").value_or(gfx::Color::white(0.96)));
 
     accessoryBar_ = KNPublisherAccessoryBar::create({0, 0, w, 44});
@@ -430,11 +430,11 @@ void KNNRecordViewController::touchEnded(gfx::Point point) {
         }
     } else if (onLock && isRecordingState()) {
         showImageBy(4);
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10917");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10917");
     } else if (onCancel && isRecordingState()) {
         setState(10);
         recordEnd();
-        KNActionLogManager::getInstance()->addAnActionWithHtf("10918");
+        KNActionLogManager::sharedInstance()->addAnActionWithHtf("10918");
     }
     resetTargets();
 }
@@ -450,11 +450,11 @@ void KNNRecordViewController::startRecordAction() {
         return;
     }
     // Counted once per start (the touch handler used to count it a second time).
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10916");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10916");
     recorderFailed_ = false;
-    tmpPath_ = (base::FileLocations::shared().temporary() / "tmp.mp3").string();
+    tmpPath_ = (base::FileLocations::sharedInstance().temporary() / "tmp.mp3").string();
     std::error_code made;
-    std::filesystem::create_directories(base::FileLocations::shared().temporary(), made);
+    std::filesystem::create_directories(base::FileLocations::sharedInstance().temporary(), made);
     AudioManager::sharedInstance()->startRecord(*tmpPath_, AudioManager::kRecordTypeMp3);
     recording_ = true;
     timer_.start(kRecordLevelTick, true,
@@ -466,7 +466,7 @@ void KNNRecordViewController::startRecordAction() {
 
 void KNNRecordViewController::keepRecording(double seconds) {
     totalTime_ = seconds;
-    const std::filesystem::path kept = base::FileLocations::shared().temporary() / "record.mp3";
+    const std::filesystem::path kept = base::FileLocations::sharedInstance().temporary() / "record.mp3";
     std::error_code removed;
     std::filesystem::remove(kept, removed);
     KVFileDataCache::renameFileName(*tmpPath_, kept);
@@ -671,7 +671,7 @@ void KNNRecordViewController::photoButtonAction() {
     sheet->addButtonWithTitle("重新选择", [weak] {
         if (const auto screen = weak.lock()) {
             screen->localImage_ = true;
-            KNActionLogManager::getInstance()->addAnActionWithHtf("10910");
+            KNActionLogManager::sharedInstance()->addAnActionWithHtf("10910");
             screen->openPicker();
         }
     });
@@ -729,7 +729,7 @@ void KNNRecordViewController::turnToAtFriendsPage() {
     // No owner: the member's own friends and recent mentions, not the friends shared with member 0.
     picker->initWithOwnerId(std::nullopt);
     picker->setAtFrienddelete(std::static_pointer_cast<KNAtFriendDelegate>(self()));
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->presentModelViewController(picker, kRecordSlideAnimation);
     }
 }
@@ -805,7 +805,7 @@ void KNNRecordViewController::enableButtons(bool enable) {
 // --- Bar
 
 void KNNRecordViewController::closeScreen() {
-    if (const auto delegate = KSAppDelegate::shared()) {
+    if (const auto delegate = KSAppDelegate::sharedInstance()) {
         delegate->dismissModelViewController(kRecordSlideAnimation);
     }
 }
@@ -829,7 +829,7 @@ void KNNRecordViewController::publisherAccessoryBarLeftButtonClick(KNPublisherAc
 }
 
 void KNNRecordViewController::publisherAccessoryBarRightButtonClick(KNPublisherAccessoryBar&, const base::Value*) {
-    KNActionLogManager::getInstance()->addAnActionWithHtf("10921");
+    KNActionLogManager::sharedInstance()->addAnActionWithHtf("10921");
     if (std::trunc(totalTime_) < 1 || !recordPath_) {
         KCError::errorWithCode(40301, std::nullopt).showHUD();
         return;
@@ -841,7 +841,7 @@ void KNNRecordViewController::publisherAccessoryBarRightButtonClick(KNPublisherA
         return;
     }
     const auto length = static_cast<int64_t>(AudioManager::getEstimateDuration(*recordPath_));
-    const auto log = KNActionLogManager::getInstance();
+    const auto log = KNActionLogManager::sharedInstance();
     base::Dictionary params{{"voice_length", base::Value(std::to_string(length))},
                             {"voice_rate", base::Value(int64_t(16000))}};
     if (!imageValue_) {

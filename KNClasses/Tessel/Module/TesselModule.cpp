@@ -44,7 +44,7 @@ public:
     }
     // What the clearing frees: every file of the folder, the image cache's pictures among them.
     uint64_t deletableCacheBytes() override { return TesselURLCache::sharedURLCache()->cachedFilesCanDeleteSize(); }
-    void warmPages() override { web::WebEngine::shared().prewarm(); }
+    void warmPages() override { web::WebEngine::sharedInstance().prewarm(); }
     void clearPageAndVoiceCaches(const std::function<void(uint64_t handled)>& handled) override {
         TesselURLCache::sharedURLCache()->removeAllCachesWithShowingCount([&handled](size_t count) {
             if (handled) {

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     setenv("KELVOR_API_HOST", argv[4], 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
 
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(std::strtoll(argv[5], nullptr, 10));
     user->setSessionKey(std::string(argv[6]));
     user->setUserSecretKey(std::string(argv[7]));

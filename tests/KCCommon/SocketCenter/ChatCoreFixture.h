@@ -22,7 +22,7 @@ class ChatCoreFixture : public testsupport::RunLoopFixture {
 protected:
     ChatCoreFixture() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(kMe);
         user->setUserName(std::string("王小明"));
     }

@@ -55,7 +55,7 @@ protected:
     void settle() {
         for (int i = 0; i < 4; ++i) {
             socket->delegateQueue().drain();
-            KSXMPPCore::shared()->drain();
+            KSXMPPCore::sharedInstance()->drain();
             services->sessions->drain();
             KSChatMessageOutQueue::sharedInstance().sendingQueue().drain();
             runUntilIdle();

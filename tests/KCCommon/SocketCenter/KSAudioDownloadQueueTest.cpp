@@ -54,7 +54,7 @@ TEST_F(KSAudioDownloadQueueTest, EachElementIsFetchedOnceAndReported) {
 }
 
 TEST_F(KSAudioDownloadQueueTest, WithoutNetworkEveryElementFailsAtOnce) {
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     watch("C");
     KSAudioDownloadQueue::sharedInstance()->downloadAudioFile(server.imageUrl() + "/voice/c.jpg",
                                                               (dir.path() / "C.spx").string(), "C", 7);

@@ -35,8 +35,8 @@ protected:
         services->sessions = std::make_shared<KSChatSessionService>(context);
         services->sessions->start();
         // The member's session holds the test's store.
-        KCMainUser::getInstance()->setSessionKey("session");
-        KCMainUser::getInstance()->setUserSecretKey(std::string("secret"));
+        KCMainUser::sharedInstance()->setSessionKey("session");
+        KCMainUser::sharedInstance()->setUserSecretKey(std::string("secret"));
         const auto session = KCUserSession::current();
         session->adoptForTesting(services->messages);
         session->adoptForTesting(services->sessions);

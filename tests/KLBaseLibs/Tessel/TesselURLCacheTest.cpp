@@ -18,7 +18,7 @@ namespace {
 
 class TesselURLCacheTest : public ::testing::Test {
 protected:
-    TesselURLCacheTest() : previous_(base::FileLocations::shared()) {
+    TesselURLCacheTest() : previous_(base::FileLocations::sharedInstance()) {
         base::FileLocations::setShared(base::FileLocations(root.path()));
         TesselURLCache::setSharedURLCache(nullptr);
     }

@@ -90,7 +90,7 @@ protected:
         setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(api.port(server::Endpoint::Failover))).c_str(),
                1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         delegate = KSAppDelegate::create();
         app().launch(delegate);
         root = ui::NavigationController::create(KNBaseViewController::make<KNBaseViewController>());
@@ -104,7 +104,7 @@ protected:
     // The client's own member, signed in on the server.
     void signedIn() {
         const auto session = api.signIn(kMember);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(static_cast<int64_t>(kMember));
         user->setUserName("王小明");
         user->setLoginAccount(std::string(kAccount));
@@ -151,7 +151,7 @@ protected:
         runUntilIdle();
     }
     void type(const std::string& text) {
-        ui::Keyboard::shared().typeText(text);
+        ui::Keyboard::sharedInstance().typeText(text);
         runUntilIdle();
     }
     // Taps "授权" and waits for the answer to be handled.
@@ -239,7 +239,7 @@ TEST_F(AuthorizeForm1Test, TheSignedInMemberAuthorisesAndTheAppGetsItsOwnSession
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].params.value("user"), kAccount);
     EXPECT_EQ(sent[0].params.value("password"), digest(kPassword));
-    EXPECT_EQ(sent[0].params.value("session_key"), KCMainUser::getInstance()->sessionKey());
+    EXPECT_EQ(sent[0].params.value("session_key"), KCMainUser::sharedInstance()->sessionKey());
     EXPECT_EQ(sent[0].params.value("api_key"), kDemoApiKey);
 
     const auto opened = device::UrlOpener::opened();
@@ -249,7 +249,7 @@ TEST_F(AuthorizeForm1Test, TheSignedInMemberAuthorisesAndTheAppGetsItsOwnSession
     const std::string sessionKey = answerValue(answer, "app_sessionkey");
     const auto session = api.sessions().find(sessionKey);
     ASSERT_TRUE(session) << "the answer carries a session the server knows";
-    EXPECT_NE(sessionKey, KCMainUser::getInstance()->sessionKey()) << "the application's own session";
+    EXPECT_NE(sessionKey, KCMainUser::sharedInstance()->sessionKey()) << "the application's own session";
     // The calling application decrypts with the bytes of its secret text (the decrypting helper takes its key
     // as Base64).
     const std::string secretText = kDemoSecret;
@@ -280,7 +280,7 @@ TEST_F(AuthorizeForm1Test, AnotherAccountSignsInWithoutReplacingTheMemberAndAuth
     settle();
     ASSERT_TRUE(screen->otherUserInfo());
     EXPECT_EQ(frontPanel(*screen), screen->authorizeView());
-    EXPECT_EQ(KCMainUser::getInstance()->userId(), static_cast<int64_t>(kMember)) << "the client's member stays";
+    EXPECT_EQ(KCMainUser::sharedInstance()->userId(), static_cast<int64_t>(kMember)) << "the client's member stays";
 
     authorize(*screen);
     const auto sent = api.log().forMethod("client/login");
@@ -336,7 +336,7 @@ TEST_F(AuthorizeForm1Test, FailuresShowTheErrorOrTheLoginPanelAndNeverAnswer) {
     EXPECT_EQ(screen->process(), KNAuthorizeViewController1::kProcessAppInfo);
 
     // Without the member's password digest nothing is sent.
-    KCMainUser::getInstance()->setMd5Password(std::nullopt);
+    KCMainUser::sharedInstance()->setMd5Password(std::nullopt);
     screen->toAuthorizeView();
     advanceBy(0.5); // the keyboard slides away
     const size_t before = api.log().forMethod("client/login").size();

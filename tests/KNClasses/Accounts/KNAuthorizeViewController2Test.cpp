@@ -67,7 +67,7 @@ protected:
                                     "web", [this](httplib::Server& server) { webHost.install(server); }, 4) {
         KVKeyChain::setKeychain(std::make_shared<base::Keychain>(dir.path() / "Keychain"));
         KCLoginSuccessSteps::install(nullptr);
-        net::CookieStore::shared().deleteAllCookies();
+        net::CookieStore::sharedInstance().deleteAllCookies();
         device::UrlOpener::reset();
         device::UrlOpener::registerScheme("thirdapp");
     }
@@ -81,10 +81,10 @@ protected:
         runUntilIdle();
         KNAuthorizeSites::setCurrent(std::nullopt);
         net::TrustSettings::clearExtraCaFile();
-        net::CookieStore::shared().deleteAllCookies();
+        net::CookieStore::sharedInstance().deleteAllCookies();
         device::UrlOpener::reset();
         web::UrlCache::setShared(nullptr);
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         KCConfig::setGlobalConfig(nullptr);
         KVKeyChain::setKeychain(nullptr);
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
@@ -98,7 +98,7 @@ protected:
         setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(api.port(server::Endpoint::Failover))).c_str(),
                1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         const std::string base = webBase();
         KNAuthorizeSites::setCurrent(KNAuthorizeSites{.loginBase = base,
                                                       .authorizeBase = base,
@@ -122,13 +122,13 @@ protected:
     }
     // What the client keeps of the last sign-in.
     static void storeAccount(const std::string& account, const std::string& password) {
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setLoginAccount(account);
         user->setMd5Password(md5(password));
     }
     // The "mt" cookie that the web sign-in leaves behind.
     void signedInOnTheWeb() {
-        net::CookieStore::shared().setCookie({"mt", webHost.signIn(kAuthorizingMember), "127.0.0.1", "/"});
+        net::CookieStore::sharedInstance().setCookie({"mt", webHost.signIn(kAuthorizingMember), "127.0.0.1", "/"});
     }
 
     std::shared_ptr<KNAuthorizeViewController2> open(std::shared_ptr<KNSSOInfo> info) {
@@ -179,7 +179,7 @@ protected:
     void tapGrantLink(const KNAuthorizeViewController2& screen) { tapInPage(screen, "grant"); }
     void tapCancelLink(const KNAuthorizeViewController2& screen) { tapInPage(screen, "cancel"); }
     void type(const std::string& text) {
-        ui::Keyboard::shared().typeText(text);
+        ui::Keyboard::sharedInstance().typeText(text);
         runUntilIdle();
     }
     static std::vector<std::string> alertTitles() { return accountstest::shownAlertTitles(); }
@@ -298,7 +298,7 @@ TEST_F(KNAuthorizeViewController2Test, StoredAccountGoesStraightToTheAuthorisePa
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(queryValue(pages[0], "client_id"), "c-3310");
     EXPECT_EQ(queryValue(pages[0], "scope"), "read_user%20status");
-    EXPECT_EQ(queryValue(pages[0], "sid"), net::CookieStore::shared().cookies().front().value);
+    EXPECT_EQ(queryValue(pages[0], "sid"), net::CookieStore::sharedInstance().cookies().front().value);
     // No token type asked for: "bearer" is sent and kept.
     EXPECT_EQ(queryValue(pages[0], "token_type"), "bearer");
     EXPECT_EQ(screen->ssoInfo()->tokenType, "bearer");
@@ -466,15 +466,15 @@ TEST_F(KNAuthorizeViewController2Test, FormButtonFollowsTheFieldsAndTheEmptyForm
 
     type("a");
     EXPECT_FALSE(screen->loginBtn()->isEnabled());
-    ASSERT_TRUE(ui::Keyboard::shared().pressReturn());
+    ASSERT_TRUE(ui::Keyboard::sharedInstance().pressReturn());
     EXPECT_TRUE(screen->passwordField()->isFirstResponder());
     type("b");
     EXPECT_TRUE(screen->loginBtn()->isEnabled());
-    ui::Keyboard::shared().pressBackspace();
+    ui::Keyboard::sharedInstance().pressBackspace();
     EXPECT_FALSE(screen->loginBtn()->isEnabled());
 
     // The return key signs in even while the button is off: an empty password is refused with an alert.
-    ASSERT_TRUE(ui::Keyboard::shared().pressReturn());
+    ASSERT_TRUE(ui::Keyboard::sharedInstance().pressReturn());
     advanceBy(1);
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"帐号/密码不能为空"});
     EXPECT_EQ(api.lastRequest("client/login"), std::nullopt);

@@ -39,14 +39,14 @@ using testsupport::buttonTitled;
 
 class CompleteInfoTest : public testsupport::ScreensTest {
 protected:
-    CompleteInfoTest() { KNActionLogManager::getInstance()->setActionLogDic({}); }
+    CompleteInfoTest() { KNActionLogManager::sharedInstance()->setActionLogDic({}); }
     ~CompleteInfoTest() override {
         window->setRootViewController(nullptr);
         NetvaneEngine::cancelAllRequest();
         api.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         runUntilIdle();
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
         base::UserDefaults::standardUserDefaults().removeObjectForKey(
             KNCompleteInfoController::kNewUserFromFillInfoKey);
         KCConfig::setGlobalConfig(nullptr);
@@ -56,9 +56,9 @@ protected:
         ASSERT_TRUE(api.start());
         setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(api.port(server::Endpoint::Api))).c_str(), 1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         const auto session = api.signIn(200000002);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(200000002);
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
@@ -121,7 +121,7 @@ TEST_F(CompleteInfoTest, TheTipNamesWhatIsMissing) {
 TEST_F(CompleteInfoTest, TheStepEndsOnlyOnceThePhotoIsOnTheServer) {
     KNUserGuideMgr::HeldLists held;
     held.acceptRequests = {200000001, 200000003};
-    KNUserGuideMgr::getInstance().persistWithState(2, held, true);
+    KNUserGuideMgr::sharedInstance().persistWithState(2, held, true);
     fillEverythingButThePhoto();
 
     // The photo is picked, its upload held at the server: the details go, the step does not end.
@@ -136,7 +136,7 @@ TEST_F(CompleteInfoTest, TheStepEndsOnlyOnceThePhotoIsOnTheServer) {
     EXPECT_EQ(sent.params.value("stage"), "20");
     EXPECT_EQ(sent.params.value("year"), "1995");
     EXPECT_EQ(alertTitles().back(), "很抱歉头像上传失败，请重试！");
-    EXPECT_TRUE(KCMainUser::getInstance()->checkIsNewUser());
+    EXPECT_TRUE(KCMainUser::sharedInstance()->checkIsNewUser());
 
     // Once the upload is in, the member's details are asked again and completing ends the step.
     api.faults().releaseStalled();
@@ -144,19 +144,19 @@ TEST_F(CompleteInfoTest, TheStepEndsOnlyOnceThePhotoIsOnTheServer) {
     ASSERT_TRUE(runUntil([&] { return !api.log().forMethod("user/getInfo").empty(); }));
     EXPECT_EQ(api.log().forMethod("user/getInfo")[0].params.value("type"), "16777215");
     screen->completeAction();
-    ASSERT_TRUE(runUntil([&] { return !KCMainUser::getInstance()->checkIsNewUser(); }));
+    ASSERT_TRUE(runUntil([&] { return !KCMainUser::sharedInstance()->checkIsNewUser(); }));
     // What a kill right now would leave on disk: the new-user flag with the member it belongs to.
     EXPECT_EQ(base::UserDefaults(base::UserDefaults::standardUserDefaults().file())
                   .objectForKey(KNCompleteInfoController::kNewUserFromFillInfoKey),
               base::Value("1"));
     ASSERT_TRUE(runUntil([&] { return api.log().forMethod("batch/run").size() == 1; }));
     settle();
-    EXPECT_EQ(KCMainUser::getInstance()->userName(), "李娜");
+    EXPECT_EQ(KCMainUser::sharedInstance()->userName(), "李娜");
     EXPECT_EQ(
         base::UserDefaults::standardUserDefaults().objectForKey(KNCompleteInfoController::kNewUserFromFillInfoKey),
         base::Value("1"));
     EXPECT_EQ(api.log().forMethod("batch/run")[0].innerCalls.size(), 2u) << "the held answers in one batch";
-    const auto counts = KNActionLogManager::getInstance()->actionLogDic();
+    const auto counts = KNActionLogManager::sharedInstance()->actionLogDic();
     EXPECT_EQ(counts.find("10481"), base::Value(1));
     EXPECT_EQ(counts.find("10482"), base::Value(1));
     writePicture(*window, "complete_info");
@@ -171,7 +171,7 @@ TEST_F(CompleteInfoTest, AFillErrorKeepsTheForm) {
     settle();
     EXPECT_TRUE(screen->view()->isUserInteractionEnabled());
     EXPECT_EQ(screen->nameCell()->getFillInfo(), "李娜");
-    EXPECT_TRUE(KCMainUser::getInstance()->checkIsNewUser());
+    EXPECT_TRUE(KCMainUser::sharedInstance()->checkIsNewUser());
 }
 
 TEST_F(CompleteInfoTest, ThePhotoButtonPicksFromTheLibraryAndUploadsTheHead) {
@@ -216,7 +216,7 @@ TEST_F(CompleteInfoTest, TheNameRowRidesOnTheKeyboardAndATapBesideItPutsItAway) 
     const auto& content = screen->contentView();
     const auto& name = screen->nameCell();
     input().tap(centreOf(*name->textField()));
-    ASSERT_TRUE(ui::Keyboard::shared().isVisible()) << "a tap on the name field starts editing";
+    ASSERT_TRUE(ui::Keyboard::sharedInstance().isVisible()) << "a tap on the name field starts editing";
     advanceBy(KNCompleteInfoController::kKeyboardMoveDuration + 0.01);
     // The row's lower edge meets the keyboard's upper edge.
     const gfx::Rect row = name->convertRectTo(name->bounds(), nullptr);
@@ -231,7 +231,7 @@ TEST_F(CompleteInfoTest, TheNameRowRidesOnTheKeyboardAndATapBesideItPutsItAway) 
     input().tap(centreOf(*name));
     input().tap(centreOf(*screen->navBar()->rightButton()));
     advanceBy(1);
-    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    EXPECT_TRUE(ui::Keyboard::sharedInstance().isVisible());
     EXPECT_EQ(alertTitles().size(), 1u) << "complete ran and found the form empty";
     EXPECT_EQ(content->frame().y(), raised);
     const auto done = buttonTitled(BlockBackground::sharedInstance(), std::string(KVAlertView::kDoneTitle));
@@ -242,7 +242,7 @@ TEST_F(CompleteInfoTest, TheNameRowRidesOnTheKeyboardAndATapBesideItPutsItAway) 
     // A tap beside them ends editing, and the form goes back down.
     const gfx::Rect head = screen->headEditView()->convertRectTo(screen->headEditView()->bounds(), nullptr);
     input().tap({head.minX() - 20, head.minY() + 10});
-    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_FALSE(ui::Keyboard::sharedInstance().isVisible());
     advanceBy(ui::Keyboard::kAnimationDuration + 0.01);
     EXPECT_EQ(content->frame().y(), 0);
     EXPECT_FALSE(screen->isKeyBoardShow());
@@ -258,7 +258,7 @@ TEST_F(CompleteInfoTest, LeavingTheScreenPutsTheKeyboardAway) {
     ASSERT_TRUE(screen->isKeyBoardShow());
     screen->navigationController()->pushViewController(std::make_shared<ui::ViewController>(), false);
     advanceBy(1);
-    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_FALSE(ui::Keyboard::sharedInstance().isVisible());
     EXPECT_FALSE(screen->isKeyBoardShow());
     EXPECT_EQ(screen->contentView()->frame().y(), 0);
 }

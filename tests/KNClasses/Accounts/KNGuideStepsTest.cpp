@@ -34,15 +34,15 @@ namespace guidestepstest {
 class GuideStepsTest : public testsupport::ScreensTest {
 protected:
     GuideStepsTest() {
-        KCMainUser::getInstance()->setUserId(200000002);
+        KCMainUser::sharedInstance()->setUserId(200000002);
         std::filesystem::remove(KNUserGuideMgr::filePath());
-        KNUserGuideMgr::getInstance().reload();
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNUserGuideMgr::sharedInstance().reload();
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
     }
     ~GuideStepsTest() override {
         window->setRootViewController(nullptr);
         std::filesystem::remove(KNUserGuideMgr::filePath());
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
     }
     std::shared_ptr<KNFriendsRequestForGuideController> openRequests() {
         std::vector<base::Value> requests;
@@ -63,17 +63,17 @@ protected:
 
 TEST_F(GuideStepsTest, AnswersAreHeldAndTheGridEmptiesIntoTheNextStep) {
     const auto screen = openRequests();
-    EXPECT_EQ(KNUserGuideMgr::getInstance().state(), 2);
+    EXPECT_EQ(KNUserGuideMgr::sharedInstance().state(), 2);
     writePicture(*window, "guide_friend_requests");
 
     screen->denyAction(); // every tile starts marked
-    EXPECT_EQ(KNUserGuideMgr::getInstance().held().denyRequests,
+    EXPECT_EQ(KNUserGuideMgr::sharedInstance().held().denyRequests,
               (std::vector<int64_t>{200000001, 200000003, 200000004}));
     EXPECT_TRUE(screen->friendItems().empty());
     EXPECT_TRUE(screen->bottomView()->isHidden());
     ASSERT_EQ(stack->viewControllers().size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<KNMatchForGuideController>(stack->topViewController()));
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10541"), base::Value(1));
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("10541"), base::Value(1));
 }
 
 TEST_F(GuideStepsTest, NothingMarkedRecordsNothing) {
@@ -83,7 +83,7 @@ TEST_F(GuideStepsTest, NothingMarkedRecordsNothing) {
     }
     EXPECT_FALSE(screen->agreeBtn()->isEnabled());
     screen->agreeAction();
-    EXPECT_TRUE(KNUserGuideMgr::getInstance().held().empty());
+    EXPECT_TRUE(KNUserGuideMgr::sharedInstance().held().empty());
     EXPECT_EQ(screen->friendItems().size(), 3u);
     EXPECT_EQ(stack->viewControllers().size(), 1u);
 }
@@ -93,12 +93,12 @@ TEST_F(GuideStepsTest, TheAddressBookStepIsRememberedAndSkipsToFoundPeopleOrPage
     stack = ui::NavigationController::create(screen);
     window->setRootViewController(stack);
     runUntilIdle();
-    KNUserGuideMgr::getInstance().reload();
-    EXPECT_EQ(KNUserGuideMgr::getInstance().state(), 1) << "written to the guide's file";
+    KNUserGuideMgr::sharedInstance().reload();
+    EXPECT_EQ(KNUserGuideMgr::sharedInstance().state(), 1) << "written to the guide's file";
     screen->navBarRightBtnAction();
     EXPECT_TRUE(std::dynamic_pointer_cast<KNRmdPagesForGuideController>(stack->topViewController()));
 
-    KNUserGuideMgr::getInstance().setWhoUploadMeResult(
+    KNUserGuideMgr::sharedInstance().setWhoUploadMeResult(
         base::Json::read(R"({"count":1,"friend_list":[{"user_id":200000003,"user_name":"张伟"}]})")
             .value_or(base::Value()));
     stack->popToRootViewControllerAnimated(false);
@@ -145,14 +145,14 @@ TEST_F(GuideStepsTest, RecommendedFriendsAreHeldByPhoneOrIdWithTheFocusMark) {
             writePicture(*window, "guide_recommended_friends");
         }
         screen->addFriendAction();
-        const auto& held = KNUserGuideMgr::getInstance().held();
+        const auto& held = KNUserGuideMgr::sharedInstance().held();
         EXPECT_EQ(held.recommendFriends, c.recommend) << c.what;
         EXPECT_EQ(held.quasiFriends, c.quasi) << c.what;
         EXPECT_EQ(held.focusFriends, c.focusFriends) << c.what;
-        EXPECT_EQ(KNUserGuideMgr::getInstance().state(), 2) << c.what;
+        EXPECT_EQ(KNUserGuideMgr::sharedInstance().state(), 2) << c.what;
         EXPECT_TRUE(std::dynamic_pointer_cast<KNRmdPagesForGuideController>(stack->topViewController())) << c.what;
-        EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10453"), base::Value(1)) << c.what;
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("10453"), base::Value(1)) << c.what;
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
     }
 }
 
@@ -185,8 +185,8 @@ protected:
     void SetUp() override {
         ApiFixture::SetUp();
         std::filesystem::remove(KNUserGuideMgr::filePath());
-        KNUserGuideMgr::getInstance().reload();
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNUserGuideMgr::sharedInstance().reload();
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
         window = ui::Window::create(gfx::Screen::bounds());
     }
     std::shared_ptr<ui::Window> window;
@@ -211,10 +211,10 @@ TEST_F(GuidePagesTest, PagesLoadAreFollowedAndTheStepLeavesForTheProfile) {
     ASSERT_TRUE(screen->pageBottomView());
 
     screen->focusAction();
-    EXPECT_EQ(KNUserGuideMgr::getInstance().held().focusPages, std::vector<int64_t>{600100001});
+    EXPECT_EQ(KNUserGuideMgr::sharedInstance().held().focusPages, std::vector<int64_t>{600100001});
     EXPECT_TRUE(std::dynamic_pointer_cast<KNCompleteInfoController>(stack->topViewController()));
-    EXPECT_EQ(KNUserGuideMgr::getInstance().state(), 3);
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10456"), base::Value(1));
+    EXPECT_EQ(KNUserGuideMgr::sharedInstance().state(), 3);
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("10456"), base::Value(1));
 }
 
 TEST_F(GuidePagesTest, AReloadReplacesTheRowsAndAFurtherPageAppendsItsOwn) {
@@ -299,7 +299,7 @@ TEST_F(GuideMatchTest, FoundPeopleAreGuideTilesWithTheirHeads) {
     EXPECT_EQ(tile->headImgView()->frame(), gfx::Rect(10, 11, 50, 50));
     EXPECT_EQ(tile->nameLabel()->frame(), gfx::Rect(8, 70, 54, 18));
     EXPECT_EQ(tile->nameLabel()->font().pointSize(), 11);
-    const auto placeholder = KCResManager::getInstance()->imageForKey("userguide_head");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("userguide_head");
     ASSERT_TRUE(placeholder);
     ASSERT_TRUE(runUntil([&] { return tile->headImgView()->image() && tile->headImgView()->image() != placeholder; }))
         << "the head arrived";

@@ -184,7 +184,7 @@ TEST_F(LoginControllerTest, SignInOpensTheMainContainerOrTheIntroduction) {
     EXPECT_EQ(startups, 1);
     EXPECT_EQ(sent("client/login", "user"), kAccount);
     EXPECT_EQ(sent("client/login", "password"), NSStringEx::md5(kPassword));
-    EXPECT_EQ(KCMainUser::getInstance()->userId(), 200000001);
+    EXPECT_EQ(KCMainUser::sharedInstance()->userId(), 200000001);
     EXPECT_TRUE(alertTitles().empty());
 
     // Before the feature introduction was shown, the introduction comes instead of the main container.

@@ -33,7 +33,7 @@ protected:
     }
     void SetUp() override {
         RegisterTest::SetUp();
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
         guide = std::make_shared<KNLoginGuideViewController>();
         // Shown without letting the clock run, so the slide show's times count from here.
         root = ui::NavigationController::create(guide);
@@ -54,7 +54,7 @@ protected:
         return size_t(std::find(views.begin(), views.end(), view) - views.begin());
     }
     int64_t actionCount(const char* code) const {
-        const base::Dictionary counts = KNActionLogManager::getInstance()->actionLogDic();
+        const base::Dictionary counts = KNActionLogManager::sharedInstance()->actionLogDic();
         return counts.find(code).asInt64().value_or(0);
     }
 

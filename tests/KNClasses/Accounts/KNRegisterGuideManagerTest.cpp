@@ -18,7 +18,7 @@ using registertest::kNewMember;
 
 class KNRegisterGuideManagerTest : public RegisterTest {
 protected:
-    KNRegisterGuideManager& manager() { return KNRegisterGuideManager::getInstance(); }
+    KNRegisterGuideManager& manager() { return KNRegisterGuideManager::sharedInstance(); }
     std::vector<std::string> routes() const {
         std::vector<std::string> names;
         for (const auto& entry : opened) {
@@ -91,7 +91,7 @@ TEST_F(KNRegisterGuideManagerTest, RestartIgnoresTheStoredStepAndOpensAboveTheLo
     EXPECT_TRUE(KSShellAccounts::get()->isRegGuiding());
 
     opened.clear();
-    KCMainUser::getInstance()->logout();
+    KCMainUser::sharedInstance()->logout();
     manager().continueRegGuide();
     EXPECT_EQ(routes(), (std::vector<std::string>{"loginGuide", "KNRegisterViewController"}));
 }
@@ -104,7 +104,7 @@ TEST_F(KNRegisterGuideManagerTest, EnteringTheMainScreenEndsTheGuideOnlyForASign
     EXPECT_TRUE(manager().isGuiding());
 
     signIn(kNewMember);
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setCheckIsNewUser(true);
     manager().enterMainViewController();
     EXPECT_EQ(startups, 1);

@@ -36,7 +36,7 @@ protected:
         : webHost(api.world()), webListener(
                                     "web", [this](httplib::Server& server) { webHost.install(server); }, 2) {
         device::MessageComposer::reset();
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
     }
     ~RegistrationPageTest() override {
         root.reset();
@@ -45,7 +45,7 @@ protected:
         api.stop();
         runUntilIdle();
         device::MessageComposer::reset();
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
         KCConfig::setGlobalConfig(nullptr);
     }
     void SetUp() override {
@@ -56,7 +56,7 @@ protected:
         config->setRegisterURL(base + "/register");
         config->setFindPasswordURL(base + "/reset_password");
         KCConfig::setGlobalConfig(config);
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         delegate = KSAppDelegate::create();
         app().launch(delegate);
         login = KNBaseViewController::make<KNLoginController>();
@@ -118,7 +118,7 @@ TEST_F(RegistrationPageTest, ASentMessageLeadsBackToTheLoginScreenUnderThePage) 
 
     EXPECT_FALSE(followSmsLink(*page)) << "an sms link is not loaded";
     EXPECT_TRUE(device::MessageComposer::log().contains("sms 1069009988"));
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic(), (base::Dictionary{{"10502", base::Value(1)}}));
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic(), (base::Dictionary{{"10502", base::Value(1)}}));
     ASSERT_EQ(root->viewControllers().size(), 1u);
     EXPECT_EQ(root->topViewController(), login) << "the login screen already there, not a second one";
 }
@@ -131,7 +131,7 @@ TEST_F(RegistrationPageTest, ACancelledMessageOrADeviceWithoutTextsKeepsThePage)
     device::MessageComposer::setResult(device::MessageComposeResult::Cancelled);
     followSmsLink(*page);
     EXPECT_EQ(root->topViewController(), page);
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic(), (base::Dictionary{{"10405", base::Value(1)}}));
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic(), (base::Dictionary{{"10405", base::Value(1)}}));
 
     device::MessageComposer::reset();
     device::MessageComposer::setCanSendText(false);

@@ -58,7 +58,7 @@ protected:
         std::filesystem::remove(KNUserGuideMgr::filePath());
         guide().reload();
     }
-    static KNUserGuideMgr& guide() { return KNUserGuideMgr::getInstance(); }
+    static KNUserGuideMgr& guide() { return KNUserGuideMgr::sharedInstance(); }
     static KNUserGuideMgr::HeldLists accepted(std::vector<int64_t> ids) {
         KNUserGuideMgr::HeldLists lists;
         lists.acceptRequests = std::move(ids);
@@ -182,7 +182,7 @@ TEST_F(UserGuideMgrTest, HeldFriendsAndPagesGoOnceEachInOneBatch) {
     chosen.quasiFriends = {"+8613800000000"};
     chosen.focusPages = {600100001};
     guide().persistWithState(2, chosen, true);
-    KNActionLogManager::getInstance()->setActionLogDic({});
+    KNActionLogManager::sharedInstance()->setActionLogDic({});
     for (int twice = 0; twice < 2; ++twice) {
         guide().addHoldFriends();
         guide().focusHoldPages();
@@ -203,7 +203,7 @@ TEST_F(UserGuideMgrTest, HeldFriendsAndPagesGoOnceEachInOneBatch) {
     for (const auto& call : friends.innerCalls) {
         EXPECT_EQ(call.errorCode, 0) << call.method;
     }
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10454"), base::Value(3));
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("10454"), base::Value(3));
     ASSERT_EQ(pages.innerCalls.size(), 1u);
     EXPECT_EQ(pages.innerCalls[0].method, "page/becomeFan");
     EXPECT_EQ(pages.innerCalls[0].params.value("page_id"), "600100001");
@@ -221,9 +221,9 @@ TEST_F(UserGuideMgrTest, OnlyAWhoUploadedMeAnswerWithPeopleIsKept) {
 TEST_F(UserGuideMgrTest, TheFirstBatchOpensTheRequestsOrTheAddressBook) {
     // The world's new member has three requests waiting.
     const auto newcomer = server.signIn(200000002);
-    KCMainUser::getInstance()->setSessionKey(newcomer.sessionKey);
-    KCMainUser::getInstance()->setUserSecretKey(newcomer.secretKey);
-    KNActionLogManager::getInstance()->setActionLogDic({});
+    KCMainUser::sharedInstance()->setSessionKey(newcomer.sessionKey);
+    KCMainUser::sharedInstance()->setUserSecretKey(newcomer.secretKey);
+    KNActionLogManager::sharedInstance()->setActionLogDic({});
     std::shared_ptr<ui::ViewController> step;
     guide().sendFirstBatch(
         [&](std::vector<base::Value> senders) { step = KNGuideSteps::firstStep(std::move(senders)); });
@@ -232,7 +232,7 @@ TEST_F(UserGuideMgrTest, TheFirstBatchOpensTheRequestsOrTheAddressBook) {
     ASSERT_TRUE(requests);
     ASSERT_EQ(requests->friendItems().size(), 3u);
     EXPECT_EQ(requests->friendItems()[0].userName, "王小明");
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10358"), base::Value(3));
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("10358"), base::Value(3));
     EXPECT_FALSE(guide().whoUploadMeResult()) << "nobody uploaded the number";
     const auto batch = server.log().forMethod("batch/run").back();
     ASSERT_EQ(batch.innerCalls.size(), 2u);

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         RegisterTest::SetUp();
         signIn(kSignedInMember);
-        KCMainUser::getInstance()->setLoginAccount(std::string(kSignedInAccount));
+        KCMainUser::sharedInstance()->setLoginAccount(std::string(kSignedInAccount));
         showRoot();
     }
     std::shared_ptr<KNChangepassowrdViewController> openScreen(int32_t mode, bool relogin) {
@@ -115,10 +115,10 @@ TEST_F(PasswordScreenTest, SettingAPasswordSendsTheGeneratedOneThenReturnsToTheL
     EXPECT_EQ(sent("user/changePassword", "new_password"), "newsecret1");
     EXPECT_EQ(sent("user/changePassword", "vc_flag"), "0");
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"成功设置新密码，下次请用新密码登录。"});
-    EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_TRUE(KCMainUser::sharedInstance()->checkLoginInfo());
 
     confirmAlert();
-    EXPECT_FALSE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_FALSE(KCMainUser::sharedInstance()->checkLoginInfo());
     EXPECT_EQ(loginGuides, 1);
     EXPECT_EQ(mainScreens, 0);
     signIn(kSignedInMember);
@@ -134,7 +134,7 @@ TEST_F(PasswordScreenTest, ChangingWithReloginSignsInWithTheNewPassword) {
     waitUntil([&] { return mainScreens > 0; });
     EXPECT_EQ(sent("client/login", "user"), kSignedInAccount);
     EXPECT_EQ(sent("client/login", "password"), NSStringEx::md5("newsecret2"));
-    EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_TRUE(KCMainUser::sharedInstance()->checkLoginInfo());
     EXPECT_EQ(loginGuides, 0);
     EXPECT_TRUE(alertTitles().empty());
 }
@@ -147,7 +147,7 @@ TEST_F(PasswordScreenTest, RefusedChangeKeepsTheMemberAndAFailedSignInLeadsToThe
     ASSERT_EQ(alertTitles().size(), 1u);
     EXPECT_NE(alertTitles()[0], "成功设置新密码，下次请用新密码登录。");
     EXPECT_TRUE(screen->password1()->isEnabled());
-    EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_TRUE(KCMainUser::sharedInstance()->checkLoginInfo());
     confirmAlert();
 
     screen->oldpassword()->setText(kSignedInPassword);
@@ -157,7 +157,7 @@ TEST_F(PasswordScreenTest, RefusedChangeKeepsTheMemberAndAFailedSignInLeadsToThe
     confirmAlert();
     waitUntil([&] { return !alertTitles().empty(); });
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"登录失败，请重新登录。"});
-    EXPECT_FALSE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_FALSE(KCMainUser::sharedInstance()->checkLoginInfo());
     confirmAlert();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].route, "login");

@@ -107,7 +107,7 @@ TEST_F(NumberStepTest, SentCodeHandsTheNumberToTheGuideWhichOpensTheCodeStep) {
     EXPECT_EQ(opened[0].params, base::Value(base::Dictionary{{"phoneNumber", base::Value(kNewNumber)},
                                                              {"areaCode", base::Value("+86")},
                                                              {"isUploadAddreebook", base::Value(false)}}));
-    EXPECT_TRUE(KNRegisterGuideManager::getInstance().isGuiding());
+    EXPECT_TRUE(KNRegisterGuideManager::sharedInstance().isGuiding());
     EXPECT_NE(std::dynamic_pointer_cast<KNCofirmRegisterViewController>(topScreen()), nullptr);
     EXPECT_TRUE(screen->phoneNumberField()->isEnabled());
 }
@@ -162,7 +162,7 @@ TEST_F(NumberStepTest, TermsPageNeedsTheNetwork) {
 
     root->popViewControllerAnimated(false);
     settle();
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     settle();
     tap(*screen->kvServiceButton());
     settle();
@@ -238,7 +238,7 @@ TEST_F(CodeStepTest, RegistrationSignsInStoresTheSettingsAndOpensTheNameStep) {
     EXPECT_FALSE(sent("register/noPassword", "password").has_value());
     EXPECT_EQ(sent("client/login", "user"), kNewNumber);
     EXPECT_FALSE(screen->isTimerRunning());
-    EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_TRUE(KCMainUser::sharedInstance()->checkLoginInfo());
     ASSERT_FALSE(screen->initialPassword().empty());
     EXPECT_EQ(sent("client/login", "password"), NSStringEx::md5(screen->initialPassword()));
     EXPECT_EQ(KNSettingManager::verityCode(), screen->initialPassword());
@@ -289,7 +289,7 @@ TEST_F(CodeStepTest, RefusedRegistrationsShowTheServerMessageAndActOnConfirmatio
             EXPECT_TRUE(screen->isTimerRunning());
         }
         EXPECT_EQ(topScreen() == screen, !c.popsBack);
-        EXPECT_FALSE(KCMainUser::getInstance()->checkLoginInfo());
+        EXPECT_FALSE(KCMainUser::sharedInstance()->checkLoginInfo());
         EXPECT_TRUE(opened.empty());
     }
 }

@@ -75,7 +75,7 @@ RegisterTest::~RegisterTest() {
     runUntilIdle();
     KSStartupChain::install(nullptr);
     clearRegistrationSettings();
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
@@ -88,7 +88,7 @@ void RegisterTest::SetUp() {
     setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
     setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     runUntilIdle();
     seenRequests_ = server.log().received();
 }
@@ -119,7 +119,7 @@ std::shared_ptr<ui::ViewController> RegisterTest::topScreen() const {
 
 void RegisterTest::signIn(int64_t uid) {
     const server::Session session = server.signIn(static_cast<uint64_t>(uid));
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(uid);
     user->setSessionKey(session.sessionKey);
     user->setUserSecretKey(session.secretKey);
@@ -176,24 +176,24 @@ void RegisterTest::tap(const ui::View& view) {
 }
 
 void RegisterTest::type(const std::string& text) {
-    ui::Keyboard::shared().typeText(text);
+    ui::Keyboard::sharedInstance().typeText(text);
     runUntilIdle();
 }
 
 void RegisterTest::paste(const std::string& text) {
-    ui::Keyboard::shared().commitText(text);
+    ui::Keyboard::sharedInstance().commitText(text);
     runUntilIdle();
 }
 
 void RegisterTest::backspace(int times) {
     for (int i = 0; i < times; ++i) {
-        ui::Keyboard::shared().pressBackspace();
+        ui::Keyboard::sharedInstance().pressBackspace();
     }
     runUntilIdle();
 }
 
 bool RegisterTest::pressReturn() {
-    const bool pressed = ui::Keyboard::shared().pressReturn();
+    const bool pressed = ui::Keyboard::sharedInstance().pressReturn();
     runUntilIdle();
     return pressed;
 }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         RegisterTest::SetUp();
         signIn(kNewMember);
-        KCMainUser::getInstance()->setCheckIsNewUser(true);
+        KCMainUser::sharedInstance()->setCheckIsNewUser(true);
         showRoot();
     }
 };
@@ -98,7 +98,7 @@ TEST_F(SchoolPickStepTest, MovesOnWhenBothRequestsAnsweredInEitherOrder) {
         waitUntil([&] { return !opened.empty(); });
         EXPECT_EQ(opened[0].route, "KNSelectFriendsRecommendViewController");
         EXPECT_EQ(KNSettingManager::userRegisterStep(), 5);
-        EXPECT_FALSE(KCMainUser::getInstance()->checkIsNewUser());
+        EXPECT_FALSE(KCMainUser::sharedInstance()->checkIsNewUser());
         EXPECT_EQ(sent("user/simpleFillInfo", "school_name"), "北京大学");
     }
     // The second storing was answered with 26003 and counted as stored.
@@ -185,7 +185,7 @@ TEST_F(FriendStepTest, TickedPeopleGetOneBatchTaggedWithTheFirstSource) {
     EXPECT_EQ(batch->innerCalls[1].params.value("uid"), "200000003");
     EXPECT_EQ(batch->innerCalls[0].params.value("addfriendfrom"), "3G_iphone_GuideFirstPage_addFriend_2");
     EXPECT_EQ(startups, 1);
-    EXPECT_FALSE(KCMainUser::getInstance()->checkIsNewUser());
+    EXPECT_FALSE(KCMainUser::sharedInstance()->checkIsNewUser());
 
     const base::Value record = lastGuideRecord();
     EXPECT_EQ(record["extra1"].asString(), std::optional<std::string_view>("2"));

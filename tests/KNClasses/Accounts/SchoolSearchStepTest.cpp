@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         RegisterTest::SetUp();
         signIn(kNewMember);
-        KCMainUser::getInstance()->setCheckIsNewUser(true);
+        KCMainUser::sharedInstance()->setCheckIsNewUser(true);
         showRoot();
     }
     std::shared_ptr<KNSelectSchoolByManualRegisterViewController> openSearch(bool withPhone = true) {
@@ -165,7 +165,7 @@ TEST_F(SchoolSearchStepTest, NextStoresTheSchoolAndOpensTheFriendStepWithTheReco
     EXPECT_EQ(sent("user/simpleFillInfo", "school_id"), "1001");
     EXPECT_EQ(sent("friends/guideRecommend", "school_id"), "1001");
     EXPECT_FALSE(sent("friends/guideRecommend", "lat_gps").has_value());
-    EXPECT_FALSE(KCMainUser::getInstance()->checkIsNewUser());
+    EXPECT_FALSE(KCMainUser::sharedInstance()->checkIsNewUser());
     EXPECT_EQ(KNSettingManager::userRegisterStep(), 5);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].route, "KNSelectFriendsRecommendViewController");

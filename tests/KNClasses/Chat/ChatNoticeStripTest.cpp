@@ -50,7 +50,7 @@ protected:
         config->setTalkServerPort(static_cast<uint16_t>(server.port(server::Endpoint::Chat)));
         config->setApiURL(server.apiUrl());
         KCConfig::setGlobalConfig(config);
-        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+        KSAsycSocket::sharedInstance()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
         ChatModule::installCore();
         // The strip waits for the first-run pages.
@@ -68,7 +68,7 @@ protected:
     // chain's chat step.
     void signIn(uint64_t member = kXiaoMing, std::string name = "王小明") {
         const auto session = server.signIn(member);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(static_cast<int64_t>(member));
         user->setUserName(std::move(name));
         user->setSessionKey(session.sessionKey);
@@ -81,8 +81,8 @@ protected:
     }
 
     void settle() {
-        KSAsycSocket::shared()->delegateQueue().drain();
-        KSXMPPCore::shared()->drain();
+        KSAsycSocket::sharedInstance()->delegateQueue().drain();
+        KSXMPPCore::sharedInstance()->drain();
         if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
             sessions->drain();
         }
@@ -200,12 +200,12 @@ TEST_F(ChatNoticeStripTest, AForcedHiddenStripKeepsItsNoticeAndShowsItAgain) {
     EXPECT_EQ(shown->unReadCountLabel()->text(), "(3)");
 
     // A call's double-height bar hides the strip; it comes back with the plain bar.
-    ui::StatusBar::shared().setDoubleHeight(true);
+    ui::StatusBar::sharedInstance().setDoubleHeight(true);
     EXPECT_TRUE(strip->isHidden());
     EXPECT_TRUE(strip->statusBarChanges());
     strip->dealNewMessage(group, 4);
     EXPECT_TRUE(strip->isHidden());
-    ui::StatusBar::shared().setDoubleHeight(false);
+    ui::StatusBar::sharedInstance().setDoubleHeight(false);
     EXPECT_FALSE(strip->isHidden());
     advanceBy(KNChatNotifyLabel::kSlideDuration + 0.1);
     EXPECT_FALSE(shown->isHidden());
@@ -229,7 +229,7 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
     // The member signs in; `before` runs once the member's services exist, before the chat connects.
     const auto signInWith = [&](const std::function<void()>& before) {
         const auto session = server.signIn(kXiaoMing);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(static_cast<int64_t>(kXiaoMing));
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
@@ -347,7 +347,7 @@ TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStarts
     const auto firstStore = KCUserSession::service<KSMessageService>();
     KSAppContext::shareAppContext()->resetForUserLogout();
     runUntilIdle();
-    EXPECT_TRUE(KSAsycSocket::shared()->fullDead());
+    EXPECT_TRUE(KSAsycSocket::sharedInstance()->fullDead());
     ASSERT_TRUE(server.chatHost().waitFor([](const server::ChatHost& host) { return host.openConnections() == 0; }));
     // A message for the member who left reaches no one: the connection is closed.
     EXPECT_FALSE(server.chatHost().push(kXiaoMing, "<message from='200000002@talk.kelvor.com' type='chat'/>"));
@@ -363,7 +363,7 @@ TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStarts
     EXPECT_NE(store, firstStore);
     EXPECT_TRUE(store->getLastMessagesWithUserId("1", "200000002", 100, true).empty());
     EXPECT_TRUE(store->getLastMessagesWithUserId("1", "4294967397", 100, true).empty());
-    EXPECT_FALSE(KSAsycSocket::shared()->fullDead());
+    EXPECT_FALSE(KSAsycSocket::sharedInstance()->fullDead());
 }
 
 } // namespace

@@ -142,7 +142,7 @@ TEST_F(AddressBookWatcherTest, ASwitchedOffWatchIgnoresChanges) {
 
 TEST_F(AddressBookWatcherTest, OfflineContactsWaitForWifiAndARefusalSendsThemAgainNextTime) {
     const auto service = watching();
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     edit({bookPerson(1, "陈静", "13800000005"), bookPerson(2, "老周", "13911112222")});
     settleAll(service);
     advanceBy(31);
@@ -151,11 +151,11 @@ TEST_F(AddressBookWatcherTest, OfflineContactsWaitForWifiAndARefusalSendsThemAga
     ASSERT_EQ(service->changedPersonsInAddressBook().size(), 1u) << "kept while offline";
 
     // Mobile data: still waiting; Wi-Fi: sent 30 s later. The server refuses it.
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWWAN);
     settleAll(service);
     EXPECT_FALSE(service->isChangeTimerRunning());
     server.failNext("contact/incSync", server::Fault::error(40171, "通讯录数据错误"));
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     settleAll(service);
     EXPECT_TRUE(service->isChangeTimerRunning());
     advanceBy(31);

@@ -278,7 +278,7 @@ TEST_F(AddressBookUploadTest, RegistrationUploadsThroughTheShellsContacts) {
     EXPECT_TRUE(*uploaded);
 
     // A member still registering has no session: the upload goes to the unregistered form, with its heads.
-    KCMainUser::getInstance()->setSessionKey("");
+    KCMainUser::sharedInstance()->setSessionKey("");
     uploaded.reset();
     KSShellContacts::get()->uploadAddressBook([&uploaded](bool ok) { uploaded = ok; });
     ASSERT_TRUE(runUntil([&] { return uploaded.has_value(); }));
@@ -307,7 +307,7 @@ TEST_F(AddressBookUploadTest, SyncDatesBelongToTheMember) {
     EXPECT_EQ(server.lastRequest("contact/need2Synchronize")->params.value("date"), "1355097600000");
 
     // Another member on the device starts without a date.
-    KCMainUser::getInstance()->setUserId(200000002);
+    KCMainUser::sharedInstance()->setUserId(200000002);
     EXPECT_TRUE(
         base::UserDefaults::standardUserDefaults().objectForKey(KCContactRequest::userKey("syncDateValue")).isNull());
     KCContactRequest::setSyncReminder(nullptr);

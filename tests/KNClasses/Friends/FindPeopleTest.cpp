@@ -86,7 +86,7 @@ TEST_F(RecommendFriendCellTest, AddSendsOnceByIdOrPhoneAndNeverForNobody) {
         {"nobody to ask", R"({"user_id":0,"user_name":"无名","phone_number":"0"})", "findpeaple", std::nullopt, "", "",
          ""},
     };
-    KCMainUser::getInstance()->setSample(1); // usage records are kept
+    KCMainUser::sharedInstance()->setSample(1); // usage records are kept
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.log().clear();
@@ -299,12 +299,12 @@ TEST_F(FindPeopleTest, RowsOpenHomesAndTheSearchAndTheFindersTheirScreens) {
     settle();
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
-    KNActionLogManager::getInstance()->setActionLogDic({});
+    KNActionLogManager::sharedInstance()->setActionLogDic({});
     hub->didSelectRowAtIndexPath(table, ui::IndexPath::forRow(1, 0));
     settle();
     EXPECT_NE(std::dynamic_pointer_cast<KNMatchForFindFriendsController>(navigation->topViewController()), nullptr);
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10100").asInt64(), 1);
-    KNActionLogManager::getInstance()->setActionLogDic({});
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("10100").asInt64(), 1);
+    KNActionLogManager::sharedInstance()->setActionLogDic({});
 }
 
 TEST_F(FindPeopleTest, OpenedWithoutTheSkipKeyTheMatchFollowsAndListsWhomTheBookFound) {

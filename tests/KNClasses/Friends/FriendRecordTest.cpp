@@ -190,7 +190,7 @@ TEST_F(FriendRequestsTest, SingleRequestSendsContentOnlyWhenGiven) {
 namespace {
 
 void signIn(int64_t uid) {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     user->setUserId(uid);
     user->setSessionKey("session");
     user->setUserSecretKey("secret");
@@ -198,7 +198,7 @@ void signIn(int64_t uid) {
 
 TEST(FriendHeadURLTest, AMemberFileMapsFullIdsToHeadsAndReplacesAFileWhereItsFolderBelongs) {
     testsupport::TempDir dir;
-    const auto saved = base::FileLocations::shared();
+    const auto saved = base::FileLocations::sharedInstance();
     base::FileLocations::setShared(base::FileLocations(dir.path()));
     std::filesystem::create_directories(dir.path() / "Documents");
     // Something that is no folder stands where the folder belongs.

@@ -105,7 +105,7 @@ TEST_F(FriendRowTest, HeightsAndActions) {
     // Without a stored membership page the badge opens nothing; with one, the page opens over what the root
     // shows, its address marked as not to be shared.
     const auto app = KSAppDelegate::create();
-    ASSERT_TRUE(ui::Application::shared().launch(app));
+    ASSERT_TRUE(ui::Application::sharedInstance().launch(app));
     const auto root = KNNavigationController::create(KNBaseViewController::make<KNBaseViewController>());
     app->setRootNavViewController(root);
     cell->vipIconAction();
@@ -129,7 +129,7 @@ TEST_F(FriendRowTest, HeightsAndActions) {
 }
 
 TEST_F(FriendRowTest, TheAddButtonShowsForStrangersAndFiresWhenTheFingerLifts) {
-    KCMainUser::getInstance()->setUserId(200000001);
+    KCMainUser::sharedInstance()->setUserId(200000001);
     struct Case {
         const char* entry;
         bool chat;

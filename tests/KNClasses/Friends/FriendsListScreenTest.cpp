@@ -73,7 +73,7 @@ class FriendsListScreenTest : public liststest::ListsTest {
 protected:
     FriendsListScreenTest() {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        Pinyin::getInstance().waitForMap();
+        Pinyin::sharedInstance().waitForMap();
         groups->groups = {{7001, "北大校友群", "", 12, "北京大学"}};
         rooms->rooms = {{"room-1", std::string("周末爬山"), 1}};
         KCMyGroups::install(groups);
@@ -153,13 +153,13 @@ TEST_F(FriendsListScreenTest, GroupsRoomsLettersAndAccountsWithAllFriendsOnly) {
     EXPECT_EQ(table.sectionIndexTitles().front(), "$");
 
     // A tap on the title counts before the menu opens; a skin change keeps every section and recolours the line.
-    KNActionLogManager::getInstance()->setActionLogDic({});
+    KNActionLogManager::sharedInstance()->setActionLogDic({});
     screen->navigationBar(*screen->navBar(), true);
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10260").asInt64(), 1);
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("10260").asInt64(), 1);
     screen->navigationBar(*screen->navBar(), false);
     settle();
     const auto shownIndex = table.sectionIndexTitles();
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     skin->changeSkinWithType(KCResManager::kSkinTypeNight);
     advanceBy(KCResManager::kSkinChangeDelay);
     settle();
@@ -219,7 +219,7 @@ TEST_F(FriendsListScreenTest, TheStandInsCrowdFillsTheLetterSectionsWithTheirSur
 // A stranger's row, on another member's list or in its search, sends the request through the send queue and its
 // usage record at once.
 TEST_F(FriendsListScreenTest, AnotherMembersListAsksStrangersToBeFriendsThroughTheSendQueue) {
-    KCMainUser::getInstance()->setSample(1); // usage records are kept
+    KCMainUser::sharedInstance()->setSample(1); // usage records are kept
     const auto screen = KNBaseViewController::make<KNFriendsViewController>();
     screen->initWithUid(200000002, KNFriendsViewController::kFriends);
     window->setRootViewController(screen);
@@ -524,7 +524,7 @@ TEST_F(FriendsListScreenTest, AGroupRowsChatButtonAsksItsListWhileItLives) {
     const auto cell = KNGroupFriendListCell::initFromNib();
     cell->customizeCellWithItem(KNGroupFriendListCell::itemOf({7002, "五道口美食群", "", 23, "五道口", 100}));
     EXPECT_EQ(cell->groupMemberCountLabel()->text(), "23/100");
-    EXPECT_EQ(cell->groupHeadImage()->image(), KCResManager::getInstance()->imageForKey("room_default_pic"))
+    EXPECT_EQ(cell->groupHeadImage()->image(), KCResManager::sharedInstance()->imageForKey("room_default_pic"))
         << "no head: the room picture";
     auto asked = std::make_shared<Asked>();
     cell->setDelegate(asked);
@@ -536,9 +536,9 @@ TEST_F(FriendsListScreenTest, AGroupRowsChatButtonAsksItsListWhileItLives) {
     const auto background = std::dynamic_pointer_cast<ui::ImageView>(cell->backgroundView());
     ASSERT_TRUE(background);
     cell->setHighlighted(true, false);
-    EXPECT_EQ(background->image(), KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg"));
+    EXPECT_EQ(background->image(), KCResManager::sharedInstance()->imageForKey("kn_common_cell_select_bg"));
     cell->setHighlighted(false, false);
-    EXPECT_NE(background->image(), KCResManager::getInstance()->imageForKey("kn_common_cell_select_bg"));
+    EXPECT_NE(background->image(), KCResManager::sharedInstance()->imageForKey("kn_common_cell_select_bg"));
 }
 
 } // namespace
@@ -589,7 +589,7 @@ TEST_F(FriendsListScreenTest, AnotherMembersFriendsComeInLetterSectionsWithoutTh
 // menu or the sync button, and its chats counted as the shared friends' chats. A home's count opens it.
 TEST_F(FriendsListScreenTest, TheSharedFriendsScreenListsThemWithTheirOnlineMarksAndCountsItsChats) {
     KNSharedFriendsViewController::registerClass();
-    KNActionLogManager::getInstance()->setActionLogDic({});
+    KNActionLogManager::sharedInstance()->setActionLogDic({});
     const auto screen = std::dynamic_pointer_cast<KNSharedFriendsViewController>(
         FriendsRoutes::makeList({200000002, KNFriendsViewController::kSharedFriends, "李娜"}));
     ASSERT_TRUE(screen) << "kind 2 is the shared friends' screen";
@@ -613,8 +613,8 @@ TEST_F(FriendsListScreenTest, TheSharedFriendsScreenListsThemWithTheirOnlineMark
     writePicture(*window, "shared_friends");
 
     screen->rows().chatButtonAction(KCFriendItem::itemWithDicInfo(screen->friends().front()));
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("11034").asInt64(), 1);
-    EXPECT_FALSE(KNActionLogManager::getInstance()->actionLogDic().contains("11031"));
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("11034").asInt64(), 1);
+    EXPECT_FALSE(KNActionLogManager::sharedInstance()->actionLogDic().contains("11031"));
 
     // A pull asks the server again.
     const size_t asked = server.log().forMethod("friends/getSharedFriends").size();

@@ -28,7 +28,7 @@ class HomepageFriendsTest : public liststest::ListsTest {
 protected:
     HomepageFriendsTest() {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        Pinyin::getInstance().waitForMap();
+        Pinyin::sharedInstance().waitForMap();
         // The page engine's map as the client ships it, whatever read the settings first.
         TesselSettings& settings = TesselSettings::shareInstance();
         savedMap_ = settings.urlMapSettings();

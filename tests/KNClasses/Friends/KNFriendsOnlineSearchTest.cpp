@@ -36,7 +36,7 @@ std::shared_ptr<KNFriendsTableItem> onlineRowOf(std::string_view json) {
 using OnlineRowTest = testsupport::ScreensTest;
 
 TEST_F(OnlineRowTest, TheButtonFollowsWhoThePersonIs) {
-    KCMainUser::getInstance()->setUserId(200000001);
+    KCMainUser::sharedInstance()->setUserId(200000001);
     struct Case {
         const char* name;
         const char* entry;
@@ -244,7 +244,7 @@ TEST_F(KNFriendsOnlineSearchTest, TheFindPeopleBarSearchesAgainInPlace) {
 }
 
 TEST_F(KNFriendsOnlineSearchTest, SignedOutTheBarIsClosedAndTheAdvancedAddressIsEncoded) {
-    KCMainUser::getInstance()->setTicket("t+k/=&x");
+    KCMainUser::sharedInstance()->setTicket("t+k/=&x");
     const std::string url = KNFindPeopleSearchViewController::advancedSearchURL();
     EXPECT_NE(url.find("/client/search?sid=t%2Bk%2F%3D%26x&client_info="), std::string::npos) << url;
     EXPECT_EQ(url.find("client_info=" + KCConfig::globalConfig()->clientInfo()), std::string::npos)

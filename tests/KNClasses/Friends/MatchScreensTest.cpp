@@ -64,7 +64,7 @@ protected:
         device::MessageComposer::reset();
         std::filesystem::remove(KNBaseMatchAddressBookController::markerFile());
         app = KSAppDelegate::create();
-        EXPECT_TRUE(ui::Application::shared().launch(app));
+        EXPECT_TRUE(ui::Application::sharedInstance().launch(app));
         root = KNNavigationController::create(KNBaseViewController::make<KNBaseViewController>());
         app->setRootNavViewController(root);
         settle();
@@ -96,7 +96,7 @@ protected:
 };
 
 TEST_F(MatchScreensTest, TheDeclarationWaitsOnlyTheFirstTimeAndOnlyWhileTheAlertIsDue) {
-    ASSERT_TRUE(FeatureIntroManager::getInstance().ifShowFeatureIntroWithKey("watch_addressbook_alert"));
+    ASSERT_TRUE(FeatureIntroManager::sharedInstance().ifShowFeatureIntroWithKey("watch_addressbook_alert"));
     const auto first = push<KNMatchForFindFriendsController>();
     ASSERT_TRUE(first->declareView()->superview()) << "the first match waits on its declaration";
     EXPECT_EQ(first->title(), "通讯录找好友");
@@ -127,7 +127,7 @@ TEST_F(MatchScreensTest, TheDeclarationWaitsOnlyTheFirstTimeAndOnlyWhileTheAlert
 
     // Without the marker but with the alert shown, it starts at once too.
     std::filesystem::remove(KNBaseMatchAddressBookController::markerFile());
-    FeatureIntroManager::getInstance().resetFeatureItemShowedNumWithKey("watch_addressbook_alert", 1);
+    FeatureIntroManager::sharedInstance().resetFeatureItemShowedNumWithKey("watch_addressbook_alert", 1);
     const auto third = push<KNMatchForFindFriendsController>();
     advanceBy(1);
     EXPECT_FALSE(third->declareView()->superview());
@@ -281,7 +281,7 @@ TEST_F(MatchScreensTest, ConfirmChangesTheStackOnceAndContactsAreInvitedByText) 
             ASSERT_TRUE(device::MessageComposer::lastMessage());
             EXPECT_EQ(
                 device::MessageComposer::lastMessage()->body,
-                KNRmdFriendsForFindController::invitationBody(KCMainUser::getInstance()->userName().value_or("")));
+                KNRmdFriendsForFindController::invitationBody(KCMainUser::sharedInstance()->userName().value_or("")));
             const auto sheet = std::dynamic_pointer_cast<ui::ComposeViewController>(root->presentedViewController());
             ASSERT_TRUE(sheet);
             EXPECT_EQ(sheet->bodyView()->text(), device::MessageComposer::lastMessage()->body);
@@ -337,7 +337,7 @@ TEST_F(MatchScreensTest, TheInvitationListAndItsComposerStayInPortrait) {
             SCOPED_TRACE(static_cast<int>(orientation));
             EXPECT_FALSE(ui::DeviceRotation::rotateTo(orientation));
             settle();
-            EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+            EXPECT_EQ(ui::Application::sharedInstance().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
             EXPECT_EQ(invite->interfaceOrientation(), ui::InterfaceOrientation::Portrait);
             EXPECT_EQ(invite->view()->frame(), frame);
         }

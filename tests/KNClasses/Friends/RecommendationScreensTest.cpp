@@ -178,7 +178,7 @@ TEST_F(RecommendationScreensTest, TheSyncRecommendationsSayWhenNobodyOrNothingCa
 
 TEST_F(RecommendationScreensTest, TheVisitorsListOffersLoginOrRegistrationForEveryTap) {
     const auto app = KSAppDelegate::create();
-    ASSERT_TRUE(ui::Application::shared().launch(app));
+    ASSERT_TRUE(ui::Application::sharedInstance().launch(app));
     settle();
     auto root = KNNavigationController::create(KNBaseViewController::make<KNBaseViewController>());
     app->setRootNavViewController(root);
@@ -214,15 +214,15 @@ TEST_F(RecommendationScreensTest, TheVisitorsListOffersLoginOrRegistrationForEve
     // "注册" counts its action and pushes the registration on the root navigation.
     KNControllerFactory::registerClass(
         KNControllerClass::of<KNBaseViewController>(std::string(KNRmdFriendsForUnRegController::kRegisterClass)));
-    KNActionLogManager::getInstance()->setActionLogDic({});
+    KNActionLogManager::sharedInstance()->setActionLogDic({});
     ASSERT_TRUE(screen->logRegSheet()->buttonAtIndex(1));
     EXPECT_EQ(screen->logRegSheet()->buttonAtIndex(1)->currentTitle(), "注册");
     screen->logRegSheet()->buttonAtIndex(1)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     advanceBy(1);
     settle();
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10357").asInt64(), 1);
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("10357").asInt64(), 1);
     EXPECT_EQ(root->viewControllers().size(), 3u);
-    KNActionLogManager::getInstance()->setActionLogDic({});
+    KNActionLogManager::sharedInstance()->setActionLogDic({});
 
     // "完成" inside the client goes back; from the login guide it leaves only the main screen.
     root->popToViewController(screen, false);

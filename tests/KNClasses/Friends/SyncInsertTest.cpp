@@ -173,7 +173,7 @@ TEST_F(SyncInsertTest, TheSyncResultLeadsOnByTheBatchCounts) {
         {"one element", 0, std::optional<base::Value>(base::Value(base::Array{})), "完成", true, Next::Close},
     };
     const auto app = KSAppDelegate::create();
-    ASSERT_TRUE(ui::Application::shared().launch(app));
+    ASSERT_TRUE(ui::Application::sharedInstance().launch(app));
     settle();
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,9 +252,9 @@ TEST(KNRmdFriendsHeaderViewTest, ShowsTheNumberOnlyFromOne) {
 // module hands the contact requests' answers to it.
 TEST_F(SyncInsertTest, TheSyncReminderAsksByTheServersAnswerAndOpensTheIntroOnlyWithAccess) {
     const auto app = KSAppDelegate::create();
-    ASSERT_TRUE(ui::Application::shared().launch(app));
+    ASSERT_TRUE(ui::Application::sharedInstance().launch(app));
     settle();
-    KNActionLogManager::getInstance()->setActionLogDic({});
+    KNActionLogManager::sharedInstance()->setActionLogDic({});
     const auto shownIntro = [&app] {
         auto top = app->currentModelViewContrller();
         if (const auto stack = std::dynamic_pointer_cast<ui::NavigationController>(top)) {
@@ -313,7 +313,7 @@ TEST_F(SyncInsertTest, TheSyncReminderAsksByTheServersAnswerAndOpensTheIntroOnly
     advanceBy(1);
     settle();
     EXPECT_TRUE(shownIntro());
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("582").asInt64(), 2);
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("582").asInt64(), 2);
     while (app->currentModelViewContrller()) {
         app->dismissModelViewController(0);
         settle();

@@ -61,9 +61,9 @@ TEST_F(GroupCacheTest, FilesLiveUnderTheMemberAndGroupAndTheMemoryCopyServesOneK
     EXPECT_EQ(P::KNGroupPersistenceGetGroupMembers(7001)->size(), 1u);
 
     // Another member's read answers that member's files.
-    KCMainUser::getInstance()->setUserId(int64_t{200000002});
+    KCMainUser::sharedInstance()->setUserId(int64_t{200000002});
     EXPECT_FALSE(P::KNGroupPersistenceGetGroupProfileInfo(7001));
-    KCMainUser::getInstance()->setUserId(kMe);
+    KCMainUser::sharedInstance()->setUserId(kMe);
     EXPECT_EQ(nameIn(P::KNGroupPersistenceGetGroupProfileInfo(7001)), "甲2");
 }
 

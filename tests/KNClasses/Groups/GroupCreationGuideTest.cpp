@@ -243,7 +243,7 @@ TEST_F(GroupCreationGuideTest, TheUpdateTypeNamesTheGenderOrTheSchoolAlone) {
         SCOPED_TRACE(c.type);
         KNGroupCreationGuideItem item = complete();
         (c.gender ? item.hasGender : item.hasSchool) = false;
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         const auto kept = user->userInfo();
         // A school on the member's record fills the locked school row.
         user->setUserInfo(std::make_shared<KCUserInfo>(

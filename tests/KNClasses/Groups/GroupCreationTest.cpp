@@ -50,7 +50,7 @@ TEST_F(GroupCreationTest, EachCallSendsItsFieldsAndTheReplyDecidesTheCallback) {
     freshman.universityId = 1001;
     freshman.universityName = R"(北京"大学")";
     freshman.departmentName = "信息\\科学";
-    const std::string key = KCMainUser::getInstance()->sessionKey();
+    const std::string key = KCMainUser::sharedInstance()->sessionKey();
     const int year = base::Date::now().components().year;
     const Case cases[] = {
         {"a group without a name is refused by the server",
@@ -545,7 +545,7 @@ TEST_F(FreshmanSchoolStepTest, TheRegistrationsStepSavesNameAndSchoolThenRecomme
 
 class FreshmanRecommendationsTest : public FreshmanSchoolStepTest {
 protected:
-    FreshmanRecommendationsTest() { KCMainUser::getInstance()->setUserName("王小明"); }
+    FreshmanRecommendationsTest() { KCMainUser::sharedInstance()->setUserName("王小明"); }
     static base::Value group(int64_t id, int64_t type, int64_t members, int64_t capacity) {
         return base::Value(base::Dictionary{{"group_id", base::Value(id)},
                                             {"group_type", base::Value(type)},

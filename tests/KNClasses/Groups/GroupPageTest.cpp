@@ -106,14 +106,14 @@ TEST_F(GroupPageTest, EachViewerSeesWhatItMayDo) {
     number->handleLongPress();
     number->handleLongPress();
     EXPECT_TRUE(number->isMenuShow());
-    EXPECT_TRUE(ui::MenuController::shared().isMenuVisible());
+    EXPECT_TRUE(ui::MenuController::sharedInstance().isMenuVisible());
     EXPECT_TRUE(number->canPerformAction("copy", nullptr));
     EXPECT_FALSE(number->canPerformAction("paste", nullptr));
-    ASSERT_TRUE(ui::MenuController::shared().chooseAction("copy"));
+    ASSERT_TRUE(ui::MenuController::sharedInstance().chooseAction("copy"));
     EXPECT_EQ(ui::Pasteboard::general().string(), "107006");
     advanceBy(1);
     EXPECT_FALSE(number->isMenuShow());
-    ui::MenuController::shared().resetForTesting();
+    ui::MenuController::sharedInstance().resetForTesting();
 }
 
 TEST_F(GroupPageTest, AFrozenGroupShowsItsOverlayAndAGroupOfTypeZeroIsJoinedAtOnce) {

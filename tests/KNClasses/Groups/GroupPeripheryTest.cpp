@@ -265,7 +265,7 @@ TEST_F(GroupPeripheryTest, TheEmptyRowShowsWhatItIsGivenAndMovesItsLabelsOnLater
     EXPECT_FALSE(cell->extra());
     EXPECT_FALSE(cell->imageView()->image());
 
-    const auto picture = KCResManager::getInstance()->imageForKey("chatcelline");
+    const auto picture = KCResManager::sharedInstance()->imageForKey("chatcelline");
     ASSERT_TRUE(picture);
     cell->setEmptyCellImage(picture, "附近没有群组", "去创建一个吧");
     cell->layoutIfNeeded();

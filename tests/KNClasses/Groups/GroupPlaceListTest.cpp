@@ -80,7 +80,7 @@ protected:
         runUntilIdle();
     }
     static int64_t counted(int code) {
-        return KNActionLogManager::getInstance()->actionLogDic().find(std::to_string(code)).asInt64().value_or(0);
+        return KNActionLogManager::sharedInstance()->actionLogDic().find(std::to_string(code)).asInt64().value_or(0);
     }
     std::shared_ptr<KNGroupCreationViewController> topForm() {
         return std::dynamic_pointer_cast<KNGroupCreationViewController>(navigation->topViewController());
@@ -113,7 +113,7 @@ TEST_F(GroupPlaceListTest, TheCacheIsUsedWhileUnder300SecondsAndTheNetworkDecide
     };
     for (const auto& c : cases) {
         storeCache(c.age ? std::optional(base::Date::now().addingTimeInterval(-*c.age)) : std::nullopt);
-        net::Reachability::shared().setStatus(c.online ? net::NetworkStatus::ReachableViaWiFi
+        net::Reachability::sharedInstance().setStatus(c.online ? net::NetworkStatus::ReachableViaWiFi
                                                        : net::NetworkStatus::NotReachable);
         device::LocationManager::setLocationServicesEnabled(c.servicesOn);
         KNGroupCreationLocateManager::resetForTesting();
@@ -125,7 +125,7 @@ TEST_F(GroupPlaceListTest, TheCacheIsUsedWhileUnder300SecondsAndTheNetworkDecide
             << c.name;
         EXPECT_EQ(manager->locationManager()->isCollecting(), c.heard.empty()) << c.name;
     }
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     device::LocationManager::setLocationServicesEnabled(true);
 
     // A fix is cut toward zero; one arriving after sign-out is nobody's; a screen gone hears nothing.
@@ -139,7 +139,7 @@ TEST_F(GroupPlaceListTest, TheCacheIsUsedWhileUnder300SecondsAndTheNetworkDecide
     fix.longitude = 116.3;
     manager->KCLocMgrNewLocation(fix, std::nullopt);
     EXPECT_EQ(listener->heard.back(), "40000000,116300000");
-    KCMainUser::getInstance()->setSessionKey("");
+    KCMainUser::sharedInstance()->setSessionKey("");
     manager->KCLocMgrNewLocation(fix, std::nullopt);
     EXPECT_EQ(listener->heard.size(), 1u);
     signInAs(kMe);
@@ -300,7 +300,7 @@ TEST(GroupPlacePoiItemTest, FieldsAsTheyCameAndNothingWithoutAPosition) {
 }
 
 TEST(GroupPlaceCellTest, TheMarkFollowsTheRowAfterReuseAndOnlyTheMiddleOfALongLineGivesWay) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     auto cell = KNGroupPoiListViewCell::create("poiCellIdentifier");
     cell->setFrame({0, 0, 320, 40});
     cell->setWithPoiCellInfoDic(base::Value());

@@ -37,7 +37,7 @@ HomeScreenTest::HomeScreenTest() {
 }
 
 HomeScreenTest::~HomeScreenTest() {
-    if (auto window = KSAppDelegate::shared() ? KSAppDelegate::shared()->window() : nullptr) {
+    if (auto window = KSAppDelegate::sharedInstance() ? KSAppDelegate::sharedInstance()->window() : nullptr) {
         window->setRootViewController(nullptr);
     }
     root = nullptr;
@@ -48,7 +48,7 @@ HomeScreenTest::~HomeScreenTest() {
     runUntilIdle();
     KLAlertPresenter::install(nullptr);
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     unsetenv("KELVOR_API_HOST");
@@ -60,16 +60,16 @@ void HomeScreenTest::SetUp() {
     setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
     setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     ASSERT_TRUE(app().launch(KSAppDelegate::create()));
-    KSAppDelegate::shared()->window()->makeKeyAndVisible();
+    KSAppDelegate::sharedInstance()->window()->makeKeyAndVisible();
     settle();
     // The feed pages are parsed for a member with a feed store.
     KCUserSession::provide<KNNNewsFeedPersistenceService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
         return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
     });
     const server::Session session = server.signIn(kXiaoming);
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(kXiaoming);
     user->setSessionKey(session.sessionKey);
     user->setUserSecretKey(session.secretKey);
@@ -80,7 +80,7 @@ std::shared_ptr<KNNUserHomeViewController> HomeScreenTest::showHome(std::optiona
     home->initWithUserId(uid);
     root = ui::NavigationController::create(home);
     root->setNavigationBarHidden(true, false);
-    KSAppDelegate::shared()->window()->setRootViewController(root);
+    KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
     answered();
     shownPage(*home);
     return home;

@@ -140,7 +140,7 @@ TEST_F(KNGridDataSourceTest, RepliesAfterSignOutAreDropped) {
     answered();
     ASSERT_EQ(listener->finished, 1);
     const size_t shown = albums->resultAry().size();
-    KCMainUser::getInstance()->logout();
+    KCMainUser::sharedInstance()->logout();
     albums->didFinishLoad(base::Json::read(R"({"album_list":[{"id":9}]})").value_or(base::Value()));
     albums->didFailLoadWithError(KCError());
     EXPECT_EQ(listener->finished, 1);

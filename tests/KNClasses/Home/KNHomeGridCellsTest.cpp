@@ -138,7 +138,7 @@ TEST_F(KNHomeGridCellsTest, AVisitorTapReachesTheGridsDelegateOnce) {
     grid->setCellHeight(96);
     grid->setDataSourceDelegate(recorder);
     grid->setDelegate(recorder);
-    KSAppDelegate::shared()->window()->addSubview(grid);
+    KSAppDelegate::sharedInstance()->window()->addSubview(grid);
     grid->load({std::string("李娜"), std::string("陈静"), std::string("张伟")});
     const auto cell = std::dynamic_pointer_cast<KNNVisitorGridCell>(grid->cells()[1]);
     ASSERT_NE(cell, nullptr);

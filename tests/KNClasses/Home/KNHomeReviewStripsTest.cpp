@@ -30,7 +30,7 @@ using Home = KNNUserHomeViewController;
 
 class KNHomeReviewStripsTest : public hometest::HomeScreenTest {
 protected:
-    void look(const std::string& name) { writePicture(*KSAppDelegate::shared()->window(), name); }
+    void look(const std::string& name) { writePicture(*KSAppDelegate::sharedInstance()->window(), name); }
     static std::shared_ptr<KNLatestPhotoDataSource> photosOf(int count) {
         auto source = KNLatestPhotoDataSource::create();
         base::Array list;
@@ -45,7 +45,7 @@ protected:
     // The modal stack's top screen, unwrapped from its navigation.
     template <class Screen> std::shared_ptr<Screen> topModal() {
         settle();
-        const auto top = KSAppDelegate::shared()->currentModelViewContrller();
+        const auto top = KSAppDelegate::sharedInstance()->currentModelViewContrller();
         const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(top);
         return std::dynamic_pointer_cast<Screen>(navigation ? navigation->topViewController() : top);
     }
@@ -216,7 +216,7 @@ TEST_F(KNHomeReviewStripsTest, TheOwnHomeShowsTheStripsAndMoreOpensTheRecentVisi
     screen->navigationController()->popViewControllerAnimated(false);
     screen->publisherAccessoryBarLeftButtonClick(*screen->accessoryBar());
     answered();
-    EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller(), nullptr);
+    EXPECT_EQ(KSAppDelegate::sharedInstance()->currentModelViewContrller(), nullptr);
 }
 
 // A photo upload of the member that succeeds loads the newest photos again: one published meanwhile leads them.

@@ -23,7 +23,7 @@ TEST_F(KNHomeStripsTest, TitleRowFollowsTheSkin) {
     EXPECT_EQ(strip->label()->text(), "王小明的状态");
     EXPECT_EQ(strip->frame().height(), KNNHomePageDescribeCell::getHeight());
     const gfx::Size offset = strip->label()->shadowOffset();
-    const KCResManager& skin = *KCResManager::getInstance();
+    const KCResManager& skin = *KCResManager::sharedInstance();
     for (const int32_t type : {2, 1}) {
         SCOPED_TRACE(type);
         changeSkin(type);

@@ -27,10 +27,10 @@ protected:
     // The picker the operation slid up, or nothing.
     static std::shared_ptr<KNImagePickerController> openPicker() {
         KNNChangeHeadViewOperation::sharedInstance()->changeHeadView();
-        const auto screens = KSAppDelegate::shared()->modalStack()->viewControllers();
+        const auto screens = KSAppDelegate::sharedInstance()->modalStack()->viewControllers();
         return screens.empty() ? nullptr : std::dynamic_pointer_cast<KNImagePickerController>(screens.back());
     }
-    static size_t modalCount() { return KSAppDelegate::shared()->modalStack()->viewControllers().size(); }
+    static size_t modalCount() { return KSAppDelegate::sharedInstance()->modalStack()->viewControllers().size(); }
     static base::Bytes jpeg() {
         auto context = gfx::Context::createBitmap(120, 90, true, gfx::Context::Origin::TopLeft);
         context->setFillColor(gfx::Color(0.2, 0.5, 0.7, 1));

@@ -78,7 +78,7 @@ protected:
 
     static std::string message(KNBaseViewController& editor) { return hudText(editor); }
 
-    void look(const std::string& name) { writePicture(*KSAppDelegate::shared()->window(), name); }
+    void look(const std::string& name) { writePicture(*KSAppDelegate::sharedInstance()->window(), name); }
 
     std::shared_ptr<Home> home;
 };

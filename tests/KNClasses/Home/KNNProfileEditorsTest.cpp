@@ -72,7 +72,7 @@ protected:
         editor.onInputSchoolNameContentChanged(field);
     }
 
-    void look(const std::string& name) { writePicture(*KSAppDelegate::shared()->window(), name); }
+    void look(const std::string& name) { writePicture(*KSAppDelegate::sharedInstance()->window(), name); }
 
     std::shared_ptr<Home> home;
 };
@@ -486,7 +486,7 @@ TEST_F(KNNProfileEditorsTest, TheKeyboardLiftsTheInterestsOnlyOverTheRowBeingEdi
     // The first row stays clear of the keyboard: the table does not move.
     editor->fields()[0]->becomeFirstResponder();
     advanceBy(0.5);
-    ASSERT_TRUE(ui::Keyboard::shared().isVisible());
+    ASSERT_TRUE(ui::Keyboard::sharedInstance().isVisible());
     ui::ScrollView* scroll = nullptr;
     for (ui::View* up = editor->fields()[0].get(); up; up = up->superview().get()) {
         if ((scroll = dynamic_cast<ui::TableView*>(up))) {
@@ -501,7 +501,7 @@ TEST_F(KNNProfileEditorsTest, TheKeyboardLiftsTheInterestsOnlyOverTheRowBeingEdi
     // The last row lies under it: lifted until it clears the keyboard's top by 30 points, and down again after.
     editor->fields()[6]->becomeFirstResponder();
     const gfx::Rect row = editor->currentEditTextFieldRect();
-    const gfx::Rect keyboard = ui::Keyboard::shared().frame();
+    const gfx::Rect keyboard = ui::Keyboard::sharedInstance().frame();
     ASSERT_GT(row.maxY(), keyboard.y()) << "the row is covered";
     advanceBy(0.5);
     EXPECT_DOUBLE_EQ(scroll->contentOffset().y, row.maxY() - keyboard.y() + 30);

@@ -172,7 +172,7 @@ TEST(KNNProfileSectionTest, AWorkPeriodReadsFromJoinToQuitOrNow) {
 
 class KNNProfileViewTest : public testsupport::ScreensTest {
 protected:
-    void SetUp() override { KCMainUser::getInstance()->setUserId(kProfileOwner); }
+    void SetUp() override { KCMainUser::sharedInstance()->setUserId(kProfileOwner); }
 
     std::shared_ptr<KNNProfileView> viewOf(const std::shared_ptr<KNNProfileModel>& model, int64_t uid,
                                            bool nearby = false) {

@@ -70,7 +70,7 @@ protected:
         }
         root = ui::NavigationController::create(page);
         root->setNavigationBarHidden(true, false);
-        KSAppDelegate::shared()->window()->setRootViewController(root);
+        KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
         answered();
         return page;
     }
@@ -84,7 +84,7 @@ protected:
         const auto& buttons = page.navBar()->extendButtons();
         return !buttons.empty() && buttons.back()->isEnabled();
     }
-    void look(const std::string& name) { writePicture(*KSAppDelegate::shared()->window(), name); }
+    void look(const std::string& name) { writePicture(*KSAppDelegate::sharedInstance()->window(), name); }
     static ui::TableViewCellPtr cellAt(const Page& page, int row) {
         page.tableView()->scrollToRowAtIndexPath(ui::IndexPath::forRow(row, 0), ui::TableViewScrollPosition::None,
                                                  false);
@@ -326,7 +326,7 @@ TEST_F(KNNPublicPageHomeScreenTest, TheMessageBoardPagesByTwentyAndOnlyAFanWrite
     EXPECT_EQ(hudText(*page), "关注后才能留言哦~");
     page->replyCommentButtonAction(page->gossipListModel()->comments().front(), *first);
     EXPECT_EQ(page->plugin()->miniPublisher(), nullptr);
-    EXPECT_TRUE(KSAppDelegate::shared()->modalStack()->viewControllers().empty());
+    EXPECT_TRUE(KSAppDelegate::sharedInstance()->modalStack()->viewControllers().empty());
 
     // A fan writes in the publisher, for the page.
     page->addFriendbtnClick();
@@ -334,14 +334,14 @@ TEST_F(KNNPublicPageHomeScreenTest, TheMessageBoardPagesByTwentyAndOnlyAFanWrite
     ASSERT_TRUE(page->isFan());
     page->gossipbtnClick();
     settle();
-    const auto screens = KSAppDelegate::shared()->modalStack()->viewControllers();
+    const auto screens = KSAppDelegate::sharedInstance()->modalStack()->viewControllers();
     ASSERT_EQ(screens.size(), 1u);
     const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(screens.back());
     ASSERT_NE(wrapper, nullptr);
     const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(wrapper->viewControllers().front());
     ASSERT_NE(publisher, nullptr);
     EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kMessageBoard);
-    KSAppDelegate::shared()->dismissModelViewController(0);
+    KSAppDelegate::sharedInstance()->dismissModelViewController(0);
     settle();
 
     // A reply goes in the comment bar to the entry's writer, and shows at the top at once.
@@ -354,7 +354,7 @@ TEST_F(KNNPublicPageHomeScreenTest, TheMessageBoardPagesByTwentyAndOnlyAFanWrite
     EXPECT_EQ(bar->query().find("userId").asInt64(), kNewsPage);
     EXPECT_EQ(std::string(bar->query().find("reUserId").asString().value_or("")), entry->user_id());
     advanceBy(0.5);
-    ui::Keyboard::shared().typeText("谢谢小编");
+    ui::Keyboard::sharedInstance().typeText("谢谢小编");
     runUntilIdle();
     bar->sendButtonAction();
     settle();
@@ -411,7 +411,7 @@ TEST_F(KNNPublicPageHomeScreenTest, ANoticeOfTheBoardAndAHybridPageActionOpenThe
     ASSERT_NE(screen, nullptr);
     root = ui::NavigationController::create(screen);
     root->setNavigationBarHidden(true, false);
-    KSAppDelegate::shared()->window()->setRootViewController(root);
+    KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
     answered();
     EXPECT_EQ(screen->shownPageId(), Page::kBoardPage);
     EXPECT_EQ(screen->currentExtendItemIndex(), 6u);
@@ -531,7 +531,7 @@ TEST_F(KNNPublicPageHomeScreenTest, TheFollowProgressGoesWithTheAnswerAndAnOpenM
     page->gossipbtnClick();
     EXPECT_FALSE(page->navBar()->isExpand());
     advanceBy(1.0);
-    EXPECT_TRUE(KSAppDelegate::shared()->modalStack()->viewControllers().empty());
+    EXPECT_TRUE(KSAppDelegate::sharedInstance()->modalStack()->viewControllers().empty());
     // On a closed page the board says so.
     server.failNext("page/getInfo", server::Fault::error(20601, "该公共主页已关闭"));
     const auto closed = showPage(kNewsPage);

@@ -43,7 +43,7 @@ protected:
         online->initWithKeyWord(keyWord);
         root = ui::NavigationController::create(online);
         root->setNavigationBarHidden(true, false);
-        KSAppDelegate::shared()->window()->setRootViewController(root);
+        KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
         answered();
         online->view()->layoutIfNeeded();
         return online;
@@ -62,7 +62,7 @@ protected:
         screen.didSelectRowAtIndexPath(*screen.tableView(), ui::IndexPath::forRow(row, 0));
         answered();
     }
-    void look(const std::string& name) { writePicture(*KSAppDelegate::shared()->window(), name); }
+    void look(const std::string& name) { writePicture(*KSAppDelegate::sharedInstance()->window(), name); }
     // The last short message an error showed.
     std::string lastHeadsUp() const {
         const auto shownHeadsUps = shown->headsUps();
@@ -224,7 +224,7 @@ TEST_F(KNNPublicPageSearchTest, TheLocalListShowsTheFollowedMatchesAndSearchesTh
     host->initWithKeyWord("x");
     root = ui::NavigationController::create(host);
     root->setNavigationBarHidden(true, false);
-    KSAppDelegate::shared()->window()->setRootViewController(root);
+    KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
     answered();
     auto pages = KNAtFriendsModel::create();
     pages->setFriendListType(KNAtFriendsModel::kPages);

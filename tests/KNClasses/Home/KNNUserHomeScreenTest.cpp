@@ -80,7 +80,7 @@ protected:
         answered();
         shownPage(home);
     }
-    void look(const std::string& name) { writePicture(*KSAppDelegate::shared()->window(), name); }
+    void look(const std::string& name) { writePicture(*KSAppDelegate::sharedInstance()->window(), name); }
 };
 
 TEST_F(KNNUserHomeScreenTest, TheFirstPageFollowsTheRelation) {
@@ -349,7 +349,7 @@ TEST_F(KNNUserHomeScreenTest, ANearbyStrangerGetsTheReducedHome) {
     home->initWithUserId(kChenjing);
     home->setIsNeedShowNearbyUserProfile(true);
     root = ui::NavigationController::create(home);
-    KSAppDelegate::shared()->window()->setRootViewController(root);
+    KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
     answered();
     EXPECT_EQ(sent("profile/getInfo", "type"), "62534");
     EXPECT_TRUE(home->isNearbyUserHome());
@@ -370,7 +370,7 @@ TEST_F(KNNUserHomeScreenTest, ANearbyStrangerGetsTheReducedHome) {
     friendHome->initWithUserId(kLina);
     friendHome->setIsNeedShowNearbyUserProfile(true);
     root = ui::NavigationController::create(friendHome);
-    KSAppDelegate::shared()->window()->setRootViewController(root);
+    KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
     answered();
     EXPECT_FALSE(friendHome->isNearbyUserHome());
     EXPECT_FALSE(friendHome->isNeedShowNearbyUserProfile());
@@ -666,7 +666,7 @@ TEST_F(KNNUserHomeScreenTest, ARowsCommentButtonOpensTheBarAndTheSentCommentShow
     EXPECT_EQ(bar->query().find("status_id").asInt64(), item->feedSourceId());
     EXPECT_EQ(bar->query().find("owner_id").asInt64(), kLina);
     advanceBy(0.5);
-    ui::Keyboard::shared().typeText("路过留个言");
+    ui::Keyboard::sharedInstance().typeText("路过留个言");
     runUntilIdle();
     look("home_comment_bar");
     const auto* footer = dynamic_cast<const KNNNewsFeedFooterParts*>(item.get());
@@ -857,7 +857,7 @@ TEST_F(KNNUserHomeScreenTest, TheOwnProfileSectionsOpenTheirEditorsWithTheirEntr
     look("home_profile_own");
 
     // A member without schools or work places adds the first one.
-    KCMainUser::getInstance()->setUserId(kChenjing);
+    KCMainUser::sharedInstance()->setUserId(kChenjing);
     const auto empty = showHome(std::nullopt);
     choose(*empty, Home::kProfilePage);
     ASSERT_NE(empty->profileView(), nullptr);
@@ -886,7 +886,7 @@ TEST_F(KNNUserHomeScreenTest, ANearbyStrangersNewestPhotosOpenFullScreenFromTheT
     home->setIsNeedShowNearbyUserProfile(true);
     root = ui::NavigationController::create(home);
     root->setNavigationBarHidden(true, false);
-    KSAppDelegate::shared()->window()->setRootViewController(root);
+    KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
     answered();
     shownPage(*home);
     ASSERT_EQ(home->pageId(), Home::kProfilePage);
@@ -918,7 +918,7 @@ TEST_F(KNNUserHomeScreenTest, TheOwnHomesCheckInAsksForThePlaceFirst) {
     const auto own = showHome(std::nullopt);
     own->run(Home::Action::CheckIn);
     settle();
-    const auto screens = KSAppDelegate::shared()->modalStack()->viewControllers();
+    const auto screens = KSAppDelegate::sharedInstance()->modalStack()->viewControllers();
     ASSERT_EQ(screens.size(), 1u);
     const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(screens.back());
     ASSERT_NE(navigation, nullptr);
@@ -927,7 +927,7 @@ TEST_F(KNNUserHomeScreenTest, TheOwnHomesCheckInAsksForThePlaceFirst) {
     // Closing the list leaves the home as it was.
     places->close();
     settle();
-    EXPECT_TRUE(KSAppDelegate::shared()->modalStack()->viewControllers().empty());
+    EXPECT_TRUE(KSAppDelegate::sharedInstance()->modalStack()->viewControllers().empty());
     EXPECT_EQ(callsOf("place/checkin"), 0u);
 }
 

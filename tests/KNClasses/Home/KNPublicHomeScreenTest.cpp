@@ -44,7 +44,7 @@ protected:
         }
         root = ui::NavigationController::create(page);
         root->setNavigationBarHidden(true, false);
-        KSAppDelegate::shared()->window()->setRootViewController(root);
+        KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
         answered();
         runUntil([&page] { return !page->isLoading(); });
         answered();
@@ -91,7 +91,7 @@ TEST_F(KNPublicHomeScreenTest, APagesAddressOpensItsHomeUnderTheNativeHeader) {
     // The message and more buttons, on once the page has loaded.
     EXPECT_EQ(page->navBar()->extendButtons().size(), 2u);
     EXPECT_TRUE(barEnabled(*page));
-    writePicture(*KSAppDelegate::shared()->window(), "hybrid_page_home");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "hybrid_page_home");
 
     // The web page collapses the header only from 25 points on; pulled down by 3 it lets it open again.
     const auto web = page->webScrollView();
@@ -133,14 +133,14 @@ TEST_F(KNPublicHomeScreenTest, ThePagesScriptDecidesTheSheetAndOnlyAFollowerWrit
 
     page->gossipbtnClick();
     settle();
-    const auto screens = KSAppDelegate::shared()->modalStack()->viewControllers();
+    const auto screens = KSAppDelegate::sharedInstance()->modalStack()->viewControllers();
     ASSERT_EQ(screens.size(), 1u);
     const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(screens.back());
     ASSERT_NE(wrapper, nullptr);
     const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(wrapper->viewControllers().front());
     ASSERT_NE(publisher, nullptr);
     EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kMessageBoard);
-    KSAppDelegate::shared()->dismissModelViewController(0);
+    KSAppDelegate::sharedInstance()->dismissModelViewController(0);
     settle();
 
     // A refused unfollow says so and keeps the entry.

@@ -83,7 +83,7 @@ protected:
         page->initWithUserId(uid, uid ? "李娜" : "");
         root = ui::NavigationController::create(page);
         root->setNavigationBarHidden(true, false);
-        KSAppDelegate::shared()->window()->setRootViewController(root);
+        KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
         answered();
         runUntil(
             [&page] { return page->webView()->pageText().find("暂无") != std::string::npos || !page->isLoading(); });
@@ -99,7 +99,7 @@ protected:
     }
 
     static std::vector<KSModalViewStack::ViewControllerPtr> modalScreens() {
-        return KSAppDelegate::shared()->modalStack()->viewControllers();
+        return KSAppDelegate::sharedInstance()->modalStack()->viewControllers();
     }
     // The screen on top of the modal stack, out of the navigation it is shown in.
     template <class T> static std::shared_ptr<T> modalTop() {
@@ -135,7 +135,7 @@ TEST_F(KNUserHomeScreenTest, AnotherMembersPageShowsTheMenusSecondItemUnderItsHe
     // Chat and more on the bar; the friend's entries in the sheet.
     EXPECT_EQ(page->navBar()->extendButtons().size(), 2u);
     EXPECT_EQ(titles(*page), (std::vector<std::string>{"加为特别关注", "解除好友关系"}));
-    writePicture(*KSAppDelegate::shared()->window(), "older_home_friend");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "older_home_friend");
 
     // The web page sits under the cover; scrolling it collapses the header to its last 96 points.
     EXPECT_EQ(page->webView()->frame().y(), Older::kCoverHeight);
@@ -193,7 +193,7 @@ TEST_F(KNUserHomeScreenTest, TheOwnPageOffersPublishingByItsChosenPage) {
     EXPECT_NE(page->urlString().find("/profile/200000001/statuses"), std::string::npos);
     EXPECT_EQ(titles(*page), (std::vector<std::string>{"传照片", "报到", "写日志"}));
     EXPECT_EQ(page->navBar()->extendButtons().size(), 2u);
-    writePicture(*KSAppDelegate::shared()->window(), "older_home_own");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "older_home_own");
 }
 
 TEST_F(KNUserHomeScreenTest, TheOwnHeadOffersItsSheetAndAPickedPictureGoesUpAtOnce) {
@@ -299,7 +299,7 @@ TEST_F(KNUserHomeScreenTest, TheCheckInEntryListsPlacesNearAndTheChosenOneOpensT
     ASSERT_NE(places, nullptr);
     ASSERT_FALSE(places->places().empty());
     const base::Value nearest = places->places().front()["pid"];
-    writePicture(*KSAppDelegate::shared()->window(), "older_home_places");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "older_home_places");
 
     places->didSelectRowAtIndexPath(*places->tableView(), ui::IndexPath::forRow(0, 0));
     settle();

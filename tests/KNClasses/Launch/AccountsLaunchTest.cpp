@@ -25,12 +25,12 @@ protected:
 };
 
 TEST_F(AccountsLaunchTest, ThePinyinTableIsReadOnceTheFirstFrameShowsWithoutACallerAsking) {
-    ASSERT_FALSE(Pinyin::getInstance().map());
+    ASSERT_FALSE(Pinyin::sharedInstance().map());
     KSAppLaunch::installServices();
     testsupport::settleThreads();
-    EXPECT_FALSE(Pinyin::getInstance().map()) << "read while the first screen was being made";
+    EXPECT_FALSE(Pinyin::sharedInstance().map()) << "read while the first screen was being made";
     KSAppLaunch::afterFirstFrame();
-    EXPECT_TRUE(runUntil([] { return Pinyin::getInstance().map() != nullptr; }));
+    EXPECT_TRUE(runUntil([] { return Pinyin::sharedInstance().map() != nullptr; }));
 }
 
 TEST_F(AccountsLaunchTest, TheShellRegistersForPushesThroughTheSignedInMember) {

@@ -67,7 +67,7 @@ protected:
         setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
         setenv("KELVOR_CHAT_PORT", std::to_string(server.port(server::Endpoint::Chat)).c_str(), 1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+        KSAsycSocket::sharedInstance()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
     }
 
@@ -110,7 +110,7 @@ protected:
         for (const auto& [field, text] : {std::pair{login->emailField(), "xiaoming@kelvor.test"},
                                           std::pair{login->passwordField(), "xiaoming123"}}) {
             tapOn(*field);
-            ui::Keyboard::shared().typeText(text);
+            ui::Keyboard::sharedInstance().typeText(text);
         }
         tapOn(*login->loginBtn());
         std::shared_ptr<KNFeaturesViewController> pages;
@@ -170,8 +170,8 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
 
     tapOn(*screen->bottomToolBar()->textView());
     ASSERT_TRUE(screen->bottomToolBar()->textView()->isFirstResponder());
-    ui::Keyboard::shared().typeText("好的(微笑)");
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().typeText("好的(微笑)");
+    ui::Keyboard::sharedInstance().pressReturn();
     // The text, its acknowledgement and the answer travel on the socket's and the host's own threads: the clock
     // stands still until they arrive (a clock run ahead would time the send out on a loaded machine).
     ASSERT_TRUE(runUntil([&] {

@@ -128,7 +128,7 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
 
     tapOn(*home->findFriendsBar()->searchField());
     ASSERT_TRUE(within(2, [&] { return home->searchView() != nullptr; }));
-    ui::Keyboard::shared().typeText("li");
+    ui::Keyboard::sharedInstance().typeText("li");
     ASSERT_TRUE(within(5, [&] {
         return home->searchTable() && !home->searchTable()->isHidden() &&
                home->friendsModel()->searchResult().size() == 1;
@@ -141,8 +141,8 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
     // Back to the sessions: two quick taps on her row open the conversation once.
     // The search key puts the keyboard away, a tap on the cancel button ends the search, and the first tab
     // shows the sessions again.
-    ui::Keyboard::shared().pressReturn();
-    ASSERT_TRUE(within(2, [&] { return !ui::Keyboard::shared().isVisible(); }));
+    ui::Keyboard::sharedInstance().pressReturn();
+    ASSERT_TRUE(within(2, [&] { return !ui::Keyboard::sharedInstance().isVisible(); }));
     // The bar relays out in the keyboard's slide, which holds touches off its views while it runs, as any
     // view animation does; a person's tap comes a moment later.
     within(0.5, [] { return false; });
@@ -179,8 +179,8 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsGroupsByKeywordOnTheGroupTabAndEnter
         return textsOf(home->groupListController()->view()).find("暂时无法确定你的位置") != std::string::npos;
     })) << textsOf(home->groupListController()->view());
     tapOn(*home->findFriendsBar()->searchField());
-    ui::Keyboard::shared().typeText("北大");
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().typeText("北大");
+    ui::Keyboard::sharedInstance().pressReturn();
     ASSERT_TRUE(within(10, [&] { return home->groupModel() && home->groupModel()->resultAry().size() == 2; }));
     ASSERT_TRUE(within(2, [&] { return !home->searchTable()->isHidden(); }));
     auto& table = *home->searchTable();
@@ -263,7 +263,7 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceAtTheDemoPlaceJoinsANearbyGroupFromItsPag
     // A member who is not the owner looks at the group's picture full screen, once the message has gone.
     within(2, [] { return false; });
     tapOn(*page->headSectionView()->headImageView());
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     ASSERT_TRUE(within(5, [&] {
         const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(app->currentModelViewContrller());
         return shown &&
@@ -365,7 +365,7 @@ TEST_F(ChatHomeLaunchTest, AMemberWithoutABoundPhoneBindsItFromTheGuideAndCreate
     // The member types the number into the page's form and sends it.
     ASSERT_NO_FATAL_FAILURE(tapInPage(*page->webView(), "#mobile"));
     ASSERT_TRUE(soon([&] { return page->webView()->pageView()->isFirstResponder(); }));
-    ui::Keyboard::shared().typeText("13800138000");
+    ui::Keyboard::sharedInstance().typeText("13800138000");
     ASSERT_TRUE(soon([&] {
         return page->webView()->stringByEvaluatingJavaScriptFromString("document.getElementById('mobile').value") ==
                "13800138000";

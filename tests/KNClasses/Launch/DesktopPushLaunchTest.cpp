@@ -81,7 +81,7 @@ protected:
         const auto& talk = container->talkListController();
         const auto screen =
             talk ? std::dynamic_pointer_cast<KSChatMucDialogueViewController>(talk->topViewController()) : nullptr;
-        return ui::Application::shared().applicationState() == base::ApplicationState::Active &&
+        return ui::Application::sharedInstance().applicationState() == base::ApplicationState::Active &&
                container->mainViewStatus() == KNMainViewController::kStatusTalkList && screen &&
                screen->currentSession() && screen->currentSession()->targetUserId == kLiNa;
     }
@@ -98,10 +98,10 @@ TEST_F(DesktopPushLaunchTest, WithoutANotificationServiceThePushIsTheWindowsBann
 
     // The home key.
     host.apply(HostInput{HostInput::Kind::Home});
-    ASSERT_EQ(ui::Application::shared().applicationState(), base::ApplicationState::Background);
+    ASSERT_EQ(ui::Application::sharedInstance().applicationState(), base::ApplicationState::Background);
     ASSERT_NO_FATAL_FAILURE(liNaWrites("你在忙吗？"));
     ASSERT_TRUE(runUntil([] { return device::PushService::shown().size() == 1; })) << "the push reaches the phone";
-    const auto banner = ui::Application::shared().pushBanner();
+    const auto banner = ui::Application::sharedInstance().pushBanner();
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->title, "凯沃网");
     EXPECT_EQ(banner->text, "李娜发来一条消息");
@@ -109,7 +109,7 @@ TEST_F(DesktopPushLaunchTest, WithoutANotificationServiceThePushIsTheWindowsBann
 
     input.tap(banner->frame.center());
     ASSERT_TRUE(within(5, [&] { return showsHerConversation(); }));
-    EXPECT_FALSE(ui::Application::shared().pushBanner()) << "in front, no banner";
+    EXPECT_FALSE(ui::Application::sharedInstance().pushBanner()) << "in front, no banner";
     EXPECT_TRUE(device::PushService::shown().empty()) << "coming forward cleared the notifications";
     ASSERT_TRUE(runUntil([&] { return !server.chatHost().inBackground(kXiaoMing); })) << "in the foreground again";
     advanceBy(1);
@@ -128,7 +128,7 @@ TEST_F(DesktopPushLaunchTest, AMessageWhileMinimisedIsADesktopNotificationThatRe
 
     host.apply(HostInput{HostInput::Kind::Minimised});
     EXPECT_TRUE(host.isMinimised());
-    ASSERT_EQ(ui::Application::shared().applicationState(), base::ApplicationState::Background);
+    ASSERT_EQ(ui::Application::sharedInstance().applicationState(), base::ApplicationState::Background);
     ASSERT_NO_FATAL_FAILURE(liNaWrites("晚上一起吃饭吗？"));
     ASSERT_TRUE(runUntil([&] { return service.notices().size() == 1; })) << "a desktop notification";
     const auto notice = service.notices().front();
@@ -136,7 +136,7 @@ TEST_F(DesktopPushLaunchTest, AMessageWhileMinimisedIsADesktopNotificationThatRe
     EXPECT_EQ(notice.summary, "凯沃网");
     EXPECT_EQ(notice.body, "李娜发来一条消息");
     EXPECT_NE(std::find(notice.actions.begin(), notice.actions.end(), "default"), notice.actions.end());
-    EXPECT_FALSE(ui::Application::shared().pushBanner()) << "the desktop shows it, not the window";
+    EXPECT_FALSE(ui::Application::sharedInstance().pushBanner()) << "the desktop shows it, not the window";
 
     service.activate(notice.id);
     ASSERT_TRUE(runUntil([&] { return !host.isMinimised(); })) << "the window comes back";

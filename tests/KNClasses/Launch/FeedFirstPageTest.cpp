@@ -42,7 +42,7 @@ protected:
     void launch() {
         const auto delegate = KSAppLaunch::prepare({});
         ASSERT_TRUE(delegate) << delegate.error();
-        ui::Application::shared().launch(*delegate);
+        ui::Application::sharedInstance().launch(*delegate);
         runUntilIdle();
     }
     static std::shared_ptr<ui::ViewController> top() {
@@ -64,11 +64,11 @@ protected:
         for (const auto& [field, text] : {std::pair{login->emailField(), "xiaoming@kelvor.test"},
                                           std::pair{login->passwordField(), "xiaoming123"}}) {
             tapOn(*field);
-            ui::Keyboard::shared().typeText(text);
+            ui::Keyboard::sharedInstance().typeText(text);
         }
         runUntilIdle();
         tapOn(*login->loginBtn());
-        ASSERT_TRUE(within(30, [] { return KCMainUser::getInstance()->userId().value_or(0) == 200000001; }));
+        ASSERT_TRUE(within(30, [] { return KCMainUser::sharedInstance()->userId().value_or(0) == 200000001; }));
     }
 
     // The whole feed's list, as the feed screen keeps it.
@@ -141,7 +141,7 @@ TEST_F(FeedFirstPageTest, TheFirstPageComesFromTheStandInThenFromTheCacheAfterAR
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
     second.failAlways("feed/get", server::Fault::Stall);
     ASSERT_NO_FATAL_FAILURE(launch());
-    ASSERT_EQ(KCMainUser::getInstance()->userId(), 200000001);
+    ASSERT_EQ(KCMainUser::sharedInstance()->userId(), 200000001);
 
     store = KCUserSession::service<KNNNewsFeedPersistenceService>();
     ASSERT_TRUE(store);

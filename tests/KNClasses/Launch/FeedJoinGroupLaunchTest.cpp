@@ -100,7 +100,7 @@ TEST_F(FeedJoinGroupLaunchTest, AGroupJoinedFromTheFeedsCardReachesTheServerAndR
     advanceBy(1);
     tapOn(*reasonScreen->reasonView());
     runUntilIdle();
-    ui::Keyboard::shared().typeText("我每周都跑步");
+    ui::Keyboard::sharedInstance().typeText("我每周都跑步");
     runUntilIdle();
     look("feed_join_group_reason_launch");
     tapOn(*reasonScreen->sendButton());

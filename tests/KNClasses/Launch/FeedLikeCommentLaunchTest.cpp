@@ -71,7 +71,7 @@ protected:
     void signIn() {
         const auto delegate = KSAppLaunch::prepare({});
         ASSERT_TRUE(delegate) << delegate.error();
-        ui::Application::shared().launch(*delegate);
+        ui::Application::sharedInstance().launch(*delegate);
         std::shared_ptr<KNLoginGuideViewController> guide;
         ASSERT_TRUE(within(
             30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));
@@ -83,7 +83,7 @@ protected:
         for (const auto& [field, text] : {std::pair{login->emailField(), "xiaoming@kelvor.test"},
                                           std::pair{login->passwordField(), "xiaoming123"}}) {
             tapOn(*field);
-            ui::Keyboard::shared().typeText(text);
+            ui::Keyboard::sharedInstance().typeText(text);
         }
         runUntilIdle();
         tapOn(*login->loginBtn());
@@ -199,7 +199,7 @@ TEST_F(FeedLikeCommentLaunchTest, ALikeAndACommentFromTheRunningFeedReachTheStan
     ASSERT_TRUE(bar) << "the comment button opens the comment bar";
     tapOn(*bar->growingTextView());
     runUntilIdle();
-    ui::Keyboard::shared().typeText("周末一起去");
+    ui::Keyboard::sharedInstance().typeText("周末一起去");
     runUntilIdle();
     look("feed_comment_typed");
     tapOn(*bar->sendButton());

@@ -81,7 +81,7 @@ protected:
     void type(const std::shared_ptr<KNMiniPublisherView>& bar, const std::string& text) {
         tapOn(*bar->growingTextView());
         runUntilIdle();
-        ui::Keyboard::shared().typeText(text);
+        ui::Keyboard::sharedInstance().typeText(text);
         runUntilIdle();
     }
 };
@@ -165,7 +165,7 @@ protected:
         setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
         setenv("KELVOR_CHAT_PORT", std::to_string(server.port(server::Endpoint::Chat)).c_str(), 1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+        KSAsycSocket::sharedInstance()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
     }
 };

@@ -63,7 +63,7 @@ protected:
     void launch() {
         const auto delegate = KSAppLaunch::prepare({});
         ASSERT_TRUE(delegate) << delegate.error();
-        ui::Application::shared().launch(*delegate);
+        ui::Application::sharedInstance().launch(*delegate);
         runUntilIdle();
     }
 
@@ -88,7 +88,7 @@ protected:
     void type(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
         tapOn(*field);
         ASSERT_TRUE(field->isFirstResponder());
-        ui::Keyboard::shared().typeText(text);
+        ui::Keyboard::sharedInstance().typeText(text);
     }
     void look(const std::string& name) {
         ui::Snapshot::writePng(ui::Snapshot::screen(2), std::filesystem::current_path() / (name + ".png"));
@@ -114,7 +114,7 @@ protected:
         // Never seen on this device: the new-features pages come over the login screen.
         const auto pages = waitFor<KNFeaturesViewController>([] { return root()->presentedViewController(); });
         ASSERT_NE(pages, nullptr);
-        EXPECT_EQ(KCMainUser::getInstance()->userId(), kMember);
+        EXPECT_EQ(KCMainUser::sharedInstance()->userId(), kMember);
         look("first_features");
         advanceBy(10);
         // The start-up chain waits for the member to leave the pages.
@@ -195,7 +195,7 @@ TEST_F(FirstMinutesTest, ARestartOfASignedInClientOpensTheMainContainer) {
     ASSERT_TRUE(second.start());
     talkTo(second);
     ASSERT_NO_FATAL_FAILURE(launch());
-    EXPECT_EQ(KCMainUser::getInstance()->userId(), kMember);
+    EXPECT_EQ(KCMainUser::sharedInstance()->userId(), kMember);
     const auto main = KNNavigation::mainViewController();
     ASSERT_NE(main, nullptr) << "a signed-in member starts in the main container";
     EXPECT_EQ(top(), main);
@@ -213,7 +213,7 @@ TEST_F(FirstMinutesTest, ARestartOfASignedInClientOpensTheMainContainer) {
     EXPECT_TRUE(BlockBackground::sharedInstance()->isHidden()) << "no update offer after a restart either";
     EXPECT_EQ(second.log().forMethod("client/getLoginInfo").size(), 1u);
     EXPECT_EQ(top(), main);
-    EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_TRUE(KCMainUser::sharedInstance()->checkLoginInfo());
     reset();
 }
 

@@ -72,7 +72,7 @@ protected:
 TEST_F(ForgottenPasswordLaunchTest, TheResetPageTextsTheServiceAndLeadsBackToTheLoginScreen) {
     const auto delegate = KSAppLaunch::prepare({});
     ASSERT_TRUE(delegate) << delegate.error();
-    ui::Application::shared().launch(*delegate);
+    ui::Application::sharedInstance().launch(*delegate);
     std::shared_ptr<KNLoginGuideViewController> guide;
     ASSERT_TRUE(
         within(30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));

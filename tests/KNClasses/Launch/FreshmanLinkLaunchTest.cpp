@@ -123,7 +123,7 @@ TEST_F(FreshmanLinkLaunchTest, TheFillInfoLinkTakesTheUniversityFromTheRegistrat
     })) << "the registration's school search";
     advanceBy(1);
     tapOn(*search->schoolNameField());
-    ui::Keyboard::shared().typeText("北京");
+    ui::Keyboard::sharedInstance().typeText("北京");
     auto& matches = *search->schoolNameListTableView();
     int peking = -1;
     ASSERT_TRUE(soon([&] {

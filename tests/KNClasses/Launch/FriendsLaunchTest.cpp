@@ -186,7 +186,7 @@ TEST_F(FriendsLaunchTest, TheSyncWritesHeadsAndHomeLinksIntoTheAddressBook) {
     tapThrough(*sync);
     // The top screen of the modal stack's top navigation.
     const auto modalTop = []() -> std::shared_ptr<ui::ViewController> {
-        const auto app = KSAppDelegate::shared();
+        const auto app = KSAppDelegate::sharedInstance();
         const auto shown = app ? app->currentModelViewContrller() : nullptr;
         if (const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(shown)) {
             return navigation->topViewController();

@@ -74,7 +74,7 @@ protected:
             setenv(name.c_str(), value.c_str(), 1);
         }
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+        KSAsycSocket::sharedInstance()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
     }
     // The stand-in's variables this client runs with.
     virtual std::vector<std::pair<std::string, std::string>> environment() = 0;

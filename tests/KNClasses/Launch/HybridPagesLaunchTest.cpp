@@ -87,7 +87,7 @@ protected:
     void signIn() {
         const auto delegate = KSAppLaunch::prepare({});
         ASSERT_TRUE(delegate) << delegate.error();
-        ui::Application::shared().launch(*delegate);
+        ui::Application::sharedInstance().launch(*delegate);
         runUntilIdle();
         const auto guide = waitFor<KNLoginGuideViewController>(&top);
         ASSERT_NE(guide, nullptr);
@@ -98,7 +98,7 @@ protected:
         for (const auto& [field, text] : {std::pair(login->emailField(), "xiaoming@kelvor.test"),
                                           std::pair(login->passwordField(), "xiaoming123")}) {
             tapOn(*field);
-            ui::Keyboard::shared().typeText(text);
+            ui::Keyboard::sharedInstance().typeText(text);
         }
         runUntilIdle();
         tapOn(*login->loginBtn());

@@ -51,7 +51,7 @@ TEST_F(KCUserSessionTest, ServicesAreMadeOnlyForASessionOnceEachAndInOrder) {
     provideAll();
 
     // A member id without a session is nobody signed in.
-    KCMainUser::getInstance()->setUserId(7);
+    KCMainUser::sharedInstance()->setUserId(7);
     EXPECT_EQ(KCUserSession::current(), nullptr);
     EXPECT_EQ(KCUserSession::service<KSMessageService>(), nullptr);
     context()->initialForUserLogin();
@@ -152,7 +152,7 @@ TEST_F(KCUserSessionTest, SignInMakesTheChatControllerAndSignOutEmptiesTheChatSt
         explicit ChatStrip(std::vector<std::string>& log) : log(log) {}
         void clearChatNotifyWindow() override {
             log.push_back(std::string("chat strip, member ") +
-                          (KCMainUser::getInstance()->userId() ? "still set" : "forgotten"));
+                          (KCMainUser::sharedInstance()->userId() ? "still set" : "forgotten"));
         }
         std::vector<std::string>& log;
     };

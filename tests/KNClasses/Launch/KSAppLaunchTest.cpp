@@ -47,8 +47,8 @@ TEST_F(KSAppLaunchTest, ServicesReachTheLayersBelowThem) {
     EXPECT_NE(std::dynamic_pointer_cast<KNUserRecordLoader>(KCUserLoader::current()), nullptr);
 
     // The skin follows the member's night mode when the manager is made.
-    KCMainUser::getInstance()->setIsUINightMode(true);
-    EXPECT_EQ(KCResManager::getInstance()->skinType(), KCResManager::kSkinTypeNight);
+    KCMainUser::sharedInstance()->setIsUINightMode(true);
+    EXPECT_EQ(KCResManager::sharedInstance()->skinType(), KCResManager::kSkinTypeNight);
 
     // The feed cache is the member's service and the publish posts' voice store while the member is signed in.
     const auto feed = KCUserSession::service<KNNNewsFeedPersistenceService>();
@@ -79,13 +79,13 @@ TEST_F(KSAppLaunchTest, TheRealDelegateLaunchesWithTheSendQueueStripAndKeepsTheI
     };
     int introductions = 0;
     KSShellSettings::install(std::make_shared<CountedIntroduction>(KSShellSettings::current(), introductions));
-    ui::Application::shared().launch(delegate);
+    ui::Application::sharedInstance().launch(delegate);
 
     const auto strip = std::dynamic_pointer_cast<KNSendQueueNotifyWindow>(delegate->sendQueueNotifyWnd());
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(KCSendQueueNotifyWindow::current(), strip);
     EXPECT_NE(delegate->coverWindow(), nullptr);
-    EXPECT_EQ(ui::Application::shared().keyWindow(), delegate->window());
+    EXPECT_EQ(ui::Application::sharedInstance().keyWindow(), delegate->window());
     // A signed-in member who never saw this version's introduction gets it.
     EXPECT_EQ(introductions, 1);
 
@@ -99,11 +99,11 @@ TEST_F(KSAppLaunchTest, AScreenOnTheDelegatesOwnStackGetsTheBackArrow) {
     const auto prepared = KSAppLaunch::prepare({});
     ASSERT_TRUE(prepared) << prepared.error();
     const auto& delegate = *prepared;
-    ui::Application::shared().launch(delegate);
+    ui::Application::sharedInstance().launch(delegate);
     const auto screen = KNBaseViewController::make<KNNavigationViewController>();
     delegate->presentModelViewController(screen, nullptr, 1);
     const auto& back = screen->navBar()->backButton();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     EXPECT_EQ(back->imageForState(ui::ControlStateNormal), skin->imageForKey("navigationbar_btn_back"));
     EXPECT_EQ(back->imageForState(ui::ControlStateHighlighted), skin->imageForKey("navigationbar_btn_back_hl"));
 }

@@ -128,7 +128,7 @@ protected:
 
     // The texts of the screen on top, its web page's among them, as the next frame shows them.
     static std::string shown() {
-        for (const auto& window : ui::Application::shared().windows()) {
+        for (const auto& window : ui::Application::sharedInstance().windows()) {
             window->layoutIfNeeded();
         }
         const auto screen = content() ? content()->topViewController() : nullptr;
@@ -185,7 +185,7 @@ protected:
 
     // The screen the application delegate's modal stack shows, out of its navigation controller when it has one.
     static std::shared_ptr<ui::ViewController> modalScreen() {
-        const auto presented = KSAppDelegate::shared()->currentModelViewContrller();
+        const auto presented = KSAppDelegate::sharedInstance()->currentModelViewContrller();
         const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(presented);
         return navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : presented;
     }
@@ -595,7 +595,7 @@ TEST_F(MenuWalkLaunchTest, TheChatSidesTabsShowTheConversationsFriendsAndGroups)
             }
         }
         return lina && lina->userHeadImgView()->image() &&
-               lina->userHeadImgView()->image() != KCResManager::getInstance()->imageForKey("chat_main_head_profile");
+               lina->userHeadImgView()->image() != KCResManager::sharedInstance()->imageForKey("chat_main_head_profile");
     }));
     advanceBy(1);
     look("walk_chat_sessions");
@@ -645,7 +645,7 @@ TEST_F(MenuWalkLaunchTest, ASwitchedSettingHoldsAcrossSigningOutAndInAgain) {
     look("walk_login_again");
     EXPECT_EQ(login->emailField()->text(), "xiaoming@kelvor.test");
     tapOn(*login->passwordField());
-    ui::Keyboard::shared().typeText("xiaoming123");
+    ui::Keyboard::sharedInstance().typeText("xiaoming123");
     runUntilIdle();
     tapOn(*login->loginBtn());
     ASSERT_TRUE(within(30, [] {
@@ -786,8 +786,8 @@ TEST_F(MenuWalkLaunchTest, FindPeopleSearchesByPinyinAndIdAndNearbyPeopleAreFilt
     // The hub's search finds people by the pinyin of their names, and again in place by id; a found friend opens
     // her home.
     tapOn(*find->searchBar()->searchField());
-    ui::Keyboard::shared().typeText("wang");
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().typeText("wang");
+    ui::Keyboard::sharedInstance().pressReturn();
     std::shared_ptr<KNFindPeopleSearchViewController> search;
     ASSERT_TRUE(within(5, [&] {
         return (search = std::dynamic_pointer_cast<KNFindPeopleSearchViewController>(content()->topViewController())) !=
@@ -796,8 +796,8 @@ TEST_F(MenuWalkLaunchTest, FindPeopleSearchesByPinyinAndIdAndNearbyPeopleAreFilt
     expectScreen("搜索结果", "王芳", "walk_find_people_by_pinyin");
     tapOn(*search->searchBar()->searchField());
     search->searchBar()->setText("");
-    ui::Keyboard::shared().typeText("200000002");
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().typeText("200000002");
+    ui::Keyboard::sharedInstance().pressReturn();
     ASSERT_TRUE(soon([&] { return shown().find("王芳") == std::string::npos; })) << shown();
     expectScreen("搜索结果", "李娜", "walk_find_people_by_id");
     const auto found = std::dynamic_pointer_cast<KNFriendsOnlineTableViewCell>(
@@ -939,7 +939,7 @@ TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPub
     ASSERT_TRUE(operations && operations->shareButton());
     const auto publisherShown = [] {
         const auto presented =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
         return presented ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
                          : nullptr;
     };
@@ -947,7 +947,7 @@ TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPub
     std::shared_ptr<KNPublisherViewController> sharing;
     ASSERT_TRUE(within(10, [&] { return (sharing = publisherShown()) != nullptr; }));
     advanceBy(1);
-    ui::Keyboard::shared().typeText("推荐");
+    ui::Keyboard::sharedInstance().typeText("推荐");
     runUntilIdle();
     look("walk_feed_share");
     const size_t forwards = server.log().forMethod("status/forward").size();
@@ -990,14 +990,14 @@ TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPub
     std::shared_ptr<KNPublisherViewController> publisher;
     ASSERT_TRUE(within(10, [&] {
         const auto presented =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
         publisher = presented
                         ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
                         : nullptr;
         return publisher != nullptr;
     }));
     advanceBy(1);
-    ui::Keyboard::shared().typeText("在图书馆");
+    ui::Keyboard::sharedInstance().typeText("在图书馆");
     advanceBy(1);
     const auto bottom = publisher->currentViewControl()->bottombar();
     ASSERT_TRUE(bottom);
@@ -1036,7 +1036,7 @@ TEST_F(MenuWalkLaunchTest, AStatusCarriesThePlaceFoundOrAnotherPickedFromThePlac
     std::shared_ptr<KNPublisherViewController> publisher;
     ASSERT_TRUE(within(10, [&] {
         const auto presented =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
         publisher = presented
                         ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
                         : nullptr;
@@ -1056,7 +1056,7 @@ TEST_F(MenuWalkLaunchTest, AStatusCarriesThePlaceFoundOrAnotherPickedFromThePlac
     tapOn(*bottom->placeNameButton());
     std::shared_ptr<KNPoiListViewController> list;
     const auto listShown = [] {
-        const auto presented = KSAppDelegate::shared()->currentModelViewContrller();
+        const auto presented = KSAppDelegate::sharedInstance()->currentModelViewContrller();
         const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(presented);
         return std::dynamic_pointer_cast<KNPoiListViewController>(
             navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : presented);
@@ -1075,7 +1075,7 @@ TEST_F(MenuWalkLaunchTest, AStatusCarriesThePlaceFoundOrAnotherPickedFromThePlac
     EXPECT_EQ(bottom->placeText(), picked);
     EXPECT_TRUE(bottom->hasSelectLocationPOI());
 
-    ui::Keyboard::shared().typeText("这里不错");
+    ui::Keyboard::sharedInstance().typeText("这里不错");
     advanceBy(1);
     const size_t statuses = server.log().forMethod("status/set").size();
     tapOn(*publisher->accessoryBar()->rightButton());
@@ -1088,7 +1088,7 @@ TEST_F(MenuWalkLaunchTest, AStatusCarriesThePlaceFoundOrAnotherPickedFromThePlac
 TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureAndTheGroupsTabLoads) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     answerAlerts();
-    media::AudioSession::shared().setRecordPermission(true);
+    media::AudioSession::sharedInstance().setRecordPermission(true);
     media::Microphone::setSource(media::PcmAudio{8000, 1, audiotest::speechLike(100, 8000)});
     const auto main = KNNavigation::mainViewController();
     main->bringTalkListViewToFront();
@@ -1124,7 +1124,7 @@ TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureA
     look("walk_chat_lina");
     const auto bar = dialogue->bottomToolBar();
     tapOn(*bar->textView());
-    ui::Keyboard::shared().typeText("晚上见");
+    ui::Keyboard::sharedInstance().typeText("晚上见");
     advanceBy(1);
     tapOn(*bar->emotionButton());
     advanceBy(1);
@@ -1133,7 +1133,7 @@ TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureA
     advanceBy(1);
     tapOn(*bar->emotionButton());
     advanceBy(1);
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().pressReturn();
     ASSERT_TRUE(runUntil([&] {
         const auto sent = server.chatHost().messages();
         return !sent.empty() && sent.back().text.find("晚上见(") != std::string::npos;
@@ -1201,7 +1201,7 @@ TEST_F(MenuWalkLaunchTest, AConversationTakesTextWithAnEmoticonVoiceAndAPictureA
 TEST_F(MenuWalkLaunchTest, AVoiceStatusMentioningAFriendIsPublishedFromTheFeedAndComesBackIntoIt) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     answerAlerts();
-    media::AudioSession::shared().setRecordPermission(true);
+    media::AudioSession::sharedInstance().setRecordPermission(true);
     media::Microphone::setSource(media::PcmAudio{8000, 1, audiotest::speechLike(100, 8000)});
     input.drag({15, 30}, {300, 30}, 0.3);
     ASSERT_TRUE(within(5, [&] { return KNNavigation::mainViewController()->contentLeft() == 0; }));
@@ -1349,7 +1349,7 @@ TEST_F(MenuWalkLaunchTest, ACheckInFromTheFeedShowsThePickedPlaceAndChecksInTher
     EXPECT_EQ(bottom->placeText(), picked);
     EXPECT_TRUE(bottom->hasSelectLocationPOI());
 
-    ui::Keyboard::shared().typeText("打卡");
+    ui::Keyboard::sharedInstance().typeText("打卡");
     advanceBy(1);
     const size_t checkIns = server.log().forMethod("place/checkin").size();
     tapOn(*publisher->accessoryBar()->rightButton());
@@ -1396,7 +1396,7 @@ TEST_F(MenuWalkLaunchTest, AGroupsChatTakesTextWithAnEmoticonAndAPictureAndItsGe
 
     const auto bar = dialogue->bottomToolBar();
     tapOn(*bar->textView());
-    ui::Keyboard::shared().typeText("大家好");
+    ui::Keyboard::sharedInstance().typeText("大家好");
     advanceBy(1);
     tapOn(*bar->emotionButton());
     advanceBy(1);
@@ -1404,7 +1404,7 @@ TEST_F(MenuWalkLaunchTest, AGroupsChatTakesTextWithAnEmoticonAndAPictureAndItsGe
     advanceBy(1);
     tapOn(*bar->emotionButton());
     advanceBy(1);
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().pressReturn();
     const auto lastSent = [&](std::string_view part) {
         const auto sent = server.chatHost().messages();
         return !sent.empty() && sent.back().text.find(part) != std::string::npos &&
@@ -1484,7 +1484,7 @@ TEST_F(MenuWalkLaunchTest, AMemberOpensAnAppSeesAPageAnsweredByTheClientAndSends
     ASSERT_NO_FATAL_FAILURE(tapInPage(*page, "textarea"));
     ASSERT_TRUE(soon([&] { return page->pageView()->isFirstResponder(); })) << "the field takes the keyboard";
     const std::string words = "希望多一些校园活动，谢谢！";
-    ui::Keyboard::shared().typeText(words);
+    ui::Keyboard::sharedInstance().typeText(words);
     ASSERT_TRUE(soon([&] {
         return page->stringByEvaluatingJavaScriptFromString("document.querySelector('textarea').value") == words;
     }));

@@ -55,7 +55,7 @@ TEST_F(NoticeBarLaunchTest, ANoticeOverTheChatConnectionSlidesTheBarUpAndItsTapO
     }));
     ASSERT_TRUE(server.chatHost().push(
         kXiaoming, "<message type='notify' from='1@talk.kelvor.com'><body>新通知</body></message>"));
-    const auto& manager = KNMessagePopupManager::getInstance();
+    const auto& manager = KNMessagePopupManager::sharedInstance();
     // The notice and the list it fetches come over the chat's and the workers' threads: the clock stands still
     // until the bar starts up, then moves for its slide.
     ASSERT_TRUE(runUntil([&] { return manager->status() != KNMessagePopupManager::kHidden; }));

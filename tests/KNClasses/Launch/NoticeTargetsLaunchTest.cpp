@@ -166,7 +166,7 @@ TEST_F(NoticeTargetsLaunchTest, EachKindOfNoticeOpensWhatItNames) {
                 << " shows " << page->navBar()->title();
             // Over the program, the page's first button goes back: the arrow, not the menu's icon.
             EXPECT_FALSE(page->navBar()->isCatalog());
-            const auto arrow = KCResManager::getInstance()->imageForKey("navigationbar_btn_back");
+            const auto arrow = KCResManager::sharedInstance()->imageForKey("navigationbar_btn_back");
             ASSERT_TRUE(arrow && page->navBar()->backButton()->currentImage());
             EXPECT_EQ(page->navBar()->backButton()->currentImage()->bitmap(), arrow->bitmap());
             const auto stack = std::dynamic_pointer_cast<KNNavigationController>(page->navigationController());

@@ -58,7 +58,7 @@ TEST_F(NoticesWalkLaunchTest, SignInReadTheNoticesAcceptAFriendOpenAChatPushAndT
     advanceBy(1);
     const auto feed = std::dynamic_pointer_cast<KNNavigationViewController>(content()->topViewController());
     ASSERT_TRUE(feed && feed->navBar());
-    const auto store = Store::getInstance();
+    const auto store = Store::sharedInstance();
     const int64_t unseen = static_cast<int64_t>(store->getMessageRedDotNum() + store->getFriendRequestRedDotNum());
     ASSERT_GT(unseen, 0);
     ASSERT_TRUE(within(5, [&] {
@@ -199,7 +199,7 @@ TEST_F(NoticesWalkLaunchTest, SignInReadTheNoticesAcceptAFriendOpenAChatPushAndT
     advanceBy(1);
 
     // A push of 李娜's chat, opened from the background, brings the chat side forward at its session list.
-    auto& application = ui::Application::shared();
+    auto& application = ui::Application::sharedInstance();
     application.resignActive();
 
     application.receiveRemoteNotification(base::Value(base::Dictionary{

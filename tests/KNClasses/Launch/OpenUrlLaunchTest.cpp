@@ -48,7 +48,7 @@ TEST_F(OpenUrlLaunchTest, ASignedInMemberAuthorisesTheCallingApplication) {
     launchtest::stillSignedIn(server);
     const auto delegate = KSAppLaunch::prepare({});
     ASSERT_TRUE(delegate) << delegate.error();
-    ui::Application::shared().launch(*delegate);
+    ui::Application::sharedInstance().launch(*delegate);
     ASSERT_TRUE(
         within(30, [] { return KNNavigation::mainViewController() && top() == KNNavigation::mainViewController(); }));
 

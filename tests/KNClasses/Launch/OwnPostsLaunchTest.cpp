@@ -90,13 +90,13 @@ TEST_F(OwnPostsLaunchTest, AStatusFromTheFeedComesBackIntoTheFeedAndOntoTheOwnHo
     std::shared_ptr<KNPublisherViewController> publisher;
     ASSERT_TRUE(within(10, [&] {
         const auto shown =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
         publisher =
             shown ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()) : nullptr;
         return publisher != nullptr;
     })) << "the bar's status button opens the publisher";
     advanceBy(1);
-    ui::Keyboard::shared().typeText("搬进新宿舍了");
+    ui::Keyboard::sharedInstance().typeText("搬进新宿舍了");
     runUntilIdle();
     tapOn(*publisher->accessoryBar()->rightButton());
     ASSERT_TRUE(within(20, [&] { return !server.log().forMethod("status/set").empty(); }));

@@ -110,7 +110,7 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
         << "the placeholder on the black bar";
     tapOn(*strip->toolBar()->commentButton());
     ASSERT_TRUE(within(2, [&] { return bar->growingTextView()->isFirstResponder() && bar->isMiniPublishShow(); }));
-    ui::Keyboard::shared().typeText("雪景真美");
+    ui::Keyboard::sharedInstance().typeText("雪景真美");
     advanceBy(0.5);
     tapOn(*bar->sendButton());
     ASSERT_TRUE(within(10, [&] { return server.lastRequest("photos/addComment").has_value(); }));
@@ -143,7 +143,7 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
     look("photo_launch_comments");
     // Under the status bar that shows again, and down to the screen's bottom.
     const gfx::Rect title = list->navBar()->convertRectTo(list->navBar()->bounds(), nullptr);
-    EXPECT_EQ(title.minY(), ui::Application::shared().isStatusBarHidden() ? 0 : 20) << "the title under the status bar";
+    EXPECT_EQ(title.minY(), ui::Application::sharedInstance().isStatusBarHidden() ? 0 : 20) << "the title under the status bar";
     const gfx::Rect shown = list->view()->convertRectTo(list->view()->bounds(), nullptr);
     EXPECT_EQ(shown.maxY(), 568) << "the last row on the screen";
     list->isLikeBackAction(true);
@@ -177,7 +177,7 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
     EXPECT_EQ(album->photoCount(), held);
     EXPECT_EQ(album->listModel(), viewer->model());
     within(1, [] { return false; });
-    EXPECT_FALSE(ui::Keyboard::shared().isVisible()) << "the comment's keyboard went with the viewer";
+    EXPECT_FALSE(ui::Keyboard::sharedInstance().isVisible()) << "the comment's keyboard went with the viewer";
     look("photo_launch_album");
 }
 

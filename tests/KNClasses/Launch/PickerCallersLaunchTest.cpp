@@ -190,7 +190,7 @@ TEST_F(PickerCallersLaunchTest, TheOwnCoversLibraryEntryTakesThePhotoChosenInThe
 TEST_F(PickerCallersLaunchTest, TheVoiceStatusGoesWithThePhotoChosenInThePicker) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     answerAlerts();
-    media::AudioSession::shared().setRecordPermission(true);
+    media::AudioSession::sharedInstance().setRecordPermission(true);
     media::Microphone::setSource(media::PcmAudio{8000, 1, audiotest::speechLike(100, 8000)});
     input.drag({15, 30}, {300, 30}, 0.3);
     ASSERT_TRUE(within(5, [&] { return KNNavigation::mainViewController()->contentLeft() == 0; }));
@@ -207,7 +207,7 @@ TEST_F(PickerCallersLaunchTest, TheVoiceStatusGoesWithThePhotoChosenInThePicker)
     }
     std::shared_ptr<KNNRecordViewController> recorder;
     ASSERT_TRUE(within(10, [&] {
-        const auto presented = KSAppDelegate::shared()->currentModelViewContrller();
+        const auto presented = KSAppDelegate::sharedInstance()->currentModelViewContrller();
         const auto stack = std::dynamic_pointer_cast<ui::NavigationController>(presented);
         recorder = std::dynamic_pointer_cast<KNNRecordViewController>(
             stack && !stack->viewControllers().empty() ? stack->viewControllers().front() : presented);

@@ -34,8 +34,8 @@ inline void resetProgram() {
     // would meet a skin that is no longer there).
     base::DispatchQueue::global().drain();
     gfx::Screen::reset();
-    ui::Application::shared().resetForTesting();
-    ui::Keyboard::shared().resetForTesting();
+    ui::Application::sharedInstance().resetForTesting();
+    ui::Keyboard::sharedInstance().resetForTesting();
     KSShellHooks::resetForTesting();
     KSStartupChain::install(nullptr);
     KSAppContext::resetForTesting();
@@ -56,7 +56,7 @@ inline void assembleAndLaunch() {
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
     const auto delegate = KSAppLaunch::prepare({});
     ASSERT_TRUE(delegate) << delegate.error();
-    ui::Application::shared().launch(*delegate);
+    ui::Application::sharedInstance().launch(*delegate);
     base::RunLoop::main().runUntilIdle();
 }
 

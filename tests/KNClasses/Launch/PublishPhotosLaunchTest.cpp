@@ -109,7 +109,7 @@ protected:
         std::shared_ptr<KNImagePickerController> picker;
         ASSERT_TRUE(within(10, [&] {
             picker = std::dynamic_pointer_cast<KNImagePickerController>(
-                KSAppDelegate::shared()->currentModelViewContrller());
+                KSAppDelegate::sharedInstance()->currentModelViewContrller());
             return picker && picker->assetsController()->gridViewArray().size() == 3;
         })) << "the own picker shows the library's saved photos";
         advanceBy(1);
@@ -129,7 +129,7 @@ protected:
         std::shared_ptr<KNPublisherViewController> publisher;
         within(10, [&] {
             const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(
-                KSAppDelegate::shared()->currentModelViewContrller());
+                KSAppDelegate::sharedInstance()->currentModelViewContrller());
             publisher = shown ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front())
                               : nullptr;
             return publisher != nullptr;
@@ -257,7 +257,7 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
     // The publisher slides up over the home.
     advanceBy(1);
     const auto editor = publisher->currentViewControl();
-    ui::Keyboard::shared().typeText("海边的两张照片");
+    ui::Keyboard::sharedInstance().typeText("海边的两张照片");
     runUntilIdle();
     auto& bar = *editor->bottombar();
     tapThrough(*bar.photoButton());
@@ -275,7 +275,7 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
         std::shared_ptr<KNImagePickerController> picker;
         ASSERT_TRUE(within(10, [&] {
             picker = std::dynamic_pointer_cast<KNImagePickerController>(
-                KSAppDelegate::shared()->currentModelViewContrller());
+                KSAppDelegate::sharedInstance()->currentModelViewContrller());
             return picker && picker->assetsController()->gridViewArray().size() == visit;
         }));
         advanceBy(1);
@@ -295,7 +295,7 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
     look("publish_photos_picked");
     tapThrough(*publisher->accessoryBar()->rightButton());
     advanceBy(1);
-    EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller(), nullptr) << "the publisher closes at the send";
+    EXPECT_EQ(KSAppDelegate::sharedInstance()->currentModelViewContrller(), nullptr) << "the publisher closes at the send";
 
     // The photos are rendered on worker threads; their uploads and the feed call then go by the clock.
     const auto fed = [&] { return !server.log().forMethod("photos/sendFeed").empty(); };
@@ -405,9 +405,9 @@ TEST_F(PublishPhotosLaunchTest, TheFeedsPhotoButtonPicksThreePhotosInTheOwnPicke
 
     // Sent without naming an album, they are the phone album's: it opens as a waterfall of the three, and a
     // tap opens the viewer at the first.
-    ASSERT_TRUE(within(10, [&] { return !KSAppDelegate::shared()->currentModelViewContrller(); }));
+    ASSERT_TRUE(within(10, [&] { return !KSAppDelegate::sharedInstance()->currentModelViewContrller(); }));
     const auto content = main->activeContentViewController();
-    const int64_t member = KCMainUser::getInstance()->userId().value_or(0);
+    const int64_t member = KCMainUser::sharedInstance()->userId().value_or(0);
     PhotosRoutes::kAlbum.pushOn(content, {member, server::AlbumPhotosApi::mobileAlbumId(uint64_t(member)), std::nullopt,
                                           std::nullopt, base::Value()});
     std::shared_ptr<KNAlbumWaterViewController> album;
@@ -452,7 +452,7 @@ TEST_F(PublishPhotosLaunchTest, TheOwnHomesPhotoEntrySendsThreePhotosThatItsAlbu
     ASSERT_NO_FATAL_FAILURE(expectThreePhotosAndOneFeedCall());
 
     // The albums page, loaded again, lists the phone album; its cell opens the waterfall of the three.
-    ASSERT_TRUE(within(10, [&] { return !KSAppDelegate::shared()->currentModelViewContrller(); }));
+    ASSERT_TRUE(within(10, [&] { return !KSAppDelegate::sharedInstance()->currentModelViewContrller(); }));
     const int32_t statuses = home->extendItemIndexForID(KNNUserHomeViewController::kStatusesPage);
     ASSERT_GE(statuses, 0);
     home->navigationExtendViewControllerDidSelectIndex(*home->extendViewController(), uint32_t(statuses));
@@ -501,7 +501,7 @@ TEST_F(PublishPhotosLaunchTest, TheOwnPasswordAlbumOpensWithItsPasswordAndTheEmp
             << "the album asks for its password";
         answered = kept->passwordPrompt();
         advanceBy(1);
-        ui::Keyboard::shared().typeText(password);
+        ui::Keyboard::sharedInstance().typeText(password);
         runUntilIdle();
         EXPECT_EQ(kept->passwordPrompt()->textField()->text(), password);
         const auto done = testsupport::buttonOnScreen("确定");

@@ -36,7 +36,7 @@ protected:
 
     // The member opens a push from the notification centre: the client is inactive while it arrives.
     void openPush(const base::Value& payload) {
-        auto& application = ui::Application::shared();
+        auto& application = ui::Application::sharedInstance();
         application.resignActive();
         application.receiveRemoteNotification(payload);
         application.becomeActive();
@@ -51,7 +51,7 @@ protected:
         launchtest::resetProgram();
         const auto delegate = KSAppLaunch::prepare({});
         ASSERT_TRUE(delegate) << delegate.error();
-        ui::Application::shared().launch(*delegate, options);
+        ui::Application::sharedInstance().launch(*delegate, options);
     }
     static bool talkListShown() {
         const auto main = KNNavigation::mainViewController();

@@ -202,7 +202,7 @@ TEST_F(ShakeLaunchTest, TheHubsFaceToFaceRowFindsThePartnerAndAddsAFriend) {
 
     // The window host's shake key.
     device::MotionManager::injectShake();
-    ui::Application::shared().injectShake();
+    ui::Application::sharedInstance().injectShake();
     ASSERT_TRUE(within(20, [&] { return shake->type() == KNMotionShakeViewController::MatchedCard; }))
         << "the stand-in's partner appears";
     // The card has slid in and the search overlay gone.

@@ -57,7 +57,7 @@ protected:
         setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
         setenv("KELVOR_CHAT_PORT", std::to_string(server.port(server::Endpoint::Chat)).c_str(), 1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+        KSAsycSocket::sharedInstance()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
     }
     static void roomsFreshDevice() {
@@ -67,7 +67,7 @@ protected:
     }
     void settle() override {
         NetvaneFixture::settle();
-        for (const auto& window : ui::Application::shared().windows()) {
+        for (const auto& window : ui::Application::sharedInstance().windows()) {
             window->layoutIfNeeded();
         }
     }
@@ -88,11 +88,11 @@ protected:
         for (const auto& [field, text] : {std::pair{login->emailField(), "xiaoming@kelvor.test"},
                                           std::pair{login->passwordField(), "xiaoming123"}}) {
             tapOn(*field);
-            ui::Keyboard::shared().typeText(text);
+            ui::Keyboard::sharedInstance().typeText(text);
         }
         runUntilIdle();
         tapOn(*login->loginBtn());
-        ASSERT_TRUE(within(30, [] { return KCMainUser::getInstance()->userId().value_or(0) == 200000001; }));
+        ASSERT_TRUE(within(30, [] { return KCMainUser::sharedInstance()->userId().value_or(0) == 200000001; }));
         // A first sign-in shows the features' pages; the last one's button leads into the client.
         std::shared_ptr<KNFeaturesViewController> pages;
         ASSERT_TRUE(within(30, [&] {

@@ -42,7 +42,7 @@ protected:
     void launchSignedIn() {
         const auto delegate = KSAppLaunch::prepare({});
         ASSERT_TRUE(delegate) << delegate.error();
-        ui::Application::shared().launch(*delegate);
+        ui::Application::sharedInstance().launch(*delegate);
         ASSERT_TRUE(within(30, [] { return KNNavigation::mainViewController() != nullptr; }));
     }
     std::vector<server::ReceivedRequest> calls(std::string_view method) {

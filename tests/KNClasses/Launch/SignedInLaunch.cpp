@@ -139,7 +139,7 @@ void SignedInLaunchTest::tapInPage(web::WebView& page, const std::string& select
 
 void SignedInLaunchTest::tapOn(const ui::View& view) {
     // As before a frame is drawn: the finger goes where the view is shown.
-    for (const auto& window : ui::Application::shared().windows()) {
+    for (const auto& window : ui::Application::sharedInstance().windows()) {
         window->layoutIfNeeded();
     }
     input.tap(view.convertPointTo(view.bounds().center(), nullptr));
@@ -177,7 +177,7 @@ void SignedInLaunchTest::signInAs(const std::string& account, const std::string&
     runUntilIdle();
     if (closeNoticeBar()) {
         advanceBy(0.4);
-        ASSERT_EQ(KNMessagePopupManager::getInstance()->status(), KNMessagePopupManager::kHidden);
+        ASSERT_EQ(KNMessagePopupManager::sharedInstance()->status(), KNMessagePopupManager::kHidden);
     }
 }
 
@@ -189,7 +189,7 @@ void SignedInLaunchTest::settle() {
 void stillSignedIn(server::StandInServer& server) {
     constexpr uint64_t kXiaoming = 200000001;
     const auto session = server.signIn(kXiaoming);
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(static_cast<int64_t>(kXiaoming));
     user->setUserName("王小明");
     user->setLoginAccount("xiaoming@kelvor.test");
@@ -217,7 +217,7 @@ std::shared_ptr<KNLBSGroupItemCell> groupRowNamed(const ui::ViewPtr& view, const
 }
 
 bool closeNoticeBar() {
-    const auto& bar = KNMessagePopupManager::getInstance();
+    const auto& bar = KNMessagePopupManager::sharedInstance();
     if (bar->status() == KNMessagePopupManager::kHidden) {
         return false;
     }
@@ -228,7 +228,7 @@ bool closeNoticeBar() {
 void SignedInLaunchTest::submitLogin(const std::string& account, const std::string& password) {
     const auto delegate = KSAppLaunch::prepare({});
     ASSERT_TRUE(delegate) << delegate.error();
-    ui::Application::shared().launch(*delegate);
+    ui::Application::sharedInstance().launch(*delegate);
     std::shared_ptr<KNLoginGuideViewController> guide;
     ASSERT_TRUE(
         within(30, [&] { return (guide = std::dynamic_pointer_cast<KNLoginGuideViewController>(top())) != nullptr; }));
@@ -239,7 +239,7 @@ void SignedInLaunchTest::submitLogin(const std::string& account, const std::stri
     for (const auto& [field, text] :
          {std::pair{login->emailField(), account}, std::pair{login->passwordField(), password}}) {
         tapOn(*field);
-        ui::Keyboard::shared().typeText(text);
+        ui::Keyboard::sharedInstance().typeText(text);
     }
     runUntilIdle();
     tapOn(*login->loginBtn());
@@ -290,8 +290,8 @@ void SignedInLaunchTest::sendFromInputBar(KSChatMucDialogueViewController& scree
     advanceBy(1);
     tapOn(*screen.bottomToolBar()->textView());
     ASSERT_TRUE(screen.bottomToolBar()->textView()->isFirstResponder());
-    ui::Keyboard::shared().typeText(std::string(text));
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().typeText(std::string(text));
+    ui::Keyboard::sharedInstance().pressReturn();
     // The acknowledgement travels on the socket's and the host's threads: the clock stands still meanwhile, so
     // that a loaded machine does not time the send out first.
     ASSERT_TRUE(runUntil([&] {
@@ -312,7 +312,7 @@ void ChatLaunchTest::SetUp() {
     setenv("KELVOR_CHAT_HOST", "127.0.0.1", 1);
     setenv("KELVOR_CHAT_PORT", std::to_string(server.port(server::Endpoint::Chat)).c_str(), 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-    KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+    KSAsycSocket::sharedInstance()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
     server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
 }
 

@@ -31,7 +31,7 @@ TEST_F(UserGuideLaunchTest, ANewMemberInTheGuideAcceptsTheRequestsAndMatchesTheA
         requests = std::dynamic_pointer_cast<KNFriendsRequestForGuideController>(top());
         return requests != nullptr;
     })) << "the guide's first step did not come";
-    EXPECT_EQ(KCMainUser::getInstance()->userId(), kNewcomer);
+    EXPECT_EQ(KCMainUser::sharedInstance()->userId(), kNewcomer);
     const auto root = KNNavigation::appRootNavController();
     EXPECT_EQ(root->viewControllers().size(), 1u) << "the step replaces the login screens";
     EXPECT_EQ(root->presentedViewController(), nullptr) << "no new-features pages for a member in the guide";
@@ -53,7 +53,7 @@ TEST_F(UserGuideLaunchTest, ANewMemberInTheGuideAcceptsTheRequestsAndMatchesTheA
     std::shared_ptr<KNMatchForGuideController> match;
     ASSERT_TRUE(within(10, [&] { return (match = std::dynamic_pointer_cast<KNMatchForGuideController>(top())) != nullptr; }))
         << "accepting every request leads to the address book";
-    EXPECT_EQ(KNUserGuideMgr::getInstance().held().acceptRequests, (std::vector<int64_t>{200000001, 200000003}));
+    EXPECT_EQ(KNUserGuideMgr::sharedInstance().held().acceptRequests, (std::vector<int64_t>{200000001, 200000003}));
     EXPECT_TRUE(server.log().forMethod("friends/accept").empty()) << "answers wait for the profile step";
 
     // A fresh device: the declaration waits for the member, with "跳过" and no way back.
@@ -61,7 +61,7 @@ TEST_F(UserGuideLaunchTest, ANewMemberInTheGuideAcceptsTheRequestsAndMatchesTheA
     ASSERT_TRUE(match->declareView()->superview());
     EXPECT_TRUE(match->navBar()->backButton()->isHidden());
     EXPECT_FALSE(match->navBar()->rightButton()->isHidden());
-    EXPECT_EQ(KNUserGuideMgr::getInstance().state(), 1);
+    EXPECT_EQ(KNUserGuideMgr::sharedInstance().state(), 1);
     look("guide_match_declaration");
     tapOn(*match->declareView()->bottomView()->searchBtn());
     // Under way: the bar running and "跳过" away until the match ends.

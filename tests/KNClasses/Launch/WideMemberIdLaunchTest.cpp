@@ -57,7 +57,7 @@ protected:
         const auto type = [&](const std::shared_ptr<ui::TextField>& field, const std::string& text) {
             tapOn(*field);
             field->setText("");
-            ui::Keyboard::shared().typeText(text);
+            ui::Keyboard::sharedInstance().typeText(text);
         };
         type(login->emailField(), account);
         type(login->passwordField(), password);
@@ -153,10 +153,10 @@ TEST_F(WideMemberIdLaunchTest, AMemberAbove32BitsAddedToTwoGroupsWhileAwaySeesTh
     // 赵敏 asks to join 北大校友群, which wants a reason, and leaves.
     const auto delegate = KSAppLaunch::prepare({});
     ASSERT_TRUE(delegate) << delegate.error();
-    ui::Application::shared().launch(*delegate);
+    ui::Application::sharedInstance().launch(*delegate);
     ASSERT_NO_FATAL_FAILURE(fromTheGuideToLogin());
     ASSERT_NO_FATAL_FAILURE(logIn("zhaomin@kelvor.test", "zhaomin2013", true));
-    ASSERT_EQ(KCMainUser::getInstance()->userId(), kZhaoMin);
+    ASSERT_EQ(KCMainUser::sharedInstance()->userId(), kZhaoMin);
     bool asked = false;
     KNGroupManager::sharedInstance()->apply2JoinGroup(
         base::Value(base::Dictionary{{"groupid", base::Value(int64_t{kAlumniGroup})}}), "我也是北大的",

@@ -59,7 +59,7 @@ FeedScreenTest::~FeedScreenTest() {
     runUntilIdle();
     KLAlertPresenter::install(nullptr);
     clearFeedDefaults();
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     unsetenv("KELVOR_API_HOST");
@@ -74,12 +74,12 @@ void FeedScreenTest::SetUp() {
     setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
     setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCUserSession::provide<KNNNewsFeedPersistenceService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
         return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
     });
     const server::Session session = server.signIn(kXiaoming);
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(kXiaoming);
     user->setSessionKey(session.sessionKey);
     user->setUserSecretKey(session.secretKey);

@@ -18,7 +18,7 @@ class MediaAdvertTest : public testsupport::ScreensTest {
 protected:
     MediaAdvertTest() {
         setenv("KELVOR_WEB_HOST", "www.kelvor.com", 1);
-        KCMainUser::getInstance()->setTicket(std::string("T1"));
+        KCMainUser::sharedInstance()->setTicket(std::string("T1"));
     }
     ~MediaAdvertTest() override { unsetenv("KELVOR_WEB_HOST"); }
 };

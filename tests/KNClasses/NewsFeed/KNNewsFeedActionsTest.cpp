@@ -538,7 +538,7 @@ TEST_F(KNNewsFeedActionsTest, ATappedPhotoGrowsToTheScreenThenTheViewerOpensAndI
     upload->setPhotos({photoOf(71), photoOf(72)});
     upload->setClickedPhotoIndex(1);
     auto tapped = ui::ImageView::create({60, 200, 100, 75});
-    tapped->setImage(KCResManager::getInstance()->imageForKey("main_head_profile"));
+    tapped->setImage(KCResManager::sharedInstance()->imageForKey("main_head_profile"));
     const gfx::Rect from{60, 200, 100, 75};
     EXPECT_TRUE(screen->popupPhotoView(tapped, from, upload));
     const auto popup = screen->popupPhotoScrollView();

@@ -375,10 +375,10 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ACommentWrittenInTheListReachesTheSta
         screen->miniPublisher()->growingTextView()->bounds(), nullptr);
     input().tap({field.midX(), field.midY()});
     runUntilIdle();
-    ui::Keyboard::shared().typeText("我也去过");
+    ui::Keyboard::sharedInstance().typeText("我也去过");
     runUntilIdle();
     // A friend picked in the bar's @-picker reaches the screen and is counted with the send.
-    KCMainUser::getInstance()->setSample(1);
+    KCMainUser::sharedInstance()->setSample(1);
     KNStatistician::sharedStatistican()->clearForTesting();
     const base::Value picked(base::Array{base::Value(base::Dictionary{{"200000002", "李娜"}})});
     screen->miniPublisher()->atFriendFinished(&picked, true);
@@ -408,7 +408,7 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ACommentWrittenInTheListReachesTheSta
     advanceBy(1.0);
     ASSERT_FALSE(bar.expired());
     EXPECT_EQ(bar.lock()->superview(), nullptr);
-    EXPECT_FALSE(ui::Keyboard::shared().isVisible());
+    EXPECT_FALSE(ui::Keyboard::sharedInstance().isVisible());
     EXPECT_FALSE(screen->isTableViewNeedUpdate());
 }
 

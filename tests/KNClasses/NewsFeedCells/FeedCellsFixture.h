@@ -54,7 +54,7 @@ protected:
     static constexpr double kWidth = 320;
 
     FeedCellsTest() {
-        KCMainUser::getInstance()->setUserId(int64_t{200000001});
+        KCMainUser::sharedInstance()->setUserId(int64_t{200000001});
         NewsFeedCellsModule::registerCells();
     }
     ~FeedCellsTest() override { unregisterFeedKindCells(); }

@@ -49,7 +49,7 @@ TEST_F(KNNCheckInBlockTest, PromotionBlockForEachPromotionAndOrderKind) {
         {R"({"name": "店", "promotionType": 5, "actionType": 0, "orderNum3G": "1"})", "", 0, 65, 140, false, ""},
         {R"({"name": "店", "promotionType": 0, "actionType": 1})", "renzheng", 0, 65, 170, false, ""},
     };
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     for (const auto& c : cases) {
         auto block = KNNCheckInView::create({46, 0, 264, 70}, KNNCheckInCellsTestJson(c.para), 8026);
         EXPECT_EQ(block->nameLabel()->frame().x(), c.nameX) << c.para;
@@ -94,7 +94,7 @@ TEST_F(KNNCheckInBlockTest, PromotionBlockForEachPromotionAndOrderKind) {
 }
 
 TEST_F(KNNCheckInBlockTest, TrackingAddressesNeedTheirBase) {
-    KCMainUser::getInstance()->setUserId(int64_t{42});
+    KCMainUser::sharedInstance()->setUserId(int64_t{42});
     const base::Value para = KNNCheckInCellsTestJson(R"({"ss_click_url": "http://t/c?id=1&url="})");
     EXPECT_EQ(KNNCheckInStatic::trackingAddress(para, "http://m/a-b+c", 2, 0),
               "http://t/c?id=1&url=http%3A%2F%2Fm%2Fa%2Db%2Bc&platformref=3G&uid=42&action_type=2&nc=0");
@@ -196,7 +196,7 @@ protected:
         input().tap(view.convertPointTo({view.bounds().width() / 2, view.bounds().height() / 2}, nullptr));
         runUntilIdle();
         // A merchant page opened on the application's navigation would take the next tap.
-        const auto app = KSAppDelegate::shared();
+        const auto app = KSAppDelegate::sharedInstance();
         if (const auto root = app ? app->rootNavViewController() : nullptr) {
             root->popToRootViewControllerAnimated(false);
             runUntilIdle();

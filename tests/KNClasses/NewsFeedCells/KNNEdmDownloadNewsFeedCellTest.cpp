@@ -85,7 +85,7 @@ TEST_F(KNNEdmDownloadNewsFeedCellTest, ThumbnailNarrowsTheWords) {
 
 TEST_F(KNNEdmDownloadNewsFeedCellTest, EveryTapOpensTheLink) {
     gfx::Screen::reset();
-    ui::Application::shared().resetForTesting();
+    ui::Application::sharedInstance().resetForTesting();
     auto window = ui::Window::create();
     window->makeKeyAndVisible();
     const auto item = download(std::string(kEdmThumbnail) + ", " + kEdmWords);

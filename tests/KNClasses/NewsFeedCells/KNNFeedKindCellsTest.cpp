@@ -274,7 +274,7 @@ TEST_F(KNNFeedKindCellsTest, ClientLineKeepsToOneLineUnderTheName) {
     auto cell = fill(item, 2);
     const auto& client = cell->cellTitleControl()->terminalButton();
     ASSERT_TRUE(client);
-    const auto font = KCResManager::getInstance()->fontForKey("_newsFeedTimeAndDeviceDescribe");
+    const auto font = KCResManager::sharedInstance()->fontForKey("_newsFeedTimeAndDeviceDescribe");
     ASSERT_TRUE(font);
     EXPECT_LE(client->frame().height(), font->lineHeight());
     EXPECT_LT(client->frame().maxY(), 51) << "a 480-point client name would wrap into the body";

@@ -98,7 +98,7 @@ protected:
                 std::string(route), KNControllerClass::of<IntroduceFeedsOpened>("IntroduceFeedsOpened"));
         }
         hostBefore = TesselSettings::shareInstance().defaultHost();
-        KCMainUser::getInstance()->setSample(1);
+        KCMainUser::sharedInstance()->setSample(1);
         delegate = KSAppDelegate::create();
         app().launch(delegate);
         runUntilIdle();
@@ -387,7 +387,7 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, ACommentOpensTheBarAndASentOneShowsI
     status->setComments(KNNNewsFeedFooterParts::Comments{older, newer});
     status->setCommentsCount(2);
     screen->feedModel()->resultAry().emplace_back(KNNFeedItemPtr(status));
-    KCMainUser::getInstance()->setUserName(std::string("王小明"));
+    KCMainUser::sharedInstance()->setUserName(std::string("王小明"));
     screen->onClickMiniPublisherSendButton(
         base::Dictionary{{"content", "先听这个这是一条语音评论。"}, {"voice_url", "http://voice/c.spx"}},
         base::Dictionary{{"cell_feed_id", base::Value(int64_t{9001})}});
@@ -405,7 +405,7 @@ TEST_F(KNNIntroduceFeedsViewControllerTest, ACommentOpensTheBarAndASentOneShowsI
     const double width = gfx::Screen::size().width - 72;
     bool wrapped = false;
     for (int letters = 1; letters <= 40; ++letters) {
-        KCMainUser::getInstance()->setUserName(std::string(static_cast<size_t>(letters), 'W'));
+        KCMainUser::sharedInstance()->setUserName(std::string(static_cast<size_t>(letters), 'W'));
         screen->onClickMiniPublisherSendButton(
             base::Dictionary{{"content", "嘘"}},
             base::Dictionary{{"cell_feed_id", base::Value(int64_t{9001})}, {"whisper", base::Value(int64_t{1})}});

@@ -31,7 +31,7 @@ protected:
             KNControllerFactory::registerControllerWithURL(
                 route, KNControllerClass::of<IntroduceFriendsOpened>("IntroduceFriendsOpened"));
         }
-        KCMainUser::getInstance()->setSample(1);
+        KCMainUser::sharedInstance()->setSample(1);
         auto parsed = base::Json::read(R"([
           {"user_id": 200000002, "user_name": "李娜", "tiny_url": "", "explain": "北京大学", "already_add": false},
           {"user_id": 200000003, "explain": "", "already_add": true},

@@ -189,7 +189,7 @@ TEST_F(KNNPhotoLayerLoadTest, ACancelledEarlyLoadStaysCancelled) {
 }
 
 TEST_F(KNNPhotoLayerLoadTest, APhotoThatFailsIsToldToThePictureFailureLog) {
-    KCMainUser::getInstance()->setUserId(int64_t{200000001});
+    KCMainUser::sharedInstance()->setUserId(int64_t{200000001});
     auto& log = KNNImageDownloadFailLog::sharedInstance();
     log.resetForTesting();
     server.imageHost().failAlways("/grid/p1.jpg", server::ImageFault::NotFound);

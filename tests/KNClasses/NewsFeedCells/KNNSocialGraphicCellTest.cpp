@@ -38,7 +38,7 @@ base::Value KNNSocialGraphicCellTestJson(const std::string& text) {
 class KNNAddFriendRequestTest : public testsupport::FeedCellsTest {};
 
 TEST_F(KNNAddFriendRequestTest, TheCallCarriesOnlyWhatItNeeds) {
-    KCMainUser::getInstance()->setSessionKey("mine");
+    KCMainUser::sharedInstance()->setSessionKey("mine");
     struct Case {
         const char* params;
         const char* method; // "" for no call

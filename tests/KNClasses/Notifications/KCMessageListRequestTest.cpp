@@ -120,7 +120,7 @@ TEST_F(NoticeFetchTest, AFetchFilesTheWorldsNoticesByKind) {
         const bool like = tip["likeMsg"].asString() == std::optional<std::string_view>("1");
         EXPECT_EQ(like, tip["type"].isString()) << "likes carry their parent type as text";
     }
-    auto store = Store::getInstance();
+    auto store = Store::sharedInstance();
     EXPECT_EQ(store->getRedDotValueArray(Store::kRedDotReplyMessage).size(), 5u);
     EXPECT_EQ(store->getRedDotValueArray(Store::kRedDotTips).size(), 5u);
     EXPECT_EQ(texts(store->getRedDotValueArray(Store::kRedDotFriendRequest)),
@@ -226,7 +226,7 @@ TEST_F(NoticeFilingTest, DuplicatesMergeAndLikesGoToTheNotices) {
     EXPECT_EQ(tips[0]["type"], base::Value("19"));
     EXPECT_EQ(tips[0]["likeMsg"], base::Value("1"));
     EXPECT_EQ(tips[0]["user_name"], base::Value(" "));
-    EXPECT_EQ(texts(Store::getInstance()->getRedDotValueArray(Store::kRedDotTips)), (std::set<std::string>{"9:"}));
+    EXPECT_EQ(texts(Store::sharedInstance()->getRedDotValueArray(Store::kRedDotTips)), (std::set<std::string>{"9:"}));
     EXPECT_TRUE(Store::getReplyMessageList().isNull() || Store::getReplyMessageList().size() == 0);
 }
 
@@ -279,10 +279,10 @@ TEST_F(NoticeFilingTest, AMessagePushLaunchAddsNoRedDotsAndPostsNoRefresh) {
     file(reply({entry({{"id", base::Value(1)}, {"type", base::Value(16)}, {"source_id", base::Value(4)}})}),
          std::string(KCMessageListRequest::kMessagePushType));
     EXPECT_EQ(Store::getReplyMessageList().size(), 1u);
-    EXPECT_EQ(Store::getInstance()->getRedDotValueArray(Store::kRedDotReplyMessage).size(), 0u);
+    EXPECT_EQ(Store::sharedInstance()->getRedDotValueArray(Store::kRedDotReplyMessage).size(), 0u);
     EXPECT_EQ(refreshCount, 0);
     file(reply({entry({{"id", base::Value(2)}, {"type", base::Value(18)}, {"source_id", base::Value(5)}})}));
-    EXPECT_EQ(Store::getInstance()->getRedDotValueArray(Store::kRedDotReplyMessage).size(), 1u);
+    EXPECT_EQ(Store::sharedInstance()->getRedDotValueArray(Store::kRedDotReplyMessage).size(), 1u);
     EXPECT_EQ(refreshCount, 1);
 }
 

@@ -83,9 +83,9 @@ protected:
         setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(),
                1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         const auto session = server.signIn(kXiaoming);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(static_cast<int64_t>(kXiaoming));
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
@@ -209,7 +209,7 @@ TEST_F(MessageCentreTest, WithoutATabTheUnreadRequestsChooseTheFriendsTabWhenNoN
                                  ? notice.objectAs<const base::Value>()->asInt64().value_or(-1)
                                  : -1);
         });
-    centre->changeSkinAction(*KCResManager::getInstance());
+    centre->changeSkinAction(*KCResManager::sharedInstance());
     EXPECT_EQ(clears, (std::vector<int64_t>{6, 8}));
     EXPECT_EQ(centre->tableView()->numberOfRowsInSection(0), 2);
 }
@@ -406,7 +406,7 @@ TEST_F(MessageCentreTest, ClearingATabAnswersEveryRequestAtOnce) {
     EXPECT_EQ(shown->headsUps().back().text, "操作成功！");
 
     // Without a network nothing is sent.
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     settle();
     const size_t batches = callsOf("batch/run");
     centre->messageTabBarSwitch(Centre::kNotices);

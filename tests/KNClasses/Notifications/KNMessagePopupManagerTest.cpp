@@ -86,17 +86,17 @@ protected:
     PopupBarTest() {
         KSChatNotices::install(sounds);
         Manager::resetForTesting();
-        KNNoticeAnnouncer::shared().uninstallForTesting();
-        KNNoticeAnnouncer::shared().install();
+        KNNoticeAnnouncer::sharedInstance().uninstallForTesting();
+        KNNoticeAnnouncer::sharedInstance().install();
         window->addSubview(manager()->popView());
     }
     ~PopupBarTest() override {
         Manager::resetForTesting();
-        KNNoticeAnnouncer::shared().uninstallForTesting();
+        KNNoticeAnnouncer::sharedInstance().uninstallForTesting();
         KSChatNotices::install(nullptr);
         KNSettingManager::setFeaturesShowedValue(false);
     }
-    static std::shared_ptr<Manager> manager() { return Manager::getInstance(); }
+    static std::shared_ptr<Manager> manager() { return Manager::sharedInstance(); }
     static double barTop() { return manager()->popView()->frame().y(); }
     static double screenHeight() { return gfx::Screen::size().height; }
     static base::Value reply(int64_t time) {
@@ -141,9 +141,9 @@ TEST_F(PopupBarTest, ItSlidesInRefreshesAndLeavesOnTime) {
     // Nothing for no notices, for chat messages or in the background.
     manager()->showPopView(reply(4), 0, KNMessageNotifyView::kNotices);
     manager()->showPopView(reply(4), 1, KNMessageNotifyView::kChatMessages);
-    base::Lifecycle::shared().resetForTesting(base::ApplicationState::Background);
+    base::Lifecycle::sharedInstance().resetForTesting(base::ApplicationState::Background);
     manager()->showPopView(reply(4), 1, KNMessageNotifyView::kNotices);
-    base::Lifecycle::shared().resetForTesting(base::ApplicationState::Active);
+    base::Lifecycle::sharedInstance().resetForTesting(base::ApplicationState::Active);
     EXPECT_EQ(manager()->status(), Manager::kHidden);
     EXPECT_EQ(sounds->played, 2);
 }
@@ -193,14 +193,14 @@ TEST_F(PopupBarTest, ArrivingNoticesShowTheBarOnlyWhereItMayElseSound) {
         KNSettingManager::setFeaturesShowedValue(c.featuresSeen);
         base::NotificationCenter::defaultCenter().post("kKNNotifyMessagePopShow",
                                                        std::make_shared<base::Value>(c.popShow));
-        KNNoticeAnnouncer::shared().noticesArrived({reply(1), reply(3), reply(2)});
+        KNNoticeAnnouncer::sharedInstance().noticesArrived({reply(1), reply(3), reply(2)});
         EXPECT_EQ(manager()->status() != Manager::kHidden, c.bar) << c.featuresSeen << " " << c.popShow;
         EXPECT_EQ(sounds->played, c.sounds) << c.featuresSeen << " " << c.popShow;
-        EXPECT_EQ(KNNoticeAnnouncer::shared().waitingNotices().size(), 3u);
+        EXPECT_EQ(KNNoticeAnnouncer::sharedInstance().waitingNotices().size(), 3u);
         if (c.bar) {
             // The newest notice speaks for the three.
             EXPECT_EQ(manager()->popView()->numImageView()->currentTitle(), "3");
-            EXPECT_EQ(KNNoticeAnnouncer::shared().waitingNotices().front()["time"].asInt64(), 3);
+            EXPECT_EQ(KNNoticeAnnouncer::sharedInstance().waitingNotices().front()["time"].asInt64(), 3);
             // Switching pop-ups off hides the bar.
             base::NotificationCenter::defaultCenter().post("kKNNotifyMessagePopShow",
                                                            std::make_shared<base::Value>(int64_t{13}));
@@ -210,7 +210,7 @@ TEST_F(PopupBarTest, ArrivingNoticesShowTheBarOnlyWhereItMayElseSound) {
         base::NotificationCenter::defaultCenter().post("kKNNotifyMessagePopShow",
                                                        std::make_shared<base::Value>(int64_t{12}));
         advanceBy(11);
-        KNNoticeAnnouncer::shared().clearNewsData();
+        KNNoticeAnnouncer::sharedInstance().clearNewsData();
     }
 }
 
@@ -228,13 +228,13 @@ TEST_F(PopupBarTest, AFetchedListReplacesTheWaitingNoticesAndShowsTheBar) {
     // A later fetch replaces what waited.
     refreshed({reply(3)});
     runUntilIdle();
-    ASSERT_EQ(KNNoticeAnnouncer::shared().waitingNotices().size(), 1u);
-    EXPECT_EQ(KNNoticeAnnouncer::shared().waitingNotices().front()["time"].asInt64(), 3);
+    ASSERT_EQ(KNNoticeAnnouncer::sharedInstance().waitingNotices().size(), 1u);
+    EXPECT_EQ(KNNoticeAnnouncer::sharedInstance().waitingNotices().front()["time"].asInt64(), 3);
     EXPECT_EQ(manager()->popView()->numImageView()->currentTitle(), "1");
     // A refresh that changed nothing leaves the bar as it is.
     refreshed({});
     runUntilIdle();
-    EXPECT_EQ(KNNoticeAnnouncer::shared().waitingNotices().size(), 1u);
+    EXPECT_EQ(KNNoticeAnnouncer::sharedInstance().waitingNotices().size(), 1u);
 }
 
 TEST_F(PopupBarTest, TheBarKeepsQuietAboutAnItemWhoseCommentsAreOnScreen) {
@@ -253,10 +253,10 @@ TEST_F(PopupBarTest, TheBarKeepsQuietAboutAnItemWhoseCommentsAreOnScreen) {
     EXPECT_FALSE(KNNoticeAnnouncer::mayShowBar(reply(1)));
     EXPECT_TRUE(KNNoticeAnnouncer::mayShowBar(other));
     // A reply to the item on screen only sounds; one to another item shows the bar.
-    KNNoticeAnnouncer::shared().noticesArrived({reply(1)});
+    KNNoticeAnnouncer::sharedInstance().noticesArrived({reply(1)});
     EXPECT_EQ(manager()->status(), Manager::kHidden);
     EXPECT_EQ(sounds->played, 1);
-    KNNoticeAnnouncer::shared().noticesArrived({other});
+    KNNoticeAnnouncer::sharedInstance().noticesArrived({other});
     EXPECT_NE(manager()->status(), Manager::kHidden);
     EXPECT_EQ(sounds->played, 2);
 

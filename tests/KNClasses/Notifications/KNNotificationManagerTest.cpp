@@ -141,7 +141,7 @@ protected:
         NetvaneEngine::cancelAllRequest();
         server.stop();
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
-        KCMainUser::getInstance()->logout();
+        KCMainUser::sharedInstance()->logout();
         KCConfig::setGlobalConfig(nullptr);
         unsetenv("KELVOR_API_HOST");
         unsetenv("KELVOR_FAILOVER_HOST");
@@ -152,11 +152,11 @@ protected:
         setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(),
                1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     }
     void signIn() {
         const auto session = server.signIn(200000001);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(int64_t{200000001});
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
@@ -214,7 +214,7 @@ protected:
         clock().setNow(kMay13At8);
         KCDataPersistenceAssistant::resetForTesting();
         device::LocalNotificationCenter::reset();
-        KCMainUser::getInstance()->setUserId(int64_t{200000001});
+        KCMainUser::sharedInstance()->setUserId(int64_t{200000001});
         NotificationsModule::install();
         KNSettingManager::setSpecialBirthdayRemindValue(true);
     }
@@ -290,8 +290,8 @@ TEST_F(BirthdayNotificationsTest, AtTheYearsEndTheBirthdaysOfEarlyJanuaryAreNext
 }
 
 TEST_F(BirthdayNotificationsTest, OnlyFollowedFriendsAreRemindedAndARunReplacesTheLastOnes) {
-    ui::Application::shared().scheduleLocalNotification({.fireDate = kMay13At8 + 60, .userInfo = kind(0)});
-    ui::Application::shared().scheduleLocalNotification({.fireDate = kMay13At8 + 60, .userInfo = kind(1)});
+    ui::Application::sharedInstance().scheduleLocalNotification({.fireDate = kMay13At8 + 60, .userInfo = kind(0)});
+    ui::Application::sharedInstance().scheduleLocalNotification({.fireDate = kMay13At8 + 60, .userInfo = kind(1)});
     KCDataPersistenceAssistant::saveBirthdayReminderList(
         base::Value(base::Array{birthday(7, "李娜", "5月23日"), birthday(8, "张伟", "5月23日")}));
     KNFriendLocalNotificationManager::registerFriendLocalNotification();
@@ -306,7 +306,7 @@ TEST_F(BirthdayNotificationsTest, OnlyFollowedFriendsAreRemindedAndARunReplacesT
                                         "三天后是李娜的生日，去看看TA的近况，再准备一份生日惊喜吧~"}));
 
     // Switching the reminder off takes the birthdays away and leaves the other kinds.
-    ui::Application::shared().scheduleLocalNotification({.fireDate = kMay13At8 + 60});
+    ui::Application::sharedInstance().scheduleLocalNotification({.fireDate = kMay13At8 + 60});
     KNSettingManager::setSpecialBirthdayRemindValue(false);
     const auto left = device::LocalNotificationCenter::scheduled();
     ASSERT_EQ(left.size(), 2u);

@@ -70,13 +70,13 @@ protected:
         auto config = std::make_shared<KCConfig>();
         config->setDeviceModel("iPhone4,1");
         KCConfig::setGlobalConfig(config);
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         ASSERT_TRUE(app().launch(KSAppDelegate::create()));
-        KSAppDelegate::shared()->window()->makeKeyAndVisible();
+        KSAppDelegate::sharedInstance()->window()->makeKeyAndVisible();
         NotificationsModule::install();
         TesselSettings::shareInstance().setDefaultHost(std::string("m.kelvor.com"));
         const auto session = server.signIn(kSplashMember);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(kSplashMember);
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
@@ -92,15 +92,15 @@ protected:
     }
     // Fetches the list and waits until its packages are unpacked.
     void fetch() {
-        KNSplashManager::getInstance()->updateSplashResources();
+        KNSplashManager::sharedInstance()->updateSplashResources();
         ASSERT_TRUE(runUntil([&] { return callsOf("activity/splashDownloaded") >= 2; })) << [&] {
             std::string seen;
             for (const auto& request : server.requests()) {
                 seen += request.method + request.target + " " + std::to_string(request.errorCode) + "; ";
             }
-            return seen + " ids " + std::to_string(KNSplashManager::getInstance()->splashIdArray().size()) + " url " +
+            return seen + " ids " + std::to_string(KNSplashManager::sharedInstance()->splashIdArray().size()) + " url " +
                    NSDictionaryKNAdditions::stringForKey(
-                       KNSplashManager::getInstance()->splashConfigDic().find("13200"), "file_url", "?");
+                       KNSplashManager::sharedInstance()->splashConfigDic().find("13200"), "file_url", "?");
         }();
         settle();
     }
@@ -122,7 +122,7 @@ protected:
     }
     std::shared_ptr<KNSplashViewController> shownSplash() const {
         const auto navigation =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
         return navigation && !navigation->viewControllers().empty()
                    ? std::dynamic_pointer_cast<KNSplashViewController>(navigation->viewControllers().front())
                    : nullptr;
@@ -134,11 +134,11 @@ protected:
 
 TEST_F(SplashTest, TheListUnpacksEachPackageWithTheMembersDataEscaped) {
     fetch();
-    const auto manager = KNSplashManager::getInstance();
+    const auto manager = KNSplashManager::sharedInstance();
     EXPECT_EQ(manager->splashIdArray().size(), 3u);
     for (const char* id : {"13200", "13201"}) {
         ASSERT_TRUE(manager->isSplashExistWithId(id)) << id;
-        EXPECT_FALSE(base::FileManager::fileExists(KCMainUser::getInstance()->userDocumentPath() / id))
+        EXPECT_FALSE(base::FileManager::fileExists(KCMainUser::sharedInstance()->userDocumentPath() / id))
             << "the zip goes once unpacked";
     }
     const std::string page = splashPageText(KNSplashManager::splashFolder("13200") / "index.html");
@@ -170,13 +170,13 @@ TEST_F(SplashTest, APackageLeavingItsFolderOrCutShortIsRefused) {
                                         R"(/splash/13300leaving.zip"},)"
                                         R"({"splash_id":"../13301","file_url":")" +
                                         image + R"(/splash/13301.zip"}]})"));
-    KNSplashManager::getInstance()->updateSplashResources();
+    KNSplashManager::sharedInstance()->updateSplashResources();
     ASSERT_TRUE(runUntil([&] { return callsOf("activity/splashDownloaded") >= 1; }));
     settle();
-    const auto manager = KNSplashManager::getInstance();
+    const auto manager = KNSplashManager::sharedInstance();
     EXPECT_EQ(manager->splashIdArray(), std::vector<std::string>{"13300"}) << "an id that is no number is left out";
     EXPECT_FALSE(manager->isSplashExistWithId("13300"));
-    const auto user = KCMainUser::getInstance()->userDocumentPath();
+    const auto user = KCMainUser::sharedInstance()->userDocumentPath();
     EXPECT_FALSE(base::FileManager::fileExists(user / "splash" / "escaped.html"));
     EXPECT_FALSE(base::FileManager::fileExists(user / "escaped.html"));
     EXPECT_TRUE(base::FileManager::fileExists(user / "13300")) << "the refused zip stays";
@@ -209,7 +209,7 @@ TEST_F(SplashTest, NoticesKeepTheQuietHoursAndTheBlacklistIsASet) {
     KNSettingManager::setAntiDisturbValue(false);
     EXPECT_EQ(scheduledOfKind(KNSplashManager::kServerSplashKind).size(), 5u);
 
-    const auto manager = KNSplashManager::getInstance();
+    const auto manager = KNSplashManager::sharedInstance();
     manager->addSplashToBlackListWithId("13201", true);
     manager->addSplashToBlackListWithId("13201", true);
     EXPECT_TRUE(scheduledOfKind(KNSplashManager::kServerSplashKind).empty());
@@ -230,7 +230,7 @@ TEST_F(SplashTest, NoticesKeepTheQuietHoursAndTheBlacklistIsASet) {
 
 TEST_F(SplashTest, ALaterActivationShowsTheLatestHSplashAndItsTimerClosesOnlyIt) {
     fetch();
-    const auto manager = KNSplashManager::getInstance();
+    const auto manager = KNSplashManager::sharedInstance();
     manager->backgroundToForeground();
     EXPECT_FALSE(shownSplash()) << "the first activation of a run only notes the time";
     clock().setNow(kSplashMarch1At8 + KNSplashManager::kStartUpInterval + 1);
@@ -248,15 +248,15 @@ TEST_F(SplashTest, ALaterActivationShowsTheLatestHSplashAndItsTimerClosesOnlyIt)
     }
     ASSERT_TRUE(splash->loadingView());
     EXPECT_FALSE(splash->loadingView()->superview());
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("13203").asInt64(), 1);
-    writePicture(*KSAppDelegate::shared()->window(), "splash_screen");
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("13203").asInt64(), 1);
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "splash_screen");
 
     // A screen shown over the splash stays when the splash's 15 s run out.
     auto over = KNNavigationController::create(KNBaseViewController::make<KNNavigationViewController>());
-    KSAppDelegate::shared()->presentModelViewController(over, KSModalViewStack::kNone);
+    KSAppDelegate::sharedInstance()->presentModelViewController(over, KSModalViewStack::kNone);
     advanceBy(16);
     runUntilIdle();
-    EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller(), over);
+    EXPECT_EQ(KSAppDelegate::sharedInstance()->currentModelViewContrller(), over);
     EXPECT_FALSE(manager->isSplashShow());
     EXPECT_FALSE(splash->isTimerRunning());
 }
@@ -292,7 +292,7 @@ TEST_F(SplashTest, APushOrALocalNoticeShowsItsSplash) {
     runUntilIdle();
     const auto empty = shownSplash();
     ASSERT_TRUE(empty);
-    ASSERT_TRUE(runUntil([&] { return KNSplashManager::getInstance()->isSplashExistWithId("13400"); }));
+    ASSERT_TRUE(runUntil([&] { return KNSplashManager::sharedInstance()->isSplashExistWithId("13400"); }));
     settle();
     EXPECT_NE(empty->urlString().find("13400/index.html"), std::string::npos);
 }

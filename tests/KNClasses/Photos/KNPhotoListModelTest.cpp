@@ -50,7 +50,7 @@ class PhotoListModelTest : public apitest::ApiFixture {
 protected:
     void SetUp() override {
         ApiFixture::SetUp();
-        KCMainUser::getInstance()->setLoginAccount(std::string("demo@kelvor.test"));
+        KCMainUser::sharedInstance()->setLoginAccount(std::string("demo@kelvor.test"));
         TesselURLCache::setSharedURLCache(std::make_shared<TesselURLCache>(
             TesselURLCache::kDefaultMemoryCapacity, TesselURLCache::kDefaultDiskCapacity, cacheDir.path()));
         // Made once the member is signed in, as screens make theirs: the query takes the session then.
@@ -209,7 +209,7 @@ TEST_F(PhotoListModelTest, OfflineAStoredPageAnswersAndOnlineTheServerAlwaysDoes
     waitForCalls(2);
     const size_t asked = server.requests().size();
 
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     auto again = KNPhotoListModel::createWithAid(kAlbum, kOwner);
     auto offline = std::make_shared<Recorder>();
     again->addDelegate(offline);
@@ -219,7 +219,7 @@ TEST_F(PhotoListModelTest, OfflineAStoredPageAnswersAndOnlineTheServerAlwaysDoes
     EXPECT_FALSE(again->isLoadding());
     EXPECT_EQ(server.requests().size(), asked);
 
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     again->load(false);
     EXPECT_TRUE(runUntil([&] { return offline->calls.size() >= 4; }));
     EXPECT_EQ(offline->calls.back(), "finish");

@@ -175,7 +175,7 @@ TEST_F(KCComboBoxViewTest, TheButtonBarPlacesItsButtonsAndReportsTheChosenEntrys
     EXPECT_NEAR(bar->buttonAt(2)->frame().x(), 208.17, 0.01);
     EXPECT_EQ(bar->buttonAt(2)->currentTitle(), std::optional<std::string>("default"));
     EXPECT_EQ(bar->selectedButton(), 0);
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     EXPECT_EQ(bar->buttonAt(0)->currentBackgroundImage(), skin->imageForKey("lbs_tabbar_btn_hl"));
 
     bar->buttonAt(2)->sendActionsForControlEvents(ui::ControlEventTouchUpInside);

@@ -93,7 +93,7 @@ TEST_F(KNCreatePoiTest, APlaceIsSentEscapedWithItsCategoryTextAndHandedToTheOpen
     EXPECT_EQ(form->pickTypeView()->frame().maxY(), form->view()->bounds().height());
     EXPECT_EQ(form->toolBar()->frame().maxY(), form->pickTypeView()->frame().y());
     advanceBy(1.0);
-    writePicture(*KSAppDelegate::shared()->window(), "KNCreatePoiViewController");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "KNCreatePoiViewController");
     form->toolbarAction();
     advanceBy(1.0);
     EXPECT_GE(form->toolBar()->frame().y(), form->view()->bounds().height()) << "the picker leaves below the view";

@@ -58,7 +58,7 @@ protected:
         auto page = KNBaseViewController::make<KNUserNearbyPageController>();
         auto navigation = ui::NavigationController::create(page);
         navigation->setNavigationBarHidden(true, false);
-        KSAppDelegate::shared()->window()->setRootViewController(navigation);
+        KSAppDelegate::sharedInstance()->window()->setRootViewController(navigation);
         settle();
         return page;
     }
@@ -90,7 +90,7 @@ TEST_F(KNLBSNearbyPageTest, TheAddressCarriesTheCachedPositionInDegreesAndTheMem
 
 TEST_F(KNLBSNearbyPageTest, AMembersIdBeyond32BitsReachesThePageWhole) {
     cacheAt(-33868800, 151209300);
-    KCMainUser::getInstance()->setUserId(4294967397);
+    KCMainUser::sharedInstance()->setUserId(4294967397);
     const auto page = showPage();
     ASSERT_TRUE(pageLoaded(*page, 1));
     const std::string query = lastQuery();
@@ -121,7 +121,7 @@ TEST_F(KNLBSNearbyPageTest, ABarStaysUntilTheNextLoadAndAChoiceReloadsWithItsPar
     EXPECT_NEAR(page->topTitleBarBackground()->frame().y(), 70.012, 1e-9);
     EXPECT_NEAR(page->topTitleBarBackground()->frame().height(), 568 - 64 - 70.012, 1e-9);
     EXPECT_NEAR(bar->frame().height(), 568 - 64, 1e-9);
-    writePicture(*KSAppDelegate::shared()->window(), "nearby_page_open_list");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "nearby_page_open_list");
     page->hideAllComboBox();
     advanceBy(0.4);
     EXPECT_EQ(page->topTitleBarBackground(), nullptr);
@@ -177,7 +177,7 @@ TEST_F(KNLBSNearbyPageTest, AnEmptyRightListStillOpensAndDimsThePage) {
 }
 
 TEST_F(KNLBSNearbyPageTest, OfflineTheFirstDisplayShowsTheErrorStateAndAsksNothing) {
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     const auto page = showPage();
     EXPECT_EQ(page->overlayView()->status(), KNOverlayView::kStatusError);
     EXPECT_EQ(KCLBSCacheManager::sharedInstance()->delegate(), nullptr);
@@ -193,7 +193,7 @@ TEST_F(KNLBSNearbyPageTest, ALocationFailureLoadsThePageWithNoPosition) {
 }
 
 TEST_F(KNLBSNearbyPageTest, SlidingInClearsTheMenuBadgeAndNotesTheDateWhenItShowedACount) {
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     const auto page = std::dynamic_pointer_cast<KNUserNearbyPageController>(showPage());
     ASSERT_NE(page, nullptr);
     std::vector<ui::IndexPath> cleared;

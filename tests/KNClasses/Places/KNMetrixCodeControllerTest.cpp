@@ -88,7 +88,7 @@ protected:
                                                                  KNControllerInitInfo::kModeNew)));
         ASSERT_NE(scanner, nullptr) << "\"metrixCode\" makes the scanner";
         // As the menu pushes it: on a content navigation, not on the modal stack that pushes close.
-        KSAppDelegate::shared()->window()->setRootViewController(KNNavigationController::create(scanner));
+        KSAppDelegate::sharedInstance()->window()->setRootViewController(KNNavigationController::create(scanner));
         advanceBy(1.0);
         runUntilIdle();
     }
@@ -274,7 +274,7 @@ TEST_F(KNMetrixCodeTest, AnAlbumPictureIsReadTurnedOrSaysItHoldsNoCode) {
     advanceBy(1);
     runUntilIdle();
     const auto picker =
-        std::dynamic_pointer_cast<KNImagePickerController>(KSAppDelegate::shared()->currentModelViewContrller());
+        std::dynamic_pointer_cast<KNImagePickerController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_NE(picker, nullptr);
     EXPECT_FALSE(scanner->autoScan());
     EXPECT_TRUE(picker->assetsController()->needimmediateReturn());
@@ -289,12 +289,12 @@ TEST_F(KNMetrixCodeTest, AnAlbumPictureIsReadTurnedOrSaysItHoldsNoCode) {
     }
     EXPECT_TRUE(said) << "无效图片，请检查！ on the grid";
     runUntilIdle();
-    EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller(), picker) << "the picker stays for another photo";
+    EXPECT_EQ(KSAppDelegate::sharedInstance()->currentModelViewContrller(), picker) << "the picker stays for another photo";
 
     scanner->knImagePickerControllerDidFinishPickingMediaWithInfo(*picker, pickOf("c_text.png"));
     advanceBy(1);
     runUntilIdle();
-    EXPECT_NE(KSAppDelegate::shared()->currentModelViewContrller(), picker) << "a read picture closes the picker";
+    EXPECT_NE(KSAppDelegate::sharedInstance()->currentModelViewContrller(), picker) << "a read picture closes the picker";
     ASSERT_FALSE(shown->alerts().empty());
     EXPECT_EQ(shown->alerts().back().title, "扫描结果") << "plain text from the album is shown";
     EXPECT_EQ(shown->alerts().back().message, "你好");
@@ -303,7 +303,7 @@ TEST_F(KNMetrixCodeTest, AnAlbumPictureIsReadTurnedOrSaysItHoldsNoCode) {
     advanceBy(1);
     runUntilIdle();
     const auto again =
-        std::dynamic_pointer_cast<KNImagePickerController>(KSAppDelegate::shared()->currentModelViewContrller());
+        std::dynamic_pointer_cast<KNImagePickerController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_NE(again, nullptr);
     scanner->knImagePickerControllerDidFinishPickingMediaWithInfo(*again, pickOf("b_card.png"));
     advanceBy(1);

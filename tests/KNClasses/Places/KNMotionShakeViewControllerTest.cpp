@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(PlacesTest::SetUp());
         KCConfig::globalConfig()->setShakeHostURL(server.shakeUrl());
-        KCMainUser::getInstance()->setTicket("ticket-200000001");
+        KCMainUser::sharedInstance()->setTicket("ticket-200000001");
         ShakeScreenChat::opened = base::Value();
         KNControllerFactory::registerClass(KNControllerClass::of<ShakeScreenChat>("ShakeScreenChat"));
         KNControllerFactory::registerControllerWithURL("chatDialogueViewController", "ShakeScreenChat");
@@ -62,7 +62,7 @@ protected:
     void open() {
         screen = std::dynamic_pointer_cast<KNMotionShakeViewController>(PlacesRoutes::kShake.make({}));
         ASSERT_NE(screen, nullptr);
-        KSAppDelegate::shared()->window()->setRootViewController(KNNavigationController::create(screen));
+        KSAppDelegate::sharedInstance()->window()->setRootViewController(KNNavigationController::create(screen));
         ASSERT_TRUE(waitFor([&] { return screen->type() == KNMotionShakeViewController::OwnCard; }));
         settle();
     }

@@ -66,7 +66,7 @@ TEST_F(KNNNearByMapTest, ThePanelLaysOutByKindAndLinesItsBadgesUpFromTheRight) {
     place.identityType = 2 | 16 | 64;
     wide->refreshWithItem(place);
     ASSERT_EQ(wide->identityIcons().size(), 2u) << "higher bits are ignored";
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     expectRect(wide->identityIcons()[0]->frame(), 292.51, 10.50, 20, 20);
     EXPECT_EQ(wide->identityIcons()[0]->image(), skin->imageForKey("lbs_book"));
     EXPECT_NEAR(wide->identityIcons()[1]->frame().x(), 265.02, 0.01);
@@ -107,7 +107,7 @@ protected:
             KNControllerFactory::invoke(*map, "initWithItems:title:", {places, base::Value("附近")}));
         auto navigation = ui::NavigationController::create(screen);
         navigation->setNavigationBarHidden(true, false);
-        KSAppDelegate::shared()->window()->setRootViewController(navigation);
+        KSAppDelegate::sharedInstance()->window()->setRootViewController(navigation);
         settle();
         return screen;
     }
@@ -143,7 +143,7 @@ TEST_F(KNNNearByMapScreenTest, PinsCentreTheMapOnTwiceTheFarthestAndSelectingOne
     ASSERT_NE(map->layerView(), nullptr);
     EXPECT_EQ(map->layerView()->locationType(), 1) << "the first pin's kind";
     EXPECT_EQ(map->layerView()->name()->text(), "近处");
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const auto pinImage = [&](size_t i) {
         return std::static_pointer_cast<ui::ImageView>(map->mapView()->annotationView(map->annotations()[i]))->image();
     };
@@ -163,7 +163,7 @@ TEST_F(KNNNearByMapScreenTest, PinsCentreTheMapOnTwiceTheFarthestAndSelectingOne
     EXPECT_EQ(map->layerView()->name()->text(), "远处");
     EXPECT_EQ(map->layerView()->locationType(), 1) << "the layout stays that of the first kind";
     map->mapView()->layoutIfNeeded();
-    writePicture(*KSAppDelegate::shared()->window(), "nearby_map");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "nearby_map");
 }
 
 } // namespace

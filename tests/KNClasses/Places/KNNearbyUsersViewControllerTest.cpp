@@ -52,12 +52,12 @@ TEST_F(KNNearbyUsersTest, TheAgreementBelongsToOneMemberAndWantsLocationServices
     EXPECT_FALSE(KNNearbyUsersPermissionViewController::isNearbyDetectionPermissive());
     KNNearbyUsersPermissionViewController::permitNearByDetection();
     EXPECT_EQ(KNNearbyUsersPermissionViewController::keyForRecordingPermission(),
-              "kNearByPermissionKeyPre_" + std::to_string(KCMainUser::getInstance()->userId().value_or(0)));
+              "kNearByPermissionKeyPre_" + std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)));
     EXPECT_TRUE(KNNearbyUsersPermissionViewController::isNearbyDetectionPermissive());
-    const auto me = KCMainUser::getInstance()->userId();
-    KCMainUser::getInstance()->setUserId(4294967397);
+    const auto me = KCMainUser::sharedInstance()->userId();
+    KCMainUser::sharedInstance()->setUserId(4294967397);
     EXPECT_FALSE(KNNearbyUsersPermissionViewController::isNearbyDetectionPermissive()) << "another member";
-    KCMainUser::getInstance()->setUserId(me);
+    KCMainUser::sharedInstance()->setUserId(me);
     KNNearbyUsersPermissionViewController::removeNearByDetection();
     EXPECT_FALSE(KNNearbyUsersPermissionViewController::isNearbyDetectionPermissive());
 

@@ -38,12 +38,12 @@ protected:
         device::LocationManager::setAuthorizationStatus(device::AuthorizationStatus::Authorized);
         KCDataPersistenceAssistant::clearAllData();
         KCLBSCacheManager::destory();
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
     }
     ~KNPoiListTest() override {
         KCLBSCacheManager::destory();
         KCDataPersistenceAssistant::clearAllData();
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
     }
 
     // A pre-location just now at the demo point: the site and the nearest places, as the stand-in gives them.
@@ -95,7 +95,7 @@ protected:
         runUntilIdle();
     }
     int64_t counted(int code) const {
-        return KNActionLogManager::getInstance()->actionLogDic().find(std::to_string(code)).asInt64().value_or(0);
+        return KNActionLogManager::sharedInstance()->actionLogDic().find(std::to_string(code)).asInt64().value_or(0);
     }
 
     std::shared_ptr<Chooser> chooser = std::make_shared<Chooser>();
@@ -119,7 +119,7 @@ TEST_F(KNPoiListTest, TheCachedSiteAndPlacesComeFirstAndTheMoreRowAsksForPageTwo
     };
     EXPECT_TRUE(marked(0));
     EXPECT_FALSE(marked(1));
-    writePicture(*KSAppDelegate::shared()->window(), "KNPoiListViewController");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "KNPoiListViewController");
 
     screen->didSelectRowAtIndexPath(table, row(21));
     settle();
@@ -214,7 +214,7 @@ TEST_F(KNPoiListTest, TheFilterShowsLocalMatchesAndTheSearchButtonAddsTheServers
     EXPECT_EQ(screen->poiItemsSearchResult()[0].find("poi_name").asString(), "万泉河咖啡馆");
     EXPECT_EQ(screen->poiItemsSearchResult()[1].find("poi_name").asString(), "雕刻时光咖啡");
     EXPECT_FALSE(screen->hasMoreSearchList());
-    writePicture(*KSAppDelegate::shared()->window(), "KNPoiListViewController_search");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "KNPoiListViewController_search");
 
     type(*screen, "不存在的地方");
     EXPECT_TRUE(screen->poiItemsSearchResult().empty());

@@ -31,12 +31,12 @@ protected:
     KNQuickReportTest() {
         KCDataPersistenceAssistant::clearAllData();
         KCLBSCacheManager::destory();
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
     }
     ~KNQuickReportTest() override {
         KCLBSCacheManager::destory();
         KCDataPersistenceAssistant::clearAllData();
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
     }
     static void cacheNearby() {
         auto record = std::make_shared<KCLocationCache>();
@@ -70,7 +70,7 @@ protected:
         advanceBy(1.0);
     }
     int64_t counted(int code) const {
-        return KNActionLogManager::getInstance()->actionLogDic().find(std::to_string(code)).asInt64().value_or(0);
+        return KNActionLogManager::sharedInstance()->actionLogDic().find(std::to_string(code)).asInt64().value_or(0);
     }
 
     std::shared_ptr<Page> page = std::make_shared<Page>();
@@ -95,7 +95,7 @@ TEST_F(KNQuickReportTest, TheLastPreLocationIsListedWithoutTheServer) {
     unvisited->layoutIfNeeded();
     EXPECT_EQ(unvisited->nameLabel()->frame().midY(), KNQuickReportViewController::kRowHeight / 2)
         << "without a visits line the name is centred";
-    writePicture(*KSAppDelegate::shared()->window(), "KNQuickReportViewController");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "KNQuickReportViewController");
 
     screen->didSelectRowAtIndexPath(*screen->tableView(), ui::IndexPath::forRow(5, 0));
     advanceBy(1.0);

@@ -75,10 +75,10 @@ TEST_F(WaterMarkPlaceTest, TheCityComesFirstAndTheChosenPlaceReachesThePagesAndI
     settle();
     auto list = std::dynamic_pointer_cast<KNPoiListViewController>(topModal());
     ASSERT_TRUE(list);
-    EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_FALSE(ui::Application::sharedInstance().isStatusBarHidden());
     EXPECT_EQ(textOfRow(*list, 0), "北京");
     EXPECT_TRUE(marked(*list, 0)) << "the city is the place until one is chosen";
-    writePicture(*KSAppDelegate::shared()->window(), "watermark_place_list");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "watermark_place_list");
 
     const base::Value& second = list->poiItemsAll().at(1);
     const std::string name(second.find("poi_name").asString().value_or(""));
@@ -86,7 +86,7 @@ TEST_F(WaterMarkPlaceTest, TheCityComesFirstAndTheChosenPlaceReachesThePagesAndI
     list->didSelectRowAtIndexPath(*list->tableView(), ui::IndexPath::forRow(1, 0));
     settle();
     EXPECT_EQ(topModal(), screen);
-    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_TRUE(ui::Application::sharedInstance().isStatusBarHidden());
     EXPECT_EQ(screen->waterScrollView()->weatherItem()->poiName, name);
     EXPECT_EQ(screen->waterScrollView()->pagesArray()[0]->locationLabel()->text(), name);
     ASSERT_TRUE(screen->placeId());

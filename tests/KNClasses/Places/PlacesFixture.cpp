@@ -29,7 +29,7 @@ PlacesTest::PlacesTest() {
 }
 
 PlacesTest::~PlacesTest() {
-    if (auto window = KSAppDelegate::shared() ? KSAppDelegate::shared()->window() : nullptr) {
+    if (auto window = KSAppDelegate::sharedInstance() ? KSAppDelegate::sharedInstance()->window() : nullptr) {
         window->setRootViewController(nullptr);
     }
     app().resetForTesting();
@@ -39,7 +39,7 @@ PlacesTest::~PlacesTest() {
     runUntilIdle();
     KLAlertPresenter::install(nullptr);
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     unsetenv("KELVOR_API_HOST");
@@ -51,13 +51,13 @@ void PlacesTest::SetUp() {
     setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
     setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     ASSERT_TRUE(app().launch(KSAppDelegate::create()));
-    KSAppDelegate::shared()->window()->makeKeyAndVisible();
+    KSAppDelegate::sharedInstance()->window()->makeKeyAndVisible();
     settle();
     PlacesModule::install();
     const server::Session session = server.signIn(kXiaoming);
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(kXiaoming);
     user->setSessionKey(session.sessionKey);
     user->setUserSecretKey(session.secretKey);
@@ -65,13 +65,13 @@ void PlacesTest::SetUp() {
 
 void PlacesTest::present(const std::shared_ptr<ui::ViewController>& screen) {
     ASSERT_TRUE(screen);
-    KSAppDelegate::shared()->presentModelViewController(screen, 1);
+    KSAppDelegate::sharedInstance()->presentModelViewController(screen, 1);
     advanceBy(1.0);
     runUntilIdle();
 }
 
 std::shared_ptr<ui::ViewController> PlacesTest::topModal() const {
-    const auto shown = KSAppDelegate::shared()->currentModelViewContrller();
+    const auto shown = KSAppDelegate::sharedInstance()->currentModelViewContrller();
     // The modal stack wraps a screen in a navigation controller of its own.
     const auto wrapper = std::dynamic_pointer_cast<ui::NavigationController>(shown);
     return wrapper && !wrapper->viewControllers().empty() ? wrapper->viewControllers().front() : shown;

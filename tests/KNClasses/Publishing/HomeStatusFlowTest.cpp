@@ -54,7 +54,7 @@ protected:
     }
     ~HomeTest() override {
         server::HomeApi::setRelationResult(1);
-        if (auto window = KSAppDelegate::shared() ? KSAppDelegate::shared()->window() : nullptr) {
+        if (auto window = KSAppDelegate::sharedInstance() ? KSAppDelegate::sharedInstance()->window() : nullptr) {
             window->setRootViewController(nullptr);
         }
     }
@@ -64,7 +64,7 @@ protected:
         home->initWithUserId(uid);
         auto root = ui::NavigationController::create(home);
         root->setNavigationBarHidden(true, false);
-        KSAppDelegate::shared()->window()->setRootViewController(root);
+        KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
         settle();
         return home;
     }
@@ -80,7 +80,7 @@ protected:
 TEST_F(HomeTest, AStatusWithAMentionFromTheOwnHomeShowsInItsTimeline) {
     KCDataPersistenceAssistant::saveFriendList(base::Value(base::Array{base::Value(
         base::Dictionary{{"user_id", base::Value(int64_t{200000002})}, {"user_name", base::Value("李娜")}})}));
-    Pinyin::getInstance().waitForMap();
+    Pinyin::sharedInstance().waitForMap();
     const auto home = showHome(std::nullopt);
     answered();
     EXPECT_TRUE(home->isOwnHome());
@@ -95,7 +95,7 @@ TEST_F(HomeTest, AStatusWithAMentionFromTheOwnHomeShowsInItsTimeline) {
     tap(*home->statusButton());
     settle();
     const auto top =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_NE(top, nullptr);
     const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(top->viewControllers().front());
     ASSERT_NE(publisher, nullptr);
@@ -162,16 +162,16 @@ TEST_F(HomeTest, TheOwnHomesEntriesOpenTheirPublishersAndAreCounted) {
     }
     // The statuses page has its own entry on the bar; the menu holds the others.
     EXPECT_EQ(titles, (std::vector<std::string>{"传照片", "报到", "写日志"}));
-    KNActionLogManager::getInstance()->setActionLogDic({});
+    KNActionLogManager::sharedInstance()->setActionLogDic({});
     home->run(KNNUserHomeViewController::Action::Blog);
     settle();
     const auto top =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_NE(top, nullptr);
     const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(top->viewControllers().front());
     ASSERT_NE(publisher, nullptr);
     EXPECT_EQ(publisher->publishType(), KNPublisherViewController::kBlog);
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10309").asInt64(), 1);
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("10309").asInt64(), 1);
 }
 
 TEST_F(HomeTest, AnotherMembersHeadOpensLargeAndATapClosesIt) {
@@ -181,7 +181,7 @@ TEST_F(HomeTest, AnotherMembersHeadOpensLargeAndATapClosesIt) {
     settle();
     answered();
     const auto top =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_NE(top, nullptr);
     const auto page = std::dynamic_pointer_cast<KNNUserHomeHeadViewController>(top->viewControllers().front());
     ASSERT_NE(page, nullptr);
@@ -215,7 +215,7 @@ TEST_F(HomeTest, AMemberAboveThirtyTwoBitsIsNamedWhole) {
     home->initWithParams(base::Value(base::Dictionary{{"fid", base::Value("4294967397")}}));
     EXPECT_EQ(home->userId(), 4294967397);
     auto root = ui::NavigationController::create(home);
-    KSAppDelegate::shared()->window()->setRootViewController(root);
+    KSAppDelegate::sharedInstance()->window()->setRootViewController(root);
     settle();
     answered();
     EXPECT_EQ(sent("profile/getInfo", "uid"), "4294967397");

@@ -68,7 +68,7 @@ protected:
         auto screen = KNBaseViewController::make<KNAlbumWaterViewController>();
         screen->initWithParams(params);
         auto navigation = KNNavigationController::create(KNBaseViewController::make<KNBaseViewController>());
-        KSAppDelegate::shared()->presentModelViewController(navigation, KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->presentModelViewController(navigation, KSModalViewStack::kNone);
         navigation->pushViewController(screen, false);
         settle();
         return screen;
@@ -113,7 +113,7 @@ TEST_F(AlbumWaterScreenTest, TheAlbumComesFirstThenAShortFirstPageIsFollowedByTh
     // 640 x 480 pictures: cells of three quarters of their width.
     EXPECT_NEAR(flow->cellFrames()[0].height(), flow->cellWidth() * 480 / 640, 1e-9);
     // Every cell in view gets its picture (the main one, 320 wide), in place of the placeholder.
-    const auto placeholder = KCResManager::getInstance()->imageForKey("photo_load_default");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("photo_load_default");
     ASSERT_TRUE(runUntil([&] {
         for (const auto& cell : flow->visibleCells()) {
             const auto picture = cell->imageView()->image();
@@ -203,7 +203,7 @@ TEST_F(AlbumWaterScreenTest, ABrokenReplyToTheAlbumOrItsPhotosSaysSoAndShowsNoPh
                    (screen->overlayView() && screen->overlayView()->status() == KNOverlayView::kStatusError);
         })) << "the failure shows";
         EXPECT_EQ(screen->photoCount(), 0u);
-        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
         settle();
     }
 }
@@ -249,7 +249,7 @@ TEST_F(AlbumWaterScreenTest, TheBarAndTheMoreSheetOfferWhatTheMemberMayDoWithThe
          {"navigationbar_btn_share", "navigationbar_btn_more"},
          {"收藏相册", "查看源作者", "取消"}},
     };
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto screen = open(c.params);
@@ -273,7 +273,7 @@ TEST_F(AlbumWaterScreenTest, TheBarAndTheMoreSheetOfferWhatTheMemberMayDoWithThe
         EXPECT_EQ(sent("share/publish", "id"), c.params["aid"].asString());
         EXPECT_EQ(sent("share/publish", "uid"), c.params["uid"].asString());
         EXPECT_EQ(sent("share/publish", "source_type"), "8");
-        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
         settle();
     }
     // Sharing opens the publisher on the album.
@@ -282,7 +282,7 @@ TEST_F(AlbumWaterScreenTest, TheBarAndTheMoreSheetOfferWhatTheMemberMayDoWithThe
     screen->shareAlbum();
     settle();
     const auto shown =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_TRUE(shown);
     EXPECT_TRUE(std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()));
 }
@@ -342,7 +342,7 @@ TEST_F(AlbumWaterScreenTest, CommentsGoToTheAlbumOrToTheShareItWasReachedThrough
             EXPECT_EQ(sent(c.method, key), value) << key;
         }
         EXPECT_EQ(sent(c.method, "content"), "好美的照片");
-        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
         settle();
     }
 }
@@ -431,7 +431,7 @@ TEST_F(AlbumWaterScreenTest, TheOwnersUploadButtonPicksPhotosForThePhotoPublishe
     const auto screen = open(album(publishtest::kXiaoming, kWaterOwn));
     ASSERT_TRUE(runUntil([&] { return screen->albumInfo().has_value(); }));
     settle();
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     const auto modalsBefore = app->currentModelViewContrller();
     // Without a camera the button opens the own picker at once; cancelled, the picker goes and leaves the album.
     device::ImagePicker::setSourceTypeAvailable(device::ImagePickerSource::Camera, false);
@@ -586,7 +586,7 @@ TEST_F(AlbumWaterScreenTest, APagesLinkOpensTheAlbumOrTheShareOfIt) {
             TesselURLAction::controllerByURLString(std::string("http://m.kelvor.com") + c.link));
         ASSERT_TRUE(screen);
         auto navigation = KNNavigationController::create(KNBaseViewController::make<KNBaseViewController>());
-        KSAppDelegate::shared()->presentModelViewController(navigation, KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->presentModelViewController(navigation, KSModalViewStack::kNone);
         navigation->pushViewController(screen, false);
         ASSERT_NO_FATAL_FAILURE(waitForPhotos(*screen));
         EXPECT_EQ(sent("photos/getAlbums", "uid"), lina);
@@ -600,7 +600,7 @@ TEST_F(AlbumWaterScreenTest, APagesLinkOpensTheAlbumOrTheShareOfIt) {
         EXPECT_EQ(query.find("type").asString(), c.type);
         EXPECT_EQ(query.find("no_whisper").asString(), c.noWhisper);
         EXPECT_EQ(screen->miniPublisherView()->commentType(), c.shareUid ? 3 : 0);
-        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
         settle();
     }
     settings.setUrlMapSettings(savedMap);
@@ -657,7 +657,7 @@ TEST_F(AlbumWaterScreenTest, OnMobileDataOnlyPhotosWithNoSmallPictureCachedLoadT
         }
         return asked;
     };
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWWAN);
     const auto screen = open(album(kWaterLina, kWaterSeasons));
     ASSERT_TRUE(runUntil([&] { return screen->photoCount() == 24u; }));
     const auto cache = TesselURLCache::sharedURLCache();
@@ -694,7 +694,7 @@ TEST_F(AlbumWaterScreenTest, OnMobileDataOnlyPhotosWithNoSmallPictureCachedLoadT
         EXPECT_EQ(mainAsked(*photos[i]->imgMain()), before[i] + (i % 2 == 0 ? 0 : 1)) << i;
     }
     // On Wi-Fi the main picture is the one, cached or not.
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     EXPECT_EQ(screen->suitableImageURL(*photos[0]), *photos[0]->imgMain());
 }
 

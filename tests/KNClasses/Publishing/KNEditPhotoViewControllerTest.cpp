@@ -70,7 +70,7 @@ protected:
         auto editor = KNBaseViewController::make<KNEditPhotoViewController>();
         editor->setUploadType(type);
         editor->loadImageToEdit(picture);
-        KSAppDelegate::shared()->presentModelViewController(ui::NavigationController::create(editor), 0);
+        KSAppDelegate::sharedInstance()->presentModelViewController(ui::NavigationController::create(editor), 0);
         settle();
         return editor;
     }
@@ -136,7 +136,7 @@ TEST_F(EditPhotoTest, ThePictureFillsTheScreenAndAHeadPhotoIsCutToItsSquare) {
     EXPECT_TRUE(editor->cutPhotoBgView()->isHidden());
     EXPECT_EQ(editor->albumNameLabel()->text(), "上传相册：手机相册");
     EXPECT_EQ(editor->sizeLabel()->text(), KNEditPhotoViewController::sizeText(editor->normalQualityLength()));
-    writePicture(*KSAppDelegate::shared()->window(), "edit_photo");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "edit_photo");
 
     // High quality, then a turn: the picture turns, the quality stays.
     editor->onClickSwitchButton();
@@ -146,7 +146,7 @@ TEST_F(EditPhotoTest, ThePictureFillsTheScreenAndAHeadPhotoIsCutToItsSquare) {
     editor->onClickTurnRightButton();
     EXPECT_EQ(editor->highQualityImage()->size(), gfx::Size(768, 1024));
     EXPECT_TRUE(KNEditPhotoViewController::rotationMark());
-    KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(0);
+    KSAppDelegate::sharedInstance()->dismissAllModelViewControllersWithAnimation(0);
     settle();
 
     const auto head = openEditor(pictureOf(1024, 768), KNEditPhotoEditing::kUploadHead);
@@ -155,7 +155,7 @@ TEST_F(EditPhotoTest, ThePictureFillsTheScreenAndAHeadPhotoIsCutToItsSquare) {
     EXPECT_EQ(head->currentImageView()->center(), gfx::Point(160, 240)) << "the picture covers the square";
     EXPECT_EQ(head->albumNameLabel()->text(), "上传相册：头像相册");
     EXPECT_FALSE(head->arrowView());
-    writePicture(*KSAppDelegate::shared()->window(), "edit_photo_head");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "edit_photo_head");
     head->onClickSwitchButton();
 
     struct Result final : KNEditPhotoFinishDelegate {
@@ -192,7 +192,7 @@ TEST_F(EditPhotoTest, TheAlbumListComesFromTheServerWithoutVoiceAlbumsAndTheChoi
     ASSERT_EQ(editor->albumIDArray().size(), 2u) << "voice albums are not offered";
     auto& list = *editor->albumNameTableView();
     EXPECT_EQ(list.numberOfRowsInSection(0), 3);
-    writePicture(*KSAppDelegate::shared()->window(), "edit_photo_albums");
+    writePicture(*KSAppDelegate::sharedInstance()->window(), "edit_photo_albums");
 
     editor->albumChoice().didSelectRowAtIndexPath(list, ui::IndexPath::forRow(2, 0));
     EXPECT_FALSE(editor->isExpand());

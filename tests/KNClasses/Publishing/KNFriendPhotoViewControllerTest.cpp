@@ -115,7 +115,7 @@ protected:
         EXPECT_TRUE(screenClass);
         auto screen = std::dynamic_pointer_cast<KNFriendPhotoViewController>(screenClass->make());
         navigation = KNNavigationController::create(screen);
-        KSAppDelegate::shared()->presentModelViewController(navigation, KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->presentModelViewController(navigation, KSModalViewStack::kNone);
         settle();
         waitForCall("feed/get");
         settle();
@@ -203,7 +203,7 @@ TEST_F(FriendPhotoStreamTest, TheCameraPicksPhotosForThePhotoPublisherAndACancel
     testsupport::TempDir library;
     device::PhotoLibrary::setRoot(library.path());
     const auto screen = open();
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     const auto stream = app->currentModelViewContrller();
     ASSERT_EQ(screen->navBar()->extendButtons().size(), 1u) << "the camera alone";
     const auto camera = screen->navBar()->extendButtons().front();

@@ -68,7 +68,7 @@ protected:
                     : KNMiniPublisherView::create(gfx::Rect(0, screen.height - 20 - row, screen.width, row + 259), type,
                                                   base::Dictionary(), showComment);
         bar->setMiniPublisherDelegate(host);
-        KSAppDelegate::shared()->window()->addSubview(bar);
+        KSAppDelegate::sharedInstance()->window()->addSubview(bar);
         settle();
         return bar;
     }
@@ -205,7 +205,7 @@ TEST_F(MiniPublisherTest, ARepliedNameCountsTowardsTheLimit) {
     pressAlertButton(1);
     EXPECT_EQ(bar->growingTextView()->text(), std::string(134, 'a'));
 
-    ui::Keyboard::shared().pressBackspace();
+    ui::Keyboard::sharedInstance().pressBackspace();
     runUntilIdle();
     bar->sendButtonAction();
     waitForCall("status/addComment");
@@ -293,7 +293,7 @@ TEST_F(MiniPublisherTest, TheReplyTipNamesThePersonAndCancellingEndsTheReply) {
     advanceBy(0.5);
     settle();
     const gfx::Rect bottom = bar->bottomBar()->convertRectTo(bar->bottomBar()->bounds(), nullptr);
-    EXPECT_DOUBLE_EQ(bottom.maxY(), ui::Keyboard::shared().frame().y());
+    EXPECT_DOUBLE_EQ(bottom.maxY(), ui::Keyboard::sharedInstance().frame().y());
     bar->pullViewDown();
     advanceBy(0.5);
     settle();
@@ -364,7 +364,7 @@ TEST_F(MiniPublisherTest, PulledUpTheBarWantsMoreThanBlanksAndTakesTheHostsText)
     EXPECT_TRUE(bar->isMiniPublishShow());
     EXPECT_TRUE(bar->isSendState());
     const gfx::Rect bottom = bar->bottomBar()->convertRectTo(bar->bottomBar()->bounds(), nullptr);
-    EXPECT_DOUBLE_EQ(bottom.maxY(), ui::Keyboard::shared().frame().y());
+    EXPECT_DOUBLE_EQ(bottom.maxY(), ui::Keyboard::sharedInstance().frame().y());
     EXPECT_FALSE(bar->sendButton()->isEnabled());
     type("  ");
     EXPECT_FALSE(bar->sendButton()->isEnabled()) << "blanks alone are nothing to send";
@@ -417,7 +417,7 @@ TEST_F(MiniPublisherTest, AKeyboardForAnotherFieldLeavesTheBarWhereItIs) {
     place(4);
     const double collapsed = bar->frame().y();
     auto field = std::make_shared<ui::TextField>(gfx::Rect(10, 100, 200, 30));
-    KSAppDelegate::shared()->window()->addSubview(field);
+    KSAppDelegate::sharedInstance()->window()->addSubview(field);
     settle();
     tap(*field);
     advanceBy(0.5);
@@ -436,7 +436,7 @@ TEST_F(MiniPublisherTest, TheBarRisesWithTheKeyboardAndComesBack) {
     tap(*bar->growingTextView());
     advanceBy(0.5);
     settle();
-    const gfx::Rect keyboard = ui::Keyboard::shared().frame();
+    const gfx::Rect keyboard = ui::Keyboard::sharedInstance().frame();
     ASSERT_GT(keyboard.height(), 0);
     EXPECT_TRUE(bar->isMiniPublishShow());
     const gfx::Rect bottom = bar->bottomBar()->convertRectTo(bar->bottomBar()->bounds(), nullptr);

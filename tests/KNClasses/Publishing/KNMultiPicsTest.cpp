@@ -113,7 +113,7 @@ protected:
         settle();
     }
     gfx::Size uploadedSize(int64_t queueId, size_t photo) {
-        const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
+        const auto queue = KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(queueId);
         if (!queue || photo >= queue->uploadPhotoItems.size()) {
             return {};
         }
@@ -146,7 +146,7 @@ TEST_F(MultiPicsTest, EachPhotoIsRenderedWithinItsQualityLimit) {
         const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(stored)}, c.highQuality));
         ASSERT_GT(queueId, 0);
         EXPECT_EQ(uploadedSize(queueId, 0), c.expected);
-        const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
+        const auto queue = KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(queueId);
         ASSERT_NE(queue, nullptr);
         const auto data = KNImagePickerCachManager::readData(queue->cacheFolder, queue->uploadPhotoItems[0]->photoName);
         ASSERT_TRUE(data);
@@ -214,7 +214,7 @@ TEST_F(MultiPicsTest, APhotoThatCannotBeWrittenIsLeftOutAndThePlaceGoesWithTheFi
     EXPECT_EQ(sent("photos/sendFeed", "qid"), std::to_string(queueId));
     EXPECT_EQ(sent("photos/sendFeed", "send_feed"), "1");
     // The finished queue is gone from the send-queue screen's list.
-    EXPECT_EQ(KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId), nullptr);
+    EXPECT_EQ(KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(queueId), nullptr);
 }
 
 // Photos picked for a new photo publish keep their metadata: the first with any gives the post its Exif, TIFF and
@@ -240,7 +240,7 @@ TEST_F(MultiPicsTest, ThePickedPhotosMetadataComesWithThemAndTheFirstPlaceIsOffe
 TEST_F(MultiPicsTest, ASelectionThatCannotBeWrittenMakesNoQueue) {
     KNImagePickerCachManager::setWriteFailureForTesting([](const std::string&) { return true; });
     EXPECT_EQ(sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(200, 200))}, true)), 0);
-    EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty());
+    EXPECT_TRUE(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().empty());
 }
 
 TEST_F(MultiPicsTest, AnUnfinishedSendComesBackFailedAfterARestartAndARetrySendsEveryPhotoAgainWithItsTags) {
@@ -259,7 +259,7 @@ TEST_F(MultiPicsTest, AnUnfinishedSendComesBackFailedAfterARestartAndARetrySends
     const int64_t queueId = sendPhotos(media);
     ASSERT_GT(queueId, 0);
     ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
-    const auto kept = KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName;
+    const auto kept = KCMainUser::sharedInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName;
     KNPhotosUploadManager::waitForSaves();
     ASSERT_TRUE(std::filesystem::exists(kept));
     KCMainSendQueue::resetForTesting();
@@ -267,7 +267,7 @@ TEST_F(MultiPicsTest, AnUnfinishedSendComesBackFailedAfterARestartAndARetrySends
     server.releaseStalled();
     waitForCalls("photos/uploadbin", 1);
 
-    const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
+    const auto queue = KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(queueId);
     ASSERT_TRUE(queue);
     EXPECT_EQ(queue->queueSendState(), KNPhotoQueueItem::kStateFailed);
     ASSERT_EQ(queue->allPhotosCount(), 2);
@@ -278,7 +278,7 @@ TEST_F(MultiPicsTest, AnUnfinishedSendComesBackFailedAfterARestartAndARetrySends
     EXPECT_EQ(callsOf("photos/sendFeed"), 0u);
 
     const size_t before = callsOf("photos/uploadbin");
-    KNPhotosUploadManager::getInstance()->retrySendQueue(queueId);
+    KNPhotosUploadManager::sharedInstance()->retrySendQueue(queueId);
     waitForCalls("photos/sendFeed", 1);
     const auto uploads = server.log().forMethod("photos/uploadbin");
     ASSERT_EQ(uploads.size(), before + 2) << "every photo again";
@@ -286,11 +286,11 @@ TEST_F(MultiPicsTest, AnUnfinishedSendComesBackFailedAfterARestartAndARetrySends
     EXPECT_EQ(uploads[before].params.value("tag_list"), R"(["tag1"])");
     EXPECT_EQ(uploads[before + 1].params.value("tag_list"), R"(["tag2"])");
     EXPECT_EQ(server.log().forMethod("photos/sendFeed").back().params.value("qid"), std::to_string(queueId));
-    EXPECT_FALSE(KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId));
+    EXPECT_FALSE(KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(queueId));
 }
 
 TEST_F(MultiPicsTest, AQueueOfTheOldFileIsReadOnceIntoTheArchive) {
-    const auto folder = KCMainUser::getInstance()->userDocumentPath();
+    const auto folder = KCMainUser::sharedInstance()->userDocumentPath();
     std::filesystem::create_directories(folder);
     const auto old = folder / KNPhotosUploadManager::kOldQueuesFileName;
     const std::string_view stored = R"([{"queueId":1400000000,"folder":"x",
@@ -302,7 +302,7 @@ TEST_F(MultiPicsTest, AQueueOfTheOldFileIsReadOnceIntoTheArchive) {
         {"queueId":0,"photos":[]}])";
     ASSERT_TRUE(base::AtomicFile::write(old, stored));
     KNPhotosUploadManager::resetForTesting();
-    const auto manager = KNPhotosUploadManager::getInstance();
+    const auto manager = KNPhotosUploadManager::sharedInstance();
     ASSERT_EQ(manager->uploadPhotosQueues().size(), 1u);
     const auto queue = manager->getQueueWithQueueId(1400000000);
     ASSERT_TRUE(queue);
@@ -316,7 +316,7 @@ TEST_F(MultiPicsTest, AQueueOfTheOldFileIsReadOnceIntoTheArchive) {
     EXPECT_TRUE(std::filesystem::exists(folder / KNPhotosUploadManager::kArchiveName));
 
     KNPhotosUploadManager::resetForTesting();
-    EXPECT_EQ(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().size(), 1u) << "now from the archive";
+    EXPECT_EQ(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().size(), 1u) << "now from the archive";
 }
 
 TEST_F(MultiPicsTest, AnotherMembersSignInTakesTheQueuesOutOfMemoryAndTheirOwnerGetsThemBack) {
@@ -324,15 +324,15 @@ TEST_F(MultiPicsTest, AnotherMembersSignInTakesTheQueuesOutOfMemoryAndTheirOwner
     const int64_t queueId = sendPhotos(mediaOf({ALAssetImage::assetWithData(jpegOf(300, 200, 1))}, false));
     ASSERT_GT(queueId, 0);
     ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const auto owner = user->userId();
     user->setUserId(200000009);
     base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
-    EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty());
+    EXPECT_TRUE(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().empty());
 
     user->setUserId(owner);
     base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
-    ASSERT_NE(KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId), nullptr);
+    ASSERT_NE(KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(queueId), nullptr);
     server.releaseStalled();
 }
 
@@ -342,25 +342,25 @@ TEST_F(MultiPicsTest, SignOutKeepsTheQueuesInTheMembersArchiveAsTheyStoodAndLets
     ASSERT_GT(queueId, 0);
     ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
     KNPhotosUploadManager::waitForSaves();
-    const auto kept = KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName;
+    const auto kept = KCMainUser::sharedInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName;
     std::filesystem::remove(kept);
 
     // Sign-out reaches the manager through the send queue's slot, right after the send queue was saved; the
     // write lands after the member is gone, in the member's folder.
-    const auto manager = KNPhotosUploadManager::getInstance();
+    const auto manager = KNPhotosUploadManager::sharedInstance();
     ASSERT_EQ(KCPhotosUploadManager::current(), manager);
-    const auto owner = KCMainUser::getInstance()->userId();
+    const auto owner = KCMainUser::sharedInstance()->userId();
     KCPhotosUploadManager::current()->destory();
     EXPECT_FALSE(KCPhotosUploadManager::current());
-    KCMainUser::getInstance()->setUserId(200000009);
+    KCMainUser::sharedInstance()->setUserId(200000009);
     KNPhotosUploadManager::waitForSaves();
-    KCMainUser::getInstance()->setUserId(owner);
+    KCMainUser::sharedInstance()->setUserId(owner);
     EXPECT_TRUE(std::filesystem::exists(kept)) << "written as the list stood at sign-out";
 
     base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
-    const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
+    const auto queue = KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(queueId);
     ASSERT_TRUE(queue);
-    EXPECT_NE(KNPhotosUploadManager::getInstance(), manager);
+    EXPECT_NE(KNPhotosUploadManager::sharedInstance(), manager);
     EXPECT_EQ(queue->queueSendState(), KNPhotoQueueItem::kStateFailed);
     server.releaseStalled();
 }
@@ -377,7 +377,7 @@ TEST_F(MultiPicsTest, NoMorePhotoJobsRunAtOnceThanTheLimit) {
     ASSERT_GT(queueId, 0);
     EXPECT_GE(KNPublisherMultiPicsContainerView::peakJobsInFlightForTesting(), 1);
     EXPECT_LE(KNPublisherMultiPicsContainerView::peakJobsInFlightForTesting(), 2);
-    const auto queue = KNPhotosUploadManager::getInstance()->getQueueWithQueueId(queueId);
+    const auto queue = KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(queueId);
     ASSERT_TRUE(queue);
     EXPECT_EQ(queue->uploadPhotoItems.size(), 6u);
     ASSERT_TRUE(runUntil([&] { return server.faults().stalledCount() > 0; }));
@@ -440,7 +440,7 @@ protected:
         std::shared_ptr<KNImagePickerController> picker;
         EXPECT_TRUE(runUntil([&] {
             picker = std::dynamic_pointer_cast<KNImagePickerController>(
-                KSAppDelegate::shared()->currentModelViewContrller());
+                KSAppDelegate::sharedInstance()->currentModelViewContrller());
             return picker && picker->assetsController()->gridViewArray().size() == libraryPhotos_;
         }));
         return picker;
@@ -519,7 +519,7 @@ TEST_F(MultiPicsPanelTest, TheAlbumRowListsTheMembersOwnAlbumsAndTakesTheOneTapp
         strip->didSelectRowAtIndexPath(*strip->settingTableView(), ui::IndexPath::forRow(0, 0));
         settle();
         const auto shown =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
         return shown ? std::dynamic_pointer_cast<KNNetworkAlbumViewController>(shown->topViewController()) : nullptr;
     };
     const auto list = openList();
@@ -589,7 +589,7 @@ TEST_F(MultiPicsPanelTest, TheCreateRowMakesAnAlbumThatBecomesTheUploadsAlbum) {
     strip->didSelectRowAtIndexPath(*strip->settingTableView(), ui::IndexPath::forRow(0, 0));
     settle();
     const auto navigation =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_TRUE(navigation);
     const auto list = std::dynamic_pointer_cast<KNNetworkAlbumViewController>(navigation->topViewController());
     ASSERT_TRUE(list);
@@ -652,7 +652,7 @@ TEST_F(MultiPicsPanelTest, TheCreateRowMakesAnAlbumThatBecomesTheUploadsAlbum) {
     strip->didSelectRowAtIndexPath(*strip->settingTableView(), ui::IndexPath::forRow(0, 0));
     settle();
     const auto again = std::dynamic_pointer_cast<KNNetworkAlbumViewController>(
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller())
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller())
             ->topViewController());
     ASSERT_TRUE(again);
     ASSERT_TRUE(runUntil([&] { return !again->isRequesting() && !again->albums().empty(); }));
@@ -702,7 +702,7 @@ TEST_F(MultiPicsPanelTest, TheAddButtonPicksUpToNinePhotosAndRefusesATenth) {
     EXPECT_EQ(picker->pickerType(), KNAssetsController::kPickerTypeOnePhoto);
     picker->assetsController()->clickCancelItem();
     settle();
-    EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller(), nullptr) << "the picker closes";
+    EXPECT_EQ(KSAppDelegate::sharedInstance()->currentModelViewContrller(), nullptr) << "the picker closes";
     EXPECT_FALSE(strip->isShowingAsssetOrEditController());
     EXPECT_EQ(strip->selectedAssets().size(), 1u);
 }

@@ -56,7 +56,7 @@ protected:
         auto screen = KNBaseViewController::make<KNAlbumWaterViewController>();
         screen->initWithParams(base::Value(
             base::Dictionary{{"uid", base::Value(std::to_string(uid))}, {"aid", base::Value(std::to_string(aid))}}));
-        KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(screen),
+        KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(screen),
                                                             KSModalViewStack::kNone);
         settle();
         waitForCalls("photos/get", before + 1);
@@ -86,7 +86,7 @@ protected:
         }
         auto wrapper = KNNavigationController::create(viewer);
         wrapper->setNavigationBarHidden(true, false);
-        KSAppDelegate::shared()->presentModelViewController(wrapper, KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->presentModelViewController(wrapper, KSModalViewStack::kNone);
         settle();
         return viewer;
     }
@@ -133,7 +133,7 @@ TEST_F(PhotoViewerActionsTest, TheMoreSheetOffersWhatTheShownPhotoAllows) {
     const std::string ownHead = server.imageUrl() + "/photo/h_12.jpg?w=120&h=90";
     auto info = std::make_shared<KCUserInfo>();
     info->setHeadURL(ownHead);
-    KCMainUser::getInstance()->setUserInfo(info);
+    KCMainUser::sharedInstance()->setUserInfo(info);
     base::Value gif = photo(13, kActionsLina, picture(13));
     gif.set("gif_url", server.imageUrl() + "/photo/g_13.gif");
     struct Case {
@@ -160,7 +160,7 @@ TEST_F(PhotoViewerActionsTest, TheMoreSheetOffersWhatTheShownPhotoAllows) {
         viewer->onClickMoreButton();
         ASSERT_TRUE(viewer->moreSheet());
         EXPECT_EQ(entries(*viewer->moreSheet()), c.entries);
-        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
         settle();
     }
     // Nobody is tagged in a protected album: no entry, no count.
@@ -169,7 +169,7 @@ TEST_F(PhotoViewerActionsTest, TheMoreSheetOffersWhatTheShownPhotoAllows) {
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
     viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{tagged}), std::nullopt, 0);
     viewer->setPassword("2012");
-    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(viewer),
+    KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(viewer),
                                                         KSModalViewStack::kNone);
     settle();
     viewer->onClickMoreButton();
@@ -200,7 +200,7 @@ TEST_F(PhotoViewerActionsTest, TheAlbumFollowsThePhotoShownAndOpensAgainOverTheS
     settle();
     const auto shown = album->flowView()->visibleCellsIndex();
     EXPECT_NE(std::find(shown.begin(), shown.end(), 20), shown.end()) << "the grid below followed the viewer";
-    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(again), KSModalViewStack::kNone);
+    KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(again), KSModalViewStack::kNone);
     settle();
     advanceBy(1);
     EXPECT_EQ(again->photoCount(), 24u);
@@ -247,7 +247,7 @@ TEST_F(PhotoViewerActionsTest, SavingPutsTheLargePictureIntoTheLibraryOrSaysWhyN
         }
         device::PhotoLibrary::setAuthorized(true);
         EXPECT_EQ(savedFiles(), c.files);
-        KSAppDelegate::shared()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
         settle();
     }
     // What was saved is the picture as the server sent it.
@@ -294,7 +294,7 @@ TEST_F(PhotoViewerActionsTest, ASharedPhotoIsCollectedAsItsShare) {
                                                         {"shareUid", base::Value("200000003")}}));
     auto wrapper = KNNavigationController::create(viewer);
     wrapper->setNavigationBarHidden(true, false);
-    KSAppDelegate::shared()->presentModelViewController(wrapper, KSModalViewStack::kNone);
+    KSAppDelegate::sharedInstance()->presentModelViewController(wrapper, KSModalViewStack::kNone);
     settle();
     waitForCall("photos/get");
     settle();
@@ -506,7 +506,7 @@ TEST_F(PhotoViewerActionsTest, AnAlbumOverAListThatStartsInsideItLoadsThePageBef
     constexpr int64_t kLake = 8200000000205;
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
     viewer->initWithUid(kActionsLina, kLake * 100 + 29, std::nullopt, std::nullopt, base::Value(), nullptr);
-    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(viewer),
+    KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(viewer),
                                                         KSModalViewStack::kNone);
     settle();
     ASSERT_TRUE(runUntil([&] { return viewer->model() && viewer->model()->count() == 25u; }));
@@ -517,7 +517,7 @@ TEST_F(PhotoViewerActionsTest, AnAlbumOverAListThatStartsInsideItLoadsThePageBef
     album->followPhotoList(viewer->model(), viewer->albumInfo(), viewer->currentPhotoIndex(), "");
     viewer->backAction();
     settle();
-    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(album), KSModalViewStack::kNone);
+    KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(album), KSModalViewStack::kNone);
     settle();
     advanceBy(1);
     EXPECT_EQ(album->photoCount(), 25u);
@@ -583,7 +583,7 @@ TEST_F(PhotoViewerActionsTest, TheViewerTurnsWithThePhoneUnlessAVoiceIsRecordedO
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
     viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{placed, photo(42, kActionsLina, picture(42))}),
                                 std::nullopt, 0);
-    const auto window = ui::Application::shared().keyWindow();
+    const auto window = ui::Application::sharedInstance().keyWindow();
     ASSERT_TRUE(window);
     const auto root = KNNavigationController::create(KNBaseViewController::make<KNBaseViewController>());
     window->setRootViewController(root);
@@ -634,7 +634,7 @@ TEST_F(PhotoViewerActionsTest, TheViewerTurnsWithThePhoneUnlessAVoiceIsRecordedO
     settle();
     EXPECT_FALSE(viewer->isRotation());
     EXPECT_FALSE(stack->isRotate());
-    KSAppDelegate::shared()->dismissModelViewController(KSModalViewStack::kNone);
+    KSAppDelegate::sharedInstance()->dismissModelViewController(KSModalViewStack::kNone);
     settle();
     EXPECT_TRUE(viewer->isRotation());
     EXPECT_TRUE(stack->isRotate());
@@ -694,7 +694,7 @@ TEST_F(PhotoViewerActionsTest, APictureDecodedForAPageWhoseViewWentToAnotherPage
         ASSERT_TRUE(png);
         ASSERT_TRUE(cache->saveData(*png, server.imageUrl() + "/cached/" + std::to_string(id) + ".png"));
     }
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     const auto viewer = openRecords(photos, 0);
     base::DispatchQueue::global().drain();
     settle();
@@ -725,7 +725,7 @@ TEST_F(PhotoViewerActionsTest, APictureDecodedForAPageWhoseViewWentToAnotherPage
     settle();
     ASSERT_TRUE(viewer->pageView(1) && viewer->pageView(1)->image());
     EXPECT_EQ(viewer->pageView(1)->image()->size().width, 352);
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ protected:
         KNFeedCommentToolBar::install();
         PhotosModule::registerViewers();
     }
-    ~PhotoViewerLoadingTest() override { net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi); }
+    ~PhotoViewerLoadingTest() override { net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi); }
 
     std::shared_ptr<KNPhotoViewController> open(int64_t uid, int64_t pid) {
         auto viewer = KNBaseViewController::make<KNPhotoViewController>();
@@ -46,7 +46,7 @@ protected:
                                                             {"noWhisper", base::Value("")}}));
         auto wrapper = KNNavigationController::create(viewer);
         wrapper->setNavigationBarHidden(true, false);
-        KSAppDelegate::shared()->presentModelViewController(wrapper, KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->presentModelViewController(wrapper, KSModalViewStack::kNone);
         settle();
         return viewer;
     }
@@ -255,7 +255,7 @@ TEST_F(PhotoViewerLoadingTest, OfflineTheStoredRepliesOpenThePhotoAndWithoutThem
     close(*viewer);
     waitForCall("photos/incViewCountByStartEndId");
 
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     const size_t before = server.requests().size();
     viewer = open(kLoadingLina, seventeenth);
     // A stored page asks for no neighbour by itself: the page around the photo alone, in its place.

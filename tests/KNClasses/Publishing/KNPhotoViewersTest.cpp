@@ -64,7 +64,7 @@ protected:
     void present(const std::shared_ptr<ui::ViewController>& screen) {
         auto wrapper = KNNavigationController::create(screen);
         wrapper->setNavigationBarHidden(true, false);
-        KSAppDelegate::shared()->presentModelViewController(wrapper, KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->presentModelViewController(wrapper, KSModalViewStack::kNone);
         settle();
     }
     std::shared_ptr<KNPhotoViewController> openPhoto(int64_t uid, int64_t pid) {
@@ -83,7 +83,7 @@ protected:
                                                             {"aid", base::Value(std::to_string(aid))},
                                                             {"noWhisper", base::Value("")}}));
         auto wrapper = KNNavigationController::create(screen);
-        KSAppDelegate::shared()->presentModelViewController(wrapper, KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->presentModelViewController(wrapper, KSModalViewStack::kNone);
         settle();
         waitForCall("photos/get");
         advanceBy(1);
@@ -300,7 +300,7 @@ TEST_F(PhotoViewersTest, OnlyThePhotoReachedThroughAShareCommentsAndLikesAsTheSh
 
     // A sent comment records the reply with the friends mentioned, once.
     KNStatistician::sharedStatistican()->clearForTesting();
-    KCMainUser::getInstance()->setSample(1); // usage records are kept
+    KCMainUser::sharedInstance()->setSample(1); // usage records are kept
     const base::Array friends{base::Value(base::Dictionary{{"id", base::Value(int64_t{200000003})}})};
     EXPECT_TRUE(viewer->atFriendFinished(friends, true));
     viewer->onClickMiniPublisherSendButton(base::Dictionary{{"content", base::Value("好看")}}, base::Dictionary());
@@ -312,7 +312,7 @@ TEST_F(PhotoViewersTest, OnlyThePhotoReachedThroughAShareCommentsAndLikesAsTheSh
     EXPECT_EQ(identifiers, (std::vector<std::string>{"at", "reply"})) << "newest first";
     viewer->onClickMiniPublisherSendButton(base::Dictionary{{"content", base::Value("再看")}}, base::Dictionary());
     EXPECT_EQ(KNStatistician::sharedStatistican()->bufferedRecords().size(), records.size() + 1) << "no friends again";
-    KCMainUser::getInstance()->setSample(0);
+    KCMainUser::sharedInstance()->setSample(0);
 }
 
 TEST_F(PhotoViewersTest, LeftWithoutWritingTheBarOfABottomScreenOnlyBringsItsToolBarBack) {
@@ -358,7 +358,7 @@ TEST_F(PhotoViewersTest, LeftWithoutWritingTheBarOfABottomScreenOnlyBringsItsToo
         if (bottomScreen) {
             EXPECT_EQ(bar->frame().y(), before);
         }
-        KSAppDelegate::shared()->dismissModelViewController(KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->dismissModelViewController(KSModalViewStack::kNone);
         settle();
     }
 }

@@ -73,7 +73,7 @@ protected:
         for (size_t i = 0; i < names.size(); ++i) {
             tags.push_back(base::Array{base::Value("t" + std::to_string(i))});
         }
-        return KNPhotosUploadManager::getInstance()->addPhotosToUpload(names, "五张", "3001", {}, {}, {}, tags);
+        return KNPhotosUploadManager::sharedInstance()->addPhotosToUpload(names, "五张", "3001", {}, {}, {}, tags);
     }
     // The first two uploads are held in turn so that the fault meets the third.
     int64_t uploadFailingTheThird(const std::vector<std::string>& names, const server::Fault& fault) {
@@ -87,7 +87,7 @@ protected:
         server.releaseStalled();
         return id;
     }
-    KNPhotoQueueItemPtr queue(int64_t id) { return KNPhotosUploadManager::getInstance()->getQueueWithQueueId(id); }
+    KNPhotoQueueItemPtr queue(int64_t id) { return KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(id); }
     // Runs until the method arrived count times in all and every answer came back.
     void waitFor(const std::string& method, size_t count) {
         for (int round = 0; round < 60 && callsOf(method) < count; ++round) {
@@ -169,7 +169,7 @@ TEST_F(PhotosUploadManagerTest, ATransportFailureFailsThatPhotoAloneAndARetrySen
     EXPECT_EQ(queue(id)->sendSuccessCount(), 4);
     EXPECT_EQ(queue(id)->uploadPhotoItems[2]->sendStateDescription.substr(0, 2), "3:");
 
-    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
+    KNPhotosUploadManager::sharedInstance()->retrySendQueue(id);
     waitFor("photos/sendFeed", 1);
     EXPECT_EQ(photoIds(), (Ids{"0", "1", "2", "3", "4", "2"}));
     EXPECT_FALSE(queue(id));
@@ -187,7 +187,7 @@ TEST_F(PhotosUploadManagerTest, AnErrorReplyFailsTheWholeQueueWithItsTitleAndARe
     EXPECT_FALSE(queue(id)->ServerReturnErrorMessage.empty());
     EXPECT_EQ(strip->calls.back(), "failed, kept");
 
-    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
+    KNPhotosUploadManager::sharedInstance()->retrySendQueue(id);
     waitFor("photos/sendFeed", 1);
     EXPECT_EQ(photoIds(), (Ids{"0", "1", "2", "0", "1", "2", "3", "4"}));
 }
@@ -210,7 +210,7 @@ TEST_F(PhotosUploadManagerTest, ABrokenReplyToAnUploadLeavesThePhotoQueuedAndPub
         ASSERT_TRUE(queue(id)) << "the queue is kept";
         EXPECT_EQ(queue(id)->sendSuccessCount(), 0);
         EXPECT_NE(queue(id)->queueSendState(), KNPhotoQueueItem::kStateAllSent);
-        KNPhotosUploadManager::getInstance()->deleteQueueById(id);
+        KNPhotosUploadManager::sharedInstance()->deleteQueueById(id);
         settle();
     }
 }
@@ -232,7 +232,7 @@ TEST_F(PhotosUploadManagerTest, OfflineTheClosingCallIsNotMadeAndTheRetryIsTheOn
     server.failNext("photos/uploadbin", server::Fault::Stall);
     const int64_t id = upload(photos(1));
     ASSERT_TRUE(server.waitForStalled(1));
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     server.releaseStalled();
     ASSERT_TRUE(runUntil([&] { return queue(id) && queue(id)->sendFeedState == KNPhotoQueueItem::kFeedFailed; }));
     EXPECT_EQ(queue(id)->queueSendState(), KNPhotoQueueItem::kStateInterrupted);
@@ -240,9 +240,9 @@ TEST_F(PhotosUploadManagerTest, OfflineTheClosingCallIsNotMadeAndTheRetryIsTheOn
     advanceBy(KCMainSendQueue::kNotReachableDelay + 1);
     settle();
 
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
-    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    KNPhotosUploadManager::sharedInstance()->retrySendQueue(id);
+    KNPhotosUploadManager::sharedInstance()->retrySendQueue(id);
     waitFor("photos/sendFeed", 1);
     advanceBy(60);
     settle();
@@ -264,7 +264,7 @@ TEST_F(PhotosUploadManagerTest, AClosingCallTheSendQueueCannotStartForWantOfANet
     ASSERT_TRUE(runUntil(
         [&] { return server.faults().stalledCount() > 0 && queue(id) && queue(id)->sendSuccessCount() == 1; }));
     settle();
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     server.releaseStalled();
     waitFor("status/set", 1);
     advanceBy(KCMainSendQueue::kNotReachableDelay + 1);
@@ -276,8 +276,8 @@ TEST_F(PhotosUploadManagerTest, AClosingCallTheSendQueueCannotStartForWantOfANet
     EXPECT_EQ(strip->calls.back(), "failed, kept");
     EXPECT_TRUE(KCMainSendQueue::sharedMainQueue()->frequentRequest().empty()) << "the retry is the manager's";
 
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
-    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    KNPhotosUploadManager::sharedInstance()->retrySendQueue(id);
     waitFor("photos/sendFeed", 1);
     advanceBy(60);
     settle();
@@ -313,7 +313,7 @@ TEST_F(PhotosUploadManagerTest, AClosingCallThatFailsInFlightIsSentOnceAfterARes
     EXPECT_EQ(callsOf("photos/sendFeed"), 1u) << "nothing went out by itself";
     ASSERT_TRUE(queue(id));
 
-    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
+    KNPhotosUploadManager::sharedInstance()->retrySendQueue(id);
     waitFor("photos/sendFeed", 2);
     advanceBy(60);
     settle();
@@ -324,7 +324,7 @@ TEST_F(PhotosUploadManagerTest, AClosingCallThatFailsInFlightIsSentOnceAfterARes
 // What the archive holds of a queue now.
 KNPhotoQueueItemPtr archivedQueue(int64_t id) {
     const auto data =
-        base::AtomicFile::read(KCMainUser::getInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName);
+        base::AtomicFile::read(KCMainUser::sharedInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName);
     for (const auto& queue :
          KNPhotoQueueItem::unarchiveQueues(data.value_or(base::Bytes())).value_or(std::vector<KNPhotoQueueItemPtr>())) {
         if (queue->queueId == id) {
@@ -356,7 +356,7 @@ TEST_F(PhotosUploadManagerTest, EachArrivalIsOnDiskBeforeTheNextPhotoAndARestart
     settle();
     EXPECT_EQ(callsOf("photos/uploadbin"), 2u) << "nothing goes out until the member says";
 
-    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
+    KNPhotosUploadManager::sharedInstance()->retrySendQueue(id);
     waitFor("photos/sendFeed", 1);
     EXPECT_EQ(photoIds(), (Ids{"0", "1", "1", "2"}));
     EXPECT_EQ(server.posts().posts("photos/uploadbin").size(), 3u) << "the photo whose answer was lost, once";
@@ -375,7 +375,7 @@ TEST_F(PhotosUploadManagerTest, AClosingCallWhoseAnswerARestartLostIsRetriedAndP
     EXPECT_EQ(queue(id)->sendFeedState, KNPhotoQueueItem::kFeedFailed);
     EXPECT_EQ(queue(id)->queueSendState(), KNPhotoQueueItem::kStateInterrupted);
 
-    KNPhotosUploadManager::getInstance()->retrySendQueue(id);
+    KNPhotosUploadManager::sharedInstance()->retrySendQueue(id);
     waitFor("photos/sendFeed", 2);
     EXPECT_EQ(callsOf("photos/uploadbin"), 2u);
     EXPECT_EQ(server.posts().posts("photos/sendFeed").size(), 1u);
@@ -402,7 +402,7 @@ TEST_F(PhotosUploadManagerTest, AnAnswerForADeletedQueueSaysNothingOnSuccessAndF
         const int64_t id = upload(names);
         ASSERT_TRUE(server.waitForStalled(1));
         settle();
-        KNPhotosUploadManager::getInstance()->deleteQueueById(id);
+        KNPhotosUploadManager::sharedInstance()->deleteQueueById(id);
         settle();
         EXPECT_FALSE(std::filesystem::exists(KNImagePickerCachManager::cacheFolder() / names[0]));
         strip->calls.clear();
@@ -438,7 +438,7 @@ TEST_F(PhotosUploadManagerTest, QueuesAddedFromTwoThreadsAtOnceStillUploadOnePho
     server.releaseStalled();
     waitFor("photos/sendFeed", 2);
     EXPECT_EQ(callsOf("photos/uploadbin"), 4u);
-    EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty());
+    EXPECT_TRUE(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().empty());
 }
 
 TEST_F(PhotosUploadManagerTest, ClearAllEmptiesTheListAndTheCache) {
@@ -447,19 +447,19 @@ TEST_F(PhotosUploadManagerTest, ClearAllEmptiesTheListAndTheCache) {
     upload(names);
     upload(photos(1));
     ASSERT_TRUE(server.waitForStalled(1));
-    KNPhotosUploadManager::getInstance()->deleteAllQueues();
-    EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty());
+    KNPhotosUploadManager::sharedInstance()->deleteAllQueues();
+    EXPECT_TRUE(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().empty());
     settle();
     EXPECT_FALSE(std::filesystem::exists(KNImagePickerCachManager::cacheFolder() / names[0]));
     KNPhotosUploadManager::resetForTesting();
-    EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty()) << "the archive is empty too";
+    EXPECT_TRUE(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().empty()) << "the archive is empty too";
     server.clearFaults();
     server.releaseStalled();
 }
 
 TEST_F(PhotosUploadManagerTest, NoPhotosMakeNoQueue) {
-    EXPECT_EQ(KNPhotosUploadManager::getInstance()->addPhotosToUpload({}), 0);
-    EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty());
+    EXPECT_EQ(KNPhotosUploadManager::sharedInstance()->addPhotosToUpload({}), 0);
+    EXPECT_TRUE(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().empty());
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST_F(PublisherTest, AStatusIsSentThroughTheQueueAndTheRequestDelegateHears) {
     const auto publisher = open(KNPublisherViewController::kStatus);
     auto delegate = std::make_shared<RecordingDelegate>();
     publisher->currentViewControl()->setRequestDelegate(delegate);
-    EXPECT_TRUE(KSAppDelegate::shared()->isPublishShow());
+    EXPECT_TRUE(KSAppDelegate::sharedInstance()->isPublishShow());
     type("  今天天气不错\n");
     EXPECT_EQ(publisher->currentViewControl()->bottombar()->statisticsLable()->text(), "9/240");
 
@@ -87,7 +87,7 @@ TEST_F(PublisherTest, AStatusIsSentThroughTheQueueAndTheRequestDelegateHears) {
     EXPECT_EQ(sent("status/set", "status"), "今天天气不错");
     EXPECT_FALSE(sent("status/set", "place_data").has_value());
     EXPECT_TRUE(closed());
-    EXPECT_FALSE(KSAppDelegate::shared()->isPublishShow());
+    EXPECT_FALSE(KSAppDelegate::sharedInstance()->isPublishShow());
 
     ASSERT_EQ(delegate->reports.size(), 1u);
     const base::Dictionary& report = delegate->reports.front();
@@ -250,7 +250,7 @@ TEST_F(PublisherTest, TypedCharactersAfterAnAtOfferFriendsAndThePickBecomesAMent
         base::Value(
             base::Dictionary{{"user_id", base::Value(int64_t{4294967397})}, {"user_name", base::Value("赵(敏)")}}),
     }));
-    Pinyin::getInstance().waitForMap();
+    Pinyin::sharedInstance().waitForMap();
     const auto publisher = open(KNPublisherViewController::kStatus);
     const auto editor = publisher->currentViewControl();
     const auto suggestions = editor->fasrAtview();
@@ -347,7 +347,7 @@ TEST_F(PublisherTest, TheEmoticonKeyboardTakesTheKeyboardsPlaceAndWritesAtTheCur
     const auto panel = editor->bottombar()->bottomExtView();
     ASSERT_NE(panel->superview(), nullptr);
     EXPECT_EQ(panel->frame().maxY(), editor->view()->bounds().height());
-    const auto emotions = KNEmotionView::getInstance();
+    const auto emotions = KNEmotionView::sharedInstance();
     EXPECT_EQ(emotions->superview(), panel);
     ui::Snapshot::writePng(ui::Snapshot::screen(), "status_editor_emoticons.png");
 

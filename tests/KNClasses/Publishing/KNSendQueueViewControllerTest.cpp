@@ -25,10 +25,10 @@ namespace sendqueuescreen {
 class SendQueueScreenTest : public testsupport::ScreensTest {
 protected:
     SendQueueScreenTest() {
-        KCMainUser::getInstance()->setUserId(200000001);
-        net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+        KCMainUser::sharedInstance()->setUserId(200000001);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     }
-    ~SendQueueScreenTest() override { net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi); }
+    ~SendQueueScreenTest() override { net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi); }
 
     // A post that fails at once for want of a network and waits in the failed list.
     void failedPost(const std::string& title, int32_t itemType = KCPostState::kItemText) {
@@ -57,15 +57,15 @@ protected:
         queue->ServerReturnErrorMessage = std::move(message);
         queues_.push_back(queue);
         // The manager reads the signed-in member's archive.
-        KCMainUser::getInstance()->setSessionKey("session");
-        KCMainUser::getInstance()->setUserSecretKey("secret");
-        const auto folder = KCMainUser::getInstance()->userDocumentPath();
+        KCMainUser::sharedInstance()->setSessionKey("session");
+        KCMainUser::sharedInstance()->setUserSecretKey("secret");
+        const auto folder = KCMainUser::sharedInstance()->userDocumentPath();
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(base::AtomicFile::write(folder / KNPhotosUploadManager::kArchiveName,
                                             KNPhotoQueueItem::archivedQueues(queues_)));
         KNPhotosUploadManager::resetForTesting();
         clock().advance(1);
-        return KNPhotosUploadManager::getInstance()->getQueueWithQueueId(id);
+        return KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(id);
     }
     std::vector<KNPhotoQueueItemPtr> queues_;
     // A real picture for thumbnails: the first new-features page of the resources.
@@ -241,12 +241,12 @@ TEST_F(SendQueueScreenTest, ASwipeOfThirtyFivePointsShowsDeleteAndTapsBesideItOn
     input().tap({20, start.y});
     runUntilIdle();
     EXPECT_TRUE(cells[0]->deleteButton()->isHidden());
-    EXPECT_EQ(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().size(), 2u);
+    EXPECT_EQ(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().size(), 2u);
 
     swipe(start, 60);
     input().tap(middle(*cells[0]->deleteButton()));
     runUntilIdle();
-    EXPECT_EQ(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().size(), 1u);
+    EXPECT_EQ(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().size(), 1u);
     EXPECT_EQ(screen->itemList()->numberOfRowsInSection(0), 1) << "the rows follow the deletion";
 }
 
@@ -259,7 +259,7 @@ TEST_F(SendQueueScreenTest, ClearAllEmptiesTheListAfterAsking) {
     screen->commonAlertViewDone();
     runUntilIdle();
     EXPECT_TRUE(KCMainSendQueue::sharedMainQueue()->listAllPostOperations().empty());
-    EXPECT_TRUE(KNPhotosUploadManager::getInstance()->uploadPhotosQueues().empty());
+    EXPECT_TRUE(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().empty());
     EXPECT_EQ(screen->overlayView()->status(), KNOverlayView::kStatusEmpty);
     EXPECT_FALSE(screen->navBar()->rightButton()->isEnabled());
 }

@@ -86,7 +86,7 @@ class TagEditorTest : public PublisherTest {
 protected:
     void SetUp() override {
         PublisherTest::SetUp();
-        KCMainUser::getInstance()->setUserName(std::string("王小明"));
+        KCMainUser::sharedInstance()->setUserName(std::string("王小明"));
         KCDataPersistenceAssistant::saveFriendList(
             base::Value(base::Array{tagFriend(kTagLina, "李娜"), tagFriend(kTagWei, "张伟")}));
         KCDataPersistenceAssistant::saveFriendsListUpdateTimestamp(
@@ -97,7 +97,7 @@ protected:
         editor->setDelegate(finished);
         auto navigation = KNNavigationController::create(editor);
         navigation->setNavigationBarHidden(true, false);
-        KSAppDelegate::shared()->presentModelViewController(navigation, KSModalViewStack::kNone);
+        KSAppDelegate::sharedInstance()->presentModelViewController(navigation, KSModalViewStack::kNone);
         settle();
         EXPECT_TRUE(runUntil([&] { return !editor->friendModel()->searchData().empty(); }));
         settle();
@@ -285,7 +285,7 @@ TEST_F(TagEditorTest, TheViewersTagCountOpensTheEditorAndCountsTheNewTags) {
     viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{tagLinaPhoto()}), std::nullopt, 0);
     auto navigation = KNNavigationController::create(viewer);
     navigation->setNavigationBarHidden(true, false);
-    KSAppDelegate::shared()->presentModelViewController(navigation, KSModalViewStack::kNone);
+    KSAppDelegate::sharedInstance()->presentModelViewController(navigation, KSModalViewStack::kNone);
     settle();
     ASSERT_TRUE(viewer->tagButton());
     EXPECT_FALSE(viewer->tagButton()->isHidden());
@@ -319,7 +319,7 @@ TEST_F(TagEditorTest, ThePhotoEditorsTagButtonOpensTheTagEditorAndKeepsItsList) 
     editor->setAssetsArray({photo});
     editor->setSelectedAssetsArray({photo});
     editor->setInitialPageIndex(0);
-    KSAppDelegate::shared()->presentModelViewController(KNNavigationController::create(editor),
+    KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(editor),
                                                         KSModalViewStack::kNone);
     settle();
     base::DispatchQueue::global().drain();
@@ -328,7 +328,7 @@ TEST_F(TagEditorTest, ThePhotoEditorsTagButtonOpensTheTagEditorAndKeepsItsList) 
     while (editor->featureView() && editor->featureView()->imageView()) {
         editor->featureView()->hide();
     }
-    const auto window = KSAppDelegate::shared()->window();
+    const auto window = KSAppDelegate::sharedInstance()->window();
     window->layoutIfNeeded();
     ui::Snapshot::writePng(ui::Snapshot::window(*window),
                            std::filesystem::current_path() / "photo_editor_tag_button.png");
@@ -341,7 +341,7 @@ TEST_F(TagEditorTest, ThePhotoEditorsTagButtonOpensTheTagEditorAndKeepsItsList) 
     advanceBy(1);
     settle();
     const auto wrapped =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_TRUE(wrapped);
     const auto tags = std::dynamic_pointer_cast<KNTagViewController>(wrapped->topViewController());
     ASSERT_TRUE(tags) << "the tag editor slid up over the photo editor";
@@ -351,12 +351,12 @@ TEST_F(TagEditorTest, ThePhotoEditorsTagButtonOpensTheTagEditorAndKeepsItsList) 
     settle();
     EXPECT_EQ(record->tagList, (base::Array{tagOf(kTagWei, "张伟", 300, 600)}));
     const auto top =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::shared()->currentModelViewContrller());
+        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_TRUE(top);
     EXPECT_EQ(top->topViewController(), editor) << "the tag editor is gone";
-    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_TRUE(ui::Application::sharedInstance().isStatusBarHidden());
     window->layoutIfNeeded();
     EXPECT_EQ(editor->view()->convertRectTo(editor->view()->bounds(), window.get()), window->bounds());
-    KSAppDelegate::shared()->modalStack()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
+    KSAppDelegate::sharedInstance()->modalStack()->dismissAllModelViewControllersWithAnimation(KSModalViewStack::kNone);
     settle();
 }

@@ -25,11 +25,11 @@ protected:
         KNHeadPhotoViewing::install(std::make_shared<KNUserHomeHeadViewing>());
     }
     std::shared_ptr<KNUserHomeHeadViewController> show(const std::shared_ptr<ui::ViewController>& screen) {
-        KSAppDelegate::shared()->presentModelViewController(screen, KNHeadPhotoViewing::kFadeAnimation);
+        KSAppDelegate::sharedInstance()->presentModelViewController(screen, KNHeadPhotoViewing::kFadeAnimation);
         settle();
         return std::dynamic_pointer_cast<KNUserHomeHeadViewController>(screen);
     }
-    gfx::ImagePtr small() { return KCResManager::getInstance()->imageForKey("main_head_profile"); }
+    gfx::ImagePtr small() { return KCResManager::sharedInstance()->imageForKey("main_head_profile"); }
 };
 
 TEST_F(HeadViewerTest, AMembersLargeHeadReplacesTheShownOneAndATapHidesTheBar) {

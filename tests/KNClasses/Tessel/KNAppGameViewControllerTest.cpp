@@ -46,7 +46,7 @@ protected:
             }
         }
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         user->setUserId(7001);
         user->setSessionKey("session");
         user->setUserSecretKey("secret");
@@ -95,7 +95,7 @@ TEST_F(KNAppGameViewControllerTest, SignsInOnTheWebWithTheStoredAccountThenShows
 }
 
 TEST_F(KNAppGameViewControllerTest, ARefusedAccountAsksTheMemberToSignInAgain) {
-    KCMainUser::getInstance()->setMd5Password("0000");
+    KCMainUser::sharedInstance()->setMd5Password("0000");
     int asked = 0;
     const auto token = base::NotificationCenter::defaultCenter().addObserver(
         kNotificationShowAlertLogin, [&](const base::Notification&) { ++asked; });
@@ -130,7 +130,7 @@ TEST_F(KNAppGameViewControllerTest, ACentreWhoseSignInPageCannotBeReachedEndsInT
 }
 
 TEST_F(KNAppGameViewControllerTest, TheSignInAddressKeepsTheAccountWhole) {
-    KCMainUser::getInstance()->setLoginAccount(std::string("a&b=c+d@kelvor.test"));
+    KCMainUser::sharedInstance()->setLoginAccount(std::string("a&b=c+d@kelvor.test"));
     const std::string address = KNAppBaseViewController::signInURL();
     EXPECT_NE(address.find("?email=a%26b%3Dc%2Bd%40kelvor.test&password="), std::string::npos);
     EXPECT_TRUE(address.ends_with("&password_type=md5"));

@@ -19,7 +19,7 @@ namespace {
 class KNBaseCommentViewControllerTest : public testsupport::TesselPageTest {
 protected:
     KNBaseCommentViewControllerTest() {
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         user->setUserId(7001);
         user->setSessionKey("session");
         user->setUserSecretKey("secret");
@@ -127,14 +127,14 @@ TEST_F(KNBaseCommentViewControllerTest, AnAbilityLimitOnlyExplains) {
                  "<html><head><title>评论</title></head><body><p>写得真好</p></body></html>");
     const auto page =
         open<KNStatusCommentViewController>("/status/7/9/comments?ability=%E5%A5%BD%E5%8F%8B%E5%8F%AF%E4%BB%A5");
-    const auto before = KNActionLogManager::getInstance()->actionLogDic();
+    const auto before = KNActionLogManager::sharedInstance()->actionLogDic();
     page->sharebtnClick();
     const auto hud = ui::HUD::HUDForView(*page->view());
     ASSERT_TRUE(hud);
     EXPECT_EQ(hud->labelText(), "好友可以分享");
     page->favoritebtnClick();
     EXPECT_EQ(ui::HUD::allHUDsForView(*page->view()).back()->labelText(), "好友可以收藏");
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic(), before);
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic(), before);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ namespace {
 class KNBlogViewControllerTest : public testsupport::TesselPageTest {
 protected:
     KNBlogViewControllerTest() {
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         user->setUserId(7);
         user->setSessionKey("session");
         user->setUserSecretKey("secret");
@@ -138,7 +138,7 @@ TEST_F(KNBlogViewControllerTest, OwnershipComparesTheWholeId) {
         return std::find(titles.begin(), titles.end(), "删除日志") != titles.end();
     };
     EXPECT_FALSE(hasDelete(*open("/blog/4294967303/9"))) << "another member's blog";
-    KCMainUser::getInstance()->setUserId(4294967303);
+    KCMainUser::sharedInstance()->setUserId(4294967303);
     EXPECT_TRUE(hasDelete(*open("/blog/4294967303/9"))) << "the member's own blog";
 }
 

@@ -100,7 +100,7 @@ TEST_F(KNHotShareViewControllerTest, ThePublicPagesAreTheExploreListForMembersAn
     base::NotificationCenter::defaultCenter().post(ui::kKeyboardWillHideNotification);
     EXPECT_EQ(navigation->panGestureType(), KNNavigationController::kPanGestureWholeView);
 
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     user->setSessionKey(std::string("session"));
     user->setUserSecretKey(std::string("secret"));
     const auto members = KNBaseViewController::make<KNPublicHomeListViewController>();

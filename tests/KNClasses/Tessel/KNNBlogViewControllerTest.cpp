@@ -34,7 +34,7 @@ protected:
         setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(),
                1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         signIn(kBlogOwner);
     }
     ~KNNBlogViewControllerTest() override {
@@ -49,7 +49,7 @@ protected:
     }
     void signIn(int64_t uid) {
         const server::Session session = server.signIn(static_cast<uint64_t>(uid));
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         user->setUserId(uid);
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);

@@ -22,7 +22,7 @@ class KNNativePlugInTestList : public KNNavigationTableViewController {};
 class KNNativePlugInTest : public testsupport::TesselPageTest {
 protected:
     KNNativePlugInTest() {
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         user->setUserId(7001);
         user->setSessionKey("session");
         user->setUserSecretKey("secret");
@@ -40,7 +40,7 @@ protected:
 
 TEST_F(KNNativePlugInTest, ACommentShareOpensOnlyTheBarAndTheBarFollowsTheCommentKind) {
     const auto plugin = hostedBy<KNNavigationTableViewController>();
-    const auto counts = KNActionLogManager::getInstance()->actionLogDic();
+    const auto counts = KNActionLogManager::sharedInstance()->actionLogDic();
     plugin->publicCommand({base::Value("com.tessel.tes2")}, base::Dictionary{{"publishertype", base::Value(int64_t{9})},
                                                                              {"comment_type", base::Value(int64_t{4})},
                                                                              {"offset_bottom", base::Value(1200.0)}});
@@ -48,7 +48,7 @@ TEST_F(KNNativePlugInTest, ACommentShareOpensOnlyTheBarAndTheBarFollowsTheCommen
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->superview(), host_->view());
     EXPECT_EQ(plugin->transparentView()->superview(), host_->view());
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic(), counts) << "no publisher kind was counted";
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic(), counts) << "no publisher kind was counted";
     EXPECT_EQ(plugin->arguments().find("tes.public").asString(), "com.tessel.tes2");
     advanceBy(0.5);
     EXPECT_DOUBLE_EQ(host_->tableView()->contentOffset().y, 1200 - plugin->currentScreenHeight());
@@ -63,7 +63,7 @@ TEST_F(KNNativePlugInTest, ACommentShareOpensOnlyTheBarAndTheBarFollowsTheCommen
 
 TEST_F(KNNativePlugInTest, WithoutAMemberNothingIsStored) {
     const auto plugin = hostedBy<KNNavigationTableViewController>();
-    KCMainUser::getInstance()->setSessionKey("");
+    KCMainUser::sharedInstance()->setSessionKey("");
     int asked = 0;
     const auto token = base::NotificationCenter::defaultCenter().addObserver(
         kNotificationShowActionLogin, [&](const base::Notification&) { ++asked; });

@@ -44,7 +44,7 @@ protected:
         page.reset();
     }
     static void signIn(int64_t id) {
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         user->setUserId(id);
         user->setSessionKey("session");
         user->setUserSecretKey("secret");
@@ -60,7 +60,7 @@ protected:
         KNDispatchCenter::sharedInstance()->drain();
     }
     static int64_t counted(std::string_view code) {
-        return KNActionLogManager::getInstance()->actionLogDic().find(code).asInt64().value_or(0);
+        return KNActionLogManager::sharedInstance()->actionLogDic().find(code).asInt64().value_or(0);
     }
     std::string tipTitle() const { return page->notificationBtn()->titleForState(ui::ControlStateNormal).value_or(""); }
 
@@ -163,7 +163,7 @@ TEST_F(KNNewsFeedViewControllerTest, APushChoosesOnlyListsZeroAndTwo) {
 }
 
 TEST_F(KNNewsFeedViewControllerTest, TheApplicationsLifeReachesThePageAndTheListIsTheMembersOwn) {
-    auto& lifecycle = base::Lifecycle::shared();
+    auto& lifecycle = base::Lifecycle::sharedInstance();
     lifecycle.resetForTesting(base::ApplicationState::Active);
     lifecycle.transitionTo(base::ApplicationState::Background);
     lifecycle.transitionTo(base::ApplicationState::Active);

@@ -100,7 +100,7 @@ public:
 class KNTesCallOutSignedInTest : public KNTesCallOutTest {
 protected:
     KNTesCallOutSignedInTest() {
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         user->setUserId(7001);
         user->setUserName("小明");
         user->setSessionKey("session");
@@ -123,7 +123,7 @@ protected:
 
 TEST_F(KNTesCallOutTest, NetworkStateCounterAndOpenableUrls) {
     EXPECT_EQ(run("getNetworkStatInfo"), R"({"mobileOperator":"0","netStat":"1"})");
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWWAN);
     EXPECT_EQ(run("getNetworkStatInfo"),
               R"({"mobileOperator":"0","netStat":"1"}|{"mobileOperator":"0","netStat":"2"})");
     eval("answers = []");

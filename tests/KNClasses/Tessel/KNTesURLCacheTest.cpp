@@ -28,7 +28,7 @@ protected:
     KNTesURLCacheTest() : cache(std::make_shared<KNTesURLCache>(1 << 20, 1 << 24, dir.path())) {}
     ~KNTesURLCacheTest() override {
         KLServerKVSource::install(nullptr);
-        KCMainUser::getInstance()->setIsUINightMode(false);
+        KCMainUser::sharedInstance()->setIsUINightMode(false);
     }
     void serverList(std::optional<std::string> value) {
         KLServerKVSource::install([value](std::string_view key) -> std::optional<std::string> {
@@ -105,7 +105,7 @@ TEST_F(KNTesURLCacheTest, TheServersListReplacesTheBuiltInOneOnceItReadsAsJSON) 
 }
 
 TEST_F(KNTesURLCacheTest, NightModeAnswersTheNightSheetAndDownloadsItsAddress) {
-    KCMainUser::getInstance()->setIsUINightMode(true);
+    KCMainUser::sharedInstance()->setIsUINightMode(true);
     host.setPage("/css/min.client.skin.night.css", "body{color:#777}");
     const std::string day = host.url("/css/min.client.skin.css");
     const std::string night = host.url("/css/min.client.skin.night.css");
@@ -131,14 +131,14 @@ TEST_F(KNTesURLCacheTest, NightModeAnswersTheNightSheetAndDownloadsItsAddress) {
 TEST_F(KNTesURLCacheTest, ASitePageFollowsTheNightSkin) {
     // The site's host is one the cache keeps.
     serverList(R"(["127.0.0.1"])");
-    const auto previous = web::UrlCache::shared();
+    const auto previous = web::UrlCache::sharedInstance();
     web::UrlCache::setShared(cache);
     host.setPage("/css/min.client.skin.css", "body{background:#fff}");
     host.setPage("/styled", "<html><head><link rel='stylesheet' href='/css/min.client.skin.css'></head>"
                             "<body><p class='kv-item'>夜间模式</p></body></html>");
     // The day sheet leaves the page's own ground; the night one darkens it.
     for (const auto& [night, ground] : {std::pair{false, "rgba(0, 0, 0, 0)"}, std::pair{true, "rgb(28, 28, 28)"}}) {
-        KCMainUser::getInstance()->setIsUINightMode(night);
+        KCMainUser::sharedInstance()->setIsUINightMode(night);
         const auto page = web::WebView::create({0, 0, 320, 480});
         window->addSubview(page);
         page->loadRequest({.url = host.url("/styled?night=" + std::to_string(night))});

@@ -73,7 +73,7 @@ TEST_F(KNTesVideoViewControllerTest, TurningTheDeviceTurnsOnlyTheVideoPage) {
     auto browser = KNBaseViewController::make<KNTesWebViewController>(host.url("/video"));
     show(browser);
     EXPECT_FALSE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::LandscapeLeft)) << "the browser stays upright";
-    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(ui::Application::sharedInstance().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
 
     auto page = KNBaseViewController::make<KNTesVideoViewController>(host.url("/video"));
     navigation->pushViewController(page, false);
@@ -82,7 +82,7 @@ TEST_F(KNTesVideoViewControllerTest, TurningTheDeviceTurnsOnlyTheVideoPage) {
     EXPECT_FALSE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::PortraitUpsideDown));
     ASSERT_TRUE(ui::DeviceRotation::rotateTo(ui::InterfaceOrientation::LandscapeLeft));
     const gfx::Size screen = gfx::Screen::size();
-    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(ui::Application::sharedInstance().statusBarOrientation(), ui::InterfaceOrientation::LandscapeLeft);
     EXPECT_EQ(page->interfaceOrientation(), ui::InterfaceOrientation::LandscapeLeft);
     EXPECT_FALSE(page->isPortrait());
     EXPECT_EQ(window->frame(), gfx::Rect(0, 0, screen.height, screen.width));

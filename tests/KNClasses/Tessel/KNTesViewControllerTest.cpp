@@ -48,7 +48,7 @@ protected:
                      "<html><head><title>新鲜事</title></head><body><p>第一条新鲜事</p><p>第二条</p></body></html>");
     }
     void signIn() {
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         user->setSessionKey(std::string("session"));
         user->setUserSecretKey(std::string("secret"));
         user->setTicket(std::string("ticket-1"));
@@ -119,7 +119,7 @@ TEST_F(KNTesViewControllerTest, CacheThenServerShowsTheCachedPageThenRefreshes) 
     EXPECT_EQ(host.requests("/feed"), 2) << "the cached page is refreshed from the server";
 
     // Offline the cached page stays and nothing goes to the server.
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     const auto offline = KNBaseViewController::make<CachedPage>(address);
     show(offline);
     offline->loadWithCacheThenServer();
@@ -131,7 +131,7 @@ TEST_F(KNTesViewControllerTest, CacheThenServerShowsTheCachedPageThenRefreshes) 
 }
 
 TEST_F(KNTesViewControllerTest, OfflineWithoutACopyTheErrorShowsThroughTheBlankPage) {
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     const auto page = KNBaseViewController::make<CachedPage>(host.url("/feed"));
     show(page);
     page->setTitle("新鲜事");

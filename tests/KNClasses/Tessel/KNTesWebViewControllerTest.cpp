@@ -35,7 +35,7 @@ protected:
 
 TEST_F(KNTesWebViewControllerTest, ShowsThePageWithItsTitleAndFollowsTheHistory) {
     // Visitors may not follow the product's links: the member is signed in.
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     user->setSessionKey(std::string("session"));
     user->setUserSecretKey(std::string("secret"));
     const auto page = open(host.url("/one"));

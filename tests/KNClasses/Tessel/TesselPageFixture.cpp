@@ -119,7 +119,7 @@ void tesselPageWebViews(const std::shared_ptr<ui::View>& view, std::vector<std::
 
 int TesselPageTest::runUntilIdle() {
     std::vector<std::shared_ptr<web::WebView>> webViews;
-    for (const auto& shown : ui::Application::shared().windows()) {
+    for (const auto& shown : ui::Application::sharedInstance().windows()) {
         tesselPageWebViews(shown, webViews);
     }
     for (const auto& webView : webViews) {

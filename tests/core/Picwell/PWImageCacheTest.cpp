@@ -184,7 +184,7 @@ TEST_F(PWImageCacheTest, CleanUpAtTerminationOnlyAbove100MiBAndOnlyOldEntries) {
     const auto fresh = oldFile("fedcba9876543210fedcba9876543210", 50 << 20, week - 60);
     ASSERT_EQ(cache->getSize(), PWImageCache::kDiskCleanSize);
 
-    base::Lifecycle::shared().terminate();
+    base::Lifecycle::sharedInstance().terminate();
     EXPECT_TRUE(std::filesystem::exists(old)) << "100 MiB or less: nothing goes";
     ASSERT_TRUE(std::filesystem::exists(map));
 
@@ -204,10 +204,10 @@ TEST_F(PWImageCacheTest, SizesBeyondTwoGigabytesStillTriggerTheCleanUp) {
 
 TEST_F(PWImageCacheTest, MemoryWarningAndBackgroundEmptyTheMemory) {
     cache->storeImage(picture(4, 4), "a", false);
-    base::Lifecycle::shared().memoryWarning();
+    base::Lifecycle::sharedInstance().memoryWarning();
     EXPECT_EQ(cache->getMemoryCount(), 0u);
     cache->storeImage(picture(4, 4), "a", false);
-    base::Lifecycle::shared().transitionTo(base::ApplicationState::Background);
+    base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Background);
     EXPECT_EQ(cache->getMemoryCount(), 0u);
     EXPECT_EQ(cache->cacheMemSize(), 0);
 

@@ -198,7 +198,7 @@ TEST_F(WebCacheBindingTest, ViewsThatGoAwayHearNothing) {
 
 TEST_F(WebCacheBindingTest, ATouchTargetRunsOnATapOnceTouchesAreOn) {
     gfx::Screen::reset();
-    ui::Application::shared().resetForTesting();
+    ui::Application::sharedInstance().resetForTesting();
     auto window = ui::Window::create();
     window->makeKeyAndVisible();
     window->addSubview(view);
@@ -211,7 +211,7 @@ TEST_F(WebCacheBindingTest, ATouchTargetRunsOnATapOnceTouchesAreOn) {
     input.tap(gfx::Point{25, 25});
     EXPECT_EQ(taps, 1);
     window.reset();
-    ui::Application::shared().resetForTesting();
+    ui::Application::sharedInstance().resetForTesting();
 }
 
 TEST_F(WebCacheBindingTest, ButtonsSetTheThreeStatesForImageOrBackground) {

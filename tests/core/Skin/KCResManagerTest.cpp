@@ -98,7 +98,7 @@ protected:
         gfx::Screen::reset();
     }
 
-    std::shared_ptr<KCResManager> manager() { return KCResManager::getInstance(); }
+    std::shared_ptr<KCResManager> manager() { return KCResManager::sharedInstance(); }
 
     // Changes the skin and lets the delayed restyling run.
     void changeSkin(int32_t type) {
@@ -524,14 +524,14 @@ TEST_F(SkinFixture, NightOverlayDimsTheScreenAndTakesNoTouches) {
     EXPECT_EQ(overlay->windowLevel(), ui::kWindowLevelStatusBar);
     EXPECT_FALSE(overlay->isHidden());
     EXPECT_EQ(overlay->frame(), gfx::Screen::bounds());
-    EXPECT_EQ(ui::Application::shared().windows().back(), overlay);
-    EXPECT_EQ(ui::Application::shared().keyWindow(), mainWindow) << "the main window stays key";
+    EXPECT_EQ(ui::Application::sharedInstance().windows().back(), overlay);
+    EXPECT_EQ(ui::Application::sharedInstance().keyWindow(), mainWindow) << "the main window stays key";
     EXPECT_EQ(skin->brightnessView()->backgroundColor(), gfx::Color::blackColor().withAlpha(0.3));
 
     // Touches pass through the overlay (and the heads-up display on it) to the main window.
-    EXPECT_EQ(ui::Application::shared().hitTest({50, 120}), button);
+    EXPECT_EQ(ui::Application::sharedInstance().hitTest({50, 120}), button);
     skin->showHUd();
-    ui::EventInjector(ui::Application::shared()).tap({50, 120});
+    ui::EventInjector(ui::Application::sharedInstance()).tap({50, 120});
     EXPECT_EQ(taps, 1);
 }
 
@@ -539,7 +539,7 @@ TEST_F(SkinFixture, WhatHearsOfTheOverlayWindowMayAskForTheManager) {
     std::shared_ptr<KCResManager> seen;
     const auto token = base::NotificationCenter::defaultCenter().addObserver(
         ui::kWindowDidBecomeVisibleNotification,
-        [&](const base::Notification&) { seen = KCResManager::getInstance(); });
+        [&](const base::Notification&) { seen = KCResManager::sharedInstance(); });
     const auto skin = manager();
     EXPECT_EQ(seen, skin);
 }
@@ -699,7 +699,7 @@ TEST_F(ShippedSkinTest, BothSkinsStyleEveryKeyWithValidEntries) {
     EXPECT_EQ(differing, light.size()) << "every colour changes at night";
 
     // Through the manager: fonts resolve and the lookups the screens make answer in both skins.
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     for (const char* key :
          {"navBarTitle", "2NavigationBarTitle", "3NavigationBarTitleButton", "4ListMainLabel", "5ListViceLabel",
           "38aFriendListBackgroundColor", "_newsFeedPersonName", "_newsFeedTimeAndDeviceDescribe",
@@ -723,7 +723,7 @@ TEST_F(ShippedSkinTest, BothSkinsDrawTheSameImageKeys) {
     EXPECT_GT(light.size(), 500u);
     EXPECT_EQ(light, pictures("skintype_night.bundle"));
 
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     std::vector<std::string> keys = base::text::split(KCResManager::kPreloadImageKeys, ",");
     for (const char* key :
          {"navigationbar_background", "navigationbar_btn_back", "navigationbar_btn_bg", "btn_blue_41",
@@ -746,7 +746,7 @@ TEST_F(ShippedSkinTest, BothSkinsDrawTheSameImageKeys) {
 }
 
 TEST_F(ShippedSkinTest, TiledGroundsAreEvenAndTheLikeAndUnplayedMarksReadOnBothSkins) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     for (const int type : {KCResManager::kSkinTypeLight, KCResManager::kSkinTypeNight}) {
         SCOPED_TRACE(type);
         if (type == KCResManager::kSkinTypeNight) {
@@ -784,7 +784,7 @@ TEST_F(ShippedSkinTest, TiledGroundsAreEvenAndTheLikeAndUnplayedMarksReadOnBothS
 }
 
 TEST_F(ShippedSkinTest, TypeMarksAndMountsAreNoHeads) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     // The new-head-photo mark stands beside the time like the other kinds' marks.
     const auto mark = skin->imageForKey("news_feed_type_update_head");
     const auto photoMark = skin->imageForKey("news_feed_type_photo");

@@ -52,7 +52,7 @@ TEST(FileLocations, FoldersLieUnderTheRoot) {
     EXPECT_EQ(modeOf(locations.keychain()), 0700u);
 
     FileLocations::setShared(locations);
-    EXPECT_EQ(FileLocations::shared().documents(), dir / "Documents");
+    EXPECT_EQ(FileLocations::sharedInstance().documents(), dir / "Documents");
 }
 
 TEST(FileLocations, TheDesktopKeepsCachesInItsCacheFolderAndAChosenRootKeepsAll) {

@@ -124,16 +124,16 @@ TEST(Keychain, ABusWithoutAServiceLeavesItemsInThePrivateFile) {
 
 // The process's keychain writes into the locations of the moment, never into a folder left behind.
 TEST(Keychain, SharedOneFollowsTheSharedLocations) {
-    const base::FileLocations previous = base::FileLocations::shared();
+    const base::FileLocations previous = base::FileLocations::sharedInstance();
     testsupport::TempDir first;
     testsupport::TempDir second;
     base::FileLocations::setShared(base::FileLocations(first.path()));
-    ASSERT_TRUE(base::Keychain::shared().setPasswordData({1}, "service", "account"));
+    ASSERT_TRUE(base::Keychain::sharedInstance().setPasswordData({1}, "service", "account"));
 
     std::filesystem::remove_all(first.path());
     base::FileLocations::setShared(base::FileLocations(second.path()));
-    EXPECT_FALSE(base::Keychain::shared().passwordData("service", "account"));
-    ASSERT_TRUE(base::Keychain::shared().setPasswordData({2}, "service", "account"));
+    EXPECT_FALSE(base::Keychain::sharedInstance().passwordData("service", "account"));
+    ASSERT_TRUE(base::Keychain::sharedInstance().setPasswordData({2}, "service", "account"));
     EXPECT_EQ(base::Keychain(second.path() / "Keychain").passwordData("service", "account"), base::Bytes{2});
     EXPECT_FALSE(std::filesystem::exists(first.path()));
     base::FileLocations::setShared(previous);

@@ -39,7 +39,7 @@ protected:
                 }));
         }
     }
-    Lifecycle& lifecycle() { return Lifecycle::shared(); }
+    Lifecycle& lifecycle() { return Lifecycle::sharedInstance(); }
 
     std::vector<base::ObserverToken> tokens;
     std::vector<std::string> notices;

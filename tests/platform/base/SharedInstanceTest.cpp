@@ -50,7 +50,7 @@ TEST(SharedInstanceTest, TheRegisteredResetGivesAFreshObjectNextTime) {
     const auto old = Counter::shared();
     base::SharedInstance<Tidy>::get([] { return std::make_shared<Tidy>(); });
     const int tidyResets = Tidy::resets;
-    base::ResetRegistry::shared().resetAll();
+    base::ResetRegistry::sharedInstance().resetAll();
     EXPECT_EQ(base::SharedInstance<Counter>::peek(), nullptr);
     EXPECT_NE(Counter::shared(), old);
     EXPECT_EQ(Tidy::resets, tidyResets + 1);
@@ -62,7 +62,7 @@ TEST(SharedInstanceTest, AReplacedInstanceIsHandedOutUntilTheReset) {
     const auto own = std::make_shared<Counter>();
     EXPECT_EQ(base::SharedInstance<Counter>::replace(own), made);
     EXPECT_EQ(Counter::shared(), own);
-    base::ResetRegistry::shared().resetAll();
+    base::ResetRegistry::sharedInstance().resetAll();
     const auto fresh = Counter::shared();
     EXPECT_NE(fresh, own);
     EXPECT_EQ(base::SharedInstance<Counter>::replace(nullptr), fresh);

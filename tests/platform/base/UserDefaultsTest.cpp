@@ -46,7 +46,7 @@ protected:
         return base::FileLocations(folder.path()).preferences() / UserDefaults::kFileName;
     }
 
-    base::FileLocations previous = base::FileLocations::shared();
+    base::FileLocations previous = base::FileLocations::sharedInstance();
     testsupport::TempDir first;
     testsupport::TempDir second;
 };
@@ -188,13 +188,13 @@ TEST_F(UserDefaultsTest, ChangesAreWrittenBehindOnceForAllMadeMeanwhile) {
 
 TEST_F(UserDefaultsTest, BackgroundAndTerminationWriteAtOnce) {
     UserDefaults defaults(file);
-    base::Lifecycle::shared().becomeActive();
+    base::Lifecycle::sharedInstance().becomeActive();
     defaults.setBool(true, "isUINightMode");
-    base::Lifecycle::shared().transitionTo(base::ApplicationState::Background);
+    base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Background);
     EXPECT_EQ(onDisk("isUINightMode"), Value(true));
 
     defaults.setObject("最后", "last");
-    base::Lifecycle::shared().terminate();
+    base::Lifecycle::sharedInstance().terminate();
     EXPECT_EQ(onDisk("last"), Value("最后"));
 }
 

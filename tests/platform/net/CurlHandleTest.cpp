@@ -137,7 +137,7 @@ TEST(CurlTransferTest, BodiesGoWithTheMethodsThatTakeThem) {
 
 TEST(CurlTransferTest, RequestsCarryTheStoredCookiesOfTheirHost) {
     LoopbackServer server;
-    auto& cookies = net::CookieStore::shared();
+    auto& cookies = net::CookieStore::sharedInstance();
     cookies.setCookie({.name = "sid", .value = "abc", .domain = "127.0.0.1"});
     cookies.setCookie({.name = "t", .value = "elsewhere", .domain = ".example.com"});
     net::CurlHandle handle;

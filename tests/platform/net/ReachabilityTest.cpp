@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(ReachabilityTest, StartsOnWiFiAndAnnouncesEachRealChange) {
-    auto& reachability = net::Reachability::shared();
+    auto& reachability = net::Reachability::sharedInstance();
     EXPECT_EQ(reachability.reachabilityStatus(), 2);
     EXPECT_TRUE(reachability.isReachableViaWiFi());
     auto token = observe();
@@ -44,9 +44,9 @@ TEST_F(ReachabilityTest, StartsOnWiFiAndAnnouncesEachRealChange) {
 
 TEST_F(ReachabilityTest, ChangeFromAnotherThreadIsAnnouncedOnTheMainLoop) {
     auto token = observe();
-    std::thread([] { net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN); }).join();
+    std::thread([] { net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWWAN); }).join();
     // The kind is visible at once; the notice waits for the main loop.
-    EXPECT_EQ(net::Reachability::shared().reachabilityStatus(), 1);
+    EXPECT_EQ(net::Reachability::sharedInstance().reachabilityStatus(), 1);
     EXPECT_TRUE(posted.empty());
     ASSERT_TRUE(runUntil([&] { return !posted.empty(); }));
     EXPECT_EQ(posted, (std::vector<int>{1}));

@@ -158,7 +158,7 @@ TEST_F(TrustSettingsTest, UnreadableOrEmptyFileKeepsTheEarlierSetting) {
 
     // A test's authority ends with the test: the reset between tests forgets it.
     ASSERT_TRUE(net::TrustSettings::setExtraCaFile(good));
-    base::ResetRegistry::shared().resetAll();
+    base::ResetRegistry::sharedInstance().resetAll();
     EXPECT_FALSE(net::TrustSettings::extraCaFile());
 }
 

@@ -148,8 +148,8 @@ TEST_F(AlertViewTest, PlainTextInputTakesTheKeyboardAndHandsTheTextToTheDelegate
     alert->show();
     settle();
     EXPECT_TRUE(field->isFirstResponder());
-    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
-    EXPECT_TRUE(ui::Keyboard::shared().typeText("/c"));
+    EXPECT_TRUE(ui::Keyboard::sharedInstance().isVisible());
+    EXPECT_TRUE(ui::Keyboard::sharedInstance().typeText("/c"));
     ASSERT_TRUE(alert->tapButtonWithTitle("修改"));
     EXPECT_EQ(recorder->inputSeen, "http://b/c");
     EXPECT_FALSE(field->isFirstResponder()) << "the keyboard goes with the alert";

@@ -150,7 +150,7 @@ TEST_F(ApplicationTest, LaunchUrlIsOpenedOnlyWhenTheLaunchIsAccepted) {
     EXPECT_EQ(delegate->calls.at(1), "open kelvor://profile?id=5 from com.example.other");
 
     app().resetForTesting();
-    base::Lifecycle::shared().resetForTesting();
+    base::Lifecycle::sharedInstance().resetForTesting();
     auto refusing = std::make_shared<DelegateRecorder>();
     refusing->acceptLaunch = false;
     app().launch(refusing, options);

@@ -40,7 +40,7 @@ class MenuControllerTest : public testsupport::TextInputTest {
 protected:
     std::shared_ptr<ui::Window> window = showKeyWindow();
     std::shared_ptr<CopyableLabel> label = makeLabel({40, 300, 120, 20});
-    MenuController& menu = MenuController::shared();
+    MenuController& menu = MenuController::sharedInstance();
 
     std::shared_ptr<CopyableLabel> makeLabel(const Rect& frame) {
         auto l = std::make_shared<CopyableLabel>(frame);

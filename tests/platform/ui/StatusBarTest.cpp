@@ -21,7 +21,7 @@ using ui::StatusBarAnimation;
 
 class StatusBarTest : public testsupport::UiTest {
 protected:
-    StatusBar& bar = StatusBar::shared();
+    StatusBar& bar = StatusBar::sharedInstance();
     std::vector<std::string> notices;
     std::vector<base::ObserverToken> tokens;
 

@@ -16,7 +16,7 @@ namespace testsupport {
 
 class TextInputTest : public UiTest {
 protected:
-    ui::Keyboard& keyboard() { return ui::Keyboard::shared(); }
+    ui::Keyboard& keyboard() { return ui::Keyboard::sharedInstance(); }
 
     // Records every post of the names, in order, with its user info.
     void record(std::initializer_list<std::string_view> names) {

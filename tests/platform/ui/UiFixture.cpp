@@ -6,11 +6,11 @@ namespace testsupport {
 
 UiTest::UiTest() {
     gfx::Screen::reset();
-    ui::Application::shared().resetForTesting();
+    ui::Application::sharedInstance().resetForTesting();
 }
 
 UiTest::~UiTest() {
-    ui::Application::shared().resetForTesting();
+    ui::Application::sharedInstance().resetForTesting();
     gfx::Screen::reset();
 }
 

@@ -17,7 +17,7 @@ protected:
     UiTest();
     ~UiTest() override;
 
-    ui::Application& app() { return ui::Application::shared(); }
+    ui::Application& app() { return ui::Application::sharedInstance(); }
     ui::EventInjector& input() { return input_; }
     // A visible key window at the normal level filling the screen, with a white background.
     std::shared_ptr<ui::Window> showKeyWindow();

@@ -27,7 +27,7 @@ template <class T> std::shared_ptr<T> viewIn(const ui::ViewPtr& view, const std:
 }
 
 template <class T> std::shared_ptr<T> viewOnScreen(const std::function<bool(const T&)>& matches) {
-    for (const auto& window : ui::Application::shared().windows()) {
+    for (const auto& window : ui::Application::sharedInstance().windows()) {
         if (auto found = viewIn<T>(window, matches)) {
             return found;
         }

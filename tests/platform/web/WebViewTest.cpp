@@ -375,7 +375,7 @@ TEST_F(WebViewTest, ThePageIsDrawnAsTallAsItsContentAndScrollsInTheView) {
 // What a person sees comes first: a tall page's first picture covers the view alone, and the rest of the page
 // follows in a later frame.
 TEST_F(WebViewTest, ATallPagesVisibleStripIsSentBeforeTheRest) {
-    web::engine::Backend* backend = web::WebEngine::shared().backend();
+    web::engine::Backend* backend = web::WebEngine::sharedInstance().backend();
     ASSERT_NE(backend, nullptr);
     struct Seen {
         std::mutex lock;
@@ -440,7 +440,7 @@ TEST_F(WebViewTest, ATallPagesVisibleStripIsSentBeforeTheRest) {
 // Strip buffers are used again once the client has drawn from them: a smaller strip of a page in a buffer that
 // held a larger one of another page shows only its own page.
 TEST_F(WebViewTest, AReusedStripBufferShowsOnlyItsOwnPage) {
-    web::engine::Backend* backend = web::WebEngine::shared().backend();
+    web::engine::Backend* backend = web::WebEngine::sharedInstance().backend();
     ASSERT_NE(backend, nullptr);
     // Premultiplied native ARGB: red whether drawn whole or blended in a first frame.
     const auto red = [](uint32_t pixel) {
@@ -529,22 +529,22 @@ TEST_F(WebViewTest, AFieldTakesTheKeyboardsChineseTextAndTheFormPosts) {
     settle();
     input().tap({100, 30});
     ASSERT_TRUE(runUntil([&] { return webView->pageView()->isFirstResponder(); }, 20)) << "the field has the focus";
-    EXPECT_TRUE(ui::Keyboard::shared().isVisible());
+    EXPECT_TRUE(ui::Keyboard::sharedInstance().isVisible());
     // The text reaches the page's process on its own way, beside the script that reads it.
     const auto fieldHolds = [&](const std::string& text) {
         return runUntil([&] { return eval("document.querySelector('input').value") == text; }, 20);
     };
-    ui::Keyboard::shared().commitText("你好，凯沃");
+    ui::Keyboard::sharedInstance().commitText("你好，凯沃");
     EXPECT_TRUE(fieldHolds("你好，凯沃"));
-    ui::Keyboard::shared().pressBackspace();
+    ui::Keyboard::sharedInstance().pressBackspace();
     EXPECT_TRUE(fieldHolds("你好，凯"));
 
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().pressReturn();
     ASSERT_TRUE(runUntil([&] { return !host.posts("/feedback").empty(); }, 20));
     EXPECT_EQ(host.posts("/feedback").front(), "content=%E4%BD%A0%E5%A5%BD%EF%BC%8C%E5%87%AF");
     ASSERT_TRUE(runUntil([&] { return recorder->asked.back().first == NavigationType::FormSubmitted; }, 20));
     ASSERT_TRUE(runUntil([&] { return webView->pageText() == "收到"; }, 20));
-    ASSERT_TRUE(runUntil([&] { return !ui::Keyboard::shared().isVisible(); }, 20)) << "no field has the focus now";
+    ASSERT_TRUE(runUntil([&] { return !ui::Keyboard::sharedInstance().isVisible(); }, 20)) << "no field has the focus now";
 }
 
 TEST_F(WebViewTest, AMovieOpensTheFullScreenPlayerWhichTurnsAndLeavesWithItsNotices) {
@@ -582,7 +582,7 @@ TEST_F(WebViewTest, AMovieOpensTheFullScreenPlayerWhichTurnsAndLeavesWithItsNoti
     EXPECT_EQ(screen->presentedViewController(), nullptr);
     EXPECT_EQ(notices, (std::vector<std::string>{std::string(web::kMoviePlayerWillExitFullscreenNotification),
                                                  std::string(web::kMoviePlayerDidExitFullscreenNotification)}));
-    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(ui::Application::sharedInstance().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
 }
 
 TEST_F(WebViewTest, PagesOfOtherSitesGoToTheDesktopsBrowser) {
@@ -704,7 +704,7 @@ bool ended(int pid) {
 }
 
 TEST_F(WebViewTest, WebKitsProcessesRunOnlyWhileAPageLivesAndAMinuteAfter) {
-    web::WebEngine& engine = web::WebEngine::shared();
+    web::WebEngine& engine = web::WebEngine::sharedInstance();
     load("/page");
     ASSERT_TRUE(runUntil([&] { return engine.helperProcesses().size() >= 2; }, 20)) << "the helper and WebKit's";
     const auto running = engine.helperProcesses();
@@ -741,7 +741,7 @@ TEST_F(WebViewTest, AHelperThatEndsUnexpectedlyCrashesItsPagesAndTheNextLoadStar
     host.setPage("/green", "<body style='margin:0;background:#20d050'>green</body>");
     load("/green");
     ASSERT_TRUE(drawn(10, 10, 0xFF20D050u));
-    web::WebEngine& engine = web::WebEngine::shared();
+    web::WebEngine& engine = web::WebEngine::sharedInstance();
     ASSERT_TRUE(runUntil([&] { return !engine.helperProcesses().empty(); }, 20));
     const int helper = engine.helperProcesses().front();
     ASSERT_EQ(kill(helper, SIGKILL), 0);

@@ -7,7 +7,7 @@
 #include "platform/base/SharedInstance.h"
 #include "platform/base/WeakCallback.h"
 
-std::shared_ptr<KSXMPPCore> KSXMPPCore::shared() {
+std::shared_ptr<KSXMPPCore> KSXMPPCore::sharedInstance() {
     return base::SharedInstance<KSXMPPCore>::get([] {
         auto core = std::make_shared<KSXMPPCore>();
         core->registerProcess();
@@ -16,8 +16,8 @@ std::shared_ptr<KSXMPPCore> KSXMPPCore::shared() {
 }
 
 void KSXMPPCore::install() {
-    const std::weak_ptr<KSXMPPCore> core = shared();
-    KSAsycSocket::shared()->setStanzaHandler([core](const KSXMLNodePtr& element) {
+    const std::weak_ptr<KSXMPPCore> core = sharedInstance();
+    KSAsycSocket::sharedInstance()->setStanzaHandler([core](const KSXMLNodePtr& element) {
         if (auto self = core.lock()) {
             self->didReadElement(element);
         }

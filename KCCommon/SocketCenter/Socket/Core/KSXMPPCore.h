@@ -17,7 +17,7 @@
 
 class KSXMPPCore : public std::enable_shared_from_this<KSXMPPCore> {
 public:
-    static std::shared_ptr<KSXMPPCore> shared();
+    static std::shared_ptr<KSXMPPCore> sharedInstance();
     // Makes the core (once) and hands it the socket's stanzas.
     static void install();
     static void resetForTesting();

@@ -179,7 +179,7 @@ std::shared_ptr<KNChatMucProtocolDelegate> KNChatMucProtocol::delegate() const {
     if (source) {
         return source();
     }
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     if (!user || user->userId().value_or(0) <= 0) {
         return nullptr;
     }
@@ -195,7 +195,7 @@ std::string KNChatMucProtocol::ownUserIdText() const {
     std::optional<int64_t> id;
     if (source) {
         id = source();
-    } else if (const auto user = KCMainUser::getInstance()) {
+    } else if (const auto user = KCMainUser::sharedInstance()) {
         id = user->userId();
     }
     return std::to_string(id.value_or(0));

@@ -36,7 +36,7 @@ std::shared_ptr<KNNAudioPlayObject> KNNAudioPlayObject::objectWithInfo(int64_t o
         return nullptr;
     }
     auto object = fromVoice(ownerId, userId, *voice);
-    object->readTag = heard(object->url) || KCMainUser::getInstance()->isMainUserId(userId) ? 1 : 0;
+    object->readTag = heard(object->url) || KCMainUser::sharedInstance()->isMainUserId(userId) ? 1 : 0;
     return object;
 }
 

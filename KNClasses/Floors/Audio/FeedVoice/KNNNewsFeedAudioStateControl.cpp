@@ -98,7 +98,7 @@ void KNNNewsFeedAudioStateControl::build(const std::shared_ptr<KNNAudioPlayObjec
 }
 
 void KNNNewsFeedAudioStateControl::applyLook() {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     const Look look = lookOf(type_);
     if (look.background) {
         playControl_->setBackgroundImage(skin.imageForKey(look.background), 0);
@@ -137,7 +137,7 @@ void KNNNewsFeedAudioStateControl::bind(const std::shared_ptr<KNNAudioPlayObject
     }
     playControl_->setTitleLabelText(secondsText(object->getRemainderTime()));
     const bool unread = type_ != kComment && object->readTag != 1;
-    playControl_->setLeftImage(unread ? KCResManager::getInstance()->imageForKey("audio_unread_tag") : nullptr, 0);
+    playControl_->setLeftImage(unread ? KCResManager::sharedInstance()->imageForKey("audio_unread_tag") : nullptr, 0);
     readTagObserver_ = {};
     if (object->readTag != 1) {
         std::weak_ptr<KNNNewsFeedAudioStateControl> weak = self();
@@ -193,7 +193,7 @@ void KNNNewsFeedAudioStateControl::audioPlayObjStateChanged(KNNAudioPlayObject& 
 }
 
 void KNNNewsFeedAudioStateControl::showState(int state) {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     switch (state) {
     case KNNAudioPlayObject::New:
         playControl_->stopRightImageViewAnimation();

@@ -28,7 +28,7 @@ void BlockBackground::addToMainWindow(const ui::ViewPtr& view) {
     }
     setAlpha(0);
     if (isHidden()) {
-        const auto key = ui::Application::shared().keyWindow();
+        const auto key = ui::Application::sharedInstance().keyWindow();
         if (key.get() != this) {
             previousKey_ = key;
         }

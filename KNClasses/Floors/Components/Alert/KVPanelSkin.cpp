@@ -32,14 +32,14 @@ std::string KVPanelSkin::buttonKey(std::string_view prefix, std::string_view col
 }
 
 gfx::ImagePtr KVPanelSkin::buttonImage(std::string_view prefix, std::string_view colorName) {
-    if (auto image = KCResManager::getInstance()->imageForKey(buttonKey(prefix, colorName))) {
+    if (auto image = KCResManager::sharedInstance()->imageForKey(buttonKey(prefix, colorName))) {
         return image;
     }
     return drawnImage(kDrawnButtonSize, fillForColorName(colorName), 6);
 }
 
 gfx::ImagePtr KVPanelSkin::panelImage(std::string_view key) {
-    if (auto image = KCResManager::getInstance()->imageForKey(key)) {
+    if (auto image = KCResManager::sharedInstance()->imageForKey(key)) {
         return image;
     }
     return drawnImage(kDrawnPanelSize, gfx::Color::white(0.1, 0.85), 8);

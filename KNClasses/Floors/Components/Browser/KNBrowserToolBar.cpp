@@ -37,7 +37,7 @@ KNBrowserToolBar KNBrowserToolBar::create(double y, double width, std::function<
 }
 
 void KNBrowserToolBar::applySkin() const {
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     background->setImage(manager->imageForKey("webbrowser_bottom"));
     const std::shared_ptr<ui::Button>* buttons[] = {&gobackButton, &nextButton, &refreshButton};
     for (size_t i = 0; i < 3; ++i) {

@@ -49,7 +49,7 @@ void KNWebViewController::initWithParams(const base::Value& params) {
 
 void KNWebViewController::loadView() {
     KNNavigationViewController::loadView();
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     const auto& root = view();
     if (const auto color = manager->colorForKey(kBackgroundColorKey)) {
         root->setBackgroundColor(*color);

@@ -128,7 +128,7 @@ void KNGifImageView::didMoveToWindow() {
 
 void KNGifImageView::changeKeyframe(ui::DisplayLink& link) {
     // Under a hidden view the frames would change nothing on the screen: the animation waits where it is.
-    if (!ui::Application::shared().canShow(*layer())) {
+    if (!ui::Application::sharedInstance().canShow(*layer())) {
         link.setFrameInterval(kOutOfSightFrameInterval);
         previousTimeStamp_ = 0;
         return;

@@ -14,7 +14,7 @@ constexpr int64_t kDay = 86400;
 
 } // namespace
 
-KCDragRefreshManager& KCDragRefreshManager::getInstance() {
+KCDragRefreshManager& KCDragRefreshManager::sharedInstance() {
     static base::NoDestructor<KCDragRefreshManager> instance; // made once even when two threads ask first
     static const base::ResetRegistry::Registration reset("KCDragRefreshManager", [] { instance->resetForTesting(); });
     return *instance;

@@ -19,7 +19,7 @@ class KCDragRefreshManager {
 public:
     static constexpr std::string_view kTipsKey = "59001";
 
-    static KCDragRefreshManager& getInstance();
+    static KCDragRefreshManager& sharedInstance();
 
     // The tip of the first entry whose window holds now; "" when none does, none when that entry has no tips.
     std::optional<std::string> getSuitableTip();

@@ -242,7 +242,7 @@ std::shared_ptr<ui::View> KSTableViewController::buildLoadingView() {
     auto loading = ui::View::create(bounds);
     loading->setBackgroundColor(gfx::Color::clearColor());
 
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     auto label = ui::Label::create();
     label->setFont(gfx::Font::systemFont(kLoadingFontSize));
     if (auto color = skin->colorForKey("colorOfRefreshHeaderLabel")) {

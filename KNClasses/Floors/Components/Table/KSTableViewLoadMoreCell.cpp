@@ -24,7 +24,7 @@ double KSTableViewLoadMoreCell::tableViewRowHeightForObject(ui::TableView& table
 
 void KSTableViewLoadMoreCell::buildTitleLabel() {
     const auto sheet = gfx::StyleSheet::globalStyleSheet();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     titleLabel_ = ui::Label::create(contentView()->bounds());
     titleLabel_->setBackgroundColor(gfx::Color::clearColor());
     titleLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);

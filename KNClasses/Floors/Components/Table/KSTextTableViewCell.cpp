@@ -17,7 +17,7 @@ void KSTextTableViewCell::setObject(const KSObjectPtr& object) {
         const auto& detail = detailTextLabel();
         detail->setText(item->text());
         detail->setFont(gfx::Font::boldSystemFont(kTextFontSize));
-        if (auto color = KCResManager::getInstance()->colorForKey("colorOfNavigationBtnItem")) {
+        if (auto color = KCResManager::sharedInstance()->colorForKey("colorOfNavigationBtnItem")) {
             detail->setTextColor(*color);
         }
     }

@@ -47,7 +47,7 @@ KVNextPageFooterView::~KVNextPageFooterView() {
 
 void KVNextPageFooterView::setHeaderMode(bool headerMode) {
     headerMode_ = headerMode;
-    gfx::ImagePtr arrow = KCResManager::getInstance()->imageForKey("refresh_arrow");
+    gfx::ImagePtr arrow = KCResManager::sharedInstance()->imageForKey("refresh_arrow");
     if (headerMode) {
         arrow = arrow ? UIImageWBImage::rotate(arrow, gfx::ImageOrientation::Down) : nullptr;
         const double h = frame().height();

@@ -60,7 +60,7 @@ KVRefreshTableHeaderView::~KVRefreshTableHeaderView() {
 }
 
 void KVRefreshTableHeaderView::applySkin() {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     bgImageView_->setImage(skin->imageForKey("refresh_bg"));
     shadowImageView_->setImage(skin->imageForKey("refresh_shadow"));
     arrowImage_->setContents(skin->imageForKey("refresh_arrow"));
@@ -75,7 +75,7 @@ void KVRefreshTableHeaderView::changeSkinAction(KCResManager& manager) {
 }
 
 void KVRefreshTableHeaderView::showTip() {
-    tipLabel_->setText(KCDragRefreshManager::getInstance().getSuitableTip().value_or(""));
+    tipLabel_->setText(KCDragRefreshManager::sharedInstance().getSuitableTip().value_or(""));
 }
 
 void KVRefreshTableHeaderView::refreshLastUpdatedDate() {

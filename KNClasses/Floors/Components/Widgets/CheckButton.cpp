@@ -47,7 +47,7 @@ void CheckButton::setStyle(int32_t style) {
 
 void CheckButton::setChecked(bool checked) {
     checked_ = checked;
-    icon_->setImage(KCResManager::getInstance()->imageForKey(checked ? checkName_ : uncheckName_));
+    icon_->setImage(KCResManager::sharedInstance()->imageForKey(checked ? checkName_ : uncheckName_));
 }
 
 void CheckButton::clicked() {

@@ -15,7 +15,7 @@ ui::ViewPtr hostView(const ui::ViewPtr& view) {
     }
     // The main window: the top-most visible window of the normal level.
     ui::ViewPtr host;
-    for (const auto& window : ui::Application::shared().windows()) {
+    for (const auto& window : ui::Application::sharedInstance().windows()) {
         if (window->windowLevel() == ui::kWindowLevelNormal) {
             host = window;
         }

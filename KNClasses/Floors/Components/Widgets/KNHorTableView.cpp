@@ -23,7 +23,7 @@ KNHorTableView::KNHorTableView(const gfx::Rect& frame) : ui::ScrollView(frame) {
     selCellBgImageView_ = ui::ImageView::create();
     selCellBgImageView_->layer()->setCornerRadius(kMarkRadius);
     selCellBgImageView_->setClipsToBounds(true);
-    selCellBgImageView_->setImage(KCResManager::getInstance()->imageForKey("ep_filter_sel_bg"));
+    selCellBgImageView_->setImage(KCResManager::sharedInstance()->imageForKey("ep_filter_sel_bg"));
 }
 
 KNHorTableView::~KNHorTableView() = default;

@@ -15,7 +15,7 @@ KNHorTableViewCell::KNHorTableViewCell(const gfx::Rect& frame) : ui::View(frame)
     addSubview(imageView_);
 
     imageViewShadow_ = ui::ImageView::create({0, 0, 66, 67});
-    imageViewShadow_->setImage(KCResManager::getInstance()->imageForKey("ep_filter_shadow"));
+    imageViewShadow_->setImage(KCResManager::sharedInstance()->imageForKey("ep_filter_shadow"));
     addSubview(imageViewShadow_);
 
     titleLable_ = ui::Label::create({0, 65, 67, 20});

@@ -15,7 +15,7 @@ std::shared_ptr<KNMarkControl> KNMarkControl::create(const gfx::Rect& frame, con
 
 KNMarkControl::KNMarkControl(const gfx::Rect& frame, const std::string& markLabelText) : ui::View(frame) {
     setBackgroundColor(gfx::Color::clearColor());
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
 
     markBtn_ = ui::Button::create({kMarkInset, kMarkInset, kMarkSide, kMarkSide});
     markBtn_->setImage(skin->imageForKey("userguide_recommend_bigmark_bg"), ui::ControlStateNormal);

@@ -20,7 +20,7 @@ KNQuickScrollBar::KNQuickScrollBar(std::shared_ptr<ui::ViewController> controlle
 KNQuickScrollBar::~KNQuickScrollBar() = default;
 
 void KNQuickScrollBar::loadImages() {
-    auto skin = KCResManager::getInstance();
+    auto skin = KCResManager::sharedInstance();
     quickScrollButton_->setImage(skin->imageForKey("tes_scrollbar"), ui::ControlStateNormal);
     const auto highlighted = skin->imageForKey("tes_scrollbar_hl");
     quickScrollButton_->setImage(highlighted, ui::ControlStateHighlighted);

@@ -26,7 +26,7 @@ std::shared_ptr<KVAttributedLabel> KVAttributedLabel::create(const gfx::Rect& fr
 
 KVAttributedLabel::KVAttributedLabel(const gfx::Rect& frame) : ui::Label(frame) {
     // Telephone numbers only become links where the device can dial them.
-    if (ui::Application::shared().canOpenURL("tel:0")) {
+    if (ui::Application::sharedInstance().canOpenURL("tel:0")) {
         linkTypes_ |= KVTextCheckingTypePhoneNumber;
     }
     setUserInteractionEnabled(true);
@@ -355,7 +355,7 @@ void KVAttributedLabel::touchesEnded(const ui::TouchSet& touches, const ui::Even
         const KVTextLink link = *activeLink_;
         auto delegate = delegate_.lock();
         if (!delegate || delegate->attributedLabelShouldFollowLink(*this, link)) {
-            ui::Application::shared().openURL(link.url);
+            ui::Application::sharedInstance().openURL(link.url);
         }
     }
     activeLink_.reset();

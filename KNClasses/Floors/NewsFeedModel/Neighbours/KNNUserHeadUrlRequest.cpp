@@ -66,7 +66,7 @@ void KNNUserHeadUrlRequest::getHeadUrlByUserId(int64_t userId, int32_t headUrlSw
 void KNNUserHeadUrlRequest::sendHeadUrlQuery(int64_t userId, std::optional<int32_t> headUrlSwitch) {
     sequence_.check();
     base::Dictionary params;
-    params.set("session_key", KCMainUser::getInstance()->sessionKey());
+    params.set("session_key", KCMainUser::sharedInstance()->sessionKey());
     params.set("uid", userId);
     if (headUrlSwitch) {
         params.set("head_url_switch", *headUrlSwitch);

@@ -22,7 +22,7 @@ std::vector<std::shared_ptr<ui::ViewController>> activeContentStack() {
 
 // The screen of that class alone on the stack of the modal navigation controller shown now.
 bool aloneOnModalStack(std::string_view className) {
-    const auto delegate = KSAppDelegate::shared();
+    const auto delegate = KSAppDelegate::sharedInstance();
     const auto navigation =
         std::dynamic_pointer_cast<ui::NavigationController>(delegate ? delegate->currentModelViewContrller() : nullptr);
     if (!navigation) {

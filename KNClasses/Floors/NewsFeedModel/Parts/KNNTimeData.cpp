@@ -17,7 +17,7 @@ void KNNTimeData::relayout() {
     // Whole seconds: the sub-second part is dropped before the date is made.
     const base::Date date(static_cast<double>(timeNum_ / 1000));
     time_ = NSDateExt::stringForTimeRelativeForFeed(date).value_or("");
-    const auto font = KCResManager::getInstance()->fontForKey(kFontKey);
+    const auto font = KCResManager::sharedInstance()->fontForKey(kFontKey);
     const gfx::Size size = font ? gfx::TextMeasure::sizeOfLine(time_, *font) : gfx::Size{};
     timeFrame_ = {iconFrame_.width() + kGap, 0, size.width, size.height};
 }

@@ -36,7 +36,7 @@ void KNNTimeLabel::drawRect(gfx::Context& context, const gfx::Rect&) {
     gfx::Context::StateGuard guard(context);
     context.setFillColor(*textColor_);
     gfx::TextDrawing::drawAtPoint(context, timeData_->time(), timeData_->timeFrame().origin, *font_);
-    if (const auto image = KCResManager::getInstance()->imageForKey(icon_)) {
+    if (const auto image = KCResManager::sharedInstance()->imageForKey(icon_)) {
         context.drawImage(*image, timeData_->iconFrame());
     }
 }

@@ -25,7 +25,7 @@ KNNTitleControl::KNNTitleControl(const gfx::Rect& frame, const std::shared_ptr<u
     if (titleMaxWidth > 0 && titleMaxWidth < frame_.width()) {
         frame_.size.width = titleMaxWidth;
     }
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     nameBtn_ = ui::Button::create();
     if (const auto font = skin->boldFontForKey(kNameFontKey)) {
         nameBtn_->titleLabel()->setFont(*font);
@@ -73,7 +73,7 @@ void KNNTitleControl::setAction(const std::optional<std::string>& desStr) {
         return;
     }
     const auto parent = parent_.lock();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const auto actionFont = skin->fontForKey(kActionKey);
     const double actionWidth = actionFont ? gfx::TextMeasure::width(*desStr, *actionFont) : 0;
 
@@ -102,7 +102,7 @@ void KNNTitleControl::setAction(const std::optional<std::string>& desStr) {
 
 void KNNTitleControl::setDesLabelProperty() {
     sequence_.check();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     if (const auto font = skin->fontForKey(kActionKey)) {
         desLabel_->setFont(*font);
     }

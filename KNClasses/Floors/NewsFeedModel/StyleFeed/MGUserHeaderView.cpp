@@ -25,7 +25,7 @@ double boldNameWidth(const std::optional<std::string>& name) {
 }
 
 gfx::ImagePtr skinPicture(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 } // namespace
@@ -137,7 +137,7 @@ void MGUserHeaderView::setTitleCtlProperty() {
     if (!titleCtl_) {
         return;
     }
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const auto& button = titleCtl_->nameBtn();
     button->setBackgroundColor(gfx::Color::clearColor());
     button->setBackgroundImage(skin->imageForKey("news_feed_link_bg"), ui::ControlStateHighlighted);
@@ -174,7 +174,7 @@ void MGUserHeaderView::initTimeLabel() {
 }
 
 void MGUserHeaderView::setTimeLabelProperty() {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     timeLabel_->setTextColor(skin->colorForKey(kTimeKey));
     timeLabel_->setFont(skin->fontForKey(kTimeKey));
 }
@@ -280,7 +280,7 @@ void MGUserHeaderView::setTerminal(const std::shared_ptr<KNNCustomRichText>& ter
         return;
     }
     if (!terminalButton_) {
-        const auto skin = KCResManager::getInstance();
+        const auto skin = KCResManager::sharedInstance();
         terminalButton_ = KNNCustomRichLabel::create();
         terminalButton_->setBackgroundColor(gfx::Color::clearColor());
         terminalButton_->setHighlightBgColor(skin->colorForKey("_customTextHighlightBgColor"));

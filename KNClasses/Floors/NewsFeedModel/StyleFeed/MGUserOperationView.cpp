@@ -62,7 +62,7 @@ void MGUserOperationView::initCommentAndShareViews() {
 
 void MGUserOperationView::styleButton(KNNBigHotAreaButton& button, const char* title, const char* icon,
                                       std::string_view colorKey) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     button.setBackgroundImage(skin->imageForKey("user_operation_button_bg"));
     button.setBackgroundImage(skin->imageForKey("user_operation_button_bg_hl"), ui::ControlStateHighlighted);
     if (const auto font = skin->fontForKey(kLabelKey)) {

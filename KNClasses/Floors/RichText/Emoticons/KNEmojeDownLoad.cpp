@@ -75,7 +75,7 @@ void KNEmojeDownLoad::start() {
         fileName_ = nameFromUrl(url_);
     }
     if (filePath_.empty()) {
-        filePath_ = base::FileLocations::shared().documents().string();
+        filePath_ = base::FileLocations::sharedInstance().documents().string();
     }
     if (!isFileName(fileName_)) {
         fail(net::Error(std::string(kBadFileNameDomain), kBadFileNameCode));

@@ -114,7 +114,7 @@ std::optional<std::string>& serviceOverride() {
 }
 
 std::filesystem::path stampFile() {
-    const auto folder = KCMainUser::getInstance()->userDocumentPath();
+    const auto folder = KCMainUser::sharedInstance()->userDocumentPath();
     return folder.empty() ? folder : folder / KNEmotionCacheManager::kStampFileName;
 }
 
@@ -130,7 +130,7 @@ std::string hostOf(std::string_view url) {
 
 KNEmotionCacheManager::KNEmotionCacheManager(Token) : emotionDownLoad_(KNEmojeDownLoad::create()) {}
 
-std::shared_ptr<KNEmotionCacheManager> KNEmotionCacheManager::getInstance() {
+std::shared_ptr<KNEmotionCacheManager> KNEmotionCacheManager::sharedInstance() {
     return base::SharedInstance<KNEmotionCacheManager>::get([] {
         auto made = std::make_shared<KNEmotionCacheManager>(Token{});
         made->initLocalEmotionsData();
@@ -143,7 +143,7 @@ std::shared_ptr<KNEmotionCacheManager> KNEmotionCacheManager::getInstance() {
 
 void KNEmotionCacheManager::resetForTesting() {
     base::SharedInstance<KNEmotionCacheManager>::take();
-    KNEmotionMap::getInstance().clear();
+    KNEmotionMap::sharedInstance().clear();
     BundlePictures::shared().forget();
 }
 
@@ -220,8 +220,8 @@ std::vector<KNEmotion> KNEmotionCacheManager::getCacheDefaultEmotion() {
 }
 
 std::optional<KNEmotion> KNEmotionCacheManager::getEmotionWithEscapeCode(std::string_view code) {
-    getInstance()->checkEmotion();
-    if (auto found = KNEmotionMap::getInstance().find(code)) {
+    sharedInstance()->checkEmotion();
+    if (auto found = KNEmotionMap::sharedInstance().find(code)) {
         KNEmotion record;
         record.setEmotionType(found->emotionType());
         record.setEmotionPosition(found->emotionPosition());
@@ -388,7 +388,7 @@ void KNEmotionCacheManager::startRequest() {
     }
     isRequesting_ = true;
     listRequest_ = request;
-    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+    request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                                         {"type", base::Value("all")},
                                         {"isbig", base::Value(int64_t{1})}},
                        kListMethod);

@@ -80,7 +80,7 @@ public:
 
     explicit KNEmotionCacheManager(Token);
     // The one manager, created (with the tables) on first use, never freed.
-    static std::shared_ptr<KNEmotionCacheManager> getInstance();
+    static std::shared_ptr<KNEmotionCacheManager> sharedInstance();
     // Tests: forgets the manager and empties the tables, as a new process would start.
     static void resetForTesting();
 
@@ -106,11 +106,11 @@ public:
     // The records of the persisted downloads (files in the common folder, present or not).
     std::vector<KNEmotion> getCacheDefaultEmotion();
 
-    KNEmotionMap& emotionMap() const { return KNEmotionMap::getInstance(); }
+    KNEmotionMap& emotionMap() const { return KNEmotionMap::sharedInstance(); }
     KNEmotionDataProcessor& emotionDataProcessor() { return emotionDataProcessor_; }
     // Fills the built-in sets of the map.
     void initLocalEmotionsData();
-    // The bar that hosts the keyboard calls it after getInstance(); there is nothing left to check.
+    // The bar that hosts the keyboard calls it after sharedInstance(); there is nothing left to check.
     void checkEmotion() {}
 
     // --- Daily refresh

@@ -20,7 +20,7 @@
 namespace {
 
 std::optional<gfx::Color> skinColor(std::string_view key) {
-    return KCResManager::getInstance()->colorForKey(key);
+    return KCResManager::sharedInstance()->colorForKey(key);
 }
 
 // The file of a record's picture: a bundle resource for the built-in sets, else the stored path.
@@ -263,7 +263,7 @@ void KNEmotionContentView::longPressAction(ui::LongPressGestureRecognizer& recog
     }
     player->setFrame({{bubble.size.width / 2 - size.width / 2, bubble.size.height / 2 - 10 - size.height / 2}, size});
     gifImageView_->addSubview(player);
-    if (auto window = ui::Application::shared().keyWindow()) {
+    if (auto window = ui::Application::sharedInstance().keyWindow()) {
         window->addSubview(gifImageView_);
     }
     gifImageView_->setHidden(false);

@@ -10,7 +10,7 @@ bool isSet(int32_t emotionType) {
 
 } // namespace
 
-KNEmotionMap& KNEmotionMap::getInstance() {
+KNEmotionMap& KNEmotionMap::sharedInstance() {
     // Parsing threads may still look codes up while the process exits.
     static base::NoDestructor<KNEmotionMap> map;
     return *map;

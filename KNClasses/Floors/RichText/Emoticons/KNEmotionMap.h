@@ -23,7 +23,7 @@
 class KNEmotionMap {
 public:
     // The one map, never freed.
-    static KNEmotionMap& getInstance();
+    static KNEmotionMap& sharedInstance();
 
     // A copy of a set's records; empty for a number that is no set.
     std::vector<KNEmotion> emotions(int32_t emotionType) const;

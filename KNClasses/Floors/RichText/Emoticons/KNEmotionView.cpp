@@ -45,7 +45,7 @@ std::optional<PageKind> kindOf(int tag) {
 
 } // namespace
 
-std::shared_ptr<KNEmotionView> KNEmotionView::getInstance() {
+std::shared_ptr<KNEmotionView> KNEmotionView::sharedInstance() {
     bool made = false;
     auto keyboard = base::SharedInstance<KNEmotionView>::get([&made] {
         made = true;
@@ -69,7 +69,7 @@ void KNEmotionView::resetForTesting() {
 
 KNEmotionView::KNEmotionView() : KNView({0, 0, gfx::Screen::bounds().size.width, kHeight}) {
     setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleHeight);
-    setBackgroundColor(KCResManager::getInstance()->colorForKey("50bPublisherEmotionViewBG"));
+    setBackgroundColor(KCResManager::sharedInstance()->colorForKey("50bPublisherEmotionViewBG"));
 }
 
 void KNEmotionView::buildEmotionView() {
@@ -90,7 +90,7 @@ void KNEmotionView::buildEmotionView() {
             inner->addSubview(buildButtonWithFrame({106.0 * i, 12, 106, 28}, titles[i], kDefaultTag + i));
         }
         addSubview(bar);
-        const auto line = KCResManager::getInstance()->imageForKey("emotion_split_line");
+        const auto line = KCResManager::sharedInstance()->imageForKey("emotion_split_line");
         splitLine_ = ui::ImageView::create({0, 188, width, line ? line->size().height : 1});
         splitLine_->setImage(line);
         splitLine_->setHidden(true);
@@ -143,7 +143,7 @@ std::shared_ptr<KNEmotionContentView> KNEmotionView::buildPage(int tag) {
     if (!kind) {
         return nullptr;
     }
-    auto records = KNEmotionCacheManager::getInstance()->emotionMap().emotions(kind->set);
+    auto records = KNEmotionCacheManager::sharedInstance()->emotionMap().emotions(kind->set);
     const auto layout = kind->layout(static_cast<int32_t>(records.size()));
     auto built = buildEmotionContentViewWithData(layout, std::move(records), kind->chat);
     if (kind->preview) {
@@ -171,7 +171,7 @@ void KNEmotionView::addEmotionInText(const std::string& code) {
 }
 
 void KNEmotionView::changeEmotions(ui::Button& pressed) {
-    auto& skin = *KCResManager::getInstance();
+    auto& skin = *KCResManager::sharedInstance();
     for (const auto& button : emotionButtonArray_) {
         if (button->isSelected()) {
             button->setSelected(false);

@@ -2,7 +2,7 @@
 // The publishers' emoticon keyboard: 216 points high, one paged grid per emoticon set above a bar of set
 // tabs (default 101, ali 102, jj 103). A tapped emoticon's code goes to the host that shows the keyboard.
 // Pages are built on the first tap of their tab; while the keyboard is off screen a memory warning drops
-// them, and the next getInstance() builds the default page again.
+// them, and the next sharedInstance() builds the default page again.
 //
 // Main thread only.
 
@@ -32,7 +32,7 @@ public:
     static constexpr int kChatDefaultTag = 108;
 
     // The one keyboard; its pages are built again when a memory warning dropped them.
-    static std::shared_ptr<KNEmotionView> getInstance();
+    static std::shared_ptr<KNEmotionView> sharedInstance();
     static void resetForTesting();
 
     KNEmotionView();

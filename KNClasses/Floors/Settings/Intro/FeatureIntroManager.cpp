@@ -31,7 +31,7 @@ void resetShowedNumOf(const FeatureIntroManager::Item& item, int64_t number) {
 
 } // namespace
 
-FeatureIntroManager& FeatureIntroManager::getInstance() {
+FeatureIntroManager& FeatureIntroManager::sharedInstance() {
     auto& manager = introManagerSlot();
     if (!manager) {
         manager.emplace();
@@ -88,7 +88,7 @@ bool FeatureIntroManager::ifShowFeatureIntroWithKey(std::string_view key) const 
 void FeatureIntroManager::showFeatureIntroWithKey(std::string_view key) {
     sequence_.check();
     const Item* item = getItemForKey(key);
-    if (!KCMainUser::getInstance()->checkLoginInfo() || !item || showedNumOf(*item) >= 1) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo() || !item || showedNumOf(*item) >= 1) {
         return;
     }
     if (const auto* picture = std::get_if<std::shared_ptr<FeatureIntroItem>>(item)) {
@@ -107,7 +107,7 @@ std::shared_ptr<KVFeatureIntroView> FeatureIntroManager::getFeatureIntroWithKey(
     sequence_.check();
     const Item* item = getItemForKey(key);
     const auto* picture = item ? std::get_if<std::shared_ptr<FeatureIntroItem>>(item) : nullptr;
-    if (!KCMainUser::getInstance()->checkLoginInfo() || !picture) {
+    if (!KCMainUser::sharedInstance()->checkLoginInfo() || !picture) {
         return nullptr;
     }
     (*picture)->addShowedNum();
@@ -139,7 +139,7 @@ void FeatureIntroManager::showUploadIncreasedABPersonsAlert() {
             // The answer comes on a queue of the system; the counts, the watch and the settings belong to the
             // main thread.
             base::mainQueue().async([granted] {
-                if (const Item* item = getInstance().getItemForKey(kWatchAddressBookAlert)) {
+                if (const Item* item = sharedInstance().getItemForKey(kWatchAddressBookAlert)) {
                     resetShowedNumOf(*item, showedNumOf(*item) + 1);
                 }
                 if (granted) {

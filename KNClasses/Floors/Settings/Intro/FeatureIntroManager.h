@@ -32,7 +32,7 @@ public:
     using Item = std::variant<std::shared_ptr<FeatureIntroItem>, std::shared_ptr<FeatureAlertItem>>;
 
     // Built on first use; the pictures follow the screen's size at that moment.
-    static FeatureIntroManager& getInstance();
+    static FeatureIntroManager& sharedInstance();
     // Test fixtures: the next getInstance builds the table again.
     static void resetForTesting();
 

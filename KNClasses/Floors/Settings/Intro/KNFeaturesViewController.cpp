@@ -40,7 +40,7 @@ std::shared_ptr<KNFeaturesViewController> KNFeaturesViewController::create() {
 }
 
 KNFeaturesViewController::KNFeaturesViewController() {
-    ui::Application::shared().setStatusBarHidden(true);
+    ui::Application::sharedInstance().setStatusBarHidden(true);
 }
 
 KNFeaturesViewController::~KNFeaturesViewController() {
@@ -110,7 +110,7 @@ std::shared_ptr<ui::View> KNFeaturesViewController::theLastView(const gfx::Rect&
 
     const double rise = isTallScreen() ? kStartButtonRiseTall : kStartButtonRise;
     startButton_ = ui::Button::create({(w - kStartButtonWidth) / 2, h - rise, kStartButtonWidth, kStartButtonHeight});
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     startButton_->setBackgroundImage(skin->imageForKey("button"), ui::ControlStateNormal);
     startButton_->setBackgroundImage(skin->imageForKey("button_press"), ui::ControlStateHighlighted);
     const std::weak_ptr<KNFeaturesViewController> weak =
@@ -146,7 +146,7 @@ void KNFeaturesViewController::startExperiences() {
         return;
     }
     closing_ = true;
-    ui::Application::shared().setStatusBarHidden(false);
+    ui::Application::sharedInstance().setStatusBarHidden(false);
     postPopUps(kPopUpsOn);
     const std::weak_ptr<KNFeaturesViewController> weak =
         std::static_pointer_cast<KNFeaturesViewController>(sharedFromThis());

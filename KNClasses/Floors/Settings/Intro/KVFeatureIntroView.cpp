@@ -12,7 +12,7 @@ gfx::ImagePtr KVFeatureIntroView::introImageNamed(std::string_view name) {
     if (auto image = KCResManager::bundleImageNamed(name)) {
         return image;
     }
-    return KCResManager::getInstance()->imageForKey(name);
+    return KCResManager::sharedInstance()->imageForKey(name);
 }
 
 std::shared_ptr<KVFeatureIntroView>

@@ -13,7 +13,7 @@ namespace {
 class IntroLeadsToMain : public KNFeaturesViewControllerDelegate {
 public:
     void startExperience(KNFeaturesViewController&) override {
-        if (const auto delegate = KSAppDelegate::shared()) {
+        if (const auto delegate = KSAppDelegate::sharedInstance()) {
             delegate->startExperience();
         }
     }
@@ -38,7 +38,7 @@ public:
         const auto root = KSShellScreens::get()->appRootNavController();
         return root && std::dynamic_pointer_cast<KNFeaturesViewController>(root->presentedViewController()) != nullptr;
     }
-    void resetFeatureItemShowedNum() override { FeatureIntroManager::getInstance().resetFeatureItemShowedNum(); }
+    void resetFeatureItemShowedNum() override { FeatureIntroManager::sharedInstance().resetFeatureItemShowedNum(); }
     void changeTimeZone() override { KNSettingManager::changeTimeZone(); }
     bool watchAddressBookValue() override { return KNSettingManager::watchAddressBookValue(); }
     std::string lastTagForUpdate() override {

@@ -48,7 +48,7 @@ std::string KNFeedBackViewController::feedbackUrl() {
     return config->helpURL() + "stage=" + config->wapInfoStage() + "&device=" + config->wapInfoDeviceId() +
            "&mode=" + feedbackEncoded(UIDeviceIdentifierAddition::prettyMachineModelName()) + "-" +
            feedbackEncoded(device::Device::systemName()) + "_" + feedbackEncoded(device::Device::systemVersion()) +
-           "&ver=" + config->version() + "&sid=" + KCMainUser::getInstance()->ticket().value_or("");
+           "&ver=" + config->version() + "&sid=" + KCMainUser::sharedInstance()->ticket().value_or("");
 }
 
 void KNFeedBackViewController::loadView() {
@@ -94,7 +94,7 @@ void KNAboutKelVorViewController::loadView() {
     KNNavigationViewController::loadView();
     setTitle("关于凯沃");
     view()->setBackgroundColor(gfx::Color::white(0.9647));
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
 
     kelvorLogoView_ = ui::ImageView::create({0, 77, 320, 109});
     kelvorLogoView_->setImage(skin->imageForKey("kelvor_logo"));
@@ -162,7 +162,7 @@ void KNAboutKelVorViewController::openServerSwitch() {
 
 void KNAboutKelVorViewController::download() {
     if (updateUrl_ && !updateUrl_->empty()) {
-        ui::Application::shared().openURL(*updateUrl_);
+        ui::Application::sharedInstance().openURL(*updateUrl_);
     }
 }
 
@@ -180,7 +180,7 @@ void KNReadModelSetViewController::loadView() {
     const auto& bar = navBar();
     bar->setBackButtonEnable(true);
     bar->clearBackBtn();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back"), ui::ControlStateNormal);
     bar->backButton()->setImage(skin->imageForKey("navigationbar_btn_back_hl"), ui::ControlStateHighlighted);
     bar->backButton()->addTarget(
@@ -214,7 +214,7 @@ ui::TableViewCellPtr KNReadModelSetViewController::cellForRowAtIndexPath(ui::Tab
     background->setBackgroundColor(gfx::Color::white(0.9647));
     cell->setBackgroundView(background);
     cell->textLabel()->setText(std::string(indexPath.row == 0 ? "文字模式" : "图片模式"));
-    const bool textMode = KCMainUser::getInstance()->isFeedTextMode();
+    const bool textMode = KCMainUser::sharedInstance()->isFeedTextMode();
     const bool chosen = indexPath.row == 0 ? textMode : !textMode;
     cell->setAccessoryType(chosen ? ui::TableViewCellAccessoryType::Checkmark : ui::TableViewCellAccessoryType::None);
     return cell;
@@ -233,7 +233,7 @@ std::optional<double> KNReadModelSetViewController::heightForFooterInSection(ui:
 }
 
 void KNReadModelSetViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     user->setIsFeedTextMode(indexPath.row == 0);
     user->persist();
     const auto tapped = tableView.cellForRowAtIndexPath(indexPath);

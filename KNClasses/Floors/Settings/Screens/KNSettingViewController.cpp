@@ -63,7 +63,7 @@ std::string footerFor(int section) {
     case 1:
         return "当收到消息时，你可以设置是否需要声音或振动";
     case 2:
-        return KCMainUser::getInstance()->isGuide() ? "开启后，可接收到特别关注好友的生日提醒"
+        return KCMainUser::sharedInstance()->isGuide() ? "开启后，可接收到特别关注好友的生日提醒"
                                                     : "开启后，可接收到特别关注的新鲜事和生日提醒";
     case 3:
         return "开启后，将不再接收陌生人的聊天消息";
@@ -144,7 +144,7 @@ std::string KNSettingViewController::clearedUsageText(uint32_t bytes) {
     return "清除本地缓存" + std::to_string(bytes >> 10) + "K";
 }
 
-KNSettingViewController::KNSettingViewController() : settingList_(rowsFor(KCMainUser::getInstance()->isGuide())) {
+KNSettingViewController::KNSettingViewController() : settingList_(rowsFor(KCMainUser::sharedInstance()->isGuide())) {
     setTitle(std::string(kTitle));
     for (int hour = 0; hour < 24; ++hour) {
         settingTime_[0].push_back(hourText(hour));
@@ -160,7 +160,7 @@ void KNSettingViewController::focusPushStatusChanged() {
 
 void KNSettingViewController::loadView() {
     KNNavigationViewController::loadView();
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     if (const auto colour = skin->colorForKey("_comment_cell_bg_color")) {
         view()->setBackgroundColor(*colour);
     }
@@ -256,7 +256,7 @@ void KNSettingViewController::viewDidLoad() {
 }
 
 void KNSettingViewController::askIsFan() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     auto assistant = KCGeneralRequestAssistant::requestAssistant();
     assistant->setOnCompletion(base::bindWeak(this, [](KNSettingViewController& screen, const base::Value& reply) {
         if (replyInteger(reply.find("result")) != 1) {
@@ -282,7 +282,7 @@ void KNSettingViewController::update() {
         this, [](KNSettingViewController& screen, const base::Value& reply) { screen.applyUpdateReply(reply); }));
     assistant->setOnError([](const KCError&) {});
     assistant->sendQuery(
-        base::Dictionary{{"session_key", base::Value(KCMainUser::getInstance()->sessionKey())},
+        base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
                          {"name", base::Value(0)},
                          {"property", base::Value(6)},
                          {"subproperty", base::Value(0)},
@@ -341,7 +341,7 @@ std::shared_ptr<ui::Switch> KNSettingViewController::makeSwitch(bool on, void (K
 }
 
 ui::TableViewCellPtr KNSettingViewController::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, std::string("settingCell"));
     if (const auto colour = skin->colorForKey("systemSettingItemBgColor")) {
         cell->setBackgroundColor(*colour);
@@ -458,7 +458,7 @@ ui::ViewPtr KNSettingViewController::viewForFooterInSection(ui::TableView& table
     auto label = ui::Label::create({10, 0, tableView.frame().width() - 20, 29});
     label->setBackgroundColor(gfx::Color::clearColor());
     label->setFont(gfx::Font::systemFont(13));
-    if (const auto colour = KCResManager::getInstance()->colorForKey("systemSettingFooterLabelColor")) {
+    if (const auto colour = KCResManager::sharedInstance()->colorForKey("systemSettingFooterLabelColor")) {
         label->setTextColor(*colour);
     }
     label->setText(text);
@@ -502,7 +502,7 @@ void KNSettingViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
                    base::Value(base::Dictionary{
                        {"url", base::Value(KCConfig::urlForHost(
                                    "web", "/redirect/3g/bindmobile?id=" +
-                                              std::to_string(KCMainUser::getInstance()->userId().value_or(0))))}}));
+                                              std::to_string(KCMainUser::sharedInstance()->userId().value_or(0))))}}));
     } else if (title == "屏蔽好友") {
         openScreen("KNIgnoredFriendsViewController");
     } else if (title == "黑名单") {
@@ -511,13 +511,13 @@ void KNSettingViewController::didSelectRowAtIndexPath(ui::TableView& tableView, 
         openScreen("KNNPublicPageHomeViewController",
                    base::Value(base::Dictionary{{"pageId", base::Value(kOfficialPageId)}}));
     } else if (title == "新功能介绍") {
-        if (const auto delegate = KSAppDelegate::shared(); delegate && delegate->rootNavViewController()) {
+        if (const auto delegate = KSAppDelegate::sharedInstance(); delegate && delegate->rootNavViewController()) {
             delegate->rootNavViewController()->presentModalViewController(KNFeaturesViewController::create(), false);
         }
     } else if (title == "意见反馈") {
         openScreen("KNFeedBackViewController");
     } else if (title == "给我们评分") {
-        ui::Application::shared().openURL(KCConfig::globalConfig()->storeReviewURL());
+        ui::Application::sharedInstance().openURL(KCConfig::globalConfig()->storeReviewURL());
     } else if (title == "关于凯沃") {
         openScreen(KNAboutKelVorViewController::kClassName,
                    base::Value(base::Dictionary{{"updateUrl", base::Value(updateUrl_)}}));
@@ -731,7 +731,7 @@ void KNSettingViewController::showClearedUsage(uint32_t bytes) {
 void KNSettingViewController::removeChatRecord() {
     auto progress = showHUDIndicator("正在清除聊天记录");
     const std::weak_ptr<ui::HUD> weakProgress = progress;
-    KCDataPersistenceAssistant::cleanChatMsgOfUser(std::to_string(KCMainUser::getInstance()->userId().value_or(0)),
+    KCDataPersistenceAssistant::cleanChatMsgOfUser(std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)),
                                                    [weakProgress](float value) {
                                                        if (const auto hud = weakProgress.lock()) {
                                                            hud->setProgress(value);
@@ -740,7 +740,7 @@ void KNSettingViewController::removeChatRecord() {
     if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->deleteAllSessions();
     }
-    KCDataPersistenceAssistant::getInstance()->removeAllRedDotValue(KCDataPersistenceAssistant::kRedDotChat);
+    KCDataPersistenceAssistant::sharedInstance()->removeAllRedDotValue(KCDataPersistenceAssistant::kRedDotChat);
     showSimpleHUD("成功清除了所有聊天记录");
 }
 

@@ -37,7 +37,7 @@ int32_t KNControllerInitInfo::defaultControllerModeWithClassURL(std::string_view
 }
 
 KNControllerInitInfo KNControllerInitInfo::defaultControllerInitInfo() {
-    if (KCMainUser::getInstance()->checkLoginInfo()) {
+    if (KCMainUser::sharedInstance()->checkLoginInfo()) {
         return KNControllerInitInfo("newsfeed", {}, {}, kModeKeep);
     }
     return KNControllerInitInfo("hotshare", {}, {}, kModeNew);

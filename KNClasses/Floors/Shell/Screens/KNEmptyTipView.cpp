@@ -21,7 +21,7 @@ std::shared_ptr<KNEmptyTipView> KNEmptyTipView::create(const gfx::Rect& frame, i
 KNEmptyTipView::KNEmptyTipView(const gfx::Rect& frame, int32_t type, std::optional<std::string> text)
     : ui::View(frame), type_(type), text_(std::move(text)) {
     imgName_ = type == kTypeForbidden ? "overlay_forbit" : type == kTypeError ? "overlay_error" : "overlay_empty";
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     auto picture = ui::ImageView::create({0, 0, frame.width(), kImageHeight});
     picture->setImage(manager->imageForKey(imgName_));
     addSubview(picture);

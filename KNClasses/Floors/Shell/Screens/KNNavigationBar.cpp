@@ -30,7 +30,7 @@ constexpr std::string_view kTitleStyle = "2NavigationBarTitle";
 constexpr int kBadgeCap = 10;
 
 gfx::ImagePtr skinImage(std::string_view key) {
-    return KCResManager::getInstance()->imageForKey(key);
+    return KCResManager::sharedInstance()->imageForKey(key);
 }
 
 gfx::ImagePtr badgePicture(std::string_view key) {
@@ -81,7 +81,7 @@ KNNavigationBar::KNNavigationBar(const gfx::Rect& frame) : KNView(frame) {
     addSubview(rightButton_);
 
     titleLabel_ = ui::Label::create();
-    KCResManager::getInstance()->setLabel(titleLabel_.get(), kTitleStyle);
+    KCResManager::sharedInstance()->setLabel(titleLabel_.get(), kTitleStyle);
     titleLabel_->setUserInteractionEnabled(true);
     addSubview(titleLabel_);
 
@@ -315,7 +315,7 @@ void KNNavigationBar::showTipIcon(int32_t count, std::string_view kind) {
         }
     } else if (kind == kChatRedDot) {
         updateTipView(*chatTipIcon(), *chatTipLabel(), count);
-        const bool storedChats = count < 1 && KCDataPersistenceAssistant::getInstance()->getChatRedDotNum() >= 1;
+        const bool storedChats = count < 1 && KCDataPersistenceAssistant::sharedInstance()->getChatRedDotNum() >= 1;
         chatTipLittleIcon()->setAlpha(storedChats ? 1 : 0);
         const ui::ViewPtr chatButton = viewWithTag(kNewsFeedChatButtonTag);
         if (chatButton && chatButton->alpha() == 0) {

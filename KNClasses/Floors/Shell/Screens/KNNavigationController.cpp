@@ -162,7 +162,7 @@ unsigned KNNavigationController::supportedInterfaceOrientations() const {
 void KNNavigationController::pushViewController(std::shared_ptr<ui::ViewController> viewController, bool animated) {
     if (viewController) {
         if (const auto bar = navBarOf(*viewController)) {
-            const auto manager = KCResManager::getInstance();
+            const auto manager = KCResManager::sharedInstance();
             const std::weak_ptr<KNNavigationController> weak =
                 std::dynamic_pointer_cast<KNNavigationController>(weak_from_this().lock());
             const auto& back = bar->backButton();

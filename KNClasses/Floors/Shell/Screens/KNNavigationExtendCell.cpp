@@ -27,7 +27,7 @@ constexpr std::string_view kNewText = "new";
 constexpr double kMaskAlpha = 0.08;
 
 std::shared_ptr<KCResManager> skin() {
-    return KCResManager::getInstance();
+    return KCResManager::sharedInstance();
 }
 
 gfx::Size imagePointSize(const gfx::ImagePtr& image) {

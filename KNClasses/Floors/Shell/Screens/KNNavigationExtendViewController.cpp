@@ -59,7 +59,7 @@ void KNNavigationExtendViewController::loadView() {
     if (overlayView()) {
         menuView->addSubview(overlayView());
     }
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     const double width = UIDeviceIdentifierAddition::screenWidth();
     const double height = UIDeviceIdentifierAddition::screenHeight();
     const gfx::ImagePtr pull = manager->imageForKey(kPullPicture);

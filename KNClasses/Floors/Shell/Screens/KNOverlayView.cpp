@@ -42,14 +42,14 @@ void KNOverlayView::suitForStatus(int32_t status) {
 }
 
 void KNOverlayView::changeSkinAction() {
-    KCResManager::getInstance()->setLabel(label().get(), kLabelStyle);
+    KCResManager::sharedInstance()->setLabel(label().get(), kLabelStyle);
     applySpinnerStyle();
 }
 
 void KNOverlayView::resetImgWithName(std::optional<std::string_view> name) {
     gfx::ImagePtr image;
     if (name) {
-        image = supportSkin_ ? KCResManager::getInstance()->imageForKey(*name) : KCResManager::bundleImageNamed(*name);
+        image = supportSkin_ ? KCResManager::sharedInstance()->imageForKey(*name) : KCResManager::bundleImageNamed(*name);
     }
     imgView()->setImage(std::move(image));
 }
@@ -68,7 +68,7 @@ const std::shared_ptr<ui::Label>& KNOverlayView::label() {
         label_ = ui::Label::create({kLabelInset, kImageHeight, width - 2 * kLabelInset, kLabelHeight});
         label_->setNumberOfLines(0);
         label_->setTextAlignment(gfx::TextAlignment::Center);
-        KCResManager::getInstance()->setLabel(label_.get(), kLabelStyle);
+        KCResManager::sharedInstance()->setLabel(label_.get(), kLabelStyle);
         addSubview(label_);
     }
     return label_;
@@ -88,7 +88,7 @@ void KNOverlayView::applySpinnerStyle() {
     if (!indicatorView_) {
         return;
     }
-    const bool light = KCResManager::getInstance()->skinType() == KCResManager::kSkinTypeLight;
+    const bool light = KCResManager::sharedInstance()->skinType() == KCResManager::kSkinTypeLight;
     const gfx::Rect frame = indicatorView_->frame();
     indicatorView_->setStyle(light ? ui::ActivityIndicator::Style::Gray : ui::ActivityIndicator::Style::White);
     // The style brings its own size; the overlay keeps the spinner where it put it.

@@ -14,7 +14,7 @@ void KNSkinRegistration::registerObject(const std::weak_ptr<KCResChangeSkinProto
     if (!alive || (identity_ == alive.get() && !manager_.expired())) {
         return;
     }
-    const auto manager = KCResManager::getInstance();
+    const auto manager = KCResManager::sharedInstance();
     manager->addChangeSkinObject(object);
     manager_ = manager;
     identity_ = alive.get();

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     config->setTalkServerPort(static_cast<uint16_t>(std::atoi(argv[3])));
     config->setApiURL(argv[4]);
     KCConfig::setGlobalConfig(config);
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(std::strtoll(argv[5], nullptr, 10));
     user->setUserName(std::string("王小明"));
     user->setSessionKey(std::string(argv[6]));

@@ -31,8 +31,8 @@ TEST_F(ChatConnectionTest, LogsInWithTheMembersSecretAndTakesTheSessionId) {
     // The stand-in accepted the digest: the login went through with the cold-start type.
     EXPECT_EQ(chat().loginTypes(), std::vector<int>{2});
     EXPECT_FALSE(centre->loginHelper()->isColdStart());
-    ASSERT_TRUE(KCMainUser::getInstance()->sessionId().has_value());
-    EXPECT_EQ(KCMainUser::getInstance()->sessionId(), centre->loginHelper()->loginReturn().session_id);
+    ASSERT_TRUE(KCMainUser::sharedInstance()->sessionId().has_value());
+    EXPECT_EQ(KCMainUser::sharedInstance()->sessionId(), centre->loginHelper()->loginReturn().session_id);
     EXPECT_EQ(count(kKSOfflineMessageBeginLoginNotication), 1);
     EXPECT_TRUE(socket->isBeatHeartRunning());
     // The blank that follows the success.
@@ -104,7 +104,7 @@ TEST_F(ChatConnectionTest, StalledServerTimesOutOnTheManualClockAndIsReconnected
 }
 
 TEST_F(ChatConnectionTest, ARefusedLoginIsReportedAndTriedAgainLaterEachTime) {
-    KCMainUser::getInstance()->setUserSecretKey(std::string("0123456789abcdef0123456789abcdef"));
+    KCMainUser::sharedInstance()->setUserSecretKey(std::string("0123456789abcdef0123456789abcdef"));
     centre->forceRestartSession();
     ASSERT_TRUE(runUntil([&h = chat()] { return h.failedLogins() == 1; }));
     // The failure answer keeps the step where it is (no second header) and is reported.
@@ -144,7 +144,7 @@ TEST_F(ChatConnectionTest, RefusedConnectionsAreTriedAgainAfterLongerAndLongerPa
 TEST_F(ChatConnectionTest, AnotherMembersSecretIsRefused) {
     // A live session of someone else does not sign this member in.
     const server::Session other = server.signIn(200000002);
-    KCMainUser::getInstance()->setUserSecretKey(other.secretKey);
+    KCMainUser::sharedInstance()->setUserSecretKey(other.secretKey);
     centre->forceRestartSession();
     ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return h.failedLogins() == 1; }));
     runUntilIdle();
@@ -165,7 +165,7 @@ TEST_F(ChatConnectionTest, LoginDoesNotGoOnWithoutTheOfferedMechanism) {
 }
 
 TEST_F(ChatConnectionTest, NoSecretKeyMeansNoLogin) {
-    KCMainUser::getInstance()->setUserSecretKey(std::nullopt);
+    KCMainUser::sharedInstance()->setUserSecretKey(std::nullopt);
     centre->forceRestartSession();
     // Login information incomplete: the attempt is announced but no connection is made.
     EXPECT_EQ(count(kKSNetBeginConnectNotification), 1);
@@ -209,12 +209,12 @@ TEST_F(ChatConnectionTest, ClosedForGoodStaysClosedUntilForcedOpen) {
 
 TEST_F(ChatConnectionTest, LosingTheNetworkClosesAndItsReturnReconnects) {
     ASSERT_TRUE(logIn());
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     EXPECT_EQ(count(kKSNetFailRecevieNotication), 1);
     ASSERT_TRUE(afterDisconnection(1));
     EXPECT_EQ(chat().connectionsAccepted(), 1u);
 
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWWAN);
     EXPECT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
     EXPECT_EQ(centre->currentNetworkStatus(), 1);
 }

@@ -67,14 +67,14 @@ protected:
         config->setVersion("5.9.1");
         KCConfig::setGlobalConfig(config);
         session = server.signIn(kMember);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(static_cast<int64_t>(kMember));
         user->setUserName(std::string("王小明"));
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
         chat().setObserver([] { base::RunLoop::main().wakeUp(); });
         server.faults().setStallObserver([] { base::RunLoop::main().wakeUp(); });
-        socket = KSAsycSocket::shared();
+        socket = KSAsycSocket::sharedInstance();
         socket->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         centre = KSNetControlCenter::sharedInstance();
     }

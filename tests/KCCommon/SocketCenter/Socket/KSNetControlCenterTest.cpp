@@ -76,7 +76,7 @@ TEST_F(KSNetControlCenterTest, NewRecordNamesTheChatServerAndTheMember) {
 }
 
 TEST_F(KSNetControlCenterTest, QuotesInNamesDoNotBreakTheStanza) {
-    KCMainUser::getInstance()->setUserName(std::string("O'Neil <b>"));
+    KCMainUser::sharedInstance()->setUserName(std::string("O'Neil <b>"));
     KSNetRequestObject request;
     request.setTargetUserId(std::string("2'3"));
     const std::string stanza = KSChatSocketRequest::messageStanza(request);
@@ -101,7 +101,7 @@ TEST_F(KSNetControlCenterTest, AcknowledgedRequestsTimeOutAfterThirtySecondsOnWi
     ASSERT_TRUE(chat().waitFor([](const server::ChatHost& h) { return !h.received("message").empty(); }));
     EXPECT_EQ(chat().received("message")[0].text, *request->messageToSend());
     EXPECT_EQ(request->messageToSave(), request->richBodyXmlString());
-    EXPECT_EQ(request->sessionId(), KCMainUser::getInstance()->sessionId());
+    EXPECT_EQ(request->sessionId(), KCMainUser::sharedInstance()->sessionId());
     EXPECT_EQ(request->userName(), std::optional<std::string>("王小明"));
 
     // Checked once a second: more than 30 s have passed at the 31st check.

@@ -114,7 +114,7 @@ protected:
     KSXMPPPartnerTest() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-        KCMainUser::getInstance()->setUserId(int64_t{4294967397});
+        KCMainUser::sharedInstance()->setUserId(int64_t{4294967397});
     }
     testsupport::TempDir dir;
 };

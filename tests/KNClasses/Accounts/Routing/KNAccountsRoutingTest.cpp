@@ -47,7 +47,7 @@ TEST_F(KNAccountsRoutingTest, GuideStepNamesOpenTheirScreensWithTheParameters) {
 
     EXPECT_FALSE(KNAccountsNavigation::isDefault());
     ASSERT_FALSE(KSShellAccounts::isDefault());
-    KNRegisterGuideManager::getInstance().setIsGuiding(true);
+    KNRegisterGuideManager::sharedInstance().setIsGuiding(true);
     EXPECT_TRUE(KSShellAccounts::get()->isRegGuiding());
 }
 

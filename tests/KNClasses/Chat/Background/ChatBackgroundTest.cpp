@@ -60,7 +60,7 @@ class ChatBackgroundScreensTest : public testsupport::ScreensTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.start());
-        KCMainUser::getInstance()->setUserId(200000001);
+        KCMainUser::sharedInstance()->setUserId(200000001);
         KNControllerFactory::registerClass(KNControllerClass::of<FakeDialogue>("KSChatMucDialogueViewController"));
         dialogue = KNBaseViewController::make<FakeDialogue>();
         navigation = KNNavigationController::create(dialogue);
@@ -143,7 +143,7 @@ TEST_F(ChatBackgroundScreensTest, ATemplateIsDownloadedOnceChosenAndKept) {
     navigation->popViewControllerAnimated(false);
     settings.reset();
     KCDataPersistenceAssistant::resetForTesting();
-    KCMainUser::getInstance()->setUserId(200000001);
+    KCMainUser::sharedInstance()->setUserId(200000001);
     const auto again = openSettings();
     EXPECT_EQ(words(*again), (std::vector<std::string>{"使用", "当前", "下载"}));
     EXPECT_EQ(again->cellItemArray()[1]->imageKey, server.imageUrl() + "/background/full2.jpg");

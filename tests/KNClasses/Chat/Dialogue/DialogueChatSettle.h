@@ -14,8 +14,8 @@
 namespace dialoguetest {
 
 inline void settleChat() {
-    KSAsycSocket::shared()->delegateQueue().drain();
-    KSXMPPCore::shared()->drain();
+    KSAsycSocket::sharedInstance()->delegateQueue().drain();
+    KSXMPPCore::sharedInstance()->drain();
     KSChatController::sharedInstance()->messageQueue().drain();
     if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->drain();

@@ -39,7 +39,7 @@ class KNChatMucBottomToolBarTest : public testsupport::ScreensTest {
 protected:
     void SetUp() override {
         // The built-in emoticon sets are read when the emoticon manager starts, before any bar shows.
-        KNEmotionCacheManager::getInstance();
+        KNEmotionCacheManager::sharedInstance();
         const gfx::Size size = KNChatMucBottomToolBar::bottomBarSize();
         ASSERT_GT(size.height, 0);
         holder = ui::View::create(window->bounds());
@@ -124,9 +124,9 @@ TEST_F(KNChatMucBottomToolBarTest, ReturnSendsAndAnimatedEmoticonsGoAtOnce) {
     EXPECT_FALSE(bar->shouldChangeText({0, 0}, "\n"));
     EXPECT_TRUE(recorder->texts.empty());
     ASSERT_TRUE(field->becomeFirstResponder());
-    ui::Keyboard::shared().typeText("在吗 ");
+    ui::Keyboard::sharedInstance().typeText("在吗 ");
     EXPECT_EQ(field->text(), "在吗 ");
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().pressReturn();
     EXPECT_EQ(recorder->texts, std::vector<std::string>{"在吗 "});
     EXPECT_EQ(field->text(), "");
 
@@ -218,7 +218,7 @@ TEST_F(KNChatMucBottomToolBarTest, TheExtensionPanelLaysOutItsEntries) {
 }
 
 TEST_F(KNChatMucBottomToolBarTest, AMemoryWarningDropsThePagesOfAPanelOffScreenOnly) {
-    const auto panel = KNChatEmotionView::getInstance();
+    const auto panel = KNChatEmotionView::sharedInstance();
     const auto defaults = panel->pagesForTab(KNChatEmotionView::kDefault);
     ASSERT_TRUE(defaults);
     const auto warn = [] {
@@ -235,19 +235,19 @@ TEST_F(KNChatMucBottomToolBarTest, AMemoryWarningDropsThePagesOfAPanelOffScreenO
     panel->removeFromSuperview();
     warn();
     EXPECT_FALSE(defaults->superview());
-    const auto rebuilt = KNChatEmotionView::getInstance()->pagesForTab(KNChatEmotionView::kDefault);
+    const auto rebuilt = KNChatEmotionView::sharedInstance()->pagesForTab(KNChatEmotionView::kDefault);
     ASSERT_TRUE(rebuilt);
     EXPECT_NE(rebuilt, defaults);
     EXPECT_EQ(rebuilt->numberOfPages(), defaults->numberOfPages());
 }
 
 TEST_F(KNChatMucBottomToolBarTest, TheEmoticonPanelPagesItsSetsAndFeedsTheText) {
-    const auto panel = KNChatEmotionView::getInstance();
+    const auto panel = KNChatEmotionView::sharedInstance();
     const auto defaults = panel->pagesForTab(KNChatEmotionView::kDefault);
     ASSERT_TRUE(defaults);
     // 23 emoticons and the delete key in the bottom-right cell of every page.
     EXPECT_EQ(defaults->itemCountPerPage(), 23u);
-    const size_t count = KNEmotionMap::getInstance().defaultEmotionsArray().size();
+    const size_t count = KNEmotionMap::sharedInstance().defaultEmotionsArray().size();
     ASSERT_GT(count, 46u);
     EXPECT_EQ(defaults->numberOfPages(), (count + 22) / 23);
     ASSERT_EQ(defaults->deleteButtons().size(), defaults->numberOfPages());
@@ -270,7 +270,7 @@ TEST_F(KNChatMucBottomToolBarTest, TheEmoticonPanelPagesItsSetsAndFeedsTheText) 
 
     // A small emoticon goes into the text, a cartoon one is sent, the delete key takes the whole code.
     defaults->emotionButtons().front()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    const std::string first = KNEmotionMap::getInstance().defaultEmotionsArray().front().escapeCode();
+    const std::string first = KNEmotionMap::sharedInstance().defaultEmotionsArray().front().escapeCode();
     EXPECT_EQ(bar->textView()->text(), first);
     panel->changeEmotions(KNChatEmotionView::kLuoxiaohei);
     EXPECT_EQ(panel->visiblePages(), cartoon);

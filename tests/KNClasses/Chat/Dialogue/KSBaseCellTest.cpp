@@ -137,7 +137,7 @@ TEST(KSBaseCellTest, MenuByKindAndOnlyOverTheBubble) {
         auto delegate = std::make_shared<KSBaseCellRecorder>();
         auto cell = baseCellShowing(c.message, delegate);
         screen.show(cell);
-        auto& menu = ui::MenuController::shared();
+        auto& menu = ui::MenuController::sharedInstance();
         menu.setMenuItems({});
         cell->longPressActionBegin({300, 40}); // right of the bubble
         EXPECT_TRUE(delegate->heard.empty());

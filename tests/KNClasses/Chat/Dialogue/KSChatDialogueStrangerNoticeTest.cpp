@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         LoginFixture::SetUp();
         const server::Session live = server.signIn(logintest::kXiaoming.uid);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(logintest::kXiaoming.uid);
         user->setSessionKey(live.sessionKey);
         user->setUserSecretKey(live.secretKey);

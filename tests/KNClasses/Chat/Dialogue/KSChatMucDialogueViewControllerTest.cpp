@@ -109,7 +109,7 @@ protected:
         config->setTalkServerPort(static_cast<uint16_t>(server.port(server::Endpoint::Chat)));
         config->setApiURL(server.apiUrl());
         KCConfig::setGlobalConfig(config);
-        KSAsycSocket::shared()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
+        KSAsycSocket::sharedInstance()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
         ChatModule::installCore();
         ChatModule::installRoomService();
@@ -133,7 +133,7 @@ protected:
     // Signed in and connected; the offline messages from 李娜 are stored.
     void signIn() {
         const auto session = server.signIn(kDialogueXiaoMing);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(static_cast<int64_t>(kDialogueXiaoMing));
         user->setUserName(std::string("王小明"));
         user->setSessionKey(session.sessionKey);
@@ -240,8 +240,8 @@ TEST_F(KSChatMucDialogueViewControllerTest, TypedTextReachesTheChatHostAndTheAns
     // The member types and presses the send key.
     const auto& field = screen->bottomToolBar()->textView();
     ASSERT_TRUE(field->becomeFirstResponder());
-    ui::Keyboard::shared().typeText("好的(微笑)");
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().typeText("好的(微笑)");
+    ui::Keyboard::sharedInstance().pressReturn();
     EXPECT_EQ(field->text(), "");
     ASSERT_TRUE(settleUntil([&] { return !server.chatHost().messages().empty(); }));
     const auto sent = server.chatHost().messages().back();
@@ -354,8 +354,8 @@ TEST_F(KSChatMucDialogueViewControllerTest, APlaceAndARetriedTextGoThroughTheCha
     // The host refuses a text: its row offers the retry; retried once the host takes messages, it is sent.
     server.chatHost().setRefuseMessages(true);
     ASSERT_TRUE(screen->bottomToolBar()->textView()->becomeFirstResponder());
-    ui::Keyboard::shared().typeText("收到了吗");
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().typeText("收到了吗");
+    ui::Keyboard::sharedInstance().pressReturn();
     KSChatMessagePtr failed;
     const bool refused = settleUntil([&] {
         for (const auto& message : screen->dataSource()->getAllMessages()) {
@@ -513,8 +513,8 @@ TEST_F(KSChatMucDialogueViewControllerTest, TheWallsConversationStartsEachTextWi
     EXPECT_EQ(field->text(), "#毕业季#");
     EXPECT_TRUE(field->isFirstResponder());
     EXPECT_EQ(field->selectedRange().location, 5u);
-    ui::Keyboard::shared().typeText("我来了");
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().typeText("我来了");
+    ui::Keyboard::sharedInstance().pressReturn();
     ASSERT_TRUE(settleUntil([&] { return !server.chatHost().messages().empty(); }));
     EXPECT_NE(server.chatHost().messages().back().text.find("#毕业季#我来了"), std::string::npos);
     settle();
@@ -532,7 +532,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, TheWallsConversationStartsEachTextWi
 
 // Her conversation with a microphone that hears speech, the bar switched to the record button.
 std::shared_ptr<KSChatMucDialogueViewController> KSChatMucDialogueViewControllerTest::openLiNaToTalk() {
-    media::AudioSession::shared().setRecordPermission(true);
+    media::AudioSession::sharedInstance().setRecordPermission(true);
     media::Microphone::setSource(media::PcmAudio{8000, 1, audiotest::speechLike(100, 8000)});
     const auto audio = AudioManager::sharedInstance();
     audio->setAudioPlayer(AudioManager::defaultAudioPlayer());
@@ -806,11 +806,11 @@ TEST_F(KSChatMucDialogueViewControllerTest, VoicesCountTheirSecondsAndLinksOffer
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, AnAnimatedEmoticonIsSentAndPlaysInItsRow) {
-    KNEmotionCacheManager::getInstance();
+    KNEmotionCacheManager::sharedInstance();
     ASSERT_NO_FATAL_FAILURE(signIn());
     const auto screen = openLiNa();
     ASSERT_TRUE(screen);
-    const auto cartoon = KNEmotionMap::getInstance().emotions(KNEmotion::kTypeLuoxiaohei);
+    const auto cartoon = KNEmotionMap::sharedInstance().emotions(KNEmotion::kTypeLuoxiaohei);
     ASSERT_FALSE(cartoon.empty());
     screen->barListener().bottomBarSendGifEmotionMessage(*screen->bottomToolBar(), cartoon.front().escapeCode());
     ASSERT_TRUE(settleUntil([&] {
@@ -1400,7 +1400,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ACaptureWhileAPictureIsOpenIsReporte
     settle();
     EXPECT_EQ(photo->privatePhotoState(), 1u);
     EXPECT_FALSE(KSPrivatePictureView::findOnWindow(window));
-    base::Lifecycle::shared().resetForTesting(base::ApplicationState::Active);
+    base::Lifecycle::sharedInstance().resetForTesting(base::ApplicationState::Active);
     screen->cells().messageCellRequestToViewPrivatePhoto(cell);
     settle();
 

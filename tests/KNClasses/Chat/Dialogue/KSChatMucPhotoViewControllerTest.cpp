@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(base::AtomicFile::write(storedFile, *gfx::ImageEncoder::png(*picture)));
     }
     ~ChatPhotoBrowserTest() override {
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         TesselURLCache::setSharedURLCache(nullptr);
         server.stop();
     }
@@ -174,7 +174,7 @@ TEST_F(ChatPhotoBrowserTest, PrefetchTakesTheLargePictureOnWiFiAndOnMobileDataTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.network) << (c.mainCached ? " main cached" : ""));
-        net::Reachability::shared().setStatus(c.network);
+        net::Reachability::sharedInstance().setStatus(c.network);
         if (c.mainCached) {
             ASSERT_TRUE(cache->saveData(base::Bytes{1, 2, 3}, picture(40, 640, 480)));
         } else {
@@ -185,7 +185,7 @@ TEST_F(ChatPhotoBrowserTest, PrefetchTakesTheLargePictureOnWiFiAndOnMobileDataTh
 }
 
 TEST_F(ChatPhotoBrowserTest, OpenedPastTheEndItShowsTheFirstAndAPhoneStoredPictureShowsOffline) {
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     const auto browser = open({element(storedFile.string()), element(std::nullopt)}, 5);
     EXPECT_EQ(browser->currentPhotoIndex(), 0u);
     EXPECT_EQ(browser->pageLabel()->text(), "1/2");
@@ -221,7 +221,7 @@ TEST_F(ChatPhotoBrowserTest, SavingEndsWithTheLibrarysAnswerEveryWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        net::Reachability::shared().setStatus(c.stored ? net::NetworkStatus::NotReachable
+        net::Reachability::sharedInstance().setStatus(c.stored ? net::NetworkStatus::NotReachable
                                                        : net::NetworkStatus::ReachableViaWiFi);
         device::PhotoLibrary::setAuthorized(!c.refused);
         device::PhotoLibrary::setDiskFull(c.diskFull);

@@ -38,7 +38,7 @@ protected:
         config->setApiURL(server.apiUrl());
         KCConfig::setGlobalConfig(config);
         const auto session = server.signIn(200000001);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(200000001);
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);

@@ -56,7 +56,7 @@ protected:
     void SetUp() override {
         base::UserDefaults::standardUserDefaults().removeObjectForKey("kPicEditPenColor_200000001");
         base::UserDefaults::standardUserDefaults().removeObjectForKey("kShouldNotShowPrivatePicEditGuide_200000001");
-        KCMainUser::getInstance()->setUserId(200000001);
+        KCMainUser::sharedInstance()->setUserId(200000001);
     }
 
     std::shared_ptr<KSPrivatePictureEditViewController> openEditor(gfx::Size photo) {
@@ -171,11 +171,11 @@ TEST_F(KSPrivatePictureEditTest, TheEditorHandsOverThePictureItsStampAndItsSecon
 
     // The stamp: cut to 25 characters; an emoji that would not fit whole goes whole.
     editor->textButtonPressed();
-    ui::Keyboard::shared().typeText("一二三四五六七八九十一二三四五六七八九十一二三四😀");
+    ui::Keyboard::sharedInstance().typeText("一二三四五六七八九十一二三四五六七八九十一二三四😀");
     EXPECT_EQ(editor->textField()->text(), "一二三四五六七八九十一二三四五六七八九十一二三四");
-    ui::Keyboard::shared().typeText("多余");
+    ui::Keyboard::sharedInstance().typeText("多余");
     EXPECT_EQ(editor->textField()->text(), "一二三四五六七八九十一二三四五六七八九十一二三四多");
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().pressReturn();
     EXPECT_LE(editor->textField()->frame().width(), canvas.width());
     editor->dragTextField({-100, -100});
     EXPECT_GE(editor->textField()->frame().x(), canvas.x());
@@ -206,7 +206,7 @@ TEST_F(KSPrivatePictureEditTest, TheEditorHandsOverThePictureItsStampAndItsSecon
 TEST_F(KSPrivatePictureEditTest, GoingBackOrAnEmptyStampChangesNothing) {
     auto editor = openEditor({400, 300});
     editor->textButtonPressed();
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().pressReturn();
     EXPECT_TRUE(editor->textField()->isHidden());
     editor->backButtonPressed();
     advanceBy(1);

@@ -50,7 +50,7 @@ class ChatHomeTest : public testsupport::ScreensTest {
 protected:
     ChatHomeTest() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(kMe);
         user->setUserName(std::string("王小明"));
         KSChatNotices::install(notices);
@@ -115,7 +115,7 @@ protected:
         ASSERT_TRUE(server.start());
         setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         signInAs(kMe);
     }
     ~ChatHomeServerTest() override {
@@ -127,9 +127,9 @@ protected:
     }
     void signInAs(uint64_t uid) {
         const auto session = server.signIn(uid);
-        KCMainUser::getInstance()->setUserId(static_cast<int64_t>(uid));
-        KCMainUser::getInstance()->setSessionKey(session.sessionKey);
-        KCMainUser::getInstance()->setUserSecretKey(session.secretKey);
+        KCMainUser::sharedInstance()->setUserId(static_cast<int64_t>(uid));
+        KCMainUser::sharedInstance()->setSessionKey(session.sessionKey);
+        KCMainUser::sharedInstance()->setUserSecretKey(session.secretKey);
     }
     // Lets requests answer and workers hand their results over, on the manual clock.
     bool settleUntil(const std::function<bool()>& done) {

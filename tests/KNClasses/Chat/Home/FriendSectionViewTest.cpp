@@ -15,13 +15,13 @@ namespace {
 using FriendSectionViewTest = chathometest::ChatHomeTest;
 
 double widthIn(std::string_view key, const std::string& text) {
-    return gfx::TextMeasure::sizeOfLine(text, *KCResManager::getInstance()->fontForKey(key)).width;
+    return gfx::TextMeasure::sizeOfLine(text, *KCResManager::sharedInstance()->fontForKey(key)).width;
 }
 
 TEST_F(FriendSectionViewTest, TheBadgeFollowsTheTitleAndIsAtLeastTwentyWide) {
     auto header = KNFriendSectionView::create({0, 0, 320, KNFriendSectionView::kHeight});
-    ASSERT_TRUE(KCResManager::getInstance()->fontForKey("38FriendListSectionZhIndex"));
-    ASSERT_TRUE(KCResManager::getInstance()->fontForKey("37FriendListSectionCount"));
+    ASSERT_TRUE(KCResManager::sharedInstance()->fontForKey("38FriendListSectionZhIndex"));
+    ASSERT_TRUE(KCResManager::sharedInstance()->fontForKey("37FriendListSectionCount"));
     const std::string wideCount = "1234567890";
     ASSERT_GT(widthIn("37FriendListSectionCount", wideCount), 20) << "the fixture needs a count wider than 20";
     struct Case {

@@ -118,7 +118,7 @@ TEST_F(GroupTabTest, AGroupRowShowsDistanceFillAndOneMark) {
         EXPECT_EQ(cell.groupNameLabel()->text(), "群1234");
         EXPECT_EQ(cell.groupMemberCountLabel()->text(), std::to_string(c.members) + "/" + std::to_string(c.capacity));
         EXPECT_EQ(cell.memberIcon()->image() ==
-                      KCResManager::getInstance()->imageForKey("lbs_item_cell_member_icon_red"),
+                      KCResManager::sharedInstance()->imageForKey("lbs_item_cell_member_icon_red"),
                   c.red)
             << c.members << "/" << c.capacity;
         EXPECT_EQ(!cell.groupHotIcon()->frame().isEmpty(), c.hot) << c.showType;

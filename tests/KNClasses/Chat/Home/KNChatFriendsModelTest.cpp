@@ -37,7 +37,7 @@ std::vector<std::string> namesOf(const std::vector<base::Value>& list) {
 
 class ChatFriendsModelTest : public ChatHomeTest {
 protected:
-    ChatFriendsModelTest() { map = Pinyin::getInstance().waitForMap(); }
+    ChatFriendsModelTest() { map = Pinyin::sharedInstance().waitForMap(); }
     std::shared_ptr<const Pinyin::Map> map;
 };
 

@@ -24,8 +24,8 @@ class RoomNameEditorTest : public ChatHomeTest {
 protected:
     RoomNameEditorTest() {
         // A signed-in member has a session, which the per-user services need.
-        KCMainUser::getInstance()->setSessionKey("session");
-        KCMainUser::getInstance()->setUserSecretKey(std::string("secret"));
+        KCMainUser::sharedInstance()->setSessionKey("session");
+        KCMainUser::sharedInstance()->setUserSecretKey(std::string("secret"));
         ChatModule::installRoomService();
         KSAppContext::shareAppContext()->initialForUserLogin();
         KNChatMucProtocol::sharedInstance().setStanzaSink([this](std::string stanza) {

@@ -17,7 +17,7 @@ namespace {
 
 class SessionListTest : public ChatHomeTest {
 protected:
-    SessionListTest() { net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi); }
+    SessionListTest() { net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi); }
     ~SessionListTest() override { screen.reset(); }
 
     void show() {
@@ -90,7 +90,7 @@ TEST_F(SessionListTest, DeletingTheLastRowShowsTheEmptyPictureUnlessTheHeaderSho
     writePicture(*window, "session_list_empty");
 
     // Without network the failed header shows and no empty picture.
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     screen->networkchanged();
     EXPECT_EQ(screen->headView()->getState(), KVNetWorkTableHeaderView::kStateFailed);
     EXPECT_EQ(screen->headView()->statusLabel()->text(), KVNetWorkTableHeaderView::kFailedText);
@@ -131,7 +131,7 @@ TEST_F(SessionListTest, HeaderLeavesWhenALoginIsFollowedByNothingFor5SecondsOnWi
          {Case{net::NetworkStatus::ReachableViaWiFi, 5.0}, Case{net::NetworkStatus::ReachableViaWWAN, 10.0}}) {
         SCOPED_TRACE(c.wait);
         KNNewProtocolDispatchCenterStanza::resetForTesting();
-        net::Reachability::shared().setStatus(c.network);
+        net::Reachability::sharedInstance().setStatus(c.network);
         center.didLogin();
         show();
         ASSERT_EQ(screen->headView()->getState(), KVNetWorkTableHeaderView::kStateReceiving);
@@ -147,7 +147,7 @@ TEST_F(SessionListTest, HeaderLeavesWhenALoginIsFollowedByNothingFor5SecondsOnWi
 
     // Without a connection when the wait runs out, the next login waits again.
     KNNewProtocolDispatchCenterStanza::resetForTesting();
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     bool up = false;
     center.setConnectionProbe([&up] { return up; });
     center.didLogin();

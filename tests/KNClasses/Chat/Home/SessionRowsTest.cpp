@@ -31,7 +31,7 @@ TEST_F(SessionRowsTest, GroupPictureComposesUpToFourHeadsEachOnItsFrame) {
 
     picture->setHeadUrls({"u1"}, box);
     EXPECT_TRUE(picture->subviews().empty()) << "one head is not a group picture";
-    EXPECT_EQ(picture->image(), KCResManager::getInstance()->imageForKey("room_default_pic"));
+    EXPECT_EQ(picture->image(), KCResManager::sharedInstance()->imageForKey("room_default_pic"));
 
     picture->setHeadUrls({"u1", "u2"}, box);
     EXPECT_EQ(picture->image(), nullptr);
@@ -95,7 +95,7 @@ TEST_F(SessionRowsTest, RowShowsSendStateTimeAndTheSystemNoticesPicture) {
     auto cell = KSTableViewCell::make<KSSessionListTableCell>(ui::TableViewCellStyle::Default, "row");
     const auto item = itemFor(std::string(KSChatSession::kSystemTargetId), 0);
     cell->setObject(item);
-    EXPECT_EQ(cell->userHeadImgView()->image(), KCResManager::getInstance()->imageForKey("chatqunmessage"));
+    EXPECT_EQ(cell->userHeadImgView()->image(), KCResManager::sharedInstance()->imageForKey("chatqunmessage"));
     EXPECT_FALSE(cell->timeLabel()->text().empty());
 
     item->session()->uploadStatus = 2;
@@ -146,7 +146,7 @@ TEST_F(SessionRowsTest, PickerListLeavesOutSystemNoticesAndPublicAccounts) {
 }
 
 TEST_F(SessionRowsTest, BadgeSizesToItsTextAndHidesWithout) {
-    const auto big = KCResManager::getInstance()->imageForKey("badge_big");
+    const auto big = KCResManager::sharedInstance()->imageForKey("badge_big");
     ASSERT_TRUE(big);
     auto badge = KSBadgeView::initWithType(KSBadgeView::kBig, gfx::Rect(5, 6, 20, 20));
     badge->setBadgeViewText(std::string("7"));

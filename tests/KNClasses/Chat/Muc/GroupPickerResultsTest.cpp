@@ -42,11 +42,11 @@ const std::string kGroupDomain = KNChatMucProtocol::groupChatDomain();
 class GroupPickerResultsTest : public testsupport::ScreensTest {
 protected:
     GroupPickerResultsTest() {
-        Pinyin::getInstance().waitForMap();
+        Pinyin::sharedInstance().waitForMap();
         auto config = std::make_shared<KCConfig>();
         config->setTalkServerAddr("talk.kelvor.com");
         KCConfig::setGlobalConfig(config);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(200000001);
         user->setSessionKey("session-picker");
         user->setUserSecretKey("secret-picker");
@@ -263,7 +263,7 @@ TEST_F(GroupPickerResultsTest, RecommendingAGroupToSeveralFriendsMakesTheirRoomO
         EXPECT_EQ(lastQuery().first, "") << "nothing is made before the member answers";
 
         std::shared_ptr<ui::Button> answer;
-        for (const auto& shown : ui::Application::shared().windows()) {
+        for (const auto& shown : ui::Application::sharedInstance().windows()) {
             answer = answer ? answer
                             : shownAlertButton(shown, confirm ? KVAlertView::kDoneTitle : KVAlertView::kCancelTitle);
         }

@@ -134,7 +134,7 @@ template <class T> std::shared_ptr<T> shownView(const ui::ViewPtr& view, const s
 }
 
 template <class T> std::shared_ptr<T> anywhere(const std::function<bool(T&)>& matches) {
-    for (const auto& window : ui::Application::shared().windows()) {
+    for (const auto& window : ui::Application::sharedInstance().windows()) {
         if (auto found = shownView<T>(window, matches)) {
             return found;
         }

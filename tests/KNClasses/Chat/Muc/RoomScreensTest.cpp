@@ -44,7 +44,7 @@ protected:
         auto config = std::make_shared<KCConfig>();
         config->setTalkServerAddr("talk.kelvor.com");
         KCConfig::setGlobalConfig(config);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(kMe);
         user->setSessionKey("session-rooms");
         user->setUserSecretKey("secret-rooms");
@@ -121,7 +121,7 @@ protected:
             }
             return false;
         };
-        for (const auto& shown : ui::Application::shared().windows()) {
+        for (const auto& shown : ui::Application::sharedInstance().windows()) {
             if (find(*shown)) {
                 return true;
             }

@@ -25,13 +25,13 @@ namespace {
 class FriendsRefreshTest : public testsupport::ScreensTest {
 protected:
     void SetUp() override {
-        Pinyin::getInstance().waitForMap();
+        Pinyin::sharedInstance().waitForMap();
         ASSERT_TRUE(server.start());
         auto config = std::make_shared<KCConfig>();
         config->setApiURL(server.apiUrl());
         KCConfig::setGlobalConfig(config);
         const auto session = server.signIn(200000001);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(200000001);
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);

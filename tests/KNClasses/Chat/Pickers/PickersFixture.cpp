@@ -25,11 +25,11 @@ base::Array storedFriends() {
 }
 
 PickersTest::PickersTest() {
-    Pinyin::getInstance().waitForMap();
+    Pinyin::sharedInstance().waitForMap();
     auto config = std::make_shared<KCConfig>();
     config->setTalkServerAddr("talk.kelvor.com");
     KCConfig::setGlobalConfig(config);
-    KCMainUser::getInstance()->setUserId(200000001);
+    KCMainUser::sharedInstance()->setUserId(200000001);
     KCDataPersistenceAssistant::resetForTesting();
     KCDataPersistenceAssistant::saveFriendList(base::Value(storedFriends()));
     KNChatPickerRoutes::setDialogueOpener(

@@ -25,7 +25,7 @@ protected:
         config->setApiURL(server.apiUrl());
         KCConfig::setGlobalConfig(config);
         const auto session = server.signIn(200000001);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(200000001);
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
@@ -112,7 +112,7 @@ TEST_F(KNPublicPlatformViewControllerTest, AccountRowsShowTheAccountAndReportThe
     advanceBy(0.5);
     EXPECT_EQ(delegate->chats, std::vector<int64_t>{630000010});
     EXPECT_EQ(delegate->heads, std::vector<int64_t>{630000010});
-    const auto placeholder = KCResManager::getInstance()->imageForKey("chat_main_head_profile");
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("chat_main_head_profile");
     EXPECT_TRUE(runUntil([&] {
         return listRow->headView()->image() != placeholder && chatRow->headView()->image() != placeholder &&
                searchRow->headView()->image() != placeholder;

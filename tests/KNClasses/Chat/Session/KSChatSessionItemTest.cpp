@@ -29,7 +29,7 @@ class KSChatSessionItemTest : public ::testing::Test {
 protected:
     KSChatSessionItemTest() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        KCMainUser::getInstance()->setUserId(200000001);
+        KCMainUser::sharedInstance()->setUserId(200000001);
         KSChatMucRooms::install(rooms);
     }
     ~KSChatSessionItemTest() override { KSChatMucRooms::install(nullptr); }

@@ -62,7 +62,7 @@ TEST_F(AudioManagerTest, PlayListPlaysInOrderAndFailuresMoveOn) {
     manager->addToPlayList(b, base::Value("B"));
     manager->play();
     EXPECT_TRUE(manager->isPlaying());
-    EXPECT_TRUE(ui::Application::shared().isIdleTimerDisabled());
+    EXPECT_TRUE(ui::Application::sharedInstance().isIdleTimerDisabled());
     advanceBy(0.6);
     // The missing file fails at once and the next one starts.
     EXPECT_EQ(notices->log, (std::vector<std::string>{"start A", "finished A", "failed M", "start B"}));
@@ -70,8 +70,8 @@ TEST_F(AudioManagerTest, PlayListPlaysInOrderAndFailuresMoveOn) {
     EXPECT_EQ(notices->log.back(), "finished B");
     EXPECT_FALSE(manager->playing());
     EXPECT_FALSE(manager->currentPlayingAudioObject());
-    EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
-    EXPECT_EQ(media::AudioSession::shared().category(), media::SessionCategory::PlayAndRecord);
+    EXPECT_FALSE(ui::Application::sharedInstance().isIdleTimerDisabled());
+    EXPECT_EQ(media::AudioSession::sharedInstance().category(), media::SessionCategory::PlayAndRecord);
 }
 
 TEST_F(AudioManagerTest, NoticesCarryWhatTheItemHas) {
@@ -157,10 +157,10 @@ TEST_F(AudioManagerTest, GoingToTheBackgroundEndsARecording) {
 
 TEST_F(AudioManagerTest, RoutesFollowHeadsetAndEar) {
     manager->applicationDidBecomeActive();
-    EXPECT_EQ(media::AudioSession::shared().category(), media::SessionCategory::MediaPlayback);
+    EXPECT_EQ(media::AudioSession::sharedInstance().category(), media::SessionCategory::MediaPlayback);
     manager->addToPlayList(write("a.spx", audiotest::spxBytes(2.0)), base::Value("A"));
     manager->play();
-    auto& session = media::AudioSession::shared();
+    auto& session = media::AudioSession::sharedInstance();
     EXPECT_EQ(session.routeOverride(), media::RouteOverride::Speaker);
     EXPECT_TRUE(session.proximityMonitoringEnabled());
 
@@ -183,7 +183,7 @@ TEST_F(AudioManagerTest, RoutesFollowHeadsetAndEar) {
 
 TEST_F(AudioManagerTest, InterruptionEndRetriesActivationOnTheClock) {
     manager->applicationDidBecomeActive();
-    auto& session = media::AudioSession::shared();
+    auto& session = media::AudioSession::sharedInstance();
     struct Case {
         int failures;
         double endAfter;
@@ -246,7 +246,7 @@ TEST_F(AudioManagerTest, ApplicationNoticesReachTheManager) {
     base::NotificationCenter::defaultCenter().post(base::kApplicationDidBecomeActiveNotification);
     runUntilIdle();
     EXPECT_TRUE(manager->applicationActive());
-    EXPECT_TRUE(media::AudioSession::shared().initialized());
+    EXPECT_TRUE(media::AudioSession::sharedInstance().initialized());
 }
 
 } // namespace

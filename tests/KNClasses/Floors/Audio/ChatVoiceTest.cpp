@@ -20,7 +20,7 @@ namespace {
 class ChatVoiceFixture : public audiotest::AudioFixture {
 protected:
     ChatVoiceFixture() {
-        net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable); // downloads fail at once
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable); // downloads fail at once
         manager = AudioManager::sharedInstance();
         manager->setAudioPlayer(AudioManager::defaultAudioPlayer());
         manager->setAudioRecorder(AudioManager::defaultAudioRecorder());
@@ -227,10 +227,10 @@ TEST_F(KSChatRecordManagerTest, LimitsStopTheRecorderAndTurnTheCounterRed) {
 TEST_F(KSChatRecordManagerTest, ProximityCompletesOnceAndTheQueueResumesAfterward) {
     manager->setProximityMonitoringEnabled(true); // as the launch sets it
     press(1);
-    media::AudioSession::shared().setProximityMonitoringEnabled(true);
+    media::AudioSession::sharedInstance().setProximityMonitoringEnabled(true);
     EXPECT_TRUE(queue->waitingForRecord());
     advanceBy(2.5);
-    media::AudioSession::shared().setProximity(true);
+    media::AudioSession::sharedInstance().setProximity(true);
     runUntilIdle();
     EXPECT_EQ(events->log, (std::vector<std::string>{"start", "update", "complete YES"}));
     recorder->endRecordAnimationAction(); // the release that follows

@@ -36,7 +36,7 @@ protected:
         auto manager = AudioManager::sharedInstance();
         manager->setAudioPlayer(AudioManager::defaultAudioPlayer());
         manager->setAudioRecorder(AudioManager::defaultAudioRecorder());
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
         window = ui::Window::create(gfx::Screen::bounds());
         window->makeKeyAndVisible();
         screen = KNBaseViewController::make<KNNRecordViewController>();
@@ -70,7 +70,7 @@ protected:
         step(0.3);
     }
     int64_t counted(const char* code) {
-        return KNActionLogManager::getInstance()->actionLogDic().find(code).asInt64().value_or(0);
+        return KNActionLogManager::sharedInstance()->actionLogDic().find(code).asInt64().value_or(0);
     }
     std::string playTitle() const { return screen->audioPlayCntl()->titleLabel()->text(); }
 
@@ -217,7 +217,7 @@ TEST_F(RecordScreenTest, SendingQueuesTheVoiceAloneOrWithThePhoto) {
             find(sub);
         }
     };
-    for (const auto& shown : ui::Application::shared().windows()) {
+    for (const auto& shown : ui::Application::sharedInstance().windows()) {
         find(shown);
     }
     ASSERT_TRUE(chose);
@@ -276,14 +276,14 @@ TEST_F(RecordScreenTest, MentionsNameThePickedFriendsAndBackAsksOnlyWithSomethin
 TEST_F(RecordScreenTest, AnInterruptionFinishesTheAttempt) {
     AudioManager::sharedInstance()->applicationDidBecomeActive();
     hold(3);
-    media::AudioSession::shared().injectInterruption(media::InterruptionState::Begin);
+    media::AudioSession::sharedInstance().injectInterruption(media::InterruptionState::Begin);
     step(0.5);
     EXPECT_FALSE(AudioManager::sharedInstance()->recording());
     EXPECT_EQ(screen->state(), 3);
     EXPECT_NEAR(screen->totalTime(), 3, 0.5);
     release(centreOf(screen->recordBtn()));
     EXPECT_EQ(screen->state(), 3) << "the release after it changes nothing";
-    media::AudioSession::shared().injectInterruption(media::InterruptionState::End);
+    media::AudioSession::sharedInstance().injectInterruption(media::InterruptionState::End);
 }
 
 // With two fingers down, moves are ignored, and only the last finger's lifting ends the attempt.

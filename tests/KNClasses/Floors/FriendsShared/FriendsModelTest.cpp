@@ -63,7 +63,7 @@ class FriendsModelTest : public apitest::ApiFixture {
 protected:
     FriendsModelTest() {
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
-        Pinyin::getInstance().waitForMap();
+        Pinyin::sharedInstance().waitForMap();
     }
 
     std::shared_ptr<KNFriendsModel> modelWith(const base::Array& people, int32_t type = 0) {

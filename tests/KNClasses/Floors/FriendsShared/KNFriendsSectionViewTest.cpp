@@ -43,7 +43,7 @@ protected:
         return made;
     }
     static double closedHeight() {
-        return KCResManager::getInstance()->imageForKey("kn_light_contact_cell_section")->size().height;
+        return KCResManager::sharedInstance()->imageForKey("kn_light_contact_cell_section")->size().height;
     }
 };
 

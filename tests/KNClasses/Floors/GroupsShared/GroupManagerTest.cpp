@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(GroupManagerTest, EachFacadeCallSendsItsMethodWithTheSessionKeyAndGivesItsReplyForm) {
-    const std::string key = KCMainUser::getInstance()->sessionKey();
+    const std::string key = KCMainUser::sharedInstance()->sessionKey();
     struct Case {
         std::function<void(KNGroupNetworkCommon::Completion, KNGroupNetworkCommon::ErrorCallback)> call;
         std::string method;

@@ -315,7 +315,7 @@ TEST_F(KVUICoverTest, EveryEffectEmitsFromItsPlace) {
 }
 
 TEST_F(KVUICoverTest, ChosenEffectsAreCountedUnderTheirCodes) {
-    auto log = KNActionLogManager::getInstance();
+    auto log = KNActionLogManager::sharedInstance();
     log->setActionLogDic({});
     for (int32_t type : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 10}) {
         KVUICover::addActionLogWithEmitterType(type);

@@ -366,7 +366,7 @@ TEST_F(AssetsPickerTest, ACameraShotIsSavedAsTakenAndEditedAsTheSavedPhoto) {
 
 // As the publishers show it: presented below the status bar. The editor hides the bar and must cover its strip.
 TEST_F(AssetsPickerTest, TheEditorOverAPresentedPickerCoversTheWholeWindow) {
-    ui::Application::shared().setStatusBarHidden(false);
+    ui::Application::sharedInstance().setStatusBarHidden(false);
     const auto host = std::make_shared<ui::ViewController>();
     window->setRootViewController(host);
     window->layoutIfNeeded();
@@ -384,7 +384,7 @@ TEST_F(AssetsPickerTest, TheEditorOverAPresentedPickerCoversTheWholeWindow) {
     const auto editor = grid->imageEditViewController();
     ASSERT_TRUE(editor);
     ASSERT_EQ(picker->topViewController(), editor);
-    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_TRUE(ui::Application::sharedInstance().isStatusBarHidden());
     EXPECT_EQ(editor->view()->convertRectTo(editor->view()->bounds(), window.get()), window->bounds());
     EXPECT_EQ(editor->toolBar()->convertRectTo(editor->toolBar()->bounds(), window.get()).maxY(),
               window->bounds().maxY())

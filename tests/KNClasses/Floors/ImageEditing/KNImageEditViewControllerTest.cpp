@@ -231,7 +231,7 @@ uint32_t centrePixel(const gfx::ImagePtr& image) {
 // The previews are shared by all members under the documents folder: each test gets its own.
 class FilterStripTest : public ImageEditorTest {
 protected:
-    FilterStripTest() : previous_(base::FileLocations::shared()) {
+    FilterStripTest() : previous_(base::FileLocations::sharedInstance()) {
         base::FileLocations::setShared(base::FileLocations(root.path()));
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
     }
@@ -455,7 +455,7 @@ TEST_F(ImageEditorTest, TheTagButtonHandsThePictureToTheTagEditorAndTakesItsList
     editor = open(photos, 0);
     loaded();
     ASSERT_TRUE(editor->goToTagButton());
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     EXPECT_EQ(editor->goToTagButton()->imageForState(ui::ControlStateNormal), skin->imageForKey("quanren_entrance_bg"));
     const auto record = editor->effectRecordFromCachDictionaryAtPageIndex(0);
     record->isImageClipped = true;
@@ -515,9 +515,9 @@ TEST_F(ImageEditorTest, AtTheEndEveryCroppedPhotoLosesItsTagsWhicheverPageShows)
 
 TEST_F(ImageEditorTest, LeavingTheAppShowsTheStatusBar) {
     open(photos, 0);
-    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_TRUE(ui::Application::sharedInstance().isStatusBarHidden());
     base::NotificationCenter::defaultCenter().post(base::kApplicationWillResignActiveNotification);
-    EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_FALSE(ui::Application::sharedInstance().isStatusBarHidden());
 }
 
 TEST_F(ImageEditorTest, LayingOutThePagesPutsEachRecordsWatermarkOnItsPageAndNoneOnTheOthers) {

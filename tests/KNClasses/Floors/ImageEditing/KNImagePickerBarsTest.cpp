@@ -64,7 +64,7 @@ TEST_F(ImagePickerBarsTest, TheBadgeCountsAndACountOfNoneTurnsTheRightButtonOff)
     EXPECT_FALSE(bar->rightBadgeButton()->isHidden());
 
     // Buttons take their pictures' sizes, the right one at the far edge.
-    const auto confirm = KCResManager::getInstance()->imageForKey("imagepicker_botbutton_confirm");
+    const auto confirm = KCResManager::sharedInstance()->imageForKey("imagepicker_botbutton_confirm");
     ASSERT_TRUE(confirm);
     EXPECT_EQ(bar->rightButton()->frame(),
               gfx::Rect(320 - 10 - confirm->size().width, 9, confirm->size().width, confirm->size().height));

@@ -82,9 +82,9 @@ TEST_F(KNImagePickerCacheTest, ABatchAnswersInArgumentOrderWithItsFailuresInPlac
 
 // The folder follows whoever is signed in when it is asked for, so a name never reaches another member's file.
 TEST_F(KNImagePickerCacheTest, TheFolderBelongsToTheMemberSignedInAtTheCall) {
-    const auto previous = base::FileLocations::shared();
+    const auto previous = base::FileLocations::sharedInstance();
     base::FileLocations::setShared(base::FileLocations(dir.path()));
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     const auto previousId = user->userId();
     user->setUserId(200000001);
     const auto first = KNImagePickerCachManager::cacheFolder();

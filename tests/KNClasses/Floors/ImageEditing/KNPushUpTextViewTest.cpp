@@ -40,7 +40,7 @@ TEST_F(PushUpTextViewTest, TheBarSitsOnTheKeyboardAndGoesDownWithIt) {
     ASSERT_TRUE(bar->becomeFirstResponder());
     advanceBy(ui::Keyboard::kAnimationDuration + 0.05);
     EXPECT_EQ(bar->fullView(), root) << "the ancestor whose parent is the window";
-    const gfx::Rect keyboard = ui::Keyboard::shared().frame();
+    const gfx::Rect keyboard = ui::Keyboard::sharedInstance().frame();
     const gfx::Rect onScreen = editor->convertRectTo(bar->frame(), nullptr);
     EXPECT_EQ(onScreen.height(), KNPushUpTextView::kHeight);
     EXPECT_EQ(onScreen.maxY(), keyboard.y()) << "right on the keyboard";

@@ -144,7 +144,7 @@ TEST_F(WaterMarkEditorTest, AFirstOpeningFadesInOverTheDisplayedPhotoAndItsAdver
     show(screen);
     advanceBy(0.5);
     EXPECT_EQ(screen->waterScrollView()->alpha(), 1);
-    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_TRUE(ui::Application::sharedInstance().isStatusBarHidden());
     EXPECT_TRUE(placeButtonShows(*screen)) << "the first layout shows its place";
     swipeTo(*screen, 1); // the chicken seal shows none
     EXPECT_TRUE(screen->locationButton()->isHidden());
@@ -187,7 +187,7 @@ TEST_F(WaterMarkEditorTest, ARememberedStateOpensOnItsPageWithTheMembersWordsAnd
 }
 
 TEST_F(WaterMarkEditorTest, ConfirmHandsOverThePhotoWithoutTheWatermarkAndCountsTheTemplateNotThePage) {
-    KCMainUser::getInstance()->setSample(1); // usage records are kept
+    KCMainUser::sharedInstance()->setSample(1); // usage records are kept
     open();
     ASSERT_TRUE(within(30, [] { return !KNAdWatermarkManager::sharedManager()->networking(); }));
     window->setRootViewController(nullptr);
@@ -222,12 +222,12 @@ TEST_F(WaterMarkEditorTest, ThePlaceListOffersTheCityFirstAndItsChoiceReachesEve
     EXPECT_EQ(places->opened[0].first, city);
     EXPECT_EQ(places->opened[0].second, "100038");
     EXPECT_TRUE(screen->poiListViewController());
-    EXPECT_FALSE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_FALSE(ui::Application::sharedInstance().isStatusBarHidden());
 
     places->choose(
         base::Value(base::Dictionary{{"place_name", base::Value("西湖")}, {"place_id", base::Value(int64_t{987})}}));
     EXPECT_FALSE(screen->poiListViewController());
-    EXPECT_TRUE(ui::Application::shared().isStatusBarHidden());
+    EXPECT_TRUE(ui::Application::sharedInstance().isStatusBarHidden());
     EXPECT_EQ(screen->placeId(), "987");
     EXPECT_EQ(screen->waterScrollView()->weatherItem()->poiName, "西湖");
     EXPECT_EQ(screen->waterScrollView()->pagesArray()[0]->locationLabel()->text(), "西湖");

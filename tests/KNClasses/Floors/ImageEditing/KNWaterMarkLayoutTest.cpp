@@ -46,7 +46,7 @@ protected:
         shown.layoutIfNeeded();
     }
     static gfx::Size resource(std::string_view key) {
-        const auto image = KCResManager::getInstance()->imageForKey(key);
+        const auto image = KCResManager::sharedInstance()->imageForKey(key);
         return image ? image->size() : gfx::Size();
     }
 };

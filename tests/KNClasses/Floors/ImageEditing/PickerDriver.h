@@ -66,12 +66,12 @@ inline std::shared_ptr<KNImagePickerController> pickerUnder(const std::shared_pt
 
 // The picker on screen: the application's modal stack's top, or one presented over any window's screens.
 inline std::shared_ptr<KNImagePickerController> shownPicker() {
-    if (const auto app = KSAppDelegate::shared()) {
+    if (const auto app = KSAppDelegate::sharedInstance()) {
         if (auto picker = std::dynamic_pointer_cast<KNImagePickerController>(app->currentModelViewContrller())) {
             return picker;
         }
     }
-    for (const auto& window : ui::Application::shared().windows()) {
+    for (const auto& window : ui::Application::sharedInstance().windows()) {
         if (auto picker = detail::pickerUnder(window->rootViewController())) {
             return picker;
         }
@@ -165,10 +165,10 @@ inline bool takesATap(const ui::View& view) {
         return false;
     }
     // As before a frame is drawn.
-    for (const auto& window : ui::Application::shared().windows()) {
+    for (const auto& window : ui::Application::sharedInstance().windows()) {
         window->layoutIfNeeded();
     }
-    const auto hit = ui::Application::shared().hitTest(view.convertPointTo(view.bounds().center(), nullptr));
+    const auto hit = ui::Application::sharedInstance().hitTest(view.convertPointTo(view.bounds().center(), nullptr));
     if (!hit) {
         return false;
     }

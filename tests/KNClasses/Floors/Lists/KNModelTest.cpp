@@ -189,7 +189,7 @@ TEST_F(KNModelTest, ObserversAreToldInOrderOverACopyOfTheList) {
 TEST_F(KNModelTest, TheQueryFollowsEverySignIn) {
     auto fresh = KNModel::create();
     EXPECT_EQ(fresh->query().find("session_key").asString(), session.sessionKey);
-    KCMainUser::getInstance()->setSessionKey("next-session");
+    KCMainUser::sharedInstance()->setSessionKey("next-session");
     base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
     EXPECT_EQ(fresh->query().find("session_key").asString(), "next-session");
 

@@ -280,7 +280,7 @@ TEST_F(KNNavigationTableViewControllerTest, TheLoadMoreCellSaysWhetherThereIsMor
     };
     const Case cases[] = {
         {"gossipNoMoreCell", "无更多内容", gfx::Color::lightGrayColor()},
-        {"more", "点击查看更多", *KCResManager::getInstance()->colorForKey("_newsFeedLookForMore")},
+        {"more", "点击查看更多", *KCResManager::sharedInstance()->colorForKey("_newsFeedLookForMore")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.identifier);

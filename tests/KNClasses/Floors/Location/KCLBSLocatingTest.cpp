@@ -77,7 +77,7 @@ protected:
         campus.longitude = 116.3055;
         device::LocationManager::setDevicePosition(campus);
     }
-    static void offline() { net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable); }
+    static void offline() { net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable); }
 
     std::shared_ptr<Asker> asker = std::make_shared<Asker>();
     std::shared_ptr<KCLBSCacheManager> manager;
@@ -106,7 +106,7 @@ TEST_F(KCLBSLocatingTest, FreshRecordsAnswerWithinTheCallOrAfterAPause) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         asker->answers.clear();
-        net::Reachability::shared().setStatus(c.online ? net::NetworkStatus::ReachableViaWiFi
+        net::Reachability::sharedInstance().setStatus(c.online ? net::NetworkStatus::ReachableViaWiFi
                                                        : net::NetworkStatus::NotReachable);
         runUntilIdle();
         recordAged(c.age);
@@ -202,7 +202,7 @@ TEST_F(KCLBSLocatingTest, FailuresCarryTheirCodes) {
              device::LocationManager::injectError({device::LocationError::kDenied, "denied"});
          },
          40010, 0.5},
-        {"signed out", [this] { placePhone(), KCMainUser::getInstance()->setSessionKey(""); }, 40011, 3.5},
+        {"signed out", [this] { placePhone(), KCMainUser::sharedInstance()->setSessionKey(""); }, 40011, 3.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -165,7 +165,7 @@ TEST_F(KNCatalogViewControllerTest, AppRowsShowWhetherTheAppIsInstalled) {
     list.set("multi_list", base::Value(base::Array{first}));
     dataSource->updateExtensionSections(lists, [](const std::string&) { return false; });
     const auto screen = showList(dataSource);
-    const auto skin = KCResManager::getInstance();
+    const auto skin = KCResManager::sharedInstance();
     const auto notInstalled = cell(screen, 0, 1);
     const auto other = cell(screen, 1, 1);
     EXPECT_EQ(notInstalled->imageViewTip()->image(), skin->imageForKey("app_c_hot"));

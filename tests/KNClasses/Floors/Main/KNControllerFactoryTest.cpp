@@ -116,7 +116,7 @@ TEST_F(KNControllerFactoryTest, TheDefaultContentFollowsTheSession) {
     EXPECT_EQ(visitor.controllerMode(), 0);
     EXPECT_TRUE(visitor.action().empty());
 
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     user->setSessionKey("session");
     user->setUserSecretKey("secret");
     const KNControllerInitInfo member = KNControllerInitInfo::defaultControllerInitInfo();

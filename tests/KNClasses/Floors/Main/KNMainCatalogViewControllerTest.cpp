@@ -42,7 +42,7 @@ class KNMainCatalogTest : public MainTest {
 protected:
     KNMainCatalogTest() {
         KNMainScreenKinds::install(voices);
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
     }
 
     std::shared_ptr<KNMainCatalogViewController> showMenu() {
@@ -145,7 +145,7 @@ TEST_F(KNMainCatalogTest, ChosenRowsStopVoicesExceptTheFeedAndAreLogged) {
     EXPECT_TRUE(menu->view()->isUserInteractionEnabled());
     menu->didSelectRowAtIndexPath(*menu->tableView(), ui::IndexPath::forRow(5, 0));
     EXPECT_EQ(voices->log, std::vector<std::string>{"stopVoices"});
-    const base::Dictionary counts = KNActionLogManager::getInstance()->actionLogDic();
+    const base::Dictionary counts = KNActionLogManager::sharedInstance()->actionLogDic();
     EXPECT_EQ(counts.find("10117").asInt64(), 1);
     EXPECT_EQ(counts.find("10364").asInt64(), 1);
 }
@@ -221,7 +221,7 @@ TEST_F(KNMainCatalogTest, AMembersNameReadsWithoutACoverAndTheFooterButtonsShowW
     // Each footer button shows its picture, whole, on the screen, and no row covers the footer.
     const gfx::Size screen = gfx::Screen::size();
     const gfx::Rect footer = menu->footerView()->convertRectTo(menu->footerView()->bounds(), nullptr);
-    const auto footerPicture = KCResManager::getInstance()->imageForKey("main_p_bottom_bg");
+    const auto footerPicture = KCResManager::sharedInstance()->imageForKey("main_p_bottom_bg");
     ASSERT_TRUE(footerPicture);
     const double footerLuminance = luminanceAt(*footerPicture, {footerPicture->size().width / 2, 20});
     EXPECT_NEAR(luminanceAt(*picture, {footer.midX() + 30, footer.minY() + 8}), footerLuminance, 0.02);
@@ -268,7 +268,7 @@ TEST_F(KNMainCatalogTest, AVisitorGetsTheBackButtonAndASignInOfferFromTheHeader)
     menu->headViewDidTapAction();
     EXPECT_EQ(offers, 1);
     EXPECT_TRUE(menu->view()->isUserInteractionEnabled());
-    EXPECT_TRUE(KNActionLogManager::getInstance()->actionLogDic().empty());
+    EXPECT_TRUE(KNActionLogManager::sharedInstance()->actionLogDic().empty());
 }
 
 class KNMainCatalogLaunchedTest : public LaunchedTest {};
@@ -287,7 +287,7 @@ TEST_F(KNMainCatalogLaunchedTest, TheContainersMenuOpensSectionsAndTheOwnHome) {
     advanceBy(1);
     EXPECT_EQ(container->controllerInitInfo().classURL(), "userhome");
     EXPECT_NE(std::dynamic_pointer_cast<Home>(container->activeContentViewController()->topViewController()), nullptr);
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("10116").asInt64(), 1);
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("10116").asInt64(), 1);
     // The slide's end gives the menu its touches back.
     EXPECT_TRUE(menu->view()->isUserInteractionEnabled());
     // The own home has no row: the chosen row is let go and none is marked.
@@ -312,7 +312,7 @@ protected:
         setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
         const auto session = server.signIn(kMember);
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         user->setUserId(static_cast<int64_t>(kMember));
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
@@ -347,14 +347,14 @@ namespace {
 TEST_F(KNMainCatalogServerTest, AfterANewMembersProfileTheHeadIsFetchedOnce) {
     auto& defaults = base::UserDefaults::standardUserDefaults();
     defaults.setObject(base::Value("1"), KNMainCatalogViewController::kNewUserFromFillInfoKey);
-    KCMainUser::getInstance()->setUserInfo(std::make_shared<KCUserInfo>());
+    KCMainUser::sharedInstance()->setUserInfo(std::make_shared<KCUserInfo>());
     auto menu = KNBaseViewController::make<KNMainCatalogViewController>(KNCatalogDataSource::mainCatalogDataSource());
     const auto navigation = KNCatalogNavViewController::create(menu);
     navigation->beginAppearanceTransition(true, false);
     window->addSubview(navigation->view());
     navigation->endAppearanceTransition();
     EXPECT_EQ(defaults.stringForKey(KNMainCatalogViewController::kNewUserFromFillInfoKey), "0");
-    const auto& info = KCMainUser::getInstance()->userInfo();
+    const auto& info = KCMainUser::sharedInstance()->userInfo();
     ASSERT_TRUE(runUntil([&] { return info->headURL().has_value(); }));
     EXPECT_FALSE(info->headURL()->empty());
 }

@@ -59,7 +59,7 @@ TEST_F(KNMenuPopupsTest, TheStyleSwitchSavesTheModeAndChangesTheSkinOnlyWhenItDi
     EXPECT_EQ(popup->rImageView()->frame().y(), KNStyleSelectView::kDayMarkY);
 
     press(popup->nightButton());
-    EXPECT_TRUE(KCMainUser::getInstance()->isUINightMode());
+    EXPECT_TRUE(KCMainUser::sharedInstance()->isUINightMode());
     EXPECT_EQ(KCMainUser::readFromDisk(7)->isUINightMode(), true);
     EXPECT_EQ(popup->rImageView()->frame().y(), KNStyleSelectView::kNightMarkY);
     EXPECT_EQ(skin()->skinType(), KNStyleSelectView::kSkinNight);
@@ -71,7 +71,7 @@ TEST_F(KNMenuPopupsTest, TheStyleSwitchSavesTheModeAndChangesTheSkinOnlyWhenItDi
     EXPECT_EQ(skin()->skinType(), KNStyleSelectView::kSkinNight);
 
     press(popup->dayButton());
-    EXPECT_FALSE(KCMainUser::getInstance()->isUINightMode());
+    EXPECT_FALSE(KCMainUser::sharedInstance()->isUINightMode());
     EXPECT_EQ(skin()->skinType(), KNStyleSelectView::kSkinLight);
     EXPECT_EQ(log->log.back(), "light");
 }
@@ -128,13 +128,13 @@ TEST_F(KNMenuSignOutTest, TheSettingsRowOpensSettingsAndSignOutWantsAConfirmatio
     auto buttons = panelButtons();
     ASSERT_EQ(buttons.size(), 2u);
     press(buttons.at("取消"));
-    EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_TRUE(KCMainUser::sharedInstance()->checkLoginInfo());
     EXPECT_NE(KNNavigation::mainViewController(), nullptr);
 
     popup->logoutButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     advanceBy(1);
     press(panelButtons().at("确定"));
-    EXPECT_FALSE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_FALSE(KCMainUser::sharedInstance()->checkLoginInfo());
     ASSERT_EQ(root()->viewControllers().size(), 1u);
     EXPECT_NE(std::dynamic_pointer_cast<Guide>(root()->topViewController()), nullptr);
 }
@@ -151,7 +151,7 @@ TEST_F(KNMenuSignOutTest, AMemberWithoutAPasswordSetsOneInsteadOfSigningOut) {
     openMain({"kelvor://internal.nav/friends"});
     KNMiniSetView::logout();
     advanceBy(1);
-    EXPECT_TRUE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_TRUE(KCMainUser::sharedInstance()->checkLoginInfo());
     ASSERT_EQ(root()->viewControllers().size(), 2u);
     EXPECT_NE(std::dynamic_pointer_cast<Login>(root()->topViewController()), nullptr);
 }

@@ -214,7 +214,7 @@ TEST_F(KNNavigationTest, TheSessionEndedAlertSignsOutAndOpensTheSignIn) {
     center.post(kNotificationShowAlertLogin, base::Value(base::Dictionary{{"error_code", base::Value(106)}}));
     center.post(kNotificationShowAlertLogin, base::Value(base::Dictionary{{"error_code", base::Value(106)}}));
     advanceBy(1);
-    EXPECT_FALSE(KCMainUser::getInstance()->checkLoginInfo());
+    EXPECT_FALSE(KCMainUser::sharedInstance()->checkLoginInfo());
     EXPECT_EQ(KNControllerFactory::keptController("newsfeed"), nullptr);
     const auto background = BlockBackground::sharedInstance();
     ASSERT_EQ(background->subviews().size(), 1u);

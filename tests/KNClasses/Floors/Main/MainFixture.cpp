@@ -59,7 +59,7 @@ MainTest::~MainTest() {
 }
 
 void MainTest::signIn() {
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     user->setUserId(7);
     user->setSessionKey("session");
     user->setUserSecretKey("secret");

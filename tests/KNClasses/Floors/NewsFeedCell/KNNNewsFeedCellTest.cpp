@@ -36,7 +36,7 @@ public:
 
 class KNNNewsFeedCellTest : public testsupport::RichTextTest {
 protected:
-    KNNNewsFeedCellTest() { KCMainUser::getInstance()->setUserId(int64_t{200000001}); }
+    KNNNewsFeedCellTest() { KCMainUser::sharedInstance()->setUserId(int64_t{200000001}); }
     ~KNNNewsFeedCellTest() override { KNNNewsFeedCell::unregisterCellClass("KNNSimpleNewsFeedCell"); }
 
     static KNNFeedItemPtr item(int32_t type, int64_t userId = 200000002, std::string name = "李娜") {

@@ -46,10 +46,10 @@ TEST_F(KNNNewsFeedUserOperationViewTest, ALikeTapSwapsAtOnceAndReportsAfterTheBo
     auto row = KNNNewsFeedUserOperationView::create({0, 100, 300, 25}, 1, listener);
     auto& like = *row->praiseButton();
     EXPECT_EQ(like.imageForState(ui::ControlStateNormal),
-              KCResManager::getInstance()->imageForKey("user_operation_praised_icon"));
+              KCResManager::sharedInstance()->imageForKey("user_operation_praised_icon"));
     like.sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(like.imageForState(ui::ControlStateNormal),
-              KCResManager::getInstance()->imageForKey("user_operation_praise_icon"));
+              KCResManager::sharedInstance()->imageForKey("user_operation_praise_icon"));
     EXPECT_TRUE(listener->heard.empty());
     like.sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     advanceBy(KNCommentToolBarAnimation::kDuration + 0.05);

@@ -33,7 +33,7 @@ FeedListTest::~FeedListTest() {
     KSAppContext::resetForTesting();
     KCMainUser::resetForTesting();
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KNNNewsFeedListModel::kTimeOrderDefault);
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     unsetenv("KELVOR_API_HOST");
@@ -45,7 +45,7 @@ void FeedListTest::SetUp() {
     setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
     setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCUserSession::provide<KNNNewsFeedPersistenceService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
         return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
     });
@@ -54,7 +54,7 @@ void FeedListTest::SetUp() {
 
 void FeedListTest::signIn(int64_t uid) {
     const server::Session session = server.signIn(static_cast<uint64_t>(uid));
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(uid);
     user->setSessionKey(session.sessionKey);
     user->setUserSecretKey(session.secretKey);
@@ -62,8 +62,8 @@ void FeedListTest::signIn(int64_t uid) {
 
 void FeedListTest::signOut() {
     KSAppContext::shareAppContext()->resetForUserLogout();
-    KCMainUser::getInstance()->setUserId(std::nullopt);
-    KCMainUser::getInstance()->setSessionKey("");
+    KCMainUser::sharedInstance()->setUserId(std::nullopt);
+    KCMainUser::sharedInstance()->setSessionKey("");
 }
 
 std::shared_ptr<KNNNewsFeedListModel> FeedListTest::makeModel(int32_t listType) {

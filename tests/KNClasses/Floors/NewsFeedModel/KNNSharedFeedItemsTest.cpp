@@ -18,7 +18,7 @@ namespace {
 
 class KNNSharedFeedItemsTest : public testsupport::FeedModelTest {
 protected:
-    ~KNNSharedFeedItemsTest() override { KCMainUser::getInstance()->setTicket(std::nullopt); }
+    ~KNNSharedFeedItemsTest() override { KCMainUser::sharedInstance()->setTicket(std::nullopt); }
 };
 
 const std::string kLong(80, 'w');
@@ -120,7 +120,7 @@ TEST_F(KNNSharedFeedItemsTest, SharedLinkDescriptionWidthFollowsTheThumbnail) {
 }
 
 TEST_F(KNNSharedFeedItemsTest, LinkFeedsHaveNoSharerAndTakeTheTicket) {
-    KCMainUser::getInstance()->setTicket("TK");
+    KCMainUser::sharedInstance()->setTicket("TK");
     const auto download = KNNSharedLinkFeedItem::getNewsFeedWithData(
         json(R"({"type": 8001, "render_type": 4, "link_type": 1, "url": "http://x?a=1", "user_id": 4, "title": ")" +
              kLong + R"(", "description": ")" + kLong + kLong + R"(", "comment_count": 3,
@@ -149,7 +149,7 @@ TEST_F(KNNSharedFeedItemsTest, LinkFeedsHaveNoSharerAndTakeTheTicket) {
     EXPECT_EQ(plain->title()->richText(), "http://y") << "no title: the URL";
     EXPECT_EQ(plain->linkDescription()->clipType(), 2);
 
-    KCMainUser::getInstance()->setTicket("");
+    KCMainUser::sharedInstance()->setTicket("");
     EXPECT_EQ(
         KNNSharedLinkFeedItem::getNewsFeedWithData(json(R"({"type": 8015, "link_type": 1, "url": "http://z"})"), 2)
             ->linkUrl(),

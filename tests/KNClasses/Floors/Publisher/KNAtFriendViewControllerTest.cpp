@@ -27,7 +27,7 @@ class AtPickerTest : public PublisherTest {
 protected:
     void SetUp() override {
         PublisherTest::SetUp();
-        Pinyin::getInstance().waitForMap();
+        Pinyin::sharedInstance().waitForMap();
     }
 
     // The picker on top of the modal stack, once its lists have come.
@@ -37,7 +37,7 @@ protected:
             base::DispatchQueue::global().drain();
             settle();
         }
-        const auto top = KSAppDelegate::shared()->currentModelViewContrller();
+        const auto top = KSAppDelegate::sharedInstance()->currentModelViewContrller();
         const auto nav = std::dynamic_pointer_cast<ui::NavigationController>(top);
         const auto screen = nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : top;
         return std::dynamic_pointer_cast<KNAtFriendViewController>(screen);
@@ -69,7 +69,7 @@ TEST_F(AtPickerTest, APickBecomesATokenAndAMentionInTheEditor) {
     tap(*at->accessoryBar()->rightButton());
     settle();
     EXPECT_EQ(editor->contentView()->text(), "周末约@李娜(200000002)");
-    EXPECT_EQ(KSAppDelegate::shared()->currentModelViewContrller()->view()->subviews().empty(), false);
+    EXPECT_EQ(KSAppDelegate::sharedInstance()->currentModelViewContrller()->view()->subviews().empty(), false);
 
     // The friends tab: pinyin sections, 李娜 under L and 张伟, 赵敏 under Z.
     tap(*editor->bottombar()->atButton());
@@ -114,7 +114,7 @@ struct Deletions final : KNCustomTextDelegate {
 TEST_F(AtPickerTest, BackspaceSelectsTheLastTokenThenRemovesIt) {
     auto client = std::make_shared<Deletions>();
     auto field = KNCustomText::create(gfx::Rect(0, 44, 320, 41), client);
-    KSAppDelegate::shared()->window()->addSubview(field);
+    KSAppDelegate::sharedInstance()->window()->addSubview(field);
     field->addItemWithKey(200000002, "李娜", false);
     field->addItemWithKey(200000002, "李娜", false);
     field->addItemWithKey(4294967397, "赵敏", false);
@@ -123,17 +123,17 @@ TEST_F(AtPickerTest, BackspaceSelectsTheLastTokenThenRemovesIt) {
 
     field->textField()->becomeFirstResponder();
     runUntilIdle();
-    ui::Keyboard::shared().pressBackspace();
+    ui::Keyboard::sharedInstance().pressBackspace();
     runUntilIdle();
     EXPECT_EQ(field->selectedKey(), 4294967397);
     EXPECT_TRUE(field->buttons().back()->isSelected());
-    ui::Keyboard::shared().pressBackspace();
+    ui::Keyboard::sharedInstance().pressBackspace();
     runUntilIdle();
     EXPECT_EQ(client->keys, std::vector<int64_t>{4294967397});
     ASSERT_EQ(field->pairs().size(), 1u);
 
     // Typed text reaches the client without its blanks.
-    ui::Keyboard::shared().typeText("zh");
+    ui::Keyboard::sharedInstance().typeText("zh");
     runUntilIdle();
     ASSERT_FALSE(client->texts.empty());
     EXPECT_EQ(client->texts.back(), "zh");

@@ -59,11 +59,11 @@ protected:
         ASSERT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         settle();
         // The lists sort again once the table is read; its worker posts that after the table is there.
-        Pinyin::getInstance().waitForMap();
+        Pinyin::sharedInstance().waitForMap();
         base::DispatchQueue::global().drain();
         settle();
     }
-    const Pinyin::Map* table() { return Pinyin::getInstance().waitForMap().get(); }
+    const Pinyin::Map* table() { return Pinyin::sharedInstance().waitForMap().get(); }
 
     std::shared_ptr<Counter> counter = std::make_shared<Counter>();
 };

@@ -29,7 +29,7 @@ class EditorsTest : public PublisherTest {
 protected:
     void SetUp() override {
         PublisherTest::SetUp();
-        KCMainUser::getInstance()->setUserName("王小明");
+        KCMainUser::sharedInstance()->setUserName("王小明");
     }
 };
 
@@ -251,7 +251,7 @@ TEST_F(EditorsTest, ABlogNeedsATitleOfAtMostAHundredAndABody) {
 
     type("周末游记");
     // Return in the title moves to the body and is not typed.
-    ui::Keyboard::shared().pressReturn();
+    ui::Keyboard::sharedInstance().pressReturn();
     runUntilIdle();
     EXPECT_EQ(blog->blogTitleField()->text(), "周末游记");
     EXPECT_TRUE(blog->contentView()->isFirstResponder());

@@ -58,7 +58,7 @@ PublisherTest::~PublisherTest() {
     KLAlertPresenter::install(nullptr);
     KLServerKVSource::install(nullptr);
     clearPublishingDefaults();
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCConfig::setGlobalConfig(nullptr);
     KVKeyChain::setKeychain(nullptr);
     unsetenv("KELVOR_API_HOST");
@@ -71,10 +71,10 @@ void PublisherTest::SetUp() {
     setenv("KELVOR_API_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Api))).c_str(), 1);
     setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     ASSERT_TRUE(app().launch(KSAppDelegate::create()));
     // Nobody is signed in at launch, so nothing showed the main window yet.
-    KSAppDelegate::shared()->window()->makeKeyAndVisible();
+    KSAppDelegate::sharedInstance()->window()->makeKeyAndVisible();
     settle();
     // Editors start without locating; the location tests switch it on themselves.
     base::UserDefaults::standardUserDefaults().setBool(false, KNPublisherBottomBar::kPublishLocationStateKey);
@@ -92,7 +92,7 @@ void PublisherTest::SetUp() {
         return std::nullopt;
     });
     const server::Session session = server.signIn(kXiaoming);
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(kXiaoming);
     user->setSessionKey(session.sessionKey);
     user->setUserSecretKey(session.secretKey);
@@ -102,17 +102,17 @@ std::shared_ptr<KNPublisherViewController> PublisherTest::open(int32_t type, con
     auto publisher = KNBaseViewController::make<KNPublisherViewController>();
     publisher->initWithInfo(info);
     publisher->setPublishType(type);
-    KSAppDelegate::shared()->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
+    KSAppDelegate::sharedInstance()->presentModelViewController(publisher, KNPublisherViewController::kSlideAnimation);
     settle();
     return publisher;
 }
 
 bool PublisherTest::closed() const {
-    return KSAppDelegate::shared()->currentModelViewContrller() == nullptr;
+    return KSAppDelegate::sharedInstance()->currentModelViewContrller() == nullptr;
 }
 
 std::shared_ptr<KNPublisherViewController> PublisherTest::shownPublisher() const {
-    const auto app = KSAppDelegate::shared();
+    const auto app = KSAppDelegate::sharedInstance();
     const auto shown = app ? std::dynamic_pointer_cast<ui::NavigationController>(app->currentModelViewContrller())
                            : nullptr;
     return shown && !shown->viewControllers().empty()
@@ -127,7 +127,7 @@ void PublisherTest::tap(const ui::View& view) {
 }
 
 void PublisherTest::type(const std::string& text) {
-    ui::Keyboard::shared().typeText(text);
+    ui::Keyboard::sharedInstance().typeText(text);
     runUntilIdle();
 }
 

@@ -112,7 +112,7 @@ TEST_F(KLRichTextLabelTest, CopyGivesTheMarkedUpInput) {
     label->longPressGesture();
     EXPECT_TRUE(label->isSelectedForCopy());
     ui::Snapshot::writePng(ui::Snapshot::window(*window), std::filesystem::current_path() / "rich_text_label_copy.png");
-    ASSERT_TRUE(ui::MenuController::shared().chooseAction("copy"));
+    ASSERT_TRUE(ui::MenuController::sharedInstance().chooseAction("copy"));
     EXPECT_EQ(ui::Pasteboard::general().string(), "@小明(123) hi");
     EXPECT_FALSE(label->isSelectedForCopy());
 

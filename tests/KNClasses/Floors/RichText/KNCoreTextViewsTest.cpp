@@ -86,11 +86,11 @@ TEST_F(KNCoreTextViewsTest, EmotionTextViewLaysOutForTheScreenAndCopiesTheCodes)
     EXPECT_EQ(view->text(), std::string(40, 'a') + "(微笑)");
 
     ui::Pasteboard::general().resetForTesting();
-    ui::MenuController::shared().resetForTesting();
+    ui::MenuController::sharedInstance().resetForTesting();
     input().down({50, 110});
     input().wait(0.6);
     input().up({50, 110});
-    ASSERT_TRUE(ui::MenuController::shared().chooseAction("copy"));
+    ASSERT_TRUE(ui::MenuController::sharedInstance().chooseAction("copy"));
     EXPECT_EQ(ui::Pasteboard::general().string().value_or(""), std::string(40, 'a') + "(微笑)");
 }
 

@@ -149,7 +149,7 @@ TEST_F(KNNCustomRichLabelTest, TitlesReportTheirActionTypeUnlessItIsZero) {
 
 TEST_F(KNNCustomRichLabelTest, LongPressOffTheLinksOffersCopyOfTheWholeText) {
     showFeedText();
-    auto& menu = ui::MenuController::shared();
+    auto& menu = ui::MenuController::sharedInstance();
     auto longPress = [&](double x) {
         input().down(at(x));
         input().wait(0.6);
@@ -178,7 +178,7 @@ TEST_F(KNNCustomRichLabelTest, DrawsLinksPressedElementsAndTheCopySelection) {
     auto pixelAt = [&](double x, double y) { return ui::Snapshot::view(*label, 1)->bitmap()->pixel(int(x), int(y)); };
     const uint32_t red = 0xFFFF0000;
     // Fixed-face glyphs are filled boxes: a letter of the link is drawn in the skin's link colour.
-    const gfx::Color link = *KCResManager::getInstance()->colorForKey("_newsFeedShareAndCommentBtn");
+    const gfx::Color link = *KCResManager::sharedInstance()->colorForKey("_newsFeedShareAndCommentBtn");
     EXPECT_EQ(pixelAt(76, 10), link.premultipliedArgb());
     EXPECT_NE(pixelAt(72.5, 1), red);
 
@@ -191,7 +191,7 @@ TEST_F(KNNCustomRichLabelTest, DrawsLinksPressedElementsAndTheCopySelection) {
     input().down(at(8));
     input().wait(0.6);
     input().up(at(8));
-    ASSERT_TRUE(ui::MenuController::shared().isMenuVisible());
+    ASSERT_TRUE(ui::MenuController::sharedInstance().isMenuVisible());
     EXPECT_EQ(pixelAt(317, 1), red) << "the one-line selection runs to the right edge";
     ui::Snapshot::writePng(ui::Snapshot::view(*cell, 2), "rich_label_copy_selection.png");
 }

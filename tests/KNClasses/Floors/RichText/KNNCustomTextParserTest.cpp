@@ -171,7 +171,7 @@ namespace {
 
 // Feed pages are parsed on a worker queue: the measuring hops to the main thread, which keeps running.
 TEST_F(KNNCustomTextParserTest, WorkersLayOutAtOnceAsTheMainThreadDoes) {
-    KCResManager::getInstance(); // made at launch, on the main thread
+    KCResManager::sharedInstance(); // made at launch, on the main thread
     const std::string text = "@张三(1) 你好(微笑)，一段要折成几行的文字 http://kelvor.test/a #话题# 结束";
     const auto layout = [&] {
         auto p = params(100);

@@ -48,19 +48,19 @@ TEST(KNActionLogManagerTest, TheMiscTextNamesTheCodeAndTheNetwork) {
         {"526", NetworkStatus::ReachableViaWWAN, "526,0,2"},
         {"526", NetworkStatus::NotReachable, "526,1,"},
     };
-    auto manager = KNActionLogManager::getInstance();
-    EXPECT_EQ(manager, KNActionLogManager::getInstance());
+    auto manager = KNActionLogManager::sharedInstance();
+    EXPECT_EQ(manager, KNActionLogManager::sharedInstance());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.misc);
-        net::Reachability::shared().setStatus(c.network);
+        net::Reachability::sharedInstance().setStatus(c.network);
         EXPECT_EQ(manager->getMiscWithHtf(c.code), c.misc);
     }
     // With a notice, so that the engine's width follows back.
-    net::Reachability::shared().setStatus(NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(NetworkStatus::ReachableViaWiFi);
 }
 
 TEST(KNActionLogManagerTest, ActionsAreCountedByCode) {
-    auto manager = KNActionLogManager::getInstance();
+    auto manager = KNActionLogManager::sharedInstance();
     manager->setActionLogDic({});
     manager->addAnActionWithHtf("10481");
     manager->addAnActionWithHtf("10135");
@@ -92,7 +92,7 @@ TEST_F(ActionLogMiscTest, EveryCallOfBothRequestLayersCarriesTheNetworkState) {
     waitFor(*calls);
     EXPECT_EQ(server.lastRequest("user/getInfo")->params.value("misc"), ",0,1");
 
-    net::Reachability::shared().setStatus(NetworkStatus::ReachableViaWWAN);
+    net::Reachability::sharedInstance().setStatus(NetworkStatus::ReachableViaWWAN);
     auto assistant = KCGeneralRequestAssistant::requestAssistant();
     calls = record(*assistant);
     assistant->sendQuery(base::Dictionary{{"session_key", base::Value(session.sessionKey)}}, "profile/getInfo");
@@ -117,7 +117,7 @@ protected:
         EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
         settle();
     }
-    std::shared_ptr<KNActionLogManager> manager = KNActionLogManager::getInstance();
+    std::shared_ptr<KNActionLogManager> manager = KNActionLogManager::sharedInstance();
 };
 
 TEST_F(ActionLogUploadTest, CountsLeaveOnlyWhenTheServerHasThem) {
@@ -142,7 +142,7 @@ TEST_F(ActionLogUploadTest, CountsLeaveOnlyWhenTheServerHasThem) {
     EXPECT_EQ(manager->actionLogDic(), (base::Dictionary{{"10135", base::Value(1)}}));
 
     // Without a member nothing is sent and the counts wait.
-    KCMainUser::getInstance()->setSessionKey("");
+    KCMainUser::sharedInstance()->setSessionKey("");
     manager->uploadActionLog();
     settle();
     EXPECT_EQ(server.log().forMethod("phoneclient/actionLog").size(), 2u);
@@ -165,19 +165,19 @@ TEST_F(ActionLogUploadTest, TheFirstRunOfAVersionIsReportedOnceAndAgainAfterAnEr
 }
 
 TEST_F(ActionLogUploadTest, ACrashLogLeavesAtTheNextLaunchOnlyOnceTheServerHasIt) {
-    ASSERT_TRUE(base::FileLocations::shared().createAll());
+    ASSERT_TRUE(base::FileLocations::sharedInstance().createAll());
     const auto path = UncaughtExceptionHandler::crashLogPath();
     const std::string text = UncaughtExceptionHandler::crashText("std::runtime_error: boom", {"0 a", "1 b", "2 c"});
     EXPECT_EQ(text, "std::runtime_error: boom\n0 a\n1 b\n2 c");
     ASSERT_TRUE(base::AtomicFile::write(path, text));
 
     // Signed out: the file waits.
-    const std::string key = KCMainUser::getInstance()->sessionKey();
-    KCMainUser::getInstance()->setSessionKey("");
+    const std::string key = KCMainUser::sharedInstance()->sessionKey();
+    KCMainUser::sharedInstance()->setSessionKey("");
     manager->uploadCrashLog();
     settle();
     EXPECT_TRUE(server.log().forMethod("phoneclient/eventLog").empty());
-    KCMainUser::getInstance()->setSessionKey(key);
+    KCMainUser::sharedInstance()->setSessionKey(key);
 
     server.failNext("phoneclient/eventLog", server::Fault::error(500, "服务器忙"));
     manager->uploadCrashLog();

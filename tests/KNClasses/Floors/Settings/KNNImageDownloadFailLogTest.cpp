@@ -113,19 +113,19 @@ TEST_F(ImageFailLogTest, TheFifthFailureIsProbedAndSentOnceADayAndSixWaitAtMost)
 }
 
 TEST_F(ImageFailLogTest, WithoutNetworkTheRecordsWaitAndEachMemberHasTheirOwn) {
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     fail(5);
     EXPECT_EQ(probes, 1);
     EXPECT_EQ(uploads(), 0u);
     EXPECT_EQ(waiting(), 5u);
     // Another member signs in on the device: their log is empty, and the first member's stays in their file.
-    KCMainUser::getInstance()->setUserId(int64_t{200000002});
+    KCMainUser::sharedInstance()->setUserId(int64_t{200000002});
     EXPECT_EQ(waiting(), 0u);
     fail(1);
     EXPECT_EQ(waiting(), 1u);
-    KCMainUser::getInstance()->setUserId(static_cast<int64_t>(kMember));
+    KCMainUser::sharedInstance()->setUserId(static_cast<int64_t>(kMember));
     EXPECT_EQ(waiting(), 5u);
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
 }
 
 TEST_F(ImageFailLogTest, TheStandInAnswersTheProbeByItsDiagnosisNames) {

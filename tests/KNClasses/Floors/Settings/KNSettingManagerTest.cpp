@@ -24,7 +24,7 @@ protected:
     // A member with a live session, as a login leaves it (without running the login's steps).
     server::Session signInAs(const logintest::Member& member) {
         const server::Session live = server.signIn(member.uid);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(member.uid);
         user->setLoginAccount(std::string(member.account));
         user->setSessionKey(live.sessionKey);
@@ -220,7 +220,7 @@ TEST_F(KNSettingManagerTest, EachKeyKeepsItsScope) {
     KNSettingManager::setTipNumWithIndexPath(0, 3, base::Value("4"));
     EXPECT_FALSE(KNSettingManager::tipNumWithIndexPath(0, 3));
     // Nobody signed in: the registration step of the "(null)" member.
-    KCMainUser::getInstance()->logout();
+    KCMainUser::sharedInstance()->logout();
     KNSettingManager::setUserRegisterStep(2);
     EXPECT_EQ(base::UserDefaults::standardUserDefaults().integerForKey("userRegisterStep(null)"), 2);
 }

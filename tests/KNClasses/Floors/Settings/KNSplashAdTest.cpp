@@ -96,16 +96,16 @@ protected:
         auto config = std::make_shared<KCConfig>();
         config->setDeviceModel("iPhone4,1");
         KCConfig::setGlobalConfig(config);
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         server.setDailyAdverts(true);
-        KNSplashAdManager::getInstance().resetForTesting();
+        KNSplashAdManager::sharedInstance().resetForTesting();
     }
     static bool pictureStored(const std::string& name) {
         return base::FileManager::fileExists(Controller::pictureFolder() / name);
     }
     // A launch: its check, then the refresh five seconds later, and the pictures it asked for.
     void launchAndRefresh(std::optional<bool>& told) {
-        KNSplashAdManager::getInstance().loadSplashAdView([&told](bool shown) { told = shown; });
+        KNSplashAdManager::sharedInstance().loadSplashAdView([&told](bool shown) { told = shown; });
         advanceBy(Controller::kRefreshDelay + 0.1);
         ASSERT_TRUE(runUntil([&] {
             netvanetest::settleNetwork();
@@ -124,7 +124,7 @@ TEST_F(SplashAdTest, TheRefreshStoresTheDaysAndTheNextLaunchShowsTodaysPictureFo
     std::optional<bool> told;
     ASSERT_NO_FATAL_FAILURE(launchAndRefresh(told));
     EXPECT_EQ(told, std::optional<bool>(false));
-    const auto first = KNSplashAdManager::getInstance().splashAdViewController();
+    const auto first = KNSplashAdManager::sharedInstance().splashAdViewController();
     EXPECT_FALSE(first->splashWindow());
     // The refresh said what the device is; the day whose picture is gone leaves no file.
     const auto asked = server.lastRequest("ads/getStrategies");
@@ -138,10 +138,10 @@ TEST_F(SplashAdTest, TheRefreshStoresTheDaysAndTheNextLaunchShowsTodaysPictureFo
     EXPECT_EQ(KCDataPersistenceAssistant::getAdertisementList().size(), 3u);
 
     // The next launch shows today's picture, cut to the screen's shape, above the status bar for 5 s.
-    KNSplashAdManager::getInstance().resetForTesting();
+    KNSplashAdManager::sharedInstance().resetForTesting();
     told.reset();
-    KNSplashAdManager::getInstance().loadSplashAdView([&told](bool shown) { told = shown; });
-    const auto controller = KNSplashAdManager::getInstance().splashAdViewController();
+    KNSplashAdManager::sharedInstance().loadSplashAdView([&told](bool shown) { told = shown; });
+    const auto controller = KNSplashAdManager::sharedInstance().splashAdViewController();
     ASSERT_TRUE(controller->splashWindow());
     EXPECT_FALSE(controller->splashWindow()->isHidden());
     EXPECT_GT(controller->splashWindow()->windowLevel(), ui::kWindowLevelStatusBar);
@@ -161,21 +161,21 @@ TEST_F(SplashAdTest, TheRefreshStoresTheDaysAndTheNextLaunchShowsTodaysPictureFo
 
     // Tomorrow's advert asks for 20 s and gets 15; without a network nothing shows.
     clock().setNow(kMarch1At8 + 86400);
-    KNSplashAdManager::getInstance().resetForTesting();
-    KNSplashAdManager::getInstance().loadSplashAdView();
-    EXPECT_DOUBLE_EQ(KNSplashAdManager::getInstance().splashAdViewController()->timeout(), 15);
-    KNSplashAdManager::getInstance().resetForTesting();
-    net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+    KNSplashAdManager::sharedInstance().resetForTesting();
+    KNSplashAdManager::sharedInstance().loadSplashAdView();
+    EXPECT_DOUBLE_EQ(KNSplashAdManager::sharedInstance().splashAdViewController()->timeout(), 15);
+    KNSplashAdManager::sharedInstance().resetForTesting();
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     told.reset();
-    KNSplashAdManager::getInstance().loadSplashAdView([&told](bool shown) { told = shown; });
+    KNSplashAdManager::sharedInstance().loadSplashAdView([&told](bool shown) { told = shown; });
     EXPECT_EQ(told, std::optional<bool>(false));
-    EXPECT_FALSE(KNSplashAdManager::getInstance().splashAdViewController()->splashWindow());
+    EXPECT_FALSE(KNSplashAdManager::sharedInstance().splashAdViewController()->splashWindow());
 }
 
 TEST_F(SplashAdTest, AClearAllEntryEmptiesThePictureFolderAndAnEmptyListKeepsWhatWasStored) {
     std::optional<bool> told;
     ASSERT_NO_FATAL_FAILURE(launchAndRefresh(told));
-    const auto controller = KNSplashAdManager::getInstance().splashAdViewController();
+    const auto controller = KNSplashAdManager::sharedInstance().splashAdViewController();
     ASSERT_TRUE(base::FileManager::createDirectories(Controller::pictureFolder()));
     const base::Value stored = KCDataPersistenceAssistant::getAdertisementList();
 

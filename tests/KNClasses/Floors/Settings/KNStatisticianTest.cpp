@@ -35,7 +35,7 @@ protected:
     KNStatisticianTest() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
         base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-        KCMainUser::getInstance()->setSample(1);
+        KCMainUser::sharedInstance()->setSample(1);
         base::Clock::setCurrent(clock);
         recorder->clearForTesting();
     }
@@ -48,11 +48,11 @@ protected:
 };
 
 TEST_F(KNStatisticianTest, NothingIsRecordedWhileSamplingIsOffOrWithoutIdentifier) {
-    KCMainUser::getInstance()->setSample(0);
+    KCMainUser::sharedInstance()->setSample(0);
     recorder->addRecordWithIdentifier("page", {}, std::nullopt, false);
     recorder->addRecordWithIdentifier("loadImage", {}, std::nullopt, true);
     EXPECT_TRUE(recorder->buildRecordDictWithIdentifier("page", 0, {}, std::nullopt).empty());
-    KCMainUser::getInstance()->setSample(1);
+    KCMainUser::sharedInstance()->setSample(1);
     recorder->addRecordWithIdentifier("", {}, std::nullopt, false);
     EXPECT_TRUE(recorder->bufferedRecords().empty());
     EXPECT_EQ(recorder->openTimerCount(), 0u);
@@ -137,11 +137,11 @@ TEST_F(KNStatisticianTest, MentionsRecordThePageAndEveryMentionedKey) {
                               base::Value(base::Dictionary{{"102", "王芳"}, {"103", "张伟"}})};
 
     recorder->addAtRecordWithClass(*screen, base::Array{});
-    KCMainUser::getInstance()->setSample(0);
+    KCMainUser::sharedInstance()->setSample(0);
     recorder->addAtRecordWithClass(*screen, friends);
     EXPECT_TRUE(recorder->bufferedRecords().empty());
 
-    KCMainUser::getInstance()->setSample(1);
+    KCMainUser::sharedInstance()->setSample(1);
     recorder->addAtRecordWithClass(*screen, friends);
     const base::Array records = recorder->bufferedRecords();
     ASSERT_EQ(records.size(), 1u);
@@ -168,7 +168,7 @@ protected:
     }
     void SetUp() override {
         ApiFixture::SetUp();
-        KCMainUser::getInstance()->setSample(1);
+        KCMainUser::sharedInstance()->setSample(1);
     }
 
     void add(int count, const std::string& prefix = "r") {
@@ -213,11 +213,11 @@ TEST_F(StatisticsUploadTest, FiftyWaitingRecordsGoAsOneBatchOnWifiOnly) {
     EXPECT_TRUE(recorder->bufferedRecords().empty());
 
     // Off Wi-Fi the buffer only grows; the first addition back on Wi-Fi sends it in batches of 50.
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWWAN);
     add(70);
     EXPECT_EQ(uploaded().size(), 1u);
     EXPECT_EQ(recorder->bufferedRecords().size(), 70u);
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     add(1, "wifi");
     std::multiset<size_t> sizes;
     for (size_t i = 1; i < uploaded().size(); ++i)
@@ -246,10 +246,10 @@ TEST_F(StatisticsUploadTest, FailedBatchesComeBackHoweverManyFailed) {
         SCOPED_TRACE(c.waiting);
         recorder->clearForTesting();
         recorder->setUploadsEnabled(true);
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWWAN);
         add(c.waiting);
         const auto before = identifiers(recorder->bufferedRecords());
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         recorder->addRecordWithIdentifier("trigger", {}, std::nullopt, false);
         settle();
         const base::Array kept = recorder->bufferedRecords();
@@ -270,7 +270,7 @@ TEST_F(StatisticsUploadTest, FailedBatchesComeBackHoweverManyFailed) {
 }
 
 TEST_F(StatisticsUploadTest, TheBufferSurvivesARestartAndOlderVersionsAreDroppedUnsent) {
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWWAN);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWWAN);
     add(30);
     // An older client left its own records in the file.
     base::Dictionary file = recorder->bufferDict();
@@ -282,7 +282,7 @@ TEST_F(StatisticsUploadTest, TheBufferSurvivesARestartAndOlderVersionsAreDropped
     EXPECT_EQ(recorder->bufferedRecords().size(), 30u);
     EXPECT_TRUE(recorder->bufferDict().contains("records_0.0.1"));
 
-    net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     add(20, "new");
     const auto batches = uploaded();
     ASSERT_EQ(batches.size(), 1u);
@@ -322,7 +322,7 @@ TEST_F(StatisticsUploadTest, TheStartUpStepFetchesTheSamplingValue) {
     // 王小明 is sampled; an error or a reply without the value keeps what was stored.
     for (const Case& c : {Case{std::nullopt, 1}, Case{server::Fault::UnparsableBody, 7},
                           Case{server::Fault::body(R"({"other":3})"), 7}}) {
-        KCMainUser::getInstance()->setSample(7);
+        KCMainUser::sharedInstance()->setSample(7);
         if (c.fault)
             server.failAlways("phoneclient/getstatisticPara", *c.fault);
         int done = 0;
@@ -330,7 +330,7 @@ TEST_F(StatisticsUploadTest, TheStartUpStepFetchesTheSamplingValue) {
         EXPECT_TRUE(runUntil([&] { return done > 0; }));
         settle();
         EXPECT_EQ(done, 1);
-        EXPECT_EQ(KCMainUser::getInstance()->sample(), c.expected);
+        EXPECT_EQ(KCMainUser::sharedInstance()->sample(), c.expected);
         server.clearFaults();
     }
 }

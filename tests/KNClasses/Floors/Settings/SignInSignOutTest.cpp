@@ -44,24 +44,24 @@ protected:
 
     // The member's session as the process holds it, in the order the steps set it.
     std::string state() const {
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         const int64_t uid = user->userId().value_or(0);
         const bool archived = uid != 0 && fs::exists(archiveOf(uid));
         const size_t posts = KCMainSendQueue::sharedMainQueue()->listAllPostOperations().size();
         return "uid=" + std::to_string(uid) + " archive=" + std::to_string(archived) +
                " sid=" + std::to_string(!pageQuery("sid").isNull()) +
-               " cookies=" + std::to_string(net::CookieStore::shared().cookies().size()) +
+               " cookies=" + std::to_string(net::CookieStore::sharedInstance().cookies().size()) +
                " posts=" + std::to_string(posts) + " defaults=" + std::to_string(KNSettingManager::voiceValue()) +
                " account=" + KNSettingManager::lastLoginUserAccount().value_or("-") +
-               " skin=" + std::to_string(KCResManager::getInstance()->skinType());
+               " skin=" + std::to_string(KCResManager::sharedInstance()->skinType());
     }
 
     // A status that fails without a network and waits in the member's send queue.
     void queueFailedPost(const std::string& status) {
-        net::Reachability::shared().setStatus(net::NetworkStatus::NotReachable);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
         SendQueueTestPost::queue("status/set", base::Dictionary{{"status", base::Value(status)}}, status);
         advanceBy(KCMainSendQueue::kNotReachableDelay + 0.1);
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         runUntilIdle();
     }
 
@@ -91,8 +91,8 @@ TEST_F(SignInSignOutTest, ALoginSetsUpTheMembersStayInOrder) {
 
 TEST_F(SignInSignOutTest, AfterSignOutTheNextMemberFindsNothingOfTheLastOne) {
     ASSERT_EQ(login(kXiaoming)->completions, 1);
-    const std::string firstSession = KCMainUser::getInstance()->sessionKey();
-    const std::string firstTicket = *KCMainUser::getInstance()->ticket();
+    const std::string firstSession = KCMainUser::sharedInstance()->sessionKey();
+    const std::string firstTicket = *KCMainUser::sharedInstance()->ticket();
     // What the first member leaves: a cached friend list, a switch, a post waiting, a night skin, and a call
     // still running.
     const base::Value friends{
@@ -101,8 +101,8 @@ TEST_F(SignInSignOutTest, AfterSignOutTheNextMemberFindsNothingOfTheLastOne) {
     ASSERT_EQ(KCDataPersistenceAssistant::getFriendList(), friends);
     KNSettingManager::setLoginByVerifyCode(true);
     queueFailedPost("第一个人的状态");
-    KCResManager::getInstance()->setSkinType(KCResManager::kSkinTypeNight);
-    ui::Application& application = ui::Application::shared();
+    KCResManager::sharedInstance()->setSkinType(KCResManager::kSkinTypeNight);
+    ui::Application& application = ui::Application::sharedInstance();
     application.setApplicationIconBadgeNumber(5);
     application.registerForRemoteNotificationTypes(7);
     runUntilIdle();
@@ -153,23 +153,23 @@ TEST_F(SignInSignOutTest, AfterSignOutTheNextMemberFindsNothingOfTheLastOne) {
     EXPECT_EQ(logoutCall->errorCode, 0);
     EXPECT_FALSE(server.sessions().find(firstSession).has_value());
 
-    const auto user = KCMainUser::getInstance();
+    const auto user = KCMainUser::sharedInstance();
     EXPECT_FALSE(user->userId().has_value());
     EXPECT_FALSE(user->checkLoginInfo());
     EXPECT_FALSE(fs::exists(archiveOf(kXiaoming.uid)));
     EXPECT_EQ(chatStore(), nullptr);
     EXPECT_EQ(KSAppContext::shareAppContext()->userPersistenceContext("KSMessageService"), nullptr);
-    EXPECT_EQ(KCResManager::getInstance()->skinType(), KCResManager::kSkinTypeLight);
+    EXPECT_EQ(KCResManager::sharedInstance()->skinType(), KCResManager::kSkinTypeLight);
     EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
     EXPECT_EQ(application.enabledRemoteNotificationTypes(), 0u);
     EXPECT_TRUE(application.scheduledLocalNotifications().empty());
-    EXPECT_TRUE(KCDataPersistenceAssistant::getInstance()->replyList().empty());
+    EXPECT_TRUE(KCDataPersistenceAssistant::sharedInstance()->replyList().empty());
     const base::Dictionary& query = TesselSettings::shareInstance().additionalQuery();
     EXPECT_EQ(query.size(), 3u);
     EXPECT_EQ(query.find("client_info"), base::Value(KCConfig::globalConfig()->clientInfo()));
     EXPECT_TRUE(query.contains("appid"));
     EXPECT_FALSE(query.find("os_version").asString().value_or("").empty());
-    EXPECT_TRUE(net::CookieStore::shared().cookies().empty());
+    EXPECT_TRUE(net::CookieStore::sharedInstance().cookies().empty());
     EXPECT_TRUE(queuedTitles().empty());
     // The settings stay on the device.
     EXPECT_TRUE(KNSettingManager::voiceValue());
@@ -178,9 +178,9 @@ TEST_F(SignInSignOutTest, AfterSignOutTheNextMemberFindsNothingOfTheLastOne) {
     // The second member: a first login of the account, and nothing of the first member's.
     events.clear();
     ASSERT_EQ(login(kLina)->completions, 1);
-    EXPECT_EQ(KCMainUser::getInstance()->userId(), kLina.uid);
+    EXPECT_EQ(KCMainUser::sharedInstance()->userId(), kLina.uid);
     EXPECT_TRUE(KCDataPersistenceAssistant::getFriendList().isNull());
-    EXPECT_TRUE(KCDataPersistenceAssistant::getInstance()->getFriendListFromMemory().empty());
+    EXPECT_TRUE(KCDataPersistenceAssistant::sharedInstance()->getFriendListFromMemory().empty());
     EXPECT_FALSE(KNSettingManager::loginByVerifyCode());
     EXPECT_TRUE(KNSettingManager::newsfeedRemindValue());
     EXPECT_TRUE(queuedTitles().empty());
@@ -188,8 +188,8 @@ TEST_F(SignInSignOutTest, AfterSignOutTheNextMemberFindsNothingOfTheLastOne) {
     EXPECT_EQ(fs::path(chatStore()->context()->dbFilePath()),
               dir.path() / "Documents" / "DB" / "200000002" / "chat.sqlite");
     EXPECT_NE(pageQuery("sid"), base::Value(firstTicket));
-    EXPECT_EQ(pageQuery("sid"), base::Value(*KCMainUser::getInstance()->ticket()));
-    EXPECT_EQ(cookie("sid"), KCMainUser::getInstance()->ticket());
+    EXPECT_EQ(pageQuery("sid"), base::Value(*KCMainUser::sharedInstance()->ticket()));
+    EXPECT_EQ(cookie("sid"), KCMainUser::sharedInstance()->ticket());
     EXPECT_EQ(KNSettingManager::loginedUserAccountList(), (std::vector<std::string>{kXiaoming.account, kLina.account}));
 
     // And the first member, back, finds all of it again.

@@ -34,13 +34,13 @@ protected:
 
     // A member with a session, as after a login.
     static void signIn(int64_t uid) {
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(uid);
         user->setSessionKey("session-" + std::to_string(uid));
         user->setUserSecretKey("secret-" + std::to_string(uid));
     }
     static void signOut() {
-        KCMainUser::getInstance()->logout();
+        KCMainUser::sharedInstance()->logout();
         context()->resetForUserLogout();
     }
 

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(KCMultiListManagerTest, AReplyIsKeptUnchangedInTheMembersFolder) {
     EXPECT_EQ(KCMultiListManager::readFromDisk(), std::nullopt);
-    EXPECT_EQ(KCMultiListManager::persistPath(), KCMainUser::getInstance()->userDocumentPath() / "multilist.data");
+    EXPECT_EQ(KCMultiListManager::persistPath(), KCMainUser::sharedInstance()->userDocumentPath() / "multilist.data");
 
     manager->update(std::make_shared<AnsweredRequest>(list("游戏")));
     EXPECT_EQ(listener->successes, 1);
@@ -88,7 +88,7 @@ TEST_F(KCMultiListManagerTest, AFailedFetchKeepsThePreviousFileAndTellsTheDelega
 }
 
 TEST_F(KCMultiListManagerTest, NobodySignedInMeansNoFile) {
-    KCMainUser::getInstance()->setUserId(std::nullopt);
+    KCMainUser::sharedInstance()->setUserId(std::nullopt);
     EXPECT_TRUE(KCMultiListManager::persistPath().empty());
     EXPECT_FALSE(KCMultiListManager::saveToDisk(list("x")));
     EXPECT_EQ(KCMultiListManager::readFromDisk(), std::nullopt);

@@ -219,9 +219,9 @@ TEST_F(KCStartupTest, AnAutomaticChainRunsEveryStepInOrderWithItsPauseAndSavesIt
     EXPECT_EQ(startup()->startupReqStatus(), KCStartup::kStartupReqFinished);
     ASSERT_TRUE(savedDate().has_value());
     EXPECT_NEAR(*savedDate(), clock().now(), 1e-3);
-    EXPECT_EQ(KCStartup::persistPath(), KCMainUser::getInstance()->userDocumentPath() / "LAST_UPDATE_FILE.data");
+    EXPECT_EQ(KCStartup::persistPath(), KCMainUser::sharedInstance()->userDocumentPath() / "LAST_UPDATE_FILE.data");
     EXPECT_TRUE(KCMultiListManager::readFromDisk().has_value());
-    EXPECT_EQ(KCMainUser::getInstance()->userLoadDelegate(), nullptr);
+    EXPECT_EQ(KCMainUser::sharedInstance()->userLoadDelegate(), nullptr);
     EXPECT_EQ(requests("client/getLoginInfo"), 1u);
     EXPECT_EQ(requests("uapp/getMultiList"), 1u);
     // Nothing of the chain reaches the screen by itself.
@@ -315,7 +315,7 @@ TEST_F(KCStartupTest, TheFriendsListIsDueWithoutAReadableDateOrWithOneAfterNow) 
     clock().setNow(clock().now() - 60); // the phone's date set back
     EXPECT_TRUE(KCStartup::isNeedUpdate());
 
-    KCMainUser::getInstance()->setUserId(std::nullopt);
+    KCMainUser::sharedInstance()->setUserId(std::nullopt);
     EXPECT_TRUE(KCStartup::persistPath().empty());
     KCStartup::saveUpdatedDate(); // nowhere to write: nothing happens
     EXPECT_TRUE(KCStartup::isNeedUpdate());

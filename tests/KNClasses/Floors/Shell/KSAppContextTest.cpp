@@ -43,7 +43,7 @@ TEST_F(KSAppContextTest, DatabaseContextsBelongToTheSignedInMemberAndAreSharedPe
     EXPECT_EQ(context()->userPersistenceContext("KNUnknownService"), nullptr);
 
     signOut();
-    EXPECT_FALSE(KCMainUser::getInstance()->userId().has_value());
+    EXPECT_FALSE(KCMainUser::sharedInstance()->userId().has_value());
     EXPECT_EQ(context()->userPersistenceContext("KSMessageService"), nullptr);
 
     signIn(42);

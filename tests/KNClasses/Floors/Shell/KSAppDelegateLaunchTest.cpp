@@ -191,7 +191,7 @@ protected:
         gfx::Screen::reset();
     }
 
-    ui::Application& app() { return ui::Application::shared(); }
+    ui::Application& app() { return ui::Application::sharedInstance(); }
 
     // Every subsystem notes what it was asked (and the argument) in `log`; questions answer from the fields
     // below.
@@ -291,8 +291,8 @@ TEST_F(LaunchTest, ASignedInMemberStartsTheChainAndGoesWhereTheFlagsSay) {
         app().resetForTesting();
         log.clear();
         featuresShown = c.featuresShown;
-        KCMainUser::getInstance()->setCheckIsNewUser(c.newUser);
-        KCMainUser::getInstance()->setTicket("ticket-1");
+        KCMainUser::sharedInstance()->setCheckIsNewUser(c.newUser);
+        KCMainUser::sharedInstance()->setTicket("ticket-1");
         auto delegate = launch();
         EXPECT_EQ(between("updateSplashResources", "loadSplashAdView"), c.expected);
         EXPECT_EQ(app().keyWindow(), delegate->window());
@@ -352,7 +352,7 @@ TEST_F(LaunchTest, CleanUpSortsTheStoredNoticesIntoListsAndRedDots) {
     };
     KSShellNotifications::install(std::make_shared<NoticeTypes>());
     KCDataPersistenceAssistant::saveTipsList(base::Value(base::Array{base::Dictionary{{"type", 543}, {"id", "old"}}}));
-    KCDataPersistenceAssistant::getInstance()->addRedDotValueWithArray(base::Array{base::Value("99:")},
+    KCDataPersistenceAssistant::sharedInstance()->addRedDotValueWithArray(base::Array{base::Value("99:")},
                                                                        KCDataPersistenceAssistant::kRedDotReplyMessage);
     KCDataPersistenceAssistant::saveReplyMessageList(base::Value(base::Array{
         base::Dictionary{{"type", 1}, {"user_id", 7}},                      // friend request
@@ -365,7 +365,7 @@ TEST_F(LaunchTest, CleanUpSortsTheStoredNoticesIntoListsAndRedDots) {
 
     KSAppDelegate::create()->cleanUpOldNotify();
 
-    const auto assistant = KCDataPersistenceAssistant::getInstance();
+    const auto assistant = KCDataPersistenceAssistant::sharedInstance();
     auto dots = [&](int type) {
         std::vector<std::string> texts;
         for (const auto& value : assistant->getRedDotValueArray(type).asArray()) {
@@ -558,7 +558,7 @@ TEST_F(LaunchTest, DeliveredNotificationsAreActedOnOnlyWhenTheUserOpenedThem) {
 
 TEST_F(LaunchTest, RedDotsReachTheNewsFeedTipWithTheirCount) {
     auto delegate = launch();
-    const auto assistant = KCDataPersistenceAssistant::getInstance();
+    const auto assistant = KCDataPersistenceAssistant::sharedInstance();
     auto post = [](std::string name) {
         base::NotificationCenter::defaultCenter().post(kNavRedDotNotification, std::make_shared<std::string>(name));
     };

@@ -48,11 +48,11 @@ TEST_F(KSAppDelegateTest, EveryReturnToTheForegroundRestoresTheDefaultApiUrl) {
     const auto config = KCConfig::globalConfig();
     const std::string defaultUrl = config->apiURL();
     config->setApiURL("http://10.0.0.9:8080/api");
-    base::Lifecycle::shared().transitionTo(base::ApplicationState::Active);
+    base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Active);
     EXPECT_EQ(config->apiURL(), "http://10.0.0.9:8080/api");
-    base::Lifecycle::shared().transitionTo(base::ApplicationState::Background);
+    base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Background);
     EXPECT_EQ(config->apiURL(), "http://10.0.0.9:8080/api");
-    base::Lifecycle::shared().transitionTo(base::ApplicationState::Active);
+    base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Active);
     EXPECT_EQ(config->apiURL(), defaultUrl);
 }
 

@@ -65,7 +65,7 @@ TEST_F(KVPromptViewTest, TheFieldFiltersTypingOnceALimitIsSet) {
     EXPECT_EQ(prompt->textField()->delegate().get(), static_cast<ui::TextFieldDelegate*>(prompt.get()));
     showAndFocus(*prompt);
     ASSERT_TRUE(prompt->textField()->isFirstResponder());
-    ui::Keyboard::shared().typeText("1234567");
+    ui::Keyboard::sharedInstance().typeText("1234567");
     EXPECT_EQ(prompt->textField()->text(), "123456");
     EXPECT_EQ(prompt->textField()->placeholder(), "请输入密码");
     prompt->dismissWithClickedButtonIndex(0, false);
@@ -88,9 +88,9 @@ TEST_F(KVPromptViewTest, ConfirmingByButtonOrReturnKeyHandsOverTheText) {
             showAndFocus(*prompt);
         }
         ASSERT_FALSE(weak.expired());
-        ui::Keyboard::shared().typeText("密码abc");
+        ui::Keyboard::sharedInstance().typeText("密码abc");
         if (byReturnKey) {
-            ui::Keyboard::shared().pressReturn();
+            ui::Keyboard::sharedInstance().pressReturn();
         } else {
             tap(*weak.lock()->buttonAtIndex(1));
         }
@@ -109,7 +109,7 @@ TEST_F(KVPromptViewTest, PasswordPromptsHideTheTextAndCancelRunsItsBlock) {
     EXPECT_TRUE(prompt->textField()->isSecureTextEntry());
     EXPECT_EQ(prompt->textField()->keyboardType(), ui::KeyboardType::EmailAddress);
     showAndFocus(*prompt);
-    EXPECT_EQ(ui::Keyboard::shared().keyboardType(), ui::KeyboardType::EmailAddress);
+    EXPECT_EQ(ui::Keyboard::sharedInstance().keyboardType(), ui::KeyboardType::EmailAddress);
     tap(*prompt->buttonAtIndex(0));
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(done);

@@ -44,7 +44,7 @@ TEST_F(KNTextViewTest, PlaceholderFollowsTheUsersEditsAndIgnoresTextSetInCode) {
     ASSERT_TRUE(textView->becomeFirstResponder());
     EXPECT_TRUE(label->isHidden());
 
-    ui::Keyboard& keyboard = ui::Keyboard::shared();
+    ui::Keyboard& keyboard = ui::Keyboard::sharedInstance();
     textView->setText("");
     EXPECT_TRUE(label->isHidden());
     ASSERT_TRUE(keyboard.typeText("a"));

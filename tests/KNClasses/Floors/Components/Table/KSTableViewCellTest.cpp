@@ -83,9 +83,9 @@ TEST_F(KSTableViewCellTest, BaseCellTakesTheStyleSheetsTableLook) {
     EXPECT_EQ(cell->detailTextLabel()->textColor(), gfx::Color::rgb255(79, 89, 105));
     EXPECT_EQ(cell->detailTextLabel()->numberOfLines(), 2u);
     EXPECT_FALSE(cell->userInteractionBlockSafe());
-    EXPECT_EQ(KCResManager::getInstance()->changeSkinObjectCount(), 1u);
+    EXPECT_EQ(KCResManager::sharedInstance()->changeSkinObjectCount(), 1u);
     cell.reset();
-    EXPECT_EQ(KCResManager::getInstance()->changeSkinObjectCount(), 0u);
+    EXPECT_EQ(KCResManager::sharedInstance()->changeSkinObjectCount(), 0u);
 }
 
 TEST_F(KSTableViewCellTest, TextCellShowsOnlyANonEmptyText) {

@@ -67,7 +67,7 @@ TEST_F(KCDragRefreshManagerTest, TheFirstWindowHoldingNowGivesTheTip) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
         at(c.time);
-        EXPECT_EQ(KCDragRefreshManager::getInstance().getSuitableTip(), c.tip);
+        EXPECT_EQ(KCDragRefreshManager::sharedInstance().getSuitableTip(), c.tip);
     }
 }
 
@@ -75,13 +75,13 @@ TEST_F(KCDragRefreshManagerTest, NoMatchingWindowGivesAnEmptyTipAndABadStartCoun
     setTips(R"([{"start_time": "xx", "end_time": "10:00", "contents": [{"content": "早"}]},
                 {"start_time": "11:00", "end_time": "12:00", "contents": [{"content": "午"}]}])");
     at("09:00");
-    EXPECT_EQ(KCDragRefreshManager::getInstance().getSuitableTip(), "早");
+    EXPECT_EQ(KCDragRefreshManager::sharedInstance().getSuitableTip(), "早");
     at("13:00");
-    EXPECT_EQ(KCDragRefreshManager::getInstance().getSuitableTip(), "");
+    EXPECT_EQ(KCDragRefreshManager::sharedInstance().getSuitableTip(), "");
 }
 
 TEST_F(KCDragRefreshManagerTest, AMissingListIsTriedAgainButAFilledOneIsKept) {
-    auto& manager = KCDragRefreshManager::getInstance();
+    auto& manager = KCDragRefreshManager::sharedInstance();
     setTips(std::nullopt);
     EXPECT_EQ(manager.getSuitableTip(), "");
     setTips("not json");

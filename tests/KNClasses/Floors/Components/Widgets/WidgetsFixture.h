@@ -22,7 +22,7 @@ protected:
     }
     ~WidgetsTest() override { window.reset(); }
 
-    static std::shared_ptr<KCResManager> skin() { return KCResManager::getInstance(); }
+    static std::shared_ptr<KCResManager> skin() { return KCResManager::sharedInstance(); }
 
     // The middle of a view, in screen points.
     static gfx::Point middleOf(const ui::View& view) {

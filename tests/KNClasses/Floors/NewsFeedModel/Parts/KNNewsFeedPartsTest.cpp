@@ -41,7 +41,7 @@ public:
 };
 
 TEST_F(KNNewsFeedPartsTest, TimeDataMeasuresOnAWorkerWithoutTheMainThread) {
-    KCResManager::getInstance();
+    KCResManager::sharedInstance();
     KNNTimeData data;
     EXPECT_EQ(data.time(), "");
     EXPECT_EQ(data.iconFrame(), gfx::Rect(0, 1, 12, 12));
@@ -50,7 +50,7 @@ TEST_F(KNNewsFeedPartsTest, TimeDataMeasuresOnAWorkerWithoutTheMainThread) {
     ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(data.timeNum(), 1999);
     EXPECT_EQ(data.time(), NSDateExt::stringForTimeRelativeForFeed(base::Date(1)).value_or(""));
-    const auto font = *KCResManager::getInstance()->fontForKey(KNNTimeData::kFontKey);
+    const auto font = *KCResManager::sharedInstance()->fontForKey(KNNTimeData::kFontKey);
     const gfx::Size size = gfx::TextMeasure::sizeOfLine(data.time(), font);
     EXPECT_EQ(data.timeFrame(), gfx::Rect(15, 0, size.width, size.height));
     EXPECT_EQ(data.trailingX(), 15 + size.width + 3);
@@ -87,7 +87,7 @@ TEST_F(KNNewsFeedPartsTest, OverflowingActionNarrowsTheNameAndMovesTheVipBadge) 
     line->setName("Someone with a long name", 140, action);
 
     const double actionWidth =
-        gfx::TextMeasure::width(action, *KCResManager::getInstance()->fontForKey("_newsFeedPersonAction"));
+        gfx::TextMeasure::width(action, *KCResManager::sharedInstance()->fontForKey("_newsFeedPersonAction"));
     const double nameWidth = 150 - (35 + 2.5) - actionWidth;
     EXPECT_DOUBLE_EQ(line->nameBtn()->frame().width(), nameWidth);
     EXPECT_DOUBLE_EQ(vip->frame().x(), 10 + nameWidth + 2.5);
@@ -124,7 +124,7 @@ TEST_F(KNNewsFeedPartsTest, TimeLabelDrawsOnlyWithFontColourAndTime) {
     auto data = std::make_shared<KNNTimeData>();
     data->setTime(1500);
     label->setIcon("", data);
-    label->setFont(KCResManager::getInstance()->fontForKey(KNNTimeData::kFontKey));
+    label->setFont(KCResManager::sharedInstance()->fontForKey(KNNTimeData::kFontKey));
     EXPECT_EQ(inkedPixels(ui::Snapshot::view(*label)), 0u) << "no colour yet: nothing drawn";
     label->setTextColor(gfx::Color::blackColor());
     EXPECT_GT(inkedPixels(ui::Snapshot::view(*label)), 0u);

@@ -77,7 +77,7 @@ int64_t queuePhotos(int count) {
         names.push_back(*name);
         tags.push_back(base::Array{base::Value("t" + std::to_string(i))});
     }
-    return KNPhotosUploadManager::getInstance()->addPhotosToUpload(names, "三张", std::nullopt, {}, {}, {}, tags);
+    return KNPhotosUploadManager::sharedInstance()->addPhotosToUpload(names, "三张", std::nullopt, {}, {}, {}, tags);
 }
 
 // Stands in the manager's slot and passes every report on, killing the process at the chosen one.
@@ -177,12 +177,12 @@ int main(int argc, char** argv) {
     setenv("KELVOR_API_HOST", argv[4], 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
 
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setUserId(std::strtoll(argv[5], nullptr, 10));
     user->setSessionKey(std::string(argv[6]));
     user->setUserSecretKey(std::string(argv[7]));
     auto queue = KCMainSendQueue::sharedMainQueue();
-    auto photos = KNPhotosUploadManager::getInstance();
+    auto photos = KNPhotosUploadManager::sharedInstance();
     if (options.when != KillingReports::When::Never) {
         KCPhotosUploadManager::install(std::make_shared<KillingReports>(photos, options.when, options.at));
     }

@@ -36,7 +36,7 @@ struct EmoticonWorld {
     EmoticonWorld() {
         base::FileLocations::setShared(base::FileLocations(documents.path()));
         KLBundle::setResourcePath(bundle.path());
-        KCMainUser::getInstance()->setUserId(200000001);
+        KCMainUser::sharedInstance()->setUserId(200000001);
         clearPersistedList();
     }
     ~EmoticonWorld() {

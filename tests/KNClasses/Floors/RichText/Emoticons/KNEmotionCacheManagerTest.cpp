@@ -23,7 +23,7 @@ base::Value entry(const std::string& code, const std::string& icon) {
 }
 
 TEST_F(KNEmotionTablesTest, ManagerLoadsTheSevenSetsInKeyboardOrder) {
-    auto& map = KNEmotionCacheManager::getInstance()->emotionMap();
+    auto& map = KNEmotionCacheManager::sharedInstance()->emotionMap();
     struct Set {
         int32_t type;
         size_t size;
@@ -94,7 +94,7 @@ TEST_F(KNEmotionTablesTest, PersistedDownloadsJoinTheDefaultSetAndWinOverOtherSe
     KCDataPersistenceAssistant::saveDefauleEmotion(base::Value(
         base::Array{entry("(大白)", "http://img.test/e/dabai.gif"), entry("[jj07]", "http://img.test/e/jj07.gif")}));
 
-    const auto defaults = KNEmotionCacheManager::getInstance()->emotionMap().defaultEmotionsArray();
+    const auto defaults = KNEmotionCacheManager::sharedInstance()->emotionMap().defaultEmotionsArray();
     ASSERT_EQ(defaults.size(), 59u);
     EXPECT_EQ(defaults[57].escapeCode(), "(大白)");
     EXPECT_EQ(defaults[57].netURL(), "http://img.test/e/dabai.gif");

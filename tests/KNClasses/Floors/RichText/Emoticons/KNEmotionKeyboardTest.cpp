@@ -30,7 +30,7 @@ protected:
 
     // The keyboard at the foot of a shown window, hosted by `host`.
     std::shared_ptr<KNEmotionView> showKeyboard() {
-        auto keyboard = KNEmotionView::getInstance();
+        auto keyboard = KNEmotionView::sharedInstance();
         keyboard->setParentController(host);
         window = showKeyWindow();
         keyboard->setFrame({0, 568 - KNEmotionView::kHeight, 320, KNEmotionView::kHeight});
@@ -135,7 +135,7 @@ TEST_F(KNEmotionKeyboardTest, MemoryWarningDropsPagesOnlyOffScreen) {
     EXPECT_FALSE(keyboard->page(KNEmotionView::kJjTag));
     EXPECT_EQ(keyboard->emotionButtonArray().size(), 3u);
 
-    EXPECT_EQ(KNEmotionView::getInstance(), keyboard);
+    EXPECT_EQ(KNEmotionView::sharedInstance(), keyboard);
     ASSERT_TRUE(keyboard->page(KNEmotionView::kDefaultTag));
     EXPECT_FALSE(keyboard->page(KNEmotionView::kDefaultTag)->isHidden());
 }

@@ -37,7 +37,7 @@ class KNEmotionRefreshTest : public apitest::ApiFixture, protected emoticontest:
 protected:
     void SetUp() override {
         ApiFixture::SetUp();
-        manager = KNEmotionCacheManager::getInstance();
+        manager = KNEmotionCacheManager::sharedInstance();
         manager->setDelegate(recorder);
     }
 
@@ -57,7 +57,7 @@ protected:
     }
     uint64_t pictureRequests(const std::string& name) { return server.imageHost().requestCount("/emoticons/" + name); }
     std::filesystem::path stampFile() const {
-        return KCMainUser::getInstance()->userDocumentPath() / "LAST_EMOTION_UPDATE_FILE.data";
+        return KCMainUser::sharedInstance()->userDocumentPath() / "LAST_EMOTION_UPDATE_FILE.data";
     }
 
     std::shared_ptr<KNEmotionCacheManager> manager;

@@ -57,7 +57,7 @@ protected:
         }
     }
     static void signIn() {
-        const auto user = KCMainUser::getInstance();
+        const auto user = KCMainUser::sharedInstance();
         user->setUserId(200000001);
         user->setSessionKey("session");
         user->setUserSecretKey("secret");
@@ -156,7 +156,7 @@ TEST_F(IntroTest, TheStartButtonRisesLessOnAShorterScreen) {
 }
 
 TEST_F(IntroTest, AnIntroductionShowsOnceAndOnlyToAMember) {
-    auto& manager = FeatureIntroManager::getInstance();
+    auto& manager = FeatureIntroManager::sharedInstance();
     manager.showFeatureIntroWithKey(FeatureIntroManager::kTagFriendGuide);
     EXPECT_EQ(count("tag_friend_guide"), 0) << "nobody is signed in";
     EXPECT_TRUE(BlockBackground::sharedInstance()->isHidden());
@@ -185,7 +185,7 @@ TEST_F(IntroTest, AnIntroductionShowsOnceAndOnlyToAMember) {
 
 TEST_F(IntroTest, ATakenOverlayCountsEveryTimeAndASwipeHidesIt) {
     signIn();
-    auto& manager = FeatureIntroManager::getInstance();
+    auto& manager = FeatureIntroManager::sharedInstance();
     manager.resetFeatureItemShowedNumWithKey(FeatureIntroManager::kWaterMarkGuide, 3);
     EXPECT_FALSE(manager.ifShowFeatureIntroWithKey(FeatureIntroManager::kWaterMarkGuide));
     const auto overlay = manager.getFeatureIntroWithKey(FeatureIntroManager::kWaterMarkGuide);
@@ -217,7 +217,7 @@ TEST_F(IntroTest, ATakenOverlayCountsEveryTimeAndASwipeHidesIt) {
 }
 
 TEST_F(IntroTest, AnUpdateShowsEveryIntroductionAgainButTheAddressBookQuestion) {
-    auto& manager = FeatureIntroManager::getInstance();
+    auto& manager = FeatureIntroManager::sharedInstance();
     for (const auto key : {FeatureIntroManager::kTagFriendGuide, FeatureIntroManager::kSpecialNotifyAlert,
                            FeatureIntroManager::kWatchAddressBookAlert, FeatureIntroManager::kTwoDimensionCodeIntro}) {
         manager.resetFeatureItemShowedNumWithKey(key, 2);
@@ -237,7 +237,7 @@ TEST_F(IntroTest, TheAddressBookQuestionFollowsTheAccessToTheBook) {
     const auto watch = std::make_shared<Watch>();
     KSShellContacts::install(watch);
     signIn();
-    auto& manager = FeatureIntroManager::getInstance();
+    auto& manager = FeatureIntroManager::sharedInstance();
     using Access = device::AddressBookAuthorization;
 
     // Denied: the watch is off and nothing is asked.
@@ -279,7 +279,7 @@ TEST_F(IntroTest, GuidePicturesFollowTheScreenTheManagerWasMadeOn) {
         profile.screen = device::Screen{320, static_cast<double>(c.height), 2};
         device::Device::setProfile(profile);
         FeatureIntroManager::resetForTesting();
-        const auto& manager = FeatureIntroManager::getInstance();
+        const auto& manager = FeatureIntroManager::sharedInstance();
         const auto& guide =
             std::get<std::shared_ptr<FeatureIntroItem>>(*manager.getItemForKey(FeatureIntroManager::kWaterMarkGuide));
         EXPECT_EQ(guide->resPath(), c.picture);

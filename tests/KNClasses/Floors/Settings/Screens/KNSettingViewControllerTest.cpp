@@ -70,9 +70,9 @@ protected:
         setenv("KELVOR_MOBILE_WEB_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Web))).c_str(),
                1);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-        net::Reachability::shared().setStatus(net::NetworkStatus::ReachableViaWiFi);
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         const auto session = server.signIn(kXiaoming);
-        auto user = KCMainUser::getInstance();
+        auto user = KCMainUser::sharedInstance();
         user->setUserId(static_cast<int64_t>(kXiaoming));
         user->setSessionKey(session.sessionKey);
         user->setUserSecretKey(session.secretKey);
@@ -260,7 +260,7 @@ TEST_F(SettingScreenTest, ClearingTheCachesFollowsTheFilesAndShowsTheSizeTakenBe
 }
 
 TEST_F(SettingScreenTest, TheReadingModePageKeepsTheModeAndTellsTheFeedsOnLeaving) {
-    auto user = KCMainUser::getInstance();
+    auto user = KCMainUser::sharedInstance();
     user->setIsFeedTextMode(false);
     int told = 0;
     const auto token = base::NotificationCenter::defaultCenter().addObserver(

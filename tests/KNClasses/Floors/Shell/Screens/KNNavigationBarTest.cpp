@@ -222,8 +222,8 @@ TEST_F(KNNavigationBarTest, MessageAndTipsCountsSitOnTheFirstOfTwoButtons) {
 }
 
 TEST_F(KNNavigationBarTest, ChatCountShowsTheLittleDotOnlyForStoredChatsWithoutCount) {
-    KCMainUser::getInstance()->setUserId(7000000001);
-    KCDataPersistenceAssistant::getInstance()->addRedDotValueWithArray(base::Array{base::Value("9:")},
+    KCMainUser::sharedInstance()->setUserId(7000000001);
+    KCDataPersistenceAssistant::sharedInstance()->addRedDotValueWithArray(base::Array{base::Value("9:")},
                                                                        KCDataPersistenceAssistant::kRedDotChat);
     bar->addExtendButtons({sizedButton(45, 44), sizedButton(45, 44)});
     const auto& second = bar->extendButtons()[1];

@@ -35,7 +35,7 @@ protected:
     KNNavigationViewControllerTest() {
         KCServerKVManager::shareManager()->setKvDictionary(
             base::Dictionary{{"60001", base::Value(kFeedMenu)}, {"60006", base::Value("not json")}});
-        KNActionLogManager::getInstance()->setActionLogDic({});
+        KNActionLogManager::sharedInstance()->setActionLogDic({});
         screen = KNBaseViewController::make<KNNavigationViewController>();
         window->addSubview(screen->view());
     }
@@ -166,7 +166,7 @@ TEST_F(KNNavigationViewControllerTest, ChoosingARowRetitlesClosesRecordsAndClear
     EXPECT_EQ(screen->currentExtendItemIndex(), 0u);
     EXPECT_EQ(screen->title(), "全部新鲜事");
     EXPECT_FALSE(screen->navBar()->isExpand());
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().find("501").asInt64(), 1);
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().find("501").asInt64(), 1);
     EXPECT_EQ(screen->extendItems()[0]->badgeNumber, 0);
     table->reloadData();
     table->layoutIfNeeded();
@@ -181,7 +181,7 @@ TEST_F(KNNavigationViewControllerTest, ChoosingARowRetitlesClosesRecordsAndClear
     input().tap(table->convertPointTo({160, 54 + 27}, nullptr));
     runUntilIdle();
     EXPECT_EQ(screen->currentExtendItemIndex(), 1u);
-    EXPECT_EQ(KNActionLogManager::getInstance()->actionLogDic().size(), 1u);
+    EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic().size(), 1u);
     table->layoutIfNeeded();
     EXPECT_TRUE(
         std::dynamic_pointer_cast<KNNavigationExtendCell>(table->cellForRowAtIndexPath(ui::IndexPath::forRow(0, 0)))

@@ -47,7 +47,7 @@ void expectSkinsCarryRequestedPictures() {
 ScreensTest::ScreensTest() {
     base::FileLocations::setShared(base::FileLocations(dir.path()));
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KCMainUser::kLastLoginUserIdKey);
-    KCMainUser::getInstance()->setSample(1);
+    KCMainUser::sharedInstance()->setSample(1);
     KNStatistician::sharedStatistican(); // made, it is the sink of the screens' page views
     KLBundle::setResourcePath(sourcePath("resources"));
     KCResManager::setNightModeSource(nullptr);
@@ -63,7 +63,7 @@ ScreensTest::~ScreensTest() {
 }
 
 std::shared_ptr<KCResManager> ScreensTest::skin() {
-    return KCResManager::getInstance();
+    return KCResManager::sharedInstance();
 }
 
 void ScreensTest::changeSkin(int type) {
