@@ -4,12 +4,12 @@
 // in this process on free ports of 127.0.0.1, so that a fresh checkout shows a working client.
 
 #include "app/DemoApplicationDelegate.h"
+#include "app/DemoCamera.h"
 #include "app/HostLoop.h"
 #include "app/HostOptions.h"
 #include "app/OpenUrlHost.h"
 #include "app/PushChannel.h"
 #include "app/WindowHost.h"
-#include "app/DemoCamera.h"
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
 #include "KNClasses/Launch/KSAppLaunch.h"
 #include "core/KCConfig.h"
@@ -19,10 +19,10 @@
 #endif
 #include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
-#include "platform/base/Status.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
+#include "platform/base/Status.h"
 #include "platform/base/ThreadName.h"
 #include "platform/device/AddressBook.h"
 #include "platform/device/Camera.h"
@@ -98,8 +98,8 @@ std::filesystem::path standInCaFile() {
 // made by serveStandIn() once that frame is shown, and whatever the client asks meanwhile waits for them (a TLS
 // exchange for `caFile`). What members do is kept in the data folder, so a person who quits and starts again is
 // still signed in.
-base::Result<std::unique_ptr<server::StandInServer>>
-listenStandIn(bool startClean, std::shared_future<std::filesystem::path> caFile) {
+base::Result<std::unique_ptr<server::StandInServer>> listenStandIn(bool startClean,
+                                                                   std::shared_future<std::filesystem::path> caFile) {
     const std::filesystem::path stateDir = standInCaFile().parent_path();
     server::StandInOptions standInOptions;
     standInOptions.stateDir = stateDir;
@@ -150,9 +150,8 @@ std::future<void> serveStandIn(server::StandInServer& standIn, std::promise<std:
     return std::async(std::launch::async, [&standIn, &caFile] {
         base::nameCurrentThread("stand-in start");
         const std::filesystem::path file = standInCaFile();
-        caFile.set_value(standIn.tls().listening() && standIn.tls().authority().writeCaFile(file)
-                             ? file
-                             : std::filesystem::path());
+        caFile.set_value(
+            standIn.tls().listening() && standIn.tls().authority().writeCaFile(file) ? file : std::filesystem::path());
         // Its write waits for the disk; nothing reads the phone's contacts before a person opens them.
         const std::filesystem::path book = standInAddressBook();
         std::error_code missing;
@@ -248,6 +247,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         standIn = std::move(*listening);
+    } else if (const char* ca = std::getenv("KELVOR_CA_FILE"); startClient && ca != nullptr && *ca != '\0') {
+        // The stand-in run as a program of its own: its TLS hosts are trusted through the authority it wrote.
+        if (!net::TrustSettings::setExtraCaFile(std::filesystem::path(ca))) {
+            std::cerr << "kelvor: KELVOR_CA_FILE " << ca << " cannot be read; its TLS hosts are not trusted\n";
+        }
     }
     // Waited for before the stand-in goes.
     std::future<void> servingStandIn;
@@ -260,8 +264,8 @@ int main(int argc, char** argv) {
     if (options.push) {
         // The push the member opened to start the client.
         const auto bytes = base::AtomicFile::read(*options.push);
-        const auto payload =
-            bytes ? base::Json::read(std::span<const uint8_t>(*bytes)) : base::fail(base::kFileDomain, 0, "cannot read the file");
+        const auto payload = bytes ? base::Json::read(std::span<const uint8_t>(*bytes))
+                                   : base::fail(base::kFileDomain, 0, "cannot read the file");
         if (!payload || !payload->isDictionary()) {
             std::cerr << "kelvor: --push " << options.push->string() << ": "
                       << (payload ? std::string("not a JSON object") : payload.error().message()) << "\n";

@@ -12,14 +12,19 @@
 // drops what it holds first. The update check offers nothing unless --offer-update asks.
 
 #include "server/StandInServer.h"
+#include "server/TlsHosts.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <pthread.h>
 #include <string>
 #include <sys/prctl.h>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -108,8 +113,32 @@ int main(int argc, char** argv) {
     // A parent that dies (a test run that is killed) takes its server with it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 
+    // The TLS hosts' authority is written where the client can be pointed at it: the state folder, or a
+    // folder of this run's own.
+    std::filesystem::path caFolder = options.stateDir;
+    std::filesystem::path ownFolder;
+    if (caFolder.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kelvor-server-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("kelvor-server: cannot make a folder for the TLS authority");
+            return 1;
+        }
+        ownFolder = caFolder = pattern;
+    }
     server::StandInServer server(std::move(options));
-    if (!server.start())
+    if (!server.listen())
+        return 1;
+    std::vector<std::pair<std::string, std::string>> tlsEnvironment;
+    std::error_code made;
+    std::filesystem::create_directories(caFolder, made);
+    const std::filesystem::path caFile = caFolder / "stand-in-ca.pem";
+    if (server.tls().bind() && server.tls().authority().writeCaFile(caFile)) {
+        const std::string web = "127.0.0.1:" + std::to_string(server.tls().port(server::TlsHosts::Host::Web));
+        tlsEnvironment = {{"KELVOR_LOGIN_HOST", web}, {"KELVOR_OAUTH_HOST", web}, {"KELVOR_CA_FILE", caFile.string()}};
+    } else {
+        std::fputs("kelvor-server: the TLS hosts did not start; the web sign-in pages are unreachable\n", stderr);
+    }
+    if (!server.serve())
         return 1;
     std::printf("api_url=%s\nfailover_url=%s\nimage_url=%s\nchat_port=%d\nweb_url=%s\nemoticon_url=%s\npush_url=%s\n",
                 server.apiUrl().c_str(), server.failoverUrl().c_str(), server.imageUrl().c_str(),
@@ -117,10 +146,14 @@ int main(int argc, char** argv) {
                 server.emoticonUrl().c_str(), server.baseUrl(server::Endpoint::Push).c_str());
     for (const auto& [name, value] : server.clientEnvironment())
         std::printf("%s=%s\n", name.c_str(), value.c_str());
+    for (const auto& [name, value] : tlsEnvironment)
+        std::printf("%s=%s\n", name.c_str(), value.c_str());
     std::fflush(stdout);
 
     int received = 0;
     sigwait(&signals, &received);
     server.stop();
+    if (!ownFolder.empty())
+        std::filesystem::remove_all(ownFolder, made);
     return 0;
 }

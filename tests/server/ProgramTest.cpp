@@ -7,12 +7,15 @@
 
 #include "server/ApiSignature.h"
 
+#include <curl/curl.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 
 namespace servertest {
@@ -114,6 +117,55 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
     EXPECT_EQ(http.get(printed["push_url"] + "/push/" + std::string(64, 'a') + "?wait=0").status, 200);
     EXPECT_EQ(http.get(printed["web_url"] + "/app/591823046/review").status, 200) << "the store's review page";
     EXPECT_EQ(program.signalAndWait(SIGTERM), 0);
+}
+
+size_t programTestAppend(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+// The HTTP status of a GET that trusts only the authority in `caFile`; 0 when the exchange failed.
+long verifiedGetStatus(const std::string& url, const std::string& caFile) {
+    std::string body;
+    long status = 0;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &programTestAppend);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+    if (curl_easy_perform(curl) == CURLE_OK) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    }
+    curl_easy_cleanup(curl);
+    return status;
+}
+
+// A client pointed at the program reaches the sign-in pages over TLS through the authority it names.
+TEST(ProgramTest, PrintsTheSignInPagesTlsHostAndTheAuthorityToTrust) {
+    std::map<std::string, std::string> printed;
+    std::string folder;
+    {
+        servertest::ChildProcess program(KELVOR_SERVER_PATH, {});
+        ASSERT_TRUE(program.started());
+        while (!printed.contains("KELVOR_CA_FILE")) {
+            const auto line = program.readLine(10);
+            ASSERT_TRUE(line) << printed.size() << " lines";
+            printed[line->substr(0, line->find('='))] = line->substr(line->find('=') + 1);
+        }
+        const std::string login = printed["KELVOR_LOGIN_HOST"];
+        EXPECT_EQ(printed["KELVOR_OAUTH_HOST"], login);
+        ASSERT_TRUE(login.starts_with("127.0.0.1:"));
+        const std::string page = "https://" + login + "/oauth/login_success.html";
+        EXPECT_EQ(verifiedGetStatus(page, printed["KELVOR_CA_FILE"]), 200);
+        // The system's authorities alone do not vouch for it.
+        EXPECT_EQ(verifiedGetStatus(page, "/dev/null"), 0);
+        folder = std::filesystem::path(printed["KELVOR_CA_FILE"]).parent_path().string();
+        EXPECT_EQ(program.signalAndWait(SIGTERM), 0);
+    }
+    // A folder the program made for itself goes with it.
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST(ProgramTest, StateFolderKeepsASignedInMemberAcrossRuns) {
