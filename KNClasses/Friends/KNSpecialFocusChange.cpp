@@ -14,7 +14,7 @@
 
 namespace {
 
-// The error code the server answers when the special-focus list is full; the alert shows its message.
+// The server's answer to a special focus over the limit: its text is the alert's, shown without asking the server.
 constexpr int32_t kFocusListFullCode = 20505;
 
 } // namespace
