@@ -23,11 +23,13 @@ namespace {
 std::mutex storeMutex;
 
 // The store as last read, with what identified its file then: every signed call reads the device identifier,
-// and reading and decoding the file each time cost more than the call's signing. Under storeMutex.
+// and reading and decoding the file each time cost more than the call's signing. Under storeMutex; a read looks
+// its item up in place rather than copying the store.
 struct LoadedStore {
     std::filesystem::path file;
     struct stat identity {};
     Dictionary services;
+    bool current = true; // false: read while the file changed, so asked again at the next read
 };
 
 std::optional<LoadedStore>& loadedStore() {
@@ -89,33 +91,32 @@ std::filesystem::path Keychain::folder() const {
     return folder_.empty() ? FileLocations::sharedInstance().keychain() : folder_;
 }
 
-Dictionary Keychain::load() const {
+const Dictionary& Keychain::load() const {
+    static NoDestructor<Dictionary> none; // never changed
     const std::filesystem::path path = file();
     std::optional<LoadedStore>& loaded = loadedStore();
     struct stat identity {};
     if (::stat(path.c_str(), &identity) != 0) {
         loaded.reset();
-        return {};
+        return *none;
     }
-    if (loaded && loaded->file == path && sameFile(loaded->identity, identity)) {
+    if (loaded && loaded->current && loaded->file == path && sameFile(loaded->identity, identity)) {
         return loaded->services;
     }
     loaded.reset();
     auto bytes = AtomicFile::read(path);
     if (!bytes)
-        return {};
+        return *none;
     auto stored = ValueCodec::decode(*bytes);
     if (!stored || !stored->isDictionary()) {
         log(LogLevel::Warning, "keychain store unreadable: " + path.string());
-        return {};
+        return *none;
     }
-    Dictionary services = std::move(*stored).asDictionary();
-    // Kept only when the file read is the one identified: a write between the two is read again next time.
+    // Reused only when the file read is the one identified: a write between the two is read again next time.
     struct stat after {};
-    if (::stat(path.c_str(), &after) == 0 && sameFile(identity, after)) {
-        loaded = LoadedStore{path, identity, services};
-    }
-    return services;
+    const bool current = ::stat(path.c_str(), &after) == 0 && sameFile(identity, after);
+    loaded = LoadedStore{path, identity, std::move(*stored).asDictionary(), current};
+    return loaded->services;
 }
 
 Result<void> Keychain::makeFolder() const {
@@ -189,8 +190,7 @@ std::optional<Bytes> Keychain::passwordData(std::string_view service, std::strin
     return fileItem(service, account);
 }
 
-Result<void> Keychain::setPasswordData(const Bytes& data, std::string_view service,
-                                                      std::string_view account) {
+Result<void> Keychain::setPasswordData(const Bytes& data, std::string_view service, std::string_view account) {
     std::lock_guard lock(storeMutex);
     if (SecretService::running()) {
         if (SecretService::store(data, service, account)) {
@@ -222,13 +222,14 @@ Result<void> Keychain::deleteItem(std::string_view service, std::string_view acc
         return removed;
     }
     if (!cleared) {
-        return fail(kLibraryDomain, 0, "the Secret Service did not remove " + std::string(service) + "/" + std::string(account));
+        return fail(kLibraryDomain, 0,
+                    "the Secret Service did not remove " + std::string(service) + "/" + std::string(account));
     }
     return {};
 }
 
 std::optional<Bytes> Keychain::fileItem(std::string_view service, std::string_view account) const {
-    const Dictionary services = load();
+    const Dictionary& services = load();
     const Value& item = services.find(service).find(account);
     if (!item.isBytes())
         return std::nullopt;

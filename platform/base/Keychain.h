@@ -46,7 +46,8 @@ private:
     std::filesystem::path folder() const;
     // The folder, made private.
     Result<void> makeFolder() const;
-    Dictionary load() const;
+    // The store as read, kept under the store's lock until the next load or store; empty when absent or damaged.
+    const Dictionary& load() const;
     Result<void> store(const Dictionary& services) const;
     std::optional<Bytes> fileItem(std::string_view service, std::string_view account) const;
     // Leaves the file as it is (or absent) when it holds no such item.
