@@ -65,8 +65,16 @@ void KNNNewsFeedUserOperationView::styleSideButton(KNNBigHotAreaButton& button, 
     button.setImageEdgeInsets({0, -5, 0, 0});
 }
 
+double KNNNewsFeedUserOperationView::commentX() const {
+    return bounds().width() - kButtonWidth + 9;
+}
+
+double KNNNewsFeedUserOperationView::shareX() const {
+    return bounds().width() - 60 - 8 - kButtonWidth + 9;
+}
+
 void KNNNewsFeedUserOperationView::buildComment() {
-    commentButton_ = makeButton(bounds().width() - kButtonWidth + 9);
+    commentButton_ = makeButton(commentX());
     styleSideButton(*commentButton_, "user_operation_comment_icon", "评论");
     commentButton_->addTarget(this, ui::ControlEventTouchUpInside,
                               base::bindWeak(this, [](KNNNewsFeedUserOperationView& row, ui::Control&) {
@@ -77,7 +85,7 @@ void KNNNewsFeedUserOperationView::buildComment() {
 }
 
 void KNNNewsFeedUserOperationView::buildShare() {
-    shareButton_ = makeButton(bounds().width() - 60 - 8 - kButtonWidth + 9);
+    shareButton_ = makeButton(shareX());
     styleSideButton(*shareButton_, "user_operation_share_icon", "分享");
     shareButton_->addTarget(this, ui::ControlEventTouchUpInside,
                             base::bindWeak(this, [](KNNNewsFeedUserOperationView& row, ui::Control&) {
@@ -120,6 +128,26 @@ void KNNNewsFeedUserOperationView::resetWithFrame(const gfx::Rect& frame, int32_
     setFrame(rowFrame(frame));
     isPraised_ = isPraised;
     resetPraiseButton(isPraised != 0);
+}
+
+bool KNNNewsFeedUserOperationView::serves(bool withLike, bool noShare) const {
+    return !tapped_ && bool(praiseButton_) == withLike && bool(shareButton_) == !noShare && commentButton_;
+}
+
+void KNNNewsFeedUserOperationView::reuse(const gfx::Rect& frame, int32_t isPraised,
+                                         const std::shared_ptr<KNNNewsFeedUserOperationDelegate>& delegate) {
+    setFrame(rowFrame(frame));
+    delegate_ = delegate;
+    for (const auto& [button, x] : {std::pair{commentButton_, commentX()}, std::pair{shareButton_, shareX()}}) {
+        if (button) {
+            button->setFrame({x, 0, kButtonWidth, kButtonHeight});
+            button->setHidden(false);
+        }
+    }
+    if (praiseButton_) {
+        isPraised_ = isPraised;
+        resetPraiseButton(isPraised != 0);
+    }
 }
 
 void KNNNewsFeedUserOperationView::refreshLikeButton(int32_t isPraised) {
@@ -174,6 +202,7 @@ void KNNNewsFeedUserOperationView::praiseAction() {
     resetPraiseButton(isPraised_ == 0);
     // One like tap per row: the list reloads and the cell builds a new row.
     praiseButton_->removeTarget(this);
+    tapped_ = true;
     auto animation = KNCommentToolBarAnimation::animationForLikeIcon();
     animation->setDelegate(std::dynamic_pointer_cast<ui::AnimationDelegate>(shared_from_this()));
     praiseButton_->imageView()->layer()->addAnimation(animation, std::string(kLikeAnimationKey));

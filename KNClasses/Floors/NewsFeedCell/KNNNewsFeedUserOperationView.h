@@ -1,7 +1,8 @@
 #pragma once
 // The row of like, share and comment buttons at the foot of a feed cell. It draws the like flag it was made
 // with; a like tap swaps the look at once, bounces the icon and, when the bounce ends, asks the delegate to
-// like or to withdraw the like. The row serves one like tap: the list reloads and the cell builds a new row.
+// like or to withdraw the like. The row serves one like tap: the list reloads and the cell builds a new row. A
+// reused cell keeps a row that took no tap and has the buttons its new item needs.
 //
 // Main thread only.
 
@@ -41,6 +42,12 @@ public:
     // The strip a cell reserves, widened by 9 above and below.
     void resetWithFrame(const gfx::Rect& frame);
     void resetWithFrame(const gfx::Rect& frame, int32_t isPraised);
+    // Whether the row has exactly these buttons and took no like tap.
+    bool serves(bool withLike, bool noShare) const;
+    // The row as built for an item: the frame, the like flag (with a like button), every button shown in its
+    // place; what the last item hid or moved comes back.
+    void reuse(const gfx::Rect& frame, int32_t isPraised,
+               const std::shared_ptr<KNNNewsFeedUserOperationDelegate>& delegate);
     void refreshLikeButton(int32_t isPraised);
     void changeSkin();
     // A highlighted cell never lights the row's buttons.
@@ -59,6 +66,8 @@ public:
 
 private:
     std::shared_ptr<KNNBigHotAreaButton> makeButton(double x);
+    double commentX() const;
+    double shareX() const;
     void resetPraiseButton(bool liked);
     void styleSideButton(KNNBigHotAreaButton& button, std::string_view icon, std::string_view title);
     void buildComment();
@@ -70,4 +79,5 @@ private:
     int32_t isPraised_ = 0;
     std::weak_ptr<KNNNewsFeedUserOperationDelegate> delegate_;
     std::shared_ptr<KNNBigHotAreaButton> praiseButton_;
+    bool tapped_ = false; // the like tap was taken
 };

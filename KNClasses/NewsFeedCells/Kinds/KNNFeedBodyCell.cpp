@@ -192,7 +192,10 @@ double KNNFeedBodyCell::layoutFooter(const KNNFeedComments& comments, int32_t co
     const gfx::Rect rowFrame(edge, y + KNNFeedCellFrame::kOperationRowGap, width,
                              KNNFeedCellFrame::kOperationRowHeight);
     auto delegate = taps();
-    if (!noShare && !item->gid().empty()) {
+    const bool withLike = !noShare && !item->gid().empty();
+    if (operation_ && operation_->serves(withLike, noShare)) {
+        operation_->reuse(rowFrame, item->is_like(), delegate);
+    } else if (withLike) {
         operation_ = KNNNewsFeedUserOperationView::create(rowFrame, item->is_like(), delegate);
     } else {
         operation_ = KNNNewsFeedUserOperationView::withoutLike(rowFrame, delegate, noShare);

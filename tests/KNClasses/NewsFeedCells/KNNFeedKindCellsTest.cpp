@@ -3,16 +3,6 @@
 
 #include "KNClasses/Floors/Audio/FeedVoice/KNNAudioPlayListManager.h"
 #include "KNClasses/Floors/Audio/FeedVoice/KNNNewsFeedAudioStateControl.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNAdvertNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNCheckInFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNPubPageAttentionNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNShareLinkNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
-#include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNAdvertFeedItem.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNCheckInFeedItem.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNPhotoFeedItem.h"
@@ -23,9 +13,20 @@
 #include "KNClasses/Floors/NewsFeedModel/KNNSharedVideoFeedItem.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNSimpleFeedItem.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNUpdateFeedItem.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNAdvertNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNCheckInFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNPhotoNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNPubPageAttentionNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareBlogNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareLinkNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareStatusNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNShareVideoNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNSimpleNewsFeedCell.h"
+#include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsFixture.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,7 +34,6 @@ constexpr const char* kLongPlace = "北京市海淀区中关村大街一号海�
 
 class KNNFeedKindCellsTest : public testsupport::FeedCellsTest {
 protected:
-
     KNNFeedItemPtr status(const std::string& body, int cellType = 2) {
         auto item = KNNSimpleFeedItem::getNewsFeedWithData(json(body), cellType);
         EXPECT_TRUE(item) << body;
@@ -485,6 +485,69 @@ TEST_F(KNNFeedKindCellsTest, SharedLinkPutsTheDescriptionBesideTheThumbnail) {
     auto promoted = std::dynamic_pointer_cast<KNNShareLinkNewsFeedCell>(fill(items[21].second, 2));
     ASSERT_TRUE(promoted->operation());
     EXPECT_TRUE(promoted->operation()->commentButton()->isHidden());
+}
+
+// A reused cell keeps its operation row and shows it as a new cell shows the new item's: the like flag, and every
+// button back where the last item's row had hidden or moved it. A row that took its like tap, or lacks a button
+// the item needs, is built anew.
+TEST_F(KNNFeedKindCellsTest, AReusedCellKeepsItsOperationRowAsTheNewItemShowsIt) {
+    const auto items = fixtures(2);
+    const auto sameRow = [](const KNNNewsFeedUserOperationView& kept, const KNNNewsFeedUserOperationView& fresh) {
+        EXPECT_EQ(kept.frame(), fresh.frame());
+        EXPECT_EQ(kept.isPraised(), fresh.isPraised());
+        const auto buttons = [](const KNNNewsFeedUserOperationView& row) {
+            return std::vector{row.praiseButton(), row.shareButton(), row.commentButton()};
+        };
+        const auto mine = buttons(kept), theirs = buttons(fresh);
+        for (size_t i = 0; i < mine.size(); ++i) {
+            const auto& a = mine[i];
+            const auto& b = theirs[i];
+            ASSERT_EQ(bool(a), bool(b)) << "button " << i;
+            if (a) {
+                EXPECT_EQ(a->frame(), b->frame());
+                EXPECT_EQ(a->isHidden(), b->isHidden());
+                EXPECT_EQ(a->imageForState(ui::ControlStateNormal), b->imageForState(ui::ControlStateNormal));
+                EXPECT_EQ(a->titleColorForState(ui::ControlStateNormal), b->titleColorForState(ui::ControlStateNormal));
+            }
+        }
+    };
+    // A promoted link (no like: a link feed has no sharer) hides its comment button and moves its share button.
+    auto cell = std::dynamic_pointer_cast<KNNShareLinkNewsFeedCell>(fill(items[21].second, 2));
+    const auto bare = cell->operation();
+    ASSERT_TRUE(bare && bare->commentButton()->isHidden() && !bare->praiseButton());
+    cell->setObject(items[19].second);
+    EXPECT_EQ(cell->operation(), bare);
+    EXPECT_TRUE(shows(*cell, bare));
+    sameRow(*bare, *std::dynamic_pointer_cast<KNNShareLinkNewsFeedCell>(fill(items[19].second, 2))->operation());
+    cell->setObject(items[21].second);
+    sameRow(*bare, *std::dynamic_pointer_cast<KNNShareLinkNewsFeedCell>(fill(items[21].second, 2))->operation());
+
+    // A liked link's row is kept for a link not liked, and shows it so.
+    const auto unliked =
+        link(R"({"type": 107, "title": "另一篇", "like": {"gid": "g2", "like_count": 0, "is_like": 0}})");
+    cell = std::dynamic_pointer_cast<KNNShareLinkNewsFeedCell>(fill(items[18].second, 2));
+    const auto row = cell->operation();
+    ASSERT_TRUE(row && row->praiseButton() && row->isPraised());
+    cell->setObject(unliked);
+    EXPECT_EQ(cell->operation(), row);
+    EXPECT_FALSE(row->isPraised());
+    sameRow(*row, *std::dynamic_pointer_cast<KNNShareLinkNewsFeedCell>(fill(unliked, 2))->operation());
+    cell->setObject(items[18].second);
+    sameRow(*row, *std::dynamic_pointer_cast<KNNShareLinkNewsFeedCell>(fill(items[18].second, 2))->operation());
+
+    row->praiseAction();
+    cell->setObject(items[18].second);
+    EXPECT_NE(cell->operation(), row) << "a row serves one like tap";
+
+    // A status without a like group has no like button: the row with one is not kept for it.
+    auto status = std::dynamic_pointer_cast<KNNSimpleNewsFeedCell>(fill(items[0].second, 2));
+    const auto liked = status->operation();
+    ASSERT_TRUE(liked->praiseButton());
+    status->setObject(items[2].second);
+    EXPECT_NE(status->operation(), liked);
+    EXPECT_FALSE(status->operation()->praiseButton());
+    sameRow(*status->operation(),
+            *std::dynamic_pointer_cast<KNNSimpleNewsFeedCell>(fill(items[2].second, 2))->operation());
 }
 
 TEST_F(KNNFeedKindCellsTest, SharedVideoCentresThePlayButtonOnItsArea) {
