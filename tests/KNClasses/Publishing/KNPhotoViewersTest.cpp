@@ -440,7 +440,11 @@ TEST_F(PhotoViewersTest, EveryPageZoomsInOnItsPhotoAndOutAgain) {
         ASSERT_EQ(viewer->pageLabel()->text(), std::to_string(index + 1) + "/3");
         const auto page = viewer->pageView(index);
         ASSERT_TRUE(page);
-        ASSERT_TRUE(runUntil([&] { return page->image() != nullptr; }));
+        // The cached picture shows at once; its decode on a worker and the page's own download (when the large
+        // picture is not the cached one) each put a picture in later and fit it anew, at zoom 1.
+        ASSERT_TRUE(within(30, [&] {
+            return page->image() != nullptr && (!page->photo() || !page->photo()->isPreviewImageLoading());
+        }));
         settle();
         for (const double scale : {3.0, 1.0}) {
             const gfx::Rect shown = page->convertRectTo(page->bounds(), nullptr);
