@@ -87,6 +87,22 @@ HttpReply HttpClient::get(const std::string& url) {
     return perform();
 }
 
+HttpReply HttpClient::getTrusting(const std::string& url, const std::string& caPem) {
+    curl_easy_reset(curl_);
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_blob ca{const_cast<char*>(caPem.data()), caPem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(curl_, CURLOPT_CAINFO_BLOB, &ca);
+    curl_easy_setopt(curl_, CURLOPT_CAPATH, nullptr);
+    return perform();
+}
+
+HttpReply HttpClient::getUnverified(const std::string& url) {
+    curl_easy_reset(curl_);
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 0L);
+    return perform();
+}
+
 HttpReply HttpClient::postMultipart(const std::string& url,
                                     const std::vector<std::pair<std::string, std::string>>& fields,
                                     const std::string& fileField, const std::string& fileName,

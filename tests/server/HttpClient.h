@@ -37,6 +37,10 @@ public:
     HttpReply post(const std::string& url, const std::string& body, const Options& options);
     HttpReply post(const std::string& url, const std::string& body) { return post(url, body, Options{}); }
     HttpReply get(const std::string& url);
+    // A GET over TLS that trusts only the authority `caPem` (an empty one trusts nothing).
+    HttpReply getTrusting(const std::string& url, const std::string& caPem);
+    // A GET over TLS that takes any certificate.
+    HttpReply getUnverified(const std::string& url);
     // A multipart/form-data post: fields, then one file part.
     HttpReply postMultipart(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields,
                             const std::string& fileField, const std::string& fileName, const std::string& data);

@@ -1,13 +1,12 @@
 // kelvor-server as a program: it prints where it serves, serves, stops on SIGTERM, and keeps its state in the
 // folder it is given.
 #include "tests/server/ChildProcess.h"
+#include "tests/server/HttpClient.h"
 #include "tests/server/StandInFixture.h"
 
 #include "tests/support/TempDir.h"
 
 #include "server/ApiSignature.h"
-
-#include <curl/curl.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +15,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace servertest {
@@ -119,27 +120,12 @@ TEST(ProgramTest, PrintsEveryListenerAndTheClientsVariablesOnThePortsItIsGiven) 
     EXPECT_EQ(program.signalAndWait(SIGTERM), 0);
 }
 
-size_t programTestAppend(char* data, size_t size, size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
-}
-
 // The HTTP status of a GET that trusts only the authority in `caFile`; 0 when the exchange failed.
 long verifiedGetStatus(const std::string& url, const std::string& caFile) {
-    std::string body;
-    long status = 0;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &programTestAppend);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
-    if (curl_easy_perform(curl) == CURLE_OK) {
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    }
-    curl_easy_cleanup(curl);
-    return status;
+    std::ifstream in(caFile, std::ios::binary);
+    const std::string ca((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto reply = servertest::HttpClient().getTrusting(url, ca);
+    return reply.ok() ? reply.status : 0;
 }
 
 // A client pointed at the program reaches the sign-in pages over TLS through the authority it names.

@@ -3,6 +3,7 @@
 
 #include "server/TlsHosts.h"
 #include "server/StandInServer.h"
+#include "tests/server/HttpClient.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -13,35 +14,10 @@
 
 namespace {
 
-struct TlsHostsReply {
-    CURLcode code = CURLE_OK;
-    long status = 0;
-    std::string body;
-};
-
-size_t tlsHostsAppend(char* data, size_t size, size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
-}
-
 // A verifying GET that trusts only `caPem`; without one, a GET that takes any certificate.
-TlsHostsReply tlsHostsGet(const std::string& url, const std::string& caPem) {
-    TlsHostsReply reply;
-    CURL* curl = curl_easy_init();
-    curl_blob ca{const_cast<char*>(caPem.data()), caPem.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    if (caPem.empty()) {
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    } else {
-        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca);
-    }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &tlsHostsAppend);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
-    reply.code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    curl_easy_cleanup(curl);
-    return reply;
+servertest::HttpReply tlsHostsGet(const std::string& url, const std::string& caPem) {
+    servertest::HttpClient client;
+    return caPem.empty() ? client.getUnverified(url) : client.getTrusting(url, caPem);
 }
 
 TEST(TlsHostsTest, HostsBoundBeforeTheStandInServesAnswerOnceItDoes) {
@@ -57,7 +33,7 @@ TEST(TlsHostsTest, HostsBoundBeforeTheStandInServesAnswerOnceItDoes) {
 
     ASSERT_TRUE(standIn.serve());
     for (auto* reply : {&unverified, &page}) {
-        const TlsHostsReply answered = reply->get();
+        const servertest::HttpReply answered = reply->get();
         EXPECT_EQ(answered.code, CURLE_OK);
         EXPECT_EQ(answered.status, 200);
     }
@@ -96,14 +72,9 @@ TEST(StandInEmoticonTest, TheCodeServiceAnswersOnItsOwnPort) {
     server::StandInServer standIn;
     ASSERT_TRUE(standIn.start());
     ASSERT_TRUE(standIn.emoticonUrl().starts_with("http://127.0.0.1:"));
-    CURL* curl = curl_easy_init();
-    std::string body;
-    const std::string url = standIn.emoticonUrl() + "/getcodeurl/ios/unknown";
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &tlsHostsAppend);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    EXPECT_EQ(curl_easy_perform(curl), CURLE_OK);
-    curl_easy_cleanup(curl);
+    const auto reply = servertest::HttpClient().get(standIn.emoticonUrl() + "/getcodeurl/ios/unknown");
+    EXPECT_EQ(reply.code, CURLE_OK);
+    const std::string& body = reply.body;
     EXPECT_NE(body.find("\"error_code\":20000"), std::string::npos) << body;
 }
 
