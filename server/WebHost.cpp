@@ -69,10 +69,13 @@ std::string cookieValue(const httplib::Request& request, std::string_view name) 
 WebHost::WebHost(const World& world) : world_(world) {}
 
 void WebHost::install(httplib::Server& server) {
-    server.Get(std::string(kLoginPath), [this](const httplib::Request& request, httplib::Response& response) {
+    // The client's web sign-in asks by GET; the sign-in form of the host's own pages posts.
+    const auto signIn = [this](const httplib::Request& request, httplib::Response& response) {
         if (arrive(request))
             login(request, response);
-    });
+    };
+    server.Get(std::string(kLoginPath), signIn);
+    server.Post(std::string(kLoginPath), signIn);
     server.Get(std::string(kAuthorizePath), [this](const httplib::Request& request, httplib::Response& response) {
         if (arrive(request))
             authorize(request, response, true);
@@ -81,14 +84,21 @@ void WebHost::install(httplib::Server& server) {
         if (arrive(request))
             authorize(request, response, false);
     });
-    server.Get(std::string(kGrantPath), [this](const httplib::Request& request, httplib::Response& response) {
+    // A grant is the authorise form's post only: a link followed from elsewhere gives nothing away.
+    server.Post(std::string(kGrantPath), [this](const httplib::Request& request, httplib::Response& response) {
         if (arrive(request))
             grant(request, response, true);
     });
-    server.Get(std::string(kOldGrantPath), [this](const httplib::Request& request, httplib::Response& response) {
+    server.Post(std::string(kOldGrantPath), [this](const httplib::Request& request, httplib::Response& response) {
         if (arrive(request))
             grant(request, response, false);
     });
+    for (const std::string_view path : {AccountsPages::kRegisterPath, AccountsPages::kResetPasswordPath}) {
+        server.Post(std::string(path), [this](const httplib::Request& request, httplib::Response& response) {
+            if (arrive(request))
+                accountForm(request, response);
+        });
+    }
     // The diagnosis host: the client's address with a session cookie, then the verdict of its resolver check.
     server.Get("/ip_json.php", [this](const httplib::Request& request, httplib::Response& response) {
         if (!arrive(request))
@@ -125,8 +135,7 @@ void WebHost::install(httplib::Server& server) {
         const std::string id = request.get_param_value("id");
         const std::string mobile = request.get_param_value("mobile");
         const uint64_t uid = std::strtoull(id.c_str(), nullptr, 10);
-        const bool wellFormed =
-            mobile.size() == 11 && mobile.front() == '1' && mobile.find_first_not_of("0123456789") == std::string::npos;
+        const bool wellFormed = AccountsPages::isMobileNumber(mobile);
         if (!wellFormed || uid == 0 || !world_.member(uid)) {
             response.set_content(
                 WebPages::bindMobilePage(escapedForHtml(id), wellFormed ? "帐号有误，请重新登录" : "请输入11位手机号"),
@@ -165,7 +174,7 @@ void WebHost::install(httplib::Server& server) {
                         std::string(follows ? "1" : "0") + R"("; };</script>)";
             }
             response.set_content(html, "text/html; charset=utf-8");
-        } else if (const auto accounts = AccountsPages::pageFor(request.path)) {
+        } else if (const auto accounts = AccountsPages::formFor(request.path)) {
             response.set_content(*accounts, "text/html; charset=utf-8");
         } else if (request.path == kLoginDonePath) {
             answerPage(response, "登录成功", "<p>登录成功</p>");
@@ -238,37 +247,88 @@ bool WebHost::arrive(const httplib::Request& request) {
     return true;
 }
 
-std::string WebHost::ticketOf(const httplib::Request& request) {
-    std::string ticket = param(request, "sid");
-    return ticket.empty() ? cookieValue(request, kTicketCookie) : ticket;
+std::optional<WebHost::Session> WebHost::sessionOf(const httplib::Request& request) const {
+    std::lock_guard lock(mutex_);
+    // The ticket the page carries, else the cookie: a page kept from before a new sign-in still finds the member.
+    for (const std::string& ticket : {param(request, "sid"), cookieValue(request, kTicketCookie)}) {
+        if (const auto found = tickets_.find(ticket); !ticket.empty() && found != tickets_.end()) {
+            return Session{found->second, ticket};
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<uint64_t> WebHost::memberOf(const httplib::Request& request) const {
-    const std::string ticket = ticketOf(request);
-    std::lock_guard lock(mutex_);
-    const auto found = tickets_.find(ticket);
-    if (found == tickets_.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+    const auto session = sessionOf(request);
+    return session ? std::optional<uint64_t>(session->uid) : std::nullopt;
 }
 
 void WebHost::login(const httplib::Request& request, httplib::Response& response) {
+    // Only a path of this host: the form must not send a member signing in elsewhere.
+    std::string from = param(request, "from");
+    if (!from.starts_with('/') || from.starts_with("//")) {
+        from = std::string(kLoginDonePath);
+    }
     // Already signed in on the web: on to where the visitor came from.
     if (!request.has_param("email") && memberOf(request)) {
-        const std::string from = param(request, "from");
-        response.set_redirect(from.empty() ? std::string(kLoginDonePath) : from);
+        response.set_redirect(from);
         return;
     }
     const WorldAccount* account = world_.accountByLogin(param(request, "email"));
-    const bool right = account && !account->frozen && param(request, "password_type") == "md5" &&
-                       ApiSignature::md5Hex(account->password) == param(request, "password");
+    // The client's web sign-in sends the MD5 it keeps; a person types the password into the form.
+    const std::string password = param(request, "password");
+    const bool right = account && !account->frozen &&
+                       (param(request, "password_type") == "md5" ? ApiSignature::md5Hex(account->password) == password
+                                                                 : !password.empty() && account->password == password);
     if (!right) {
-        answerPage(response, "登录", "<p>帐号或密码错误</p>");
+        response.set_content(AccountsPages::signInForm(kLoginPath, param(request, "from"),
+                                                       request.has_param("email") ? "帐号或密码错误" : ""),
+                             "text/html; charset=utf-8");
         return;
     }
     response.set_header("Set-Cookie", std::string(kTicketCookie) + "=" + signIn(account->uid) + "; Path=/");
-    response.set_redirect(std::string(kLoginDonePath));
+    response.set_redirect(from);
+}
+
+void WebHost::accountForm(const httplib::Request& request, httplib::Response& response) {
+    const auto answer = [&response](const std::string& page) {
+        response.set_content(page, "text/html; charset=utf-8");
+    };
+    if (request.path == AccountsPages::kRegisterPath) {
+        const std::string mobile = param(request, "mobile");
+        if (!AccountsPages::isMobileNumber(mobile)) {
+            answer(*AccountsPages::formFor(request.path, "请输入11位手机号"));
+        } else if (world_.accountByLogin(mobile)) {
+            answer(*AccountsPages::formFor(request.path, "这个手机号已注册，请直接登录"));
+        } else {
+            {
+                std::lock_guard lock(mutex_);
+                registrations_.push_back(mobile);
+            }
+            answer(AccountsPages::textTheService(request.path, mobile));
+        }
+        return;
+    }
+    const WorldAccount* account = world_.accountByLogin(param(request, "account"));
+    if (!account) {
+        answer(*AccountsPages::formFor(request.path, "没有这个帐号，请检查后再试"));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        passwordResets_.push_back(account->uid);
+    }
+    answer(AccountsPages::textTheService(request.path, {}));
+}
+
+std::vector<std::string> WebHost::registrations() const {
+    std::lock_guard lock(mutex_);
+    return registrations_;
+}
+
+std::vector<uint64_t> WebHost::passwordResets() const {
+    std::lock_guard lock(mutex_);
+    return passwordResets_;
 }
 
 void WebHost::authorize(const httplib::Request& request, httplib::Response& response, bool oauth2) {
@@ -279,21 +339,25 @@ void WebHost::authorize(const httplib::Request& request, httplib::Response& resp
         answerPage(response, "错误", "<p>参数错误</p>", 400);
         return;
     }
-    const std::optional<uint64_t> uid = memberOf(request);
-    if (!uid) {
-        answerPage(response, "登录", "<p>请先登录</p>");
+    const std::optional<Session> session = sessionOf(request);
+    if (!session) {
+        // Signed in nowhere: the sign-in form, which comes back here.
+        response.set_content(AccountsPages::signInForm(kLoginPath, request.target, "请先登录"),
+                             "text/html; charset=utf-8");
         return;
     }
-    // The grant link carries the request on, with the ticket in place of the cookie.
+    // The decision is posted with the request, the ticket in place of the cookie.
     httplib::Params carried{{"client_id", clientId},
                             {"scope", param(request, "scope")},
                             {"redirect_uri", redirect},
-                            {"sid", ticketOf(request)}};
+                            {"sid", session->ticket}};
     if (oauth2) {
         carried.emplace("token_type", param(request, "token_type"));
     }
-    const std::string grantLink =
-        std::string(oauth2 ? kGrantPath : kOldGrantPath) + "?" + httplib::detail::params_to_query_str(carried);
+    std::string hidden;
+    for (const auto& [key, value] : carried) {
+        hidden += "<input type=\"hidden\" name=\"" + key + "\" value=\"" + escapedForHtml(value) + "\">";
+    }
     // What the application asks for, one line a scope; a scope the site has no words for shows as named.
     static const std::map<std::string, std::string, std::less<>> kScopeTexts{
         {"read_user", "获取你的个人信息"},      {"status", "读取和发表你的状态"},
@@ -313,7 +377,7 @@ void WebHost::authorize(const httplib::Request& request, httplib::Response& resp
         }
         at = end + 1;
     }
-    const base::Value* member = world_.member(*uid);
+    const base::Value* member = world_.member(session->uid);
     const std::string name = member ? std::string((*member)["user_name"].asString().value_or("")) : std::string();
     answerPage(response, "授权",
                "<div class=\"kv-app\"><span class=\"kv-icon\">应</span><div><b>" + escapedForHtml(clientId) +
@@ -322,8 +386,10 @@ void WebHost::authorize(const httplib::Request& request, httplib::Response& resp
                    (name.empty() ? std::string() : "将以 " + escapedForHtml(name) + " 的身份授权，") +
                    "授权后该应用可以：</p><ul class=\"kv-steps\">" +
                    (scopes.empty() ? std::string("<li>获取你的公开信息</li>") : scopes) +
-                   "</ul><a id=\"grant\" class=\"kv-button\" href=\"" + escapedForHtml(grantLink) +
-                   "\">授权</a><a id=\"cancel\" class=\"kv-button kv-plain\" href=\"" +
+                   "</ul><form id=\"decide\" method=\"post\" action=\"" +
+                   std::string(oauth2 ? kGrantPath : kOldGrantPath) + "\">" + hidden +
+                   "<button id=\"grant\" type=\"submit\">授权</button></form><a id=\"cancel\" "
+                   "class=\"kv-button kv-plain\" href=\"" +
                    escapedForHtml(param(request, "cancel_url")) + "\">取消</a></div>");
 }
 

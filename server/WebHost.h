@@ -4,16 +4,22 @@
 // for a member.
 //
 //   /mlogin/auth/login?email&password(MD5)&...   right account: the "mt" cookie is set and the answer moves on to
-//                                                /mlogin/auth/done; anything else: the sign-in page again
+//                                                /mlogin/auth/done; anything else: the sign-in form
+//   POST /mlogin/auth/login (email, password, from)
+//                                                the sign-in form's sending, the password as typed; signed in,
+//                                                on to `from` (a path of this host)
 //   /mlogin/auth/login?from=...                  with a live "mt" cookie: on to `from` (or /mlogin/auth/done)
 //   /oauth/v2/authorize?client_id&scope&sid&token_type&redirect_uri&cancel_url
-//                                                the member of `sid` (or of the "mt" cookie) decides: on the
-//                                                page's first line a link that grants (/oauth/v2/grant, carrying
-//                                                the ticket), on its third one a link to cancel_url
+//                                                the member of `sid` (else of the "mt" cookie) decides: a form
+//                                                whose 授权 posts the request to /oauth/v2/grant, and a link
+//                                                to cancel_url; signed in nowhere: the sign-in form, back here
 //   /mlogin/auth/auth?client_id&scope&redirect_uri&cancel_url
-//                                                the same for the older form; the member comes from the cookie
-//   /oauth/v2/grant, /mlogin/auth/grant          a token is issued and the page's script sends the browser to
+//                                                the same for the older form (grant: /mlogin/auth/grant)
+//   POST /oauth/v2/grant, /mlogin/auth/grant     a token is issued and the page's script sends the browser to
 //                                                redirect_uri with the token in the fragment
+//   /register, /reset_password                   forms; POST (mobile: 11 digits from 1, of no account yet /
+//                                                account: a known login) answers the page whose "sms:" link
+//                                                texts the service
 //   /oauth/login_success.html, /                 plain pages
 //   /redirect/3g/bindmobile?id=<uid>             the account-security form; POST (id, mobile: 11 digits from
 //                                                1) binds the member's phone
@@ -80,6 +86,10 @@ public:
     // The queries of the requests of a path, oldest first, as sent (still percent-encoded).
     std::vector<std::string> queries(std::string_view path) const;
     std::vector<Grant> grants() const;
+    // The numbers the registration form was sent with, and the members whose password reset was asked;
+    // oldest first.
+    std::vector<std::string> registrations() const;
+    std::vector<uint64_t> passwordResets() const;
     // The texts sent through the feedback form (/help/guestbook.do), oldest first.
     std::vector<std::string> feedback() const;
     // What the binding page does for the member of its "id" (set before the host listens).
@@ -92,12 +102,18 @@ public:
     void setExpandHosts(std::function<std::string(std::string_view)> expand) { expandHosts_ = std::move(expand); }
 
 private:
+    struct Session {
+        uint64_t uid = 0;
+        std::string ticket;
+    };
+
     bool arrive(const httplib::Request& request);
     void login(const httplib::Request& request, httplib::Response& response);
     void authorize(const httplib::Request& request, httplib::Response& response, bool oauth2);
     void grant(const httplib::Request& request, httplib::Response& response, bool oauth2);
-    // The web ticket of the request: its "sid" parameter, else its "mt" cookie.
-    static std::string ticketOf(const httplib::Request& request);
+    void accountForm(const httplib::Request& request, httplib::Response& response);
+    // The member of the request's web ticket: its "sid" parameter, else its "mt" cookie.
+    std::optional<Session> sessionOf(const httplib::Request& request) const;
     std::optional<uint64_t> memberOf(const httplib::Request& request) const;
 
     const World& world_;
@@ -107,6 +123,8 @@ private:
     std::map<std::string, std::vector<std::string>, std::less<>> requests_;
     std::vector<Grant> grants_;
     std::vector<std::string> feedback_;
+    std::vector<std::string> registrations_;
+    std::vector<uint64_t> passwordResets_;
     std::function<void(uint64_t)> bindMobile_;
     FollowCheck followCheck_;
     std::function<std::string(std::string_view)> expandHosts_;

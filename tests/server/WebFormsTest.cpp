@@ -1,10 +1,13 @@
 // The forms of the stand-in's web host that a person fills in inside the client: the phone binding binds only a
-// well-formed number of a known member, the feedback keeps only a text of a sensible length; and the apps
-// centre's icons and the site's style sheet.
+// well-formed number of a known member, the feedback keeps only a text of a sensible length, the registration
+// and password forms lead to their text message only when sent well, the sign-in form returns only to the
+// host's own pages, and a grant is only ever the authorise form's post; and the apps centre's icons and the
+// site's style sheet.
 
 #include "tests/server/StandInFixture.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 namespace {
 
@@ -59,6 +62,84 @@ TEST_F(WebFormsTest, FeedbackIsKeptOnlyWhenItHasTextWithinItsLimit) {
     EXPECT_NE(http.post(web("/help/guestbook.do"), "content=%E5%BE%88%E5%A5%BD%E7%94%A8").body.find("感谢"),
               std::string::npos);
     EXPECT_EQ(server.webHost().feedback(), std::vector<std::string>{"很好用"});
+}
+
+TEST_F(WebFormsTest, TheRegistrationAndPasswordFormsLeadToTheTextMessageOnlyWhenSentWell) {
+    for (const char* path : {"/register", "/reset_password"}) {
+        const HttpReply form = http.get(web(path));
+        EXPECT_NE(form.body.find("method=\"post\""), std::string::npos) << form.body;
+        EXPECT_EQ(form.body.find("sms:"), std::string::npos) << "the text message comes once the form is sent";
+    }
+    struct Case {
+        const char* path;
+        const char* body;
+        const char* answer;
+    } cases[] = {
+        {"/register", "mobile=", "请输入11位手机号"},
+        {"/register", "mobile=2390000000x", "请输入11位手机号"},
+        {"/register", "mobile=13800000001", "已注册"},
+        {"/register", "mobile=13912345678", "sms:1069009988"},
+        {"/reset_password", "account=", "没有这个帐号"},
+        {"/reset_password", "account=nobody%40kelvor.test", "没有这个帐号"},
+        {"/reset_password", "account=xiaoming%40kelvor.test", "sms:1069009988"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.body);
+        const HttpReply reply = http.post(web(c.path), c.body);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_NE(reply.body.find(c.answer), std::string::npos) << reply.body;
+    }
+    EXPECT_EQ(server.webHost().registrations(), std::vector<std::string>{"13912345678"});
+    EXPECT_EQ(server.webHost().passwordResets(), std::vector<uint64_t>{servertest::kXiaoming});
+    // A notice never carries the sender's markup.
+    const HttpReply hostile = http.post(web("/register"), "mobile=%3Cscript%3E");
+    EXPECT_EQ(hostile.body.find("<script>"), std::string::npos) << hostile.body;
+}
+
+TEST_F(WebFormsTest, TheSignInFormReturnsOnlyToThisHostAndAGrantIsOnlyThePostOfTheAuthoriseForm) {
+    struct Case {
+        const char* body;
+        const char* location; // empty: the form again, with no ticket
+    } cases[] = {
+        {"email=xiaoming%40kelvor.test&password=wrong&from=%2Foauth%2Fv2%2Fauthorize", ""},
+        {"email=xiaoming%40kelvor.test&password=&from=%2F", ""},
+        {"email=xiaoming%40kelvor.test&password=xiaoming123&from=%2Foauth%2Fv2%2Fauthorize%3Fclient_id%3Dc1",
+         "/oauth/v2/authorize?client_id=c1"},
+        {"email=13800000001&password=xiaoming123&from=http%3A%2F%2Felsewhere.test%2F", "/mlogin/auth/done"},
+        {"email=13800000001&password=xiaoming123&from=%2F%2Felsewhere.test%2F", "/mlogin/auth/done"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const HttpReply reply = http.post(web("/mlogin/auth/login"), c.body);
+        EXPECT_EQ(reply.header("Location"), c.location);
+        EXPECT_EQ(reply.header("Set-Cookie").empty(), std::string(c.location).empty());
+        if (std::string(c.location).empty()) {
+            EXPECT_NE(reply.body.find("name=\"password\""), std::string::npos) << reply.body;
+        }
+    }
+
+    const std::string ticket = server.webHost().signIn(servertest::kXiaoming);
+    const std::string redirect =
+        "redirect_uri=" + httplib::detail::encode_query_param(web("/oauth/login_success.html"));
+    const HttpReply page =
+        http.get(web("/oauth/v2/authorize?client_id=c1&scope=read_user&token_type=bearer&sid=" + ticket + "&" +
+                     redirect + "&cancel_url=http%3A%2F%2Fx.test%2Fcancel"));
+    EXPECT_NE(page.body.find("<form id=\"decide\" method=\"post\" action=\"/oauth/v2/grant\">"), std::string::npos)
+        << page.body;
+    EXPECT_NE(page.body.find("name=\"sid\" value=\"" + ticket + "\""), std::string::npos);
+    // Without a ticket the page asks the member to sign in and comes back to itself.
+    const HttpReply signIn = http.get(web("/oauth/v2/authorize?client_id=c1&" + redirect));
+    EXPECT_NE(signIn.body.find("name=\"from\" value=\"/oauth/v2/authorize?client_id=c1&amp;"), std::string::npos)
+        << signIn.body;
+
+    EXPECT_NE(http.get(web("/oauth/v2/grant?client_id=c1&sid=" + ticket + "&" + redirect)).status, 200);
+    EXPECT_TRUE(server.webHost().grants().empty()) << "a link gives no token away";
+    const HttpReply granted = http.post(
+        web("/oauth/v2/grant"), "client_id=c1&scope=read_user&token_type=bearer&sid=" + ticket + "&" + redirect);
+    EXPECT_EQ(granted.status, 200);
+    ASSERT_EQ(server.webHost().grants().size(), 1u);
+    EXPECT_EQ(server.webHost().grants()[0].uid, servertest::kXiaoming);
+    EXPECT_NE(granted.body.find("#access_token=" + server.webHost().grants()[0].accessToken), std::string::npos);
 }
 
 TEST_F(WebFormsTest, TheAppsCentreShowsEachAppWithItsIconAndPage) {

@@ -1,5 +1,6 @@
-// The password-reset and SMS-registration pages against the stand-in's web host: the page of each type, its
-// "sms:" link through the message composer, and the way back to the login screen.
+// The password-reset and SMS-registration pages against the stand-in's web host: the form of each type filled
+// in the page and sent, the answer's "sms:" link through the message composer, and the way back to the login
+// screen.
 
 #include "KNClasses/Accounts/Web/KNRegistrationViewController.h"
 
@@ -13,20 +14,18 @@
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "core/KCConfig.h"
 
-#include "server/AccountsPages.h"
 #include "server/HttpListener.h"
 #include "server/StandInServer.h"
 #include "server/WebHost.h"
 
 #include "platform/device/MessageComposer.h"
-#include "platform/ui/ComposeViewController.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/ComposeViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
-
-#include <regex>
 
 namespace registrationpage {
 
@@ -73,33 +72,40 @@ protected:
         runUntilIdle();
         return page;
     }
-    // The "sms:" link of the page the host served, followed as the member taps it.
+    // Types into the form's one field as the member does and sends it; returns once the host's answer shows.
+    void send(KNRegistrationViewController& page, const std::string& field, const std::string& text) {
+        web::WebView& view = *page.webView();
+        ASSERT_NO_FATAL_FAILURE(typeInPage(view, field, text));
+        // Marks the form's document, so that only the answer's document counts.
+        view.stringByEvaluatingJavaScriptFromString("window.sentForm = true");
+        ASSERT_NO_FATAL_FAILURE(tapInPage(view, "button"));
+        ASSERT_TRUE(runUntil([&] {
+            return !view.isLoading() &&
+                   view.stringByEvaluatingJavaScriptFromString(
+                       "!window.sentForm && document.querySelector('#sms, .kv-warn') ? 'answered' : ''") == "answered";
+        }));
+        runUntilIdle();
+    }
+    // The "sms:" link of the page the host answered, followed as the member taps it.
     bool followSmsLink(KNRegistrationViewController& page) {
-        const std::string html = page.webView()->stringByEvaluatingJavaScriptFromString(
-            "document.documentElement ? document.documentElement.outerHTML : ''");
-        std::smatch link;
-        const std::string served = html.empty() ? pageOf(page) : html;
-        if (!std::regex_search(served, link, std::regex("href=\"(sms:[^\"]*)\""))) {
+        const std::string link = page.webView()->stringByEvaluatingJavaScriptFromString(
+            "(function (a) { return a ? a.getAttribute('href') : ''; })(document.getElementById('sms'))");
+        if (!link.starts_with("sms:")) {
             ADD_FAILURE() << "no sms link in the page";
             return true;
         }
         net::UrlRequest request;
-        request.url = link[1];
+        request.url = link;
         const bool loads = page.shouldStartLoadWithRequest(*page.webView(), request, web::NavigationType::LinkClicked);
         runUntilIdle();
         // The composer's sheet, over the root navigation with the number, answers as the test chose.
         if (const auto sheet = std::dynamic_pointer_cast<ui::ComposeViewController>(root->presentedViewController())) {
-            EXPECT_EQ(sheet->recipientsLabel()->text(), link[1].str().substr(4));
+            EXPECT_EQ(sheet->recipientsLabel()->text(), link.substr(4));
             advanceBy(ui::ComposeViewController::kAnswerDelay + 1);
             runUntilIdle();
             EXPECT_FALSE(root->presentedViewController());
         }
         return loads;
-    }
-    std::string pageOf(KNRegistrationViewController& page) {
-        const std::string url = page.webView()->request()->url;
-        const std::string path = url.substr(url.find('/', url.find("//") + 2));
-        return server::AccountsPages::pageFor(path.substr(0, path.find('?'))).value_or("");
     }
 
     server::StandInServer api;
@@ -115,7 +121,14 @@ TEST_F(RegistrationPageTest, ASentMessageLeadsBackToTheLoginScreenUnderThePage) 
     EXPECT_EQ(page->title(), "找回密码");
     EXPECT_NE(page->webView()->request()->url.find("/reset_password"), std::string::npos);
     EXPECT_EQ(webHost.requestCount("/reset_password"), 1u);
+    EXPECT_EQ(page->webView()->stringByEvaluatingJavaScriptFromString("document.getElementById('sms') ? 'sms' : ''"),
+              "")
+        << "the text message comes once the account is given";
 
+    ASSERT_NO_FATAL_FAILURE(send(*page, "#account", "lina@kelvor.test"));
+    EXPECT_EQ(webHost.passwordResets(), std::vector<uint64_t>{api.world().accountByLogin("lina@kelvor.test")->uid});
+    EXPECT_EQ(page->title(), "找回密码");
+    writePicture(*delegate->window(), "reset_password_sent");
     EXPECT_FALSE(followSmsLink(*page)) << "an sms link is not loaded";
     EXPECT_TRUE(device::MessageComposer::log().contains("sms 1069009988"));
     EXPECT_EQ(KNActionLogManager::sharedInstance()->actionLogDic(), (base::Dictionary{{"10502", base::Value(1)}}));
@@ -127,6 +140,13 @@ TEST_F(RegistrationPageTest, ACancelledMessageOrADeviceWithoutTextsKeepsThePage)
     const auto page = open(KNRegistrationViewController::kTypeSmsRegistration);
     EXPECT_EQ(page->title(), "短信注册");
     EXPECT_NE(page->webView()->request()->url.find("/register"), std::string::npos);
+    // A number that has an account already is refused in the page; the member corrects it and sends again.
+    ASSERT_NO_FATAL_FAILURE(send(*page, "#mobile", "13800000001"));
+    EXPECT_NE(page->webView()->stringByEvaluatingJavaScriptFromString("document.body.innerText").find("已注册"),
+              std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(send(*page, "#mobile", "13912345678"));
+    EXPECT_EQ(webHost.registrations(), std::vector<std::string>{"13912345678"});
+    writePicture(*delegate->window(), "register_sent");
 
     device::MessageComposer::setResult(device::MessageComposeResult::Cancelled);
     followSmsLink(*page);

@@ -1,6 +1,7 @@
 // A member who forgot the password, from a fresh device: the login guide, the login screen's "忘记密码", the
-// reset page served by the stand-in's web host, its text-message link tapped on the page, the composer sends,
-// and the member is back on the login screen that was already there.
+// reset form served by the stand-in's web host, the account typed into it and sent, the answer's text-message
+// link tapped on the page, the composer sends, and the member is back on the login screen that was already
+// there.
 
 #include "KNClasses/Accounts/KNLoginController.h"
 #include "KNClasses/Accounts/KNLoginGuideViewController.h"
@@ -16,12 +17,14 @@
 #include "platform/device/MessageComposer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ComposeViewController.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -47,21 +50,6 @@ protected:
         pages.setDefaultHost(savedDefaultHost_);
         pages.setUrlMapSettings(savedMap_);
         KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
-    }
-
-    // The first point of the page that shows a link, in the web view's coordinates, as the page's script sees it.
-    static std::optional<gfx::Point> linkOnPage(web::WebView& page) {
-        const gfx::Rect bounds = page.bounds();
-        for (double y = 0; y < bounds.size.height; y += 4) {
-            for (double x = 0; x < bounds.size.width; x += 8) {
-                const std::string at =
-                    "document.elementFromPoint(" + std::to_string(x) + "," + std::to_string(y) + ").tagName";
-                if (page.stringByEvaluatingJavaScriptFromString(at) == "A") {
-                    return gfx::Point{x + 4, y + 2};
-                }
-            }
-        }
-        return std::nullopt;
     }
 
     std::vector<std::string> savedHosts_;
@@ -93,9 +81,26 @@ TEST_F(ForgottenPasswordLaunchTest, TheResetPageTextsTheServiceAndLeadsBackToThe
     EXPECT_EQ(server.webHost().requestCount("/reset_password"), 1u);
     look("forgotten_password_page");
 
-    const auto link = linkOnPage(*page->webView());
-    ASSERT_TRUE(link) << "the page shows its text-message link";
-    input.tap(page->webView()->convertPointTo(*link, nullptr));
+    // The account goes into the page's field through the keyboard, and the form is sent.
+    web::WebView& form = *page->webView();
+    ASSERT_NO_FATAL_FAILURE(tapInPage(form, "#account"));
+    ASSERT_TRUE(runUntil([&] { return form.pageView()->isFirstResponder(); })) << "the field takes the keyboard";
+    ui::Keyboard::sharedInstance().typeText("13800000001");
+    ASSERT_TRUE(runUntil([&] {
+        return form.stringByEvaluatingJavaScriptFromString("document.getElementById('account').value") == "13800000001";
+    }));
+    ASSERT_NO_FATAL_FAILURE(tapInPage(form, "button"));
+    ASSERT_TRUE(runUntil([&] {
+        return !form.isLoading() &&
+               form.stringByEvaluatingJavaScriptFromString("document.getElementById('sms') ? 'sms' : ''") == "sms";
+    })) << "the host answers with the text message to send";
+    EXPECT_EQ(server.webHost().passwordResets(),
+              std::vector<uint64_t>{server.world().accountByLogin("13800000001")->uid});
+    EXPECT_EQ(page->title(), "找回密码");
+    advanceBy(1);
+    look("forgotten_password_sent");
+
+    ASSERT_NO_FATAL_FAILURE(tapInPage(form, "#sms"));
     // The page handles the tap in the engine's own time, with the clock standing still.
     std::shared_ptr<ui::ComposeViewController> sheet;
     ASSERT_TRUE(runUntil([&] {
@@ -116,7 +121,7 @@ TEST_F(ForgottenPasswordLaunchTest, TheResetPageTextsTheServiceAndLeadsBackToThe
     EXPECT_TRUE(device::MessageComposer::log().contains("sms " + std::string(server::AccountsPages::kServiceNumber)));
     EXPECT_EQ(KNNavigation::appRootNavController()->viewControllers().size(), screensUnder)
         << "the login screen already there, not a second one";
-    EXPECT_EQ(server.webHost().requestCount("/reset_password"), 1u) << "the link is not loaded as a page";
+    EXPECT_EQ(server.webHost().requestCount("/reset_password"), 2u) << "the form and its sending; the link is no page";
 }
 
 } // namespace

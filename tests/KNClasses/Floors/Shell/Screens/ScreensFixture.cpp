@@ -9,10 +9,13 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/UserDefaults.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -87,6 +90,34 @@ std::vector<std::string> ScreensTest::recordedPages() {
 
 void ScreensTest::writePicture(const ui::View& view, const std::string& name) {
     ui::Snapshot::writePng(ui::Snapshot::view(view), std::filesystem::current_path() / (name + ".png"));
+}
+
+void ScreensTest::tapInPage(web::WebView& page, const std::string& selector) {
+    window->layoutIfNeeded();
+    const std::string at = page.stringByEvaluatingJavaScriptFromString(
+        "(function (e) { if (!e) return ''; var r = e.getBoundingClientRect();"
+        " return (r.left + r.width / 2) + ' ' + (r.top + window.scrollY + r.height / 2); })"
+        "(document.querySelector('" +
+        selector + "'))");
+    double x = 0;
+    double y = 0;
+    ASSERT_EQ(std::sscanf(at.c_str(), "%lf %lf", &x, &y), 2) << "the page has " << selector;
+    input().tap(page.pageView()->convertPointTo({x, y}, nullptr));
+    runUntilIdle();
+}
+
+void ScreensTest::typeInPage(web::WebView& page, const std::string& selector, const std::string& text) {
+    ASSERT_NO_FATAL_FAILURE(tapInPage(page, selector));
+    ASSERT_TRUE(runUntil([&] { return page.pageView()->isFirstResponder(); })) << selector << " takes the keyboard";
+    const std::string value = "document.querySelector('" + selector + "').value";
+    ASSERT_TRUE(runUntil([&] {
+        return page.stringByEvaluatingJavaScriptFromString("document.activeElement === document.querySelector('" +
+                                                           selector + "') ? 'yes' : ''") == "yes";
+    })) << selector
+        << " has the focus";
+    ui::Keyboard::sharedInstance().typeText(text);
+    ASSERT_TRUE(runUntil([&] { return page.stringByEvaluatingJavaScriptFromString(value) == text; }))
+        << selector << " shows \"" << page.stringByEvaluatingJavaScriptFromString(value) << "\"";
 }
 
 } // namespace testsupport

@@ -12,6 +12,10 @@
 
 class KCResManager;
 
+namespace web {
+class WebView;
+}
+
 namespace testsupport {
 
 class ScreensTest : public UiTest {
@@ -26,6 +30,10 @@ protected:
     std::vector<std::string> recordedPages();
     // Writes the window (or a view) under the test's build folder, for a look by eye.
     void writePicture(const ui::View& view, const std::string& name);
+    // Taps the page's first element of the selector where the page laid it out.
+    void tapInPage(web::WebView& page, const std::string& selector);
+    // Taps the page's field and types the text into it as a person does, through the keyboard.
+    void typeInPage(web::WebView& page, const std::string& selector, const std::string& text);
 
     TempDir dir;
     std::shared_ptr<ui::Window> window;
