@@ -521,6 +521,7 @@ void KCResManager::readSkinInfoBySourceName(std::string_view name) {
     std::lock_guard lock(mutex_);
     skinInfoBundle_ = std::move(bundle);
     colorAndFontInfoDic_ = std::move(table);
+    styles_.clear();
 }
 
 // --- Lookups
@@ -530,29 +531,64 @@ base::Value KCResManager::entryForKey(std::string_view key) const {
     return colorAndFontInfoDic_.find(key);
 }
 
-std::optional<gfx::Font> KCResManager::font(std::string_view key, bool boldFallback) const {
-    const base::Value entry = entryForKey(key);
+KCResManager::Style KCResManager::styleOf(const base::Value& entry) {
+    Style style;
     if (!entry.isDictionary()) {
-        return std::nullopt;
+        return style;
     }
     const double size = numberOf(entry.find("size"));
     if (const auto name = entry.find("name").asString()) {
-        return gfx::Font::fontWithName(*name, size);
+        style.font = style.boldFont = gfx::Font::fontWithName(*name, size);
+    } else {
+        style.font = gfx::Font::systemFont(size);
+        style.boldFont = gfx::Font::boldSystemFont(size);
     }
-    return boldFallback ? gfx::Font::boldSystemFont(size) : gfx::Font::systemFont(size);
+    if (const auto text = entry.find("rgb").asString()) {
+        style.colour = colorFromText(*text);
+    }
+    if (const auto text = entry.find("shadow_rgb").asString()) {
+        style.shadowColour = colorFromText(*text);
+    }
+    if (const auto text = entry.find("shadow").asString()) {
+        const std::vector<std::string> parts = base::text::split(*text, ",");
+        if (parts.size() == 2) {
+            style.shadowOffset = {base::text::floatValue(parts[0]), base::text::floatValue(parts[1])};
+        }
+    }
+    return style;
+}
+
+KCResManager::Style KCResManager::style(std::string_view key) const {
+    // Keys are the code's own, but some come from server data: past this many the kept ones start over.
+    constexpr size_t kMostStyles = 1024;
+    std::lock_guard lock(mutex_);
+    auto found = styles_.find(key);
+    if (found == styles_.end()) {
+        if (styles_.size() >= kMostStyles) {
+            styles_.clear();
+        }
+        found = styles_.emplace(std::string(key), styleOf(colorAndFontInfoDic_.find(key))).first;
+    }
+    return found->second;
 }
 
 std::optional<gfx::Font> KCResManager::fontForKey(std::string_view key) const {
-    return font(key, false);
+    return style(key).font;
 }
 
 std::optional<gfx::Font> KCResManager::boldFontForKey(std::string_view key) const {
-    return font(key, true);
+    return style(key).boldFont;
 }
 
 std::optional<gfx::Color> KCResManager::colorForFontKey(std::string_view key, std::string_view colorKey,
                                                         int32_t type) const {
     (void)type;
+    if (colorKey == "rgb") {
+        return style(key).colour;
+    }
+    if (colorKey == "shadow_rgb") {
+        return style(key).shadowColour;
+    }
     const base::Value entry = entryForKey(key);
     const auto text = entry.find(colorKey).asString();
     if (!text) {
@@ -562,11 +598,11 @@ std::optional<gfx::Color> KCResManager::colorForFontKey(std::string_view key, st
 }
 
 std::optional<gfx::Color> KCResManager::colorForKey(std::string_view key) const {
-    return colorForFontKey(key, "rgb", skinType());
+    return style(key).colour;
 }
 
 std::optional<gfx::Color> KCResManager::shadowColorForKey(std::string_view key) const {
-    return colorForFontKey(key, "shadow_rgb", skinType());
+    return style(key).shadowColour;
 }
 
 std::optional<std::string> KCResManager::colorStringForKey(std::string_view key) const {
@@ -578,16 +614,7 @@ std::optional<std::string> KCResManager::colorStringForKey(std::string_view key)
 }
 
 gfx::Size KCResManager::shadowOffSetForKey(std::string_view key) const {
-    const base::Value entry = entryForKey(key);
-    const auto text = entry.find("shadow").asString();
-    if (!text) {
-        return {};
-    }
-    const std::vector<std::string> parts = base::text::split(*text, ",");
-    if (parts.size() != 2) {
-        return {};
-    }
-    return {base::text::floatValue(parts[0]), base::text::floatValue(parts[1])};
+    return style(key).shadowOffset;
 }
 
 std::optional<gfx::Font> KCResManager::fontForKey(std::string_view key, int32_t) const {

@@ -203,11 +203,21 @@ private:
     void notifyObservers();
     void setDimming(int32_t type);
     base::Value entryForKey(std::string_view key) const;
-    std::optional<gfx::Font> font(std::string_view key, bool boldFallback) const;
+
+    // An entry of the table as its lookups give it, parsed once and kept until the table is read again: cells
+    // ask for the same few entries at every fill.
+    struct Style {
+        std::optional<gfx::Font> font, boldFont;
+        std::optional<gfx::Color> colour, shadowColour;
+        gfx::Size shadowOffset;
+    };
+    static Style styleOf(const base::Value& entry);
+    Style style(std::string_view key) const;
 
     mutable std::mutex mutex_; // skin type, table, folder and caches
     int32_t skinType_ = kSkinTypeLight;
     base::Value colorAndFontInfoDic_;
+    mutable std::map<std::string, Style, std::less<>> styles_; // of colorAndFontInfoDic_, by key
     std::optional<std::filesystem::path> skinInfoBundle_;
     struct CachedImage {
         gfx::ImagePtr image;

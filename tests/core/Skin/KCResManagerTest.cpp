@@ -214,6 +214,16 @@ TEST_F(SkinFixture, LookupsReadTheCurrentSkinTable) {
     EXPECT_EQ(skin->colorForKey("plain", KCResManager::kSkinTypeNight), skin->colorForKey("plain"));
     EXPECT_EQ(skin->fontForKey("title", 7), title);
     EXPECT_EQ(skin->shadowOffSetForKey("title", KCResManager::kSkinTypeNight), gfx::Size(0, -1));
+
+    // What was looked up in the light table is not what the night table answers.
+    changeSkin(KCResManager::kSkinTypeNight);
+    EXPECT_EQ(skin->fontForKey("title")->pointSize(), 17);
+    EXPECT_EQ(skin->boldFontForKey("title")->pointSize(), 17);
+    EXPECT_EQ(skin->colorForKey("title"), KCResManager::colorFromText("120,120,120"));
+    EXPECT_FALSE(skin->shadowColorForKey("title"));
+    EXPECT_EQ(skin->shadowOffSetForKey("title"), gfx::Size());
+    EXPECT_EQ(skin->colorForKey("plain"), KCResManager::colorFromText("336699"));
+    EXPECT_EQ(skin->colorForFontKey("plain", "rgb", 0), KCResManager::colorFromText("336699"));
 }
 
 TEST_F(SkinFixture, ShadowOffsetNeedsExactlyTwoParts) {
