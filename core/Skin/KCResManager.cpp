@@ -69,7 +69,7 @@ void observeMemoryWarnings() {
 
 struct RequestedKeys {
     std::mutex mutex;
-    bool on = false;
+    std::atomic<bool> on = false; // read without the lock: off, as outside screen tests, it costs no lock
     std::set<std::string> keys;
 };
 
@@ -671,9 +671,11 @@ gfx::ImagePtr KCResManager::imageForKey(std::string_view key) {
     }
     {
         auto& noted = requestedKeys();
-        std::lock_guard lock(noted.mutex);
-        if (noted.on) {
-            noted.keys.emplace(key);
+        if (noted.on.load(std::memory_order_relaxed)) {
+            std::lock_guard lock(noted.mutex);
+            if (noted.on) {
+                noted.keys.emplace(key);
+            }
         }
     }
     std::optional<std::filesystem::path> bundle;
@@ -709,7 +711,7 @@ void KCResManager::trimImageCache() {
     }
     // A picture a view still shows (itself, or stretched or cut from its pixels) would only be read a second
     // time if it went: those stay.
-    std::vector<std::map<std::string, CachedImage, std::less<>>::iterator> unheld;
+    std::vector<decltype(imageCache_)::iterator> unheld;
     for (auto it = imageCache_.begin(); it != imageCache_.end(); ++it) {
         if (it->second.image.use_count() == 1 && it->second.image->bitmap().use_count() == 1) {
             unheld.push_back(it);

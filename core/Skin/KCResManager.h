@@ -32,6 +32,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -227,7 +228,12 @@ private:
     };
     // Under mutex_: past the bound, lets go of the pictures held by the cache alone, the longest unused first.
     void trimImageCache();
-    std::map<std::string, CachedImage, std::less<>> imageCache_;
+    // Hashed: every fill of a feed cell asks for a few dozen pictures by key.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    };
+    std::unordered_map<std::string, CachedImage, KeyHash, std::equal_to<>> imageCache_;
     size_t imageCacheBytes_ = 0;
     uint64_t imageUses_ = 0;
     std::map<std::string, gfx::ImagePtr, std::less<>> emotionCache_;
