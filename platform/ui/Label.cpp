@@ -242,8 +242,13 @@ gfx::Size Label::sizeThatFits(gfx::Size size) const {
     gfx::TextAttributes attributes;
     attributes.font = font_;
     const gfx::AttributedString measured = gfx::AttributedString::fromUtf8(text_, attributes);
+    // Whoever framed the label may have measured its text just now (a cell's fill measures a name to place it):
+    // where those lines are the ones this box lays out, the text is not shaped a second time.
+    const std::vector<gfx::TextLine>* recent =
+        gfx::TextMeasure::measuredLines(text_, font_, {width, kUnlimited}, lineBreakMode_, numberOfLines_);
     std::vector<gfx::TextLine> lines =
-        gfx::TextMeasure::lines(measured, font_, {width, kUnlimited}, lineBreakMode_, numberOfLines_);
+        recent ? *recent
+               : gfx::TextMeasure::lines(measured, font_, {width, kUnlimited}, lineBreakMode_, numberOfLines_);
     const gfx::Size fits = gfx::TextMeasure::sizeOf(lines, font_, width);
     if (!layout) {
         constexpr double kNone = std::numeric_limits<double>::quiet_NaN(); // equals no size

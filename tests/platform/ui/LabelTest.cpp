@@ -283,6 +283,45 @@ TEST_F(LabelTest, AMeasuredLabelDrawsAsALabelNeverMeasured) {
     }
 }
 
+// A label asked its size right after whoever framed it measured the same text takes those lines where they are the
+// lines of its own box, without shaping the text again; elsewhere it measures as if nothing had been measured.
+TEST_F(LabelTest, ALabelSizedAfterItsTextWasMeasuredShapesItOnlyWhereTheLinesDiffer) {
+    struct Sized {
+        const char* text;
+        Size measuredIn;
+        LineBreakMode measuredMode;
+        size_t lines; // the label's
+        LineBreakMode mode;
+        double askedWidth;
+        bool kept;
+    };
+    const Sized cases[] = {
+        {"abcdefgh", {kInf, kInf}, LineBreakMode::WordWrap, 1, LineBreakMode::TruncateTail, 0, true},
+        {"abcdefgh", {80, 25}, LineBreakMode::WordWrap, 1, LineBreakMode::TruncateTail, 0, true}, // one whole line
+        {"ab cdefg", {45, kInf}, LineBreakMode::WordWrap, 0, LineBreakMode::WordWrap, 45, true},
+        {"ab cdefg", {45, kInf}, LineBreakMode::WordWrap, 0, LineBreakMode::WordWrap, 90, false}, // fewer lines
+        {"ab cdefg", {45, 25}, LineBreakMode::WordWrap, 0, LineBreakMode::WordWrap, 45, false},   // cut at one row
+        {"ab\ncdef", {kInf, 25}, LineBreakMode::WordWrap, 1, LineBreakMode::TruncateTail, 0, false},
+        {"中文字符测试", {50, kInf}, LineBreakMode::CharWrap, 0, LineBreakMode::CharWrap, 50, true},
+        {"中文字符测试", {50, kInf}, LineBreakMode::CharWrap, 0, LineBreakMode::WordWrap, 50, false},
+    };
+    for (const Sized& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " asked in " + std::to_string(c.askedWidth));
+        const double width = c.lines != 1 && c.askedWidth > 0 ? c.askedWidth : kInf;
+        gfx::TextAttributes attributes;
+        attributes.font = font;
+        const Size alone =
+            gfx::TextMeasure::sizeOf(gfx::TextMeasure::lines(gfx::AttributedString::fromUtf8(c.text, attributes), font,
+                                                             {width, kInf}, c.mode, c.lines),
+                                     font, width);
+        gfx::TextMeasure::size(c.text, font, c.measuredIn, c.measuredMode);
+        auto l = label(c.text, {0, 0, 100, 100}, c.lines, c.mode);
+        const uint64_t shaped = gfx::Typesetter::madeOnThisThread();
+        EXPECT_EQ(l->sizeThatFits({c.askedWidth, 0}), alone);
+        EXPECT_EQ(gfx::Typesetter::madeOnThisThread() == shaped, c.kept);
+    }
+}
+
 TEST_F(LabelTest, ColoursShadowAndHighlight) {
     auto l = label("a", {0, 0, 20, 30}, 1, LineBreakMode::Clip);
     l->setBackgroundColor(std::nullopt);
