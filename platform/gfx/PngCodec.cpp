@@ -1,5 +1,7 @@
 #include "platform/gfx/PngCodec.h"
 
+#include "platform/gfx/PixelRows.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -207,13 +209,7 @@ DecodedBitmap PngCodec::decode(std::span<const uint8_t> data, const DecodeOption
     // Rows were combined straight (interlace passes read them back); premultiply once at the end.
     bool opaque = true;
     for (int y = 0; y < state.bitmap->height(); ++y) {
-        uint32_t* row = state.bitmap->row(y);
-        for (int x = 0; x < state.bitmap->width(); ++x) {
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(&row[x]);
-            const uint8_t b = p[0], g = p[1], r = p[2], a = p[3];
-            row[x] = pixel::premultiply(r, g, b, a);
-            opaque = opaque && a == 255;
-        }
+        opaque = pixel::premultiplyBgraRow(state.bitmap->row(y), state.bitmap->width()) && opaque;
     }
     state.bitmap->setOpaque(opaque);
     result.bitmap = std::move(state.bitmap);
@@ -230,12 +226,7 @@ std::optional<std::vector<uint8_t>> PngCodec::encode(const Bitmap& bitmap) {
     for (int y = 0; y < h; ++y) {
         uint8_t* dst = pixels.data() + size_t(y) * w * channels;
         rows[size_t(y)] = dst;
-        const uint32_t* src = bitmap.row(y);
-        for (int x = 0; x < w; ++x, dst += channels) {
-            uint8_t s[4];
-            pixel::unpremultiply(src[x], s);
-            std::memcpy(dst, s, channels);
-        }
+        pixel::unpremultiplyRow(bitmap.row(y), w, dst, int(channels));
     }
     std::vector<uint8_t> out;
     out.reserve(pixels.size() / 2 + 1024);
