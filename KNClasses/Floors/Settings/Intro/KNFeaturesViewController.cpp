@@ -13,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -86,11 +87,11 @@ void KNFeaturesViewController::loadView() {
     view()->addSubview(scrollView_);
 
     for (int i = 0; i < kPageCount - 1; ++i) {
-        auto page = ui::ImageView::create({w * i, 0, w, h});
-        page->setImage(pageImage(kPageNames[i]));
-        scrollView_->addSubview(page);
+        pictures_[size_t(i)] = ui::ImageView::create({w * i, 0, w, h});
+        scrollView_->addSubview(pictures_[size_t(i)]);
     }
     scrollView_->addSubview(theLastView({w * (kPageCount - 1), 0, w, h}));
+    showPicturesNear(0);
 
     pageControl_ = ui::PageControl::create({0, h - 22, 320, 10});
     pageControl_->setEnabled(false);
@@ -104,9 +105,8 @@ std::shared_ptr<ui::View> KNFeaturesViewController::theLastView(const gfx::Rect&
     const double w = frame.width();
     const double h = frame.height();
     auto last = ui::View::create(frame);
-    auto picture = ui::ImageView::create({0, 0, w, h});
-    picture->setImage(pageImage(kPageNames[kPageCount - 1]));
-    last->addSubview(picture);
+    pictures_[kPageCount - 1] = ui::ImageView::create({0, 0, w, h});
+    last->addSubview(pictures_[kPageCount - 1]);
 
     const double rise = isTallScreen() ? kStartButtonRiseTall : kStartButtonRise;
     startButton_ = ui::Button::create({(w - kStartButtonWidth) / 2, h - rise, kStartButtonWidth, kStartButtonHeight});
@@ -120,6 +120,16 @@ std::shared_ptr<ui::View> KNFeaturesViewController::theLastView(const gfx::Rect&
         base::bindWeak(weak, [](KNFeaturesViewController& self, ui::Control&) { self.startExperiences(); }));
     last->addSubview(startButton_);
     return last;
+}
+
+void KNFeaturesViewController::showPicturesNear(int page) {
+    // Each picture is a full screen of pixels: a page is read when it or its neighbour shows, once.
+    for (int i = std::max(0, page - 1); i <= std::min(kPageCount - 1, page + 1); ++i) {
+        if (pictures_[size_t(i)] && !read_[size_t(i)]) {
+            read_[size_t(i)] = true;
+            pictures_[size_t(i)]->setImage(pageImage(kPageNames[i]));
+        }
+    }
 }
 
 void KNFeaturesViewController::viewDidLoad() {
@@ -137,7 +147,9 @@ void KNFeaturesViewController::scrollViewDidScroll(ui::ScrollView& scrollView) {
         return;
     }
     const double x = scrollView.contentOffset().x;
-    pageControl_->setCurrentPage(int(std::floor((x - width / 2) / width)) + 1);
+    const int page = int(std::floor((x - width / 2) / width)) + 1;
+    pageControl_->setCurrentPage(page);
+    showPicturesNear(page);
 }
 
 void KNFeaturesViewController::startExperiences() {
@@ -178,5 +190,7 @@ void KNFeaturesViewController::kelvorViewDidUnload() {
     scrollView_.reset();
     pageControl_.reset();
     startButton_.reset();
+    pictures_ = {};
+    read_ = {};
     KNMemoryWarningViewController::kelvorViewDidUnload();
 }

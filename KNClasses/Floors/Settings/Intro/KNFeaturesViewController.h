@@ -4,7 +4,8 @@
 // and hears startExperience when the member leaves it, to go on to the main container; the settings screen
 // shows it again with nobody listening. The start button is the only way out.
 //
-// While it shows, the status bar is hidden and the in-app message pop-ups are off.
+// While it shows, the status bar is hidden and the in-app message pop-ups are off. A page's picture is read when
+// the page or a neighbour shows, so that opening the pages reads two pictures, not four.
 //
 // Main thread only.
 
@@ -12,9 +13,11 @@
 
 #include "platform/gfx/Image.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScrollView.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -78,10 +81,15 @@ public:
 
 private:
     void closed();
+    // Reads the pictures of `page` and its neighbours that are not read yet.
+    void showPicturesNear(int page);
 
     std::shared_ptr<ui::ScrollView> scrollView_;
     std::shared_ptr<ui::PageControl> pageControl_;
     std::shared_ptr<ui::Button> startButton_;
+    // The picture of each page, the last one's under its start button.
+    std::array<std::shared_ptr<ui::ImageView>, kPageCount> pictures_;
+    std::array<bool, kPageCount> read_{};
     bool isFirst_ = false;
     bool closing_ = false;
     std::weak_ptr<KNFeaturesViewControllerDelegate> delegate_;

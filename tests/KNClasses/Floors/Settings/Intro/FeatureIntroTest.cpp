@@ -20,6 +20,7 @@
 #include "platform/device/DeviceProfile.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/platform/ui/UiFixture.h"
@@ -48,9 +49,7 @@ protected:
                 popUpStates.push_back(state ? state->asInt64().value_or(-1) : -1);
             });
     }
-    ~IntroTest() override {
-        clearCounts();
-    }
+    ~IntroTest() override { clearCounts(); }
     static void clearCounts() {
         for (const auto key : kCountKeys) {
             base::UserDefaults::standardUserDefaults().removeObjectForKey(key);
@@ -132,6 +131,39 @@ TEST_F(IntroTest, ThePagesRunToTheStartButtonWhichLeadsOnAfterTheFade) {
     EXPECT_TRUE(listener->presentedWhenCalled);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(popUpStates.size(), 2u);
+}
+
+TEST_F(IntroTest, APageReadsItsPictureWhenItOrItsNeighbourShows) {
+    const auto pages = presentPages(true);
+    const auto& scroll = pages->scrollView();
+    ASSERT_EQ(scroll->subviews().size(), 4u);
+    const auto pictureOf = [&](size_t page) {
+        const auto view = page + 1 < scroll->subviews().size() ? scroll->subviews()[page]
+                                                               : scroll->subviews()[page]->subviews().at(0);
+        const auto picture = std::dynamic_pointer_cast<ui::ImageView>(view);
+        return picture ? picture->image() : nullptr;
+    };
+    const auto shown = [&] {
+        std::vector<bool> read;
+        for (size_t page = 0; page < 4; ++page) {
+            read.push_back(pictureOf(page) != nullptr);
+        }
+        return read;
+    };
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, false, false}));
+    const auto first = pictureOf(0);
+
+    input().drag({280, 300}, {40, 300}, 0.2);
+    advanceBy(1);
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, false}));
+    // A page passed keeps its picture: paging back reads nothing again.
+    input().drag({40, 300}, {280, 300}, 0.2);
+    advanceBy(1);
+    EXPECT_EQ(pictureOf(0), first);
+
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, false}));
+    ASSERT_NO_FATAL_FAILURE(pageToTheEnd(*pages));
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true}));
 }
 
 TEST_F(IntroTest, ShownAgainFromTheSettingsNobodyHearsTheStart) {
