@@ -76,13 +76,15 @@ void Loopreel::asynchronousLoading() {
     std::vector<base::Bytes> framesData;
     for (const auto& frame : frames)
         framesData.push_back(frame.data);
-    auto result = std::make_shared<Result>(Result{entry.uiv, KVGIFComposer::compose(frames)});
+    // The view travels back inside the result: a view is only let go on the main thread, and this worker would
+    // hold its last reference if the screen dropped it meanwhile.
+    auto result = std::make_shared<Result>(Result{std::move(entry.uiv), KVGIFComposer::compose(frames)});
     {
         std::lock_guard lock(mutex_);
         GIF_framesData_ = std::move(framesData);
         imageQueue_.pop_front();
     }
-    base::postWeak(base::mainQueue(), this, [result](Loopreel& self) { self.updateGif(*result); });
+    base::postWeak(base::mainQueue(), this, [result = std::move(result)](Loopreel& self) { self.updateGif(*result); });
 }
 
 void Loopreel::updateGif(const Result& result) {
