@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -37,6 +38,19 @@ const char* __lsan_default_suppressions() {
 
 namespace {
 
+// The web helper that tests start inherits this: its GTK reads the tests' theme, which has no rules, in place of the
+// desktop's (a fifth of a second of style sheets at every helper start). A theme the caller chose stays.
+void useTheTestsGtkTheme() {
+    if (std::getenv("GTK_THEME")) {
+        return;
+    }
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string searched =
+        std::string(CLIENT_SOURCE_DIR "/tests/support/gtk:") + (dirs && *dirs ? dirs : "/usr/local/share/:/usr/share/");
+    setenv("XDG_DATA_DIRS", searched.c_str(), 1);
+    setenv("GTK_THEME", "TestPlain", 1);
+}
+
 // Each test starts from the state a fresh process has, whatever ran before it.
 class ResetAfterEachTest : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override { testsupport::resetClientState(); }
@@ -46,6 +60,7 @@ class ResetAfterEachTest : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
+    useTheTestsGtkTheme();
     // The listener list takes ownership.
     testing::UnitTest::GetInstance()->listeners().Append(std::make_unique<ResetAfterEachTest>().release());
     const int status = RUN_ALL_TESTS();
