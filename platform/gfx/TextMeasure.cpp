@@ -121,6 +121,21 @@ public:
         next_ = (next_ + 1) % kEntries;
     }
 
+    // The entry of the text laid out exactly so (font, mode, width and rows), made the newest; nothing if none.
+    const Entry* promote(std::string_view text, const Font& font, LineBreakMode mode, double width, double allowed) {
+        for (size_t n = 0; n < entries_.size(); ++n) {
+            const size_t at = (next_ + entries_.size() - 1 - n) % entries_.size();
+            Entry& e = entries_[at];
+            if (e.text == text && e.font == font && e.fixed == font.usesFixedFace() && e.mode == mode &&
+                e.width == width && e.allowed == allowed) {
+                Entry& newest = entries_[(next_ + entries_.size() - 1) % entries_.size()];
+                std::swap(e, newest);
+                return &newest;
+            }
+        }
+        return nullptr;
+    }
+
     // The newest entry for the text and font.
     const Entry* find(std::string_view text, const Font& font) const {
         for (size_t n = 0; n < entries_.size(); ++n) {
@@ -245,6 +260,14 @@ std::vector<TextLine> TextMeasure::lines(const AttributedString& text, const Fon
 }
 
 Size TextMeasure::size(std::string_view text, const Font& font, Size constraint, LineBreakMode mode, size_t maxLines) {
+    // Rows of a list measure the same short texts again and again (a count, "赞"): the lines depend on the text,
+    // the font, the mode, the width and the rows allowed alone, so one laid out alike lately answers.
+    const double lineHeight = font.lineHeight();
+    if (font.isValid() && isPositive(constraint.width) && isPositive(constraint.height) && isPositive(lineHeight)) {
+        const double allowed = rowsAllowed(constraint.height, lineHeight, maxLines);
+        if (const auto* recent = RecentLines::current().promote(text, font, mode, constraint.width, allowed))
+            return sizeOf(recent->lines, font, constraint.width);
+    }
     const AttributedString measured = plain(text, font);
     RecentLines::Entry entry{
         std::string(text), font, font.usesFixedFace(), mode, constraint.width, measured.length(), 0, false, {}};

@@ -3,6 +3,7 @@
 #include "platform/gfx/TextMeasure.h"
 #include "platform/gfx/FontRegistry.h"
 #include "platform/gfx/TextDrawing.h"
+#include "platform/gfx/Typesetter.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,39 @@ TEST(TextMeasureFixedFace, BoxUnderEachBreakMode) {
         EXPECT_EQ(TextMeasure::size("ab cdefg", kFixed20, {45, c.height}, c.mode, c.maxLines), c.expected)
             << int(c.mode) << " " << c.height << " " << c.maxLines;
     }
+}
+
+// A text measured again in a box that lays it out alike (the same font, mode, width and rows allowed) is answered
+// from the lines measured before, shaping nothing; any other box is measured anew.
+TEST(TextMeasureFixedFace, AMeasureRepeatedInABoxOfTheSameRowsShapesNothing) {
+    // A text no other test measures, laid out as "ab cdefg" is.
+    struct Case {
+        Size box;
+        LineBreakMode mode;
+        size_t maxLines;
+        Size expected;
+        bool shaped;
+    } cases[] = {
+        {{45, kUnbounded}, LineBreakMode::WordWrap, 0, {40, 75}, true},
+        {{45, kUnbounded}, LineBreakMode::WordWrap, 0, {40, 75}, false},
+        {{45, 1000}, LineBreakMode::WordWrap, 3, {40, 75}, true}, // three rows at most: measured anew
+        {{45, 60}, LineBreakMode::WordWrap, 0, {40, 50}, true},   // two rows
+        {{45, 70}, LineBreakMode::WordWrap, 0, {40, 50}, false},  // still two rows
+        {{45, 50}, LineBreakMode::TruncateTail, 0, {40, 50}, true},
+        {{46, 50}, LineBreakMode::TruncateTail, 0, {40, 50}, true},
+        {{45, kUnbounded}, LineBreakMode::WordWrap, 0, {40, 75}, false},
+        {{45, kUnbounded}, LineBreakMode::CharWrap, 0, {40, 50}, true},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = Typesetter::madeOnThisThread();
+        EXPECT_EQ(TextMeasure::size("kl mnopq", kFixed20, c.box, c.mode, c.maxLines), c.expected)
+            << c.box.width << "x" << c.box.height << " " << int(c.mode) << " " << c.maxLines;
+        EXPECT_EQ(Typesetter::madeOnThisThread() != before, c.shaped)
+            << c.box.width << "x" << c.box.height << " " << int(c.mode) << " " << c.maxLines;
+    }
+    // Another font or text is never taken for this one.
+    EXPECT_EQ(TextMeasure::size("kl mnopq", Font::fixedFont(10), {45, kUnbounded}), Size(40, 13));
+    EXPECT_EQ(TextMeasure::size("kl mnopr", kFixed20, {45, kUnbounded}), Size(40, 75));
 }
 
 TEST(TextMeasureFixedFace, TruncatedLastLineShowsTheToken) {
