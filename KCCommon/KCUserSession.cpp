@@ -5,10 +5,12 @@
 
 #include "core/Persistence/KSUserPersistenceContexts.h"
 
+#include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
 #include <array>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -24,10 +26,26 @@ template <> constexpr std::string_view kClassName<KNChatMucService> = "KNChatMuc
 template <> constexpr std::string_view kClassName<KNChatPushService> = "KNChatPushService";
 // Keeps a file of its own under the member's id: no database.
 template <> constexpr std::string_view kClassName<KCFriendHeadURLManager> = {};
+// The engine keeps no database of its own: it works on the chat store and the chat list.
+template <> constexpr std::string_view kClassName<KSNetControlCenter> = {};
+template <> constexpr std::string_view kClassName<KSChatMessageOutQueue> = {};
+template <> constexpr std::string_view kClassName<KSChatController> = {};
+
+// For the fault a missing member is.
+template <class Service> constexpr std::string_view kMemberName = {};
+template <> constexpr std::string_view kMemberName<KSMessageService> = "KSMessageService";
+template <> constexpr std::string_view kMemberName<KNNNewsFeedPersistenceService> = "KNNNewsFeedPersistenceService";
+template <> constexpr std::string_view kMemberName<KSChatSessionService> = "KSChatSessionService";
+template <> constexpr std::string_view kMemberName<KNChatMucService> = "KNChatMucService";
+template <> constexpr std::string_view kMemberName<KNChatPushService> = "KNChatPushService";
+template <> constexpr std::string_view kMemberName<KCFriendHeadURLManager> = "KCFriendHeadURLManager";
+template <> constexpr std::string_view kMemberName<KSNetControlCenter> = "KSNetControlCenter";
+template <> constexpr std::string_view kMemberName<KSChatMessageOutQueue> = "KSChatMessageOutQueue";
+template <> constexpr std::string_view kMemberName<KSChatController> = "KSChatController";
 
 template <class Service> struct Recipe {
     KCUserSession::Make<Service> make;
-    KCUserSession::Release release;
+    KCUserSession::Release<Service> release;
 };
 
 struct Sessions {
@@ -35,7 +53,8 @@ struct Sessions {
     std::recursive_mutex mutex;
     std::shared_ptr<KCUserSession> current;
     std::tuple<Recipe<KSMessageService>, Recipe<KNNNewsFeedPersistenceService>, Recipe<KSChatSessionService>,
-               Recipe<KNChatMucService>, Recipe<KNChatPushService>, Recipe<KCFriendHeadURLManager>>
+               Recipe<KNChatMucService>, Recipe<KNChatPushService>, Recipe<KCFriendHeadURLManager>,
+               Recipe<KSNetControlCenter>, Recipe<KSChatMessageOutQueue>, Recipe<KSChatController>>
         recipes;
 };
 
@@ -62,9 +81,12 @@ KCUserSession::KCUserSession(base::PassKey<KCUserSession>, int64_t userId)
     : userId_(userId), databases_(std::make_unique<KSUserPersistenceContexts>(
                            KCMainUser::documentPath(), sqliteConfigPath(), [userId] { return userId; })) {}
 
-KCUserSession::~KCUserSession() = default;
+KCUserSession::~KCUserSession() {
+    // Let go in release order: what is made on top of another member goes before it.
+    inReleaseOrder([](auto& made) { made = nullptr; });
+}
 
-template <class Service> void KCUserSession::provide(Make<Service> make, Release release) {
+template <class Service> void KCUserSession::provide(Make<Service> make, Release<Service> release) {
     std::lock_guard lock(sessions().mutex);
     recipe<Service>() = Recipe<Service>{std::move(make), std::move(release)};
 }
@@ -82,15 +104,21 @@ std::shared_ptr<KCUserSession> KCUserSession::current() {
     }
     Sessions& shared = sessions();
     std::lock_guard lock(shared.mutex);
+    // What a session's release hooks ask for while it ends gets nothing: no member is made on the way out.
+    if (shared.current && shared.current->ended_) {
+        return nullptr;
+    }
     if (shared.current && shared.current->userId_ != userId) {
-        // A release hook of the last member's session asking again gets nothing.
-        if (shared.current->ended_) {
-            return nullptr;
-        }
         end();
     }
     if (!shared.current) {
         shared.current = std::make_shared<KCUserSession>(base::PassKey<KCUserSession>(), userId);
+        // Current before its members are made: a member's making may ask for those made before it.
+        shared.current->makeAll();
+        // A member's making may have ended the session (a sign-out it caused).
+        if (!shared.current) {
+            return nullptr;
+        }
     }
     return shared.current;
 }
@@ -136,11 +164,21 @@ template <class Service> std::shared_ptr<Service> KCUserSession::get() {
     }
     // Copied: the making may ask for other services, or provide again.
     const Make<Service> make = how.make;
-    auto service = make(std::move(database));
+    auto service = make(*this, std::move(database));
     if (!ended_ && !made) {
         made = service;
     }
     return made;
+}
+
+template <class Service> Service& KCUserSession::use() {
+    if (const auto made = get<Service>()) {
+        // The session holds it (made members stay until the session goes), so the reference outlives this call.
+        return *made;
+    }
+    base::log(base::LogLevel::Error,
+              "KCUserSession: no " + std::string(kMemberName<Service>) + " (its layer did not say how it is made)");
+    std::abort();
 }
 
 template <class Service> bool KCUserSession::has() const {
@@ -149,14 +187,24 @@ template <class Service> bool KCUserSession::has() const {
     return std::get<std::shared_ptr<Service>>(services_) != nullptr;
 }
 
-template <class Service> void KCUserSession::adoptForTesting(std::shared_ptr<Service> service) {
-    std::lock_guard lock(sessions().mutex);
-    member<Service>() = std::move(service);
-}
-
 void KCUserSession::makeAll() {
     std::lock_guard lock(sessions().mutex);
+    // In the order of the tuple, each member after those it may use.
     std::apply([this](auto&... made) { (get<typename std::decay_t<decltype(made)>::element_type>(), ...); }, services_);
+}
+
+template <class Visit> void KCUserSession::inReleaseOrder(Visit&& visit) {
+    // The engine first (the facade, the queue, then the connection they write through), then the chat store
+    // and what the chat core writes beside it, then the rest.
+    visit(member<KSChatController>());
+    visit(member<KSChatMessageOutQueue>());
+    visit(member<KSNetControlCenter>());
+    visit(member<KSMessageService>());
+    visit(member<KSChatSessionService>());
+    visit(member<KNNNewsFeedPersistenceService>());
+    visit(member<KNChatMucService>());
+    visit(member<KNChatPushService>());
+    visit(member<KCFriendHeadURLManager>());
 }
 
 void KCUserSession::finish() {
@@ -165,35 +213,22 @@ void KCUserSession::finish() {
     }
     // Ended first, so that what the release hooks ask of it makes nothing new.
     ended_ = true;
-    release();
+    inReleaseOrder([]<class Service>(const std::shared_ptr<Service>& made) {
+        // Copied: a release hook may provide again.
+        const Release<Service> hook = recipe<Service>().release;
+        if (made && hook) {
+            hook(*made);
+        }
+    });
     databases_->reset();
 }
 
-void KCUserSession::release() {
-    const auto drop = [this]<class Service>(std::type_identity<Service>) {
-        if (!std::exchange(member<Service>(), nullptr)) {
-            return;
-        }
-        // Copied: a release hook may provide again.
-        if (const Release hook = recipe<Service>().release) {
-            hook();
-        }
-    };
-    // The chat store goes first: its release closes the chat connection that writes to the others.
-    drop(std::type_identity<KSMessageService>{});
-    drop(std::type_identity<KSChatSessionService>{});
-    drop(std::type_identity<KNNNewsFeedPersistenceService>{});
-    drop(std::type_identity<KNChatMucService>{});
-    drop(std::type_identity<KNChatPushService>{});
-    drop(std::type_identity<KCFriendHeadURLManager>{});
-}
-
 #define KC_USER_SERVICE(Service)                                                                                       \
-    template void KCUserSession::provide<Service>(Make<Service>, Release);                                             \
+    template void KCUserSession::provide<Service>(Make<Service>, Release<Service>);                                    \
     template bool KCUserSession::provided<Service>();                                                                  \
     template std::shared_ptr<Service> KCUserSession::get<Service>();                                                   \
-    template bool KCUserSession::has<Service>() const;                                                                 \
-    template void KCUserSession::adoptForTesting<Service>(std::shared_ptr<Service>);
+    template Service& KCUserSession::use<Service>();                                                                   \
+    template bool KCUserSession::has<Service>() const;
 
 KC_USER_SERVICE(KSMessageService)
 KC_USER_SERVICE(KNNNewsFeedPersistenceService)
@@ -201,5 +236,8 @@ KC_USER_SERVICE(KSChatSessionService)
 KC_USER_SERVICE(KNChatMucService)
 KC_USER_SERVICE(KNChatPushService)
 KC_USER_SERVICE(KCFriendHeadURLManager)
+KC_USER_SERVICE(KSNetControlCenter)
+KC_USER_SERVICE(KSChatMessageOutQueue)
+KC_USER_SERVICE(KSChatController)
 
 #undef KC_USER_SERVICE

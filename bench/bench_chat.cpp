@@ -90,14 +90,14 @@ public:
         messages = std::make_shared<KSMessageService>(context);
         sessions = std::make_shared<KSChatSessionService>(context);
         sessions->start();
-        const auto session = KCUserSession::current();
-        session->adoptForTesting(messages);
-        session->adoptForTesting(sessions);
+        KCUserSession::adoptForTesting(messages);
+        KCUserSession::adoptForTesting(sessions);
+        KCUserSession::provide<KSNetControlCenter>(
+            [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext>) { return KSNetControlCenter::create(); });
     }
     ~ClientSide() {
         settle();
         KCUserSession::end();
-        KSNetControlCenter::resetForTesting();
         KCMainUser::resetForTesting();
     }
 

@@ -13,16 +13,12 @@
 #include "KCCommon/SocketCenter/Socket/KSChatHosts.h"
 #include "KCCommon/SocketCenter/Socket/KSChatReports.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
-#include "platform/base/SharedInstance.h"
 
 #include "KCCommon/DataPersistence/KCChatFileStore.h"
 #include "KCCommon/KCBaseRequest.h"
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/KCUserSession.h"
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
-#include "platform/base/NoDestructor.h"
-#include "platform/base/ResetRegistry.h"
 #include "platform/base/WeakCallback.h"
 
 #include <filesystem>
@@ -44,69 +40,75 @@ std::string domainOf(const KSChatSession& session) {
     return std::string(session.isTargetGroup() ? KSChatHosts::groupChatDomain : KSChatHosts::chatDomain);
 }
 
-} // namespace
-
-std::shared_ptr<KSChatController> KSChatController::sharedInstance() {
-    return base::SharedInstance<KSChatController>::get([] {
-        auto controller = std::make_shared<KSChatController>();
-        const std::weak_ptr<KSChatController> weak = controller;
-        auto& center = base::NotificationCenter::defaultCenter();
-        controller->tokens_.push_back(
-            center.addObserver(kKVNetCenterPushNewMessageNotification, base::mainQueue(), [weak](const base::Notification& n) {
-                auto self = weak.lock();
-                const auto notice = n.objectAs<KSNewMessageNotice>();
-                if (self && notice) {
-                    self->tell([&](auto& d) { d.chatControllerDidReceiveNewMessage(notice->dialog); });
-                }
-            }));
-        controller->tokens_.push_back(
-            center.addObserver(kKVNetCenterPushLatestMessageNotification, base::mainQueue(), [weak](const base::Notification& n) {
-                auto self = weak.lock();
-                const auto notice = n.objectAs<KSLatestMessagesNotice>();
-                if (!self || !notice || !notice->query) {
-                    return;
-                }
-                KSChatSessionPtr session;
-                if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-                    session = sessions->getSessionByTargetUserId(notice->query->uidorroomid);
-                }
-                if (!session) {
-                    session = std::make_shared<KSChatSession>();
-                    session->targetUserId = notice->query->uidorroomid;
-                }
-                self->tell([&](auto& d) { d.chatControllerDidReceiveLatestMessages(notice->messages, session); });
-            }));
-        controller->tokens_.push_back(
-            center.addObserver(kKVNetCenterPushHistoryMessageNotification, base::mainQueue(), [weak](const base::Notification& n) {
-                auto self = weak.lock();
-                const auto notice = n.objectAs<KSHistoryMessagesNotice>();
-                if (!self || !notice) {
-                    return;
-                }
-                if (!self->historyMessageRequest_ || self->historyMessageRequest_->iqid() != notice->iqid) {
-                    return;
-                }
-                const KSChatSessionPtr session = self->historySession_;
-                self->historyMessageRequest_.reset();
-                self->tell([&](auto& d) { d.chatControllerDidReceiveHistoryMessages(notice->messages, session); });
-            }));
-        controller->tokens_.push_back(center.addObserver(
-            kKSChatRecentMessagesStateUpdatedNotification, base::mainQueue(),
-            base::bindWeak(weak, [](KSChatController& self, const base::Notification& n) {
-                self.recentMessageStateUpdated(n.userInfo()["hasRecentMessages"].asBool().value_or(false));
-            })));
-        return controller;
-    });
-}
-
-void KSChatController::resetForTesting() {
-    if (const auto old = base::SharedInstance<KSChatController>::take()) {
-        old->messageQueue_.drain();
-        old->tokens_.clear();
+// Hands the stored message to the member's outgoing queue; after the sign-out there is none, and the message
+// waits in state 1 for the member's next sign-in.
+void handOver(const std::weak_ptr<KSChatMessageOutQueue>& queue, const KSChatMessagePtr& message) {
+    if (const auto outgoing = queue.lock()) {
+        outgoing->pushMessage(message);
     }
 }
 
-KSChatController::KSChatController() = default;
+} // namespace
+
+std::shared_ptr<KSChatController> KSChatController::create(std::shared_ptr<KSNetControlCenter> centre,
+                                                           std::weak_ptr<KSChatMessageOutQueue> queue,
+                                                           std::shared_ptr<KSMessageService> store,
+                                                           std::shared_ptr<KSChatSessionService> sessions) {
+    auto controller =
+        std::make_shared<KSChatController>(std::move(centre), std::move(queue), std::move(store), std::move(sessions));
+    const std::weak_ptr<KSChatController> weak = controller;
+    auto& center = base::NotificationCenter::defaultCenter();
+    controller->tokens_.push_back(center.addObserver(
+        kKVNetCenterPushNewMessageNotification, base::mainQueue(), [weak](const base::Notification& n) {
+            auto self = weak.lock();
+            const auto notice = n.objectAs<KSNewMessageNotice>();
+            if (self && notice) {
+                self->tell([&](auto& d) { d.chatControllerDidReceiveNewMessage(notice->dialog); });
+            }
+        }));
+    controller->tokens_.push_back(center.addObserver(
+        kKVNetCenterPushLatestMessageNotification, base::mainQueue(), [weak](const base::Notification& n) {
+            auto self = weak.lock();
+            const auto notice = n.objectAs<KSLatestMessagesNotice>();
+            if (!self || !notice || !notice->query) {
+                return;
+            }
+            KSChatSessionPtr session;
+            if (self->sessions_) {
+                session = self->sessions_->getSessionByTargetUserId(notice->query->uidorroomid);
+            }
+            if (!session) {
+                session = std::make_shared<KSChatSession>();
+                session->targetUserId = notice->query->uidorroomid;
+            }
+            self->tell([&](auto& d) { d.chatControllerDidReceiveLatestMessages(notice->messages, session); });
+        }));
+    controller->tokens_.push_back(center.addObserver(
+        kKVNetCenterPushHistoryMessageNotification, base::mainQueue(), [weak](const base::Notification& n) {
+            auto self = weak.lock();
+            const auto notice = n.objectAs<KSHistoryMessagesNotice>();
+            if (!self || !notice) {
+                return;
+            }
+            if (!self->historyMessageRequest_ || self->historyMessageRequest_->iqid() != notice->iqid) {
+                return;
+            }
+            const KSChatSessionPtr session = self->historySession_;
+            self->historyMessageRequest_.reset();
+            self->tell([&](auto& d) { d.chatControllerDidReceiveHistoryMessages(notice->messages, session); });
+        }));
+    controller->tokens_.push_back(center.addObserver(
+        kKSChatRecentMessagesStateUpdatedNotification, base::mainQueue(),
+        base::bindWeak(weak, [](KSChatController& self, const base::Notification& n) {
+            self.recentMessageStateUpdated(n.userInfo()["hasRecentMessages"].asBool().value_or(false));
+        })));
+    return controller;
+}
+
+KSChatController::KSChatController(std::shared_ptr<KSNetControlCenter> centre,
+                                   std::weak_ptr<KSChatMessageOutQueue> queue, std::shared_ptr<KSMessageService> store,
+                                   std::shared_ptr<KSChatSessionService> sessions)
+    : centre_(std::move(centre)), queue_(std::move(queue)), store_(std::move(store)), sessions_(std::move(sessions)) {}
 
 void KSChatController::addDelegate(const std::shared_ptr<KSChatControllerDelegate>& delegate) {
     sequence_.check();
@@ -126,7 +128,7 @@ KSChatMessagePtr KSChatController::newMessageForSendingWithClass(const KSChatMes
     auto message = kind.makeEmpty();
     message->initWithSession(session.info(), true);
     std::string key = "0";
-    if (const auto store = KCUserSession::service<KSMessageService>()) {
+    if (const auto& store = store_) {
         if (const auto last = store->getLastValidMessageWithTargetUserId(session.targetUserId)) {
             const auto value = std::strtoull(last->msgKey().c_str(), nullptr, 10);
             key = std::to_string(value);
@@ -321,15 +323,15 @@ void KSChatController::sendMessage(const KSChatMessagePtr& message) {
     // Written before the screens get the message, and before the queue may read it.
     message->transferSendElementToChildNodeFiled();
     tell([&](auto& d) { d.chatControllerDidStartToSendMessage(message); });
-    messageQueue_.async([message] {
+    messageQueue_.async([message, store = store_, sessions = sessions_, queue = queue_] {
         // Stored in state 1 before the hand-over: a client stopped now finds it at the next start.
-        if (const auto store = KCUserSession::service<KSMessageService>()) {
+        if (store) {
             store->insertOneRecordIntoGlobalChatHistory(*message);
         }
-        if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
+        if (sessions) {
             sessions->updateSessionWithChatMessage(message, false);
         }
-        KSChatMessageOutQueue::sharedInstance().pushMessage(message);
+        handOver(queue, message);
     });
 }
 
@@ -344,12 +346,12 @@ void KSChatController::resendMessage(const KSChatMessagePtr& message) {
     }
     message->setRetryCount(message->retryCount() + 1);
     observeMessage(message->objectId());
-    messageQueue_.async([message, retries = message->retryCount()] {
-        if (const auto store = KCUserSession::service<KSMessageService>()) {
+    messageQueue_.async([message, retries = message->retryCount(), store = store_, queue = queue_] {
+        if (store) {
             store->updateMessageStateForMessageWithLocalMessageId(message->objectId(), 1);
             store->updateRetryCountForMessageWithLocalMessageId(message->objectId(), retries);
         }
-        KSChatMessageOutQueue::sharedInstance().pushMessage(message);
+        handOver(queue, message);
     });
     tell([&](auto& d) { d.chatControllerDidUpdateMessage(message); });
 }
@@ -359,11 +361,11 @@ void KSChatController::forwardNewsFeedElement(const KSChatMessagePtr& message) {
     if (!message) {
         return;
     }
-    messageQueue_.async([message] {
-        if (const auto store = KCUserSession::service<KSMessageService>()) {
+    messageQueue_.async([message, store = store_, queue = queue_] {
+        if (store) {
             store->insertOneRecordIntoGlobalChatHistory(*message);
         }
-        KSChatMessageOutQueue::sharedInstance().pushMessage(message);
+        handOver(queue, message);
     });
 }
 
@@ -388,8 +390,8 @@ void KSChatController::forwardMessage(const KSChatMessage& message, const KSChat
 
 void KSChatController::saveElementsInMessages(const std::vector<KSChatMessagePtr>& messages) {
     sequence_.check();
-    messageQueue_.async([messages] {
-        if (const auto store = KCUserSession::service<KSMessageService>()) {
+    messageQueue_.async([messages, store = store_] {
+        if (store) {
             for (const auto& message : messages) {
                 store->updateElementsForMessageWithLocalMessageId(message->objectId(), message->elements());
             }
@@ -401,8 +403,7 @@ void KSChatController::saveElementsInMessages(const std::vector<KSChatMessagePtr
 
 void KSChatController::sendReadReports(const KSChatSession& session) {
     sequence_.check();
-    messageQueue_.async([session] {
-        const auto store = KCUserSession::service<KSMessageService>();
+    messageQueue_.async([session, store = store_, centre = centre_] {
         if (!store) {
             return;
         }
@@ -418,19 +419,18 @@ void KSChatController::sendReadReports(const KSChatSession& session) {
         report.msgkey = last->msgKey();
         report.isContainDeliverReport = false;
         report.isMuc = domain.find("muc") != std::string::npos;
-        KSNetControlCenter::sharedInstance()->sendReadReport(report);
+        centre->sendReadReport(report);
     });
 }
 
 void KSChatController::enterSession(const KSChatSession& session) {
     sequence_.check();
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto& sessions = sessions_;
     if (!sessions || sessions->hasEnteredDialog(session.targetUserId, session.isTargetGroup())) {
         return;
     }
     sessions->enterDialog(session.targetUserId, session.isTargetGroup());
-    const auto store = KCUserSession::service<KSMessageService>();
-    if (store && store->getLastMessageWithTargetUserId(session.targetUserId, false)) {
+    if (store_ && store_->getLastMessageWithTargetUserId(session.targetUserId, false)) {
         queryLatestMessagesForSession(std::make_shared<KSChatSession>(session), 15);
     }
 }
@@ -443,7 +443,7 @@ void KSChatController::queryLatestMessagesForSession(const KSChatSessionPtr& ses
     auto query = std::make_shared<KSLatestMsgs>();
     query->isMuc = session->isTargetGroup();
     query->uidorroomid = session->targetUserId;
-    if (const auto store = KCUserSession::service<KSMessageService>()) {
+    if (const auto& store = store_) {
         if (const auto last = store->getLastMessageWithTargetUserId(session->targetUserId, false)) {
             query->lmax_msgid = controllerKeyOf(last->msgKey());
         }
@@ -464,7 +464,7 @@ void KSChatController::queryLatestMessagesForSession(const KSChatSessionPtr& ses
         latestMessageRequest_->cancel();
     }
     latestMessageRequest_ = query;
-    KSNetControlCenter::sharedInstance()->queryLatestMsgs(query);
+    centre_->queryLatestMsgs(query);
 }
 
 void KSChatController::queryHistoryMessagesForSession(const KSChatSessionPtr& session, uint64_t beforeMessageKey,
@@ -501,7 +501,7 @@ void KSChatController::queryHistoryMessagesForSession(const KSChatSessionPtr& se
     }
     historyMessageRequest_ = query;
     historySession_ = session;
-    KSNetControlCenter::sharedInstance()->queryHistoryMsgs(query);
+    centre_->queryHistoryMsgs(query);
 }
 
 void KSChatController::getPushStatusForSession(const KSChatSessionPtr& session) {
@@ -520,7 +520,7 @@ void KSChatController::sendPublicAccountCommandWithActionName(std::string_view a
     query->fromUserId = std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
     query->action = std::string(action);
     query->content = std::string(content);
-    KSNetControlCenter::sharedInstance()->sendPublicAccountCommandIq(query);
+    centre_->sendPublicAccountCommandIq(query);
 }
 
 void KSChatController::mockReceivedTextMessage(std::string_view text, const KSChatSession& session) {
@@ -528,7 +528,7 @@ void KSChatController::mockReceivedTextMessage(std::string_view text, const KSCh
     auto message = std::make_shared<KSChatDialogueMessage>();
     message->initWithSession(session.info(), false);
     std::string key = "0";
-    if (const auto store = KCUserSession::service<KSMessageService>()) {
+    if (const auto& store = store_) {
         if (const auto last = store->getLastValidMessageWithTargetUserId(session.targetUserId)) {
             key = std::to_string(std::strtoull(last->msgKey().c_str(), nullptr, 10));
         }
@@ -540,25 +540,24 @@ void KSChatController::mockReceivedTextMessage(std::string_view text, const KSCh
     auto element = std::make_shared<KSTextElement>();
     element->setText(std::string(text));
     message->addContentElement(element);
-    if (const auto store = KCUserSession::service<KSMessageService>()) {
+    if (const auto& store = store_) {
         store->insertOneRecordIntoGlobalChatHistory(*message);
     }
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        sessions->updateSessionWithChatMessage(message, false);
+    if (sessions_) {
+        sessions_->updateSessionWithChatMessage(message, false);
     }
 }
 
 void KSChatController::recentMessageStateUpdated(bool hasRecentMessages) {
     sequence_.check();
-    messageQueue_.async([weak = weak_from_this(), hasRecentMessages] {
-        const auto store = KCUserSession::service<KSMessageService>();
+    messageQueue_.async([weak = weak_from_this(), hasRecentMessages, store = store_, centre = centre_] {
         if (!store || !store->getLastMessagesWithCount(5).empty()) {
             return;
         }
         if (hasRecentMessages) {
             auto query = std::make_shared<KSLatestUserMessagesIq>();
             query->messageCount = 10;
-            KSNetControlCenter::sharedInstance()->queryLatestUserMessages(query);
+            centre->queryLatestUserMessages(query);
             return;
         }
         base::mainQueue().async([weak] {
@@ -584,8 +583,8 @@ void KSChatController::recentMessageStateUpdated(bool hasRecentMessages) {
                         continue;
                     }
                     KSChatSessionPtr session;
-                    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-                        session = sessions->getSessionByTargetUserId(id);
+                    if (self->sessions_) {
+                        session = self->sessions_->getSessionByTargetUserId(id);
                     }
                     if (!session) {
                         session = std::make_shared<KSChatSession>();
@@ -603,9 +602,9 @@ void KSChatController::recentMessageStateUpdated(bool hasRecentMessages) {
     });
 }
 
-void KSChatController::userLoggedOut() {
+void KSChatController::end() {
     sequence_.check();
-    KSChatMessageOutQueue::sharedInstance().stop();
+    tokens_.clear();
     if (latestMessageRequest_) {
         latestMessageRequest_->cancel();
         latestMessageRequest_.reset();
@@ -615,4 +614,5 @@ void KSChatController::userLoggedOut() {
         historyMessageRequest_.reset();
     }
     messageTokens_.clear();
+    defaultContactsRequest_.reset();
 }

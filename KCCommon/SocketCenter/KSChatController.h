@@ -7,8 +7,11 @@
 //
 // Main thread: the screens call it there and its delegates hear from it there. Storing messages and reading
 // the store for the default contacts run on the serial queue "queue.chatcontroller.message", which works on
-// the messages it is handed and touches nothing of the controller; the chat core's notices and replies come
-// back to the main thread before they reach it.
+// the messages and stores it is handed and touches nothing of the controller; the chat core's notices and
+// replies come back to the main thread before they reach it.
+//
+// One per member: the member's session makes it over the member's control centre, outgoing queue, chat store
+// and chat list, and ends it at sign-out.
 
 #include "KCCommon/SocketCenter/KSChatMessage.h"
 #include "KCCommon/SocketCenter/KSChatSession.h"
@@ -26,6 +29,10 @@
 
 class KSLatestMsgs;
 class KSHistoryMsgs;
+class KSChatMessageOutQueue;
+class KSChatSessionService;
+class KSMessageService;
+class KSNetControlCenter;
 struct KSLbsInviteToGroup;
 struct KSLbsGroupRecommendationNameCard;
 
@@ -61,10 +68,14 @@ struct KSNameCardPerson {
 
 class KSChatController : public std::enable_shared_from_this<KSChatController> {
 public:
-    static std::shared_ptr<KSChatController> sharedInstance();
-    static void resetForTesting();
-
-    KSChatController();
+    // A controller that writes through `centre`, hands what it sends to `queue`, and keeps messages in `store`
+    // and conversations in `sessions` (either may be missing: nothing is stored or listed there).
+    static std::shared_ptr<KSChatController> create(std::shared_ptr<KSNetControlCenter> centre,
+                                                    std::weak_ptr<KSChatMessageOutQueue> queue,
+                                                    std::shared_ptr<KSMessageService> store,
+                                                    std::shared_ptr<KSChatSessionService> sessions);
+    KSChatController(std::shared_ptr<KSNetControlCenter> centre, std::weak_ptr<KSChatMessageOutQueue> queue,
+                     std::shared_ptr<KSMessageService> store, std::shared_ptr<KSChatSessionService> sessions);
 
     // Several conversation screens may be open at once (one on top of another): each registers itself while
     // it shows and every registered delegate hears the news; a screen that goes leaves the others' place.
@@ -107,8 +118,8 @@ public:
     // A received text stored and shown in the session list, as if the partner had sent it.
     void mockReceivedTextMessage(std::string_view text, const KSChatSession& session);
 
-    // At sign-out: the outgoing queue stops.
-    void userLoggedOut();
+    // At sign-out: the open queries end and the controller hears no more of the chat core.
+    void end();
 
     const base::DispatchQueue& messageQueue() const { return messageQueue_; }
 
@@ -118,6 +129,10 @@ private:
     void recentMessageStateUpdated(bool hasRecentMessages);
     void sendWithElement(const KSElementPtr& element, const KSChatMessage& kind, const KSChatSession& session);
 
+    const std::shared_ptr<KSNetControlCenter> centre_;
+    const std::weak_ptr<KSChatMessageOutQueue> queue_;
+    const std::shared_ptr<KSMessageService> store_;
+    const std::shared_ptr<KSChatSessionService> sessions_;
     base::DispatchQueue messageQueue_ = base::DispatchQueue::createSerial("queue.chatcontroller.message");
     base::SequenceChecker sequence_;
     base::ObserverList<KSChatControllerDelegate> delegates_;

@@ -1,6 +1,5 @@
 #include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
 
-#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KCPrivateMsgRequest.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
@@ -16,7 +15,6 @@
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
-#include "platform/base/SharedInstance.h"
 #include "platform/base/WeakCallback.h"
 
 #include <algorithm>
@@ -65,20 +63,11 @@ const KSPersistenceClass& KSChatMessageOutObject::recordClass() {
     return *cls;
 }
 
-KSChatMessageOutQueue& KSChatMessageOutQueue::sharedInstance() {
-    return *base::SharedInstance<KSChatMessageOutQueue>::get([] {
-        auto queue = std::make_shared<KSChatMessageOutQueue>();
-        queue->observeLogins();
-        return queue;
-    });
-}
-
-void KSChatMessageOutQueue::resetForTesting() {
-    if (const auto old = base::SharedInstance<KSChatMessageOutQueue>::take()) {
-        old->sendingQueue_.drain();
-        old->stop();
-        old->sendingQueue_.drain();
-    }
+std::shared_ptr<KSChatMessageOutQueue> KSChatMessageOutQueue::create(std::shared_ptr<KSNetControlCenter> centre,
+                                                                     std::shared_ptr<KSMessageService> store) {
+    auto queue = std::make_shared<KSChatMessageOutQueue>(std::move(centre), std::move(store));
+    queue->observeLogins();
+    return queue;
 }
 
 KCError KSChatMessageOutQueue::errorWithCode(int64_t code) {
@@ -89,7 +78,9 @@ double KSChatMessageOutQueue::retryPause(int attempts) {
     return attempts > 5 ? 30.0 : static_cast<double>(1 << std::max(0, attempts - 1));
 }
 
-KSChatMessageOutQueue::KSChatMessageOutQueue() = default;
+KSChatMessageOutQueue::KSChatMessageOutQueue(std::shared_ptr<KSNetControlCenter> centre,
+                                             std::shared_ptr<KSMessageService> store)
+    : centre_(std::move(centre)), store_(std::move(store)) {}
 KSChatMessageOutQueue::~KSChatMessageOutQueue() = default;
 
 void KSChatMessageOutQueue::observeLogins() {
@@ -129,7 +120,8 @@ void KSChatMessageOutQueue::pushMessage(const KSChatMessagePtr& message) {
     }
     sendingQueue_.async([weak = weak_from_this(), message] {
         auto self = weak.lock();
-        if (!self || self->messageTrackerIn(message->objectId())) {
+        // Stopped: the member signed out; the message waits stored in state 1 for the next sign-in.
+        if (!self || self->stopped_ || self->messageTrackerIn(message->objectId())) {
             return;
         }
         auto object = std::make_shared<KSChatMessageOutObject>();
@@ -155,11 +147,12 @@ void KSChatMessageOutQueue::stop() {
             }
         });
         self.messagesSending_.clear();
+        self.stopped_ = true;
     });
 }
 
 void KSChatMessageOutQueue::restorePendingMessages() {
-    const auto store = KCUserSession::service<KSMessageService>();
+    const auto& store = store_;
     if (!store) {
         return;
     }
@@ -192,6 +185,9 @@ void KSChatMessageOutQueue::restorePendingMessages() {
 }
 
 void KSChatMessageOutQueue::sendMessage(const OutObject& object) {
+    if (stopped_) {
+        return;
+    }
     messagesSending_.push_back(object);
     ++object->attempts;
     object->attemptStarted = base::Clock::currentNow();
@@ -205,7 +201,7 @@ void KSChatMessageOutQueue::sendMessage(const OutObject& object) {
 void KSChatMessageOutQueue::resendMessage(const OutObject& object) {
     object->message->setRetryCount(object->message->retryCount() + 1);
     ++object->retryCount;
-    if (const auto store = KCUserSession::service<KSMessageService>()) {
+    if (const auto& store = store_) {
         store->updateRetryCountForMessageWithLocalMessageId(object->msgId(), object->message->retryCount());
     }
     sendMessage(object);
@@ -387,12 +383,15 @@ void KSChatMessageOutQueue::requestPrivatePicResourceId(const OutObject& object,
 }
 
 void KSChatMessageOutQueue::storeElements(const OutObject& object) {
-    if (const auto store = KCUserSession::service<KSMessageService>()) {
+    if (const auto& store = store_) {
         store->updateElementsForMessageWithLocalMessageId(object->msgId(), object->message->elements());
     }
 }
 
 void KSChatMessageOutQueue::send(const OutObject& object) {
+    if (stopped_) {
+        return;
+    }
     const auto& message = *object->message;
     auto request = std::make_shared<KSNetRequestObject>();
     request->setMsgID(message.objectId());
@@ -406,7 +405,7 @@ void KSChatMessageOutQueue::send(const OutObject& object) {
     request->setToDomain(message.toDomain());
     request->setAuxChatType(message.auxChatType());
     request->setRichBodyXmlString(message.toXMPPElement()->KVXMLString());
-    KSNetControlCenter::sharedInstance()->sendChatRequestWithObject(request, shared_from_this());
+    centre_->sendChatRequestWithObject(request, shared_from_this());
 }
 
 void KSChatMessageOutQueue::onConnectionRequestBackSuccessDic(const std::shared_ptr<KSNetRequestObject>& request,
@@ -471,7 +470,7 @@ void KSChatMessageOutQueue::settle(const OutObject& object, uint32_t state) {
         return;
     }
     object->message->setMessageState(state);
-    if (const auto store = KCUserSession::service<KSMessageService>()) {
+    if (const auto& store = store_) {
         store->updateMessageStateForMessageWithLocalMessageId(object->msgId(), state);
     }
     const uint64_t id = object->msgId();
@@ -483,6 +482,9 @@ void KSChatMessageOutQueue::settle(const OutObject& object, uint32_t state) {
 }
 
 void KSChatMessageOutQueue::networkAvailableToSend() {
+    if (stopped_) {
+        return;
+    }
     const auto waiting = std::move(messagesSending_);
     messagesSending_.clear();
     double delay = 0;

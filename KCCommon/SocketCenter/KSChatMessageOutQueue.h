@@ -13,6 +13,9 @@
 // After every chat login the messages on their way go again, one second apart. At sign-in it takes back the
 // member's messages that a stopped client left in state 1 (restorePendingMessages), so none is lost.
 //
+// One per member: the member's session makes it over the member's control centre and chat store, and stops it
+// at sign-out; what was on its way stays stored in state 1 for the next sign-in.
+//
 // All list work runs on the serial queue "queue.message.messageoutqueue".
 
 #include "KCCommon/SocketCenter/KSChatMessage.h"
@@ -31,6 +34,8 @@
 
 class KSChatMediaUploader;
 class KCPrivateMsgRequest;
+class KSMessageService;
+class KSNetControlCenter;
 
 // One message on its way; lives in memory only.
 class KSChatMessageOutObject : public KSPersistenceObject {
@@ -65,18 +70,19 @@ public:
     static constexpr std::string_view kErrorDomain = "com.kelvor.chat.sending";
     static constexpr std::string_view kRefusedInfoText = "抱歉，某些信息是不能发布的哦：）谢谢您的谅解。";
 
-    static KSChatMessageOutQueue& sharedInstance();
-    // Forgets the queue, as a new process would.
-    static void resetForTesting();
     static KCError errorWithCode(int64_t code);
 
-    KSChatMessageOutQueue();
+    // A queue that writes through `centre`, following its chat logins, and keeps each outcome in `store` (none:
+    // outcomes are only announced).
+    static std::shared_ptr<KSChatMessageOutQueue> create(std::shared_ptr<KSNetControlCenter> centre,
+                                                         std::shared_ptr<KSMessageService> store);
+    KSChatMessageOutQueue(std::shared_ptr<KSNetControlCenter> centre, std::shared_ptr<KSMessageService> store);
     ~KSChatMessageOutQueue() override;
 
-    void active() {}
     void pushMessage(const KSChatMessagePtr& message);
     bool containsMessage(uint64_t localId) const;
-    // At sign-out: drops every message without an outcome (on the queue, soon); the stored states stay.
+    // At sign-out: drops every message without an outcome and takes no more (on the queue, soon); the stored
+    // states stay.
     void stop();
     // The member's own messages that the store holds in state 1: those handed over less than 240 s ago wait
     // for the next chat login (they go with the retry flag); older ones fail now.
@@ -112,9 +118,12 @@ private:
     OutObject messageTrackerIn(uint64_t id) const;
     void removeObject(const OutObject& object);
 
+    const std::shared_ptr<KSNetControlCenter> centre_;
+    const std::shared_ptr<KSMessageService> store_;
     base::DispatchQueue sendingQueue_ = base::DispatchQueue::createSerial("queue.message.messageoutqueue");
     // Sending queue only.
     std::vector<OutObject> messagesSending_;
     std::vector<std::shared_ptr<KSChatMediaUploader>> mediaLoaders_;
+    bool stopped_ = false;
     base::ObserverToken loginToken_;
 };

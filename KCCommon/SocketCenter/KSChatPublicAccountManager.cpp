@@ -5,6 +5,7 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 #include "core/KCConfig.h"
 #include "platform/base/NoDestructor.h"
@@ -278,7 +279,9 @@ void KSChatPublicAccountManager::activateAccounts() {
         KSChatSession session;
         session.targetUserId = id;
         session.telegraphType = 1;
-        KSChatController::sharedInstance()->sendPublicAccountCommandWithActionName("activation", "", session);
+        if (const auto member = KCUserSession::current()) {
+            member->chatController().sendPublicAccountCommandWithActionName("activation", "", session);
+        }
         KCDataPersistenceAssistant::updatePublicAccountActivationStatus(id, true);
     }
 }
@@ -312,7 +315,9 @@ void KSChatPublicAccountManager::sendEnterDialogueCommandForPublicAccount(const 
         KSChatSession session;
         session.targetUserId = account.userId;
         session.telegraphType = 1;
-        KSChatController::sharedInstance()->sendPublicAccountCommandWithActionName(
-            command->action, enterDialogueText(command->content), session);
+        if (const auto member = KCUserSession::current()) {
+            member->chatController().sendPublicAccountCommandWithActionName(
+                command->action, enterDialogueText(command->content), session);
+        }
     });
 }

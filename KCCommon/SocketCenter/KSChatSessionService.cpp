@@ -320,7 +320,11 @@ void KSChatSessionService::unreadStep(const KSChatSessionPtr& given, bool isNew)
     }
     // Observed first, then the stored state read: an outcome that came before the observer is not missed.
     observeUploadStatus(session->targetUserId, session->messageId);
-    if (KSChatMessageOutQueue::sharedInstance().containsMessage(session->messageId)) {
+    // The member's outgoing queue (made after the chat list) still carries it: its outcome comes with the notice
+    // observed above.
+    const auto member = KCUserSession::current();
+    const auto outgoing = member ? member->get<KSChatMessageOutQueue>() : nullptr;
+    if (outgoing && outgoing->containsMessage(session->messageId)) {
         return;
     }
     const auto store = KCUserSession::service<KSMessageService>();

@@ -280,7 +280,9 @@ void KSChatSessionService::getForbidStrangerValue() {
                 [forbid = *value == "1"] { KSChatSettings::get()->setForbidStrangerValue(forbid); });
         }
     });
-    KSNetControlCenter::sharedInstance()->getBlockStranger(query);
+    if (const auto member = KCUserSession::current()) {
+        member->netControlCenter().getBlockStranger(query);
+    }
 }
 
 void KSChatSessionService::synGroupSession() {

@@ -136,12 +136,12 @@ void KSAppLaunch::installServices() {
     NetvaneHostFailover::install();
 
     KCUserSession::provide<KNNNewsFeedPersistenceService>(
-        [](std::shared_ptr<KSQueuedPersistenceContext> database) {
+        [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
             auto feed = std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
             KCFeedVoiceStore::install(feed);
             return feed;
         },
-        [] { KCFeedVoiceStore::install(nullptr); });
+        [](KNNNewsFeedPersistenceService&) { KCFeedVoiceStore::install(nullptr); });
 
     KSShellContent::install(std::make_shared<ContentForShell>());
     // The shared floor's screens.

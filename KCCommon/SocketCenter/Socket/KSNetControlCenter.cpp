@@ -17,52 +17,46 @@
 
 namespace {
 
-struct ControlCenterSlot {
+// Ids of messages and queries, unique in the process whichever member's centre gives them.
+struct IdCounter {
     std::mutex mutex;
-    std::shared_ptr<KSNetControlCenter> centre;
-    std::mutex idMutex;
-    uint64_t nextId = 0;
+    uint64_t next = 0;
 };
 
-ControlCenterSlot& controlCenterSlot() {
-    static base::NoDestructor<ControlCenterSlot> shared;
-    static const base::ResetRegistry::Registration reset("KSNetControlCenter",
-                                                         [] { KSNetControlCenter::resetForTesting(); });
+IdCounter& idCounter() {
+    static base::NoDestructor<IdCounter> shared;
+    static const base::ResetRegistry::Registration reset("KSNetControlCenter ids", [] {
+        std::lock_guard lock(shared->mutex);
+        shared->next = 0;
+    });
     return *shared;
 }
 
 } // namespace
 
-std::shared_ptr<KSNetControlCenter> KSNetControlCenter::sharedInstance() {
-    auto& shared = controlCenterSlot();
-    std::lock_guard lock(shared.mutex);
-    if (!shared.centre) {
-        shared.centre = std::make_shared<KSNetControlCenter>(Token());
-        shared.centre->reachabilityToken_ = base::NotificationCenter::defaultCenter().addObserver(
-            net::kReachabilityChangedNotification, base::mainQueue(),
-            [weak = std::weak_ptr<KSNetControlCenter>(shared.centre)](const base::Notification& notice) {
-                if (auto self = weak.lock()) {
-                    self->reachabilityChanged(static_cast<int>(notice.userInfo()["status"].asInt64().value_or(
-                        net::Reachability::sharedInstance().reachabilityStatus())));
-                }
-            });
-    }
-    return shared.centre;
+std::shared_ptr<KSNetControlCenter> KSNetControlCenter::create() {
+    auto centre = std::make_shared<KSNetControlCenter>(Token());
+    centre->reachabilityToken_ = base::NotificationCenter::defaultCenter().addObserver(
+        net::kReachabilityChangedNotification, base::mainQueue(),
+        [weak = std::weak_ptr<KSNetControlCenter>(centre)](const base::Notification& notice) {
+            if (auto self = weak.lock()) {
+                self->reachabilityChanged(static_cast<int>(notice.userInfo()["status"].asInt64().value_or(
+                    net::Reachability::sharedInstance().reachabilityStatus())));
+            }
+        });
+    return centre;
 }
 
-void KSNetControlCenter::resetForTesting() {
-    auto& shared = controlCenterSlot();
-    std::shared_ptr<KSNetControlCenter> centre;
-    {
-        std::lock_guard lock(shared.mutex);
-        centre = std::move(shared.centre);
+void KSNetControlCenter::end() {
+    reachabilityToken_ = {};
+    forceCloseSession();
+    // The check timer belongs to the main run loop; the centre stays until it stopped there.
+    auto stopChecks = [self = shared_from_this()] { self->heartTimer_.stop(); };
+    if (base::mainQueue().isCurrent()) {
+        stopChecks();
+    } else {
+        base::mainQueue().async(std::move(stopChecks));
     }
-    if (centre) {
-        centre->heartTimer_.stop();
-        centre->stanzaSendQueue_.drain();
-    }
-    std::lock_guard lock(shared.idMutex);
-    shared.nextId = 0;
 }
 
 KSNetControlCenter::KSNetControlCenter(Token) {}
@@ -123,12 +117,12 @@ void KSNetControlCenter::reachabilityChanged(int status) {
 }
 
 uint64_t KSNetControlCenter::GetNewMsgID() {
-    auto& shared = controlCenterSlot();
-    std::lock_guard lock(shared.idMutex);
-    if (shared.nextId == 0) {
-        shared.nextId = static_cast<uint64_t>(std::floor(base::Clock::currentNow() * 1000.0));
+    auto& ids = idCounter();
+    std::lock_guard lock(ids.mutex);
+    if (ids.next == 0) {
+        ids.next = static_cast<uint64_t>(std::floor(base::Clock::currentNow() * 1000.0));
     }
-    return shared.nextId++;
+    return ids.next++;
 }
 
 void KSNetControlCenter::sendStanza(std::string text) {

@@ -6,6 +6,8 @@
 //
 // Acknowledgements, reports and queries are written one after another from the serial queue
 // "KSNetControlCenterStanzaSendQueue"; chat messages, receipts and presences go straight to the socket.
+//
+// One per member: the member's session makes it and ends it (end) at sign-out. Ids stay unique in the process.
 
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocketLoginHelper.h"
@@ -39,11 +41,13 @@ public:
     static constexpr double kTimeoutOther = 60.0;
     static constexpr std::string_view kTimeoutMessage = "请求超时";
 
-    static std::shared_ptr<KSNetControlCenter> sharedInstance();
-    // Forgets the instance (and the id counter), as a new process would. Main thread.
-    static void resetForTesting();
+    // A centre that follows the network's reachability.
+    static std::shared_ptr<KSNetControlCenter> create();
 
     explicit KSNetControlCenter(Token);
+
+    // At sign-out: the connection closes for good and the check of sent requests stops (on the main run loop).
+    void end();
 
     // --- Session
     void restartSession() override;

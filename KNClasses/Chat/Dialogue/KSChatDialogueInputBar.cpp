@@ -6,6 +6,7 @@
 #include "KNClasses/Floors/Components/Table/KSBaseTableView.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 #include "platform/base/DispatchQueue.h"
@@ -78,7 +79,9 @@ void KSChatDialogueInputBar::barWillChangeFrame(const gfx::Rect& frame) {
 }
 
 void KSChatDialogueInputBar::sendText(const std::string& text) {
-    KSChatController::sharedInstance()->sendTextMessage(text, *host_.currentSession());
+    if (const auto member = KCUserSession::current()) {
+        member->chatController().sendTextMessage(text, *host_.currentSession());
+    }
     if (isKelvorWall_) {
         activityID_ = KSChatPublicAccountManager::searchForActivityIdInText(text).value_or("");
         checkInputText();
@@ -86,7 +89,9 @@ void KSChatDialogueInputBar::sendText(const std::string& text) {
 }
 
 void KSChatDialogueInputBar::sendGifEmotion(const std::string& code) {
-    KSChatController::sharedInstance()->sendGifEmotionMessage(code, *host_.currentSession());
+    if (const auto member = KCUserSession::current()) {
+        member->chatController().sendGifEmotionMessage(code, *host_.currentSession());
+    }
 }
 
 void KSChatDialogueInputBar::checkInputText() {
@@ -132,8 +137,11 @@ void KSChatDialogueInputBar::selectFriend(const KCFriendItem& item) {
             return;
         }
         const auto& card = *self.curFriendItem_;
-        KSChatController::sharedInstance()->sendNameCard(
-            KSNameCardPerson{card.userName, card.headURL, card.uid, card.networkName}, *self.host_.currentSession());
+        if (const auto member = KCUserSession::current()) {
+            member->chatController().sendNameCard(
+                KSNameCardPerson{card.userName, card.headURL, card.uid, card.networkName},
+                *self.host_.currentSession());
+        }
     }));
     const std::string question = base::text::replaceAll(kNameCardQuestion, "%s", item.userName);
     ui::AlertView::create("", question, cardListener_, std::string("取消"), {"确定"})->show();

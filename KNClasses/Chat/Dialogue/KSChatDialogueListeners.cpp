@@ -2,6 +2,9 @@
 
 #include "KNClasses/Chat/Dialogue/KSChatMucDialogueViewController.h"
 
+#include "KCCommon/KCUserSession.h"
+#include "KCCommon/SocketCenter/KSChatController.h"
+
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/WeakCallback.h"
 
@@ -27,7 +30,9 @@ void KSChatDialogueChatNews::chatControllerDidReceiveNewMessage(const KSChatMess
 void KSChatDialogueChatNews::chatControllerDidReceiveLatestMessages(
     const std::optional<std::vector<KSChatMessagePtr>>& messages, const KSChatSessionPtr& session) {
     forSession(session, [messages](KSChatMucDialogueViewController& screen) {
-        KSChatController::sharedInstance()->sendReadReports(*screen.currentSession());
+        if (const auto member = KCUserSession::current()) {
+            member->chatController().sendReadReports(*screen.currentSession());
+        }
         screen.paging().endPullToRefresh(true);
         screen.receivedNewMessages(messages.value_or(std::vector<KSChatMessagePtr>{}), true);
     });
@@ -76,7 +81,9 @@ template <class F> void KSChatDialogueCells::withMessage(KSBaseCell& cell, F&& w
 
 void KSChatDialogueCells::messageCellRequestToResendMessage(KSBaseCell& cell) {
     withMessage(cell, [this](KSChatMucDialogueViewController&, const KSChatMessagePtr& message) {
-        KSChatController::sharedInstance()->resendMessage(message);
+        if (const auto member = KCUserSession::current()) {
+            member->chatController().resendMessage(message);
+        }
         onMain([message](KSChatMucDialogueViewController& screen) { screen.updateCellWithMessage(message); });
     });
 }

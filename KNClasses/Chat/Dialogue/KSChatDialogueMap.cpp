@@ -2,6 +2,7 @@
 
 #include "KNClasses/Chat/Dialogue/KSMapPositionViewController.h"
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSRichContentElements.h"
 #include "platform/ui/NavigationController.h"
@@ -20,8 +21,10 @@ void KSChatDialogueMap::pickPosition() {
 
 void KSChatDialogueMap::sendPosition(const MapItem& item) {
     sequence_.check();
-    KSChatController::sharedInstance()->sendPosition(item.mapUrl, item.coordinate.latitude, item.coordinate.longitude,
-                                                     *host_.currentSession());
+    if (const auto member = KCUserSession::current()) {
+        member->chatController().sendPosition(item.mapUrl, item.coordinate.latitude, item.coordinate.longitude,
+                                              *host_.currentSession());
+    }
 }
 
 void KSChatDialogueMap::showPlaceOf(const KSChatMessage& message) {

@@ -5,6 +5,7 @@
 #include "KNClasses/Chat/Dialogue/KVChatMoreTableItemCell.h"
 #include "KNClasses/Floors/Components/Table/KSBaseTableView.h"
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
 
 double KSChatDialoguePaging::loadMoreCellHeight() const {
@@ -35,8 +36,10 @@ void KSChatDialoguePaging::triggerPullToRefresh() {
         receivedHistoryTableItems(shown);
         return;
     }
-    KSChatController::sharedInstance()->queryHistoryMessagesForSession(
-        host_.currentSession(), static_cast<uint64_t>(dataSource->getMinValidMessageKey()), kServerPageSize);
+    if (const auto member = KCUserSession::current()) {
+        member->chatController().queryHistoryMessagesForSession(
+            host_.currentSession(), static_cast<uint64_t>(dataSource->getMinValidMessageKey()), kServerPageSize);
+    }
 }
 
 void KSChatDialoguePaging::receivedHistoryTableItems(const Messages& messages) {

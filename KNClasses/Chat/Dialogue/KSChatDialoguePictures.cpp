@@ -101,7 +101,9 @@ void KSChatDialoguePictures::screenLeaving() {
         photo->setRemainSeconds(0);
         sendPrivatePhotoReport(2, *message, *photo);
     }
-    KSChatController::sharedInstance()->saveElementsInMessages(messages);
+    if (const auto member = KCUserSession::current()) {
+        member->chatController().saveElementsInMessages(messages);
+    }
 }
 
 KSChatDialoguePictures::~KSChatDialoguePictures() {
@@ -259,8 +261,10 @@ void KSChatDialoguePictures::sendPhoto(const gfx::ImagePtr& picked, const std::o
     }
     const auto jpeg = gfx::ImageEncoder::jpeg(*image, kPhotoJpegQuality);
     if (jpeg) {
-        KSChatController::sharedInstance()->sendImageMessageWithPhotoData(*jpeg, *jpeg, watermarkText,
-                                                                          *host_.currentSession());
+        if (const auto member = KCUserSession::current()) {
+            member->chatController().sendImageMessageWithPhotoData(*jpeg, *jpeg, watermarkText,
+                                                                   *host_.currentSession());
+        }
     }
 }
 
@@ -338,7 +342,9 @@ void KSChatDialoguePictures::applyPrivatePhotoReport(const KSChatMessage& report
         photo->setRemainSeconds(0);
     }
     picture->updateElement(photo);
-    KSChatController::sharedInstance()->saveElementsInMessages({picture});
+    if (const auto member = KCUserSession::current()) {
+        member->chatController().saveElementsInMessages({picture});
+    }
     host_.reloadCellWithMessage(picture);
 }
 
@@ -350,7 +356,9 @@ void KSChatDialoguePictures::sendPrivatePhotoReport(uint32_t state, const KSChat
     if (key.empty() || resource.empty() || !session) {
         return;
     }
-    KSChatController::sharedInstance()->sendPrivatePhotoReadState(state, key, resource, *session);
+    if (const auto member = KCUserSession::current()) {
+        member->chatController().sendPrivatePhotoReadState(state, key, resource, *session);
+    }
 }
 
 void KSChatDialoguePictures::getPrivateMessageFullInfo(const std::shared_ptr<KSPrivatePhotoElement>& element) {
@@ -415,7 +423,9 @@ void KSChatDialoguePictures::getPrivateMessageResourceInfo(const std::shared_ptr
             }
             if (const auto message = self.host_.messageForElement(*photo)) {
                 message->updateElement(photo);
-                KSChatController::sharedInstance()->saveElementsInMessages({message});
+                if (const auto member = KCUserSession::current()) {
+                    member->chatController().saveElementsInMessages({message});
+                }
                 self.host_.reloadCellWithMessage(message);
             }
             if (status == 1) {
@@ -554,7 +564,9 @@ void KSChatDialoguePictures::stopPrivatePhotoTimerForElement(const std::shared_p
         }
         if (message) {
             message->updateElement(element);
-            KSChatController::sharedInstance()->saveElementsInMessages({message});
+            if (const auto member = KCUserSession::current()) {
+                member->chatController().saveElementsInMessages({message});
+            }
             host_.reloadCellWithMessage(message);
         }
     }
@@ -636,7 +648,9 @@ void KSChatDialoguePictures::sendPrivatePicture(KSPrivatePictureEditViewControll
     if (!jpeg) {
         return;
     }
-    KSChatController::sharedInstance()->sendPrivateMessageWithPhotoData(
-        *jpeg, editor.showTime(), watermarkText.empty() ? std::nullopt : std::optional<std::string>(watermarkText),
-        *host_.currentSession());
+    if (const auto member = KCUserSession::current()) {
+        member->chatController().sendPrivateMessageWithPhotoData(
+            *jpeg, editor.showTime(), watermarkText.empty() ? std::nullopt : std::optional<std::string>(watermarkText),
+            *host_.currentSession());
+    }
 }

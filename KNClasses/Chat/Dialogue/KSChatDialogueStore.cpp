@@ -24,10 +24,11 @@ std::string memberId() {
 
 // Oldest first; a send the queue no longer holds failed (the client stopped while it was out).
 std::vector<KSChatMessagePtr> listed(std::vector<KSChatMessagePtr> messages) {
+    const auto member = KCUserSession::current();
     const auto store = KCUserSession::service<KSMessageService>();
     for (const auto& message : messages) {
         if (message->messageState() == static_cast<uint32_t>(KSMessageState::Sending) &&
-            !KSChatMessageOutQueue::sharedInstance().containsMessage(message->objectId())) {
+            !(member && member->messageOutQueue().containsMessage(message->objectId()))) {
             message->setMessageState(static_cast<uint32_t>(KSMessageState::Failed));
             if (store) {
                 store->updateMessageStateForMessageWithLocalMessageId(message->objectId(),

@@ -142,8 +142,10 @@ void KSChatDialogueVoice::recordFinished(KSChatRecordManager& manager, bool succ
     if (!success) {
         return;
     }
-    KSChatController::sharedInstance()->sendAudioMessageWithAudioFilePath(
-        KSChatRecordManager::recordFilePath(1).string(), manager.getRecordTotalTime(), *host_.currentSession());
+    if (const auto member = KCUserSession::current()) {
+        member->chatController().sendAudioMessageWithAudioFilePath(
+            KSChatRecordManager::recordFilePath(1).string(), manager.getRecordTotalTime(), *host_.currentSession());
+    }
 }
 
 void KSChatDialogueVoice::showRecorderViews(const std::vector<ui::ViewPtr>& views) {

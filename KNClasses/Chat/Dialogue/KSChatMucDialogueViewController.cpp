@@ -245,7 +245,9 @@ void KSChatMucDialogueViewController::viewDidLoad() {
     resetDataSource();
 
     if (!registeredWithController_) {
-        KSChatController::sharedInstance()->addDelegate(chatNews_);
+        if (const auto member = KCUserSession::current()) {
+            member->chatController().addDelegate(chatNews_);
+        }
         registeredWithController_ = true;
     }
     observe(kKSChatMessageMsgKeyUpdateNotification, [this](const base::Notification& notification) {
@@ -361,7 +363,9 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
     KNNavigationViewController::viewWillAppear(animated);
     setBackgroundImage();
     paging_.endPullToRefresh(false);
-    const auto controller = KSChatController::sharedInstance();
+    // The member's chat facade; none once the member signed out under the screen.
+    const auto member = KCUserSession::current();
+    KSChatController* const controller = member ? &member->chatController() : nullptr;
     // Reading the conversation clears its unread count; the busy-group tip weighs it as it was.
     int64_t unread = 0;
     if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
@@ -370,7 +374,9 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
     }
     // Another conversation may have been on top: hear the controller again.
     makeListeners();
-    controller->addDelegate(chatNews_);
+    if (controller) {
+        controller->addDelegate(chatNews_);
+    }
     registeredWithController_ = true;
 
     if (isFirstShow_) {
@@ -389,12 +395,16 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
         }
     }
 
-    controller->enterSession(*currentSession_);
-    controller->sendReadReports(*currentSession_);
+    if (controller) {
+        controller->enterSession(*currentSession_);
+        controller->sendReadReports(*currentSession_);
+    }
     if (strangerNotice_) {
         strangerNotice_->screenWillAppear();
     }
-    controller->getPushStatusForSession(currentSession_);
+    if (controller) {
+        controller->getPushStatusForSession(currentSession_);
+    }
     refreshChatRoomInfo();
     hints_->screenWillAppear(unread);
 
@@ -421,7 +431,9 @@ void KSChatMucDialogueViewController::askToForward() {
                            const auto message = std::move(screen.forwardedMessage_);
                            screen.forwardedMessage_.reset();
                            if (forward && message) {
-                               KSChatController::sharedInstance()->forwardMessage(*message, *screen.currentSession_);
+                               if (const auto member = KCUserSession::current()) {
+                                   member->chatController().forwardMessage(*message, *screen.currentSession_);
+                               }
                            }
                        }));
     ui::AlertView::create("", std::string(kForwardQuestion), forwardListener_, std::string("否"), {"是"})->show();
@@ -486,7 +498,9 @@ void KSChatMucDialogueViewController::refreshChatRoomInfo() {
 }
 
 void KSChatMucDialogueViewController::refreshPushStatus() {
-    KSChatController::sharedInstance()->getPushStatusForSession(currentSession_);
+    if (const auto member = KCUserSession::current()) {
+        member->chatController().getPushStatusForSession(currentSession_);
+    }
 }
 
 void KSChatMucDialogueViewController::pushStatusChanged(bool pushOn) {

@@ -341,7 +341,11 @@ void KSChatNewsFeedAlert::send(const Job& job) {
         sessions->updateSessionWithChatMessage(element, false);
     }
     // The chat controller lives on the main thread; this runs on the share's worker.
-    base::mainQueue().async([shared] { KSChatController::sharedInstance()->forwardNewsFeedElement(shared); });
+    base::mainQueue().async([shared] {
+        if (const auto member = KCUserSession::current()) {
+            member->chatController().forwardNewsFeedElement(shared);
+        }
+    });
     const uint64_t sharedId = shared->objectId();
     base::mainQueue().async([weak = job.delegate, sharedId] {
         if (const auto delegate = weak.lock()) {
@@ -388,8 +392,11 @@ void KSChatNewsFeedAlert::send(const Job& job) {
         if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
             sessions->updateSessionWithChatMessage(dialogue, false);
         }
-        base::RunLoop::main().performAfterDelay(
-            kCommentDelay, [dialogue] { KSChatController::sharedInstance()->forwardNewsFeedElement(dialogue); });
+        base::RunLoop::main().performAfterDelay(kCommentDelay, [dialogue] {
+            if (const auto member = KCUserSession::current()) {
+                member->chatController().forwardNewsFeedElement(dialogue);
+            }
+        });
     });
 }
 

@@ -18,6 +18,7 @@
 #include "KCCommon/SocketCenter/KCMessagePushRequests.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatEngine.h"
 #include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
@@ -40,37 +41,28 @@
 
 namespace {
 
-// The member whose pending messages the outgoing queue took back.
-std::atomic<int64_t>& restoredMember() {
-    static std::atomic<int64_t> member{0};
-    return member;
-}
-
-// The controller exists and the outgoing queue holds what a stopped client left on its way, once per member.
-void makeChatReady() {
-    KSChatController::sharedInstance();
-    auto& queue = KSChatMessageOutQueue::sharedInstance();
-    queue.active();
-    const int64_t member = KCMainUser::sharedInstance()->userId().value_or(0);
-    if (member != 0 && restoredMember().exchange(member) != member) {
-        queue.restorePendingMessages();
-    }
-}
-
+// The shell's calls reach the signed-in member's connection; with nobody signed in there is none.
 class ChatForShell final : public KSShellChat {
 public:
     void setSocketColdStart(bool coldStart) override {
-        KSNetControlCenter::sharedInstance()->loginHelper()->setIsColdStart(coldStart);
+        if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().loginHelper()->setIsColdStart(coldStart);
+        }
     }
     void forceRestartSession() override {
-        makeChatReady();
-        KSNetControlCenter::sharedInstance()->forceRestartSession();
+        if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().forceRestartSession();
+        }
     }
-    bool isSocketConnected() override { return KSNetControlCenter::sharedInstance()->isSessionConnected(); }
+    bool isSocketConnected() override {
+        const auto member = KCUserSession::current();
+        return member && member->netControlCenter().isSessionConnected();
+    }
     void sendBackgroundOrForegroundMsg(int state) override {
-        KSNetControlCenter::sharedInstance()->sendBackgroundOrForegroundMsg(state == 1);
+        if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().sendBackgroundOrForegroundMsg(state == 1);
+        }
     }
-    void ensureChatController() override { makeChatReady(); }
     void loadAllPublicAccounts() override { KSChatPublicAccountManager::sharedInstance()->loadAllPublicAccounts(); }
 };
 
@@ -210,13 +202,10 @@ public:
     void setForbidStrangerValue(bool forbid) override { KNSettingManager::setForbidStrangerValue(forbid); }
 };
 
-// The chat sign-out: the connection closes for good and nothing of the member's stays on its way.
+// The chat sign-out, after the member's engine ended: nothing of the member's stays in the chat core.
 void chatSignOut() {
-    KSNetControlCenter::sharedInstance()->forceCloseSession();
-    KSChatController::sharedInstance()->userLoggedOut();
     KNChatMucInputStateManager::sharedInstance()->clear();
     KNDispatchCenter::destory();
-    restoredMember() = 0;
 }
 
 } // namespace
@@ -240,24 +229,26 @@ void ChatModule::installCore() {
     KNPublicPlatformViewController::registerClass();
 
     KCUserSession::provide<KSMessageService>(
-        [](std::shared_ptr<KSQueuedPersistenceContext> database) {
+        [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
             auto store = std::make_shared<KSMessageService>(
                 std::move(database), std::vector<const KSPersistenceClass*>{&KSChatMessageOutObject::recordClass()});
             KCUserChatServices::install(std::make_shared<StoreChatServices>());
             return store;
         },
-        [] {
+        [](KSMessageService&) {
             chatSignOut();
             KCUserChatServices::install(nullptr);
         });
-    KCUserSession::provide<KNChatPushService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
+    KCUserSession::provide<KNChatPushService>([](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
         return std::make_shared<KNChatPushService>(std::move(database));
     });
-    KCUserSession::provide<KSChatSessionService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
-        auto sessions = std::make_shared<KSChatSessionService>(std::move(database));
-        sessions->start();
-        return sessions;
-    });
+    KCUserSession::provide<KSChatSessionService>(
+        [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
+            auto sessions = std::make_shared<KSChatSessionService>(std::move(database));
+            sessions->start();
+            return sessions;
+        });
+    KSChatEngine::provide();
 }
 
 std::shared_ptr<KNChatNotifyWindow> ChatModule::noticeStrip() {
@@ -336,7 +327,7 @@ public:
 } // namespace
 
 void ChatModule::installRoomService() {
-    KCUserSession::provide<KNChatMucService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
+    KCUserSession::provide<KNChatMucService>([](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
         return std::make_shared<KNChatMucService>(std::move(database));
     });
     KSChatMucRooms::install(std::make_shared<RoomsForChatCore>());

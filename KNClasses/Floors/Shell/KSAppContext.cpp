@@ -81,10 +81,7 @@ std::shared_ptr<KSQueuedPersistenceContext> KSAppContext::userPersistenceContext
 
 void KSAppContext::initialForUserLogin() {
     sequence_.check();
-    if (const auto session = KCUserSession::current()) {
-        session->makeAll();
-    }
-    KSShellChat::get()->ensureChatController();
+    KCUserSession::current();
 }
 
 void KSAppContext::resetForUserLogout() {

@@ -40,8 +40,8 @@ public:
     // is signed in.
     std::shared_ptr<KSQueuedPersistenceContext> userPersistenceContext(std::string_view serviceClassName);
 
-    // After a login has stored the member: makes the member's services (KCUserSession::makeAll), then the
-    // chat controller (KSShellChat::ensureChatController).
+    // After a login has stored the member: begins the member's session, which makes the member's services and
+    // chat engine.
     void initialForUserLogin();
     // At sign-out: ends the member's session (its services in release order, then its databases), forgets
     // the member's id and empties the chat notice strip (KSShellNotifications::clearChatNotifyWindow).

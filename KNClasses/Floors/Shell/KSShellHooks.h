@@ -158,8 +158,6 @@ public:
     virtual bool isSocketConnected() { return false; }
     // 1: the client went to the background; 0: it is back.
     virtual void sendBackgroundOrForegroundMsg(int state) { (void)state; }
-    // Makes the chat controller exist (after a sign-in).
-    virtual void ensureChatController() {}
     // Pop-ups held back while the client was away show again.
     virtual void popMessageShowAgain() {}
     virtual void loadAllPublicAccounts() {}

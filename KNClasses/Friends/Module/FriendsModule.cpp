@@ -58,7 +58,7 @@ void FriendsModule::install() {
     KNHomepageFriendsViewController::registerClass();
     KSShellContacts::install(std::make_shared<FriendsContacts>(KSShellContacts::current()));
     KCUserSession::provide<KCFriendHeadURLManager>(
-        [](std::shared_ptr<KSQueuedPersistenceContext>) { return KCFriendHeadURLManager::create(); });
+        [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext>) { return KCFriendHeadURLManager::create(); });
 }
 
 std::vector<KCHookSlotEntry> FriendsModule::slots() {

@@ -1,12 +1,14 @@
 #pragma once
-// The chat core over the real socket against the stand-in's chat host: a signed-in member (王小明), the
-// member's message store and session list on a database of the test's own, the stanza core installed on the
-// socket, and the chat login.
+// The chat core over the real socket against the stand-in's chat host: a signed-in member (王小明) whose
+// session holds a message store and session list on a database of the test's own and the chat engine, the
+// stanza core installed on the socket, and the chat login.
 
 #include "tests/KCCommon/SocketCenter/Socket/ChatFixture.h"
 
 #include "KCCommon/KCUserSession.h"
+#include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatEngine.h"
 #include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
@@ -26,30 +28,31 @@ protected:
     void SetUp() override {
         ChatFixture::SetUp();
         config()->setApiURL(server.apiUrl());
-        openServices();
         KSXMPPCore::install();
     }
     ~ChatSessionFixture() override {
         KCUserSession::end();
-        KSChatMessageOutQueue::resetForTesting();
         KSXMPPCore::resetForTesting();
     }
 
     std::shared_ptr<KCConfig> config() { return KCConfig::globalConfig(); }
 
-    // The member's services on the test's database, as a sign-in makes them.
-    void openServices() {
+    // The member's services on the test's database, as a sign-in makes them, and the chat engine over them.
+    void provideMember() override {
         auto context = KSQueuedPersistenceContext::create((dir.path() / "chat.db").string());
         services = std::make_shared<FixtureServices>();
         services->messages = std::make_shared<KSMessageService>(
             context, std::vector<const KSPersistenceClass*>{&KSChatMessageOutObject::recordClass()});
         services->sessions = std::make_shared<KSChatSessionService>(context);
         services->sessions->start();
-        const auto session = KCUserSession::current();
-        ASSERT_NE(session, nullptr);
-        session->adoptForTesting(services->messages);
-        session->adoptForTesting(services->sessions);
+        KCUserSession::adoptForTesting(services->messages);
+        KCUserSession::adoptForTesting(services->sessions);
+        KSChatEngine::provide();
     }
+
+    // The signed-in member's engine.
+    KSChatController& controller() { return KCUserSession::current()->chatController(); }
+    KSChatMessageOutQueue& outQueue() { return KCUserSession::current()->messageOutQueue(); }
 
     // Waits until the core, the sync, the session queue and the main loop have nothing left to do.
     void settle() {
@@ -57,7 +60,9 @@ protected:
             socket->delegateQueue().drain();
             KSXMPPCore::sharedInstance()->drain();
             services->sessions->drain();
-            KSChatMessageOutQueue::sharedInstance().sendingQueue().drain();
+            if (const auto member = KCUserSession::current()) {
+                member->messageOutQueue().sendingQueue().drain();
+            }
             runUntilIdle();
         }
     }

@@ -13,8 +13,6 @@ constexpr std::string_view kZhaoMin = "4294967397";
 
 class ChatSyncTest : public ChatSessionFixture {
 protected:
-    ~ChatSyncTest() override { KSChatController::resetForTesting(); }
-
     // Every message of the conversation, oldest first, as keys; fails the test on a key stored twice.
     std::vector<std::string> keysOf(std::string_view target) {
         std::vector<std::string> keys;
@@ -122,7 +120,7 @@ TEST_F(ChatSyncTest, ASentMessageGoesFromSendingToSentOnceAndKeepsTheChain) {
     ASSERT_TRUE(logIn());
     ASSERT_TRUE(waitForKeys(kLiNa, 200000002));
     auto session = sessions().getSessionByTargetUserId(kLiNa);
-    KSChatController::sharedInstance()->sendTextMessage("马上到", *session);
+    controller().sendTextMessage("马上到", *session);
     ASSERT_TRUE(runUntil([&] {
         settle();
         const auto last = store().getLastMessageWithTargetUserId(kLiNa);
@@ -137,7 +135,7 @@ TEST_F(ChatSyncTest, ARefusedMessageFailsWithoutResend) {
     ASSERT_TRUE(logIn());
     ASSERT_TRUE(waitForKeys(kLiNa, 200000002));
     chat().setRefuseMessages(true);
-    KSChatController::sharedInstance()->sendTextMessage("不许", *sessions().getSessionByTargetUserId(kLiNa));
+    controller().sendTextMessage("不许", *sessions().getSessionByTargetUserId(kLiNa));
     ASSERT_TRUE(runUntil([&] {
         settle();
         const auto last = store().getLastMessageWithTargetUserId(kLiNa);

@@ -27,10 +27,7 @@ protected:
         countersToken = base::NotificationCenter::defaultCenter().addObserver(
             kKSChatRecentMessagesStateUpdatedNotification, [this](const base::Notification&) { ++countersRead; });
     }
-    ~OutQueueTest() override {
-        KSChatController::resetForTesting();
-        server::ChatApi::setShortResourceIds(false);
-    }
+    ~OutQueueTest() override { server::ChatApi::setShortResourceIds(false); }
 
     // The login's counters make the client pull the latest messages of the conversation with 李娜. A message
     // that reaches the host before that pull comes back in its answer as kept, which settles it without an ack:
@@ -103,7 +100,7 @@ protected:
 
 TEST_F(OutQueueTest, APhotoIsUploadedFirstAndGoesWithItsServerAddresses) {
     ASSERT_TRUE(logIn());
-    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::string("凯沃"), liNa());
+    controller().sendImageMessageWithPhotoData(jpeg(), jpeg(), std::string("凯沃"), liNa());
     ASSERT_TRUE(waitForState(3));
     const auto upload = server.lastRequest("photos/uploadOnly");
     ASSERT_TRUE(upload);
@@ -125,12 +122,14 @@ TEST_F(OutQueueTest, APhotoIsUploadedFirstAndGoesWithItsServerAddresses) {
 TEST_F(OutQueueTest, SigningOutDuringAPhotoUploadStopsItQuietly) {
     ASSERT_TRUE(logIn());
     server.failNext("photos/uploadOnly", server::Fault::Stall);
-    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    controller().sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
     ASSERT_TRUE(runUntil([&] {
         settle();
         return server.faults().stalledCount() > 0;
     }));
-    KSChatController::sharedInstance()->userLoggedOut();
+    // The sign-out ends the member's engine and forgets the member.
+    KCUserSession::end();
+    KCMainUser::sharedInstance()->setUserId(std::nullopt);
     settle();
     server.releaseStalled();
     settle();
@@ -140,7 +139,7 @@ TEST_F(OutQueueTest, SigningOutDuringAPhotoUploadStopsItQuietly) {
 TEST_F(OutQueueTest, ARefusedUploadAddsTheInfoLineAndFailsWithoutResend) {
     ASSERT_TRUE(logIn());
     server.failNext("photos/uploadOnly", server::Fault::error(10, "敏感内容"));
-    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    controller().sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
     ASSERT_TRUE(runUntil([&] {
         settle();
         for (const auto& message : store().getLastMessagesWithUserId("1", kLiNaId, 20, true)) {
@@ -169,9 +168,9 @@ TEST_F(OutQueueTest, AnUploadTheServerRefusesFailsAfterOneAttempt) {
     ASSERT_TRUE(logIn());
     const auto empty = dir.path() / "empty.spx";
     std::ofstream(empty).close();
-    KSChatController::sharedInstance()->sendAudioMessageWithAudioFilePath(empty.string(), 3, liNa());
+    controller().sendAudioMessageWithAudioFilePath(empty.string(), 3, liNa());
     server.failAlways("photos/uploadOnly", server::Fault::error(104, "签名错误"));
-    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    controller().sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
     const auto failed = [&](size_t count) {
         return runUntil([&] {
             settle();
@@ -186,7 +185,7 @@ TEST_F(OutQueueTest, AnUploadTheServerRefusesFailsAfterOneAttempt) {
 
     const auto voice = sentMessage("[语音]");
     ASSERT_TRUE(voice);
-    KSChatController::sharedInstance()->resendMessage(voice);
+    controller().resendMessage(voice);
     ASSERT_TRUE(runUntil([&] {
         settle();
         return server.log().forMethod("talk/voiceUploadBin2").size() == 2;
@@ -201,14 +200,14 @@ TEST_F(OutQueueTest, AnUploadTheServerRefusesFailsAfterOneAttempt) {
 TEST_F(OutQueueTest, AnUploadThatFailsOnTheWayWaitsLongerBeforeEachAttempt) {
     ASSERT_TRUE(logIn());
     server.failNext("photos/uploadOnly", server::Fault::ServerError, 2);
-    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    controller().sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
     ASSERT_TRUE(runUntil([&] { return photoUploads() == 1; }));
     quiet();
     EXPECT_EQ(photoUploads(), 1u);
     const auto photo = sentMessage("[图片]");
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->messageState(), 1u);
-    EXPECT_TRUE(KSChatMessageOutQueue::sharedInstance().containsMessage(photo->objectId()));
+    EXPECT_TRUE(outQueue().containsMessage(photo->objectId()));
 
     advanceBy(1);
     ASSERT_TRUE(runUntil([&] { return photoUploads() == 2; }));
@@ -228,7 +227,7 @@ TEST_F(OutQueueTest, AMessageWaitingToGoAgainGoesOnceWithTheNextLogin) {
     ASSERT_TRUE(logIn());
     chat().setWithholdAcks(true);
     server.failNext("photos/uploadOnly", server::Fault::ServerError);
-    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    controller().sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
     ASSERT_TRUE(runUntil([&] { return photoUploads() == 1; }));
     quiet();
     centre->forceRestartSession();
@@ -246,7 +245,7 @@ TEST_F(OutQueueTest, AMessageWaitingToGoAgainGoesOnceWithTheNextLogin) {
 TEST_F(OutQueueTest, AnUploadReplyWithoutAddressesNeverSendsTheMessage) {
     ASSERT_TRUE(logIn());
     server::ChatApi::setUploadsWithoutAddresses(true);
-    KSChatController::sharedInstance()->sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
+    controller().sendImageMessageWithPhotoData(jpeg(), jpeg(), std::nullopt, liNa());
     ASSERT_TRUE(runUntil([&] {
         settle();
         return server.log().forMethod("photos/uploadOnly").size() == 1;
@@ -269,7 +268,7 @@ TEST_F(OutQueueTest, AnUploadReplyWithoutAddressesNeverSendsTheMessage) {
 TEST_F(OutQueueTest, UnansweredAttemptsGoAgainUntilTheMessageIsOlderThan240Seconds) {
     ASSERT_TRUE(logIn());
     chat().setWithholdAcks(true);
-    KSChatController::sharedInstance()->sendTextMessage("收到请回复", liNa());
+    controller().sendTextMessage("收到请回复", liNa());
     ASSERT_TRUE(runUntil([&] { return messagesToLiNa().size() == 1; }));
     // Each attempt times out after 60 s and goes again at once, with the retry flag.
     for (int attempt = 2; attempt <= 4; ++attempt) {
@@ -313,7 +312,9 @@ TEST_F(OutQueueTest, MessagesAStoppedClientLeftGoAfterTheLoginOneSecondApart) {
         message.addContentElement(text);
         ASSERT_TRUE(store().insertOneRecordIntoGlobalChatHistory(message));
     }
-    KSChatMessageOutQueue::sharedInstance().restorePendingMessages();
+    // The client starts again: the member's next session and its engine take them back.
+    KCUserSession::end();
+    centre = KCUserSession::current()->get<KSNetControlCenter>();
     settle();
     EXPECT_EQ(store().getSentMessagesInState(2).size(), 1u); // the old one failed at once
     ASSERT_TRUE(logIn());
@@ -336,7 +337,7 @@ TEST_F(OutQueueTest, MessagesAStoppedClientLeftGoAfterTheLoginOneSecondApart) {
 
 TEST_F(OutQueueTest, APrivatePhotoGoesWithItsResourceIdOnly) {
     ASSERT_TRUE(logIn());
-    KSChatController::sharedInstance()->sendPrivateMessageWithPhotoData(jpeg(), 5, std::nullopt, liNa());
+    controller().sendPrivateMessageWithPhotoData(jpeg(), 5, std::nullopt, liNa());
     ASSERT_TRUE(waitForState(3));
     const auto stored = server.lastRequest("secretstatus/store");
     ASSERT_TRUE(stored);
@@ -349,7 +350,7 @@ TEST_F(OutQueueTest, APrivatePhotoGoesWithItsResourceIdOnly) {
     // A one-character id is no id: the attempt fails and goes again after a pause, until the message is too old.
     server::ChatApi::setShortResourceIds(true);
     const size_t before = server.log().forMethod("secretstatus/store").size();
-    KSChatController::sharedInstance()->sendPrivateMessageWithPhotoData(jpeg(), 5, std::nullopt, liNa());
+    controller().sendPrivateMessageWithPhotoData(jpeg(), 5, std::nullopt, liNa());
     size_t attempts = 0;
     for (const double pause : {0.0, 1.0, 2.0}) {
         advanceBy(pause);
@@ -387,7 +388,7 @@ TEST_F(OutQueueTest, AResourceIdTheServerRefusesFailsThePhotoAfterOneRequest) {
         const size_t uploadsBefore = photoUploads();
         const size_t sentBefore = messagesToLiNa().size();
         server.failNext("secretstatus/store", c.fault);
-        KSChatController::sharedInstance()->sendPrivateMessageWithPhotoData(jpeg(), 5, std::nullopt, liNa());
+        controller().sendPrivateMessageWithPhotoData(jpeg(), 5, std::nullopt, liNa());
         ASSERT_TRUE(runUntil([&] {
             settle();
             return stores() == storesBefore + 1;
@@ -422,7 +423,7 @@ TEST_P(DroppedConnectionTest, AMessageSurvivesADropOnceStoredOnceDelivered) {
     const bool afterStoring = GetParam();
     ASSERT_TRUE(logIn());
     chat().dropConnectionAtMessage(1, afterStoring);
-    KSChatController::sharedInstance()->sendTextMessage("断线也要到", liNa());
+    controller().sendTextMessage("断线也要到", liNa());
     ASSERT_TRUE(afterDisconnection(1));
     ASSERT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
     ASSERT_TRUE(runUntil([&] {

@@ -52,10 +52,7 @@ TEST(KSChatPublicAccountManagerTest, IdsActivityIdsAndDeviceFacts) {
 
 class PublicAccountsTest : public ChatSessionFixture {
 protected:
-    ~PublicAccountsTest() override {
-        KSChatPublicAccountManager::resetForTesting();
-        KSChatController::resetForTesting();
-    }
+    ~PublicAccountsTest() override { KSChatPublicAccountManager::resetForTesting(); }
     std::vector<std::string> commandsSent() {
         std::vector<std::string> out;
         for (const auto& iq : chat().received("iq")) {

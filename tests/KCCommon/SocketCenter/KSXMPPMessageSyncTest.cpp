@@ -37,9 +37,10 @@ protected:
         // The member's session holds the test's store.
         KCMainUser::sharedInstance()->setSessionKey("session");
         KCMainUser::sharedInstance()->setUserSecretKey(std::string("secret"));
-        const auto session = KCUserSession::current();
-        session->adoptForTesting(services->messages);
-        session->adoptForTesting(services->sessions);
+        KCUserSession::adoptForTesting(services->messages);
+        KCUserSession::adoptForTesting(services->sessions);
+        KCUserSession::provide<KSNetControlCenter>(
+            [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext>) { return KSNetControlCenter::create(); });
         auto& center = base::NotificationCenter::defaultCenter();
         tokens.push_back(center.addObserver(kKVNetCenterPushNewMessageNotification,
                                             [this](const base::Notification&) { ++newMessages; }));
@@ -50,14 +51,13 @@ protected:
     ~SyncTest() override {
         settle();
         KCUserSession::end();
-        KSNetControlCenter::resetForTesting();
     }
 
     void settle() {
         for (int i = 0; i < 3; ++i) {
             sync->syncQueue().drain();
             services->sessions->drain();
-            KSNetControlCenter::sharedInstance()->iqSendDataStore()->drain();
+            KCUserSession::current()->netControlCenter().iqSendDataStore()->drain();
             runUntilIdle();
         }
     }
@@ -76,8 +76,9 @@ protected:
     }
     // The waiting pull of the partner answered with these messages.
     void answerPull(const std::vector<std::string>& messages) {
-        const auto query = KSNetControlCenter::sharedInstance()->iqSendDataStore()->getCachedIqLatestMsgsByTargetId(
-            std::string(kPartner));
+        const auto query =
+            KCUserSession::current()->netControlCenter().iqSendDataStore()->getCachedIqLatestMsgsByTargetId(
+                std::string(kPartner));
         ASSERT_TRUE(query);
         std::string iq =
             "<iq id='" + query->iqid() + "' type='result'><query xmlns='http://msg.talk.kelvor.com/latestmsgs'><item>";
@@ -107,7 +108,7 @@ protected:
         return out;
     }
     std::shared_ptr<KSLatestMsgs> pull() {
-        return KSNetControlCenter::sharedInstance()->iqSendDataStore()->getCachedIqLatestMsgsByTargetId(
+        return KCUserSession::current()->netControlCenter().iqSendDataStore()->getCachedIqLatestMsgsByTargetId(
             std::string(kPartner));
     }
     int64_t localMax() { return services->sessions->maxMsgKeyOfTargetUserId(std::string(kPartner)); }

@@ -59,7 +59,6 @@ protected:
     ~ChatNoticeStripTest() override {
         KSAppContext::shareAppContext()->resetForUserLogout();
         KSAsycSocket::resetForTesting();
-        KSNetControlCenter::resetForTesting();
         server.stop();
         KCConfig::setGlobalConfig(nullptr);
     }
@@ -134,7 +133,7 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
     KSAppContext::shareAppContext()->resetForUserLogout();
     runUntilIdle();
     // The socket closes on its own thread.
-    EXPECT_TRUE(runUntil([] { return !KSNetControlCenter::sharedInstance()->isSessionConnected(); }));
+    EXPECT_TRUE(runUntil([] { return !KSAsycSocket::sharedInstance()->isConnected(); }));
     EXPECT_FALSE(KCUserSession::service<KSMessageService>());
 
     signIn();
@@ -171,7 +170,7 @@ TEST_F(ChatNoticeStripTest, TheNoticeSoundsByTheSwitchesAndTheFirstNoticeAsksThe
         EXPECT_TRUE(runUntil([] { return KSChatNotices::get()->isPushOn("200000002", false).has_value(); }));
         KSAppContext::shareAppContext()->resetForUserLogout();
         // The next sign-in connects only once the closing socket says it is closed.
-        ASSERT_TRUE(runUntil([] { return !KSNetControlCenter::sharedInstance()->isSessionConnected(); }));
+        ASSERT_TRUE(runUntil([] { return !KSAsycSocket::sharedInstance()->isConnected(); }));
     }
 }
 

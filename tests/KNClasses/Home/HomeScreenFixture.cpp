@@ -65,9 +65,10 @@ void HomeScreenTest::SetUp() {
     KSAppDelegate::sharedInstance()->window()->makeKeyAndVisible();
     settle();
     // The feed pages are parsed for a member with a feed store.
-    KCUserSession::provide<KNNNewsFeedPersistenceService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
-        return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
-    });
+    KCUserSession::provide<KNNNewsFeedPersistenceService>(
+        [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
+            return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
+        });
     const server::Session session = server.signIn(kXiaoming);
     auto user = KCMainUser::sharedInstance();
     user->setUserId(kXiaoming);

@@ -1,5 +1,6 @@
-// The signed-in member's session: the member's services as the features make them, only while a member is
-// signed in, once each and in their order, and dropped at sign-out or when another member signs in.
+// The signed-in member's session: the member's services and chat engine as the layers make them, only while a
+// member is signed in, all at once and in their order when the session begins, ended in release order at
+// sign-out or when another member signs in, and a fresh engine for the next session.
 #include "KCCommon/KCUserSession.h"
 
 #include "KNClasses/Chat/Notice/KNChatPushService.h"
@@ -7,8 +8,13 @@
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Floors/Shell/KSShellHooks.h"
 
+#include "KCCommon/SocketCenter/KSChatController.h"
+#include "KCCommon/SocketCenter/KSChatMessageKinds.h"
+#include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
+#include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
+#include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "tests/KNClasses/Floors/Shell/AppContextFixture.h"
 
 #include <filesystem>
@@ -28,15 +34,50 @@ protected:
     // Says how a service is made, noting in `log` which member's folder it runs on and when it goes.
     template <class Service> void provideLogged(const std::string& name) {
         KCUserSession::provide<Service>(
-            [this, name](std::shared_ptr<KSQueuedPersistenceContext> database) {
+            [this, name](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
                 log.push_back("make " + name + " " +
                               fs::path(database->dbFilePath()).parent_path().filename().string());
                 return std::make_shared<Service>(std::move(database));
             },
-            [this, name] { log.push_back("release " + name); });
+            [this, name](Service&) { log.push_back("release " + name); });
+    }
+    // The chat engine as the chat feature makes it, noting what it was made over and when each part ends.
+    void provideEngineLogged() {
+        KCUserSession::provide<KSNetControlCenter>(
+            [this](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext>) {
+                log.push_back("make KSNetControlCenter");
+                return KSNetControlCenter::create();
+            },
+            [this](KSNetControlCenter& centre) {
+                log.push_back("release KSNetControlCenter");
+                centre.end();
+            });
+        KCUserSession::provide<KSChatMessageOutQueue>(
+            [this](KCUserSession& session, std::shared_ptr<KSQueuedPersistenceContext>) {
+                log.push_back(std::string("make KSChatMessageOutQueue over ") +
+                              (session.has<KSNetControlCenter>() ? "the centre" : "nothing"));
+                return KSChatMessageOutQueue::create(session.get<KSNetControlCenter>(),
+                                                     session.get<KSMessageService>());
+            },
+            [this](KSChatMessageOutQueue& queue) {
+                log.push_back("release KSChatMessageOutQueue");
+                queue.stop();
+            });
+        KCUserSession::provide<KSChatController>(
+            [this](KCUserSession& session, std::shared_ptr<KSQueuedPersistenceContext>) {
+                log.push_back(std::string("make KSChatController over ") +
+                              (session.has<KSChatMessageOutQueue>() ? "the queue" : "nothing"));
+                return KSChatController::create(session.get<KSNetControlCenter>(), session.get<KSChatMessageOutQueue>(),
+                                                session.get<KSMessageService>(), session.get<KSChatSessionService>());
+            },
+            [this](KSChatController& controller) {
+                log.push_back("release KSChatController");
+                controller.end();
+            });
     }
     // Every service, in an order of its own: the session's order is its own.
     void provideAll() {
+        provideEngineLogged();
         provideLogged<KNChatPushService>("KNChatPushService");
         provideLogged<KNChatMucService>("KNChatMucService");
         provideLogged<KSChatSessionService>("KSChatSessionService");
@@ -47,7 +88,7 @@ protected:
     std::vector<std::string> log;
 };
 
-TEST_F(KCUserSessionTest, ServicesAreMadeOnlyForASessionOnceEachAndInOrder) {
+TEST_F(KCUserSessionTest, ASessionMakesItsMembersOnceEachInOrderAndEndsThemInReleaseOrder) {
     provideAll();
 
     // A member id without a session is nobody signed in.
@@ -58,25 +99,33 @@ TEST_F(KCUserSessionTest, ServicesAreMadeOnlyForASessionOnceEachAndInOrder) {
     EXPECT_TRUE(log.empty());
 
     signIn(7);
-    const auto messages = KCUserSession::service<KSMessageService>();
-    ASSERT_NE(messages, nullptr);
-    EXPECT_EQ(KCUserSession::service<KSMessageService>(), messages);
-    EXPECT_EQ(messages->context(), context()->userPersistenceContext("KSMessageService"));
-    EXPECT_FALSE(KCUserSession::current()->has<KNChatPushService>());
+    const auto session = KCUserSession::current();
+    ASSERT_NE(session, nullptr);
+    const std::vector<std::string> made{
+        "make KSMessageService 7",
+        "make KNNNewsFeedPersistenceService 7",
+        "make KSChatSessionService 7",
+        "make KNChatMucService 7",
+        "make KNChatPushService 7",
+        "make KSNetControlCenter",
+        "make KSChatMessageOutQueue over the centre",
+        "make KSChatController over the queue",
+    };
+    EXPECT_EQ(log, made);
+    // Asking again, or the login step, makes nothing more.
+    EXPECT_EQ(&session->messages(), KCUserSession::service<KSMessageService>().get());
+    EXPECT_EQ(session->messages().context(), context()->userPersistenceContext("KSMessageService"));
     context()->initialForUserLogin();
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "make KSMessageService 7",
-                       "make KNNNewsFeedPersistenceService 7",
-                       "make KSChatSessionService 7",
-                       "make KNChatMucService 7",
-                       "make KNChatPushService 7",
-                   }));
-    EXPECT_TRUE(KCUserSession::current()->has<KNChatPushService>());
-    EXPECT_EQ(KCUserSession::current()->userId(), 7);
+    EXPECT_EQ(KCUserSession::current(), session);
+    EXPECT_EQ(log, made);
+    EXPECT_EQ(session->userId(), 7);
 
     log.clear();
     signOut();
     EXPECT_EQ(log, (std::vector<std::string>{
+                       "release KSChatController",
+                       "release KSChatMessageOutQueue",
+                       "release KSNetControlCenter",
                        "release KSMessageService",
                        "release KSChatSessionService",
                        "release KNNNewsFeedPersistenceService",
@@ -85,15 +134,38 @@ TEST_F(KCUserSessionTest, ServicesAreMadeOnlyForASessionOnceEachAndInOrder) {
                    }));
     EXPECT_EQ(KCUserSession::current(), nullptr);
     EXPECT_EQ(KCUserSession::service<KSMessageService>(), nullptr);
+    // The ended connection stays closed: nothing reconnects the last member.
+    EXPECT_TRUE(KSAsycSocket::sharedInstance()->fullDead());
 
-    // The next member's services run on the next member's files.
+    // The next member's session has an engine of its own, over the next member's files.
     log.clear();
     signIn(8);
-    context()->initialForUserLogin();
-    ASSERT_EQ(log.size(), 5u);
+    const auto next = KCUserSession::current();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(log.size(), made.size());
     EXPECT_EQ(log[0], "make KSMessageService 8");
-    EXPECT_EQ(fs::path(KCUserSession::service<KNChatMucService>()->context()->dbFilePath()),
-              database(8, "chat.sqlite"));
+    EXPECT_NE(&next->chatController(), &session->chatController());
+    EXPECT_NE(&next->netControlCenter(), &session->netControlCenter());
+    EXPECT_EQ(fs::path(next->rooms().context()->dbFilePath()), database(8, "chat.sqlite"));
+}
+
+TEST_F(KCUserSessionTest, AHeldSessionKeepsItsEndedMembers) {
+    provideAll();
+    signIn(7);
+    const auto session = KCUserSession::current();
+    ASSERT_NE(session, nullptr);
+    KSChatMessageOutQueue& queue = session->messageOutQueue();
+    const auto message = std::make_shared<KSChatDialogueMessage>();
+    message->setObjectId(KSNetControlCenter::GetNewMsgID());
+
+    // A worker that took the session before the sign-out still reaches what it took, stopped.
+    signOut();
+    EXPECT_EQ(KCUserSession::current(), nullptr);
+    EXPECT_EQ(&session->messageOutQueue(), &queue);
+    queue.pushMessage(message);
+    queue.sendingQueue().drain();
+    EXPECT_FALSE(queue.containsMessage(message->objectId())) << "a stopped queue takes nothing";
+    EXPECT_EQ(session->get<KSMessageService>().get(), &session->messages());
 }
 
 TEST_F(KCUserSessionTest, AServiceNobodySaidHowToMakeIsNothing) {
@@ -103,6 +175,12 @@ TEST_F(KCUserSessionTest, AServiceNobodySaidHowToMakeIsNothing) {
     EXPECT_EQ(log, (std::vector<std::string>{"make KSMessageService 7"}));
     EXPECT_EQ(KCUserSession::service<KNChatPushService>(), nullptr);
     EXPECT_FALSE(KCUserSession::current()->has<KNChatPushService>());
+    EXPECT_FALSE(KCUserSession::current()->has<KSChatController>());
+
+    // Said late (a test's own recipe): made on the first request.
+    provideLogged<KNChatPushService>("KNChatPushService");
+    EXPECT_NE(KCUserSession::service<KNChatPushService>(), nullptr);
+    EXPECT_EQ(log.back(), "make KNChatPushService 7");
 }
 
 TEST_F(KCUserSessionTest, AnotherMemberNeverGetsTheLastOnesServices) {
@@ -125,10 +203,10 @@ TEST_F(KCUserSessionTest, WhatASignOutAsksOfTheEndingSessionMakesNothingNew) {
     // The chat store's release closes the connection, whose last steps ask for the member's services.
     std::vector<std::shared_ptr<KSChatSessionService>> seenAtRelease;
     KCUserSession::provide<KSMessageService>(
-        [](std::shared_ptr<KSQueuedPersistenceContext> database) {
+        [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
             return std::make_shared<KSMessageService>(std::move(database));
         },
-        [&] {
+        [&](KSMessageService&) {
             seenAtRelease.push_back(KCUserSession::service<KSChatSessionService>());
             EXPECT_EQ(KCUserSession::service<KSMessageService>(), nullptr);
         });
@@ -142,12 +220,7 @@ TEST_F(KCUserSessionTest, WhatASignOutAsksOfTheEndingSessionMakesNothingNew) {
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(KCUserSessionTest, SignInMakesTheChatControllerAndSignOutEmptiesTheChatStrip) {
-    struct Chat final : KSShellChat {
-        explicit Chat(std::vector<std::string>& log) : log(log) {}
-        void ensureChatController() override { log.push_back("chat controller"); }
-        std::vector<std::string>& log;
-    };
+TEST_F(KCUserSessionTest, SignOutEndsTheEngineBeforeTheChatStoreAndThenEmptiesTheChatStrip) {
     struct ChatStrip final : KSShellNotifications {
         explicit ChatStrip(std::vector<std::string>& log) : log(log) {}
         void clearChatNotifyWindow() override {
@@ -156,15 +229,18 @@ TEST_F(KCUserSessionTest, SignInMakesTheChatControllerAndSignOutEmptiesTheChatSt
         }
         std::vector<std::string>& log;
     };
-    KSShellChat::install(std::make_shared<Chat>(log));
     KSShellNotifications::install(std::make_shared<ChatStrip>(log));
+    provideEngineLogged();
     provideLogged<KSMessageService>("KSMessageService");
     signIn(7);
     context()->initialForUserLogin();
     signOut();
     KSShellHooks::resetForTesting();
-    EXPECT_EQ(log, (std::vector<std::string>{"make KSMessageService 7", "chat controller", "release KSMessageService",
-                                             "chat strip, member forgotten"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"make KSMessageService 7", "make KSNetControlCenter",
+                                             "make KSChatMessageOutQueue over the centre",
+                                             "make KSChatController over the queue", "release KSChatController",
+                                             "release KSChatMessageOutQueue", "release KSNetControlCenter",
+                                             "release KSMessageService", "chat strip, member forgotten"}));
 }
 
 } // namespace

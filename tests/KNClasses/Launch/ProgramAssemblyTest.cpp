@@ -100,7 +100,10 @@ std::vector<Wiring> installedInterfaces() {
             USER_SERVICE(KSChatSessionService),
             USER_SERVICE(KNChatMucService),
             USER_SERVICE(KNChatPushService),
-            USER_SERVICE(KCFriendHeadURLManager)};
+            USER_SERVICE(KCFriendHeadURLManager),
+            USER_SERVICE(KSNetControlCenter),
+            USER_SERVICE(KSChatMessageOutQueue),
+            USER_SERVICE(KSChatController)};
 }
 
 // Names the built screens and the shell open through the screen registry.

@@ -97,9 +97,10 @@ protected:
     void SetUp() override {
         PublisherTest::SetUp();
         // The feed pages are parsed for a member with a feed store.
-        KCUserSession::provide<KNNNewsFeedPersistenceService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
-            return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
-        });
+        KCUserSession::provide<KNNNewsFeedPersistenceService>(
+            [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
+                return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
+            });
         KNFeedCommentToolBar::install();
         PhotosModule::registerViewers();
         cleared = base::NotificationCenter::defaultCenter().addObserver(

@@ -66,7 +66,9 @@ std::string KNDispatchCenter::commonWeakmsgStanza(std::string_view text, std::st
 
 void KNDispatchCenter::constructCommonWeakmsg(std::string_view text, std::string_view userId,
                                               const std::optional<std::string>& roomId) {
-    KSNetControlCenter::sharedInstance()->mockResponseXmlParser(commonWeakmsgStanza(text, userId, roomId));
+    if (const auto member = KCUserSession::current()) {
+        member->netControlCenter().mockResponseXmlParser(commonWeakmsgStanza(text, userId, roomId));
+    }
 }
 
 namespace {
@@ -110,7 +112,9 @@ void KNDispatchCenter::dispatch(const base::Value& d) {
     if (type == "iq") {
         const std::string ns = base::text::toLower(dictionaryText(d["query"]["xmlns"]));
         if (ns.find(std::string(KSChatHosts::blockStrangerHost) + "/blockstranger") != std::string::npos) {
-            KSNetControlCenter::sharedInstance()->iqSendDataStore()->dispatchIq(d);
+            if (const auto member = KCUserSession::current()) {
+                member->netControlCenter().iqSendDataStore()->dispatchIq(d);
+            }
             return;
         }
     }
@@ -171,6 +175,8 @@ void KNDispatchCenter::processMsgStatus(const base::Value& d) {
         }
     });
     if (const auto key = d["body"]["msgkey"].asString()) {
-        KSNetControlCenter::sharedInstance()->sendChatRequestACK(std::string(*key));
+        if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().sendChatRequestACK(std::string(*key));
+        }
     }
 }

@@ -1,4 +1,5 @@
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPCore.h"
+#include "KCCommon/KCUserSession.h"
 
 #include "KCCommon/SocketCenter/Socket/Core/KNDispatchCenter.h"
 #include "KCCommon/SocketCenter/Socket/Core/KSXMPPProcessors.h"
@@ -69,7 +70,9 @@ void KSXMPPCore::classify(const KSXMLNodePtr& element) {
     if (KNDispatchCenter::isXmlNotifyMsg(name, type) ||
         KNDispatchCenter::isXmlNewsFeedMsg(name, type, element->attributeStringValue("feed")) ||
         KNDispatchCenter::isXmlNewsFeedStatus(name, type)) {
-        KSNetControlCenter::sharedInstance()->mockResponse(element->XMLString());
+        if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().mockResponse(element->XMLString());
+        }
         return;
     }
     processXMPPElement(element);

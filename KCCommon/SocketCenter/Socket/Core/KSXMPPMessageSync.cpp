@@ -83,6 +83,12 @@ template <class T> void syncPostQueued(std::string_view name, std::shared_ptr<co
         [name = std::string(name), object] { base::NotificationCenter::defaultCenter().post(name, object); });
 }
 
+// The signed-in member's registered queries; nothing while nobody is signed in.
+std::shared_ptr<KSIqSendDataStore> memberQueries() {
+    const auto member = KCUserSession::current();
+    return member ? member->netControlCenter().iqSendDataStore() : nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -140,9 +146,11 @@ void KSXMPPMessageSync::syncHistoryMsgs(const KSXMPPIq& stanza) {
             }
         }
         notice->iqid = base::text::toLower(stanza.element()->attributeStringValue("id").value_or(""));
-        KSNetControlCenter::sharedInstance()->iqSendDataStore()->processCachedIqWithParsedResult(
-            notice->iqid, base::Dictionary{{"iqid", base::Value(notice->iqid)},
-                                           {"count", base::Value(static_cast<int64_t>(notice->messages.size()))}});
+        if (const auto queries = memberQueries()) {
+            queries->processCachedIqWithParsedResult(
+                notice->iqid, base::Dictionary{{"iqid", base::Value(notice->iqid)},
+                                               {"count", base::Value(static_cast<int64_t>(notice->messages.size()))}});
+        }
         syncPostQueued<KSHistoryMessagesNotice>(kKVNetCenterPushHistoryMessageNotification, notice);
     });
 }
@@ -190,13 +198,15 @@ KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
                 postKeyUpdate(own);
             }
             // The server has it: the own message is settled (and the out queue's tracker released).
-            KSNetControlCenter::sharedInstance()->removeFromSendDataStore(base::Dictionary{
-                {"uniqueId", base::Value(std::to_string(localId))},
-                {"retDic",
-                 base::Dictionary{
-                     {"ack", base::Dictionary{{"msgkey", base::Value(*keyText)},
-                                              {"last_msgkey", base::Value(stanza.lastMsgKeyString().value_or("0"))},
-                                              {"local_id", base::Value(std::to_string(localId))}}}}}});
+            if (const auto member = KCUserSession::current()) {
+                member->netControlCenter().removeFromSendDataStore(base::Dictionary{
+                    {"uniqueId", base::Value(std::to_string(localId))},
+                    {"retDic",
+                     base::Dictionary{
+                         {"ack", base::Dictionary{{"msgkey", base::Value(*keyText)},
+                                                  {"last_msgkey", base::Value(stanza.lastMsgKeyString().value_or("0"))},
+                                                  {"local_id", base::Value(std::to_string(localId))}}}}}});
+            }
             store->updateMessageStateForMessageWithLocalMessageId(localId, 3);
             own->setMessageState(3u);
             if (const auto time = stanza.timeString()) {
@@ -240,8 +250,8 @@ void KSXMPPMessageSync::doSyncMessage(const KSXMPPMessage& stanza, const std::op
     const std::string type = stanza.typeString().value_or("");
     // With nothing stored yet, a pull on its way brings this message in order: storing it now would make the
     // pull's window look unmerged and drop what it brings.
-    const bool pullPending =
-        localMax == 0 && KSNetControlCenter::sharedInstance()->iqSendDataStore()->isCachedIqLatesMsgs(partner);
+    const auto queries = memberQueries();
+    const bool pullPending = localMax == 0 && queries && queries->isCachedIqLatesMsgs(partner);
     if (!pullPending && (last == localMax || localMax == 0)) {
         if (auto message = saveMessage(stanza)) {
             sessions->updateMaxMsgKey(key, partner);
@@ -260,8 +270,8 @@ void KSXMPPMessageSync::doSyncMessage(const KSXMPPMessage& stanza, const std::op
 // --- D: pulls
 
 bool KSXMPPMessageSync::markWaitingPull(const std::string& partner, uint32_t from) {
-    const auto store = KSNetControlCenter::sharedInstance()->iqSendDataStore();
-    if (auto waiting = store->getCachedIqLatestMsgsByTargetId(partner)) {
+    const auto queries = memberQueries();
+    if (auto waiting = queries ? queries->getCachedIqLatestMsgsByTargetId(partner) : nullptr) {
         waiting->queryLatestMsgsFrom |= from;
         return true;
     }
@@ -280,7 +290,9 @@ void KSXMPPMessageSync::pullLatestMsgs(const std::string& partner, int64_t local
     query->msgCount = kPullCount;
     query->queryLatestMsgsFrom = from;
     // Registered at once, so that a second gap before the query is written joins it instead of asking again.
-    KSNetControlCenter::sharedInstance()->queryLatestMsgs(query);
+    if (const auto member = KCUserSession::current()) {
+        member->netControlCenter().queryLatestMsgs(query);
+    }
     if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
         sessions->updateQueryLatestMsgkey(partner, localMax);
     }
@@ -320,7 +332,8 @@ void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
         }
     }
     const std::string iqid = base::text::toLower(stanza.element()->attributeStringValue("id").value_or(""));
-    const auto query = KSNetControlCenter::sharedInstance()->iqSendDataStore()->getCachedIqLatestMsgsByIqId(iqid);
+    const auto queries = memberQueries();
+    const auto query = queries ? queries->getCachedIqLatestMsgsByIqId(iqid) : nullptr;
     if (!query) {
         return;
     }
@@ -351,10 +364,12 @@ void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
         notice->query = query;
         notice->mergeSuccess = merged;
         notice->localMsgKeyZero = localZero;
-        KSNetControlCenter::sharedInstance()->iqSendDataStore()->processCachedIqWithParsedResult(
-            query->iqid(), base::Dictionary{{"iqid", base::Value(query->iqid())},
-                                            {"mergersuccess", base::Value(merged)},
-                                            {"localmsgkeyzero", base::Value(localZero)}});
+        if (const auto queries = memberQueries()) {
+            queries->processCachedIqWithParsedResult(query->iqid(),
+                                                     base::Dictionary{{"iqid", base::Value(query->iqid())},
+                                                                      {"mergersuccess", base::Value(merged)},
+                                                                      {"localmsgkeyzero", base::Value(localZero)}});
+        }
         syncPostQueued<KSLatestMessagesNotice>(kKVNetCenterPushLatestMessageNotification, notice);
         if (maxKey > localMax) {
             sessions->updateMaxMsgKey(maxKey, partner);
@@ -455,11 +470,13 @@ void KSXMPPMessageSync::doSyncAckSr(const KSXMPPAck& stanza) {
     }
     const int64_t key = syncKeyOf(keyText);
     const int64_t last = syncKeyOf(lastText);
-    KSNetControlCenter::sharedInstance()->removeFromSendDataStore(base::Dictionary{
-        {"uniqueId", base::Value(localText)},
-        {"retDic", base::Dictionary{{"ack", base::Dictionary{{"msgkey", base::Value(keyText)},
-                                                             {"last_msgkey", base::Value(lastText)},
-                                                             {"local_id", base::Value(localText)}}}}}});
+    if (const auto member = KCUserSession::current()) {
+        member->netControlCenter().removeFromSendDataStore(base::Dictionary{
+            {"uniqueId", base::Value(localText)},
+            {"retDic", base::Dictionary{{"ack", base::Dictionary{{"msgkey", base::Value(keyText)},
+                                                                 {"last_msgkey", base::Value(lastText)},
+                                                                 {"local_id", base::Value(localText)}}}}}});
+    }
     if (key == 0 && last == 0) {
         store->updateMessageStateForMessageWithLocalMessageId(localId, 2);
     }
@@ -526,5 +543,9 @@ void KSXMPPMessageSync::sendReadReport(const std::string& partner, int64_t key, 
     report.isMuc = isMuc;
     report.from = syncSignedInId() + "@" + domain;
     report.to = partner + "@" + domain;
-    base::mainQueue().async([report] { KSNetControlCenter::sharedInstance()->sendReadReport(report); });
+    base::mainQueue().async([report] {
+        if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().sendReadReport(report);
+        }
+    });
 }

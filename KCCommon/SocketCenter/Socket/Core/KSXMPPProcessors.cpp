@@ -44,7 +44,9 @@ bool stanzaBetweenTwo(const KSXMPPElement& stanza) {
 }
 
 void stanzaDictionaryRoad(const KSXMPPElement& stanza) {
-    KSNetControlCenter::sharedInstance()->mockResponse(stanza.element()->XMLString());
+    if (const auto member = KCUserSession::current()) {
+        member->netControlCenter().mockResponse(stanza.element()->XMLString());
+    }
 }
 
 const std::string& stanzaGroupPrefix() {
@@ -69,10 +71,18 @@ void KSXMPPProcessMessage::didReceiveXMPPMessage(const KSXMPPMessage& message) {
     const std::string key = message.msgkeyString().value_or("");
     if (onScreen) {
         KSReadReport report{isMuc, from, to, key, true};
-        base::mainQueue().async([report] { KSNetControlCenter::sharedInstance()->sendReadReport(report); });
+        base::mainQueue().async([report] {
+            if (const auto member = KCUserSession::current()) {
+                member->netControlCenter().sendReadReport(report);
+            }
+        });
     } else {
         KSDeliverReport report{isMuc, from, to, key};
-        base::mainQueue().async([report] { KSNetControlCenter::sharedInstance()->sendDeliverReport(report); });
+        base::mainQueue().async([report] {
+            if (const auto member = KCUserSession::current()) {
+                member->netControlCenter().sendDeliverReport(report);
+            }
+        });
     }
 }
 

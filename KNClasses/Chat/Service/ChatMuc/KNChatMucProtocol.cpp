@@ -218,8 +218,8 @@ uint64_t KNChatMucProtocol::send(std::function<std::string(uint64_t id)> build, 
         std::string stanza = build(id);
         if (sink) {
             sink(std::move(stanza));
-        } else if (const auto center = KSNetControlCenter::sharedInstance()) {
-            center->sendStanza(std::move(stanza));
+        } else if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().sendStanza(std::move(stanza));
         }
         responseTracker_->addID(
             std::to_string(id),

@@ -4,6 +4,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KLPropertyList.h"
@@ -277,11 +278,15 @@ bool KNAPISetViewController::updateSettings(const std::optional<std::string>& va
         break;
     case KNAPISetListViewController::kSocketAddress:
         KNSettingManager::setSocketAddress(*value);
-        KSNetControlCenter::sharedInstance()->forceRestartSession();
+        if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().forceRestartSession();
+        }
         break;
     case KNAPISetListViewController::kSocketPort:
         KNSettingManager::setSocketPort(static_cast<uint16_t>(base::text::longLongValue(*value)));
-        KSNetControlCenter::sharedInstance()->forceRestartSession();
+        if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().forceRestartSession();
+        }
         break;
     case KNAPISetListViewController::kTesselHost:
         KNSettingManager::setTesselHost(*value);

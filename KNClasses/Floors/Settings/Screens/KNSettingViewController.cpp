@@ -209,7 +209,9 @@ void KNSettingViewController::loadView() {
     });
     query->onResult(
         [applied](const base::Value& reply) { base::mainQueue().async([applied, reply] { applied(reply); }); });
-    KSNetControlCenter::sharedInstance()->getBlockStranger(query);
+    if (const auto member = KCUserSession::current()) {
+        member->netControlCenter().getBlockStranger(query);
+    }
 }
 
 void KNSettingViewController::applyStrangerReply(const base::Value& reply, bool fromSwitch) {
@@ -573,7 +575,9 @@ void KNSettingViewController::forbidStrangerSwitchAction() {
     });
     query->onResult(
         [applied](const base::Value& reply) { base::mainQueue().async([applied, reply] { applied(reply); }); });
-    KSNetControlCenter::sharedInstance()->setBlockStranger(query);
+    if (const auto member = KCUserSession::current()) {
+        member->netControlCenter().setBlockStranger(query);
+    }
     auto wait = ui::HUD::create(*view());
     wait->setLabelText("请求发送中，请稍候...");
     view()->addSubview(wait);

@@ -15,6 +15,7 @@
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "KCCommon/SocketCenter/KSChatEngine.h"
 #include "KCCommon/SocketCenter/KSChatMessageOutQueue.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KCCommon/SocketCenter/KSMessageService.h"
@@ -54,7 +55,7 @@ bool logIn() {
     static base::ObserverToken token = base::NotificationCenter::defaultCenter().addObserver(
         kKSOfflineMessageBeginRecevieNotication, [](const base::Notification&) { ++logins; });
     const int before = logins.load();
-    KSNetControlCenter::sharedInstance()->forceRestartSession();
+    KCUserSession::current()->netControlCenter().forceRestartSession();
     return base::RunLoop::main().runUntil([&] { return logins.load() > before; }, 20.0);
 }
 
@@ -98,9 +99,8 @@ int main(int argc, char** argv) {
         context, std::vector<const KSPersistenceClass*>{&KSChatMessageOutObject::recordClass()});
     services->sessions = std::make_shared<KSChatSessionService>(context);
     services->sessions->start();
-    const auto member = KCUserSession::current();
-    member->adoptForTesting(services->messages);
-    member->adoptForTesting(services->sessions);
+    KCUserSession::adoptForTesting(services->messages);
+    KCUserSession::adoptForTesting(services->sessions);
 
     if (mode == "dump") {
         for (const auto& message : services->messages->getLastMessagesWithUserId("1", kPartner, 1000, true)) {
@@ -111,8 +111,9 @@ int main(int argc, char** argv) {
     }
 
     KSXMPPCore::install();
-    KSChatController::sharedInstance();
-    KSChatMessageOutQueue::sharedInstance().restorePendingMessages();
+    // The member's session begins with its engine, whose queue takes back what a stopped client left.
+    KSChatEngine::provide();
+    const auto member = KCUserSession::current();
     if (!logIn()) {
         say("no login");
         return 1;
@@ -124,9 +125,9 @@ int main(int argc, char** argv) {
     if (mode == "send") {
         say("ready");
         for (int i = 0; i < count; ++i) {
-            KSChatController::sharedInstance()->sendTextMessage("连发" + std::to_string(i), session);
+            member->chatController().sendTextMessage("连发" + std::to_string(i), session);
             // Handed over and stored before it is announced.
-            KSChatController::sharedInstance()->messageQueue().drain();
+            member->chatController().messageQueue().drain();
             say("sent " + std::to_string(i));
         }
         runForever();

@@ -1,7 +1,8 @@
 #pragma once
 // The chat connection against the stand-in's chat stream on loopback, with the manual clock: a started
 // server, the configuration pointed at its chat port, a member signed in on the server and in KCMainUser,
-// counts of the connection notifications, and no socket, control centre or member left behind.
+// counts of the connection notifications, the member's session with its control centre, and no socket,
+// session or member left behind.
 //
 // Waits never sleep: the stand-in and the socket wake the main run loop after every event, and a test
 // moves the clock only once the work that schedules on it has happened.
@@ -11,6 +12,7 @@
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "core/KCConfig.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/NotificationCenter.h"
@@ -49,8 +51,9 @@ protected:
     }
 
     ~ChatFixture() override {
+        centre.reset();
+        KCUserSession::end();
         KSAsycSocket::resetForTesting();
-        KSNetControlCenter::resetForTesting();
         server.stop();
         tokens.clear();
         KCConfig::setGlobalConfig(nullptr);
@@ -76,7 +79,18 @@ protected:
         server.faults().setStallObserver([] { base::RunLoop::main().wakeUp(); });
         socket = KSAsycSocket::sharedInstance();
         socket->setEventObserver([] { base::RunLoop::main().wakeUp(); });
-        centre = KSNetControlCenter::sharedInstance();
+        provideMember();
+        const auto member = KCUserSession::current();
+        ASSERT_NE(member, nullptr);
+        centre = member->get<KSNetControlCenter>();
+    }
+
+    // Says how the member's session makes what the test uses, before the session begins: here the connection's
+    // control centre alone.
+    virtual void provideMember() {
+        KCUserSession::provide<KSNetControlCenter>(
+            [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext>) { return KSNetControlCenter::create(); },
+            [](KSNetControlCenter& ended) { ended.end(); });
     }
 
     server::ChatHost& chat() { return server.chatHost(); }

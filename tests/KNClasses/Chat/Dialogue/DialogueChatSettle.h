@@ -16,9 +16,9 @@ namespace dialoguetest {
 inline void settleChat() {
     KSAsycSocket::sharedInstance()->delegateQueue().drain();
     KSXMPPCore::sharedInstance()->drain();
-    KSChatController::sharedInstance()->messageQueue().drain();
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        sessions->drain();
+    if (const auto member = KCUserSession::current()) {
+        member->chatController().messageQueue().drain();
+        member->chatSessions().drain();
     }
     base::RunLoop::main().runUntilIdle();
 }

@@ -124,7 +124,6 @@ protected:
         navigation.reset();
         KSAppContext::shareAppContext()->resetForUserLogout();
         KSAsycSocket::resetForTesting();
-        KSNetControlCenter::resetForTesting();
         server.stop();
         KCConfig::setGlobalConfig(nullptr);
         KSChatMucDialogueViewController::setGroupProfileLoader({});
@@ -665,14 +664,14 @@ TEST_F(KSChatMucDialogueViewControllerTest, PullingPagesTheStoreThenTheServer) {
         }
     };
     const auto latest = std::make_shared<LatestHeard>();
-    KSChatController::sharedInstance()->addDelegate(latest);
+    KCUserSession::current()->chatController().addDelegate(latest);
     auto screen = openLiNa();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(settleUntil([&] { return latest->answers > 0; }));
     // An empty answer is told on the chat's thread, where this delegate hears it before the screen's part of it
     // is posted: the screen takes it in before the member pulls.
     settle();
-    KSChatController::sharedInstance()->removeDelegate(latest);
+    KCUserSession::current()->chatController().removeDelegate(latest);
     const size_t first = screen->dataSource()->getAllMessages().size();
     ASSERT_LE(first, static_cast<size_t>(KSChatMucDialogueViewController::kStorePageSize));
 
@@ -1166,8 +1165,8 @@ TEST_F(KSChatMucDialogueViewControllerTest, SharingSendsTheItemThenTheCommentASe
     const auto session = KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002");
     ASSERT_TRUE(session);
     const auto shareBlog = [&](const std::string& comment, int button) {
-        auto element =
-            KSChatController::sharedInstance()->newMessageForSendingWithClass(KSNewsFeedStatusElement(), *session);
+        auto element = KCUserSession::current()->chatController().newMessageForSendingWithClass(
+            KSNewsFeedStatusElement(), *session);
         auto status = std::static_pointer_cast<KSNewsFeedStatusElement>(element);
         status->fromNewsFeedType = 601;
         status->fromNewsFeedSourceId = 7001;

@@ -59,7 +59,7 @@ protected:
         services->sessions->start();
         user->setSessionKey("session");
         user->setUserSecretKey(std::string("secret"));
-        KCUserSession::current()->adoptForTesting(services->sessions);
+        KCUserSession::adoptForTesting(services->sessions);
     }
     ~ChatHomeTest() override {
         services->sessions->drain();

@@ -46,9 +46,10 @@ void FeedListTest::SetUp() {
     setenv("KELVOR_FAILOVER_HOST", ("127.0.0.1:" + std::to_string(server.port(server::Endpoint::Failover))).c_str(), 1);
     KCConfig::setGlobalConfig(std::make_shared<KCConfig>());
     net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
-    KCUserSession::provide<KNNNewsFeedPersistenceService>([](std::shared_ptr<KSQueuedPersistenceContext> database) {
-        return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
-    });
+    KCUserSession::provide<KNNNewsFeedPersistenceService>(
+        [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
+            return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
+        });
     signIn(kXiaoming);
 }
 

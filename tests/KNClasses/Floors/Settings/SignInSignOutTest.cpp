@@ -29,12 +29,12 @@ protected:
         KNSettingManager::installLoginSuccessSteps();
         // The chat store stands for every per-user service: made at login, dropped at sign-out.
         KCUserSession::provide<KSMessageService>(
-            [this](std::shared_ptr<KSQueuedPersistenceContext> database) {
+            [this](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
                 events.push_back("service " + fs::path(database->dbFilePath()).parent_path().filename().string() + " " +
                                  state());
                 return std::make_shared<KSMessageService>(std::move(database));
             },
-            [this] { events.push_back("service released " + state()); });
+            [this](KSMessageService&) { events.push_back("service released " + state()); });
         loginNotice = base::NotificationCenter::defaultCenter().addObserver(
             kNotificationUserLoginSuccess,
             [this](const base::Notification&) { events.push_back("notice " + state()); });
