@@ -97,11 +97,13 @@ std::shared_ptr<KSChatController> KSChatController::create(std::shared_ptr<KSNet
             self->historyMessageRequest_.reset();
             self->tell([&](auto& d) { d.chatControllerDidReceiveHistoryMessages(notice->messages, session); });
         }));
+    // Held weakly by hand: the session may make the controller on any thread, and these run on the main one.
     controller->tokens_.push_back(center.addObserver(
-        kKSChatRecentMessagesStateUpdatedNotification, base::mainQueue(),
-        base::bindWeak(weak, [](KSChatController& self, const base::Notification& n) {
-            self.recentMessageStateUpdated(n.userInfo()["hasRecentMessages"].asBool().value_or(false));
-        })));
+        kKSChatRecentMessagesStateUpdatedNotification, base::mainQueue(), [weak](const base::Notification& n) {
+            if (auto self = weak.lock()) {
+                self->recentMessageStateUpdated(n.userInfo()["hasRecentMessages"].asBool().value_or(false));
+            }
+        }));
     return controller;
 }
 

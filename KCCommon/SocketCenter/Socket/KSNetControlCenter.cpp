@@ -48,6 +48,7 @@ std::shared_ptr<KSNetControlCenter> KSNetControlCenter::create() {
 }
 
 void KSNetControlCenter::end() {
+    ended_ = true;
     reachabilityToken_ = {};
     forceCloseSession();
     // The check timer belongs to the main run loop; the centre stays until it stopped there.
@@ -138,7 +139,8 @@ int KSNetControlCenter::sendChatRequestWithObject(const std::shared_ptr<KSNetReq
     request->setUserName(user->userName());
     if (request->sendResultRuleType() != KSNetRequestObject::kNotTracked && request->msgID() != 0) {
         auto track = [weak = weak_from_this()] {
-            if (auto self = weak.lock(); self && !self->heartTimer_.isValid()) {
+            // An ended centre checks nothing more: it may go on any thread, its timer must not run then.
+            if (auto self = weak.lock(); self && !self->ended_ && !self->heartTimer_.isValid()) {
                 self->heartTimer_.start(
                     kCheckInterval, true,
                     [weak] {

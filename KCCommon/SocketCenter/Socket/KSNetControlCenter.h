@@ -117,6 +117,7 @@ private:
     std::shared_ptr<KSIqSendDataStore> iqSendDataStore_ = std::make_shared<KSIqSendDataStore>();
     base::DispatchQueue stanzaSendQueue_ = base::DispatchQueue::createSerial("KSNetControlCenterStanzaSendQueue");
     std::atomic<int> currentNetworkStatus_{0};
+    std::atomic<bool> ended_{false};
     base::ObserverToken reachabilityToken_;
     base::SequenceChecker sequence_;
 };

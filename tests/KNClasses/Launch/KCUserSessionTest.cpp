@@ -200,7 +200,8 @@ TEST_F(KCUserSessionTest, AnotherMemberNeverGetsTheLastOnesServices) {
 }
 
 TEST_F(KCUserSessionTest, WhatASignOutAsksOfTheEndingSessionMakesNothingNew) {
-    // The chat store's release closes the connection, whose last steps ask for the member's services.
+    // The chat store's release closes what is left of the chat core, whose last steps ask for the member's
+    // services.
     std::vector<std::shared_ptr<KSChatSessionService>> seenAtRelease;
     KCUserSession::provide<KSMessageService>(
         [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
@@ -213,11 +214,13 @@ TEST_F(KCUserSessionTest, WhatASignOutAsksOfTheEndingSessionMakesNothingNew) {
     provideLogged<KSChatSessionService>("KSChatSessionService");
     signIn(7);
     ASSERT_NE(KCUserSession::service<KSMessageService>(), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"make KSChatSessionService 7"}));
+    log.clear();
 
     // Still signed in when the session ends (an expired session): nothing is made for the member on the way out.
     KCUserSession::end();
     EXPECT_EQ(seenAtRelease, (std::vector<std::shared_ptr<KSChatSessionService>>{nullptr}));
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"release KSChatSessionService"}));
 }
 
 TEST_F(KCUserSessionTest, SignOutEndsTheEngineBeforeTheChatStoreAndThenEmptiesTheChatStrip) {
