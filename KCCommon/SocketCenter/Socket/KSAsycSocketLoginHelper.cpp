@@ -240,11 +240,13 @@ void KSAsycSocketLoginHelper::loginProcessDic(const base::Value& d) {
                 // One main-thread step: the retry is armed from the moment the refusal is reported, and an
                 // observer of the report finds it armed.
                 onMainThread([pause](KSAsycSocketLoginHelper& self) {
-                    self.checkTimeOutTimer_.start(pause, false, [weak = self.weak_from_this()] {
-                        if (auto s = weak.lock()) {
-                            s->loginProcessTimeOut();
-                        }
-                    });
+                    if (!self.stopped_) {
+                        self.checkTimeOutTimer_.start(pause, false, [weak = self.weak_from_this()] {
+                            if (auto s = weak.lock()) {
+                                s->loginProcessTimeOut();
+                            }
+                        });
+                    }
                     base::NotificationCenter::defaultCenter().post(std::string(kKSNetLoginFailNotication));
                 });
                 return;
@@ -267,8 +269,17 @@ void KSAsycSocketLoginHelper::loginProcessDic(const base::Value& d) {
     }
 }
 
+void KSAsycSocketLoginHelper::stop() {
+    sequence_.check();
+    stopped_ = true;
+    checkTimeOutTimer_.stop();
+}
+
 void KSAsycSocketLoginHelper::reStartCheckTimeOutTimer() {
     sequence_.check();
+    if (stopped_) {
+        return;
+    }
     checkTimeOutTimer_.start(kStepTimeout, false,
                              base::bindWeak(this, [](KSAsycSocketLoginHelper& self) { self.loginProcessTimeOut(); }));
 }

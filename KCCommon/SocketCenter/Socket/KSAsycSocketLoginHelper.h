@@ -68,6 +68,8 @@ public:
     bool parseLoginResultDic(const base::Value& dictionary);
     static int judgeLoginStepWithDic(const base::Value& dictionary);
 
+    // Main thread. At sign-out: no step is guarded or tried again any more, so the helper may go on any thread.
+    void stop();
     // Main thread.
     void reStartCheckTimeOutTimer();
     void loginProcessTimeOut();
@@ -82,6 +84,7 @@ private:
     std::atomic<bool> isColdStart_{false};
     // Refused logins in a row: each doubles the wait before the next attempt.
     std::atomic<int> authFailures_{0};
+    bool stopped_ = false;     // main thread
     mutable std::mutex mutex_; // loginReturn_ and socketObject_
     KSLoginReturn loginReturn_;
     std::weak_ptr<KSAsycSocket> socketObject_;

@@ -51,8 +51,12 @@ void KSNetControlCenter::end() {
     ended_ = true;
     reachabilityToken_ = {};
     forceCloseSession();
-    // The check timer belongs to the main run loop; the centre stays until it stopped there.
-    auto stopChecks = [self = shared_from_this()] { self->heartTimer_.stop(); };
+    // The timers belong to the main run loop and must not run when the centre goes, on whichever thread its
+    // last holder lets go: the centre stays until they stopped there.
+    auto stopChecks = [self = shared_from_this()] {
+        self->heartTimer_.stop();
+        self->loginHelper_->stop();
+    };
     if (base::mainQueue().isCurrent()) {
         stopChecks();
     } else {

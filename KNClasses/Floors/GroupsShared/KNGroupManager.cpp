@@ -497,12 +497,11 @@ template <class Record> Record recommendationRecord(const KNGroupItem& group, in
 void KNGroupManager::recommendGroupToFriends(const KNGroupItemPtr& group, const std::vector<int64_t>& targets,
                                              ResultCompletion completion, TargetsFailed failed) {
     std::vector<int64_t> refused;
-    // Signed out on the way: nobody can send the invitations.
-    const auto member = KCUserSession::current();
+    // Signed out on the way (or a program without the chat): nobody can send the invitations.
+    const auto controller = KCUserSession::service<KSChatController>();
     for (const int64_t target : targets) {
         const auto invite = recommendationRecord<KSLbsInviteToGroup>(*group, target);
-        if (!member ||
-            !member->chatController().sendLbsInviteToGroup(invite, recommendationSession(target, std::nullopt))) {
+        if (!controller || !controller->sendLbsInviteToGroup(invite, recommendationSession(target, std::nullopt))) {
             refused.push_back(target);
         }
     }
@@ -514,7 +513,7 @@ void KNGroupManager::recommendGroupToFriendsViaNameCard(const KNGroupItemPtr& gr
                                                         const std::string& subType, int32_t targetType,
                                                         ResultCompletion completion, TargetsFailed failed) {
     std::vector<int64_t> refused;
-    const auto member = KCUserSession::current();
+    const auto controller = KCUserSession::service<KSChatController>();
     for (const int64_t target : targets) {
         auto card = recommendationRecord<KSLbsGroupRecommendationNameCard>(*group, target);
         card.type = type;
@@ -529,7 +528,7 @@ void KNGroupManager::recommendGroupToFriendsViaNameCard(const KNGroupItemPtr& gr
             element->nameCardType = type;
             element->nameCardSubType = subType;
             cardSender_(session, element);
-        } else if (!member || !member->chatController().sendLbsGroupRecommendationViaNameCard(card, session)) {
+        } else if (!controller || !controller->sendLbsGroupRecommendationViaNameCard(card, session)) {
             refused.push_back(target);
         }
     }

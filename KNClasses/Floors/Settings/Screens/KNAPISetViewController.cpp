@@ -278,14 +278,16 @@ bool KNAPISetViewController::updateSettings(const std::optional<std::string>& va
         break;
     case KNAPISetListViewController::kSocketAddress:
         KNSettingManager::setSocketAddress(*value);
-        if (const auto member = KCUserSession::current()) {
-            member->netControlCenter().forceRestartSession();
+        // The member's connection; a program without the chat has none.
+        if (const auto centre = KCUserSession::service<KSNetControlCenter>()) {
+            centre->forceRestartSession();
         }
         break;
     case KNAPISetListViewController::kSocketPort:
         KNSettingManager::setSocketPort(static_cast<uint16_t>(base::text::longLongValue(*value)));
-        if (const auto member = KCUserSession::current()) {
-            member->netControlCenter().forceRestartSession();
+        // The member's connection; a program without the chat has none.
+        if (const auto centre = KCUserSession::service<KSNetControlCenter>()) {
+            centre->forceRestartSession();
         }
         break;
     case KNAPISetListViewController::kTesselHost:

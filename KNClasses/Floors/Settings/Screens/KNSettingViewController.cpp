@@ -209,8 +209,9 @@ void KNSettingViewController::loadView() {
     });
     query->onResult(
         [applied](const base::Value& reply) { base::mainQueue().async([applied, reply] { applied(reply); }); });
-    if (const auto member = KCUserSession::current()) {
-        member->netControlCenter().getBlockStranger(query);
+    // The member's connection; a program without the chat has none.
+    if (const auto centre = KCUserSession::service<KSNetControlCenter>()) {
+        centre->getBlockStranger(query);
     }
 }
 
@@ -575,8 +576,8 @@ void KNSettingViewController::forbidStrangerSwitchAction() {
     });
     query->onResult(
         [applied](const base::Value& reply) { base::mainQueue().async([applied, reply] { applied(reply); }); });
-    if (const auto member = KCUserSession::current()) {
-        member->netControlCenter().setBlockStranger(query);
+    if (const auto centre = KCUserSession::service<KSNetControlCenter>()) {
+        centre->setBlockStranger(query);
     }
     auto wait = ui::HUD::create(*view());
     wait->setLabelText("请求发送中，请稍候...");
