@@ -595,7 +595,8 @@ TEST_F(MenuWalkLaunchTest, TheChatSidesTabsShowTheConversationsFriendsAndGroups)
             }
         }
         return lina && lina->userHeadImgView()->image() &&
-               lina->userHeadImgView()->image() != KCResManager::sharedInstance()->imageForKey("chat_main_head_profile");
+               lina->userHeadImgView()->image() !=
+                   KCResManager::sharedInstance()->imageForKey("chat_main_head_profile");
     }));
     advanceBy(1);
     look("walk_chat_sessions");
@@ -938,8 +939,8 @@ TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPub
     const auto operations = bar(row);
     ASSERT_TRUE(operations && operations->shareButton());
     const auto publisherShown = [] {
-        const auto presented =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+        const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(
+            KSAppDelegate::sharedInstance()->currentModelViewContrller());
         return presented ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
                          : nullptr;
     };
@@ -989,8 +990,8 @@ TEST_F(MenuWalkLaunchTest, TheFeedScrollsSharesAPostOpensItWithItsCommentsAndPub
     }
     std::shared_ptr<KNPublisherViewController> publisher;
     ASSERT_TRUE(within(10, [&] {
-        const auto presented =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+        const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(
+            KSAppDelegate::sharedInstance()->currentModelViewContrller());
         publisher = presented
                         ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
                         : nullptr;
@@ -1035,8 +1036,8 @@ TEST_F(MenuWalkLaunchTest, AStatusCarriesThePlaceFoundOrAnotherPickedFromThePlac
     }
     std::shared_ptr<KNPublisherViewController> publisher;
     ASSERT_TRUE(within(10, [&] {
-        const auto presented =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+        const auto presented = std::dynamic_pointer_cast<ui::NavigationController>(
+            KSAppDelegate::sharedInstance()->currentModelViewContrller());
         publisher = presented
                         ? std::dynamic_pointer_cast<KNPublisherViewController>(presented->viewControllers().front())
                         : nullptr;
@@ -1455,11 +1456,12 @@ TEST_F(MenuWalkLaunchTest, AMemberOpensAnAppSeesAPageAnsweredByTheClientAndSends
     expectScreen("应用与游戏", "凯沃游戏", "web_app_centre");
     auto page = pageOf(content()->topViewController()->view());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->stringByEvaluatingJavaScriptFromString(
-                  "Array.prototype.every.call(document.querySelectorAll('.kv-app img'),"
-                  " function (i) { return i.complete && i.naturalWidth > 0; }) ? 'drawn' : 'missing'"),
-              "drawn")
-        << "every app shows its icon";
+    // The icons come through the page cache, answered on the main loop: it runs while they are waited for.
+    EXPECT_TRUE(runUntil([&] {
+        return page->stringByEvaluatingJavaScriptFromString(
+                   "Array.prototype.every.call(document.querySelectorAll('.kv-app img'),"
+                   " function (i) { return i.complete && i.naturalWidth > 0; }) ? 'drawn' : 'missing'") == "drawn";
+    })) << "every app shows its icon";
     ASSERT_NO_FATAL_FAILURE(tapInPage(*page, "a.kv-app"));
     expectScreen("凯沃游戏", "欢乐斗地主", "web_app_games");
 

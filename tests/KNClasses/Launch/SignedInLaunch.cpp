@@ -127,13 +127,17 @@ std::shared_ptr<ui::TableViewCell> SignedInLaunchTest::menuRow(const std::string
 }
 
 void SignedInLaunchTest::tapInPage(web::WebView& page, const std::string& selector) {
-    const std::string at = page.stringByEvaluatingJavaScriptFromString(
-        "(function () { var e = document.querySelector('" + selector +
-        "'); if (!e) return ''; var r = e.getBoundingClientRect();"
-        " return (r.left + r.width / 2) + ' ' + (r.top + r.height / 2); })()");
     double x = 0;
     double y = 0;
-    ASSERT_EQ(std::sscanf(at.c_str(), "%lf %lf", &x, &y), 2) << "the page has " << selector;
+    // On a busy machine a script may not answer in time: the page is asked until it tells.
+    ASSERT_TRUE(runUntil([&] {
+        const std::string at = page.stringByEvaluatingJavaScriptFromString(
+            "(function () { var e = document.querySelector('" + selector +
+            "'); if (!e) return ''; var r = e.getBoundingClientRect();"
+            " return (r.left + r.width / 2) + ' ' + (r.top + r.height / 2); })()");
+        return std::sscanf(at.c_str(), "%lf %lf", &x, &y) == 2;
+    })) << "the page has "
+        << selector;
     input.tap(page.pageView()->convertPointTo({x, y}, nullptr));
 }
 

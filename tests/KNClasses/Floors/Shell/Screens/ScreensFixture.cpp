@@ -94,14 +94,18 @@ void ScreensTest::writePicture(const ui::View& view, const std::string& name) {
 
 void ScreensTest::tapInPage(web::WebView& page, const std::string& selector) {
     window->layoutIfNeeded();
-    const std::string at = page.stringByEvaluatingJavaScriptFromString(
-        "(function (e) { if (!e) return ''; var r = e.getBoundingClientRect();"
-        " return (r.left + r.width / 2) + ' ' + (r.top + window.scrollY + r.height / 2); })"
-        "(document.querySelector('" +
-        selector + "'))");
     double x = 0;
     double y = 0;
-    ASSERT_EQ(std::sscanf(at.c_str(), "%lf %lf", &x, &y), 2) << "the page has " << selector;
+    // On a busy machine a script may not answer in time: the page is asked until it tells.
+    ASSERT_TRUE(runUntil([&] {
+        const std::string at = page.stringByEvaluatingJavaScriptFromString(
+            "(function (e) { if (!e) return ''; var r = e.getBoundingClientRect();"
+            " return (r.left + r.width / 2) + ' ' + (r.top + window.scrollY + r.height / 2); })"
+            "(document.querySelector('" +
+            selector + "'))");
+        return std::sscanf(at.c_str(), "%lf %lf", &x, &y) == 2;
+    })) << "the page has "
+        << selector;
     input().tap(page.pageView()->convertPointTo({x, y}, nullptr));
     runUntilIdle();
 }
