@@ -27,10 +27,7 @@ protected:
         userId = freshUserId();
         signIn(userId);
     }
-    ~DataPersistenceFixture() override {
-        Store::resetForTesting();
-        KCUserChatServices::install(nullptr);
-    }
+    ~DataPersistenceFixture() override { KCUserChatServices::install(nullptr); }
 
     // Ids above 32 bits, unique in the process.
     static int64_t freshUserId() {

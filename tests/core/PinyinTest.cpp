@@ -23,7 +23,6 @@ public:
 // A fresh converter over a resource folder of the test's own, or the source tree's real table.
 class PinyinTest : public testsupport::RunLoopFixture {
 protected:
-    PinyinTest() { Pinyin::resetForTesting(); }
     ~PinyinTest() override { KLBundle::setResourcePath(previous_); }
     void useTable(std::string_view json) {
         ASSERT_TRUE(base::AtomicFile::write(folder_.path() / "PinyinMap2.txt", json));

@@ -41,7 +41,6 @@ class GroupPlaceListTest : public GroupsServerTest {
 protected:
     ~GroupPlaceListTest() override {
         navigation.reset();
-        KNGroupCreationLocateManager::resetForTesting();
         KCLBSCacheManager::destory();
     }
     static void storeCache(std::optional<base::Date> stamp) {

@@ -60,7 +60,6 @@ protected:
                                 "kBirReminderTag", "kWatchAddressBookChange"}) {
             base::UserDefaults::standardUserDefaults().removeObjectForKey(key + std::to_string(kMember));
         }
-        Store::resetForTesting();
         refreshes = base::NotificationCenter::defaultCenter().addObserver(
             kKNNotifyMessageRefresh, [this](const base::Notification&) { ++refreshCount; });
     }

@@ -85,14 +85,10 @@ protected:
 
     PopupBarTest() {
         KSChatNotices::install(sounds);
-        Manager::resetForTesting();
-        KNNoticeAnnouncer::sharedInstance().uninstallForTesting();
         KNNoticeAnnouncer::sharedInstance().install();
         window->addSubview(manager()->popView());
     }
     ~PopupBarTest() override {
-        Manager::resetForTesting();
-        KNNoticeAnnouncer::sharedInstance().uninstallForTesting();
         KSChatNotices::install(nullptr);
         KNSettingManager::setFeaturesShowedValue(false);
     }

@@ -212,7 +212,6 @@ protected:
         zone = base::Date::deviceTimeZone();
         EXPECT_TRUE(base::Date::setDeviceTimeZone("Asia/Shanghai"));
         clock().setNow(kMay13At8);
-        KCDataPersistenceAssistant::resetForTesting();
         device::LocalNotificationCenter::reset();
         KCMainUser::sharedInstance()->setUserId(int64_t{200000001});
         NotificationsModule::install();

@@ -67,7 +67,6 @@ protected:
         ASSERT_TRUE(app().launch(KSAppDelegate::create()));
         runUntilIdle();
     }
-    ~RegistrationRoutingTest() override { app().resetForTesting(); }
 };
 
 TEST_F(RegistrationRoutingTest, ARegisteredNumberOpensTheSignInScreenWithIt) {

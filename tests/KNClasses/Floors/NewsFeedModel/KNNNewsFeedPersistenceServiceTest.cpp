@@ -285,7 +285,6 @@ TEST_F(KNNNewsFeedPersistenceServiceTest, RecordingKeysMapToTheirLatestOnlineKey
 // among the feed voices, and the store maps the one key to the other.
 class VoiceUploadTest : public sendqueuetest::SendQueueFixture {
 protected:
-    VoiceUploadTest() { KVFileDataCache::resetForTesting(); }
     ~VoiceUploadTest() override { KCFeedVoiceStore::install(nullptr); }
 };
 

@@ -98,7 +98,6 @@ protected:
         KCConfig::setGlobalConfig(config);
         net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         server.setDailyAdverts(true);
-        KNSplashAdManager::sharedInstance().resetForTesting();
     }
     static bool pictureStored(const std::string& name) {
         return base::FileManager::fileExists(Controller::pictureFolder() / name);
