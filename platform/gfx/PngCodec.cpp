@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace gfx {
@@ -221,15 +222,17 @@ std::optional<std::vector<uint8_t>> PngCodec::encode(const Bitmap& bitmap) {
     const bool alpha = !bitmap.isOpaque();
     const int w = bitmap.width(), h = bitmap.height();
     const size_t channels = alpha ? 4 : 3;
-    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * channels);
+    // Every byte is written before it is read: a screen's worth is not cleared first.
+    const size_t size = size_t(w) * size_t(h) * channels;
+    const auto pixels = std::make_unique_for_overwrite<uint8_t[]>(size);
     std::vector<png_bytep> rows(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
-        uint8_t* dst = pixels.data() + size_t(y) * w * channels;
+        uint8_t* dst = pixels.get() + size_t(y) * w * channels;
         rows[size_t(y)] = dst;
         pixel::unpremultiplyRow(bitmap.row(y), w, dst, int(channels));
     }
     std::vector<uint8_t> out;
-    out.reserve(pixels.size() / 2 + 1024);
+    out.reserve(size / 2 + 1024);
     PngEncodeJob job{};
     job.out = &out;
     job.rows = rows.data();
