@@ -61,8 +61,8 @@ public:
         KNEmotionCacheManager::sharedInstance()->upEmotionList(std::move(done));
     }
     void cleanAllNewsfeedRecords() override {
-        if (auto feed = KCUserSession::service<KNNNewsFeedPersistenceService>()) {
-            feed->cleanAllNewsfeedRecords();
+        if (const auto member = KCUserSession::current()) {
+            member->feedCache().cleanAllNewsfeedRecords();
         }
     }
     std::shared_ptr<KCSendQueueNotifyWindow> makeSendQueueNotifyWindow(const gfx::Rect& frame) override {

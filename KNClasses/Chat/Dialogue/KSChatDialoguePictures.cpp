@@ -315,11 +315,12 @@ void KSChatDialoguePictures::applyPrivatePhotoReport(const KSChatMessage& report
     const auto& elements = report.elements();
     const auto reported =
         elements.empty() ? nullptr : std::dynamic_pointer_cast<KSPrivatePhotoReadStateElement>(elements.front());
-    const auto store = KCUserSession::service<KSMessageService>();
-    if (!reported || !reported->auxMsgKey() || !store) {
+    const auto member = KCUserSession::current();
+    if (!member || !reported || !reported->auxMsgKey()) {
         return;
     }
-    KSChatMessagePtr picture = store->getMessageByMsgKey(*reported->auxMsgKey());
+    KSMessageService& store = member->messages();
+    KSChatMessagePtr picture = store.getMessageByMsgKey(*reported->auxMsgKey());
     if (!picture) {
         return;
     }

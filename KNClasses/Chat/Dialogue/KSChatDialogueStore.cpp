@@ -25,14 +25,13 @@ std::string memberId() {
 // Oldest first; a send the queue no longer holds failed (the client stopped while it was out).
 std::vector<KSChatMessagePtr> listed(std::vector<KSChatMessagePtr> messages) {
     const auto member = KCUserSession::current();
-    const auto store = KCUserSession::service<KSMessageService>();
     for (const auto& message : messages) {
         if (message->messageState() == static_cast<uint32_t>(KSMessageState::Sending) &&
             !(member && member->messageOutQueue().containsMessage(message->objectId()))) {
             message->setMessageState(static_cast<uint32_t>(KSMessageState::Failed));
-            if (store) {
-                store->updateMessageStateForMessageWithLocalMessageId(message->objectId(),
-                                                                      static_cast<uint32_t>(KSMessageState::Failed));
+            if (member) {
+                member->messages().updateMessageStateForMessageWithLocalMessageId(
+                    message->objectId(), static_cast<uint32_t>(KSMessageState::Failed));
             }
         }
     }
@@ -43,25 +42,27 @@ std::vector<KSChatMessagePtr> listed(std::vector<KSChatMessagePtr> messages) {
 } // namespace
 
 std::vector<KSChatMessagePtr> lastPage(const std::string& targetUserID, int count) {
-    const auto store = KCUserSession::service<KSMessageService>();
-    return listed(store ? store->getLastMessagesWithUserId(memberId(), targetUserID, count, false)
-                        : std::vector<KSChatMessagePtr>{});
+    const auto member = KCUserSession::current();
+    return listed(member ? member->messages().getLastMessagesWithUserId(memberId(), targetUserID, count, false)
+                         : std::vector<KSChatMessagePtr>{});
 }
 
 std::vector<KSChatMessagePtr> pageBefore(const std::string& targetUserID, const KSChatMessagePtr& first, int count) {
     const std::string key = first ? first->msgKey() : std::to_string(UINT64_MAX);
     const uint64_t localId = first ? first->objectId() : UINT64_MAX;
-    const auto store = KCUserSession::service<KSMessageService>();
-    return listed(store ? store->getMessagesBeforeMessageWithTargetUserId(targetUserID, key, localId, count, false)
-                        : std::vector<KSChatMessagePtr>{});
+    const auto member = KCUserSession::current();
+    return listed(
+        member ? member->messages().getMessagesBeforeMessageWithTargetUserId(targetUserID, key, localId, count, false)
+               : std::vector<KSChatMessagePtr>{});
 }
 
 void writeSummary(const std::vector<KSChatMessagePtr>& messages, const std::string& targetUserID,
                   const std::string& targetUserName, bool isGroupChat) {
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
-    if (!sessions) {
+    const auto member = KCUserSession::current();
+    if (!member) {
         return;
     }
+    KSChatSessionService& sessions = member->chatSessions();
     KSChatMessagePtr last;
     for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
         if ((*it)->canShowInSessionList()) {
@@ -69,7 +70,7 @@ void writeSummary(const std::vector<KSChatMessagePtr>& messages, const std::stri
             break;
         }
     }
-    const auto session = sessions->getSessionByTargetUserId(targetUserID);
+    const auto session = sessions.getSessionByTargetUserId(targetUserID);
     if (session && !last && session->targetUserId != KSPresenceSnSys::snsysFixedId()) {
         auto empty = std::make_shared<KSChatDialogueMessage>();
         empty->setUserId(memberId());
@@ -86,7 +87,7 @@ void writeSummary(const std::vector<KSChatMessagePtr>& messages, const std::stri
     if (session && session->timeStamp > last->timeStamp()) {
         last->setTimeStamp(session->timeStamp);
     }
-    sessions->updateSessionWithChatMessage(last, false);
+    sessions.updateSessionWithChatMessage(last, false);
 }
 
 ui::ImageViewPtr chosenBackground(const gfx::Rect& bounds) {

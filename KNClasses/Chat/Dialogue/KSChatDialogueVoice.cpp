@@ -95,8 +95,8 @@ void KSChatDialogueVoice::audioStartPlayNotification(const std::string& elementI
                           base::RunLoopMode::Common);
     if (const auto message = host_.messageForElement(*voice)) {
         message->setReadStatus(1);
-        if (const auto store = KCUserSession::service<KSMessageService>()) {
-            store->updateReadStatusForMessageWithLocalMessageId(message->objectId(), true);
+        if (const auto member = KCUserSession::current()) {
+            member->messages().updateReadStatusForMessageWithLocalMessageId(message->objectId(), true);
         }
         host_.updateCellWithMessage(message);
     }

@@ -130,8 +130,8 @@ void KSChatMucDialogueViewController::initWithDictionary(const base::Value& para
     KSChatMucDialoguePendingForward().reset();
     // A stored message to forward may also come as its local id.
     if (const auto localId = params["forwardMsg"].asInt64(); localId && *localId > 0) {
-        if (const auto store = KCUserSession::service<KSMessageService>()) {
-            forwardedMessage_ = store->getMessageWithLocalMessageId(static_cast<uint64_t>(*localId));
+        if (const auto member = KCUserSession::current()) {
+            forwardedMessage_ = member->messages().getMessageWithLocalMessageId(static_cast<uint64_t>(*localId));
         }
     }
     kind_ = KSChatDialogueKind::make(*this, targetUserID_, isGroupChat_);
@@ -368,8 +368,8 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
     KSChatController* const controller = member ? &member->chatController() : nullptr;
     // Reading the conversation clears its unread count; the busy-group tip weighs it as it was.
     int64_t unread = 0;
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        const auto session = sessions->getSessionByTargetUserId(targetUserID_);
+    if (member) {
+        const auto session = member->chatSessions().getSessionByTargetUserId(targetUserID_);
         unread = session ? session->unreadCount : 0;
     }
     // Another conversation may have been on top: hear the controller again.
@@ -408,8 +408,8 @@ void KSChatMucDialogueViewController::viewWillAppear(bool animated) {
     refreshChatRoomInfo();
     hints_->screenWillAppear(unread);
 
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        sessions->setCurrentChatTargetId(targetUserID_);
+    if (member) {
+        member->chatSessions().setCurrentChatTargetId(targetUserID_);
     }
     if (const auto store = KCDataPersistenceAssistant::sharedInstance()) {
         store->removeRedDotValue(targetUserID_, 0);
@@ -450,8 +450,8 @@ void KSChatMucDialogueViewController::viewWillDisappear(bool animated) {
         base::NotificationCenter::defaultCenter().post(kSentMessageNotification);
     }
     inputBar_->save();
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        sessions->setCurrentChatTargetId(std::nullopt);
+    if (const auto member = KCUserSession::current()) {
+        member->chatSessions().setCurrentChatTargetId(std::nullopt);
     }
     hints_->screenWillDisappear();
     isTopmost_ = false;

@@ -337,8 +337,8 @@ void KSChatNewsFeedAlert::send(const Job& job) {
     shared->setTargetType(element->targetType());
     shared->addContentElement(std::dynamic_pointer_cast<KSMessageContentElement>(element));
     // The member's own message: the session shows it without counting it unread.
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        sessions->updateSessionWithChatMessage(element, false);
+    if (const auto member = KCUserSession::current()) {
+        member->chatSessions().updateSessionWithChatMessage(element, false);
     }
     // The chat controller lives on the main thread; this runs on the share's worker.
     base::mainQueue().async([shared] {
@@ -362,8 +362,8 @@ void KSChatNewsFeedAlert::send(const Job& job) {
     text->setTargetUserName(element->targetUserName());
     text->setToDomain(element->toDomain());
     std::string key = "0";
-    if (const auto store = KCUserSession::service<KSMessageService>()) {
-        if (const auto last = store->getLastValidMessageWithTargetUserId(element->targetUserId())) {
+    if (const auto member = KCUserSession::current()) {
+        if (const auto last = member->messages().getLastValidMessageWithTargetUserId(element->targetUserId())) {
             key = last->msgKey().empty() ? "0" : last->msgKey();
         }
     }
@@ -389,8 +389,8 @@ void KSChatNewsFeedAlert::send(const Job& job) {
         if (const auto delegate = weak.lock()) {
             delegate->newsFeedNativeViewObserveSendingStatus(dialogue->objectId());
         }
-        if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-            sessions->updateSessionWithChatMessage(dialogue, false);
+        if (const auto member = KCUserSession::current()) {
+            member->chatSessions().updateSessionWithChatMessage(dialogue, false);
         }
         base::RunLoop::main().performAfterDelay(kCommentDelay, [dialogue] {
             if (const auto member = KCUserSession::current()) {

@@ -66,24 +66,24 @@ public:
     void loadAllPublicAccounts() override { KSChatPublicAccountManager::sharedInstance()->loadAllPublicAccounts(); }
 };
 
-// The per-user store's view of the member's chat services.
+// The per-user store's view of the member's chat services; installed while the member's chat store exists.
 class StoreChatServices final : public KCUserChatServices {
 public:
     bool deleteAllMessages() override {
-        const auto store = KCUserSession::service<KSMessageService>();
-        return store && store->deleteAllMessages();
+        const auto member = KCUserSession::current();
+        return member && member->messages().deleteAllMessages();
     }
     bool deleteMessagesWithTargetUserId(std::string_view targetUserId) override {
-        const auto store = KCUserSession::service<KSMessageService>();
-        return store && store->deleteMessagesWithTargetUserId(targetUserId);
+        const auto member = KCUserSession::current();
+        return member && member->messages().deleteMessagesWithTargetUserId(targetUserId);
     }
     bool deleteMessageWithLocalMessageId(uint64_t localMessageId) override {
-        const auto store = KCUserSession::service<KSMessageService>();
-        return store && store->deleteMessageWithLocalMessageId(localMessageId);
+        const auto member = KCUserSession::current();
+        return member && member->messages().deleteMessageWithLocalMessageId(localMessageId);
     }
     std::optional<std::vector<std::string>> elementIdsOfMessageWithLocalMessageId(uint64_t localMessageId) override {
-        const auto store = KCUserSession::service<KSMessageService>();
-        const auto message = store ? store->getMessageWithLocalMessageId(localMessageId) : nullptr;
+        const auto member = KCUserSession::current();
+        const auto message = member ? member->messages().getMessageWithLocalMessageId(localMessageId) : nullptr;
         if (!message) {
             return std::nullopt;
         }
@@ -94,8 +94,8 @@ public:
         return ids;
     }
     uint64_t totalUnreadMessageCount() override {
-        const auto sessions = KCUserSession::service<KSChatSessionService>();
-        return sessions ? sessions->totalUnreadMessageCount() : 0;
+        const auto member = KCUserSession::current();
+        return member ? member->chatSessions().totalUnreadMessageCount() : 0;
     }
 };
 
@@ -278,8 +278,8 @@ public:
     }
     std::vector<KSChatMucRoomInfo> loadContactListRooms() override {
         std::vector<KSChatMucRoomInfo> rooms;
-        if (const auto service = KCUserSession::service<KNChatMucService>()) {
-            for (const auto& room : service->loadMucRooms()) {
+        if (const auto member = KCUserSession::current()) {
+            for (const auto& room : member->rooms().loadMucRooms()) {
                 if (room && room->isInContactList()) {
                     rooms.push_back(
                         {room->roomId(),
@@ -292,26 +292,26 @@ public:
     }
     std::vector<KSChatMucMemberInfo> loadMucMemebers(std::string_view roomId) override {
         std::vector<KSChatMucMemberInfo> members;
-        if (const auto service = KCUserSession::service<KNChatMucService>()) {
-            for (const auto& member : service->loadMucMemebers(std::string(roomId))) {
-                members.push_back({member->uid(), member->headUrl()});
+        if (const auto member = KCUserSession::current()) {
+            for (const auto& person : member->rooms().loadMucMemebers(std::string(roomId))) {
+                members.push_back({person->uid(), person->headUrl()});
             }
         }
         return members;
     }
     void queryMember(std::string_view roomId) override {
-        if (const auto service = KCUserSession::service<KNChatMucService>()) {
-            service->queryMember(std::string(roomId));
+        if (const auto member = KCUserSession::current()) {
+            member->rooms().queryMember(std::string(roomId));
         }
     }
     void getRoomConfig(std::string_view roomId) override {
-        if (const auto service = KCUserSession::service<KNChatMucService>()) {
-            service->getRoomConfig(std::string(roomId));
+        if (const auto member = KCUserSession::current()) {
+            member->rooms().getRoomConfig(std::string(roomId));
         }
     }
     void queryRooms() override {
-        if (const auto service = KCUserSession::service<KNChatMucService>()) {
-            service->queryRooms();
+        if (const auto member = KCUserSession::current()) {
+            member->rooms().queryRooms();
         }
     }
     void setRoomPushOn(std::string_view roomId, bool on) override {

@@ -121,8 +121,8 @@ void KSXMPPMessageSync::syncMessage(const KSXMPPMessage& stanza, std::optional<b
 void KSXMPPMessageSync::syncWeakMessage(const KSXMPPMessage& stanza) {
     base::postWeak(syncQueue_, this, [stanza](KSXMPPMessageSync& self) {
         if (auto message = self.saveMessage(stanza)) {
-            if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-                sessions->updateMaxMsgKey(syncKeyOf(stanza.msgkeyString()), stanza.targetUidString());
+            if (const auto member = KCUserSession::current()) {
+                member->chatSessions().updateMaxMsgKey(syncKeyOf(stanza.msgkeyString()), stanza.targetUidString());
             }
             self.postNewMessage(message, std::nullopt);
         }
@@ -176,24 +176,25 @@ void KSXMPPMessageSync::syncLatestUserMessages(const KSXMPPIq& stanza) {
 // --- A: storing one message
 
 KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
-    const auto store = KCUserSession::service<KSMessageService>();
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
-    if (!store || !sessions) {
+    const auto member = KCUserSession::current();
+    if (!member) {
         return nullptr;
     }
+    KSMessageService& store = member->messages();
+    KSChatSessionService& sessions = member->chatSessions();
     const std::string content = stanza.childNodeNameString();
     const bool weak = content == "info" || content == "error" || content == "alert";
     const auto keyText = stanza.msgkeyString();
     const int64_t key = syncKeyOf(keyText);
     const bool keyed = !weak && key > 0;
     if (keyed && stanza.fromUidString() == syncSignedInId()) {
-        if (store->reviveMessageWithMsgKey(*keyText)) {
+        if (store.reviveMessageWithMsgKey(*keyText)) {
             return nullptr;
         }
         const uint64_t localId = std::strtoull(stanza.childNodeLocalIdString().value_or("0").c_str(), nullptr, 10);
-        if (auto own = store->getMessageWithLocalMessageId(localId)) {
+        if (auto own = store.getMessageWithLocalMessageId(localId)) {
             if (own->msgKey() != *keyText) {
-                store->updateMsgkeyForMessageWithLocalMessageId(localId, *keyText);
+                store.updateMsgkeyForMessageWithLocalMessageId(localId, *keyText);
                 own->setMsgKey(*keyText);
                 postKeyUpdate(own);
             }
@@ -207,15 +208,15 @@ KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
                                                   {"last_msgkey", base::Value(stanza.lastMsgKeyString().value_or("0"))},
                                                   {"local_id", base::Value(std::to_string(localId))}}}}}});
             }
-            store->updateMessageStateForMessageWithLocalMessageId(localId, 3);
+            store.updateMessageStateForMessageWithLocalMessageId(localId, 3);
             own->setMessageState(3u);
             if (const auto time = stanza.timeString()) {
                 const double seconds = std::strtod(time->c_str(), nullptr) / 1000.0;
-                store->updateTimeStampForMessageWithLocalMessageId(localId, seconds);
+                store.updateTimeStampForMessageWithLocalMessageId(localId, seconds);
                 own->setTimeStamp(seconds);
             }
-            if (key > sessions->maxMsgKeyOfTargetUserId(own->targetUserId())) {
-                sessions->updateMaxMsgKey(key, own->targetUserId());
+            if (key > sessions.maxMsgKeyOfTargetUserId(own->targetUserId())) {
+                sessions.updateMaxMsgKey(key, own->targetUserId());
             }
             // Updated in place: inserting it again would store the message twice.
             return own;
@@ -224,27 +225,28 @@ KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
     auto message = KSChatMessageFactory::messageWithXMPPMessage(stanza);
     if (keyed) {
         // Looked up inside the write: one transaction a message, and a key stored twice at once is stored once.
-        return store->insertUnlessMsgKeyStored(*message, *keyText) ? message : nullptr;
+        return store.insertUnlessMsgKeyStored(*message, *keyText) ? message : nullptr;
     }
     if (weak) {
-        message->setMsgKey(std::to_string(sessions->maxMsgKeyOfTargetUserId(stanza.targetUidString())));
+        message->setMsgKey(std::to_string(sessions.maxMsgKeyOfTargetUserId(stanza.targetUidString())));
     }
     if (message->targetUserId().empty()) {
         return nullptr;
     }
-    return store->insertOneRecordIntoGlobalChatHistory(*message) ? message : nullptr;
+    return store.insertOneRecordIntoGlobalChatHistory(*message) ? message : nullptr;
 }
 
 // --- B: a live message
 
 void KSXMPPMessageSync::doSyncMessage(const KSXMPPMessage& stanza, const std::optional<base::Value>& extendParam) {
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
-    const auto store = KCUserSession::service<KSMessageService>();
-    if (!sessions || !store) {
+    const auto member = KCUserSession::current();
+    if (!member) {
         return;
     }
+    KSChatSessionService& sessions = member->chatSessions();
+    KSMessageService& store = member->messages();
     const std::string partner = stanza.targetUidString();
-    const int64_t localMax = syncLocalMax(*sessions, *store, partner);
+    const int64_t localMax = syncLocalMax(sessions, store, partner);
     const int64_t last = syncKeyOf(stanza.lastMsgKeyString());
     const int64_t key = syncKeyOf(stanza.msgkeyString());
     const std::string type = stanza.typeString().value_or("");
@@ -254,13 +256,13 @@ void KSXMPPMessageSync::doSyncMessage(const KSXMPPMessage& stanza, const std::op
     const bool pullPending = localMax == 0 && queries && queries->isCachedIqLatesMsgs(partner);
     if (!pullPending && (last == localMax || localMax == 0)) {
         if (auto message = saveMessage(stanza)) {
-            sessions->updateMaxMsgKey(key, partner);
-            sessions->updateTypeOfTargetUserId(type, partner);
+            sessions.updateMaxMsgKey(key, partner);
+            sessions.updateTypeOfTargetUserId(type, partner);
             postNewMessage(message, extendParam);
             checkMaxPendingMsgKey(partner);
         }
     } else if (pullPending || last > localMax) {
-        sessions->updateMaxPendingMsgKey(key, partner);
+        sessions.updateMaxPendingMsgKey(key, partner);
         if (!markWaitingPull(partner, kFromMessageGap)) {
             pullLatestMsgs(partner, localMax, type, kFromMessageGap);
         }
@@ -292,31 +294,31 @@ void KSXMPPMessageSync::pullLatestMsgs(const std::string& partner, int64_t local
     // Registered at once, so that a second gap before the query is written joins it instead of asking again.
     if (const auto member = KCUserSession::current()) {
         member->netControlCenter().queryLatestMsgs(query);
-    }
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        sessions->updateQueryLatestMsgkey(partner, localMax);
+        member->chatSessions().updateQueryLatestMsgkey(partner, localMax);
     }
 }
 
 void KSXMPPMessageSync::checkMaxPendingMsgKey(const std::string& partner) {
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
-    if (!sessions) {
+    const auto member = KCUserSession::current();
+    if (!member) {
         return;
     }
-    const int64_t localMax = sessions->maxMsgKeyOfTargetUserId(partner);
-    if (sessions->maxPendingMsgKeyOfTargetUserId(partner) > localMax && !markWaitingPull(partner, kFromPending)) {
-        pullLatestMsgs(partner, localMax, sessions->typeOfTargetUserId(partner), kFromPending);
+    KSChatSessionService& sessions = member->chatSessions();
+    const int64_t localMax = sessions.maxMsgKeyOfTargetUserId(partner);
+    if (sessions.maxPendingMsgKeyOfTargetUserId(partner) > localMax && !markWaitingPull(partner, kFromPending)) {
+        pullLatestMsgs(partner, localMax, sessions.typeOfTargetUserId(partner), kFromPending);
     }
 }
 
 // --- E: a latest reply
 
 void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
-    const auto store = KCUserSession::service<KSMessageService>();
-    if (!sessions || !store || !stanza.element() || !syncIsNamespace(*stanza.element(), "/latestmsgs")) {
+    const auto member = KCUserSession::current();
+    if (!member || !stanza.element() || !syncIsNamespace(*stanza.element(), "/latestmsgs")) {
         return;
     }
+    KSChatSessionService& sessions = member->chatSessions();
+    KSMessageService& store = member->messages();
     const auto messages = syncCountedMessages(*stanza.element());
     std::set<std::string> keys;
     std::string partner;
@@ -343,14 +345,14 @@ void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
     if (partner.empty()) {
         partner = query->uidorroomid;
     }
-    const int64_t localMax = syncLocalMax(*sessions, *store, partner);
+    const int64_t localMax = syncLocalMax(sessions, store, partner);
     const bool localZero = localMax == 0;
     const bool merged = localZero || keys.contains(std::to_string(localMax));
     if (!keys.empty()) {
         if (!merged) {
             base::log(base::LogLevel::Warning,
                       "chat: the latest messages of " + partner + " do not reach the stored history; it is replaced");
-            store->deleteSyncedMessagesWithTargetUserId(partner);
+            store.deleteSyncedMessagesWithTargetUserId(partner);
             postDeleteAll(partner);
         }
         auto notice = std::make_shared<KSLatestMessagesNotice>();
@@ -372,11 +374,11 @@ void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
         }
         syncPostQueued<KSLatestMessagesNotice>(kKVNetCenterPushLatestMessageNotification, notice);
         if (maxKey > localMax) {
-            sessions->updateMaxMsgKey(maxKey, partner);
+            sessions.updateMaxMsgKey(maxKey, partner);
         }
         if (maxKey > 0) {
             updateAllZeroMsgKeyToBeMaxMsgKey(partner, maxKey);
-            if (sessions->currentChatTargetId() == partner) {
+            if (sessions.currentChatTargetId() == partner) {
                 sendReadReport(partner, maxKey, type == "muc");
             }
         }
@@ -390,15 +392,16 @@ void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
 // --- F
 
 void KSXMPPMessageSync::updateAllZeroMsgKeyToBeMaxMsgKey(const std::string& partner, int64_t maxKey) {
-    const auto store = KCUserSession::service<KSMessageService>();
-    if (!store) {
+    const auto member = KCUserSession::current();
+    if (!member) {
         return;
     }
+    KSMessageService& store = member->messages();
     const std::string key = std::to_string(maxKey);
     while (true) {
-        const auto batch = store->getLastMessagesByMsgKeyCount(partner, "0", 10);
+        const auto batch = store.getLastMessagesByMsgKeyCount(partner, "0", 10);
         for (const auto& message : batch) {
-            store->updateMsgkeyForMessageWithLocalMessageId(message->objectId(), key);
+            store.updateMsgkeyForMessageWithLocalMessageId(message->objectId(), key);
             message->setMsgKey(key);
             postKeyUpdate(message);
         }
@@ -411,11 +414,12 @@ void KSXMPPMessageSync::updateAllZeroMsgKeyToBeMaxMsgKey(const std::string& part
 // --- G: session counters
 
 void KSXMPPMessageSync::doSyncPresenceSn(const KSXMPPPresence& stanza) {
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
-    const auto store = KCUserSession::service<KSMessageService>();
-    if (!sessions || !store || !stanza.element()) {
+    const auto member = KCUserSession::current();
+    if (!member || !stanza.element()) {
         return;
     }
+    KSChatSessionService& sessions = member->chatSessions();
+    KSMessageService& store = member->messages();
     const auto& element = *stanza.element();
     const std::string chatType = base::text::toLower(element.attributeStringValue("chat_type").value_or(""));
     if (stanza.fromUidString() == stanza.toUidString() || (chatType != "chat" && chatType != "muc")) {
@@ -424,7 +428,7 @@ void KSXMPPMessageSync::doSyncPresenceSn(const KSXMPPPresence& stanza) {
     const std::string partner =
         KSXMPPHelper::getSnTargetUid(stanza.typeString().value_or(""), stanza.fromUidString(), stanza.toUidString());
     const std::string maxid = base::text::toLower(element.attributeStringValue("maxid").value_or(""));
-    sessions->updateTypeOfTargetUserId(chatType, partner);
+    sessions.updateTypeOfTargetUserId(chatType, partner);
     auto& sn = cachedSn_[partner];
     if (!sn) {
         sn = std::make_shared<KNSnObject>();
@@ -433,14 +437,14 @@ void KSXMPPMessageSync::doSyncPresenceSn(const KSXMPPPresence& stanza) {
     sn->isTargetGroup = chatType == "muc";
     sn->lastMessageId = maxid;
     sn->unReadCount = std::strtoll(element.attributeStringValue("count").value_or("0").c_str(), nullptr, 10);
-    const int64_t localMax = syncLocalMax(*sessions, *store, partner);
+    const int64_t localMax = syncLocalMax(sessions, store, partner);
     const int64_t max = syncKeyOf(maxid);
     if (max == localMax) {
         postPresenceSn(partner);
         return;
     }
     if (max < localMax) {
-        store->deleteSyncedMessagesWithTargetUserId(partner);
+        store.deleteSyncedMessagesWithTargetUserId(partner);
         postDeleteAll(partner);
     }
     if (!markWaitingPull(partner, kFromSn)) {
@@ -451,11 +455,12 @@ void KSXMPPMessageSync::doSyncPresenceSn(const KSXMPPPresence& stanza) {
 // --- H: the server's receipt of an own message
 
 void KSXMPPMessageSync::doSyncAckSr(const KSXMPPAck& stanza) {
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
-    const auto store = KCUserSession::service<KSMessageService>();
-    if (!sessions || !store || !stanza.element()) {
+    const auto member = KCUserSession::current();
+    if (!member || !stanza.element()) {
         return;
     }
+    KSChatSessionService& sessions = member->chatSessions();
+    KSMessageService& store = member->messages();
     const auto& element = *stanza.element();
     auto lowered = [&](std::string_view name) {
         return base::text::toLower(element.attributeStringValue(name).value_or(""));
@@ -464,7 +469,7 @@ void KSXMPPMessageSync::doSyncAckSr(const KSXMPPAck& stanza) {
     const std::string lastText = lowered("last_msgkey");
     const std::string localText = lowered("local_id");
     const uint64_t localId = std::strtoull(localText.c_str(), nullptr, 10);
-    const auto message = store->getMessageWithLocalMessageId(localId);
+    const auto message = store.getMessageWithLocalMessageId(localId);
     if (!message) {
         return;
     }
@@ -478,30 +483,30 @@ void KSXMPPMessageSync::doSyncAckSr(const KSXMPPAck& stanza) {
                                                                  {"local_id", base::Value(localText)}}}}}});
     }
     if (key == 0 && last == 0) {
-        store->updateMessageStateForMessageWithLocalMessageId(localId, 2);
+        store.updateMessageStateForMessageWithLocalMessageId(localId, 2);
     }
     if (key == 0) {
         return;
     }
-    store->updateMsgkeyForMessageWithLocalMessageId(localId, keyText);
+    store.updateMsgkeyForMessageWithLocalMessageId(localId, keyText);
     message->setMsgKey(keyText);
     const double now = base::Clock::currentNow();
     message->setTimeStamp(now);
-    store->updateTimeStampForMessageWithLocalMessageId(localId, now);
+    store.updateTimeStampForMessageWithLocalMessageId(localId, now);
     postKeyUpdate(message);
     const std::string partner = message->targetUserId();
-    const int64_t localMax = sessions->maxMsgKeyOfTargetUserId(partner);
+    const int64_t localMax = sessions.maxMsgKeyOfTargetUserId(partner);
     if (localMax < key) {
-        sessions->updateMaxMsgKey(key, partner);
+        sessions.updateMaxMsgKey(key, partner);
     }
     if (localMax != 0 && last != localMax) {
         if (last > localMax) {
-            sessions->updateMaxPendingMsgKey(key, partner);
+            sessions.updateMaxPendingMsgKey(key, partner);
         }
         // A previous key below ours that we lack, or one above: either way messages are missing before this
         // one. The acknowledged message stays; the pull brings what is missing.
-        if (last > localMax || !store->getMessageByMsgKey(lastText)) {
-            pullLatestMsgs(partner, localMax, sessions->typeOfTargetUserId(partner), kFromAckGap);
+        if (last > localMax || !store.getMessageByMsgKey(lastText)) {
+            pullLatestMsgs(partner, localMax, sessions.typeOfTargetUserId(partner), kFromAckGap);
         }
     }
 }
