@@ -212,7 +212,7 @@ void KCMainUser::persist() {
         put("md5_password", md5Password_);
         put("web_ticket", webTicket_);
         (void)base::Keychain::sharedInstance().setPasswordData(base::ValueCodec::encode(secrets), kSecretsService,
-                                                       std::to_string(*id));
+                                                               std::to_string(*id));
         (void)base::KeyedArchiver::archiveRootObject(*this, persistPath(*id), 0600);
     }
 }

@@ -35,8 +35,8 @@ void KCPostForm::addCommonFields(base::Dictionary& pair, const std::string& call
 }
 
 void KCPostForm::addSignature(base::Dictionary& pair, std::string_view fallback) {
-    auto sig =
-        KLUtility::signature(pair, KCMainUser::sharedInstance()->userSecretKey(), KCRequestSupport::kSignatureValueLimit);
+    auto sig = KLUtility::signature(pair, KCMainUser::sharedInstance()->userSecretKey(),
+                                    KCRequestSupport::kSignatureValueLimit);
     pair.set("sig", base::Value(sig && !sig->empty() ? *sig : std::string(fallback)));
 }
 

@@ -598,8 +598,9 @@ void KSChatController::recentMessageStateUpdated(bool hasRecentMessages) {
                 }
             });
             self->defaultContactsRequest_ = request;
-            request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
-                               "talk/getDefaultGroupMember");
+            request->sendQuery(
+                base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
+                "talk/getDefaultGroupMember");
         });
     });
 }

@@ -435,7 +435,7 @@ void KSChatSessionService::addTotalUnreadMessageCount(int change, const KSChatSe
             self.postRedDot();
         } else if (change > 0) {
             KCDataPersistenceAssistant::sharedInstance()->addRedDotValue(session->targetUserId,
-                                                                      KCRedDotStore::kRedDotChat);
+                                                                         KCRedDotStore::kRedDotChat);
         }
     });
 }

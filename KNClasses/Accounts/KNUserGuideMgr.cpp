@@ -270,7 +270,8 @@ void KNUserGuideMgr::sendFirstBatch(FirstBatchResponder respond) {
                                                                {"exclude_friend_request", base::Value("0")},
                                                                {"validate_friend_count", base::Value("0")},
                                                                {"session_key", base::Value(sessionKey)}}));
-    batch->setOnCompletion([respond](const base::Value& reply) { sharedInstance().firstBatchFinished(reply, respond); });
+    batch->setOnCompletion(
+        [respond](const base::Value& reply) { sharedInstance().firstBatchFinished(reply, respond); });
     batch->setOnError([respond](const KCError&) { sharedInstance().firstBatchFinished(base::Value(), respond); });
     batch->sendBatchQuery();
 }

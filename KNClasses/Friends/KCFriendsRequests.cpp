@@ -19,10 +19,11 @@ base::Value sessionKey() {
 } // namespace
 
 void KCFriendsAcceptRequest::acceptRequestWithUid(int64_t uid) {
-    sendQuery(base::Dictionary{{"session_key", sessionKey()},
-                               {"user_id", base::Value(uid)},
-                               {"misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf(kAcceptCode))}},
-              "friends/accept");
+    sendQuery(
+        base::Dictionary{{"session_key", sessionKey()},
+                         {"user_id", base::Value(uid)},
+                         {"misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf(kAcceptCode))}},
+        "friends/accept");
 }
 
 void KCFriendsAcceptRequest::acceptBatchRequestWithUids(const std::vector<int64_t>& uids) {

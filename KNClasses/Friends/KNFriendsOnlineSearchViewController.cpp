@@ -18,7 +18,9 @@
 namespace {
 
 gfx::Color listBackground() {
-    return KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
+    return KCResManager::sharedInstance()
+        ->colorForKey("38aFriendListBackgroundColor")
+        .value_or(gfx::Color::whiteColor());
 }
 
 } // namespace

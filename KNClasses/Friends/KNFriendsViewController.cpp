@@ -488,8 +488,8 @@ void KNFriendsViewController::chooseFriendsType(int32_t type) {
     KNFriendsModel* model = &friendsModel();
     fType_ = type;
     KNActionLogManager::sharedInstance()->addAnActionWithHtf(type == KNFriendsModel::kFocusFriends    ? "10263"
-                                                          : type == KNFriendsModel::kOnlineFriends ? "10262"
-                                                                                                   : "10261");
+                                                             : type == KNFriendsModel::kOnlineFriends ? "10262"
+                                                                                                      : "10261");
     if (model->friendsType() == type) {
         refreshTitle();
         return;

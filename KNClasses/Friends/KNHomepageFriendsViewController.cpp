@@ -24,7 +24,9 @@ namespace {
 constexpr std::string_view kHomepageFriendsCellId = "friendsCell";
 
 gfx::Color homepageFriendsBackground() {
-    return KCResManager::sharedInstance()->colorForKey("38aFriendListBackgroundColor").value_or(gfx::Color::whiteColor());
+    return KCResManager::sharedInstance()
+        ->colorForKey("38aFriendListBackgroundColor")
+        .value_or(gfx::Color::whiteColor());
 }
 
 std::optional<int64_t> homepageFriendsIdIn(const base::Dictionary& result, std::string_view key) {

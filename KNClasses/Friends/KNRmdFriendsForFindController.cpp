@@ -98,8 +98,8 @@ void KNRmdFriendsForFindController::displaySMSComposerSheet(const std::shared_pt
     if (!item || !item->phoneNumber || item->phoneNumber->empty()) {
         return;
     }
-    KNFriendsScreenParts::composeInvitation(*this, invitationBody(KCMainUser::sharedInstance()->userName().value_or("")),
-                                            *item->phoneNumber, false);
+    KNFriendsScreenParts::composeInvitation(
+        *this, invitationBody(KCMainUser::sharedInstance()->userName().value_or("")), *item->phoneNumber, false);
 }
 
 void KNRmdFriendsForFindController::changeSkinAction(KCResManager& manager) {

@@ -175,6 +175,6 @@ void KNRmdFriendsForInviteController::displaySMSComposerSheet(const std::shared_
     if (!item || !item->phoneNumber || item->phoneNumber->empty()) {
         return;
     }
-    KNFriendsScreenParts::composeInvitation(*this, invitationBody(KCMainUser::sharedInstance()->userName().value_or("")),
-                                            *item->phoneNumber, true);
+    KNFriendsScreenParts::composeInvitation(
+        *this, invitationBody(KCMainUser::sharedInstance()->userName().value_or("")), *item->phoneNumber, true);
 }

@@ -31,8 +31,9 @@ using D = NSDictionaryKNAdditions;
 std::shared_ptr<ui::Button> stepButton(const gfx::Rect& frame, std::string title, std::string_view background) {
     auto button = ui::Button::create(frame);
     button->setTitle(std::move(title));
-    button->setTitleColor(
-        KCResManager::sharedInstance()->colorForKey("registerSelectSchoolButton").value_or(gfx::Color::darkGrayColor()));
+    button->setTitleColor(KCResManager::sharedInstance()
+                              ->colorForKey("registerSelectSchoolButton")
+                              .value_or(gfx::Color::darkGrayColor()));
     button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(background));
     button->setBackgroundImage(UIImageKNAdditions::middleStretchableImageWithKey(std::string(background) + "_hl"),
                                ui::ControlStateHighlighted);

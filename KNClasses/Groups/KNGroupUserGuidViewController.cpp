@@ -27,7 +27,8 @@ void KNGroupUserGuidViewController::customScroolViewContent(ui::ScrollView& scro
     const double width = gfx::Screen::size().width;
     for (int32_t page = 0; page < numberOfPage_; ++page) {
         auto image = ui::ImageView::create();
-        image->setImage(KCResManager::sharedInstance()->imageForKey(std::string(imageName) + "_" + std::to_string(page)));
+        image->setImage(
+            KCResManager::sharedInstance()->imageForKey(std::string(imageName) + "_" + std::to_string(page)));
         const gfx::Size size = image->image() ? image->image()->size() : gfx::Size(0, 0);
         image->setFrame(gfx::Rect(width * page + (width - size.width) / 2, imageTop, size.width, size.height));
         scrollView.addSubview(image);

@@ -366,9 +366,10 @@ void KNLBSGroupMessageListViewController::modelDidFinishLoad(KNModel& model) {
             }
             auto request = KCBaseRequest::create();
             request->setAutoShowError(false);
-            request->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
-                                                {"news_id", base::Value(ids)}},
-                               "news/removeNewsById");
+            request->sendQuery(
+                base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
+                                 {"news_id", base::Value(ids)}},
+                "news/removeNewsById");
         });
     }
     hideLoading();

@@ -427,9 +427,9 @@ void KNNCommentListController::kvRefreshTableHeaderDidTriggerRefresh(KVRefreshTa
         }));
         likes->setOnError(
             base::bindWeak(this, [](KNNCommentListController& screen, const KCError&) { screen.loadComments(false); }));
-        likes->sendQuery(
-            base::Dictionary{{"gid_str", itemBase_->gid()}, {"session_key", KCMainUser::sharedInstance()->sessionKey()}},
-            "like/getUsers");
+        likes->sendQuery(base::Dictionary{{"gid_str", itemBase_->gid()},
+                                          {"session_key", KCMainUser::sharedInstance()->sessionKey()}},
+                         "like/getUsers");
         return;
     }
     loadComments(false);

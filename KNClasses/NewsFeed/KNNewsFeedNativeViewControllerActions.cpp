@@ -539,7 +539,7 @@ void KNNewsFeedNativeViewController::recommendedAppAction(KNNFeedActionCode code
         openWebViewWithUrl(app->appUrl());
     } else {
         ui::Application::sharedInstance().openURL(app->iosDownloadUrl() +
-                                          "&sid=" + KCMainUser::sharedInstance()->ticket().value_or(""));
+                                                  "&sid=" + KCMainUser::sharedInstance()->ticket().value_or(""));
     }
 }
 

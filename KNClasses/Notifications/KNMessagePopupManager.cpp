@@ -469,8 +469,8 @@ void KNMessagePopupManager::messageNotifyViewDismissed(KNMessageNotifyView& view
 
 KNNoticeAnnouncer& KNNoticeAnnouncer::sharedInstance() {
     static base::NoDestructor<KNNoticeAnnouncer> announcer;
-    static const base::ResetRegistry::Registration reset("KNNoticeAnnouncer",
-                                                         [] { KNNoticeAnnouncer::sharedInstance().uninstallForTesting(); });
+    static const base::ResetRegistry::Registration reset(
+        "KNNoticeAnnouncer", [] { KNNoticeAnnouncer::sharedInstance().uninstallForTesting(); });
     return *announcer;
 }
 
@@ -499,8 +499,9 @@ void KNNoticeAnnouncer::install() {
             KNNoticeAnnouncer::sharedInstance().clearNewsData();
         }
     });
-    active_ = center.addObserver(base::kApplicationDidBecomeActiveNotification,
-                                 [](const base::Notification&) { KNNoticeAnnouncer::sharedInstance().announce(false); });
+    active_ = center.addObserver(base::kApplicationDidBecomeActiveNotification, [](const base::Notification&) {
+        KNNoticeAnnouncer::sharedInstance().announce(false);
+    });
 }
 
 void KNNoticeAnnouncer::uninstallForTesting() {
@@ -566,7 +567,7 @@ void KNNoticeAnnouncer::announce(bool withSound) {
     }
     if (popupsOn_ && mayShowBar(waiting_.front())) {
         KNMessagePopupManager::sharedInstance()->showPopView(waiting_.front(), static_cast<int>(waiting_.size()),
-                                                          KNMessageNotifyView::kNotices);
+                                                             KNMessageNotifyView::kNotices);
     } else if (withSound && popupsOn_ && KNSettingManager::FeaturesShowedValue() &&
                !KNNotifyTypeManager::isSplashControllerShow() && !inBackground()) {
         KSChatNotices::get()->playMessageSoundsAndVibrate();

@@ -547,7 +547,7 @@ void KNEditPhotoViewController::setSlibBarApearance() {
     normalLabel_->setTextColor(isHDPhoto_ ? dim : bright);
     KCResManager::sharedInstance()->setLabel(isHDPhoto_ ? highLabel_.get() : normalLabel_.get(), "41PhotoQuality");
     KCResManager::sharedInstance()->setLabel(isHDPhoto_ ? normalLabel_.get() : highLabel_.get(),
-                                          "42PhotoQualityHightLight");
+                                             "42PhotoQualityHightLight");
     highLabel_->setTextColor(isHDPhoto_ ? bright : dim);
     normalLabel_->setTextColor(isHDPhoto_ ? dim : bright);
     gfx::Rect knob = knobView_->frame();

@@ -119,7 +119,7 @@ void KNNNearByMapViewController::markPin(size_t index, bool selected) {
     }
     if (const auto pin = std::dynamic_pointer_cast<ui::ImageView>(mapView()->annotationView(annotations_[index]))) {
         pin->setImage(KCResManager::sharedInstance()->imageForKey(selected ? "lbs_map_icon_background_selected"
-                                                                       : "lbs_map_icon_background"));
+                                                                           : "lbs_map_icon_background"));
     }
 }
 

@@ -192,7 +192,8 @@ void KNNNearBySelectedToolbar::addItems() {
         auto button = ui::Button::create(gfx::Rect(static_cast<double>(i) * step + kButtonSideMargin,
                                                    height * kControlsTopRatio, step + kButtonOverlap,
                                                    height * kControlsHeightRatio));
-        button->setBackgroundImage(KCResManager::sharedInstance()->imageForKey("lbs_tabbar_btn"), ui::ControlStateNormal);
+        button->setBackgroundImage(KCResManager::sharedInstance()->imageForKey("lbs_tabbar_btn"),
+                                   ui::ControlStateNormal);
         button->titleLabel()->setFont(gfx::Font::systemFont(15));
         button->setTitleColor(gfx::Color::white(0.6), ui::ControlStateNormal);
         button->setTitle(std::string(entry.find("title").asString().value_or("default")), ui::ControlStateNormal);

@@ -53,7 +53,8 @@ double KNNativeBlogPlugIn::contentHeight() const {
 }
 
 double KNNativeBlogPlugIn::currentScreenHeight() const {
-    const double keyboard = ui::Keyboard::sharedInstance().isVisible() ? ui::Keyboard::sharedInstance().frame().height() : 0;
+    const double keyboard =
+        ui::Keyboard::sharedInstance().isVisible() ? ui::Keyboard::sharedInstance().frame().height() : 0;
     return UIDeviceIdentifierAddition::mainScreenHeight() - 20 - 44 -
            (miniPublisher_ ? miniPublisher_->visibleHeight() : 0) - keyboard + 4;
 }

@@ -36,7 +36,9 @@ public:
     // Registers with the shared registry when constructed: a function-local static beside the object's own,
     // so that it runs once, on the object's first use.
     struct Registration {
-        Registration(std::string_view name, std::function<void()> reset) { sharedInstance().add(name, std::move(reset)); }
+        Registration(std::string_view name, std::function<void()> reset) {
+            sharedInstance().add(name, std::move(reset));
+        }
     };
 
 private:

@@ -86,7 +86,8 @@ bool CookieStore::isPublicSuffix(std::string_view domain) {
 
 CookieStore& CookieStore::sharedInstance() {
     static base::NoDestructor<CookieStore> store;
-    static const base::ResetRegistry::Registration reset("net::CookieStore", [] { sharedInstance().deleteAllCookies(); });
+    static const base::ResetRegistry::Registration reset("net::CookieStore",
+                                                         [] { sharedInstance().deleteAllCookies(); });
     return *store;
 }
 

@@ -19,7 +19,8 @@ void postChange(NetworkStatus status) {
 
 Reachability& Reachability::sharedInstance() {
     static Reachability instance; // trivially destructible: safe to reach during exit
-    static const base::ResetRegistry::Registration reset("net::Reachability", [] { sharedInstance().resetForTesting(); });
+    static const base::ResetRegistry::Registration reset("net::Reachability",
+                                                         [] { sharedInstance().resetForTesting(); });
     return instance;
 }
 

@@ -349,7 +349,8 @@ void Application::deliverTouchEvent(const TouchSet& changed) {
 std::optional<int> Application::runningAnimationFramesPerSecond() const {
     // Only what can show: a spinner left turning in a hidden view or on a screen taken off the window would
     // otherwise keep the host drawing frames that never change.
-    return AnimationScheduler::sharedInstance().framesPerSecondWhere([this](const Layer& layer) { return canShow(layer); });
+    return AnimationScheduler::sharedInstance().framesPerSecondWhere(
+        [this](const Layer& layer) { return canShow(layer); });
 }
 
 bool Application::canShow(const Layer& layer) const {

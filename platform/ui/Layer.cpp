@@ -323,7 +323,7 @@ void Layer::addAnimation(const AnimationPtr& animation, const std::string& key) 
     const double end = entry.begin + entry.animation->activeDuration();
     animations_.push_back(entry);
     AnimationScheduler::sharedInstance().track(weak_from_this(), entry.id, entry.begin, end,
-                                       entry.animation->preferredFramesPerSecond());
+                                               entry.animation->preferredFramesPerSecond());
 }
 
 void Layer::removeAnimation(const std::string& key) {

@@ -124,7 +124,8 @@ public:
 
 MenuController& MenuController::sharedInstance() {
     static base::NoDestructor<MenuController> menu;
-    static const base::ResetRegistry::Registration reset("ui::MenuController", [] { sharedInstance().resetForTesting(); });
+    static const base::ResetRegistry::Registration reset("ui::MenuController",
+                                                         [] { sharedInstance().resetForTesting(); });
     return *menu;
 }
 

@@ -49,7 +49,8 @@ void KNNewProtocolDispatchCenterStanza::didLogin() {
         if (waitTimer_.isValid()) {
             return;
         }
-        const double wait = net::Reachability::sharedInstance().isReachableViaWiFi() ? kWaitOnWiFi : kWaitOnOtherNetworks;
+        const double wait =
+            net::Reachability::sharedInstance().isReachableViaWiFi() ? kWaitOnWiFi : kWaitOnOtherNetworks;
         waitTimer_.start(
             wait, false, [this] { waitRanOut(); }, base::RunLoopMode::Common);
     });

@@ -182,15 +182,16 @@ void KSNetControlCenter::sendChatRequestACK(const std::string& msgKey) {
 }
 
 void KSNetControlCenter::sendMessageHasBeenRead(const KSMessageHasBeenRead& r) {
-    KSAsycSocket::sharedInstance()->send("<ack  from='" + attr(r.from) + "' to='" + attr(r.to) + "' msgkey='" + attr(r.msgKey) +
-                                     "' type='receipt'  chat_type='" + (r.isMuc ? "1" : "0") + "'/>",
-                                 0);
+    KSAsycSocket::sharedInstance()->send("<ack  from='" + attr(r.from) + "' to='" + attr(r.to) + "' msgkey='" +
+                                             attr(r.msgKey) + "' type='receipt'  chat_type='" + (r.isMuc ? "1" : "0") +
+                                             "'/>",
+                                         0);
 }
 
 void KSNetControlCenter::sendBackgroundOrForegroundMsg(bool background) {
     KSAsycSocket::sharedInstance()->send(std::string("<presence type='") + (background ? "background" : "foreground") +
-                                     "' to='" + std::string(KSChatHosts::chatDomain) + "' />",
-                                 0);
+                                             "' to='" + std::string(KSChatHosts::chatDomain) + "' />",
+                                         0);
 }
 
 void KSNetControlCenter::sendDeliverReport(const KSDeliverReport& r) {

@@ -181,7 +181,8 @@ void KNFriendListViewController::loadView() {
     const auto self = std::static_pointer_cast<KNFriendListViewController>(shared_from_this());
     tableView_->setDataSource(self);
     tableView_->setDelegate(self);
-    tableView_->setSectionIndexTrackingBackgroundColor(KCResManager::sharedInstance()->colorForKey("40SectionIndexColor"));
+    tableView_->setSectionIndexTrackingBackgroundColor(
+        KCResManager::sharedInstance()->colorForKey("40SectionIndexColor"));
     view()->addSubview(tableView_);
     const double h = tableView_->frame().height();
     headView_ = KVRefreshTableHeaderView::create(gfx::Rect(0, -h, gfx::Screen::size().width, h), 30);

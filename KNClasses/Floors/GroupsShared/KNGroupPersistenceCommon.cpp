@@ -77,8 +77,8 @@ std::optional<base::Value> readGroupCache(int64_t groupId, bool isArray, Copy co
 } // namespace
 
 std::filesystem::path KNGroupPersistenceCommon::KNGroupPersistencePath(int64_t groupId) {
-    return KCMainUser::documentPath() / kFolderName / std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)) /
-           std::to_string(groupId);
+    return KCMainUser::documentPath() / kFolderName /
+           std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)) / std::to_string(groupId);
 }
 
 bool KNGroupPersistenceCommon::isCurrentId(int64_t groupId) {

@@ -305,7 +305,8 @@ void KNAssetsController::loadView() {
     });
     moreButton_ = ui::Button::create(
         gfx::Rect(titleBar_.bar->frame().width() - 45, (KNImagePickerTitleBar::kHeight - 26) / 2, 35, 26));
-    moreButton_->setBackgroundImage(KCResManager::sharedInstance()->imageForKey("main_btn_more"), ui::ControlStateNormal);
+    moreButton_->setBackgroundImage(KCResManager::sharedInstance()->imageForKey("main_btn_more"),
+                                    ui::ControlStateNormal);
     moreButton_->addTarget(nullptr, ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (const auto screen = weak.lock()) {
             screen->pickAlbumFromLibrary();

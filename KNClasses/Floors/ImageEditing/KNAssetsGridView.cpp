@@ -76,7 +76,8 @@ void KNAssetsGridView::dropThumbnailImage() {
 }
 
 gfx::ImagePtr KNAssetsGridView::imageForCheckMarkImageView() const {
-    return KCResManager::sharedInstance()->imageForKey(selected_ ? "imagepicker_checkmark_hl" : "imagepicker_checkmark");
+    return KCResManager::sharedInstance()->imageForKey(selected_ ? "imagepicker_checkmark_hl"
+                                                                 : "imagepicker_checkmark");
 }
 
 std::shared_ptr<ui::KeyframeAnimation> KNAssetsGridView::animationForCheckmarkImageView() {

@@ -632,7 +632,8 @@ void KNMainCatalogViewController::getNetWorkFromServer() {
             self->getNetWorkFromCache();
         }
     });
-    schoolRequest_->sendQuery(base::Dictionary{{"type", base::Value("1")},
-                                               {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
-                              "profile/getInfo");
+    schoolRequest_->sendQuery(
+        base::Dictionary{{"type", base::Value("1")},
+                         {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
+        "profile/getInfo");
 }

@@ -62,7 +62,7 @@ void KNPublisherBottomBarPlace::build() {
 void KNPublisherBottomBarPlace::applySkin() {
     sequence_.check();
     KCResManager::sharedInstance()->setButton(placeName_.get(),
-                                           placeFound_ ? "47PublisherLBSSuccessed" : "46PublisherLBSFailed", false);
+                                              placeFound_ ? "47PublisherLBSSuccessed" : "46PublisherLBSFailed", false);
 }
 
 void KNPublisherBottomBarPlace::setLocationInfo(base::Dictionary info) {

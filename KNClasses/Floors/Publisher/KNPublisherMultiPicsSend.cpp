@@ -162,7 +162,9 @@ void knMultiPicsPhotoJob(KNMultiPicsSend& send, size_t i) {
     const size_t total = send.assets.size();
     if ((total > 3 && prepared >= 2) || (total <= 3 && prepared >= 1)) {
         if (!send.statusShown.exchange(true)) {
-            base::mainQueue().async([] { KNPhotosUploadManager::sharedInstance()->postStatusToStatusBar(KNPhotosUploadManager::kStripSending); });
+            base::mainQueue().async([] {
+                KNPhotosUploadManager::sharedInstance()->postStatusToStatusBar(KNPhotosUploadManager::kStripSending);
+            });
         }
     }
 }
@@ -213,8 +215,9 @@ void knMultiPicsHandOver(std::shared_ptr<KNMultiPicsSend> send, base::Value medi
             }
             queue->isHighQuality = send->highQuality ? "1" : "2";
             queue->networkState =
-                net::Reachability::sharedInstance().currentReachabilityStatus() == net::NetworkStatus::ReachableViaWiFi ? "1"
-                                                                                                                : "2";
+                net::Reachability::sharedInstance().currentReachabilityStatus() == net::NetworkStatus::ReachableViaWiFi
+                    ? "1"
+                    : "2";
         }
         KNPublisherMultiPicsContainerView::deleteDiskImageWithMediaInfo(mediaInfo);
         if (done) {

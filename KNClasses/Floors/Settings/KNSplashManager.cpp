@@ -770,11 +770,12 @@ void KNSplashManager::loadServerPushSplashViewWithSplashDic(const base::Value& p
             }
             auto confirm = KCGeneralRequestAssistant::requestAssistant();
             confirm->setOnError([](const KCError&) {});
-            confirm->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
-                                                {"splash_id", base::Value(static_cast<int64_t>(std::stoll(sid)))},
-                                                {"misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf(
-                                                             std::nullopt))}},
-                               "activity/splashDownloaded");
+            confirm->sendQuery(
+                base::Dictionary{
+                    {"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
+                    {"splash_id", base::Value(static_cast<int64_t>(std::stoll(sid)))},
+                    {"misc", base::Value(KNActionLogManager::sharedInstance()->getMiscWithHtf(std::nullopt))}},
+                "activity/splashDownloaded");
         },
         [](const net::Error&) {});
     engine().enqueueOperation(operation);

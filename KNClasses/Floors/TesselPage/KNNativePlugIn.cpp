@@ -56,7 +56,8 @@ bool KNNativePlugIn::isKindOfBottomMiniPublisherController() const {
 
 double KNNativePlugIn::currentScreenHeight() const {
     const bool voice = miniPublisher_ && miniPublisher_->currentInputType() == 1;
-    const double keyboard = !voice && ui::Keyboard::sharedInstance().isVisible() ? ui::Keyboard::sharedInstance().frame().height() : 0;
+    const double keyboard =
+        !voice && ui::Keyboard::sharedInstance().isVisible() ? ui::Keyboard::sharedInstance().frame().height() : 0;
     return (UIDeviceIdentifierAddition::mainScreenHeight() - 64) -
            (miniPublisher_ ? miniPublisher_->visibleHeight() : 0) - verticalOffsetToMain_ - keyboard + 4;
 }

@@ -84,7 +84,8 @@ void KNNChangeHeadViewOperation::uploadHead(const gfx::ImagePtr& image, int32_t 
     upload->postState()->setTitle("上传头像 ");
     upload->setDidFinishUploadPhoto([](const base::Value&) { KCMainUser::sharedInstance()->loadInfo(); });
     upload->setOnError(std::move(onError));
-    upload->uploadPhoto(image, base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
+    upload->uploadPhoto(image,
+                        base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}},
                         "photos/uploadHead");
 }
 

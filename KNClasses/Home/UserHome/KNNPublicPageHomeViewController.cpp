@@ -268,11 +268,12 @@ void KNNPublicPageHomeViewController::getUserInfo(bool changePage) {
     if (isContentEmpty() && !isDragRefreshing_) {
         setOverlayStatus(KNOverlayView::kStatusLoading);
     }
-    userInfoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
-                                                 {"page_id", base::Value(ownerId_)},
-                                                 {"fields", base::Value("base_info")},
-                                                 {"head_url_switch", base::Value(int64_t{31})}},
-                                "page/getInfo");
+    userInfoRequest_->sendQuery(
+        base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
+                         {"page_id", base::Value(ownerId_)},
+                         {"fields", base::Value("base_info")},
+                         {"head_url_switch", base::Value(int64_t{31})}},
+        "page/getInfo");
 }
 
 void KNNPublicPageHomeViewController::applyHeader(const base::Value& reply, bool changePage) {

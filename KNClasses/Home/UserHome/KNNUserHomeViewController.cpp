@@ -145,8 +145,9 @@ void KNNUserHomeViewController::buildHeader() {
     auto skin = KCResManager::sharedInstance();
     const double width = backScrollView_->bounds().width();
     metrixButton_ = KNNMetrixCodeHandler::sharedHandler().miniMetrixIconWithUserId(
-        ownerId_, KCMainUser::sharedInstance()->isMainUserId(ownerId_) ? KCMainUser::sharedInstance()->userName().value_or("")
-                                                                    : std::string());
+        ownerId_, KCMainUser::sharedInstance()->isMainUserId(ownerId_)
+                      ? KCMainUser::sharedInstance()->userName().value_or("")
+                      : std::string());
     metrixButton_->setHidden(isNeedShowNearbyUserProfile_);
     nameBlock_->addSubview(metrixButton_);
     nameLabel_->setFrame(gfx::Rect(97, 10.75, width - 97 - 10 - metrixButton_->width() - 90, 22));

@@ -111,10 +111,11 @@ void KNUserHomeCoverEditor::getCoverURL(int64_t uid, bool ownHome) {
         }
         self->updataCoverInfo(reply);
     });
-    coverInfoRequest_->sendQuery(base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
-                                                  {wire_.coverIdKey, base::Value(uid)},
-                                                  {"pid", base::Value("")}},
-                                 wire_.coverMethod);
+    coverInfoRequest_->sendQuery(
+        base::Dictionary{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
+                         {wire_.coverIdKey, base::Value(uid)},
+                         {"pid", base::Value("")}},
+        wire_.coverMethod);
 }
 
 void KNUserHomeCoverEditor::showStoredCover() {

@@ -113,7 +113,7 @@ TEST_F(GroupPlaceListTest, TheCacheIsUsedWhileUnder300SecondsAndTheNetworkDecide
     for (const auto& c : cases) {
         storeCache(c.age ? std::optional(base::Date::now().addingTimeInterval(-*c.age)) : std::nullopt);
         net::Reachability::sharedInstance().setStatus(c.online ? net::NetworkStatus::ReachableViaWiFi
-                                                       : net::NetworkStatus::NotReachable);
+                                                               : net::NetworkStatus::NotReachable);
         device::LocationManager::setLocationServicesEnabled(c.servicesOn);
         KNGroupCreationLocateManager::resetForTesting();
         const auto manager = KNGroupCreationLocateManager::sharedInstance();

@@ -89,8 +89,8 @@ TEST_F(OwnPostsLaunchTest, AStatusFromTheFeedComesBackIntoTheFeedAndOntoTheOwnHo
     }
     std::shared_ptr<KNPublisherViewController> publisher;
     ASSERT_TRUE(within(10, [&] {
-        const auto shown =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+        const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(
+            KSAppDelegate::sharedInstance()->currentModelViewContrller());
         publisher =
             shown ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()) : nullptr;
         return publisher != nullptr;

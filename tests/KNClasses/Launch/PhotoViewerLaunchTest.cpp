@@ -143,7 +143,8 @@ TEST_F(PhotoViewerLaunchTest, AFeedPhotoOpensTheViewerWhoseBarCommentsOnIt) {
     look("photo_launch_comments");
     // Under the status bar that shows again, and down to the screen's bottom.
     const gfx::Rect title = list->navBar()->convertRectTo(list->navBar()->bounds(), nullptr);
-    EXPECT_EQ(title.minY(), ui::Application::sharedInstance().isStatusBarHidden() ? 0 : 20) << "the title under the status bar";
+    EXPECT_EQ(title.minY(), ui::Application::sharedInstance().isStatusBarHidden() ? 0 : 20)
+        << "the title under the status bar";
     const gfx::Rect shown = list->view()->convertRectTo(list->view()->bounds(), nullptr);
     EXPECT_EQ(shown.maxY(), 568) << "the last row on the screen";
     list->isLikeBackAction(true);

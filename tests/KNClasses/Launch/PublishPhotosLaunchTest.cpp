@@ -295,7 +295,8 @@ TEST_F(PublishPhotosLaunchTest, TwoPhotosWithATextReachTheStandInAndShowInTheFee
     look("publish_photos_picked");
     tapThrough(*publisher->accessoryBar()->rightButton());
     advanceBy(1);
-    EXPECT_EQ(KSAppDelegate::sharedInstance()->currentModelViewContrller(), nullptr) << "the publisher closes at the send";
+    EXPECT_EQ(KSAppDelegate::sharedInstance()->currentModelViewContrller(), nullptr)
+        << "the publisher closes at the send";
 
     // The photos are rendered on worker threads; their uploads and the feed call then go by the clock.
     const auto fed = [&] { return !server.log().forMethod("photos/sendFeed").empty(); };

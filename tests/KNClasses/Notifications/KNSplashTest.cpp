@@ -98,7 +98,8 @@ protected:
             for (const auto& request : server.requests()) {
                 seen += request.method + request.target + " " + std::to_string(request.errorCode) + "; ";
             }
-            return seen + " ids " + std::to_string(KNSplashManager::sharedInstance()->splashIdArray().size()) + " url " +
+            return seen + " ids " + std::to_string(KNSplashManager::sharedInstance()->splashIdArray().size()) +
+                   " url " +
                    NSDictionaryKNAdditions::stringForKey(
                        KNSplashManager::sharedInstance()->splashConfigDic().find("13200"), "file_url", "?");
         }();
@@ -121,8 +122,8 @@ protected:
         return fires;
     }
     std::shared_ptr<KNSplashViewController> shownSplash() const {
-        const auto navigation =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+        const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(
+            KSAppDelegate::sharedInstance()->currentModelViewContrller());
         return navigation && !navigation->viewControllers().empty()
                    ? std::dynamic_pointer_cast<KNSplashViewController>(navigation->viewControllers().front())
                    : nullptr;

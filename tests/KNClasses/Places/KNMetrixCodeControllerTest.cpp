@@ -273,8 +273,8 @@ TEST_F(KNMetrixCodeTest, AnAlbumPictureIsReadTurnedOrSaysItHoldsNoCode) {
     scanner->controlView()->albumButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     advanceBy(1);
     runUntilIdle();
-    const auto picker =
-        std::dynamic_pointer_cast<KNImagePickerController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+    const auto picker = std::dynamic_pointer_cast<KNImagePickerController>(
+        KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_NE(picker, nullptr);
     EXPECT_FALSE(scanner->autoScan());
     EXPECT_TRUE(picker->assetsController()->needimmediateReturn());
@@ -289,12 +289,14 @@ TEST_F(KNMetrixCodeTest, AnAlbumPictureIsReadTurnedOrSaysItHoldsNoCode) {
     }
     EXPECT_TRUE(said) << "无效图片，请检查！ on the grid";
     runUntilIdle();
-    EXPECT_EQ(KSAppDelegate::sharedInstance()->currentModelViewContrller(), picker) << "the picker stays for another photo";
+    EXPECT_EQ(KSAppDelegate::sharedInstance()->currentModelViewContrller(), picker)
+        << "the picker stays for another photo";
 
     scanner->knImagePickerControllerDidFinishPickingMediaWithInfo(*picker, pickOf("c_text.png"));
     advanceBy(1);
     runUntilIdle();
-    EXPECT_NE(KSAppDelegate::sharedInstance()->currentModelViewContrller(), picker) << "a read picture closes the picker";
+    EXPECT_NE(KSAppDelegate::sharedInstance()->currentModelViewContrller(), picker)
+        << "a read picture closes the picker";
     ASSERT_FALSE(shown->alerts().empty());
     EXPECT_EQ(shown->alerts().back().title, "扫描结果") << "plain text from the album is shown";
     EXPECT_EQ(shown->alerts().back().message, "你好");
@@ -302,8 +304,8 @@ TEST_F(KNMetrixCodeTest, AnAlbumPictureIsReadTurnedOrSaysItHoldsNoCode) {
     scanner->openAlbum();
     advanceBy(1);
     runUntilIdle();
-    const auto again =
-        std::dynamic_pointer_cast<KNImagePickerController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+    const auto again = std::dynamic_pointer_cast<KNImagePickerController>(
+        KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_NE(again, nullptr);
     scanner->knImagePickerControllerDidFinishPickingMediaWithInfo(*again, pickOf("b_card.png"));
     advanceBy(1);

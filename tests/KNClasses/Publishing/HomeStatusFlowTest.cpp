@@ -94,8 +94,8 @@ TEST_F(HomeTest, AStatusWithAMentionFromTheOwnHomeShowsInItsTimeline) {
 
     tap(*home->statusButton());
     settle();
-    const auto top =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+    const auto top = std::dynamic_pointer_cast<ui::NavigationController>(
+        KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_NE(top, nullptr);
     const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(top->viewControllers().front());
     ASSERT_NE(publisher, nullptr);
@@ -165,8 +165,8 @@ TEST_F(HomeTest, TheOwnHomesEntriesOpenTheirPublishersAndAreCounted) {
     KNActionLogManager::sharedInstance()->setActionLogDic({});
     home->run(KNNUserHomeViewController::Action::Blog);
     settle();
-    const auto top =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+    const auto top = std::dynamic_pointer_cast<ui::NavigationController>(
+        KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_NE(top, nullptr);
     const auto publisher = std::dynamic_pointer_cast<KNPublisherViewController>(top->viewControllers().front());
     ASSERT_NE(publisher, nullptr);
@@ -180,8 +180,8 @@ TEST_F(HomeTest, AnotherMembersHeadOpensLargeAndATapClosesIt) {
     tap(*home->headView());
     settle();
     answered();
-    const auto top =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+    const auto top = std::dynamic_pointer_cast<ui::NavigationController>(
+        KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_NE(top, nullptr);
     const auto page = std::dynamic_pointer_cast<KNNUserHomeHeadViewController>(top->viewControllers().front());
     ASSERT_NE(page, nullptr);

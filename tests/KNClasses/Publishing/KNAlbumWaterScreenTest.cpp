@@ -281,8 +281,8 @@ TEST_F(AlbumWaterScreenTest, TheBarAndTheMoreSheetOfferWhatTheMemberMayDoWithThe
     ASSERT_TRUE(runUntil([&] { return screen->albumInfo().has_value(); }));
     screen->shareAlbum();
     settle();
-    const auto shown =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+    const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(
+        KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_TRUE(shown);
     EXPECT_TRUE(std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front()));
 }

@@ -518,8 +518,8 @@ TEST_F(MultiPicsPanelTest, TheAlbumRowListsTheMembersOwnAlbumsAndTakesTheOneTapp
     const auto openList = [&] {
         strip->didSelectRowAtIndexPath(*strip->settingTableView(), ui::IndexPath::forRow(0, 0));
         settle();
-        const auto shown =
-            std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+        const auto shown = std::dynamic_pointer_cast<ui::NavigationController>(
+            KSAppDelegate::sharedInstance()->currentModelViewContrller());
         return shown ? std::dynamic_pointer_cast<KNNetworkAlbumViewController>(shown->topViewController()) : nullptr;
     };
     const auto list = openList();
@@ -588,8 +588,8 @@ TEST_F(MultiPicsPanelTest, TheCreateRowMakesAnAlbumThatBecomesTheUploadsAlbum) {
     strip->setParentViewContoller(publisher);
     strip->didSelectRowAtIndexPath(*strip->settingTableView(), ui::IndexPath::forRow(0, 0));
     settle();
-    const auto navigation =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+    const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(
+        KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_TRUE(navigation);
     const auto list = std::dynamic_pointer_cast<KNNetworkAlbumViewController>(navigation->topViewController());
     ASSERT_TRUE(list);
@@ -652,7 +652,8 @@ TEST_F(MultiPicsPanelTest, TheCreateRowMakesAnAlbumThatBecomesTheUploadsAlbum) {
     strip->didSelectRowAtIndexPath(*strip->settingTableView(), ui::IndexPath::forRow(0, 0));
     settle();
     const auto again = std::dynamic_pointer_cast<KNNetworkAlbumViewController>(
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller())
+        std::dynamic_pointer_cast<ui::NavigationController>(
+            KSAppDelegate::sharedInstance()->currentModelViewContrller())
             ->topViewController());
     ASSERT_TRUE(again);
     ASSERT_TRUE(runUntil([&] { return !again->isRequesting() && !again->albums().empty(); }));

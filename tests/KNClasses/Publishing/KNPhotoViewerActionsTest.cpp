@@ -57,7 +57,7 @@ protected:
         screen->initWithParams(base::Value(
             base::Dictionary{{"uid", base::Value(std::to_string(uid))}, {"aid", base::Value(std::to_string(aid))}}));
         KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(screen),
-                                                            KSModalViewStack::kNone);
+                                                                    KSModalViewStack::kNone);
         settle();
         waitForCalls("photos/get", before + 1);
         advanceBy(1);
@@ -170,7 +170,7 @@ TEST_F(PhotoViewerActionsTest, TheMoreSheetOffersWhatTheShownPhotoAllows) {
     viewer->initWithPhotoesData(photoviewertest::modelOf(base::Array{tagged}), std::nullopt, 0);
     viewer->setPassword("2012");
     KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(viewer),
-                                                        KSModalViewStack::kNone);
+                                                                KSModalViewStack::kNone);
     settle();
     viewer->onClickMoreButton();
     EXPECT_EQ(entries(*viewer->moreSheet()), (std::vector<std::string>{"保存图片", "收藏照片", "取消"}));
@@ -200,7 +200,8 @@ TEST_F(PhotoViewerActionsTest, TheAlbumFollowsThePhotoShownAndOpensAgainOverTheS
     settle();
     const auto shown = album->flowView()->visibleCellsIndex();
     EXPECT_NE(std::find(shown.begin(), shown.end(), 20), shown.end()) << "the grid below followed the viewer";
-    KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(again), KSModalViewStack::kNone);
+    KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(again),
+                                                                KSModalViewStack::kNone);
     settle();
     advanceBy(1);
     EXPECT_EQ(again->photoCount(), 24u);
@@ -507,7 +508,7 @@ TEST_F(PhotoViewerActionsTest, AnAlbumOverAListThatStartsInsideItLoadsThePageBef
     auto viewer = KNBaseViewController::make<KNPhotoViewController>();
     viewer->initWithUid(kActionsLina, kLake * 100 + 29, std::nullopt, std::nullopt, base::Value(), nullptr);
     KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(viewer),
-                                                        KSModalViewStack::kNone);
+                                                                KSModalViewStack::kNone);
     settle();
     ASSERT_TRUE(runUntil([&] { return viewer->model() && viewer->model()->count() == 25u; }));
     settle();
@@ -517,7 +518,8 @@ TEST_F(PhotoViewerActionsTest, AnAlbumOverAListThatStartsInsideItLoadsThePageBef
     album->followPhotoList(viewer->model(), viewer->albumInfo(), viewer->currentPhotoIndex(), "");
     viewer->backAction();
     settle();
-    KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(album), KSModalViewStack::kNone);
+    KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(album),
+                                                                KSModalViewStack::kNone);
     settle();
     advanceBy(1);
     EXPECT_EQ(album->photoCount(), 25u);

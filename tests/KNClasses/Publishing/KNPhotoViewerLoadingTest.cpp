@@ -37,7 +37,9 @@ protected:
         KNFeedCommentToolBar::install();
         PhotosModule::registerViewers();
     }
-    ~PhotoViewerLoadingTest() override { net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi); }
+    ~PhotoViewerLoadingTest() override {
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    }
 
     std::shared_ptr<KNPhotoViewController> open(int64_t uid, int64_t pid) {
         auto viewer = KNBaseViewController::make<KNPhotoViewController>();

@@ -28,7 +28,9 @@ protected:
         KCMainUser::sharedInstance()->setUserId(200000001);
         net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     }
-    ~SendQueueScreenTest() override { net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi); }
+    ~SendQueueScreenTest() override {
+        net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
+    }
 
     // A post that fails at once for want of a network and waits in the failed list.
     void failedPost(const std::string& title, int32_t itemType = KCPostState::kItemText) {

@@ -320,7 +320,7 @@ TEST_F(TagEditorTest, ThePhotoEditorsTagButtonOpensTheTagEditorAndKeepsItsList) 
     editor->setSelectedAssetsArray({photo});
     editor->setInitialPageIndex(0);
     KSAppDelegate::sharedInstance()->presentModelViewController(KNNavigationController::create(editor),
-                                                        KSModalViewStack::kNone);
+                                                                KSModalViewStack::kNone);
     settle();
     base::DispatchQueue::global().drain();
     settle();
@@ -340,8 +340,8 @@ TEST_F(TagEditorTest, ThePhotoEditorsTagButtonOpensTheTagEditorAndKeepsItsList) 
     editor->goToTagButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     advanceBy(1);
     settle();
-    const auto wrapped =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+    const auto wrapped = std::dynamic_pointer_cast<ui::NavigationController>(
+        KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_TRUE(wrapped);
     const auto tags = std::dynamic_pointer_cast<KNTagViewController>(wrapped->topViewController());
     ASSERT_TRUE(tags) << "the tag editor slid up over the photo editor";
@@ -350,8 +350,8 @@ TEST_F(TagEditorTest, ThePhotoEditorsTagButtonOpensTheTagEditorAndKeepsItsList) 
     advanceBy(1);
     settle();
     EXPECT_EQ(record->tagList, (base::Array{tagOf(kTagWei, "张伟", 300, 600)}));
-    const auto top =
-        std::dynamic_pointer_cast<ui::NavigationController>(KSAppDelegate::sharedInstance()->currentModelViewContrller());
+    const auto top = std::dynamic_pointer_cast<ui::NavigationController>(
+        KSAppDelegate::sharedInstance()->currentModelViewContrller());
     ASSERT_TRUE(top);
     EXPECT_EQ(top->topViewController(), editor) << "the tag editor is gone";
     EXPECT_TRUE(ui::Application::sharedInstance().isStatusBarHidden());

@@ -482,7 +482,10 @@ TEST_F(RenderTest, ChangesMoveTheCountAndDrawingDoesNot) {
         {"removed", [&] { extra->removeFromSuperlayer(); }},
         {"drawing asked", [&] { view->setNeedsDisplay(); }},
         {"layout asked", [&] { view->setNeedsLayout(); }},
-        {"status bar", [] { ui::Application::sharedInstance().setStatusBarStyle(ui::Application::sharedInstance().statusBarStyle()); }},
+        {"status bar",
+         [] {
+             ui::Application::sharedInstance().setStatusBarStyle(ui::Application::sharedInstance().statusBarStyle());
+         }},
     };
     for (const auto& [what, change] : changes) {
         ASSERT_TRUE(ui::Snapshot::screen(1));

@@ -544,7 +544,8 @@ TEST_F(WebViewTest, AFieldTakesTheKeyboardsChineseTextAndTheFormPosts) {
     EXPECT_EQ(host.posts("/feedback").front(), "content=%E4%BD%A0%E5%A5%BD%EF%BC%8C%E5%87%AF");
     ASSERT_TRUE(runUntil([&] { return recorder->asked.back().first == NavigationType::FormSubmitted; }, 20));
     ASSERT_TRUE(runUntil([&] { return webView->pageText() == "收到"; }, 20));
-    ASSERT_TRUE(runUntil([&] { return !ui::Keyboard::sharedInstance().isVisible(); }, 20)) << "no field has the focus now";
+    ASSERT_TRUE(runUntil([&] { return !ui::Keyboard::sharedInstance().isVisible(); }, 20))
+        << "no field has the focus now";
 }
 
 TEST_F(WebViewTest, AMovieOpensTheFullScreenPlayerWhichTurnsAndLeavesWithItsNotices) {

@@ -3,5 +3,6 @@
 #include "core/Skin/KCResManager.h"
 
 void KNNMarkupImage::attributingWithText(KNNMarkupTextTarget& text) const {
-    text.insertImage(KNNMarkupPicture{nullptr, KCResManager::sharedInstance()->imageForKey(imageName_)}, range().location);
+    text.insertImage(KNNMarkupPicture{nullptr, KCResManager::sharedInstance()->imageForKey(imageName_)},
+                     range().location);
 }

@@ -64,7 +64,7 @@ std::string footerFor(int section) {
         return "当收到消息时，你可以设置是否需要声音或振动";
     case 2:
         return KCMainUser::sharedInstance()->isGuide() ? "开启后，可接收到特别关注好友的生日提醒"
-                                                    : "开启后，可接收到特别关注的新鲜事和生日提醒";
+                                                       : "开启后，可接收到特别关注的新鲜事和生日提醒";
     case 3:
         return "开启后，将不再接收陌生人的聊天消息";
     case 4:

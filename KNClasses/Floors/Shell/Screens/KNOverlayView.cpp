@@ -49,7 +49,8 @@ void KNOverlayView::changeSkinAction() {
 void KNOverlayView::resetImgWithName(std::optional<std::string_view> name) {
     gfx::ImagePtr image;
     if (name) {
-        image = supportSkin_ ? KCResManager::sharedInstance()->imageForKey(*name) : KCResManager::bundleImageNamed(*name);
+        image =
+            supportSkin_ ? KCResManager::sharedInstance()->imageForKey(*name) : KCResManager::bundleImageNamed(*name);
     }
     imgView()->setImage(std::move(image));
 }

@@ -222,7 +222,7 @@ TEST_F(ChatPhotoBrowserTest, SavingEndsWithTheLibrarysAnswerEveryWay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         net::Reachability::sharedInstance().setStatus(c.stored ? net::NetworkStatus::NotReachable
-                                                       : net::NetworkStatus::ReachableViaWiFi);
+                                                               : net::NetworkStatus::ReachableViaWiFi);
         device::PhotoLibrary::setAuthorized(!c.refused);
         device::PhotoLibrary::setDiskFull(c.diskFull);
         const std::optional<std::string> large =

@@ -19,7 +19,8 @@ class ChatHomeScreenTest : public ChatHomeTest {
 protected:
     // The signed-in member met the group tab's creation guide before (GroupTabTest shows it).
     ChatHomeScreenTest() {
-        FeatureIntroManager::sharedInstance().resetFeatureItemShowedNumWithKey(KNLBSGroupListViewController::kGuideKey, 1);
+        FeatureIntroManager::sharedInstance().resetFeatureItemShowedNumWithKey(KNLBSGroupListViewController::kGuideKey,
+                                                                               1);
     }
     ~ChatHomeScreenTest() override {
         navigation.reset();

@@ -70,7 +70,8 @@ protected:
 
 TEST_F(KNSearchDisplayControllerTest, TheScreenGetsOneSkinnedBarWhateverResultsScreenItSearchesThrough) {
     EXPECT_EQ(bar->backgroundView(), nullptr) << "the platform's background is taken out";
-    EXPECT_EQ(bar->backgroundColor(), KCResManager::sharedInstance()->colorForKey(KNViewController::kSearchBarColorKey));
+    EXPECT_EQ(bar->backgroundColor(),
+              KCResManager::sharedInstance()->colorForKey(KNViewController::kSearchBarColorKey));
     EXPECT_EQ(contents->searchViewController(), results);
     EXPECT_EQ(search->displayController()->searchContentsController(), contents);
 

@@ -107,7 +107,7 @@ TEST_F(KCLBSLocatingTest, FreshRecordsAnswerWithinTheCallOrAfterAPause) {
         SCOPED_TRACE(c.name);
         asker->answers.clear();
         net::Reachability::sharedInstance().setStatus(c.online ? net::NetworkStatus::ReachableViaWiFi
-                                                       : net::NetworkStatus::NotReachable);
+                                                               : net::NetworkStatus::NotReachable);
         runUntilIdle();
         recordAged(c.age);
         const double asked = now();

@@ -352,8 +352,8 @@ TEST_F(LaunchTest, CleanUpSortsTheStoredNoticesIntoListsAndRedDots) {
     };
     KSShellNotifications::install(std::make_shared<NoticeTypes>());
     KCDataPersistenceAssistant::saveTipsList(base::Value(base::Array{base::Dictionary{{"type", 543}, {"id", "old"}}}));
-    KCDataPersistenceAssistant::sharedInstance()->addRedDotValueWithArray(base::Array{base::Value("99:")},
-                                                                       KCDataPersistenceAssistant::kRedDotReplyMessage);
+    KCDataPersistenceAssistant::sharedInstance()->addRedDotValueWithArray(
+        base::Array{base::Value("99:")}, KCDataPersistenceAssistant::kRedDotReplyMessage);
     KCDataPersistenceAssistant::saveReplyMessageList(base::Value(base::Array{
         base::Dictionary{{"type", 1}, {"user_id", 7}},                      // friend request
         base::Dictionary{{"type", 1}, {"user_id", 8}, {"processed", true}}, // answered: no dot

@@ -224,7 +224,7 @@ TEST_F(KNNavigationBarTest, MessageAndTipsCountsSitOnTheFirstOfTwoButtons) {
 TEST_F(KNNavigationBarTest, ChatCountShowsTheLittleDotOnlyForStoredChatsWithoutCount) {
     KCMainUser::sharedInstance()->setUserId(7000000001);
     KCDataPersistenceAssistant::sharedInstance()->addRedDotValueWithArray(base::Array{base::Value("9:")},
-                                                                       KCDataPersistenceAssistant::kRedDotChat);
+                                                                          KCDataPersistenceAssistant::kRedDotChat);
     bar->addExtendButtons({sizedButton(45, 44), sizedButton(45, 44)});
     const auto& second = bar->extendButtons()[1];
     // The news feed hid its chat button under a tip button.
