@@ -125,10 +125,21 @@ std::shared_ptr<KCUserSession> KCUserSession::current() {
 
 void KCUserSession::end() {
     Sessions& shared = sessions();
+    std::shared_ptr<KCUserSession> session;
+    {
+        std::lock_guard lock(shared.mutex);
+        session = shared.current;
+        if (!session || session->ended_) {
+            return;
+        }
+        // Ended while still current: what its release hooks ask for makes nothing new for the member.
+        session->ended_ = true;
+    }
+    // The hooks run without the lock: a hook may wait for a worker that asks for the session meanwhile.
+    session->finish();
     std::lock_guard lock(shared.mutex);
-    // Ended while still current: what its release hooks ask for makes nothing new for the member.
-    if (const auto session = shared.current) {
-        session->finish();
+    session->databases_->reset();
+    if (shared.current == session) {
         shared.current = nullptr;
     }
 }
@@ -208,19 +219,17 @@ template <class Visit> void KCUserSession::inReleaseOrder(Visit&& visit) {
 }
 
 void KCUserSession::finish() {
-    if (ended_) {
-        return;
-    }
-    // Ended first, so that what the release hooks ask of it makes nothing new.
-    ended_ = true;
     inReleaseOrder([]<class Service>(const std::shared_ptr<Service>& made) {
         // Copied: a release hook may provide again.
-        const Release<Service> hook = recipe<Service>().release;
+        Release<Service> hook;
+        {
+            std::lock_guard lock(sessions().mutex);
+            hook = recipe<Service>().release;
+        }
         if (made && hook) {
             hook(*made);
         }
     });
-    databases_->reset();
 }
 
 #define KC_USER_SERVICE(Service)                                                                                       \
