@@ -14,7 +14,8 @@
 
 namespace {
 
-// The server's answer to a special focus over the limit: its text is the alert's, shown without asking the server.
+// The code the server refuses a special focus with once the list is full. Over the limit the client shows that
+// code's message itself and sends nothing.
 constexpr int32_t kFocusListFullCode = 20505;
 
 } // namespace
