@@ -215,9 +215,13 @@ bool WebView::loadsHere(const std::string& url) {
     if (showsSite(url)) {
         return true;
     }
+    handToBrowser(url);
+    return false;
+}
+
+void WebView::handToBrowser(const std::string& url) {
     base::log(base::LogLevel::Info, "a page of another site opens in the browser: " + url);
     (void)device::UrlOpener::open(url);
-    return false;
 }
 
 void WebView::setUserAgent(std::string userAgent) {
@@ -546,9 +550,13 @@ void WebView::decide(const engine::PageEvent& event) {
     if (auto delegate = delegate_.lock()) {
         allow = delegate->shouldStartLoadWithRequest(*this, request, type);
     }
-    // What a person opens: frames and scripts of a trusted page are the page's own business.
-    if (allow && (event.userGesture || event.newWindow) && !loadsHere(request.url)) {
+    // Another site's page never loads here. Where the page itself would go (a person's tap, a new window, the
+    // page's script or its server sending it away) the desktop's browser shows it; a frame's is only refused.
+    if (allow && !showsSite(request.url)) {
         allow = false;
+        if (event.userGesture || event.newWindow || event.mainFrame) {
+            handToBrowser(request.url);
+        }
     }
     if (event.newWindow) {
         // A link that asks for a window of its own opens here, as on the phone.

@@ -115,8 +115,9 @@ public:
     static void setUserAgent(std::string userAgent);
 
     // The sites whose pages load in the client's web views (the product's own, as the hybrid pages' settings
-    // name them); a page of any other site that a person opens, or that native code asks a view to show, goes
-    // to the desktop's browser instead. Unset, every site loads.
+    // name them); a page of any other site that a person opens, that native code asks a view to show, or that
+    // the page's script or its server sends the view to, goes to the desktop's browser instead, and a frame of
+    // another site stays empty. Unset, every site loads.
     static void setSiteFilter(std::function<bool(std::string_view url)> loadsHere);
     // Whether the address loads in a web view: not a web page, or a page of a site the filter lets in.
     static bool showsSite(const std::string& url);
@@ -139,6 +140,7 @@ private:
     void startOwnLoad(net::UrlRequest request, std::function<void(engine::Page&)> load);
     // False (and the page handed to the desktop's browser) for a web page of a site that does not load here.
     static bool loadsHere(const std::string& url);
+    static void handToBrowser(const std::string& url);
     void failed(const engine::PageEvent& event);
     void placeContent();
     void setLoading(bool loading);

@@ -72,6 +72,37 @@ constexpr const char* kPageScript = R"JS((function () {
     }, true);
 })();)JS";
 
+// Tells, before WebKit asks about it, where the top frame is about to go: WebKit's navigation decisions do not say
+// which frame navigates. Runs in a world of its own, so that no page script (nor a frame's) can speak for it.
+constexpr const char* kNavigationScript = R"JS((function () {
+    var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelvorNavigation;
+    if (!handler || !window.navigation) return;
+    window.navigation.addEventListener('navigate', function (e) { handler.postMessage(e.destination.url); });
+})();)JS";
+constexpr const char* kNavigationWorld = "kelvor-navigation";
+// Announced destinations kept until WebKit asks about them; of more (navigations a page stops itself), the oldest go.
+constexpr size_t kMaxAnnounced = 16;
+
+// WebKit's navigate events, which the script above listens to, are behind a feature switch in this version.
+void enableNavigationEvents(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        if (g_strcmp0(webkit_feature_get_identifier(feature), "NavigationAPI") == 0) {
+            webkit_settings_set_feature_enabled(settings, feature, TRUE);
+        }
+    }
+    webkit_feature_list_unref(features);
+}
+
+// Whether a navigation WebKit asks about is the top frame's: a redirect says so in its fetch metadata, any other
+// navigation was announced by the top frame's script just before.
+bool redirectOfTopFrame(WebKitURIRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    const char* destination = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+    return g_strcmp0(destination, "document") == 0;
+}
+
 using TextDone = std::function<void(std::optional<std::string>)>;
 
 // Runs a script in the page; the completion value as text.
@@ -113,6 +144,14 @@ GtkPage::GtkPage(WebKitWebView* related, std::shared_ptr<StripBuffers> buffers, 
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
     g_signal_connect(content_, "script-message-received::kelvor", G_CALLBACK(onMessage), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(content_, "kelvorNavigation",
+                                                                         kNavigationWorld);
+    script = webkit_user_script_new_for_world(kNavigationScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kNavigationWorld, nullptr,
+                                              nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content_, "script-message-received::kelvorNavigation", G_CALLBACK(onNavigation), this);
 
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content_, nullptr));
@@ -122,6 +161,7 @@ GtkPage::GtkPage(WebKitWebView* related, std::shared_ptr<StripBuffers> buffers, 
     webkit_settings_set_javascript_can_open_windows_automatically(pageSettings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(pageSettings, FALSE);
     webkit_settings_set_default_charset(pageSettings, "utf-8");
+    enableNavigationEvents(pageSettings);
 
     inputMethod_ = newInputMethod(this);
     webkit_web_view_set_input_method_context(view_, inputMethod_);
@@ -345,9 +385,35 @@ gboolean GtkPage::onDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKi
     event.redirect = redirect;
     event.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     event.userGesture = webkit_navigation_action_is_user_gesture(action);
+    if (!event.newWindow) {
+        event.mainFrame = redirect ? redirectOfTopFrame(request) : self->takeAnnounced(event.uri);
+    }
     self->decisions_[event.id] = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     self->emit(std::move(event));
     return TRUE;
+}
+
+void GtkPage::onNavigation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* self = static_cast<GtkPage*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) {
+        return;
+    }
+    char* text = jsc_value_to_string(value);
+    if (self->announced_.size() == kMaxAnnounced) {
+        self->announced_.pop_front();
+    }
+    self->announced_.emplace_back(text ? text : "");
+    g_free(text);
+}
+
+bool GtkPage::takeAnnounced(const std::string& uri) {
+    const auto found = std::find(announced_.begin(), announced_.end(), uri);
+    if (found == announced_.end()) {
+        return false;
+    }
+    announced_.erase(found);
+    return true;
 }
 
 void GtkPage::decide(uint64_t id, bool allow) {
@@ -399,6 +465,8 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
             cairo_region_destroy(std::exchange(self->damage_, nullptr));
         }
         self->typedAhead_.clear();
+        // What the old document was about to do went with it.
+        self->announced_.clear();
         self->setRunning(true);
         event.kind = PageEvent::Kind::Committed;
         break;

@@ -15,6 +15,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,6 +86,9 @@ private:
     static gboolean onDamage(GtkWidget*, GdkEventExpose* event, gpointer self);
     static gboolean onFlush(gpointer self);
     static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    static void onNavigation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    // Whether the top frame announced a navigation to `uri`; the announcement is used up.
+    bool takeAnnounced(const std::string& uri);
     static void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static gboolean onTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
                                 gpointer self);
@@ -129,6 +133,8 @@ private:
     WebKitUserContentManager* content_ = nullptr;
     WebKitInputMethodContext* inputMethod_ = nullptr;
     std::map<uint64_t, WebKitPolicyDecision*> decisions_;
+    // Where the top frame's script said it was going, oldest first.
+    std::deque<std::string> announced_;
     uint64_t nextDecision_ = 1;
     // A load the owner asked for itself (and so already allowed): its navigation is not asked about again.
     bool ownLoadPending_ = false;

@@ -203,7 +203,7 @@ template <typename IO, typename M> void fields(IO& io, M& m) {
         io.field(e.navigationType), io.field(e.redirect), io.field(e.newWindow), io.field(e.userGesture);
         io.field(e.errorDomain), io.field(e.errorCode), io.field(e.errorMessage), io.field(e.title);
         io.field(e.canGoBack), io.field(e.canGoForward), io.field(e.top), io.field(e.height);
-        io.field(e.pixelWidth), io.field(e.pixelHeight), io.field(e.editing);
+        io.field(e.pixelWidth), io.field(e.pixelHeight), io.field(e.editing), io.field(e.mainFrame);
         break;
     }
 }

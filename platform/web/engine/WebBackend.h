@@ -53,6 +53,8 @@ struct PageEvent {
     bool redirect = false;
     bool newWindow = false;
     bool userGesture = false;
+    // Decide: the page's own (top) frame navigates, not one of its frames.
+    bool mainFrame = false;
     // Failed: the error in the client's terms, a URL error or WebKit's own (-999: stopped or replaced).
     std::string errorDomain;
     int errorCode = 0;

@@ -50,6 +50,7 @@ TEST(HelperProtocolTest, CallsAndEventsArriveWhole) {
     decide.event.uri = "tes://flush";
     decide.event.navigationType = 0;
     decide.event.userGesture = true;
+    decide.event.mainFrame = true;
     const auto gotDecide = roundTrip(decide, wire::Reader::Client);
     ASSERT_TRUE(gotDecide);
     EXPECT_EQ(gotDecide->event.kind, PageEvent::Kind::Decide);
@@ -58,6 +59,7 @@ TEST(HelperProtocolTest, CallsAndEventsArriveWhole) {
     EXPECT_EQ(gotDecide->event.uri, "tes://flush");
     EXPECT_TRUE(gotDecide->event.userGesture);
     EXPECT_FALSE(gotDecide->event.redirect);
+    EXPECT_TRUE(gotDecide->event.mainFrame);
 
     // A strip's pixels come in shared memory beside the message.
     wire::Message strip{.type = wire::Type::Event, .page = 3};
@@ -104,6 +106,14 @@ TEST(HelperProtocolTest, AMalformedMessageIsRefusedWhole) {
     badFlag.back() = 2;
     auto unknownType = good;
     unknownType[0] = 0x63;
+    wire::Message decide{.type = wire::Type::Event, .page = 1};
+    decide.event.kind = PageEvent::Kind::Decide;
+    decide.event.mainFrame = true;
+    const auto decidePacket = wire::encode(decide);
+    ASSERT_TRUE(decidePacket);
+    std::vector<uint8_t> badFrameFlag(decidePacket->bytes.begin() + 1, decidePacket->bytes.end());
+    ASSERT_EQ(badFrameFlag.back(), 1) << "the frame flag travels last";
+    badFrameFlag.back() = 2;
     const auto hello = wire::encode({.type = wire::Type::Hello, .text = "x"});
     ASSERT_TRUE(hello);
     std::vector<uint8_t> hugeText(hello->bytes.begin() + 1, hello->bytes.end());
@@ -117,6 +127,7 @@ TEST(HelperProtocolTest, AMalformedMessageIsRefusedWhole) {
         {"cut short", truncated, wire::Reader::Client},
         {"bytes left over", trailing, wire::Reader::Client},
         {"a flag that is neither", badFlag, wire::Reader::Client},
+        {"a decision's frame flag that is neither", badFrameFlag, wire::Reader::Client},
         {"an unknown type", unknownType, wire::Reader::Client},
         {"a text longer than the message", hugeText, wire::Reader::Client},
         {"the helper's message read by the helper", good, wire::Reader::Helper},

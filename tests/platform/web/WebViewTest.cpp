@@ -615,6 +615,49 @@ TEST_F(WebViewTest, PagesOfOtherSitesGoToTheDesktopsBrowser) {
     EXPECT_EQ(device::UrlOpener::opened().size(), 2u);
 }
 
+TEST_F(WebViewTest, WhereAPagesScriptOrServerSendsItToAnotherSiteTheBrowserGoesAndAFrameStaysEmpty) {
+    web::WebView::setSiteFilter([](std::string_view url) { return url.starts_with("http://127.0.0.1:"); });
+    // The same host under another name is another site.
+    std::string elsewhere = host.url("/second");
+    elsewhere.replace(elsewhere.find("127.0.0.1"), std::string_view("127.0.0.1").size(), "localhost");
+    const auto navigates = [](const std::string& to) {
+        return "<p>here</p><script>onload = function () { setTimeout(function () { location.href = '" + to +
+               "'; }, 0); };</script>";
+    };
+    host.setRedirect("/away", elsewhere + "?by=redirect");
+    const struct {
+        const char* what;
+        std::string page;
+        std::string asked;
+        bool toBrowser;
+    } cases[] = {
+        {"the page's script", navigates(elsewhere + "?by=script"), elsewhere + "?by=script", true},
+        {"its server's redirect", navigates("/away"), elsewhere + "?by=redirect", true},
+        {"a frame", "<p>here</p><iframe src='" + elsewhere + "?by=frame'></iframe>", elsewhere + "?by=frame", false},
+        {"a frame's redirect", "<p>here</p><iframe src='/away'></iframe>", elsewhere + "?by=redirect", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device::UrlOpener::reset();
+        recorder->asked.clear();
+        host.setPage("/start", c.page);
+        load("/start");
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return std::ranges::find(recorder->asked, c.asked, [](const auto& a) { return a.second; }) !=
+                       recorder->asked.end();
+            },
+            20));
+        settle();
+        EXPECT_EQ(device::UrlOpener::opened(),
+                  c.toBrowser ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
+        EXPECT_FALSE(webView->isLoading());
+        EXPECT_EQ(webView->documentURL(), host.url("/start"));
+        EXPECT_EQ(webView->pageText(), "here");
+        EXPECT_EQ(host.requests("/second"), 0) << "nothing of the other site loaded";
+    }
+}
+
 // A cache that answers one picture and keeps a list of what it is offered.
 class PictureCache : public web::UrlCache {
 public:
