@@ -93,6 +93,53 @@ std::filesystem::path standInCaFile() {
     return base::FileLocations::sharedInstance().root() / "stand-in" / "stand-in-ca.pem";
 }
 
+// The stand-in listens on the ports it had last time where it can: what the client stored (chat pictures and
+// voices, cached feeds, heads) names the addresses it was served from, which new ports would leave dead.
+struct StandInPort {
+    std::string_view name;
+    int server::StandInOptions::*option;
+    int (*listening)(const server::StandInServer&);
+};
+
+template <server::Endpoint endpoint> int portOf(const server::StandInServer& standIn) {
+    return standIn.port(endpoint);
+}
+
+constexpr StandInPort kStandInPorts[] = {
+    {"api", &server::StandInOptions::apiPort, portOf<server::Endpoint::Api>},
+    {"failover", &server::StandInOptions::failoverPort, portOf<server::Endpoint::Failover>},
+    {"image", &server::StandInOptions::imagePort, portOf<server::Endpoint::Image>},
+    {"chat", &server::StandInOptions::chatPort, portOf<server::Endpoint::Chat>},
+    {"web", &server::StandInOptions::webPort, portOf<server::Endpoint::Web>},
+    {"shake", &server::StandInOptions::shakePort, portOf<server::Endpoint::Shake>},
+    {"push", &server::StandInOptions::pushPort, portOf<server::Endpoint::Push>},
+    {"emoticon", &server::StandInOptions::emoticonPort,
+     [](const server::StandInServer& standIn) { return standIn.emoticonPort(); }},
+};
+
+void readStandInPorts(const std::filesystem::path& file, server::StandInOptions& options) {
+    const auto bytes = base::AtomicFile::read(file);
+    if (!bytes) {
+        return;
+    }
+    const base::Value ports = base::Json::read(std::span<const uint8_t>(*bytes)).value_or(base::Value());
+    for (const auto& port : kStandInPorts) {
+        const int64_t last = ports.find(port.name).asInt64().value_or(0);
+        options.*port.option = last >= 1024 && last <= 65535 ? static_cast<int>(last) : 0;
+    }
+}
+
+void writeStandInPorts(const std::filesystem::path& file, const server::StandInServer& standIn) {
+    base::Dictionary ports;
+    for (const auto& port : kStandInPorts) {
+        ports.set(port.name, base::Value(int64_t{port.listening(standIn)}));
+    }
+    if (const auto written = base::AtomicFile::write(file, base::Json::write(base::Value(std::move(ports))));
+        !written) {
+        base::log(base::LogLevel::Warning, "stand-in: " + written.error().message());
+    }
+}
+
 // Starts the stand-in servers in two steps. Their ports listen at once, so that the client is pointed at them
 // before it starts; their world and the TLS hosts' keys, a good part of the time before the first frame, are
 // made by serveStandIn() once that frame is shown, and whatever the client asks meanwhile waits for them (a TLS
@@ -107,9 +154,18 @@ base::Result<std::unique_ptr<server::StandInServer>> listenStandIn(bool startCle
     standInOptions.insideClient = true;
     standInOptions.crowdedFriends = true;
     standInOptions.dailyAdverts = true;
-    auto standIn = std::make_unique<server::StandInServer>(std::move(standInOptions));
+    const std::filesystem::path portsFile = stateDir / "ports.json";
+    server::StandInOptions lastPorts = standInOptions;
+    if (!startClean) {
+        readStandInPorts(portsFile, lastPorts);
+    }
+    auto standIn = std::make_unique<server::StandInServer>(std::move(lastPorts));
+    // A port taken meanwhile by another program: free ones, as on a first run.
     if (!standIn->listen()) {
-        return base::fail(kHostDomain, 0, "cannot start the stand-in servers on 127.0.0.1");
+        standIn = std::make_unique<server::StandInServer>(std::move(standInOptions));
+        if (!standIn->listen()) {
+            return base::fail(kHostDomain, 0, "cannot start the stand-in servers on 127.0.0.1");
+        }
     }
     // On the main thread: the environment is not changed while another thread may read it.
     for (const auto& [name, value] : standIn->clientEnvironment()) {
@@ -117,6 +173,7 @@ base::Result<std::unique_ptr<server::StandInServer>> listenStandIn(bool startCle
     }
     std::error_code madeFolder;
     std::filesystem::create_directories(stateDir, madeFolder);
+    writeStandInPorts(portsFile, *standIn);
     // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
     if (standIn->tls().bind()) {
         net::TrustSettings::setExtraCaFile(std::move(caFile));

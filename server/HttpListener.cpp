@@ -241,6 +241,13 @@ bool HttpListener::listen(const std::string& host, int port, bool withRoutes) {
     // The head and the body of a reply are separate writes: without this, Nagle's algorithm holds the body
     // back until the client's delayed acknowledgement, some 40 ms per reply.
     server->set_tcp_nodelay(true);
+    // httplib's default shares the port (SO_REUSEPORT), so a port asked for by number could be bound beside
+    // another stand-in that listens there already, and the two would split its connections. Only a port left
+    // in TIME_WAIT may be taken again.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     std::shared_ptr<Gate> gate;
     if (withRoutes) {
         routes_(*server);

@@ -346,7 +346,11 @@ ShakeHost& StandInServer::shakeHost() {
 }
 
 std::string StandInServer::emoticonUrl() const {
-    return "http://" + host_ + ":" + std::to_string(emoticon_->port());
+    return "http://" + host_ + ":" + std::to_string(emoticonPort());
+}
+
+int StandInServer::emoticonPort() const {
+    return emoticon_->port();
 }
 
 std::vector<std::pair<std::string, std::string>> StandInServer::clientEnvironment() const {

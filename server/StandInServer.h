@@ -103,6 +103,7 @@ public:
     std::string imageUrl() const;
     // The emoticon code service ("/getcodeurl/ios/<code>"): "http://127.0.0.1:<port>".
     std::string emoticonUrl() const;
+    int emoticonPort() const;
     // The shake service's base, no trailing slash: baseUrl(Endpoint::Shake).
     std::string shakeUrl() const;
     // The variables that point a client at these servers, name and value ("KELVOR_API_HOST", "127.0.0.1:4012").

@@ -8,16 +8,23 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -97,6 +104,56 @@ TEST(ProgramTest, TheClientStartsOnTheStandInServersUnlessAHostIsGiven) {
         << errors;
     unsetenv("KELVOR_API_HOST");
     EXPECT_EQ(errors.find("stand-in"), std::string::npos) << errors;
+}
+
+// The stand-in's API and chat ports as the client names them when it starts: "... at http://127.0.0.1:<api>/api
+// (chat on port <chat>, ...".
+std::pair<int, int> standInPorts(const std::string& errors) {
+    const std::string api = "stand-in servers at http://127.0.0.1:", chat = "(chat on port ";
+    const size_t a = errors.rfind(api), c = errors.rfind(chat);
+    if (a == std::string::npos || c == std::string::npos) {
+        return {0, 0};
+    }
+    return {std::atoi(errors.c_str() + a + api.size()), std::atoi(errors.c_str() + c + chat.size())};
+}
+
+// What the client stored names the addresses it was served from (chat pictures, cached feeds), so a restart
+// listens where the last run did; a port another program took meanwhile gives way to free ones.
+TEST(ProgramTest, TheStandInListensOnLastRunsPortsWhereItCan) {
+    testsupport::TempDir dir;
+    unsetenv("KELVOR_API_HOST");
+    const std::vector<std::string> run = {KELVOR_PATH, "--client",   "--headless",           "--quit-after",
+                                          "0.5",       "--data-dir", (dir / "data").string()};
+    std::string errors;
+    ASSERT_EQ(runProgram(run, errors), 0) << errors;
+    const auto first = standInPorts(errors);
+    ASSERT_GT(first.first, 0) << errors;
+    ASSERT_GT(first.second, 0) << errors;
+
+    ASSERT_EQ(runProgram(run, errors), 0) << errors;
+    EXPECT_EQ(standInPorts(errors), first) << errors;
+
+    // Another program listens on the API port now.
+    const int taken = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(taken, 0);
+    // The last run's connections may still wait out their TIME_WAIT on this port.
+    const int yes = 1;
+    setsockopt(taken, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(first.first));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << strerror(errno);
+    ASSERT_EQ(listen(taken, 1), 0);
+    ASSERT_EQ(runProgram(run, errors), 0) << errors;
+    const auto moved = standInPorts(errors);
+    close(taken);
+    EXPECT_GT(moved.first, 0) << errors;
+    EXPECT_NE(moved.first, first.first) << errors;
+
+    // The next run takes the ports the last one had.
+    ASSERT_EQ(runProgram(run, errors), 0) << errors;
+    EXPECT_EQ(standInPorts(errors), moved) << errors;
 }
 
 TEST(ProgramTest, WithoutADisplayThereIsNoWindowToReadBack) {
