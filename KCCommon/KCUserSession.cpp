@@ -10,6 +10,7 @@
 #include "platform/base/ResetRegistry.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -51,6 +52,8 @@ template <class Service> struct Recipe {
 struct Sessions {
     // Recursive: a service's making or release may ask for another service.
     std::recursive_mutex mutex;
+    // Told when a session has ended, for a reset waiting on another thread's sign-out.
+    std::condition_variable_any ended;
     std::shared_ptr<KCUserSession> current;
     std::tuple<Recipe<KSMessageService>, Recipe<KNNNewsFeedPersistenceService>, Recipe<KSChatSessionService>,
                Recipe<KNChatMucService>, Recipe<KNChatPushService>, Recipe<KCFriendHeadURLManager>,
@@ -103,13 +106,21 @@ std::shared_ptr<KCUserSession> KCUserSession::current() {
         return nullptr;
     }
     Sessions& shared = sessions();
-    std::lock_guard lock(shared.mutex);
+    std::unique_lock lock(shared.mutex);
     // What a session's release hooks ask for while it ends gets nothing: no member is made on the way out.
     if (shared.current && shared.current->ended_) {
         return nullptr;
     }
     if (shared.current && shared.current->userId_ != userId) {
-        end();
+        // Another member signed in without a sign-out between. The last one's hooks run without the lock, as at
+        // sign-out; whoever asks meanwhile gets nothing.
+        const auto last = shared.current;
+        lock.unlock();
+        last->endIfCurrent();
+        lock.lock();
+        if (shared.current) {
+            return shared.current->ended_ || shared.current->userId_ != userId ? nullptr : shared.current;
+        }
     }
     if (!shared.current) {
         shared.current = std::make_shared<KCUserSession>(base::PassKey<KCUserSession>(), userId);
@@ -124,30 +135,51 @@ std::shared_ptr<KCUserSession> KCUserSession::current() {
 }
 
 void KCUserSession::end() {
-    Sessions& shared = sessions();
     std::shared_ptr<KCUserSession> session;
     {
+        std::lock_guard lock(sessions().mutex);
+        session = sessions().current;
+    }
+    if (session) {
+        session->endIfCurrent();
+    }
+}
+
+void KCUserSession::endIfCurrent() {
+    Sessions& shared = sessions();
+    {
         std::lock_guard lock(shared.mutex);
-        session = shared.current;
-        if (!session || session->ended_) {
+        if (shared.current.get() != this || ended_) {
             return;
         }
         // Ended while still current: what its release hooks ask for makes nothing new for the member.
-        session->ended_ = true;
+        ended_ = true;
     }
     // The hooks run without the lock: a hook may wait for a worker that asks for the session meanwhile.
-    session->finish();
+    finish();
     std::lock_guard lock(shared.mutex);
-    session->databases_->reset();
-    if (shared.current == session) {
+    databases_->reset();
+    if (shared.current.get() == this) {
         shared.current = nullptr;
     }
+    shared.ended.notify_all();
 }
 
 void KCUserSession::resetForTesting() {
     Sessions& shared = sessions();
-    std::lock_guard lock(shared.mutex);
-    end();
+    std::unique_lock lock(shared.mutex);
+    // Ended without the lock like any session; one made or ending meanwhile on another thread is ended first, so
+    // the recipes go only once no session is left to use them.
+    while (shared.current) {
+        if (shared.current->ended_) {
+            shared.ended.wait(lock);
+            continue;
+        }
+        const auto session = shared.current;
+        lock.unlock();
+        session->endIfCurrent();
+        lock.lock();
+    }
     shared.recipes = {};
 }
 

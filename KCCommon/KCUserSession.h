@@ -118,6 +118,8 @@ private:
         static_assert(kIsUserService<Service>, "not a per-user service");
         return std::get<std::shared_ptr<Service>>(services_);
     }
+    // Ends this session if it is still the current one and not already ending (see end()).
+    void endIfCurrent();
     // Runs the release hooks of an ended session's members in release order, without the sessions' lock (end()
     // closes the databases after). The ended members stay with the session until its last holder lets it go.
     void finish();

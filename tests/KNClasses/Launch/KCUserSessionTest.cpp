@@ -17,14 +17,48 @@
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "tests/KNClasses/Floors/Shell/AppContextFixture.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Workers that ask for the session while a release hook waits for them, as the chat's release drains the
+// filter queue where a stanza being dispatched asks for the session. The wait is bounded: a hang fails instead.
+class WorkersAskingForTheSession {
+public:
+    ~WorkersAskingForTheSession() {
+        for (Ask& ask : asks_) {
+            ask.thread.join();
+        }
+    }
+
+    // From a release hook: what the worker got, or that it is still waiting.
+    std::string askAndWait() {
+        Ask& ask = asks_.emplace_back();
+        std::future<std::shared_ptr<KCUserSession>> answer = ask.got.get_future();
+        ask.thread = std::thread([&got = ask.got] { got.set_value(KCUserSession::current()); });
+        if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            return "the worker is still waiting";
+        }
+        const auto session = answer.get();
+        return session ? "the worker got member " + std::to_string(session->userId()) : "the worker got nothing";
+    }
+
+private:
+    struct Ask {
+        std::promise<std::shared_ptr<KCUserSession>> got;
+        std::thread thread;
+    };
+    std::list<Ask> asks_;
+};
 
 class KCUserSessionTest : public apptest::AppContextFixture {
 protected:
@@ -85,7 +119,18 @@ protected:
         provideLogged<KSMessageService>("KSMessageService");
     }
 
+    // A chat store whose release waits for a worker asking for the session.
+    void provideStoreWaitingForAWorker() {
+        KCUserSession::provide<KSMessageService>(
+            [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
+                return std::make_shared<KSMessageService>(std::move(database));
+            },
+            [this](KSMessageService&) { log.push_back("release KSMessageService, " + workers.askAndWait()); });
+    }
+
     std::vector<std::string> log;
+    // After the log: the fixture's last reset may still release into it.
+    WorkersAskingForTheSession workers;
 };
 
 TEST_F(KCUserSessionTest, ASessionMakesItsMembersOnceEachInOrderAndEndsThemInReleaseOrder) {
@@ -221,6 +266,29 @@ TEST_F(KCUserSessionTest, WhatASignOutAsksOfTheEndingSessionMakesNothingNew) {
     KCUserSession::end();
     EXPECT_EQ(seenAtRelease, (std::vector<std::shared_ptr<KSChatSessionService>>{nullptr}));
     EXPECT_EQ(log, (std::vector<std::string>{"release KSChatSessionService"}));
+}
+
+TEST_F(KCUserSessionTest, AReleaseThatWaitsForAWorkerAskingForTheSessionDoesNotHangTheSessionsEnd) {
+    provideStoreWaitingForAWorker();
+    signIn(7);
+    ASSERT_NE(KCUserSession::current(), nullptr);
+
+    // Sign-out: the worker is told nobody is signed in, not made to wait for the end it is waited for by.
+    signOut();
+    EXPECT_EQ(log, (std::vector<std::string>{"release KSMessageService, the worker got nothing"}));
+    EXPECT_EQ(KCUserSession::current(), nullptr);
+
+    // Another member's sign-in without a sign-out between: the worker gets neither the ending session nor a
+    // half-made next one, and the asker then gets the next member's.
+    signIn(7);
+    ASSERT_NE(KCUserSession::current(), nullptr);
+    log.clear();
+    signIn(8);
+    const auto next = KCUserSession::current();
+    EXPECT_EQ(log, (std::vector<std::string>{"release KSMessageService, the worker got nothing"}));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->userId(), 8);
+    EXPECT_TRUE(next->has<KSMessageService>());
 }
 
 TEST_F(KCUserSessionTest, SignOutEndsTheEngineBeforeTheChatStoreAndThenEmptiesTheChatStrip) {
