@@ -40,15 +40,20 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <pthread.h>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -117,16 +122,34 @@ constexpr StandInPort kStandInPorts[] = {
      [](const server::StandInServer& standIn) { return standIn.emoticonPort(); }},
 };
 
-void readStandInPorts(const std::filesystem::path& file, server::StandInOptions& options) {
+// The last run's ports, when the file names every one.
+bool readStandInPorts(const std::filesystem::path& file, server::StandInOptions& options) {
     const auto bytes = base::AtomicFile::read(file);
     if (!bytes) {
-        return;
+        return false;
     }
     const base::Value ports = base::Json::read(std::span<const uint8_t>(*bytes)).value_or(base::Value());
     for (const auto& port : kStandInPorts) {
         const int64_t last = ports.find(port.name).asInt64().value_or(0);
-        options.*port.option = last >= 1024 && last <= 65535 ? static_cast<int>(last) : 0;
+        if (last < 1024 || last > 65535) {
+            return false;
+        }
+        options.*port.option = static_cast<int>(last);
     }
+    return true;
+}
+
+// Where a first run's ports are drawn from: below the range the system hands out to outgoing connections,
+// so that no connection of another program holds one when the next run asks for it again. Nothing when the
+// system's range leaves too little room below it.
+std::optional<std::pair<int, int>> standInPortRange() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 0;
+    int high = 0;
+    if (!(range >> low >> high) || low <= 11000) {
+        return std::nullopt;
+    }
+    return std::pair{10000, low - 1};
 }
 
 void writeStandInPorts(const std::filesystem::path& file, const server::StandInServer& standIn) {
@@ -154,18 +177,34 @@ base::Result<std::unique_ptr<server::StandInServer>> listenStandIn(bool startCle
     standInOptions.insideClient = true;
     standInOptions.crowdedFriends = true;
     standInOptions.dailyAdverts = true;
+    // The last run's ports first; where one is taken meanwhile, a few draws from the range, then any free ports.
     const std::filesystem::path portsFile = stateDir / "ports.json";
-    server::StandInOptions lastPorts = standInOptions;
-    if (!startClean) {
-        readStandInPorts(portsFile, lastPorts);
+    std::vector<server::StandInOptions> tries;
+    if (server::StandInOptions last = standInOptions; !startClean && readStandInPorts(portsFile, last)) {
+        tries.push_back(std::move(last));
     }
-    auto standIn = std::make_unique<server::StandInServer>(std::move(lastPorts));
-    // A port taken meanwhile by another program: free ones, as on a first run.
-    if (!standIn->listen()) {
-        standIn = std::make_unique<server::StandInServer>(std::move(standInOptions));
-        if (!standIn->listen()) {
-            return base::fail(kHostDomain, 0, "cannot start the stand-in servers on 127.0.0.1");
+    if (const auto range = standInPortRange()) {
+        std::mt19937 random{std::random_device{}()};
+        std::uniform_int_distribution<int> draw(range->first, range->second);
+        for (int i = 0; i < 4; ++i) {
+            server::StandInOptions drawn = standInOptions;
+            for (const auto& port : kStandInPorts) {
+                drawn.*port.option = draw(random);
+            }
+            tries.push_back(std::move(drawn));
         }
+    }
+    tries.push_back(standInOptions);
+    std::unique_ptr<server::StandInServer> standIn;
+    for (auto& ports : tries) {
+        standIn = std::make_unique<server::StandInServer>(std::move(ports));
+        if (standIn->listen()) {
+            break;
+        }
+        standIn.reset();
+    }
+    if (!standIn) {
+        return base::fail(kHostDomain, 0, "cannot start the stand-in servers on 127.0.0.1");
     }
     // On the main thread: the environment is not changed while another thread may read it.
     for (const auto& [name, value] : standIn->clientEnvironment()) {

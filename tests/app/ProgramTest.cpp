@@ -129,6 +129,12 @@ TEST(ProgramTest, TheStandInListensOnLastRunsPortsWhereItCan) {
     const auto first = standInPorts(errors);
     ASSERT_GT(first.first, 0) << errors;
     ASSERT_GT(first.second, 0) << errors;
+    // Below the ports the system hands out to outgoing connections, where none can be holding them next time.
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    if (int low = 0; range >> low && low > 11000) {
+        EXPECT_LT(first.first, low);
+        EXPECT_LT(first.second, low);
+    }
 
     ASSERT_EQ(runProgram(run, errors), 0) << errors;
     EXPECT_EQ(standInPorts(errors), first) << errors;
