@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -47,6 +49,19 @@ struct InFlight {
     InFlight& operator=(const InFlight&) = delete;
 };
 using InFlightToken = std::shared_ptr<InFlight>;
+
+// How long native code waits for a page's script unless a view says otherwise: kDefaultScriptTimeLimit, or the
+// seconds KELVOR_SCRIPT_TIME_LIMIT names (the tests wait longer, a loaded machine's page answering slowly).
+double defaultScriptTimeLimit() {
+    static const double limit = [] {
+        const char* set = std::getenv("KELVOR_SCRIPT_TIME_LIMIT");
+        char* end = nullptr;
+        const double seconds = set ? std::strtod(set, &end) : 0;
+        const bool valid = set && end != set && *end == '\0' && std::isfinite(seconds) && seconds > 0;
+        return valid ? seconds : WebView::kDefaultScriptTimeLimit;
+    }();
+    return limit;
+}
 
 net::Error pageError(const engine::PageEvent& event) {
     base::Value info;
@@ -174,6 +189,7 @@ std::shared_ptr<WebView> WebView::create(const gfx::Rect& frame) {
 }
 
 WebView::WebView(const gfx::Rect& frame) : ui::View(frame) {
+    scriptTimeLimit_ = defaultScriptTimeLimit();
     setBackgroundColor(gfx::Color::whiteColor());
     setOpaque(true);
     scrollView_ = ui::ScrollView::create({0, 0, frame.size.width, frame.size.height});

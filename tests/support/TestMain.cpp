@@ -51,6 +51,12 @@ void useTheTestsGtkTheme() {
     setenv("GTK_THEME", "TestPlain", 1);
 }
 
+// A page's script answers in milliseconds, but on a loaded machine its web process can take seconds: the client's
+// two seconds before it gives up on a script would fail the test. A limit the caller chose stays.
+void waitLongerForPageScripts() {
+    setenv("KELVOR_SCRIPT_TIME_LIMIT", "60", 0);
+}
+
 // Each test starts from the state a fresh process has, whatever ran before it.
 class ResetAfterEachTest : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override { testsupport::resetClientState(); }
@@ -61,6 +67,7 @@ class ResetAfterEachTest : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
     useTheTestsGtkTheme();
+    waitLongerForPageScripts();
     // The listener list takes ownership.
     testing::UnitTest::GetInstance()->listeners().Append(std::make_unique<ResetAfterEachTest>().release());
     const int status = RUN_ALL_TESTS();

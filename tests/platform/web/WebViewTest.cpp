@@ -65,15 +65,13 @@ protected:
     WebViewTest() {
         webView = web::WebView::create({0, 0, 320, 480});
         webView->setDelegate(recorder);
-        // A loaded machine can take seconds to answer a script; the limit itself is tested where it is set low.
-        webView->setScriptTimeLimit(10);
     }
     ~WebViewTest() override { device::UrlOpener::reset(); }
 
     // Runs the loop until the load in progress has finished or failed.
     bool waitForEnd() {
         const int before = recorder->ends;
-        return runUntil([&] { return recorder->ends > before; }, 20);
+        return runUntil([&] { return recorder->ends > before; });
     }
     void load(const std::string& path) {
         webView->loadRequest({.url = host.url(path)});
@@ -81,15 +79,13 @@ protected:
     }
     std::string eval(const std::string& script) { return webView->stringByEvaluatingJavaScriptFromString(script); }
     // Until everything the engine had to tell has arrived.
-    void settle() { ASSERT_TRUE(web::WebView::waitUntilIdleForTesting(20)); }
+    void settle() { ASSERT_TRUE(web::WebView::waitUntilIdleForTesting(120)); }
     // Until the page's picture has arrived and shows the pixel.
     bool drawn(int x, int y, uint32_t colour) {
-        return runUntil(
-            [&] {
-                const auto shot = ui::Snapshot::view(*webView, 1);
-                return shot && shot->bitmap()->pixel(x, y) == colour;
-            },
-            20);
+        return runUntil([&] {
+            const auto shot = ui::Snapshot::view(*webView, 1);
+            return shot && shot->bitmap()->pixel(x, y) == colour;
+        });
     }
 
     webtest::WebHost host;
@@ -144,7 +140,7 @@ TEST_F(WebViewTest, FailuresAreToldAndKeepThePageShown) {
 
     // A stalled server times out on the run loop's clock.
     webView->loadRequest({.url = host.url("/stall"), .timeoutInterval = 10});
-    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 1; }, 20));
+    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 1; }));
     const int before = recorder->ends;
     advanceBy(9);
     EXPECT_TRUE(webView->isLoading());
@@ -192,7 +188,7 @@ TEST_F(WebViewTest, ScriptNavigationsAreAskedForAndARefusalKeepsThePage) {
     host.setPage("/bridge", "<html><body><p>bridged</p><script>"
                             "location.href = 'bridge://flush?x=1'; var after = 'ran';</script></body></html>");
     load("/bridge");
-    ASSERT_TRUE(runUntil([&] { return recorder->asked.size() == 2; }, 20));
+    ASSERT_TRUE(runUntil([&] { return recorder->asked.size() == 2; }));
     EXPECT_EQ(recorder->asked[1], std::make_pair(NavigationType::Other, std::string("bridge://flush?x=1")));
     settle();
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
@@ -202,7 +198,7 @@ TEST_F(WebViewTest, ScriptNavigationsAreAskedForAndARefusalKeepsThePage) {
     // Evaluated from native code the same way, and a relative address resolves against the page.
     const int ends = recorder->ends;
     eval("window.location = 'second'");
-    ASSERT_TRUE(runUntil([&] { return recorder->ends > ends; }, 20));
+    ASSERT_TRUE(runUntil([&] { return recorder->ends > ends; }));
     ASSERT_EQ(recorder->asked.size(), 3u);
     EXPECT_EQ(recorder->asked[2].second, host.url("/second"));
     EXPECT_EQ(eval("document.title"), "Second page");
@@ -218,7 +214,7 @@ TEST_F(WebViewTest, ATappedLinkIsAskedForAsLinkClickedAndATargetedOneOpensInPlac
                             host.url("/base/"));
     ASSERT_TRUE(waitForEnd());
     input().tap({20, 50});
-    ASSERT_TRUE(runUntil([&] { return recorder->asked.size() == 2; }, 20));
+    ASSERT_TRUE(runUntil([&] { return recorder->asked.size() == 2; }));
     EXPECT_EQ(recorder->asked[1], std::make_pair(NavigationType::LinkClicked, std::string("bridge://tapped?id=7")));
     // Text that is no link does nothing.
     input().tap({20, 150});
@@ -226,7 +222,7 @@ TEST_F(WebViewTest, ATappedLinkIsAskedForAsLinkClickedAndATargetedOneOpensInPlac
     EXPECT_EQ(recorder->asked.size(), 2u);
 
     input().tap({20, 250});
-    ASSERT_TRUE(runUntil([&] { return recorder->asked.size() == 3; }, 20));
+    ASSERT_TRUE(runUntil([&] { return recorder->asked.size() == 3; }));
     EXPECT_EQ(recorder->asked[2], std::make_pair(NavigationType::LinkClicked, host.url("/base/second")));
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(webView->documentURL(), host.url("/base/second"));
@@ -270,7 +266,7 @@ TEST_F(WebViewTest, HistoryMovesBackForwardAndReloads) {
 
 TEST_F(WebViewTest, StopLoadingEndsALoadWithoutACallback) {
     webView->loadRequest({.url = host.url("/stall")});
-    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 1; }, 20));
+    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 1; }));
     webView->stopLoading();
     EXPECT_FALSE(webView->isLoading());
     settle();
@@ -284,14 +280,14 @@ TEST_F(WebViewTest, ALoadCancelledWithNothingAfterItIsAskedAgainOnceThenFails) {
     host.setPage("/first", "<p>first</p>");
     load("/first");
     webView->loadRequest({.url = host.url("/stall")});
-    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 1; }, 20));
+    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 1; }));
     eval("window.stop()");
-    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 2; }, 30));
+    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 2; }));
     EXPECT_TRUE(webView->isLoading());
     EXPECT_EQ(recorder->events.back(), "start") << "no failure is told while the load is asked again";
 
     eval("window.stop()");
-    ASSERT_TRUE(runUntil([&] { return !webView->isLoading(); }, 30));
+    ASSERT_TRUE(runUntil([&] { return !webView->isLoading(); }));
     EXPECT_EQ(recorder->events.back(), "fail NSURLErrorDomain -1001");
     settle();
     EXPECT_EQ(host.requests("/stall"), 2);
@@ -328,10 +324,12 @@ TEST_F(WebViewTest, EvaluatesScriptsSynchronouslyAndAnswersText) {
     EXPECT_EQ(eval("window.ready"), "yes");
 
     // A script that does not end is waited for only so long; the call comes back empty.
+    const double limit = webView->scriptTimeLimit();
     webView->setScriptTimeLimit(0.2);
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(eval("while (true) {}"), "");
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    webView->setScriptTimeLimit(limit);
     // Its process goes once WebKit finds it hung (a load asked meanwhile goes with it), and pages load again.
     bool loaded = false;
     for (int attempt = 0; attempt < 3 && !loaded; ++attempt) {
@@ -361,7 +359,7 @@ TEST_F(WebViewTest, ThePageIsDrawnAsTallAsItsContentAndScrollsInTheView) {
                             "<div style='background:#2050d0'></div><div style='background:#d02020'></div>",
                             "http://example.invalid/");
     ASSERT_TRUE(waitForEnd());
-    ASSERT_TRUE(runUntil([&] { return webView->scrollView()->contentSize().height == 1200; }, 20));
+    ASSERT_TRUE(runUntil([&] { return webView->scrollView()->contentSize().height == 1200; }));
     ASSERT_TRUE(drawn(160, 240, 0xFF2050D0u));
     // Scrolled down by the client's own scroll view, the second block shows.
     webView->scrollView()->setContentOffset({0, 700});
@@ -369,7 +367,7 @@ TEST_F(WebViewTest, ThePageIsDrawnAsTallAsItsContentAndScrollsInTheView) {
     ui::Snapshot::writePng(ui::Snapshot::window(*window, 1), std::filesystem::current_path() / "web_view_page.png");
     // A page that shrinks gives back its height.
     eval("document.body.removeChild(document.querySelector('div'))");
-    ASSERT_TRUE(runUntil([&] { return webView->scrollView()->contentSize().height == 600; }, 20));
+    ASSERT_TRUE(runUntil([&] { return webView->scrollView()->contentSize().height == 600; }));
 }
 
 // What a person sees comes first: a tall page's first picture covers the view alone, and the rest of the page
@@ -409,12 +407,10 @@ TEST_F(WebViewTest, ATallPagesVisibleStripIsSentBeforeTheRest) {
         }
         return found;
     };
-    ASSERT_TRUE(runUntil(
-        [&] {
-            const auto found = strips();
-            return std::any_of(found.begin(), found.end(), [](const auto& strip) { return strip.top >= 2800; });
-        },
-        20));
+    ASSERT_TRUE(runUntil([&] {
+        const auto found = strips();
+        return std::any_of(found.begin(), found.end(), [](const auto& strip) { return strip.top >= 2800; });
+    }));
     const auto found = strips();
     const uint64_t first = found.front().id;
     for (const auto& strip : found) {
@@ -434,7 +430,7 @@ TEST_F(WebViewTest, ATallPagesVisibleStripIsSentBeforeTheRest) {
         page->reset();
         gone->store(true);
     });
-    ASSERT_TRUE(runUntil([&] { return gone->load(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return gone->load(); }));
 }
 
 // Strip buffers are used again once the client has drawn from them: a smaller strip of a page in a buffer that
@@ -496,19 +492,17 @@ TEST_F(WebViewTest, AReusedStripBufferShowsOnlyItsOwnPage) {
             page->reset();
             gone->store(true);
         });
-        return runUntil([&] { return gone->load(); }, 20);
+        return runUntil([&] { return gone->load(); });
     };
 
     auto page = show(1, 480, "<body style='margin:0;background:#d02020'><div style='height:700px'></div></body>");
-    ASSERT_TRUE(runUntil(
-        [&] {
-            const auto found = strips(1);
-            return std::any_of(found.begin(), found.end(), [](const Strip& strip) { return strip.red; });
-        },
-        20));
+    ASSERT_TRUE(runUntil([&] {
+        const auto found = strips(1);
+        return std::any_of(found.begin(), found.end(), [](const Strip& strip) { return strip.red; });
+    }));
     ASSERT_TRUE(end(page));
     page = show(2, 200, "<body style='margin:0;background:#2050d0'><div style='height:100px'></div></body>");
-    ASSERT_TRUE(runUntil([&] { return !strips(2).empty(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return !strips(2).empty(); }));
     ASSERT_TRUE(end(page));
 
     // The buffers are the helper's: what reaches this process is each strip's own pixels, no more.
@@ -528,11 +522,11 @@ TEST_F(WebViewTest, AFieldTakesTheKeyboardsChineseTextAndTheFormPosts) {
     ASSERT_TRUE(waitForEnd());
     settle();
     input().tap({100, 30});
-    ASSERT_TRUE(runUntil([&] { return webView->pageView()->isFirstResponder(); }, 20)) << "the field has the focus";
+    ASSERT_TRUE(runUntil([&] { return webView->pageView()->isFirstResponder(); })) << "the field has the focus";
     EXPECT_TRUE(ui::Keyboard::sharedInstance().isVisible());
     // The text reaches the page's process on its own way, beside the script that reads it.
     const auto fieldHolds = [&](const std::string& text) {
-        return runUntil([&] { return eval("document.querySelector('input').value") == text; }, 20);
+        return runUntil([&] { return eval("document.querySelector('input').value") == text; });
     };
     ui::Keyboard::sharedInstance().commitText("你好，凯沃");
     EXPECT_TRUE(fieldHolds("你好，凯沃"));
@@ -540,12 +534,11 @@ TEST_F(WebViewTest, AFieldTakesTheKeyboardsChineseTextAndTheFormPosts) {
     EXPECT_TRUE(fieldHolds("你好，凯"));
 
     ui::Keyboard::sharedInstance().pressReturn();
-    ASSERT_TRUE(runUntil([&] { return !host.posts("/feedback").empty(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return !host.posts("/feedback").empty(); }));
     EXPECT_EQ(host.posts("/feedback").front(), "content=%E4%BD%A0%E5%A5%BD%EF%BC%8C%E5%87%AF");
-    ASSERT_TRUE(runUntil([&] { return recorder->asked.back().first == NavigationType::FormSubmitted; }, 20));
-    ASSERT_TRUE(runUntil([&] { return webView->pageText() == "收到"; }, 20));
-    ASSERT_TRUE(runUntil([&] { return !ui::Keyboard::sharedInstance().isVisible(); }, 20))
-        << "no field has the focus now";
+    ASSERT_TRUE(runUntil([&] { return recorder->asked.back().first == NavigationType::FormSubmitted; }));
+    ASSERT_TRUE(runUntil([&] { return webView->pageText() == "收到"; }));
+    ASSERT_TRUE(runUntil([&] { return !ui::Keyboard::sharedInstance().isVisible(); })) << "no field has the focus now";
 }
 
 TEST_F(WebViewTest, AMovieOpensTheFullScreenPlayerWhichTurnsAndLeavesWithItsNotices) {
@@ -568,7 +561,7 @@ TEST_F(WebViewTest, AMovieOpensTheFullScreenPlayerWhichTurnsAndLeavesWithItsNoti
             name, [&notices, name](const base::Notification&) { notices.emplace_back(name); }));
     }
     input().tap({160, 90});
-    ASSERT_TRUE(runUntil([&] { return screen->presentedViewController() != nullptr; }, 20));
+    ASSERT_TRUE(runUntil([&] { return screen->presentedViewController() != nullptr; }));
     advanceBy(1);
     const auto player = std::dynamic_pointer_cast<web::MoviePlayerViewController>(screen->presentedViewController());
     ASSERT_TRUE(player);
@@ -598,7 +591,7 @@ TEST_F(WebViewTest, PagesOfOtherSitesGoToTheDesktopsBrowser) {
 
     // A person's tap on another site's link: the browser has it, the page stays.
     input().tap({20, 50});
-    ASSERT_TRUE(runUntil([&] { return device::UrlOpener::opened() == std::vector<std::string>{foreign}; }, 20));
+    ASSERT_TRUE(runUntil([&] { return device::UrlOpener::opened() == std::vector<std::string>{foreign}; }));
     settle();
     EXPECT_EQ(webView->documentURL(), host.url("/links"));
     EXPECT_EQ(host.requests("/second"), 0);
@@ -642,12 +635,10 @@ TEST_F(WebViewTest, WhereAPagesScriptOrServerSendsItToAnotherSiteTheBrowserGoesA
         recorder->asked.clear();
         host.setPage("/start", c.page);
         load("/start");
-        ASSERT_TRUE(runUntil(
-            [&] {
-                return std::ranges::find(recorder->asked, c.asked, [](const auto& a) { return a.second; }) !=
-                       recorder->asked.end();
-            },
-            20));
+        ASSERT_TRUE(runUntil([&] {
+            return std::ranges::find(recorder->asked, c.asked, [](const auto& a) { return a.second; }) !=
+                   recorder->asked.end();
+        }));
         settle();
         EXPECT_EQ(device::UrlOpener::opened(),
                   c.toBrowser ? std::vector<std::string>{c.asked} : std::vector<std::string>{});
@@ -750,7 +741,7 @@ bool ended(int pid) {
 TEST_F(WebViewTest, WebKitsProcessesRunOnlyWhileAPageLivesAndAMinuteAfter) {
     web::WebEngine& engine = web::WebEngine::sharedInstance();
     load("/page");
-    ASSERT_TRUE(runUntil([&] { return engine.helperProcesses().size() >= 2; }, 20)) << "the helper and WebKit's";
+    ASSERT_TRUE(runUntil([&] { return engine.helperProcesses().size() >= 2; })) << "the helper and WebKit's";
     const auto running = engine.helperProcesses();
     // GTK and WebKit live in the helper: this process never maps them.
     EXPECT_EQ(engineLibrariesMapped(), std::vector<std::string>());
@@ -760,17 +751,17 @@ TEST_F(WebViewTest, WebKitsProcessesRunOnlyWhileAPageLivesAndAMinuteAfter) {
     EXPECT_TRUE(engine.webKitRunning());
     advanceBy(2);
     EXPECT_FALSE(engine.webKitRunning());
-    EXPECT_TRUE(runUntil([&] { return engine.helperProcesses().empty(); }, 20)) << "no WebKit process is left";
-    EXPECT_TRUE(runUntil([&] { return std::ranges::all_of(running, ended); }, 20)) << "WebKit's end with the helper";
+    EXPECT_TRUE(runUntil([&] { return engine.helperProcesses().empty(); })) << "no WebKit process is left";
+    EXPECT_TRUE(runUntil([&] { return std::ranges::all_of(running, ended); })) << "WebKit's end with the helper";
     EXPECT_EQ(engineLibrariesMapped(), std::vector<std::string>());
 
     // Warmed ahead of a page, they start with none and end as if one had just closed.
     engine.prewarm();
     EXPECT_TRUE(engine.webKitRunning());
-    ASSERT_TRUE(runUntil([&] { return !engine.helperProcesses().empty(); }, 20)) << "warming starts WebKit";
+    ASSERT_TRUE(runUntil([&] { return !engine.helperProcesses().empty(); })) << "warming starts WebKit";
     advanceBy(web::WebEngine::kIdleEnd + 1);
     EXPECT_FALSE(engine.webKitRunning());
-    EXPECT_TRUE(runUntil([&] { return engine.helperProcesses().empty(); }, 20));
+    EXPECT_TRUE(runUntil([&] { return engine.helperProcesses().empty(); }));
 
     // The next page starts them again.
     webView = web::WebView::create({0, 0, 320, 480});
@@ -786,11 +777,11 @@ TEST_F(WebViewTest, AHelperThatEndsUnexpectedlyCrashesItsPagesAndTheNextLoadStar
     load("/green");
     ASSERT_TRUE(drawn(10, 10, 0xFF20D050u));
     web::WebEngine& engine = web::WebEngine::sharedInstance();
-    ASSERT_TRUE(runUntil([&] { return !engine.helperProcesses().empty(); }, 20));
+    ASSERT_TRUE(runUntil([&] { return !engine.helperProcesses().empty(); }));
     const int helper = engine.helperProcesses().front();
     ASSERT_EQ(kill(helper, SIGKILL), 0);
     // The page goes blank, as when its web process ends.
-    EXPECT_TRUE(runUntil([&] { return webView->pagePicture() == nullptr; }, 20));
+    EXPECT_TRUE(runUntil([&] { return webView->pagePicture() == nullptr; }));
     EXPECT_EQ(eval("1 + 1"), "");
 
     load("/second");
@@ -798,7 +789,7 @@ TEST_F(WebViewTest, AHelperThatEndsUnexpectedlyCrashesItsPagesAndTheNextLoadStar
     const auto now = engine.helperProcesses();
     ASSERT_FALSE(now.empty());
     EXPECT_NE(now.front(), helper);
-    EXPECT_TRUE(runUntil([&] { return ended(helper); }, 20));
+    EXPECT_TRUE(runUntil([&] { return ended(helper); }));
 }
 
 // A helper that says something it should not (here a script standing in for it) is ended, and its pages are
@@ -838,19 +829,17 @@ TEST_F(WebViewTest, AHelperThatSaysSomethingMalformedIsEndedAndItsPagesCrash) {
             seen->crashed = seen->crashed || event.kind == web::engine::PageEvent::Kind::Crashed;
         });
     });
-    EXPECT_TRUE(runUntil(
-        [&] {
-            std::lock_guard guard(seen->lock);
-            return seen->crashed;
-        },
-        20));
-    EXPECT_TRUE(runUntil([&] { return backend->helperProcesses().empty(); }, 20)) << "the helper was ended";
+    EXPECT_TRUE(runUntil([&] {
+        std::lock_guard guard(seen->lock);
+        return seen->crashed;
+    }));
+    EXPECT_TRUE(runUntil([&] { return backend->helperProcesses().empty(); })) << "the helper was ended";
     std::atomic<bool> done{false};
     backend->post([page, &done] {
         page->reset();
         done = true;
     });
-    EXPECT_TRUE(runUntil([&] { return done.load(); }, 20));
+    EXPECT_TRUE(runUntil([&] { return done.load(); }));
     std::filesystem::remove(script);
 }
 

@@ -121,9 +121,11 @@ TEST_F(KNWebViewControllerTest, RefreshDuringALoadStopsItAndLoadsThePageAgain) {
     EXPECT_TRUE(browser->webView()->isLoading());
     input().tap(center(*browser->refreshButton()));
     EXPECT_TRUE(browser->webView()->isLoading());
-    ASSERT_TRUE(runUntil([&] { return !browser->webView()->isLoading(); }));
+    // The stopped load's last word may come between the two: the page is waited for, not the first pause.
+    ASSERT_TRUE(runUntil([&] {
+        return !browser->webView()->isLoading() && browser->webView()->pageText() == "Welcome\nHello world\nSecond";
+    }));
     EXPECT_GE(host.requests("/page"), 2);
-    EXPECT_EQ(browser->webView()->pageText(), "Welcome\nHello world\nSecond");
 
     // A first page that never arrives: refresh asks for it again instead of leaving a blank page.
     navigation.reset();
