@@ -27,8 +27,6 @@
 
 #include "platform/base/Value.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -38,6 +36,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The stand-in's users see only these names; the hosts' sources include the library itself.
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
 
 namespace server {
 

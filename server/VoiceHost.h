@@ -10,8 +10,6 @@
 
 #include "platform/base/Value.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -21,6 +19,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The stand-in's users see only these names; the hosts' sources include the library itself.
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
 
 namespace server {
 

@@ -35,8 +35,6 @@
 #include "server/WebPages.h"
 #include "server/World.h"
 
-#include <httplib.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,6 +43,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The stand-in's users see only these names; the hosts' sources include the library itself.
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
 
 namespace server {
 
