@@ -71,6 +71,7 @@ WebEngine& WebEngine::sharedInstance() {
     // The engine's thread and WebKit stay for the process; a test drops a pending end and what the sites kept.
     static base::ResetRegistry::Registration reset("web::WebEngine", [] {
         engine->end_.cancel();
+        engine->adoptStarted();
         if (engine->backend_) {
             auto cleared = std::make_shared<std::promise<void>>();
             auto done = cleared->get_future();
@@ -82,32 +83,50 @@ WebEngine& WebEngine::sharedInstance() {
     return *engine;
 }
 
+std::function<engine::Backend*()> WebEngine::starter() const {
+    // A page ahead of its view is made as tall as the screen under the status and navigation bars.
+    engine::BackendOptions options{.scale = gfx::Screen::scale(),
+                                   .pageWidth = gfx::Screen::size().width,
+                                   .pageHeight = gfx::Screen::size().height - 64};
+    options.extensions = CLIENT_WEB_EXTENSIONS;
+    options.cache = [](engine::CacheRequest request) {
+        base::RunLoop::main().post([request = std::move(request)] { answerFromCache(request); },
+                                   base::RunLoopMode::Common);
+    };
+    return [options = std::move(options), program = helperPath()] {
+        // Kept for the process: its thread serves every page.
+        return engine::startHelperBackend(options, program).release();
+    };
+}
+
 engine::Backend* WebEngine::backend() {
     base::assertMainThread();
     if (!tried_) {
         tried_ = true;
-        // A page ahead of its view is made as tall as the screen under the status and navigation bars.
-        engine::BackendOptions options{.scale = gfx::Screen::scale(),
-                                       .pageWidth = gfx::Screen::size().width,
-                                       .pageHeight = gfx::Screen::size().height - 64};
-        options.extensions = CLIENT_WEB_EXTENSIONS;
-        options.cache = [](engine::CacheRequest request) {
-            base::RunLoop::main().post([request = std::move(request)] { answerFromCache(request); },
-                                       base::RunLoopMode::Common);
-        };
-        // Kept for the process: its thread serves every page.
-        backend_ = engine::startHelperBackend(options, helperPath()).release();
-        if (!backend_->startError().empty()) {
-            error_ = backend_->startError();
-            // Kept where leak checks see it: its thread still runs.
-            static engine::Backend* failed = nullptr;
-            failed = std::exchange(backend_, nullptr);
-        }
-        if (!error_.empty()) {
-            base::log(base::LogLevel::Error, "web pages cannot be shown: " + error_);
-        }
+        took(starter()());
     }
+    adoptStarted();
     return backend_;
+}
+
+void WebEngine::adoptStarted() {
+    if (starting_.valid()) {
+        took(starting_.get());
+    }
+}
+
+void WebEngine::took(engine::Backend* made) {
+    backend_ = made;
+    if (!backend_->startError().empty()) {
+        error_ = backend_->startError();
+        // Kept where leak checks see it: its thread still runs.
+        static engine::Backend* failed = nullptr;
+        failed = std::exchange(backend_, nullptr);
+        running_ = false;
+    }
+    if (!error_.empty()) {
+        base::log(base::LogLevel::Error, "web pages cannot be shown: " + error_);
+    }
 }
 
 std::string WebEngine::startError() {
@@ -128,11 +147,29 @@ void WebEngine::pageClosed() {
 }
 
 void WebEngine::prewarm() {
-    if (running_ || !backend()) {
+    if (running_) {
         return;
     }
-    running_ = true;
-    backend_->post([backend = backend_] { backend->prewarm(); });
+    if (!tried_) {
+        // The helper says it runs only once GTK is up in it, most of a second on a busy machine: the screen that
+        // asked goes on drawing meanwhile.
+        tried_ = true;
+        running_ = true;
+        starting_ = std::async(std::launch::async, [start = starter(), this] {
+            engine::Backend* made = start();
+            if (made->startError().empty()) {
+                made->post([made] { made->prewarm(); });
+            }
+            base::RunLoop::main().post([this] { adoptStarted(); }, base::RunLoopMode::Common);
+            return made;
+        });
+    } else {
+        if (!backend()) {
+            return;
+        }
+        running_ = true;
+        backend_->post([backend = backend_] { backend->prewarm(); });
+    }
     if (pages_ == 0) {
         scheduleEnd();
     }
@@ -143,6 +180,7 @@ void WebEngine::scheduleEnd() {
     end_ = base::RunLoop::main().performAfterDelay(
         kIdleEnd,
         [this] {
+            adoptStarted();
             if (pages_ == 0 && backend_) {
                 running_ = false;
                 backend_->post([backend = backend_] { backend->endWebKit(); });

@@ -1,13 +1,15 @@
 #pragma once
 // The engine under every web view: WebKitGTK in a helper process (engine/HelperBackend.h), started with the first
-// page, and the life of WebKit's processes (the helper's with them). They start with the first page (or ahead of one, prewarm()) and end when
-// no page has lived for kIdleEnd seconds of base::Clock, so a client with no page open runs none.
+// page, and the life of WebKit's processes (the helper's with them). They start with the first page (or ahead of one,
+// prewarm()) and end when no page has lived for kIdleEnd seconds of base::Clock, so a client with no page open runs
+// none.
 //
 // Main thread only, except helperProcesses() and the user agent.
 
 #include "platform/base/RunLoop.h"
 #include "platform/web/engine/WebBackend.h"
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,8 @@ public:
     void pageOpened();
     void pageClosed();
     int openPages() const { return pages_; }
-    // Starts WebKit's processes now, for a page one tap away; they end as if a page had just closed.
+    // Starts WebKit's processes now, for a page one tap away; they end as if a page had just closed. The first
+    // start goes on beside the main thread, which waits for it only if a page needs the engine first.
     void prewarm();
     // Whether WebKit's context (and so its processes, once it has shown anything) is up.
     bool webKitRunning() const { return running_; }
@@ -39,10 +42,16 @@ public:
     static void setUserAgent(std::string userAgent);
 
 private:
+    // Makes a backend with this screen's page size, on any thread.
+    std::function<engine::Backend*()> starter() const;
+    // The backend started ahead, waiting for its start to end.
+    void adoptStarted();
+    void took(engine::Backend* made);
     void scheduleEnd();
 
     engine::Backend* backend_ = nullptr;
     bool tried_ = false;
+    std::future<engine::Backend*> starting_;
     std::string error_;
     int pages_ = 0;
     bool running_ = false;
