@@ -15,6 +15,7 @@
 #include "core/Skin/KCResManager.h"
 #include "platform/base/Json.h"
 #include "platform/base/Text.h"
+#include "platform/gfx/AttributedString.h"
 #include "platform/gfx/TextMeasure.h"
 #include "server/api/FeedApi.h"
 #include "tests/support/TempDir.h"
@@ -79,8 +80,14 @@ struct BareFonts {
     gfx::Font comment = skinFont(KNNNewsFeedItemBase::kCommentFontKey);
 };
 
+// Laid out afresh, as a new feed's texts are: the measure's cache of this thread's recent lines would answer the
+// repeated rounds of the same feeds here, and the items lay their texts out without it.
 double wrapped(std::string_view text, const gfx::Font& font, double width) {
-    return gfx::TextMeasure::size(text, font, {width, INFINITY}, gfx::LineBreakMode::CharWrap).height;
+    gfx::TextAttributes attributes;
+    attributes.font = font;
+    const auto lines = gfx::TextMeasure::lines(gfx::AttributedString::fromUtf8(text, attributes), font,
+                                               {width, INFINITY}, gfx::LineBreakMode::CharWrap);
+    return gfx::TextMeasure::sizeOf(lines, font, width).height;
 }
 
 // The texts of one feed laid out as its item lays them out.
