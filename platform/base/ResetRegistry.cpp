@@ -2,6 +2,11 @@
 
 #include "platform/base/NoDestructor.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace base {
 
 ResetRegistry& ResetRegistry::sharedInstance() {
@@ -30,6 +35,32 @@ void ResetRegistry::resetAll() {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         it->reset();
     }
+}
+
+bool ResetRegistry::reset(std::string_view name) {
+    sequence_.check();
+    std::function<void()> reset;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& entry : entries_) {
+            if (entry.name == name) {
+                reset = entry.reset;
+            }
+        }
+    }
+    if (!reset) {
+        return false;
+    }
+    // Unlocked, as in resetAll.
+    reset();
+    return true;
+}
+
+std::string ResetRegistry::demangled(const char* name) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                                            &std::free);
+    return status == 0 && plain ? std::string(plain.get()) : std::string(name);
 }
 
 std::vector<std::string> ResetRegistry::names() const {

@@ -7,7 +7,10 @@
 // An object registers once, where it is first made, so a program resets only what it has used. Resets run
 // newest first: an object made on top of another is reset before the one beneath it.
 //
-// add() is thread-safe; resetAll() runs on the main thread while no other thread uses the objects.
+// An object registers under its qualified class name (nameOf), so a test can restart that one object mid-test
+// (a new start of the client) by the same reset that runs between tests.
+//
+// add() is thread-safe; resetAll() and reset() run on the main thread while no other thread uses the objects.
 
 #include "platform/base/SequenceChecker.h"
 
@@ -15,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -30,8 +34,13 @@ public:
     // Calls every reset, newest first. A reset may make (and so register) another object; that one is reset
     // from the next call on.
     void resetAll();
+    // Calls the reset registered under `name` alone; false when nothing registered under it.
+    bool reset(std::string_view name);
     // Registered names, oldest first.
     std::vector<std::string> names() const;
+
+    // The name an object of type T registers under: its qualified class name ("ui::Application").
+    template <class T> static std::string nameOf() { return demangled(typeid(T).name()); }
 
     // Registers with the shared registry when constructed: a function-local static beside the object's own,
     // so that it runs once, on the object's first use.
@@ -42,6 +51,8 @@ public:
     };
 
 private:
+    static std::string demangled(const char* name);
+
     struct Entry {
         std::string name;
         std::function<void()> reset;

@@ -16,7 +16,6 @@
 
 #include <memory>
 #include <mutex>
-#include <typeinfo>
 #include <utility>
 
 namespace base {
@@ -59,7 +58,7 @@ private:
     };
     static Slot& slot() {
         static NoDestructor<Slot> s;
-        static const ResetRegistry::Registration reset(typeid(T).name(), [] {
+        static const ResetRegistry::Registration reset(ResetRegistry::nameOf<T>(), [] {
             if constexpr (requires { T::resetForTesting(); }) {
                 T::resetForTesting();
             } else {

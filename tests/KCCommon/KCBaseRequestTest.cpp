@@ -2,6 +2,7 @@
 // sign-in-again notice and one callback for every fault.
 
 #include "tests/KCCommon/ApiFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/KCBaseRequest.h"
 
@@ -181,7 +182,7 @@ TEST_F(KCBaseRequestTest, EveryInjectedFaultEndsInExactlyOneErrorCallback) {
     };
     for (const auto& fault : cases) {
         SCOPED_TRACE(fault.name);
-        NetvaneHostFailover::resetForTesting();
+        testsupport::restart<NetvaneHostFailover>();
         fault.inject(server);
         auto calls = call(KCBaseRequest::create(), signedIn(), "user/getInfo");
         EXPECT_EQ(calls->total(), 1);

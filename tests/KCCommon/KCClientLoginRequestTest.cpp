@@ -1,6 +1,7 @@
 // Signing in against the stand-in server: what a login stores and in which order, the automatic login of a
 // start, every error reaching the caller without a broadcast, and the first profile details of a new member.
 #include "tests/KCCommon/LoginFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/KCFillInfoRequest.h"
 
@@ -317,7 +318,7 @@ TEST_F(KCClientLoginRequestTest, TheAutomaticLoginRefreshesTheStoredSession) {
     ASSERT_EQ(login(kXiaoming)->completions, 1);
     const std::string sessionKey = KCMainUser::sharedInstance()->sessionKey();
     // A new start: the member comes back from the archive, the session's other traces do not.
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
     TesselSettings::shareInstance().additionalQuery().clear();
     net::CookieStore::sharedInstance().deleteAllCookies();
     events.clear();
@@ -353,7 +354,7 @@ TEST_F(KCClientLoginRequestTest, TheStartUpChainLearnsOfASessionTheServerEnded) 
     };
 
     ASSERT_EQ(login(kSignedOut)->completions, 1);
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
     startAutoLogin();
     EXPECT_EQ(chain, (std::vector<std::string>{"login guide"}));
     EXPECT_TRUE(signInAgainCodes.empty());

@@ -2,6 +2,7 @@
 // marking rules and the answers to friend requests.
 
 #include "tests/KCCommon/DataPersistenceFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include <sys/stat.h>
 
@@ -426,7 +427,7 @@ TEST_F(KCDataPersistenceNoticesTest, MarkingOneIdLooksAtTheFirstIdOfAMergedNotic
 TEST_F(KCDataPersistenceNoticesTest, InMemoryListsFollowSavesAndRefillWhenEmpty) {
     Store::saveReplyMessageList(Value(Array{notice(1, 1, 1)}));
     Store::saveFriendRequestList(Value(Array{request(Value(int64_t{2}))}));
-    Store::resetForTesting(); // a new store reads both at its start
+    testsupport::restart<Store>(); // a new store reads both at its start
     auto store = Store::sharedInstance();
     EXPECT_EQ(store->replyList().size(), 1u);
     EXPECT_EQ(store->friendRequestList().size(), 1u);

@@ -2,6 +2,7 @@
 // notices, progress, and the files that keep the queue.
 
 #include "tests/KCCommon/SendQueueFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
@@ -440,7 +441,7 @@ TEST_F(KCMainSendQueueTest, FreezeWritesTheQueueAndRestorePutsEveryPostBackOnce)
     settle();
 
     // A new process: the post that was in flight first, then the others oldest first.
-    KCMainSendQueue::resetForTesting();
+    testsupport::restart<KCMainSendQueue>();
     server.clearFaults();
     net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     EXPECT_EQ(texts(queue()->frequentRequest()), (Strings{"发送中的", "先失败的", "等待中的", "后台的"}));
@@ -476,7 +477,7 @@ TEST_F(KCMainSendQueueTest, UnreadableFilesAreDroppedAtRestore) {
     ASSERT_TRUE(base::AtomicFile::write(folder / ".x.SingleSend.tmp-abcdef", std::string_view("half")));
     ASSERT_TRUE(base::AtomicFile::write(folder / "notes.txt", std::string_view("kept")));
 
-    KCMainSendQueue::resetForTesting();
+    testsupport::restart<KCMainSendQueue>();
     EXPECT_EQ(texts(queue()->frequentRequest()), Strings{"好的"});
     EXPECT_EQ(archivedFiles().size(), 2u); // the post's file and the one that is not the queue's
 }

@@ -12,6 +12,7 @@
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
 #include "platform/base/UserDefaults.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST_F(KCMainUserTest, APersistedMemberIsRestoredAfterARestart) {
     EXPECT_EQ(defaults().objectForKey(KCMainUser::kLastLoginUserIdKey).asInt64(), 200000001);
     EXPECT_TRUE(base::FileManager::fileExists(documents() / "200000001" / "user"));
 
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
     auto restored = KCMainUser::sharedInstance();
     EXPECT_EQ(restored->userId(), 200000001);
     EXPECT_EQ(restored->userName(), "王小明");
@@ -122,14 +123,14 @@ TEST_F(KCMainUserTest, TheSecretsLiveInTheKeychainAndAnEarlierArchiveMovesThereO
     old.set("web_ticket", base::Value("web-old"));
     ASSERT_TRUE(base::KeyedArchiver::archiveRootObject(old, archive));
     ASSERT_TRUE(base::Keychain::sharedInstance().deleteItem("KCMainUser.session", "200000003"));
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
     auto restored = KCMainUser::sharedInstance();
     EXPECT_TRUE(restored->checkLoginInfo()) << "still signed in";
     EXPECT_EQ(restored->sessionKey(), "session-old");
     EXPECT_EQ(restored->web_ticket(), "web-old");
     EXPECT_EQ(base::Json::write(*base::KeyedUnarchiver::unarchiveValueWithFile(archive)).find("session-old"),
               std::string::npos);
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
     EXPECT_EQ(KCMainUser::sharedInstance()->ticket(), "ticket-old");
     EXPECT_EQ(KCMainUser::sharedInstance()->md5Password(), "md5-old");
 
@@ -141,13 +142,13 @@ TEST_F(KCMainUserTest, TheSecretsLiveInTheKeychainAndAnEarlierArchiveMovesThereO
 TEST_F(KCMainUserTest, AMissingOrDamagedArchiveGivesASignedOutMemberAndKeepsTheKey) {
     signIn(200000002)->persist();
     ASSERT_TRUE(base::AtomicFile::write(documents() / "200000002" / "user", std::string_view("not an archive")));
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
     EXPECT_EQ(KCMainUser::sharedInstance()->userId(), 0);
     EXPECT_FALSE(KCMainUser::sharedInstance()->checkLoginInfo());
     EXPECT_TRUE(defaults().objectForKey(KCMainUser::kLastLoginUserIdKey).asInt64());
 
     ASSERT_TRUE(base::FileManager::remove(documents() / "200000002" / "user"));
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
     EXPECT_EQ(KCMainUser::sharedInstance()->userId(), 0);
 }
 
@@ -179,7 +180,7 @@ TEST_F(KCMainUserTest, LogoutClearsTheSameObjectAndItsArchiveButKeepsTheFolder) 
     // Nothing of a signed-out member lands in the shared folder.
     EXPECT_TRUE(user->userDocumentPath().empty());
 
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
     EXPECT_EQ(KCMainUser::sharedInstance()->userId(), 0);
 }
 

@@ -6,6 +6,7 @@
 
 #include "tests/KCCommon/ApiFixture.h"
 #include "tests/KCCommon/SendQueueTestPost.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCClientLoginRequest.h"
@@ -58,8 +59,7 @@ protected:
     void SetUp() override { NetvaneFixture::SetUp(); }
 
     static void resetProcessState() {
-        KCMainSendQueue::resetForTesting();
-        KCDataPersistenceAssistant::resetForTesting();
+        testsupport::restart<KCMainSendQueue, KCDataPersistenceAssistant>();
         KCLoginSuccessSteps::install(nullptr);
         TesselSettings::shareInstance().additionalQuery().clear();
         net::CookieStore::sharedInstance().deleteAllCookies();
@@ -115,7 +115,7 @@ protected:
         KCMainSendQueue::sharedMainQueue()->saveSendQueue();
         net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
         runUntilIdle();
-        KCMainSendQueue::resetForTesting();
+        testsupport::restart<KCMainSendQueue>();
         user->logout();
     }
 

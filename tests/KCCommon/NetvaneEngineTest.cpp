@@ -1,4 +1,5 @@
 #include "tests/KCCommon/NetvaneFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/Json.h"
 #include "platform/base/NotificationCenter.h"
@@ -139,7 +140,7 @@ TEST_F(NetvaneEngineTest, EveryInjectedFaultEndsInExactlyOneCallback) {
     };
     for (const auto& fault : cases) {
         SCOPED_TRACE(fault.name);
-        NetvaneHostFailover::resetForTesting();
+        testsupport::restart<NetvaneHostFailover>();
         fault.inject(server);
         auto operation =
             NetvaneOperation::create(apiUrl("status/get"), base::Dictionary{{"k", base::Value(fault.name)}}, "POST");

@@ -1,4 +1,5 @@
 #include "tests/app/DemoFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
@@ -8,12 +9,12 @@ namespace apptest {
 
 DemoTest::DemoTest() {
     gfx::Screen::reset();
-    ui::Application::sharedInstance().resetForTesting();
+    testsupport::restart<ui::Application>();
     ui::Application::sharedInstance().launch(demo);
 }
 
 DemoTest::~DemoTest() {
-    ui::Application::sharedInstance().resetForTesting();
+    testsupport::restart<ui::Application>();
     gfx::Screen::reset();
 }
 

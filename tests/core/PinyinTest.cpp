@@ -2,6 +2,7 @@
 
 #include "KLBaseLibs/KLBundle.h"
 #include "platform/base/AtomicFile.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -92,7 +93,7 @@ TEST_F(PinyinTest, ObserversHearTheEndOfTheLoadOnTheMainLoop) {
 
 TEST_F(PinyinTest, AnUnreadableTableBlocksNobodyAndLeavesTextsUnconverted) {
     for (const char* broken : {"not json", "[\"张\"]"}) {
-        Pinyin::resetForTesting();
+        testsupport::restart<Pinyin>();
         useTable(broken);
         auto observer = std::make_shared<CountingObserver>();
         pinyin().addObserver(observer);

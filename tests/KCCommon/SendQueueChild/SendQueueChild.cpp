@@ -16,6 +16,7 @@
 // its rename, and the fsync of the folder are three steps.
 
 #include "tests/KCCommon/SendQueueTestPost.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
     } else {
         status = 2;
     }
-    KCMainSendQueue::resetForTesting();
+    testsupport::restart<KCMainSendQueue>();
     if (!NetvaneEngine::waitUntilWorkersIdleForTesting()) {
         status = 1;
     }

@@ -4,6 +4,7 @@
 // stanza core installed on the socket, and the chat login.
 
 #include "tests/KCCommon/SocketCenter/Socket/ChatFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatController.h"
@@ -32,7 +33,7 @@ protected:
     }
     ~ChatSessionFixture() override {
         KCUserSession::end();
-        KSXMPPCore::resetForTesting();
+        testsupport::restart<KSXMPPCore>();
     }
 
     std::shared_ptr<KCConfig> config() { return KCConfig::globalConfig(); }

@@ -11,6 +11,7 @@
 
 #include "server/chat/ChatApi.h"
 #include "tests/KCCommon/NetworkSettle.h"
+#include "tests/support/ClientReset.h"
 
 #include <fstream>
 
@@ -23,7 +24,7 @@ class OutQueueTest : public ChatSessionFixture {
 protected:
     void SetUp() override {
         ChatSessionFixture::SetUp();
-        KSChatMediaUploader::resetForTesting();
+        testsupport::restart<KSChatMediaUploader>();
         countersToken = base::NotificationCenter::defaultCenter().addObserver(
             kKSChatRecentMessagesStateUpdatedNotification, [this](const base::Notification&) { ++countersRead; });
     }

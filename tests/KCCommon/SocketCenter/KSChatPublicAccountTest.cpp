@@ -1,4 +1,5 @@
 #include "tests/KCCommon/SocketCenter/ChatSessionFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
@@ -52,7 +53,7 @@ TEST(KSChatPublicAccountManagerTest, IdsActivityIdsAndDeviceFacts) {
 
 class PublicAccountsTest : public ChatSessionFixture {
 protected:
-    ~PublicAccountsTest() override { KSChatPublicAccountManager::resetForTesting(); }
+    ~PublicAccountsTest() override { testsupport::restart<KSChatPublicAccountManager>(); }
     std::vector<std::string> commandsSent() {
         std::vector<std::string> out;
         for (const auto& iq : chat().received("iq")) {

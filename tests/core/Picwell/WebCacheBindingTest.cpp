@@ -1,4 +1,5 @@
 #include "tests/core/Picwell/PicwellFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "core/Picwell/UIButtonWebCache.h"
 #include "core/Picwell/UIImageViewWebCache.h"
@@ -198,7 +199,7 @@ TEST_F(WebCacheBindingTest, ViewsThatGoAwayHearNothing) {
 
 TEST_F(WebCacheBindingTest, ATouchTargetRunsOnATapOnceTouchesAreOn) {
     gfx::Screen::reset();
-    ui::Application::sharedInstance().resetForTesting();
+    testsupport::restart<ui::Application>();
     auto window = ui::Window::create();
     window->makeKeyAndVisible();
     window->addSubview(view);
@@ -211,7 +212,7 @@ TEST_F(WebCacheBindingTest, ATouchTargetRunsOnATapOnceTouchesAreOn) {
     input.tap(gfx::Point{25, 25});
     EXPECT_EQ(taps, 1);
     window.reset();
-    ui::Application::sharedInstance().resetForTesting();
+    testsupport::restart<ui::Application>();
 }
 
 TEST_F(WebCacheBindingTest, ButtonsSetTheThreeStatesForImageOrBackground) {

@@ -19,6 +19,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include "tests/support/ClientReset.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/Settle.h"
 #include "tests/support/TempDir.h"
@@ -307,7 +308,7 @@ TEST_F(SkinFixture, PastItsBoundTheCacheLetsGoOfUnheldPicturesLongestUnusedFirst
 TEST_F(SkinFixture, KeptPicturesOutliveARestartOnlyWhileTheirFilesAreUnchanged) {
     const gfx::ImagePtr icon = manager()->imageForKey("icon");
     const gfx::ImagePtr mainOnly = manager()->imageForKey("only_main");
-    KCResManager::resetForTesting();
+    testsupport::restart<KCResManager>();
     EXPECT_EQ(manager()->imageForKey("icon"), icon) << "not decoded again";
     EXPECT_EQ(manager()->imageForKey("only_main"), mainOnly);
 
@@ -315,14 +316,14 @@ TEST_F(SkinFixture, KeptPicturesOutliveARestartOnlyWhileTheirFilesAreUnchanged) 
     writePng(dir / "skintype_light.bundle" / "icon.png", 4, kRed);
     writePng(dir / "only_main.png", 4, kBlue);
     EXPECT_EQ(manager()->imageForKey("only_main"), mainOnly);
-    KCResManager::resetForTesting();
+    testsupport::restart<KCResManager>();
     const gfx::ImagePtr again = manager()->imageForKey("icon");
     EXPECT_NE(again, icon);
     EXPECT_EQ(pixelOf(again), kRed);
     EXPECT_EQ(pixelOf(manager()->imageForKey("only_main")), kBlue);
 
     // The night skin's file is another file.
-    KCResManager::resetForTesting();
+    testsupport::restart<KCResManager>();
     KCResManager::setNightModeSource([] { return true; });
     EXPECT_EQ(pixelOf(manager()->imageForKey("icon")), kBlue);
 
@@ -330,14 +331,14 @@ TEST_F(SkinFixture, KeptPicturesOutliveARestartOnlyWhileTheirFilesAreUnchanged) 
     constexpr int kSide = 240;
     std::vector<std::vector<std::weak_ptr<const gfx::Image>>> restarts(3);
     for (size_t round = 0; round < restarts.size(); ++round) {
-        KCResManager::resetForTesting();
+        testsupport::restart<KCResManager>();
         for (int i = 0; i < 12; ++i) {
             const std::string key = "r" + std::to_string(round) + "_" + std::to_string(i);
             writePng(dir / "skintype_night.bundle" / (key + ".png"), kSide, kGreen);
             restarts[round].emplace_back(manager()->imageForKey(key));
         }
     }
-    KCResManager::resetForTesting();
+    testsupport::restart<KCResManager>();
     size_t kept = 0;
     for (size_t round = 0; round < restarts.size(); ++round) {
         for (const auto& picture : restarts[round]) {
@@ -359,7 +360,7 @@ TEST_F(SkinFixture, DoubleSizeFilesArePreferredOnARetinaScreen) {
     EXPECT_EQ(sharp->size(), gfx::Size(4, 4));
     EXPECT_EQ(manager()->imageForKey("doubleonly")->size(), gfx::Size(4, 4));
 
-    KCResManager::resetForTesting();
+    testsupport::restart<KCResManager>();
     gfx::Screen::setMain(gfx::Screen::kDefaultSize, 1.0);
     EXPECT_EQ(pixelOf(manager()->imageForKey("sharp")), kRed);
 }
@@ -380,7 +381,7 @@ TEST_F(SkinFixture, APictureReadAheadServesTheFirstReadOfItsOwnFileOnly) {
     KCResManager::setNightModeSource([] { return true; });
     EXPECT_EQ(pixelOf(manager()->imageForKey("slide")), kBlue);
 
-    KCResManager::resetForTesting();
+    testsupport::restart<KCResManager>();
     KCResManager::setNightModeSource(nullptr);
     const gfx::ImagePtr ahead = manager()->imageForKey("slide");
     ASSERT_TRUE(ahead);
@@ -403,7 +404,7 @@ TEST_F(SkinFixture, APictureReadAheadIsTheSameWhoeverDecodesIt) {
     writePng(dir / "skintype_light.bundle" / "first@2x.png", 40, kGreen);
     writePng(dir / "skintype_light.bundle" / "second@2x.png", 40, kBlue);
     for (int round = 0; round < 20; ++round) {
-        KCResManager::resetForTesting();
+        testsupport::restart<KCResManager>();
         KCResManager::readAhead("first");
         KCResManager::readAhead("second");
         EXPECT_EQ(pixelOf(manager()->imageForKey("second")), kBlue);
@@ -561,7 +562,7 @@ TEST_F(SkinFixture, CreationFollowsTheSignedInMembersNightFlag) {
     EXPECT_EQ(skin->colorStringForKey("plain"), "336699");
     EXPECT_DOUBLE_EQ(skin->brightnessView()->alpha(), KCResManager::kNightDimAlpha);
 
-    KCResManager::resetForTesting();
+    testsupport::restart<KCResManager>();
     KCResManager::setNightModeSource([] { return false; });
     EXPECT_EQ(manager()->skinType(), KCResManager::kSkinTypeLight);
     EXPECT_DOUBLE_EQ(manager()->brightnessView()->alpha(), 0.0);

@@ -30,4 +30,16 @@ TEST(ResetRegistryTest, AnObjectMadeDuringAResetIsResetFromTheNextRoundOn) {
     EXPECT_EQ(cacheResets, 1);
 }
 
+TEST(ResetRegistryTest, OneObjectRestartsAloneUnderItsClassName) {
+    base::ResetRegistry registry;
+    std::vector<std::string> calls;
+    registry.add(base::ResetRegistry::nameOf<base::ResetRegistry>(), [&] { calls.push_back("registry"); });
+    registry.add("screen", [&] { calls.push_back("screen"); });
+
+    EXPECT_TRUE(registry.reset("base::ResetRegistry"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"registry"}));
+    EXPECT_FALSE(registry.reset("ResetRegistry")) << "the qualified name only";
+    EXPECT_EQ(calls.size(), 1u);
+}
+
 } // namespace

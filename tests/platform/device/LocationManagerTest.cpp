@@ -2,6 +2,7 @@
 
 #include "platform/device/LocationManager.h"
 
+#include "tests/support/ClientReset.h"
 #include "tests/support/RunLoopFixture.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST_F(LocationManagerTest, WithoutADevicePositionOrWithItsUseRefusedNoPositionC
         {true, true, device::AuthorizationStatus::Restricted, 1},
     };
     for (const Case& c : cases) {
-        device::LocationManager::resetForTesting();
+        testsupport::restart<device::LocationManager>();
         if (c.position) {
             device::LocationManager::setDevicePosition(device::Location{39.99, 116.31, 0, -1, -1, 30, 10, {}});
         }

@@ -8,6 +8,7 @@
 #include "platform/gfx/Image.h"
 #include "platform/ui/BasicAnimation.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST_F(ApplicationTest, LaunchUrlIsOpenedOnlyWhenTheLaunchIsAccepted) {
     app().launch(delegate, options);
     EXPECT_EQ(delegate->calls.at(1), "open kelvor://profile?id=5 from com.example.other");
 
-    app().resetForTesting();
+    testsupport::restart<ui::Application>();
     base::Lifecycle::sharedInstance().resetForTesting();
     auto refusing = std::make_shared<DelegateRecorder>();
     refusing->acceptLaunch = false;
@@ -280,8 +281,8 @@ TEST_F(ApplicationTest, DeliveredPushesReachAnActiveApplicationAndWaitInTheCentr
     app().setApplicationIconBadgeNumber(0);
     EXPECT_TRUE(device::PushService::shown().empty());
     EXPECT_FALSE(app().openShownRemoteNotification());
-    EXPECT_EQ(device::PushService::log().entries(),
-              (std::vector<std::string>{"dropped 1", "register 4", "deliver 2", "deliver 3", "deliver 4", "deliver 5"}));
+    EXPECT_EQ(device::PushService::log().entries(), (std::vector<std::string>{"dropped 1", "register 4", "deliver 2",
+                                                                              "deliver 3", "deliver 4", "deliver 5"}));
 }
 
 // While the application is not in front, the newest shown push lies over the screen as a banner under the

@@ -1,4 +1,5 @@
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/gfx/Screen.h"
 
@@ -6,11 +7,11 @@ namespace testsupport {
 
 UiTest::UiTest() {
     gfx::Screen::reset();
-    ui::Application::sharedInstance().resetForTesting();
+    testsupport::restart<ui::Application>();
 }
 
 UiTest::~UiTest() {
-    ui::Application::sharedInstance().resetForTesting();
+    testsupport::restart<ui::Application>();
     gfx::Screen::reset();
 }
 

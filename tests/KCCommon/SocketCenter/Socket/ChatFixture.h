@@ -19,6 +19,7 @@
 #include "platform/base/UserDefaults.h"
 #include "platform/net/Reachability.h"
 #include "server/StandInServer.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -53,7 +54,7 @@ protected:
     ~ChatFixture() override {
         centre.reset();
         KCUserSession::end();
-        KSAsycSocket::resetForTesting();
+        testsupport::restart<KSAsycSocket>();
         server.stop();
         tokens.clear();
         KCConfig::setGlobalConfig(nullptr);
