@@ -19,7 +19,6 @@
 #include <mutex>
 #include <string_view>
 #include <type_traits>
-#include <typeinfo>
 
 template <class Interface> class KCHookSlot {
 public:
@@ -62,19 +61,19 @@ private:
     static Slot& storage() {
         static base::NoDestructor<Slot> slot;
         // Tests start again from the default.
-        static const base::ResetRegistry::Registration reset(typeid(Interface).name(), [] { install(nullptr); });
+        static const base::ResetRegistry::Registration reset(base::ResetRegistry::nameOf<Interface>(),
+                                                             [] { install(nullptr); });
         return *slot;
     }
 };
 
-// A slot by name, in the lists of slots that a layer offers: the program-assembly test asks which still hold
-// their default, and test fixtures put them all back.
+// A slot by name (its interface's, which is also its reset's name in the registry), in the lists of slots that a
+// layer offers: the program-assembly test asks which still hold their default, and test fixtures put them all back.
 struct KCHookSlotEntry {
     std::string_view name;
     bool (*isDefault)();
-    void (*reset)();
 
     template <class Interface> static KCHookSlotEntry of(std::string_view name) {
-        return {name, &Interface::isDefault, [] { Interface::install(nullptr); }};
+        return {name, &Interface::isDefault};
     }
 };

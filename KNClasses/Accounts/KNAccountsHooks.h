@@ -76,9 +76,4 @@ struct KNAccountsHooks {
         return {KCHookSlotEntry::of<KNAccountsNavigation>("KNAccountsNavigation"),
                 KCHookSlotEntry::of<KNAccountsContacts>("KNAccountsContacts")};
     }
-    static void resetForTesting() {
-        for (const KCHookSlotEntry& slot : slots()) {
-            slot.reset();
-        }
-    }
 };

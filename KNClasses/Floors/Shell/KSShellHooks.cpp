@@ -15,9 +15,3 @@ std::vector<KCHookSlotEntry> KSShellHooks::slots() {
             KCHookSlotEntry::of<KSShellProfiles>("KSShellProfiles"),
             KCHookSlotEntry::of<KSShellEngines>("KSShellEngines")};
 }
-
-void KSShellHooks::resetForTesting() {
-    for (const KCHookSlotEntry& slot : slots()) {
-        slot.reset();
-    }
-}

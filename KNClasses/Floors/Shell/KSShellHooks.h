@@ -314,5 +314,4 @@ public:
 // fixtures can put them all back.
 struct KSShellHooks {
     static std::vector<KCHookSlotEntry> slots();
-    static void resetForTesting();
 };

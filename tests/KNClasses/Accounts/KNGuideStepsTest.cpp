@@ -11,11 +11,12 @@
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "tests/KCCommon/ApiFixture.h"
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "core/Skin/KCResManager.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
+#include "core/Skin/KCResManager.h"
 
 #include "platform/base/Json.h"
 #include "platform/device/AddressBook.h"
@@ -124,7 +125,7 @@ TEST_F(GuideStepsTest, RecommendedFriendsAreHeldByPhoneOrIdWithTheFocusMark) {
         {"mark cleared", false, {200000001}, {"+8613800000000"}, {}},
     };
     for (const auto& c : cases) {
-        KNUserGuideMgr::resetForTesting();
+        testsupport::restart<KNUserGuideMgr>();
         std::vector<base::Value> people;
         for (const char* entry : {R"({"user_id":200000001,"user_name":"王小明"})",
                                   R"({"user_id":200000003,"user_name":"张伟","phone_number":"+8613800000000"})",
@@ -304,7 +305,8 @@ TEST_F(GuideMatchTest, FoundPeopleAreGuideTilesWithTheirHeads) {
     ASSERT_TRUE(runUntil([&] { return tile->headImgView()->image() && tile->headImgView()->image() != placeholder; }))
         << "the head arrived";
     EXPECT_EQ(server.imageHost().requestCount("/head/p/m3w150h150q85lt_default_head.jpg"), 1u);
-    ui::Snapshot::writePng(ui::Snapshot::view(*found->contentView()), std::filesystem::current_path() / "guide_found.png");
+    ui::Snapshot::writePng(ui::Snapshot::view(*found->contentView()),
+                           std::filesystem::current_path() / "guide_found.png");
 
     // The mark and its background take turns; the grid hears every tap.
     EXPECT_FALSE(tile->markView()->isHidden());

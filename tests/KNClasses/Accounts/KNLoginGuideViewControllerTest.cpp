@@ -7,6 +7,7 @@
 #include "core/Skin/KCResManager.h"
 
 #include "tests/KNClasses/Accounts/RegisterFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
@@ -120,7 +121,7 @@ TEST_F(LoginGuideTest, EveryBarButtonHasItsPicturesInBothSkins) {
 
 // A launch reads the guide's pictures ahead: each one the guide reads as it loads, and nothing else.
 TEST_F(LoginGuideTest, ThePicturesReadAheadAreTheOnesTheGuideReadsAsItLoads) {
-    KCResManager::resetForTesting();
+    testsupport::restart<KCResManager>();
     KNLoginGuideViewController::readAheadPictures();
     const size_t readAhead = KCResManager::readAheadPending();
     KCResManager::setNotesRequestedImageKeys(true);

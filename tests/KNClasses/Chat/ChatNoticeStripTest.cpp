@@ -26,6 +26,7 @@
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/StatusBar.h"
 #include "server/StandInServer.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -58,7 +59,7 @@ protected:
     }
     ~ChatNoticeStripTest() override {
         KSAppContext::shareAppContext()->resetForUserLogout();
-        KSAsycSocket::resetForTesting();
+        testsupport::restart<KSAsycSocket>();
         server.stop();
         KCConfig::setGlobalConfig(nullptr);
     }

@@ -6,14 +6,15 @@
 #include "KNClasses/Friends/KNFindPeopleSearchViewController.h"
 #include "KNClasses/Friends/KNFindPeopleViewController.h"
 #include "KNClasses/Friends/KNMatchForFindFriendsController.h"
+#include "KNClasses/Friends/KNRecommendFriendCell.h"
 #include "KNClasses/Friends/KNRmdFriendsForFindController.h"
 #include "KNClasses/Friends/KNRmdFriendsForInviteController.h"
-#include "KNClasses/Friends/KNRecommendFriendCell.h"
 
 #include "tests/KNClasses/Floors/Lists/ListsFixture.h"
+#include "tests/support/ClientReset.h"
 
-#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Main/KNMainViewController.h"
+#include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Shell/Screens/KNContentControllerDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
@@ -394,7 +395,7 @@ TEST_F(FindPeopleTest, AfterTheMatchTheContactsWithoutAccountsAreInvitedThroughT
 }
 
 TEST_F(FindPeopleTest, SignedOutTheHubAsksForNothingAndTheBarIsClosed) {
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
     const auto hub = open(skipMatch(), false);
     ASSERT_NE(hub, nullptr);
     EXPECT_FALSE(server.lastRequest("friends/recommend").has_value());

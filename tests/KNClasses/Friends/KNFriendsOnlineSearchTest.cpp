@@ -15,6 +15,7 @@
 #include "KCCommon/KNNAddFriendRequest.h"
 #include "tests/KCCommon/ApiFixture.h"
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "core/KCConfig.h"
 
@@ -251,7 +252,7 @@ TEST_F(KNFriendsOnlineSearchTest, SignedOutTheBarIsClosedAndTheAdvancedAddressIs
         << "client_info is encoded too";
     EXPECT_TRUE(url.ends_with("&no_share=1")) << url;
 
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
     KNFindPeopleSearchViewController::registerClass();
     auto screen =
         std::dynamic_pointer_cast<KNFindPeopleSearchViewController>(FriendsRoutes::kFindPeopleSearch.make({"王"}));

@@ -13,6 +13,7 @@
 #include "platform/base/Date.h"
 #include "platform/device/LocationManager.h"
 
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 #include <cstdlib>
@@ -185,7 +186,7 @@ TEST_F(GroupLocationWaitTest, EveryWaiterIsAnsweredOnceWhoeverHoldsTheDelegate) 
         [&](const std::optional<base::Value>& location, const auto&) { located = location.has_value(); });
     // A failure decided at once is told after the cache's short pause.
     advanceBy(KCLBSCacheManager::kAnswerDelay);
-    device::LocationManager::resetForTesting();
+    testsupport::restart<device::LocationManager>();
     ASSERT_TRUE(located);
     EXPECT_FALSE(*located);
     EXPECT_DOUBLE_EQ(KNGroupManager::sharedInstance()->userLocation()->latitude, 40.5);

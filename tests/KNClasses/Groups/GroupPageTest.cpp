@@ -21,6 +21,7 @@
 #include "platform/ui/Pasteboard.h"
 
 #include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 namespace groupstest {
@@ -113,7 +114,7 @@ TEST_F(GroupPageTest, EachViewerSeesWhatItMayDo) {
     EXPECT_EQ(ui::Pasteboard::general().string(), "107006");
     advanceBy(1);
     EXPECT_FALSE(number->isMenuShow());
-    ui::MenuController::sharedInstance().resetForTesting();
+    testsupport::restart<ui::MenuController>();
 }
 
 TEST_F(GroupPageTest, AFrozenGroupShowsItsOverlayAndAGroupOfTypeZeroIsJoinedAtOnce) {

@@ -2,6 +2,7 @@
 // the local filter and the keyword search, the create row, and the one form that every choice opens.
 
 #include "tests/KNClasses/Floors/GroupsShared/GroupsFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KNClasses/Floors/Components/Alert/KVActionSheet.h"
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
@@ -52,7 +53,7 @@ protected:
     }
     std::shared_ptr<KNGroupPoiListViewController> open(int32_t kind) {
         storeCache(base::Date::now());
-        KNGroupCreationLocateManager::resetForTesting();
+        testsupport::restart<KNGroupCreationLocateManager>();
         auto screen = KNBaseViewController::make<KNGroupPoiListViewController>();
         auto guide = std::make_shared<KNGroupCreationGuideItem>();
         guide->canCreatedCount = 2;
@@ -115,7 +116,7 @@ TEST_F(GroupPlaceListTest, TheCacheIsUsedWhileUnder300SecondsAndTheNetworkDecide
         net::Reachability::sharedInstance().setStatus(c.online ? net::NetworkStatus::ReachableViaWiFi
                                                                : net::NetworkStatus::NotReachable);
         device::LocationManager::setLocationServicesEnabled(c.servicesOn);
-        KNGroupCreationLocateManager::resetForTesting();
+        testsupport::restart<KNGroupCreationLocateManager>();
         const auto manager = KNGroupCreationLocateManager::sharedInstance();
         const auto listener = std::make_shared<LocateListener>();
         manager->setDelegate(listener);

@@ -22,6 +22,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "tests/KCCommon/NetworkSettle.h"
+#include "tests/support/ClientReset.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ HomeScreenTest::~HomeScreenTest() {
         window->setRootViewController(nullptr);
     }
     root = nullptr;
-    app().resetForTesting();
+    testsupport::restart<ui::Application>();
     NetvaneEngine::cancelAllRequest();
     server.stop();
     EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());

@@ -13,6 +13,7 @@
 #include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/server/ChildProcess.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
@@ -54,7 +55,7 @@ bool isChosenBlue(const gfx::ImagePtr& picture) {
 class ChatPicturesClient : public launchtest::SignedInLaunchTest {
 protected:
     ~ChatPicturesClient() override {
-        KSAsycSocket::resetForTesting();
+        testsupport::restart<KSAsycSocket>();
         unsetenv("KELVOR_CHAT_HOST");
         unsetenv("KELVOR_CHAT_PORT");
     }
@@ -198,7 +199,7 @@ protected:
         return options;
     }
     ~ChatPicturesTwoClientsTest() override {
-        KSAsycSocket::resetForTesting();
+        testsupport::restart<KSAsycSocket>();
         NetvaneEngine::cancelAllRequest();
         shared.stop();
     }

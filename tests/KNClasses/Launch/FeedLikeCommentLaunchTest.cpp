@@ -23,6 +23,7 @@
 #include "tests/KNClasses/Launch/ProgramReset.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/platform/ui/ViewSearch.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -145,7 +146,7 @@ protected:
 };
 
 TEST_F(FeedLikeCommentLaunchTest, ALikeAndACommentFromTheRunningFeedReachTheStandInAndShowInTheRow) {
-    KCMainSendQueue::resetForTesting();
+    testsupport::restart<KCMainSendQueue>();
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_TRUE(within(30, launchtest::startupChainEnded)) << "the start-up chain ends";
     // The first sign-in's slide to the chat list comes to its end.

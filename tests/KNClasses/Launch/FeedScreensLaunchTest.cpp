@@ -6,13 +6,13 @@
 #include "KNClasses/Chat/Muc/KNChatMucRecommendFriendsViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 #include "KNClasses/Floors/Components/Alert/BlockBackground.h"
-#include "KNClasses/Floors/NewsFeedShared/KNNCommentItem.h"
-#include "KNClasses/NewsFeed/KNNCommentListController.h"
-#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
 #include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedUserOperationView.h"
+#include "KNClasses/Floors/NewsFeedShared/KNNCommentItem.h"
 #include "KNClasses/Floors/RichText/KNNCustomRichText.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
+#include "KNClasses/NewsFeed/KNNCommentListController.h"
+#include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "core/KCConfig.h"
@@ -20,6 +20,7 @@
 #include "platform/ui/Button.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/platform/ui/ViewSearch.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/device/LocationManager.h"
 #include "platform/ui/Keyboard.h"
@@ -87,7 +88,7 @@ protected:
 };
 
 TEST_F(FeedScreensLaunchTest, CommentBarsNearbyGroupsAndTheDetailScreenReachTheStandIn) {
-    KCMainSendQueue::resetForTesting();
+    testsupport::restart<KCMainSendQueue>();
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(passStartupChain());
     // The first sign-in ends on the chat list; a drag on the feed's bar brings the feed back.
@@ -156,7 +157,7 @@ TEST_F(FeedScreensLaunchTest, CommentBarsNearbyGroupsAndTheDetailScreenReachTheS
 class FeedToChatLaunchTest : public FeedScreensLaunchTest {
 protected:
     ~FeedToChatLaunchTest() override {
-        KSAsycSocket::resetForTesting();
+        testsupport::restart<KSAsycSocket>();
         unsetenv("KELVOR_CHAT_HOST");
         unsetenv("KELVOR_CHAT_PORT");
     }
@@ -171,7 +172,7 @@ protected:
 };
 
 TEST_F(FeedToChatLaunchTest, AFeedSentToAFriendReachesTheChatHostAfterTheConfirmation) {
-    KCMainSendQueue::resetForTesting();
+    testsupport::restart<KCMainSendQueue>();
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(passStartupChain());
     input.drag({15, 30}, {300, 30}, 0.3);
@@ -246,8 +247,8 @@ TEST_F(FeedToChatLaunchTest, AFeedSentToAFriendReachesTheChatHostAfterTheConfirm
     ASSERT_TRUE(runUntil([&] {
         const auto kept = server.chatHost().messages();
         return kept.size() > before && kept.back().text.find("feed_to_talk") != std::string::npos;
-    }))
-        << "the card reaches the chat host: " << [&] {
+    })) << "the card reaches the chat host: "
+        << [&] {
                std::string texts;
                for (const auto& kept : server.chatHost().messages()) {
                    texts += kept.text + " | ";

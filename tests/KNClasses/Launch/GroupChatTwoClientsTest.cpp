@@ -24,6 +24,7 @@
 #include "tests/KNClasses/Launch/ProgramReset.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/server/ChildProcess.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
@@ -64,7 +65,7 @@ constexpr std::string_view kPeerPrefix = "GROUP_PEER_";
 class GroupChatClient : public launchtest::SignedInLaunchTest {
 protected:
     ~GroupChatClient() override {
-        KSAsycSocket::resetForTesting();
+        testsupport::restart<KSAsycSocket>();
         unsetenv("KELVOR_CHAT_HOST");
         unsetenv("KELVOR_CHAT_PORT");
     }
@@ -167,15 +168,18 @@ TEST_F(GroupChatPeer, DISABLED_LiNaFindsTheGroupReadsAndAnswers) {
         << "the group's message and name reach 李娜's sessions";
     // The list shows a row's changes once its merge delay has run on the clock; a new row shows the message
     // first and its count right after, as the service fills the row in two steps.
-    ASSERT_TRUE(withinChat(10, [&] {
-        const auto row = groupRow();
-        if (!row) {
-            return false;
-        }
-        const auto item = list->sessionDataSource()->itemAtIndex(*row);
-        return item->messageContent().find(kQuestion) != std::string::npos && item->userName() == kGroupName &&
-               item->unreadMessageCount() == 1u;
-    })) << "the group's row: " << (groupRow() ? list->sessionDataSource()->itemAtIndex(*groupRow())->userName() : "none");
+    ASSERT_TRUE(withinChat(10,
+                           [&] {
+                               const auto row = groupRow();
+                               if (!row) {
+                                   return false;
+                               }
+                               const auto item = list->sessionDataSource()->itemAtIndex(*row);
+                               return item->messageContent().find(kQuestion) != std::string::npos &&
+                                      item->userName() == kGroupName && item->unreadMessageCount() == 1u;
+                           }))
+        << "the group's row: "
+        << (groupRow() ? list->sessionDataSource()->itemAtIndex(*groupRow())->userName() : "none");
     const size_t row = *groupRow();
     const auto& table = list->tableView();
     const auto path = ui::IndexPath::forRow(static_cast<int>(row), 0);
@@ -255,7 +259,7 @@ protected:
     }
     ~GroupChatTwoClientsTest() override {
         // The clients let go of the stand-in before it stops.
-        KSAsycSocket::resetForTesting();
+        testsupport::restart<KSAsycSocket>();
         NetvaneEngine::cancelAllRequest();
         shared.stop();
     }

@@ -16,6 +16,7 @@
 #include "KCCommon/SocketCenter/Socket/KSAsycSocket.h"
 #include "KCCommon/SocketCenter/Socket/KSNetControlCenter.h"
 #include "tests/KNClasses/Floors/Shell/AppContextFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include <chrono>
 #include <filesystem>
@@ -63,7 +64,7 @@ private:
 class KCUserSessionTest : public apptest::AppContextFixture {
 protected:
     // Before the log goes: the release hooks write to it.
-    ~KCUserSessionTest() override { KCUserSession::resetForTesting(); }
+    ~KCUserSessionTest() override { testsupport::restart<KCUserSession>(); }
 
     // Says how a service is made, noting in `log` which member's folder it runs on and when it goes.
     template <class Service> void provideLogged(const std::string& name) {
@@ -306,7 +307,7 @@ TEST_F(KCUserSessionTest, SignOutEndsTheEngineBeforeTheChatStoreAndThenEmptiesTh
     signIn(7);
     context()->initialForUserLogin();
     signOut();
-    KSShellHooks::resetForTesting();
+    testsupport::restart<KSShellNotifications>();
     EXPECT_EQ(log, (std::vector<std::string>{"make KSMessageService 7", "make KSNetControlCenter",
                                              "make KSChatMessageOutQueue over the centre",
                                              "make KSChatController over the queue", "release KSChatController",

@@ -24,6 +24,7 @@
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "tests/support/ClientReset.h"
 
 #include <gtest/gtest.h>
 
@@ -34,21 +35,18 @@ inline void resetProgram() {
     // would meet a skin that is no longer there).
     base::DispatchQueue::global().drain();
     gfx::Screen::reset();
-    ui::Application::sharedInstance().resetForTesting();
-    ui::Keyboard::sharedInstance().resetForTesting();
-    KSShellHooks::resetForTesting();
+    testsupport::restart<ui::Application, ui::Keyboard>();
+    testsupport::restartSlots(KSShellHooks::slots());
     KSStartupChain::install(nullptr);
-    KSAppContext::resetForTesting();
-    KNAccountsHooks::resetForTesting();
-    KNControllerFactory::resetForTesting();
-    FeatureIntroManager::resetForTesting();
+    testsupport::restart<KSAppContext>();
+    testsupport::restartSlots(KNAccountsHooks::slots());
+    testsupport::restart<KNControllerFactory, FeatureIntroManager>();
     KCLoginSuccessSteps::install(nullptr);
     KCUserLoader::install(nullptr);
     KCFeedVoiceStore::install(nullptr);
     KCSendQueueNotifyWindow::install(nullptr);
     KCResManager::setNightModeSource(nullptr);
-    KCResManager::resetForTesting();
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCResManager, KCMainUser>();
 }
 
 // As the program does: assembled, then launched on a device without a sign-in.

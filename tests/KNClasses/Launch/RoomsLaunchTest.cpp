@@ -30,6 +30,7 @@
 #include "tests/KNClasses/Launch/ProgramReset.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
 #include "tests/platform/ui/ViewSearch.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -47,7 +48,7 @@ class RoomsLaunchTest : public netvanetest::NetvaneFixture {
 protected:
     RoomsLaunchTest() { roomsFreshDevice(); }
     ~RoomsLaunchTest() override {
-        KSAsycSocket::resetForTesting();
+        testsupport::restart<KSAsycSocket>();
         roomsFreshDevice();
         unsetenv("KELVOR_CHAT_HOST");
         unsetenv("KELVOR_CHAT_PORT");

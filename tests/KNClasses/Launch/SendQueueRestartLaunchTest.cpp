@@ -11,6 +11,7 @@
 #include "KNClasses/Publishing/KNSendQueueViewController.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
 #include "tests/KNClasses/Launch/SignedInLaunch.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
@@ -36,8 +37,7 @@ protected:
     // The process ends without saving anything: what is in memory goes, the data folder stays.
     static void kill() {
         launchtest::resetProgram();
-        KCMainSendQueue::resetForTesting();
-        KNPhotosUploadManager::resetForTesting();
+        testsupport::restart<KCMainSendQueue, KNPhotosUploadManager>();
     }
     void launchSignedIn() {
         const auto delegate = KSAppLaunch::prepare({});

@@ -22,6 +22,7 @@
 #include "tests/KNClasses/Chat/Dialogue/DialogueChatSettle.h"
 #include "tests/KNClasses/Launch/ProgramReset.h"
 #include "tests/platform/ui/ViewSearch.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
@@ -54,7 +55,7 @@ SignedInLaunchTest::SignedInLaunchTest() {
 }
 
 SignedInLaunchTest::~SignedInLaunchTest() {
-    KCMainSendQueue::resetForTesting();
+    testsupport::restart<KCMainSendQueue>();
     freshDevice();
     for (const auto& name : hostsSet_) {
         unsetenv(name.c_str());
@@ -204,7 +205,7 @@ void stillSignedIn(server::StandInServer& server) {
     base::UserDefaults::standardUserDefaults().setObject(base::Value(static_cast<int64_t>(kXiaoming)),
                                                          std::string(KCMainUser::kLastLoginUserIdKey));
     KNSettingManager::setFeaturesShowedValue(true);
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
 }
 
 std::shared_ptr<KNLBSGroupItemCell> groupRowNamed(const ui::ViewPtr& view, const std::string& name) {
@@ -306,7 +307,7 @@ void SignedInLaunchTest::sendFromInputBar(KSChatMucDialogueViewController& scree
 }
 
 ChatLaunchTest::~ChatLaunchTest() {
-    KSAsycSocket::resetForTesting();
+    testsupport::restart<KSAsycSocket>();
     unsetenv("KELVOR_CHAT_HOST");
     unsetenv("KELVOR_CHAT_PORT");
 }

@@ -31,6 +31,7 @@
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/KNClasses/Places/PlacePageStandIn.h"
+#include "tests/support/ClientReset.h"
 
 #include "core/Skin/KCResManager.h"
 #include "platform/base/AtomicFile.h"
@@ -353,7 +354,7 @@ TEST_F(KNNewsFeedActionsTest, ThePublishBarOpensOneScreenAtATimeAndAPlaceReplace
 }
 
 TEST_F(KNNewsFeedActionsTest, WithoutThePickerScreenThePhotoButtonPicksFromTheLibraryForThePhotoPublisher) {
-    KNControllerFactory::resetForTesting();
+    testsupport::restart<KNControllerFactory>();
     const auto stack = delegate->modalStack();
     // The stack shows each screen inside a navigation controller of its own.
     const auto shownOnTop = [&]() -> std::shared_ptr<ui::ViewController> {

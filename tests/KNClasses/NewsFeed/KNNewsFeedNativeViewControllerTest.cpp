@@ -22,6 +22,7 @@
 #include "KNClasses/Floors/RichText/KNNElementIcon.h"
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
 #include "tests/platform/ui/ViewSearch.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/Json.h"
 #include "platform/base/UserDefaults.h"
@@ -356,7 +357,7 @@ TEST_F(KNNewsFeedNativeViewControllerTest, CommentParametersByFeedKind) {
 }
 
 TEST_F(KNNewsFeedNativeViewControllerTest, ACommentWrittenInTheListReachesTheStandInAndShowsUnderTheFeed) {
-    KCMainSendQueue::resetForTesting();
+    testsupport::restart<KCMainSendQueue>();
     auto screen = open();
     idle(*screen);
     auto status = std::make_shared<KNNSimpleFeedItem>(503);
@@ -502,7 +503,7 @@ TEST_F(KNNewsFeedNativeViewControllerTest, CollectingAFeedPublishesAFavouriteWit
         EXPECT_EQ(KNNewsFeedNativeViewController::shareSourceType(KNNNewsFeedItemBase(type)), kind) << type;
     }
 
-    KCMainSendQueue::resetForTesting();
+    testsupport::restart<KCMainSendQueue>();
     auto screen = open();
     idle(*screen);
     auto blog = std::make_shared<KNNNewsFeedItemBase>(601);

@@ -7,6 +7,7 @@
 #include "KNClasses/Floors/NewsFeedModel/KNNSharedLinkFeedItem.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNShareLinkNewsFeedCell.h"
 #include "tests/KNClasses/NewsFeedCells/FeedCellsTailFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
@@ -85,7 +86,7 @@ TEST_F(KNNEdmDownloadNewsFeedCellTest, ThumbnailNarrowsTheWords) {
 
 TEST_F(KNNEdmDownloadNewsFeedCellTest, EveryTapOpensTheLink) {
     gfx::Screen::reset();
-    ui::Application::sharedInstance().resetForTesting();
+    testsupport::restart<ui::Application>();
     auto window = ui::Window::create();
     window->makeKeyAndVisible();
     const auto item = download(std::string(kEdmThumbnail) + ", " + kEdmWords);

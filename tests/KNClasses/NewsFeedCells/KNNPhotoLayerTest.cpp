@@ -9,6 +9,7 @@
 #include "core/Picwell/PicwellManager.h"
 #include "server/StandInServer.h"
 #include "tests/KNClasses/Floors/RichText/RichTextFixture.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +192,7 @@ TEST_F(KNNPhotoLayerLoadTest, ACancelledEarlyLoadStaysCancelled) {
 TEST_F(KNNPhotoLayerLoadTest, APhotoThatFailsIsToldToThePictureFailureLog) {
     KCMainUser::sharedInstance()->setUserId(int64_t{200000001});
     auto& log = KNNImageDownloadFailLog::sharedInstance();
-    log.resetForTesting();
+    testsupport::restart<KNNImageDownloadFailLog>();
     server.imageHost().failAlways("/grid/p1.jpg", server::ImageFault::NotFound);
     const auto photos = hosted(2);
     layer->resetWithPhotoURLS(photos, "", 0, 0, clicks);
@@ -200,7 +201,7 @@ TEST_F(KNNPhotoLayerLoadTest, APhotoThatFailsIsToldToThePictureFailureLog) {
     ASSERT_TRUE(runUntil([&] { return records().size() == 1 && layer->imageViewAtIndex(0)->image(); }));
     EXPECT_EQ(records()[0]["extra5"].asString(), photos[1]);
     EXPECT_TRUE(records()[0]["expand"].asString().value_or("").starts_with("404,"));
-    log.resetForTesting();
+    testsupport::restart<KNNImageDownloadFailLog>();
 }
 
 } // namespace

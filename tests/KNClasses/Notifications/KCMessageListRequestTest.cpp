@@ -10,6 +10,7 @@
 #include "KLBaseLibs/KLUtility.h"
 #include "server/api/NoticeApi.h"
 #include "tests/KCCommon/ApiFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/Clock.h"
 #include "platform/base/NotificationCenter.h"
@@ -335,7 +336,7 @@ TEST_F(NoticeFilingTest, WhatAReplyFiledSurvivesAKill) {
 
     // What the files hold, as a restarted client reads them.
     base::UserDefaults::resetStandardUserDefaults();
-    Store::resetForTesting();
+    testsupport::restart<Store>();
     EXPECT_EQ(Store::getUnreadReplyMessageNumber(), 2);
     EXPECT_EQ(Store::getUnreadTipsNumber(), 1);
     EXPECT_EQ(Store::getUnreadFriendRequestNumber(), 3);

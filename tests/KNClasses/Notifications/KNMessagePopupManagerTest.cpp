@@ -11,6 +11,7 @@
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNSourceScreen.h"
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 
@@ -183,7 +184,7 @@ TEST_F(PopupBarTest, ArrivingNoticesShowTheBarOnlyWhereItMayElseSound) {
         int sounds;
     };
     for (const Case& c : {Case{true, 12, true, 1}, Case{true, 13, false, 0}, Case{false, 12, false, 0}}) {
-        Manager::resetForTesting();
+        testsupport::restart<Manager>();
         window->addSubview(manager()->popView());
         sounds->played = 0;
         KNSettingManager::setFeaturesShowedValue(c.featuresSeen);

@@ -15,6 +15,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/KCCommon/NetworkSettle.h"
+#include "tests/support/ClientReset.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ PlacesTest::~PlacesTest() {
     if (auto window = KSAppDelegate::sharedInstance() ? KSAppDelegate::sharedInstance()->window() : nullptr) {
         window->setRootViewController(nullptr);
     }
-    app().resetForTesting();
+    testsupport::restart<ui::Application>();
     NetvaneEngine::cancelAllRequest();
     server.stop();
     EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());

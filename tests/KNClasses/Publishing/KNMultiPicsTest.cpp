@@ -40,6 +40,7 @@
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableViewCell.h"
 #include "tests/KCCommon/NetworkSettle.h"
+#include "tests/support/ClientReset.h"
 
 #include <gtest/gtest.h>
 
@@ -262,8 +263,7 @@ TEST_F(MultiPicsTest, AnUnfinishedSendComesBackFailedAfterARestartAndARetrySends
     const auto kept = KCMainUser::sharedInstance()->userDocumentPath() / KNPhotosUploadManager::kArchiveName;
     KNPhotosUploadManager::waitForSaves();
     ASSERT_TRUE(std::filesystem::exists(kept));
-    KCMainSendQueue::resetForTesting();
-    KNPhotosUploadManager::resetForTesting();
+    testsupport::restart<KCMainSendQueue, KNPhotosUploadManager>();
     server.releaseStalled();
     waitForCalls("photos/uploadbin", 1);
 
@@ -301,7 +301,7 @@ TEST_F(MultiPicsTest, AQueueOfTheOldFileIsReadOnceIntoTheArchive) {
                   {"photoName":"b.jpg","albumIdStr":"3001","state":2}]},
         {"queueId":0,"photos":[]}])";
     ASSERT_TRUE(base::AtomicFile::write(old, stored));
-    KNPhotosUploadManager::resetForTesting();
+    testsupport::restart<KNPhotosUploadManager>();
     const auto manager = KNPhotosUploadManager::sharedInstance();
     ASSERT_EQ(manager->uploadPhotosQueues().size(), 1u);
     const auto queue = manager->getQueueWithQueueId(1400000000);
@@ -315,7 +315,7 @@ TEST_F(MultiPicsTest, AQueueOfTheOldFileIsReadOnceIntoTheArchive) {
     EXPECT_FALSE(std::filesystem::exists(old));
     EXPECT_TRUE(std::filesystem::exists(folder / KNPhotosUploadManager::kArchiveName));
 
-    KNPhotosUploadManager::resetForTesting();
+    testsupport::restart<KNPhotosUploadManager>();
     EXPECT_EQ(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().size(), 1u) << "now from the archive";
 }
 

@@ -19,6 +19,7 @@
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/net/Reachability.h"
 #include "tests/KCCommon/NetworkSettle.h"
+#include "tests/support/ClientReset.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,7 @@ protected:
     // The client stops while the server holds its request, which the server then carries out: the answer is
     // lost. The next start reads what the client kept.
     void restartLosingTheHeldAnswer(const std::string& method, size_t stored) {
-        KCMainSendQueue::resetForTesting();
-        KNPhotosUploadManager::resetForTesting();
+        testsupport::restart<KCMainSendQueue, KNPhotosUploadManager>();
         server.releaseStalled();
         ASSERT_TRUE(runUntil([&] { return server.posts().posts(method).size() == stored; }));
         KCMainSendQueue::sharedMainQueue();
@@ -304,8 +304,7 @@ TEST_F(PhotosUploadManagerTest, AClosingCallThatFailsInFlightIsSentOnceAfterARes
     EXPECT_EQ(closingCalls(), 0u) << "the retry is the manager's alone";
 
     // The client starts again: the send queue and the manager read what they kept.
-    KCMainSendQueue::resetForTesting();
-    KNPhotosUploadManager::resetForTesting();
+    testsupport::restart<KCMainSendQueue, KNPhotosUploadManager>();
     KCMainSendQueue::sharedMainQueue();
     advanceBy(60);
     settle();
@@ -390,7 +389,7 @@ TEST_F(PhotosUploadManagerTest, QueuesMadeInOneSecondGetIdsNoQueueHadBefore) {
     ASSERT_FALSE(queue(first));
     const int64_t second = upload(photos(1));
     EXPECT_GT(second, first);
-    KNPhotosUploadManager::resetForTesting();
+    testsupport::restart<KNPhotosUploadManager>();
     EXPECT_GT(upload(photos(1)), second);
 }
 
@@ -451,7 +450,7 @@ TEST_F(PhotosUploadManagerTest, ClearAllEmptiesTheListAndTheCache) {
     EXPECT_TRUE(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().empty());
     settle();
     EXPECT_FALSE(std::filesystem::exists(KNImagePickerCachManager::cacheFolder() / names[0]));
-    KNPhotosUploadManager::resetForTesting();
+    testsupport::restart<KNPhotosUploadManager>();
     EXPECT_TRUE(KNPhotosUploadManager::sharedInstance()->uploadPhotosQueues().empty()) << "the archive is empty too";
     server.clearFaults();
     server.releaseStalled();

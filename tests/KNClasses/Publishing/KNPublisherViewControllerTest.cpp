@@ -3,10 +3,11 @@
 // editor open, the request delegate's report, and leaving with and without content.
 
 #include "tests/KNClasses/Floors/Publisher/PublisherFixture.h"
+#include "tests/support/ClientReset.h"
 
-#include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 #include "KNClasses/Floors/Publisher/KNPublishStateViewController.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Publishing/KNSendQueueNotifyWindow.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainSendQueue.h"
@@ -122,9 +123,7 @@ TEST_F(PublisherTest, TheStripFliesThePlaneWhileAStatusGoesOutThenSaysItWasPubli
 
     server.releaseStalled();
     waitForCall("status/set");
-    ASSERT_TRUE(runUntil([&] {
-        return view.sendStatus() == KNTextStatusView::kStatusSent;
-    }));
+    ASSERT_TRUE(runUntil([&] { return view.sendStatus() == KNTextStatusView::kStatusSent; }));
     EXPECT_EQ(view.textLabel()->text(), "发布成功");
     EXPECT_TRUE(view.uploadView()->isHidden());
     advanceBy(KNSendQueueNotifyWindow::kHideDelay + 0.1);
@@ -242,7 +241,7 @@ TEST_F(PublisherTest, TheStatusEditorIsDrawnInBothSkins) {
 }
 
 TEST_F(PublisherTest, TypedCharactersAfterAnAtOfferFriendsAndThePickBecomesAMention) {
-    KCDataPersistenceAssistant::resetForTesting();
+    testsupport::restart<KCDataPersistenceAssistant>();
     KCDataPersistenceAssistant::saveFriendList(base::Value(base::Array{
         base::Value(base::Dictionary{{"user_id", base::Value(int64_t{200000002})},
                                      {"user_name", base::Value("李娜")},

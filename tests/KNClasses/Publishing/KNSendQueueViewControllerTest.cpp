@@ -12,6 +12,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "tests/KCCommon/SendQueueTestPost.h"
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Clock.h"
@@ -52,9 +53,9 @@ protected:
             photo->state = interrupted && i == 0 ? KNUploadPhotoItem::kSent : KNUploadPhotoItem::kFailed;
             queue->uploadPhotoItems.push_back(photo);
             const auto bytes = base::AtomicFile::read(testsupport::sourcePath("resources/introduced_1.png"));
-            (void)KNImagePickerCachManager::writeData(
-                KNImagePickerCachManager::cacheFolder(), *bytes,
-                std::string(KNPhotoQueueItem::kThumbnailPrefix) + photo->photoName);
+            (void)KNImagePickerCachManager::writeData(KNImagePickerCachManager::cacheFolder(), *bytes,
+                                                      std::string(KNPhotoQueueItem::kThumbnailPrefix) +
+                                                          photo->photoName);
         }
         queue->ServerReturnErrorMessage = std::move(message);
         queues_.push_back(queue);
@@ -65,7 +66,7 @@ protected:
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(base::AtomicFile::write(folder / KNPhotosUploadManager::kArchiveName,
                                             KNPhotoQueueItem::archivedQueues(queues_)));
-        KNPhotosUploadManager::resetForTesting();
+        testsupport::restart<KNPhotosUploadManager>();
         clock().advance(1);
         return KNPhotosUploadManager::sharedInstance()->getQueueWithQueueId(id);
     }

@@ -7,8 +7,9 @@
 #include "KNClasses/Chat/Background/KNChatBackgroundSettingViewController.h"
 #include "KNClasses/Chat/Background/UIImageBackground.h"
 
-#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 #include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
+#include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
@@ -18,11 +19,11 @@
 #include "core/Picwell/PicwellManager.h"
 #include "server/StandInServer.h"
 
+#include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/device/PhotoLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST_F(ChatBackgroundScreensTest, ATemplateIsDownloadedOnceChosenAndKept) {
     // A restart reads the same states and keys from the stored list.
     navigation->popViewControllerAnimated(false);
     settings.reset();
-    KCDataPersistenceAssistant::resetForTesting();
+    testsupport::restart<KCDataPersistenceAssistant>();
     KCMainUser::sharedInstance()->setUserId(200000001);
     const auto again = openSettings();
     EXPECT_EQ(words(*again), (std::vector<std::string>{"使用", "当前", "下载"}));

@@ -6,6 +6,7 @@
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucProtocol.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 
+#include "tests/support/ClientReset.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -62,7 +63,7 @@ protected:
                 }));
         }
     }
-    ~KNChatMucProtocolTest() override { protocol.resetForTesting(); }
+    ~KNChatMucProtocolTest() override { testsupport::restart<KNChatMucProtocol>(); }
 
     std::string lastSent() {
         EXPECT_TRUE(runUntil([&] {

@@ -22,6 +22,7 @@
 #include "tests/KNClasses/Floors/Audio/AudioFixture.h"
 #include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/Settle.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -123,7 +124,7 @@ protected:
     ~KSChatMucDialogueViewControllerTest() override {
         navigation.reset();
         KSAppContext::shareAppContext()->resetForUserLogout();
-        KSAsycSocket::resetForTesting();
+        testsupport::restart<KSAsycSocket>();
         server.stop();
         KCConfig::setGlobalConfig(nullptr);
         KSChatMucDialogueViewController::setGroupProfileLoader({});
@@ -1105,7 +1106,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, TheShareCardPreviewsTheItemByItsKind
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BlockBackground::resetForTesting();
+        testsupport::restart<BlockBackground>();
         const auto alert = KSChatNewsFeedAlert::alertViewWith("分享给<b>李娜</b>", std::string("  周末游记 "),
                                                               std::string("这是一段文字"), c.imageUrl, c.type);
         EXPECT_EQ(alert->nameLabel()->text(), "周末游记");
@@ -1476,12 +1477,12 @@ TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsCheckedEditedAndSen
     // Too small or too narrow: the member is told, no editor.
     for (const gfx::Size refused : {gfx::Size{239, 400}, gfx::Size{240, 481}}) {
         SCOPED_TRACE(testing::Message() << refused.width << "x" << refused.height);
-        BlockBackground::resetForTesting();
+        testsupport::restart<BlockBackground>();
         EXPECT_FALSE(pick(refused));
         EXPECT_TRUE(dialogueDimmedSays(*BlockBackground::sharedInstance(),
                                        KSChatMucDialogueViewController::kPrivatePictureTooLarge));
     }
-    BlockBackground::resetForTesting();
+    testsupport::restart<BlockBackground>();
     const auto editor = pick({240, 480});
     ASSERT_TRUE(editor);
     editor->didSelectRow(*editor->timePicker(), 4, 0);

@@ -3,6 +3,7 @@
 // reply ends the wait (an error stays on the screen in an alert, success pops it).
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KNClasses/Chat/Home/KNChatMucNameSettingViewController.h"
 #include "KNClasses/Chat/Module/ChatModule.h"
@@ -36,7 +37,7 @@ protected:
     ~RoomNameEditorTest() override {
         navigation.reset();
         editor.reset();
-        KNChatMucProtocol::sharedInstance().resetForTesting();
+        testsupport::restart<KNChatMucProtocol>();
         KSAppContext::shareAppContext()->resetForUserLogout();
         runUntilIdle();
     }

@@ -4,6 +4,7 @@
 // contact list, and the push switch of a one-to-one chat against the stand-in.
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KNClasses/Chat/Home/KNChatMucSettingViewController.h"
 #include "KNClasses/Chat/Module/ChatModule.h"
@@ -49,7 +50,7 @@ protected:
     ~MucSettingTest() override {
         navigation.reset();
         screen.reset();
-        KNChatMucProtocol::sharedInstance().resetForTesting();
+        testsupport::restart<KNChatMucProtocol>();
         KSAppContext::shareAppContext()->resetForUserLogout();
         runUntilIdle();
         BlockBackground::sharedInstance()->setHidden(true);

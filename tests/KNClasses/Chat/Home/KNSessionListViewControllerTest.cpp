@@ -3,6 +3,7 @@
 // a header, and a swipe to the left uncovers the row's delete button.
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
@@ -100,7 +101,7 @@ TEST_F(SessionListTest, DeletingTheLastRowShowsTheEmptyPictureUnlessTheHeaderSho
 }
 
 TEST_F(SessionListTest, HeaderShowsReceivingOnceUntilTheFirstStanzaArrives) {
-    KNNewProtocolDispatchCenterStanza::resetForTesting();
+    testsupport::restart<KNNewProtocolDispatchCenterStanza>();
     receiveConversations(2);
     show();
     // Reachable and the chat not connected: still receiving.
@@ -130,7 +131,7 @@ TEST_F(SessionListTest, HeaderLeavesWhenALoginIsFollowedByNothingFor5SecondsOnWi
     for (const Case& c :
          {Case{net::NetworkStatus::ReachableViaWiFi, 5.0}, Case{net::NetworkStatus::ReachableViaWWAN, 10.0}}) {
         SCOPED_TRACE(c.wait);
-        KNNewProtocolDispatchCenterStanza::resetForTesting();
+        testsupport::restart<KNNewProtocolDispatchCenterStanza>();
         net::Reachability::sharedInstance().setStatus(c.network);
         center.didLogin();
         show();
@@ -146,7 +147,7 @@ TEST_F(SessionListTest, HeaderLeavesWhenALoginIsFollowedByNothingFor5SecondsOnWi
     }
 
     // Without a connection when the wait runs out, the next login waits again.
-    KNNewProtocolDispatchCenterStanza::resetForTesting();
+    testsupport::restart<KNNewProtocolDispatchCenterStanza>();
     net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     bool up = false;
     center.setConnectionProbe([&up] { return up; });

@@ -17,6 +17,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
@@ -69,7 +70,7 @@ protected:
     }
     ~GroupPickerResultsTest() override {
         navigation.reset();
-        KNChatMucProtocol::sharedInstance().resetForTesting();
+        testsupport::restart<KNChatMucProtocol>();
         KSAppContext::shareAppContext()->resetForUserLogout();
         KCConfig::setGlobalConfig(nullptr);
     }

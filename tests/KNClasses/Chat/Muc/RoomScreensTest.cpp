@@ -18,6 +18,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
@@ -64,7 +65,7 @@ protected:
     }
     ~RoomScreensTest() override {
         navigation.reset();
-        KNChatMucProtocol::sharedInstance().resetForTesting();
+        testsupport::restart<KNChatMucProtocol>();
         KSAppContext::shareAppContext()->resetForUserLogout();
         KCConfig::setGlobalConfig(nullptr);
     }

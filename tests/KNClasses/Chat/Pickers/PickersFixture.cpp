@@ -1,4 +1,5 @@
 #include "tests/KNClasses/Chat/Pickers/PickersFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KNClasses/Chat/Pickers/KNChatPickerRoutes.h"
 
@@ -30,7 +31,7 @@ PickersTest::PickersTest() {
     config->setTalkServerAddr("talk.kelvor.com");
     KCConfig::setGlobalConfig(config);
     KCMainUser::sharedInstance()->setUserId(200000001);
-    KCDataPersistenceAssistant::resetForTesting();
+    testsupport::restart<KCDataPersistenceAssistant>();
     KCDataPersistenceAssistant::saveFriendList(base::Value(storedFriends()));
     KNChatPickerRoutes::setDialogueOpener(
         [this](const base::Value& params, const std::shared_ptr<KSChatMessage>& message) {

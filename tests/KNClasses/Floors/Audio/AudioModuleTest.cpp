@@ -8,6 +8,7 @@
 #include "KNClasses/Floors/Shell/KSAppContext.h"
 #include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "tests/KNClasses/Floors/Audio/AudioFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST_F(AudioModuleTest, LaunchSetsUpTheEngineAndTheShellCountsFeedVoices) {
     EXPECT_TRUE(manager->replayWhenProximityChanged());
     // The shell reaches the one chat voice queue, also after the queue was made anew.
     EXPECT_EQ(KSAppContext::shareAppContext()->audioPlayListManager(), KSAudioPlayListManager::sharedInstance());
-    KSAudioPlayListManager::resetForTesting();
+    testsupport::restart<KSAudioPlayListManager>();
     EXPECT_EQ(KSAppContext::shareAppContext()->audioPlayListManager(), KSAudioPlayListManager::sharedInstance());
 
     auto cache = KVFileDataCache::sharedInstance();

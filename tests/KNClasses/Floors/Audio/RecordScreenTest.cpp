@@ -7,6 +7,7 @@
 #include "tests/KCCommon/SendQueueFixture.h"
 #include "tests/KNClasses/Floors/Audio/AudioSignals.h"
 #include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 #include "KCCommon/KCPublishPost.h"
@@ -269,7 +270,7 @@ TEST_F(RecordScreenTest, MentionsNameThePickedFriendsAndBackAsksOnlyWithSomethin
     screen->publisherAccessoryBarLeftButtonClick(*screen->accessoryBar());
     runUntilIdle();
     EXPECT_FALSE(BlockBackground::sharedInstance()->subviews().empty()) << "a recording is not dropped unasked";
-    BlockBackground::resetForTesting();
+    testsupport::restart<BlockBackground>();
 }
 
 // An interruption (a call) ends the attempt at once, as a release would, and keeps what was recorded.

@@ -9,6 +9,7 @@
 #include "platform/base/FileManager.h"
 
 #include "tests/KCCommon/ApiFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST_F(AdWatermarkManagerTest, EntriesWithoutAPictureAreLeftOutAndTheRefreshEnds
     EXPECT_FALSE(manager->isFetchAdWatermarkItemsNeeded()) << "an empty answer counts as today's";
 
     // A failed request leaves the file and tries again at the next opening.
-    KNAdWatermarkManager::resetForTesting();
+    testsupport::restart<KNAdWatermarkManager>();
     (void)base::FileManager::remove(KNAdWatermarkManager::cacheFile());
     server.failNext("ads/getWatermark", server::Fault(server::Fault::ServerError));
     refresh();

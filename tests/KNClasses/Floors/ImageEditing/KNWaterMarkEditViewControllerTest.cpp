@@ -26,6 +26,7 @@
 
 #include "tests/KCCommon/ApiFixture.h"
 #include "tests/KNClasses/Floors/ImageEditing/WaterMarkWeather.h"
+#include "tests/support/ClientReset.h"
 
 #include <gtest/gtest.h>
 
@@ -479,7 +480,7 @@ TEST_F(PhotoEditorWaterMarkTest, ATapOnTheWatermarkIntroductionOverTheButtonOpen
     const gfx::Point onButton = editor->toolBar()->convertPointTo(button->frame().origin + gfx::Point(10, 10), nullptr);
     for (const bool over : {false, true}) {
         SCOPED_TRACE(over);
-        FeatureIntroManager::resetForTesting();
+        testsupport::restart<FeatureIntroManager>();
         editor->featureDidHide();
         ASSERT_TRUE(editor->featureView()) << "the introduction shows";
         const auto intro = editor->featureView();

@@ -4,6 +4,7 @@
 #include "KNClasses/Floors/Lists/KNModel.h"
 
 #include "tests/KNClasses/Floors/Lists/ListsFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/KCClientLoginRequest.h"
 
@@ -193,7 +194,7 @@ TEST_F(KNModelTest, TheQueryFollowsEverySignIn) {
     base::NotificationCenter::defaultCenter().post(kNotificationUserLoginSuccess);
     EXPECT_EQ(fresh->query().find("session_key").asString(), "next-session");
 
-    KCMainUser::resetForTesting();
+    testsupport::restart<KCMainUser>();
     EXPECT_EQ(KNModel::create()->query().find("session_key").asString(), "") << "nobody signed in";
 }
 

@@ -6,6 +6,7 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "tests/KCCommon/ApiFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/NotificationCenter.h"
 #include "platform/device/LocationManager.h"
@@ -206,7 +207,7 @@ TEST_F(KCLBSLocatingTest, FailuresCarryTheirCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        device::LocationManager::resetForTesting();
+        testsupport::restart<device::LocationManager>();
         device::LocationManager::setAuthorizationStatus(device::AuthorizationStatus::Authorized);
         KCLBSCacheManager::destory();
         KCDataPersistenceAssistant::clearAllData();

@@ -1,4 +1,5 @@
 #include "tests/KNClasses/Floors/Main/MainFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KNClasses/Floors/Main/KNMainShell.h"
 #include "KNClasses/Floors/Main/KNNavigation.h"
@@ -119,7 +120,7 @@ LaunchedTest::LaunchedTest() {
 }
 
 LaunchedTest::~LaunchedTest() {
-    app().resetForTesting();
+    testsupport::restart<ui::Application>();
     KNNavigationScreenKinds::install(nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "tests/KNClasses/Floors/NewsFeedModel/FeedListFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserSession.h"
@@ -6,9 +7,9 @@
 #include "KLBaseLibs/KVKeyChain.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
 #include "core/KCConfig.h"
-#include "platform/base/QueueIdle.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/Keychain.h"
+#include "platform/base/QueueIdle.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/net/Reachability.h"
 
@@ -30,8 +31,7 @@ FeedListTest::~FeedListTest() {
     server.stop();
     EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
     runUntilIdle();
-    KSAppContext::resetForTesting();
-    KCMainUser::resetForTesting();
+    testsupport::restart<KSAppContext, KCMainUser>();
     base::UserDefaults::standardUserDefaults().removeObjectForKey(KNNNewsFeedListModel::kTimeOrderDefault);
     net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi);
     KCConfig::setGlobalConfig(nullptr);

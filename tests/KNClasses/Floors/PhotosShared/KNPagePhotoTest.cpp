@@ -11,6 +11,7 @@
 #include "platform/gfx/ImageEncoder.h"
 
 #include "tests/KCCommon/ApiFixture.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ TEST_F(PagePhotoTest, FailedAndEmptyDownloadsEndWithAnErrorAndOnlyServerFailures
     server.imageHost().failNext("/photo/gone.jpg", server::ImageFault::NotFound);
     const Case cases[] = {{"/photo/gone.jpg", true}, {"/photo/empty.jpg", false}};
     for (const Case& c : cases) {
-        KNNImageDownloadFailLog::sharedInstance().resetForTesting();
+        testsupport::restart<KNNImageDownloadFailLog>();
         const auto photo = KNPagePhoto::photoWithURL(image(c.path));
         const auto heard = hear(*photo);
         photo->loadPreviewImageAndNotify();

@@ -9,12 +9,12 @@
 #include "tests/KNClasses/Accounts/AlertTitles.h"
 
 #include "KCCommon/KCMainSendQueue.h"
-#include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "KLBaseLibs/KLServerKVSource.h"
 #include "KLBaseLibs/KVKeyChain.h"
+#include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
 #include "core/KCConfig.h"
 
 #include "platform/base/Keychain.h"
@@ -25,6 +25,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "tests/KCCommon/NetworkSettle.h"
+#include "tests/support/ClientReset.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ PublisherTest::PublisherTest() {
 }
 
 PublisherTest::~PublisherTest() {
-    app().resetForTesting();
+    testsupport::restart<ui::Application>();
     NetvaneEngine::cancelAllRequest();
     server.stop();
     EXPECT_TRUE(NetvaneEngine::waitUntilWorkersIdleForTesting());
@@ -113,8 +114,8 @@ bool PublisherTest::closed() const {
 
 std::shared_ptr<KNPublisherViewController> PublisherTest::shownPublisher() const {
     const auto app = KSAppDelegate::sharedInstance();
-    const auto shown = app ? std::dynamic_pointer_cast<ui::NavigationController>(app->currentModelViewContrller())
-                           : nullptr;
+    const auto shown =
+        app ? std::dynamic_pointer_cast<ui::NavigationController>(app->currentModelViewContrller()) : nullptr;
     return shown && !shown->viewControllers().empty()
                ? std::dynamic_pointer_cast<KNPublisherViewController>(shown->viewControllers().front())
                : nullptr;

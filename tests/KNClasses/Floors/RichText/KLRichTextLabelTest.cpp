@@ -10,6 +10,7 @@
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/Window.h"
 #include "tests/KNClasses/Floors/RichText/RichTextFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST_F(KLRichTextLabelTest, LinksAreFoundWithSlackAndOpenWhenReleasedNearThem) {
 }
 
 TEST_F(KLRichTextLabelTest, CopyGivesTheMarkedUpInput) {
-    ui::Pasteboard::general().resetForTesting();
+    testsupport::restart<ui::Pasteboard>();
     const auto label = show("@小明(123) hi", {10, 100, 300, 60});
     label->longPressGesture();
     EXPECT_TRUE(label->isSelectedForCopy());

@@ -7,6 +7,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/KNClasses/Floors/RichText/RichTextFixture.h"
+#include "tests/support/ClientReset.h"
 
 namespace {
 
@@ -85,8 +86,7 @@ TEST_F(KNCoreTextViewsTest, EmotionTextViewLaysOutForTheScreenAndCopiesTheCodes)
     view->setTextWithFontInfo("", 100, 16, false);
     EXPECT_EQ(view->text(), std::string(40, 'a') + "(微笑)");
 
-    ui::Pasteboard::general().resetForTesting();
-    ui::MenuController::sharedInstance().resetForTesting();
+    testsupport::restart<ui::Pasteboard, ui::MenuController>();
     input().down({50, 110});
     input().wait(0.6);
     input().up({50, 110});

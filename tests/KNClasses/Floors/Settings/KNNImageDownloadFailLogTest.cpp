@@ -4,6 +4,7 @@
 #include "KNClasses/Floors/Settings/KNNImageDownloadFailLog.h"
 
 #include "tests/KCCommon/ApiFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KCCommon/KCMainUser.h"
 
@@ -102,7 +103,7 @@ TEST_F(ImageFailLogTest, TheFifthFailureIsProbedAndSentOnceADayAndSixWaitAtMost)
     EXPECT_EQ(uploads(), 1u);
 
     // A restart reads them back from the member's file.
-    Log::sharedInstance().resetForTesting();
+    testsupport::restart<Log>();
     EXPECT_EQ(waiting(), 6u);
 
     // The day over: the next failure is not kept but sends the waiting fifth.

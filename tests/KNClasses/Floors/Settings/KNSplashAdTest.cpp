@@ -10,6 +10,7 @@
 #include "core/KCConfig.h"
 #include "server/StandInServer.h"
 #include "tests/KCCommon/NetworkSettle.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/Date.h"
 #include "platform/base/FileManager.h"
@@ -137,7 +138,7 @@ TEST_F(SplashAdTest, TheRefreshStoresTheDaysAndTheNextLaunchShowsTodaysPictureFo
     EXPECT_EQ(KCDataPersistenceAssistant::getAdertisementList().size(), 3u);
 
     // The next launch shows today's picture, cut to the screen's shape, above the status bar for 5 s.
-    KNSplashAdManager::sharedInstance().resetForTesting();
+    testsupport::restart<KNSplashAdManager>();
     told.reset();
     KNSplashAdManager::sharedInstance().loadSplashAdView([&told](bool shown) { told = shown; });
     const auto controller = KNSplashAdManager::sharedInstance().splashAdViewController();
@@ -160,10 +161,10 @@ TEST_F(SplashAdTest, TheRefreshStoresTheDaysAndTheNextLaunchShowsTodaysPictureFo
 
     // Tomorrow's advert asks for 20 s and gets 15; without a network nothing shows.
     clock().setNow(kMarch1At8 + 86400);
-    KNSplashAdManager::sharedInstance().resetForTesting();
+    testsupport::restart<KNSplashAdManager>();
     KNSplashAdManager::sharedInstance().loadSplashAdView();
     EXPECT_DOUBLE_EQ(KNSplashAdManager::sharedInstance().splashAdViewController()->timeout(), 15);
-    KNSplashAdManager::sharedInstance().resetForTesting();
+    testsupport::restart<KNSplashAdManager>();
     net::Reachability::sharedInstance().setStatus(net::NetworkStatus::NotReachable);
     told.reset();
     KNSplashAdManager::sharedInstance().loadSplashAdView([&told](bool shown) { told = shown; });

@@ -9,6 +9,7 @@
 #include "KCCommon/SocketCenter/KSMessageService.h"
 #include "core/Skin/KCResManager.h"
 #include "tests/KCCommon/LoginFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/Date.h"
 #include "platform/base/NotificationCenter.h"
@@ -40,7 +41,7 @@ protected:
             [this](const base::Notification&) { events.push_back("notice " + state()); });
     }
     // Before the fixture goes: the release hooks write to its members.
-    ~SignInSignOutTest() override { KSAppContext::resetForTesting(); }
+    ~SignInSignOutTest() override { testsupport::restart<KSAppContext>(); }
 
     // The member's session as the process holds it, in the order the steps set it.
     std::string state() const {

@@ -8,6 +8,7 @@
 #include "KLBaseLibs/KLBundle.h"
 
 #include "platform/base/FileLocations.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,7 @@ protected:
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
     }
     // Before the fixture goes: the services a test registers may hold its members.
-    ~AppContextFixture() override {
-        KSAppContext::resetForTesting();
-        KCMainUser::resetForTesting();
-    }
+    ~AppContextFixture() override { testsupport::restart<KSAppContext, KCMainUser>(); }
 
     static std::shared_ptr<KSAppContext> context() { return KSAppContext::shareAppContext(); }
 

@@ -15,6 +15,7 @@
 #include "core/KCConfig.h"
 #include "server/api/ShellApi.h"
 #include "tests/KCCommon/ApiFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/AtomicFile.h"
 #include "platform/base/Json.h"
@@ -351,7 +352,7 @@ TEST_F(KCStartupTest, FailingStepsLeadToTheNextOne) {
 }
 
 TEST_F(KCStartupTest, StepsWithoutHooksEndAtOnce) {
-    KSShellHooks::resetForTesting();
+    testsupport::restartSlots(KSShellHooks::slots());
     startup()->startupForType(KCStartup::kStartupTypeFromLogin);
     runChain();
     EXPECT_EQ(startup()->startupReqStatus(), KCStartup::kStartupReqFinished);

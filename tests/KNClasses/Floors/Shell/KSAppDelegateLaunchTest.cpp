@@ -13,6 +13,7 @@
 #include "KLBaseLibs/Tessel/TesselSettings.h"
 #include "core/KCConfig.h"
 #include "tests/KCCommon/ApiFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Device.h"
@@ -224,7 +225,7 @@ protected:
         app().launch(delegate, options);
         return delegate;
     }
-    static void signOutLocally() { KCMainUser::resetForTesting(); }
+    static void signOutLocally() { testsupport::restart<KCMainUser>(); }
 
     RecordedPtr recorded_ = std::make_shared<Recorded>();
     Log& log = recorded_->log;
@@ -288,7 +289,7 @@ TEST_F(LaunchTest, ASignedInMemberStartsTheChainAndGoesWhereTheFlagsSay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app().resetForTesting();
+        testsupport::restart<ui::Application>();
         log.clear();
         featuresShown = c.featuresShown;
         KCMainUser::sharedInstance()->setCheckIsNewUser(c.newUser);
@@ -423,7 +424,7 @@ TEST_F(LaunchTest, ProfileAndGroupLinksOpenTheirPagesAndTheRestIsSignOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(KSAppDelegate::getUid(c.url), c.uid);
-        app().resetForTesting();
+        testsupport::restart<ui::Application>();
         auto delegate = launch();
         delegate->setRootNavViewController(ui::NavigationController::create(std::make_shared<ui::ViewController>()));
         log.clear();

@@ -34,6 +34,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageEncoder.h"
+#include "tests/support/ClientReset.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
         status = 2;
     }
     KNPhotosUploadManager::waitForSaves();
-    KCMainSendQueue::resetForTesting();
+    testsupport::restart<KCMainSendQueue>();
     if (!NetvaneEngine::waitUntilWorkersIdleForTesting()) {
         status = 1;
     }

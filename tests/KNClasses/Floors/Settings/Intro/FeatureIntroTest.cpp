@@ -24,6 +24,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
 #include "tests/platform/ui/UiFixture.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -310,7 +311,7 @@ TEST_F(IntroTest, GuidePicturesFollowTheScreenTheManagerWasMadeOn) {
         device::DeviceProfile profile = before;
         profile.screen = device::Screen{320, static_cast<double>(c.height), 2};
         device::Device::setProfile(profile);
-        FeatureIntroManager::resetForTesting();
+        testsupport::restart<FeatureIntroManager>();
         const auto& manager = FeatureIntroManager::sharedInstance();
         const auto& guide =
             std::get<std::shared_ptr<FeatureIntroItem>>(*manager.getItemForKey(FeatureIntroManager::kWaterMarkGuide));

@@ -8,6 +8,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNView.h"
 
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KLBaseLibs/KLBundle.h"
 #include "KLBaseLibs/KLPropertyList.h"
@@ -180,7 +181,7 @@ TEST_F(BaseScreensTest, PageIdComesFromTheStatisticsTableElseTheClassName) {
     ASSERT_TRUE(base::FileManager::createDirectories(bundle));
     ASSERT_TRUE(base::AtomicFile::write(bundle / "statistician.plist", *KLPropertyList::write(table)));
     KLBundle::setResourcePath(bundle);
-    KNPageIdentity::resetForTesting();
+    testsupport::restart<KNPageIdentity>();
 
     EXPECT_EQ(KNPageIdentity::pageIDWithSource("KNFeedScreen"), "1207");
     EXPECT_EQ(KNPageIdentity::pageIDWithSource("KNOtherScreen"), "KNOtherScreen");
