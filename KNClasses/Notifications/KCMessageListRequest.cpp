@@ -20,6 +20,7 @@
 
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <atomic>
@@ -176,6 +177,8 @@ uint64_t KCMessageListRequest::fetchesEnded() {
 }
 
 void KCMessageListRequest::start() {
+    // The reply comes back to the thread that sent it; the chat core posts its refreshes here for that.
+    base::assertMainThread();
     const auto startTime = Store::getLastMessageTimestamp();
     const int64_t sentFrom = Store::lastMessageNID();
     base::Dictionary params{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())},
@@ -398,6 +401,7 @@ base::Value KCMessageListRequest::mergerFriendRequestData(const base::Value& ent
 }
 
 void KCMessageListRequest::requestBirthdayReminder() {
+    base::assertMainThread();
     const std::string today = KLUtility::getCurrentYearMonthAndDayDate();
     const base::Value stored = Store::getBirthdayReminderRequestTimestamp();
     if (stored.asString().value_or("") == today && !today.empty()) {

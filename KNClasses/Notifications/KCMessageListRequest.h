@@ -9,7 +9,7 @@
 // at once never rewrite the stores over each other. kKNNotifyMessageRefresh is posted from that queue with
 // the changed records (a base::Array); observers move to the main thread themselves.
 //
-// start() on the main thread.
+// start() and requestBirthdayReminder() on the main thread, where the answers come back.
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Value.h"
