@@ -93,7 +93,7 @@ std::function<engine::Backend*()> WebEngine::starter() const {
         base::RunLoop::main().post([request = std::move(request)] { answerFromCache(request); },
                                    base::RunLoopMode::Common);
     };
-    return [options = std::move(options), program = helperPath()] {
+    return [options = std::move(options), program = helper_.empty() ? helperPath() : helper_] {
         // Kept for the process: its thread serves every page.
         return engine::startHelperBackend(options, program).release();
     };

@@ -21,6 +21,10 @@ public:
 
     static WebEngine& sharedInstance();
 
+    WebEngine() = default;
+    // An engine whose helper is `helper` instead of the build's (or KELVOR_WEB_HELPER's).
+    explicit WebEngine(std::string helper) : helper_(std::move(helper)) {}
+
     // The started engine; nullptr when it cannot start (why: startError()).
     engine::Backend* backend();
     std::string startError();
@@ -49,6 +53,7 @@ private:
     void took(engine::Backend* made);
     void scheduleEnd();
 
+    std::string helper_;
     engine::Backend* backend_ = nullptr;
     bool tried_ = false;
     std::future<engine::Backend*> starting_;

@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,23 +22,19 @@ TEST_F(WebEngineTest, WarmingReturnsBeforeTheHelperHasAnswered) {
     testsupport::TempDir dir;
     const std::filesystem::path gate = dir.path() / "gate";
     ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
-    // A helper that says nothing until the test lets it end.
+    // A helper that says nothing until the test lets it end. Warming starts a helper again once the first has gone:
+    // that one ends at once, so that none outlives the test.
     const std::filesystem::path helper = dir.path() / "helper";
-    std::ofstream(helper) << "#!/bin/sh\nread line < '" << gate.string() << "'\n";
+    const std::filesystem::path ended = dir.path() / "ended";
+    std::ofstream(helper) << "#!/bin/sh\n[ -e '" << ended.string() << "' ] && exit 0\nread line < '" << gate.string()
+                          << "'\ntouch '" << ended.string() << "'\n";
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
 
-    const char* before = std::getenv("KELVOR_WEB_HELPER");
-    const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
-    setenv("KELVOR_WEB_HELPER", helper.c_str(), 1);
-    // An engine of its own, as the shared one may have started already; it outlives what it posts to the loop.
-    static web::WebEngine* engine = new web::WebEngine;
-    engine->prewarm();
-    if (kept) {
-        setenv("KELVOR_WEB_HELPER", kept->c_str(), 1);
-    } else {
-        unsetenv("KELVOR_WEB_HELPER");
-    }
-    EXPECT_TRUE(engine->webKitRunning());
+    // An engine of its own, as the shared one may have started already. What it leaves on the main loop (its
+    // idle end) is dropped with the test's loop before the loop runs again.
+    web::WebEngine engine(helper.string());
+    engine.prewarm();
+    EXPECT_TRUE(engine.webKitRunning());
 
     // The fifo opens for writing once the helper reads it: it was started, and still waits.
     int writer = -1;
@@ -52,7 +46,7 @@ TEST_F(WebEngineTest, WarmingReturnsBeforeTheHelperHasAnswered) {
         EXPECT_EQ(write(writer, "end\n", 4), 4);
         close(writer);
         // The start ends with the helper, which never said it runs.
-        engine->backend();
+        engine.backend();
     }
     runUntilIdle();
 }
