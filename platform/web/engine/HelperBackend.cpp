@@ -2,6 +2,7 @@
 
 #include "platform/web/engine/HelperProtocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <set>
 #include <spawn.h>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -34,6 +36,16 @@ namespace {
 constexpr int kHelloMs = 60000;
 // What may wait to be sent to a helper that does not read before it is taken for hung.
 constexpr size_t kMaxQueued = 4096;
+
+// Whether GLib finds the desktop's session bus without starting one: named in the environment, or the user's bus
+// in the runtime folder.
+bool sessionBusKnown() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
+        return true;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
+}
 
 // Every process below `root`, with WebKit's under its sandbox's launcher.
 std::vector<int> descendantsOf(int root) {
@@ -352,14 +364,27 @@ private:
         if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
             return false;
         }
-        std::vector<std::string> environment;
-        for (char** entry = environ; entry && *entry; ++entry) {
-            if (display_.empty() || std::strncmp(*entry, "DISPLAY=", 8) != 0) {
-                environment.emplace_back(*entry);
-            }
-        }
+        // The client's environment, with what the helper needs in place of its own values.
+        std::vector<std::string> set;
         if (!display_.empty()) {
-            environment.push_back("DISPLAY=" + display_);
+            set.push_back("DISPLAY=" + display_);
+        }
+        // Offscreen pages have nobody to read them out: GTK's accessibility bridge is not loaded.
+        set.emplace_back("NO_AT_BRIDGE=1");
+        // Without a session bus GLib would look for dbus-launch, in the helper and in each of WebKit's processes,
+        // at every start (or start a bus of its own where it is found); nothing a page shows needs one.
+        if (!sessionBusKnown()) {
+            set.emplace_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+        }
+        std::vector<std::string> environment = set;
+        for (char** entry = environ; entry && *entry; ++entry) {
+            const std::string_view inherited(*entry);
+            const auto replaced = [&](const std::string& mine) {
+                return inherited.substr(0, inherited.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+            };
+            if (std::ranges::none_of(set, replaced)) {
+                environment.emplace_back(inherited);
+            }
         }
         std::vector<char*> envp;
         for (auto& entry : environment) {

@@ -15,6 +15,7 @@
 #include "platform/web/engine/HelperProtocol.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/platform/web/WebHost.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -768,6 +770,51 @@ TEST_F(WebViewTest, WebKitsProcessesRunOnlyWhileAPageLivesAndAMinuteAfter) {
     webView->setDelegate(recorder);
     load("/second");
     EXPECT_EQ(eval("document.title"), "Second page");
+}
+
+// The variables of this process as they were, when it goes.
+class KeptEnvironment {
+public:
+    explicit KeptEnvironment(std::vector<std::string> names) {
+        for (auto& name : names) {
+            const char* value = std::getenv(name.c_str());
+            kept_.emplace_back(std::move(name), value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~KeptEnvironment() {
+        for (const auto& [name, value] : kept_) {
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
+
+TEST_F(WebViewTest, WithoutASessionBusNeitherTheHelperNorWebKitLooksForOne) {
+    web::WebEngine& engine = web::WebEngine::sharedInstance();
+    // A helper started in this environment, not one of an earlier test: the one running ends with its last page.
+    load("/page");
+    webView.reset();
+    settle();
+    advanceBy(web::WebEngine::kIdleEnd + 1);
+    ASSERT_TRUE(runUntil([&] { return engine.helperProcesses().empty(); }));
+
+    testsupport::TempDir folder;
+    const auto launcher = folder / "dbus-launch";
+    std::ofstream(launcher) << "#!/bin/sh\necho \"$@\" >> '" << (folder / "asked").string() << "'\nexit 1\n";
+    std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    const KeptEnvironment kept({"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"});
+    setenv("PATH", (folder.str() + ":" + std::getenv("PATH")).c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("XDG_RUNTIME_DIR", folder.str().c_str(), 1);
+
+    webView = web::WebView::create({0, 0, 320, 480});
+    webView->setDelegate(recorder);
+    load("/page");
+    EXPECT_EQ(eval("document.title"), "First page");
+    ASSERT_TRUE(runUntil([&] { return engine.helperProcesses().size() >= 3; })) << "the helper and WebKit's two";
+    EXPECT_FALSE(std::filesystem::exists(folder / "asked")) << "a process looked for a session bus";
 }
 
 TEST_F(WebViewTest, AHelperThatEndsUnexpectedlyCrashesItsPagesAndTheNextLoadStartsAnother) {
