@@ -5,6 +5,7 @@
 
 #include "core/Persistence/KSUserPersistenceContexts.h"
 
+#include "platform/base/CrashHandler.h"
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
@@ -134,6 +135,12 @@ std::shared_ptr<KCUserSession> KCUserSession::current() {
     return shared.current;
 }
 
+std::shared_ptr<KCUserSession> KCUserSession::existing() {
+    Sessions& shared = sessions();
+    std::lock_guard lock(shared.mutex);
+    return shared.current && !shared.current->ended_ ? shared.current : nullptr;
+}
+
 void KCUserSession::end() {
     std::shared_ptr<KCUserSession> session;
     {
@@ -219,8 +226,13 @@ template <class Service> Service& KCUserSession::use() {
         // The session holds it (made members stay until the session goes), so the reference outlives this call.
         return *made;
     }
-    base::log(base::LogLevel::Error,
-              "KCUserSession: no " + std::string(kMemberName<Service>) + " (its layer did not say how it is made)");
+    // An assembly fault: the stack says who asked, which the member's name alone does not.
+    std::string asked = "KCUserSession: no " + std::string(kMemberName<Service>) +
+                        " (its layer did not say how it is made, or the session ended before it was made); asked by:";
+    for (const auto& frame : base::CrashHandler::callStack()) {
+        asked += "\n    " + frame;
+    }
+    base::log(base::LogLevel::Error, asked);
     std::abort();
 }
 

@@ -73,6 +73,9 @@ public:
     // The signed-in member's session (a login stored the member's id, session key and secret), made with its
     // members on first request; nothing while nobody is signed in, or while the session ends.
     static std::shared_ptr<KCUserSession> current();
+    // The session now current, never beginning one: for a worker finishing what a session started (a stanza
+    // synced after it), which must not begin a session, and the engine with it, for a member on the way out.
+    static std::shared_ptr<KCUserSession> existing();
     // The signed-in member's service of that type (see get); nothing while nobody is signed in.
     template <class Service> static std::shared_ptr<Service> service() {
         const auto session = current();

@@ -85,7 +85,7 @@ template <class T> void syncPostQueued(std::string_view name, std::shared_ptr<co
 
 // The signed-in member's registered queries; nothing while nobody is signed in.
 std::shared_ptr<KSIqSendDataStore> memberQueries() {
-    const auto member = KCUserSession::current();
+    const auto member = KCUserSession::existing();
     return member ? member->netControlCenter().iqSendDataStore() : nullptr;
 }
 
@@ -121,7 +121,7 @@ void KSXMPPMessageSync::syncMessage(const KSXMPPMessage& stanza, std::optional<b
 void KSXMPPMessageSync::syncWeakMessage(const KSXMPPMessage& stanza) {
     base::postWeak(syncQueue_, this, [stanza](KSXMPPMessageSync& self) {
         if (auto message = self.saveMessage(stanza)) {
-            if (const auto member = KCUserSession::current()) {
+            if (const auto member = KCUserSession::existing()) {
                 member->chatSessions().updateMaxMsgKey(syncKeyOf(stanza.msgkeyString()), stanza.targetUidString());
             }
             self.postNewMessage(message, std::nullopt);
@@ -176,7 +176,7 @@ void KSXMPPMessageSync::syncLatestUserMessages(const KSXMPPIq& stanza) {
 // --- A: storing one message
 
 KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
-    const auto member = KCUserSession::current();
+    const auto member = KCUserSession::existing();
     if (!member) {
         return nullptr;
     }
@@ -199,7 +199,7 @@ KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
                 postKeyUpdate(own);
             }
             // The server has it: the own message is settled (and the out queue's tracker released).
-            if (const auto member = KCUserSession::current()) {
+            if (const auto member = KCUserSession::existing()) {
                 member->netControlCenter().removeFromSendDataStore(base::Dictionary{
                     {"uniqueId", base::Value(std::to_string(localId))},
                     {"retDic",
@@ -239,7 +239,7 @@ KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
 // --- B: a live message
 
 void KSXMPPMessageSync::doSyncMessage(const KSXMPPMessage& stanza, const std::optional<base::Value>& extendParam) {
-    const auto member = KCUserSession::current();
+    const auto member = KCUserSession::existing();
     if (!member) {
         return;
     }
@@ -292,14 +292,14 @@ void KSXMPPMessageSync::pullLatestMsgs(const std::string& partner, int64_t local
     query->msgCount = kPullCount;
     query->queryLatestMsgsFrom = from;
     // Registered at once, so that a second gap before the query is written joins it instead of asking again.
-    if (const auto member = KCUserSession::current()) {
+    if (const auto member = KCUserSession::existing()) {
         member->netControlCenter().queryLatestMsgs(query);
         member->chatSessions().updateQueryLatestMsgkey(partner, localMax);
     }
 }
 
 void KSXMPPMessageSync::checkMaxPendingMsgKey(const std::string& partner) {
-    const auto member = KCUserSession::current();
+    const auto member = KCUserSession::existing();
     if (!member) {
         return;
     }
@@ -313,7 +313,7 @@ void KSXMPPMessageSync::checkMaxPendingMsgKey(const std::string& partner) {
 // --- E: a latest reply
 
 void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
-    const auto member = KCUserSession::current();
+    const auto member = KCUserSession::existing();
     if (!member || !stanza.element() || !syncIsNamespace(*stanza.element(), "/latestmsgs")) {
         return;
     }
@@ -392,7 +392,7 @@ void KSXMPPMessageSync::doSyncLatest(const KSXMPPIq& stanza) {
 // --- F
 
 void KSXMPPMessageSync::updateAllZeroMsgKeyToBeMaxMsgKey(const std::string& partner, int64_t maxKey) {
-    const auto member = KCUserSession::current();
+    const auto member = KCUserSession::existing();
     if (!member) {
         return;
     }
@@ -414,7 +414,7 @@ void KSXMPPMessageSync::updateAllZeroMsgKeyToBeMaxMsgKey(const std::string& part
 // --- G: session counters
 
 void KSXMPPMessageSync::doSyncPresenceSn(const KSXMPPPresence& stanza) {
-    const auto member = KCUserSession::current();
+    const auto member = KCUserSession::existing();
     if (!member || !stanza.element()) {
         return;
     }
@@ -455,7 +455,7 @@ void KSXMPPMessageSync::doSyncPresenceSn(const KSXMPPPresence& stanza) {
 // --- H: the server's receipt of an own message
 
 void KSXMPPMessageSync::doSyncAckSr(const KSXMPPAck& stanza) {
-    const auto member = KCUserSession::current();
+    const auto member = KCUserSession::existing();
     if (!member || !stanza.element()) {
         return;
     }
@@ -475,7 +475,7 @@ void KSXMPPMessageSync::doSyncAckSr(const KSXMPPAck& stanza) {
     }
     const int64_t key = syncKeyOf(keyText);
     const int64_t last = syncKeyOf(lastText);
-    if (const auto member = KCUserSession::current()) {
+    if (const auto member = KCUserSession::existing()) {
         member->netControlCenter().removeFromSendDataStore(base::Dictionary{
             {"uniqueId", base::Value(localText)},
             {"retDic", base::Dictionary{{"ack", base::Dictionary{{"msgkey", base::Value(keyText)},
@@ -549,7 +549,7 @@ void KSXMPPMessageSync::sendReadReport(const std::string& partner, int64_t key, 
     report.from = syncSignedInId() + "@" + domain;
     report.to = partner + "@" + domain;
     base::mainQueue().async([report] {
-        if (const auto member = KCUserSession::current()) {
+        if (const auto member = KCUserSession::existing()) {
             member->netControlCenter().sendReadReport(report);
         }
     });
