@@ -41,6 +41,8 @@ protected:
         KCUserSession::adoptForTesting(services->sessions);
         KCUserSession::provide<KSNetControlCenter>(
             [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext>) { return KSNetControlCenter::create(); });
+        // Begun here, as at sign-in: the sync acts only for a session that exists.
+        KCUserSession::current();
         auto& center = base::NotificationCenter::defaultCenter();
         tokens.push_back(center.addObserver(kKVNetCenterPushNewMessageNotification,
                                             [this](const base::Notification&) { ++newMessages; }));

@@ -318,12 +318,13 @@ TEST_F(KCUserSessionTest, SignOutEndsTheEngineBeforeTheChatStoreAndThenEmptiesTh
 // A worker finishing a session's work (a stanza synced on its queue) asks for the session without beginning
 // one, so that none begins, with its engine, for a member on the way out.
 TEST_F(KCUserSessionTest, AskingForTheExistingSessionNeverBeginsOne) {
-    std::vector<std::shared_ptr<KCUserSession>> seenAtRelease;
+    // Shared with the hook, which the fixture's reset may call after the test's body.
+    auto seenAtRelease = std::make_shared<std::vector<std::shared_ptr<KCUserSession>>>();
     KCUserSession::provide<KSMessageService>(
         [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
             return std::make_shared<KSMessageService>(std::move(database));
         },
-        [&](KSMessageService&) { seenAtRelease.push_back(KCUserSession::existing()); });
+        [seenAtRelease](KSMessageService&) { seenAtRelease->push_back(KCUserSession::existing()); });
     signIn(7);
     EXPECT_EQ(KCUserSession::existing(), nullptr);
     const auto session = KCUserSession::current();
@@ -332,7 +333,7 @@ TEST_F(KCUserSessionTest, AskingForTheExistingSessionNeverBeginsOne) {
 
     // Ended while the member is still signed in, as at the start of a sign-out: nothing while it ends or after.
     KCUserSession::end();
-    EXPECT_EQ(seenAtRelease, (std::vector<std::shared_ptr<KCUserSession>>{nullptr}));
+    EXPECT_EQ(*seenAtRelease, (std::vector<std::shared_ptr<KCUserSession>>{nullptr}));
     EXPECT_EQ(KCUserSession::existing(), nullptr);
     EXPECT_NE(KCUserSession::current(), session);
 }
