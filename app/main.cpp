@@ -179,29 +179,31 @@ base::Result<std::unique_ptr<server::StandInServer>> listenStandIn(bool startCle
     standInOptions.dailyAdverts = true;
     // The last run's ports first; where one is taken meanwhile, a few draws from the range, then any free ports.
     const std::filesystem::path portsFile = stateDir / "ports.json";
-    std::vector<server::StandInOptions> tries;
+    std::unique_ptr<server::StandInServer> standIn;
+    const auto listenOn = [&standIn](server::StandInOptions ports) {
+        standIn = std::make_unique<server::StandInServer>(std::move(ports));
+        if (!standIn->listen()) {
+            standIn.reset();
+        }
+        return standIn != nullptr;
+    };
+    bool lastPorts = false;
     if (server::StandInOptions last = standInOptions; !startClean && readStandInPorts(portsFile, last)) {
-        tries.push_back(std::move(last));
+        lastPorts = listenOn(std::move(last));
     }
-    if (const auto range = standInPortRange()) {
+    if (const auto range = standInPortRange(); !standIn && range) {
         std::mt19937 random{std::random_device{}()};
         std::uniform_int_distribution<int> draw(range->first, range->second);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4 && !standIn; ++i) {
             server::StandInOptions drawn = standInOptions;
             for (const auto& port : kStandInPorts) {
                 drawn.*port.option = draw(random);
             }
-            tries.push_back(std::move(drawn));
+            listenOn(std::move(drawn));
         }
     }
-    tries.push_back(standInOptions);
-    std::unique_ptr<server::StandInServer> standIn;
-    for (auto& ports : tries) {
-        standIn = std::make_unique<server::StandInServer>(std::move(ports));
-        if (standIn->listen()) {
-            break;
-        }
-        standIn.reset();
+    if (!standIn) {
+        listenOn(standInOptions);
     }
     if (!standIn) {
         return base::fail(kHostDomain, 0, "cannot start the stand-in servers on 127.0.0.1");
@@ -212,7 +214,9 @@ base::Result<std::unique_ptr<server::StandInServer>> listenStandIn(bool startCle
     }
     std::error_code madeFolder;
     std::filesystem::create_directories(stateDir, madeFolder);
-    writeStandInPorts(portsFile, *standIn);
+    if (!lastPorts) {
+        writeStandInPorts(portsFile, *standIn);
+    }
     // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
     if (standIn->tls().bind()) {
         net::TrustSettings::setExtraCaFile(std::move(caFile));
