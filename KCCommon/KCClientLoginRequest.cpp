@@ -112,11 +112,9 @@ void KCClientLoginRequest::fillMainUser(const base::Value& reply, const std::opt
     const auto user = KCMainUser::sharedInstance();
     user->setLoginAccount(account);
     user->setMd5Password(passwordMD5);
-    user->setSessionKey(textForKey(reply, "session_key"));
+    user->setIdentity(NSDictionaryKNAdditions::longLongForKey(reply, "uid", 0), textForKey(reply, "user_name"),
+                      textForKey(reply, "session_key"), textForKey(reply, "secret_key"));
     user->setTicket(textForKey(reply, "ticket"));
-    user->setUserId(NSDictionaryKNAdditions::longLongForKey(reply, "uid", 0));
-    user->setUserSecretKey(textForKey(reply, "secret_key"));
-    user->setUserName(textForKey(reply, "user_name"));
     user->setHeadurl(reply["head_url"]);
     user->setLastLoginDate(NSDictionaryKNAdditions::timeIntervalForKey(reply, "now", 0));
     user->setCheckIsNewUser(NSDictionaryKNAdditions::timeIntervalForKey(reply, "fill_stage", 0) != 0);

@@ -7,6 +7,7 @@
 #include "platform/base/FileLocations.h"
 #include "platform/base/FileManager.h"
 #include "platform/base/Keychain.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/UserDefaults.h"
@@ -76,12 +77,63 @@ void KCMainUser::resetForTesting() {
     mainUserSlot().user.reset();
 }
 
+std::shared_ptr<const KCMainUser::Identity> KCMainUser::identity() const {
+    std::lock_guard lock(identityMutex_);
+    return identity_;
+}
+
+template <class Change> void KCMainUser::changeIdentity(Change&& change) {
+    std::lock_guard lock(identityMutex_);
+    auto next = std::make_shared<Identity>(*identity_);
+    change(*next);
+    identity_ = std::move(next);
+}
+
+void KCMainUser::nameOrIdChanged() {
+    if (settingIdentity_) {
+        return;
+    }
+    // The fields of KCUser are the main thread's; the snapshot takes their new values along.
+    changeIdentity([id = userId(), name = userName()](Identity& identity) {
+        identity.userId = id;
+        identity.userName = name;
+    });
+}
+
+void KCMainUser::setIdentity(std::optional<int64_t> userId, std::optional<std::string> userName,
+                             std::optional<std::string> sessionKey, std::optional<std::string> userSecretKey) {
+    base::assertMainThread();
+    changeIdentity([&](Identity& identity) {
+        identity.userId = userId;
+        identity.userName = userName;
+        identity.sessionKey = std::move(sessionKey).value_or(std::string());
+        identity.userSecretKey = std::move(userSecretKey);
+    });
+    // Already whole in the snapshot: these bring the fields of KCUser along, one at a time, unseen.
+    settingIdentity_ = true;
+    setUserId(userId);
+    setUserName(std::move(userName));
+    settingIdentity_ = false;
+}
+
+void KCMainUser::setSessionKey(std::optional<std::string> value) {
+    changeIdentity([&value](Identity& identity) { identity.sessionKey = std::move(value).value_or(std::string()); });
+}
+
+void KCMainUser::setUserSecretKey(std::optional<std::string> value) {
+    changeIdentity([&value](Identity& identity) { identity.userSecretKey = std::move(value); });
+}
+
+void KCMainUser::setSessionId(std::optional<std::string> value) {
+    changeIdentity([&value](Identity& identity) { identity.sessionId = std::move(value); });
+}
+
 std::shared_ptr<KCMainUser> KCMainUser::fromArchive(base::KeyedUnarchiver& coder) {
     auto user = std::make_shared<KCMainUser>(base::PassKey<KCMainUser>());
     user->decodeWithCoder(coder);
     user->ticket_ = coder.decodeStringForKey("mticket");
-    user->sessionKey_ = coder.decodeStringForKey("msessionKey").value_or(std::string());
-    user->userSecretKey_ = coder.decodeStringForKey("mprivateSecretKey");
+    user->setSessionKey(coder.decodeStringForKey("msessionKey"));
+    user->setUserSecretKey(coder.decodeStringForKey("mprivateSecretKey"));
     user->loginAccount_ = coder.decodeStringForKey("loginAccount");
     user->md5Password_ = coder.decodeStringForKey("md5Password");
     user->checkIsNewUser_ = coder.decodeBoolForKey("checkIsNewUser");
@@ -114,12 +166,13 @@ std::shared_ptr<KCMainUser> KCMainUser::readFromDisk(int64_t userId) {
     const auto secrets = stored ? base::ValueCodec::decode(*stored) : std::nullopt;
     if (secrets && secrets->isDictionary()) {
         user->ticket_ = textOf(*secrets, "ticket");
-        user->sessionKey_ = textOf(*secrets, "session_key").value_or(std::string());
-        user->userSecretKey_ = textOf(*secrets, "secret_key");
+        user->setSessionKey(textOf(*secrets, "session_key"));
+        user->setUserSecretKey(textOf(*secrets, "secret_key"));
         user->md5Password_ = textOf(*secrets, "md5_password");
         user->webTicket_ = textOf(*secrets, "web_ticket");
-    } else if (user->ticket_ || !user->sessionKey_.empty() || user->userSecretKey_ || user->md5Password_ ||
-               user->webTicket_) {
+    } else if (const auto identity = user->identity(); user->ticket_ || !identity->sessionKey.empty() ||
+                                                       identity->userSecretKey || user->md5Password_ ||
+                                                       user->webTicket_) {
         // The archive of an earlier client holds them: they move to the keychain once, and the member stays
         // signed in.
         user->persist();
@@ -206,9 +259,10 @@ void KCMainUser::persist() {
                 secrets.set(std::string(key), base::Value(*value));
             }
         };
+        const auto identity = this->identity();
         put("ticket", ticket_);
-        put("session_key", sessionKey_);
-        put("secret_key", userSecretKey_);
+        put("session_key", identity->sessionKey);
+        put("secret_key", identity->userSecretKey);
         put("md5_password", md5Password_);
         put("web_ticket", webTicket_);
         (void)base::Keychain::sharedInstance().setPasswordData(base::ValueCodec::encode(secrets), kSecretsService,
@@ -218,6 +272,12 @@ void KCMainUser::persist() {
 }
 
 void KCMainUser::clear() {
+    // The keys go first: no reader sees them with a member half cleared.
+    changeIdentity([](Identity& identity) {
+        identity.sessionKey.clear();
+        identity.userSecretKey.reset();
+        identity.sessionId.reset();
+    });
     setUserInfo(nullptr);
     setProfileInfo(nullptr);
     setPinyinName(std::nullopt);
@@ -231,13 +291,10 @@ void KCMainUser::clear() {
     md5Password_.reset();
     ticket_.reset();
     webTicket_.reset();
-    sessionKey_.clear();
-    userSecretKey_.reset();
     lastLoginDate_ = 0;
     checkIsNewUser_ = false;
     isGuide_ = false;
     sample_ = 1;
-    sessionId_.reset();
     isFeedTextMode_ = false;
     isUINightMode_ = false;
 }
@@ -262,10 +319,6 @@ void KCMainUser::registerPushNotification() {
     ui::Application::sharedInstance().registerForRemoteNotificationTypes(kBadgeSoundAlert);
 }
 
-bool KCMainUser::checkLoginInfo() const {
-    return !sessionKey_.empty() && userSecretKey_ && !userSecretKey_->empty();
-}
-
 bool KCMainUser::isMainUserId(std::optional<int64_t> otherId) const {
     if (!otherId) {
         return true;
@@ -274,7 +327,8 @@ bool KCMainUser::isMainUserId(std::optional<int64_t> otherId) const {
 }
 
 std::filesystem::path KCMainUser::userDocumentPath() const {
-    const auto id = userId();
+    // The send queue's store asks from its own queue.
+    const auto id = identity()->userId;
     return id ? createdFolder(documentPath() / std::to_string(*id)) : std::filesystem::path();
 }
 

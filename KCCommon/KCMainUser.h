@@ -7,7 +7,9 @@
 // start ("kLastLoginUserId"). Signing in fills this same object and persists it; logout() clears it, deletes
 // its archive and forgets the key, but never replaces the object.
 //
-// Main thread, except sharedInstance() and logout(), which take locks.
+// Main thread owns it, except sharedInstance() and logout(), which take locks, and what the chat core reads from
+// its own queues: identity() and the session's credentials (session key, user secret key, chat session id),
+// kept in an immutable snapshot that each change replaces whole.
 
 #include "KCCommon/KCUser.h"
 
@@ -31,6 +33,18 @@ public:
     static constexpr std::string_view kVipClickUrlKey = "vip_click_url";
     static constexpr std::string_view kArchiveFileName = "user";
     static constexpr std::string_view kNewUserDefaultHeadFileName = "newUserDefaultHeadData";
+
+    // Who is signed in, as one consistent copy: a reader on another thread sees one member's id, name and keys,
+    // never one member's id with the next one's key.
+    struct Identity {
+        std::optional<int64_t> userId;
+        std::optional<std::string> userName;
+        std::string sessionKey;
+        std::optional<std::string> userSecretKey;
+        std::optional<std::string> sessionId;
+        // A session key and a user secret key, both non-empty.
+        bool hasLoginInfo() const { return !sessionKey.empty() && userSecretKey && !userSecretKey->empty(); }
+    };
 
     // Only sharedInstance() and the archive make one.
     explicit KCMainUser(base::PassKey<KCMainUser>);
@@ -67,8 +81,14 @@ public:
     void clear();
     // clear(), forgets the id, deletes the archive (the folder stays) and the defaults key.
     void logout();
-    // A session key and a user secret key, both non-empty.
-    bool checkLoginInfo() const;
+    // A session key and a user secret key, both non-empty. Any thread.
+    bool checkLoginInfo() const { return identity()->hasLoginInfo(); }
+    // The member as of the last change; any thread.
+    std::shared_ptr<const Identity> identity() const;
+    // A sign-in's id, name and keys in one change, so that no reader sees the last member's id with the new
+    // member's keys; the chat session id stays until the chat logs in again.
+    void setIdentity(std::optional<int64_t> userId, std::optional<std::string> userName,
+                     std::optional<std::string> sessionKey, std::optional<std::string> userSecretKey);
     // Asks the platform for badge, sound and alert pushes (type mask 7); the application delegate hears the
     // device token. Main thread.
     static void registerPushNotification();
@@ -76,7 +96,7 @@ public:
     // True for no id; false while this member has none; else whether they are equal.
     bool isMainUserId(std::optional<int64_t> userId) const;
     // "<Documents>/<uid>", created when missing; an empty path while there is no id, so that nothing of one
-    // member lands in the shared documents folder.
+    // member lands in the shared documents folder. Any thread.
     std::filesystem::path userDocumentPath() const;
     // The start-up timing trace of KLUtility::statisticFunction.
     void statisticFreshFunction(const std::optional<std::string>& functionName, base::Date date, bool endl) const;
@@ -88,11 +108,11 @@ public:
     void setMd5Password(std::optional<std::string> value) { md5Password_ = std::move(value); }
     const std::optional<std::string>& ticket() const { return ticket_; }
     void setTicket(std::optional<std::string> value) { ticket_ = std::move(value); }
-    // Never nothing: the empty text while there is no session.
-    const std::string& sessionKey() const { return sessionKey_; }
-    void setSessionKey(std::optional<std::string> value) { sessionKey_ = value.value_or(std::string()); }
-    const std::optional<std::string>& userSecretKey() const { return userSecretKey_; }
-    void setUserSecretKey(std::optional<std::string> value) { userSecretKey_ = std::move(value); }
+    // Never nothing: the empty text while there is no session. Any thread, as the key and the chat session id.
+    std::string sessionKey() const { return identity()->sessionKey; }
+    void setSessionKey(std::optional<std::string> value);
+    std::optional<std::string> userSecretKey() const { return identity()->userSecretKey; }
+    void setUserSecretKey(std::optional<std::string> value);
     double lastLoginDate() const { return lastLoginDate_; }
     void setLastLoginDate(double value) { lastLoginDate_ = value; }
     uint32_t loginCount() const { return loginCount_; }
@@ -103,8 +123,9 @@ public:
     void setCheckIsNewUser(bool value) { checkIsNewUser_ = value; }
     bool isGuide() const { return isGuide_; }
     void setIsGuide(bool value) { isGuide_ = value; }
-    const std::optional<std::string>& sessionId() const { return sessionId_; }
-    void setSessionId(std::optional<std::string> value) { sessionId_ = std::move(value); }
+    // Set by the chat login on the socket's queue.
+    std::optional<std::string> sessionId() const { return identity()->sessionId; }
+    void setSessionId(std::optional<std::string> value);
     bool isFeedTextMode() const { return isFeedTextMode_; }
     void setIsFeedTextMode(bool value) { isFeedTextMode_ = value; }
     bool isUINightMode() const { return isUINightMode_; }
@@ -123,21 +144,23 @@ public:
     std::string archiveClassName() const override { return "KCMainUser"; }
     void encodeWithCoder(base::KeyedArchiver& coder) const override;
 
+protected:
+    void nameOrIdChanged() override;
+
 private:
     static std::shared_ptr<KCMainUser> fromArchive(base::KeyedUnarchiver& coder);
+    // Replaces the snapshot with a changed copy.
+    template <class Change> void changeIdentity(Change&& change);
     static const base::ArchiveRegistration registration_;
 
     std::optional<std::string> loginAccount_;
     std::optional<std::string> md5Password_;
     std::optional<std::string> ticket_;
-    std::string sessionKey_;
-    std::optional<std::string> userSecretKey_;
     double lastLoginDate_ = 0;
     uint32_t loginCount_ = 0;
     std::atomic<int32_t> loginStatus_{0};
     bool checkIsNewUser_ = false;
     bool isGuide_ = false;
-    std::optional<std::string> sessionId_;
     bool isFeedTextMode_ = false;
     bool isUINightMode_ = false;
     std::optional<base::Date> currentLogDateTime_;
@@ -145,4 +168,7 @@ private:
     std::atomic<int32_t> sample_{0}; // read by the statistics from network threads
     std::optional<std::string> webTicket_;
     std::mutex logoutMutex_;
+    bool settingIdentity_ = false;
+    mutable std::mutex identityMutex_;
+    std::shared_ptr<const Identity> identity_ = std::make_shared<const Identity>();
 };

@@ -60,7 +60,10 @@ public:
 
     // --- Fields
     const std::optional<int64_t>& userId() const { return userId_; }
-    void setUserId(std::optional<int64_t> userId) { userId_ = userId; }
+    void setUserId(std::optional<int64_t> userId) {
+        userId_ = userId;
+        nameOrIdChanged();
+    }
     const std::shared_ptr<KCUserInfo>& userInfo() const { return userInfo_; }
     void setUserInfo(std::shared_ptr<KCUserInfo> info) { userInfo_ = std::move(info); }
     const std::shared_ptr<KCProfileInfo>& profileInfo() const { return profileInfo_; }
@@ -83,7 +86,10 @@ public:
     const std::optional<std::string>& flexurl() const { return flexurl_; }
     void setFlexurl(std::optional<std::string> url) { flexurl_ = std::move(url); }
     const std::optional<std::string>& userName() const { return userName_; }
-    void setUserName(std::optional<std::string> name) { userName_ = std::move(name); }
+    void setUserName(std::optional<std::string> name) {
+        userName_ = std::move(name);
+        nameOrIdChanged();
+    }
     const std::optional<std::string>& usererror() const { return usererror_; }
     void setUsererror(std::optional<std::string> text) { usererror_ = std::move(text); }
     int32_t apiType() const { return apiType_; }
@@ -127,6 +133,10 @@ public:
     // initWithCoder: on a freshly made record, through the setters (so "headURL" and "networkName" mark it
     // dirty). The archive factories call it.
     void decodeWithCoder(base::KeyedUnarchiver& coder);
+
+protected:
+    // After the id or the name changed: the signed-in member hands them to the other threads.
+    virtual void nameOrIdChanged() {}
 
 private:
     std::shared_ptr<KCUser> retainedSelf();

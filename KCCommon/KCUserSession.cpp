@@ -101,9 +101,10 @@ template <class Service> bool KCUserSession::provided() {
 }
 
 std::shared_ptr<KCUserSession> KCUserSession::current() {
-    const auto user = KCMainUser::sharedInstance();
-    const int64_t userId = user->userId().value_or(0);
-    if (userId == 0 || !user->checkLoginInfo()) {
+    // One snapshot: the id and the keys of the same member, whichever thread asks while the main thread signs in.
+    const auto member = KCMainUser::sharedInstance()->identity();
+    const int64_t userId = member->userId.value_or(0);
+    if (userId == 0 || !member->hasLoginInfo()) {
         return nullptr;
     }
     Sessions& shared = sessions();

@@ -7,7 +7,7 @@
 #include "platform/base/KeyedUnarchiver.h"
 
 int64_t KCPersistenceFiles::currentUserId() {
-    return KCMainUser::sharedInstance()->userId().value_or(0);
+    return KCMainUser::sharedInstance()->identity()->userId.value_or(0);
 }
 
 std::optional<std::filesystem::path> KCPersistenceFiles::userFile(std::string_view name) {

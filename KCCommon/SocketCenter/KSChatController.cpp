@@ -410,7 +410,7 @@ void KSChatController::sendReadReports(const KSChatSession& session) {
             return;
         }
         const auto last = store->getLastMessageWithTargetUserId(session.targetUserId, false);
-        const int64_t me = KCMainUser::sharedInstance()->userId().value_or(0);
+        const int64_t me = KCMainUser::sharedInstance()->identity()->userId.value_or(0);
         if (!last || controllerKeyOf(last->fromUserId()) == me) {
             return;
         }
@@ -519,7 +519,7 @@ void KSChatController::sendPublicAccountCommandWithActionName(std::string_view a
                                                               const KSChatSession& session) {
     auto query = std::make_shared<KSChatPublicAccountCommandIq>();
     query->publicAccountUserId = session.targetUserId;
-    query->fromUserId = std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
+    query->fromUserId = std::to_string(KCMainUser::sharedInstance()->identity()->userId.value_or(0));
     query->action = std::string(action);
     query->content = std::string(content);
     centre_->sendPublicAccountCommandIq(query);

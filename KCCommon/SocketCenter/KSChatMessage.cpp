@@ -20,7 +20,7 @@ std::optional<int64_t> toInt64(std::string_view text) {
 }
 
 int64_t signedInUserId() {
-    return KCMainUser::sharedInstance()->userId().value_or(0);
+    return KCMainUser::sharedInstance()->identity()->userId.value_or(0);
 }
 
 } // namespace
@@ -34,9 +34,9 @@ void KSChatMessage::initWithSession(const KSChatSessionInfo& session, bool isSen
     fromDomain_ = domain;
     toDomain_ = domain;
     messageType_ = oneToOne ? "chat" : "muc";
-    const auto user = KCMainUser::sharedInstance();
-    userId_ = std::to_string(user->userId().value_or(0));
-    userName_ = user->userName().value_or(std::string());
+    const auto user = KCMainUser::sharedInstance()->identity();
+    userId_ = std::to_string(user->userId.value_or(0));
+    userName_ = user->userName.value_or(std::string());
     targetUserId_ = session.targetUserId;
     targetUserName_ = session.targetUserName;
     setIsSend(isSend);
@@ -85,10 +85,10 @@ void KSChatMessage::initWithXMPPMessage(const KSXMPPMessage& stanza) {
         childNodeString_ = stanza.childNodeXmlString();
     }
     msgKeyEx_ = "0";
-    const auto user = KCMainUser::sharedInstance();
-    const int64_t me = user->userId().value_or(0);
+    const auto user = KCMainUser::sharedInstance()->identity();
+    const int64_t me = user->userId.value_or(0);
     userId_ = std::to_string(me);
-    userName_ = user->userName().value_or(std::string());
+    userName_ = user->userName.value_or(std::string());
     const bool muc = messageType_ == "muc";
     if (muc) {
         targetUserId_ = toUserId_;

@@ -236,9 +236,9 @@ void KSChatPublicAccountManager::loadAllPublicAccounts() {
             });
             request->setOnError([](const KCError&) {});
             self->request_ = request;
-            const auto user = KCMainUser::sharedInstance();
-            request->sendQuery(base::Dictionary{{"user_id", base::Value(std::to_string(user->userId().value_or(0)))},
-                                                {"session_key", base::Value(user->sessionKey())},
+            const auto user = KCMainUser::sharedInstance()->identity();
+            request->sendQuery(base::Dictionary{{"user_id", base::Value(std::to_string(user->userId.value_or(0)))},
+                                                {"session_key", base::Value(user->sessionKey)},
                                                 {"page", base::Value(1)},
                                                 {"page_size", base::Value(10)}},
                                "user/getPublicAccounts");

@@ -146,7 +146,7 @@ void KSChatSessionService::updateSessionWithPresenceSnSys(const KSPresenceSnSys&
     onQueue([presence](KSChatSessionService& self) {
         const std::string target(KSChatSession::kSystemTargetId);
         KSChatLBSGroupPresenceMessage message;
-        message.setUserId(std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)));
+        message.setUserId(std::to_string(KCMainUser::sharedInstance()->identity()->userId.value_or(0)));
         message.setTargetUserId(target);
         message.setTargetUserName(presence.fname);
         message.setTimeStamp(std::strtod(presence.time.c_str(), nullptr) / 1000.0);

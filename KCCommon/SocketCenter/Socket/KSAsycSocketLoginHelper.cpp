@@ -73,7 +73,7 @@ std::string KSAsycSocketLoginHelper::GetChatInitQuery() {
 }
 
 std::string KSAsycSocketLoginHelper::GetChatAuthQuery() {
-    const auto uid = KCMainUser::sharedInstance()->userId().value_or(0);
+    const auto uid = KCMainUser::sharedInstance()->identity()->userId.value_or(0);
     return "<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='" + std::string(kMechanism) + "'>" +
            std::to_string(uid) + "</auth>";
 }

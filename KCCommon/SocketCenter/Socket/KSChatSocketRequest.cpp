@@ -10,8 +10,8 @@
 #include <algorithm>
 
 std::string KSChatSocketRequest::messageStanza(const KSNetRequestObject& request) {
-    const auto user = KCMainUser::sharedInstance();
-    const std::string uid = std::to_string(user->userId().value_or(0));
+    const auto user = KCMainUser::sharedInstance()->identity();
+    const std::string uid = std::to_string(user->userId.value_or(0));
     // Names and ids go into single-quoted attributes: a quote in a name must not break the stanza.
     const std::string target = NSStringEx::preParseER(request.targetUserId().value_or(""));
     std::string from;
@@ -27,7 +27,7 @@ std::string KSChatSocketRequest::messageStanza(const KSNetRequestObject& request
         request.auxChatType() ? "subtype='" + NSStringEx::preParseER(*request.auxChatType()) + "'" : std::string();
     const std::string retry =
         request.retryCount() >= 1 ? "retry='" + std::to_string(request.retryCount()) + "'" : std::string();
-    return "<message fname='" + NSStringEx::preParseER(user->userName().value_or("")) + "' from='" + from + "' to='" +
+    return "<message fname='" + NSStringEx::preParseER(user->userName.value_or("")) + "' from='" + from + "' to='" +
            to + "' type='" + type + "' " + subtype + " " + retry + ">" + request.richBodyXmlString().value_or("") +
            "</message>";
 }

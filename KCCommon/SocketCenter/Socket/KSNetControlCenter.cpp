@@ -136,11 +136,11 @@ void KSNetControlCenter::sendStanza(std::string text) {
 
 int KSNetControlCenter::sendChatRequestWithObject(const std::shared_ptr<KSNetRequestObject>& request,
                                                   const std::shared_ptr<KSChatRequestOwner>& owner) {
-    const auto user = KCMainUser::sharedInstance();
-    request->setSessionId(currentSessionId());
+    const auto user = KCMainUser::sharedInstance()->identity();
+    request->setSessionId(user->sessionId);
     request->setOwnerObject(owner);
-    request->setUserId(std::to_string(user->userId().value_or(0)));
-    request->setUserName(user->userName());
+    request->setUserId(std::to_string(user->userId.value_or(0)));
+    request->setUserName(user->userName);
     if (request->sendResultRuleType() != KSNetRequestObject::kNotTracked && request->msgID() != 0) {
         auto track = [weak = weak_from_this()] {
             // An ended centre checks nothing more: it may go on any thread, its timer must not run then.

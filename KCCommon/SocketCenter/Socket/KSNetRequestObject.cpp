@@ -4,5 +4,5 @@
 #include "core/KCConfig.h"
 
 KSNetRequestObject::KSNetRequestObject()
-    : userId_(std::to_string(KCMainUser::sharedInstance()->userId().value_or(0))),
+    : userId_(std::to_string(KCMainUser::sharedInstance()->identity()->userId.value_or(0))),
       urlPath_("http://" + KCConfig::globalConfig()->talkServerAddr() + "/send"), mediaSource_(std::string()) {}

@@ -110,7 +110,7 @@ std::string KSXMPPMessage::targetUidString() const {
     if (typeIsMuc()) {
         return toUidString();
     }
-    const int64_t me = KCMainUser::sharedInstance()->userId().value_or(0);
+    const int64_t me = KCMainUser::sharedInstance()->identity()->userId.value_or(0);
     const std::string from = fromUidString();
     const std::string to = toUidString();
     if (KSXMPPHelper::int64Of(from) == me) {

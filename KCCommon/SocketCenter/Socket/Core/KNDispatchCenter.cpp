@@ -46,7 +46,7 @@ std::string KNDispatchCenter::commonWeakmsgStanza(std::string_view text, std::st
         conversation = *roomId;
     } else {
         from = std::string(userId) + "@" + chat;
-        to = std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)) + "@" + chat;
+        to = std::to_string(KCMainUser::sharedInstance()->identity()->userId.value_or(0)) + "@" + chat;
         type = "chat";
         conversation = std::string(userId);
     }

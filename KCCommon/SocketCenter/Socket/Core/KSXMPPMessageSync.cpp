@@ -75,7 +75,7 @@ std::vector<KSXMPPMessage> syncCountedMessages(const KSXMLNode& stanza) {
 }
 
 std::string syncSignedInId() {
-    return std::to_string(KCMainUser::sharedInstance()->userId().value_or(0));
+    return std::to_string(KCMainUser::sharedInstance()->identity()->userId.value_or(0));
 }
 
 template <class T> void syncPostQueued(std::string_view name, std::shared_ptr<const T> object) {

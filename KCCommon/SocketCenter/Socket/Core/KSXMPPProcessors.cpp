@@ -66,7 +66,8 @@ void KSXMPPProcessMessage::didReceiveXMPPMessage(const KSXMPPMessage& message) {
     const bool onScreen = sessions && sessions->currentChatTargetId() == partner && content == "richbody";
     const bool isMuc = message.typeIsMuc();
     const std::string domain(isMuc ? KSChatHosts::groupChatDomain : KSChatHosts::chatDomain);
-    const std::string from = std::to_string(KCMainUser::sharedInstance()->userId().value_or(0)) + "@" + domain;
+    const std::string from =
+        std::to_string(KCMainUser::sharedInstance()->identity()->userId.value_or(0)) + "@" + domain;
     const std::string to = partner + "@" + domain;
     const std::string key = message.msgkeyString().value_or("");
     if (onScreen) {
