@@ -1,5 +1,7 @@
 #include "platform/ui/NavigationItem.h"
 
+#include "platform/base/MainThread.h"
+
 namespace ui {
 
 BarButtonItem::BarButtonItem(std::string title, Style style, Action action)
@@ -15,6 +17,7 @@ BarButtonItem::BarButtonItem(SystemItem systemItem, Action action)
       action_(std::move(action)) {}
 
 bool BarButtonItem::perform() {
+    base::assertMainThread();
     if (!enabled_ || !action_) {
         return false;
     }

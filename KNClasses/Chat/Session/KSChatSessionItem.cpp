@@ -3,6 +3,7 @@
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
+#include "platform/base/MainThread.h"
 
 #include <cstdlib>
 
@@ -13,6 +14,7 @@ std::shared_ptr<KSChatSessionItem> KSChatSessionItem::initWithSession(const KSCh
 }
 
 void KSChatSessionItem::resetWithSession(const KSChatSessionPtr& session) {
+    base::assertMainThread();
     if (!session) {
         return;
     }
@@ -30,6 +32,7 @@ void KSChatSessionItem::resetWithSession(const KSChatSessionPtr& session) {
 }
 
 void KSChatSessionItem::setInBlackList(bool value) {
+    base::assertMainThread();
     set(inBlackList_, value, "inBlackList");
 }
 

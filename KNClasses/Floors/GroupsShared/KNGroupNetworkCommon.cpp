@@ -4,6 +4,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/SocketCenter/KCMessagePushRequests.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
+#include "platform/base/MainThread.h"
 
 #include <string>
 #include <utility>
@@ -61,6 +62,7 @@ std::shared_ptr<KCBaseRequest> KNGroupNetworkCommon::getRequest(Completion compl
 
 void KNGroupNetworkCommon::sendQuery(const Params& params, Completion completion, ErrorCallback error,
                                      std::string_view method) {
+    base::assertMainThread();
     base::Dictionary query{{"session_key", base::Value(KCMainUser::sharedInstance()->sessionKey())}};
     if (params) {
         for (const auto& [key, value] : *params) {

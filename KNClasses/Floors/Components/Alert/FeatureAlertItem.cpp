@@ -1,5 +1,6 @@
 #include "KNClasses/Floors/Components/Alert/FeatureAlertItem.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/base/UserDefaults.h"
 
 std::shared_ptr<FeatureAlertItem> FeatureAlertItem::featureIntroItemWithAlert(std::string title, std::string message,
@@ -30,6 +31,7 @@ void FeatureAlertItem::resetShowedNum(int64_t number) {
 }
 
 std::shared_ptr<ui::AlertView> FeatureAlertItem::newFeatureAlertShow() {
+    base::assertMainThread();
     auto alert = ui::AlertView::create(title_, message_, delegate_, cancelButtonTitle_, {doneButtonTitle_});
     alert->show();
     return alert;

@@ -31,7 +31,7 @@ using KSGifFramePtr = std::shared_ptr<const KSGifFrame>;
 class KSGifImage {
 public:
     const std::vector<KSGifFramePtr>& frames() const { return frames_; }
-    void addFrame(KSGifFramePtr frame) { frames_.push_back(std::move(frame)); }
+    void addFrame(KSGifFramePtr frame);
     // 0 when the file gives none: plays without end.
     int32_t loopCount() const { return loopCount_; }
     void setLoopCount(int32_t count) { loopCount_ = count; }

@@ -1,5 +1,6 @@
 #include "KNClasses/Floors/Settings/Intro/FeatureIntroItem.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/base/UserDefaults.h"
 
 std::shared_ptr<FeatureIntroItem> FeatureIntroItem::featureIntroItemWithResKey(std::string resKey, std::string resPath,
@@ -19,6 +20,7 @@ void FeatureIntroItem::addShowedNum() {
 }
 
 void FeatureIntroItem::resetShowedNum(int64_t number) {
+    base::assertMainThread();
     auto& defaults = base::UserDefaults::standardUserDefaults();
     defaults.setInteger(number, resKey_);
     (void)defaults.synchronize();

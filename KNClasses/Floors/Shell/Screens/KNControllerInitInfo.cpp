@@ -1,6 +1,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNControllerInitInfo.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "platform/base/MainThread.h"
 
 #include <algorithm>
 #include <array>
@@ -37,6 +38,7 @@ int32_t KNControllerInitInfo::defaultControllerModeWithClassURL(std::string_view
 }
 
 KNControllerInitInfo KNControllerInitInfo::defaultControllerInitInfo() {
+    base::assertMainThread();
     if (KCMainUser::sharedInstance()->checkLoginInfo()) {
         return KNControllerInitInfo("newsfeed", {}, {}, kModeKeep);
     }
