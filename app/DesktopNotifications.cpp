@@ -43,7 +43,7 @@ struct GioLibrary : base::OpenedLibrary<GioLibrary> {
     decltype(&::g_object_unref) objectUnref = nullptr;
     decltype(&::g_error_free) errorFree = nullptr;
 
-    static base::Expected<GioLibrary, std::string> open() {
+    static base::Result<GioLibrary> open() {
         return base::SharedLibrary::load<GioLibrary>(
             "libgio-2.0.so.0", "libglib2.0-0", [](base::SharedLibrary& lib, GioLibrary& gio) {
                 lib.bind(gio.busAddress, "g_dbus_address_get_for_bus_sync");

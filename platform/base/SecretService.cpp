@@ -36,7 +36,7 @@ struct SecretLibrary : OpenedLibrary<SecretLibrary> {
     decltype(&::g_error_free) errorFree = nullptr;
     decltype(&::g_dbus_error_quark) dbusErrorQuark = nullptr;
 
-    static Expected<SecretLibrary, std::string> open() {
+    static Result<SecretLibrary> open() {
         return SharedLibrary::load<SecretLibrary>(
             "libsecret-1.so.0", "libsecret-1-0", [](SharedLibrary& lib, SecretLibrary& secret) {
                 lib.bind(secret.storeBinary, "secret_password_storev_binary_sync");

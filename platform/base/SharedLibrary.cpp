@@ -4,14 +4,15 @@
 
 namespace base {
 
-Expected<SharedLibrary, std::string> SharedLibrary::open(std::string_view soname, std::string_view package) {
+Result<SharedLibrary> SharedLibrary::open(std::string_view soname, std::string_view package) {
     const std::string name(soname);
     // Bound at once: a missing dependency shows here, not as a crash at some later call.
     void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = ::dlerror();
-        return unexpected("cannot open " + name + " (" + (why ? why : "no reason given") + "); the Debian package " +
-                          std::string(package) + " brings it");
+        return fail(kLibraryDomain, 0,
+                    "cannot open " + name + " (" + (why ? why : "no reason given") + "); the Debian package " +
+                        std::string(package) + " brings it");
     }
     return SharedLibrary(handle, name);
 }
@@ -33,7 +34,7 @@ void* SharedLibrary::symbol(const char* name) {
     return found;
 }
 
-Expected<void, std::string> SharedLibrary::complete() const {
+Result<void> SharedLibrary::complete() const {
     if (missing_.empty()) {
         return {};
     }
@@ -41,7 +42,7 @@ Expected<void, std::string> SharedLibrary::complete() const {
     for (const auto& name : missing_) {
         names += (names.empty() ? "" : ", ") + name;
     }
-    return unexpected(soname_ + " lacks " + names + " (too old a version?)");
+    return fail(kLibraryDomain, 0, soname_ + " lacks " + names + " (too old a version?)");
 }
 
 } // namespace base

@@ -9,15 +9,15 @@
 //     auto zlib = base::SharedLibrary::load<Zlib>("libz.so.1", "zlib1g", [](auto& library, Zlib& table) {
 //         library.bind(table.crc32, "crc32");
 //     });
-//     if (!zlib) { log(zlib.error()); return; }   // not there, or a function missing
+//     if (!zlib) { log(zlib.error().message()); return; }   // not there, or a function missing
 //     zlib->crc32(...);
 //
 // An opened library stays loaded for the rest of the process: the pointers taken from it never dangle.
 // Not for: plug-ins, unloading, or libraries every run needs at once (link those).
 
-#include "platform/base/Expected.h"
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/Status.h"
 
 #include <string>
 #include <string_view>
@@ -27,23 +27,23 @@ namespace base {
 
 class SharedLibrary {
 public:
-    // Opens the library of ABI name `soname` (or finds it already loaded); when it cannot be opened, why,
-    // with the Debian package that brings it.
-    static Expected<SharedLibrary, std::string> open(std::string_view soname, std::string_view package);
+    // Opens the library of ABI name `soname` (or finds it already loaded); when it cannot be opened, why, with
+    // the Debian package that brings it (a Status of kLibraryDomain).
+    static Result<SharedLibrary> open(std::string_view soname, std::string_view package);
     // Whether the library `soname` is loaded in the process now; never loads it.
     static bool isLoaded(std::string_view soname);
     // Opens the library and fills a table of its functions with bindAll(library, table): the table when every
     // function was found.
     template <class Table, class BindAll>
-    static Expected<Table, std::string> load(std::string_view soname, std::string_view package, BindAll bindAll) {
+    static Result<Table> load(std::string_view soname, std::string_view package, BindAll bindAll) {
         auto library = open(soname, package);
         if (!library) {
-            return unexpected(std::move(library.error()));
+            return fail(std::move(library.error()));
         }
         Table table;
         bindAll(*library, table);
         if (auto whole = library->complete(); !whole) {
-            return unexpected(whole.error());
+            return fail(std::move(whole.error()));
         }
         return table;
     }
@@ -56,7 +56,7 @@ public:
     }
     // The names bind() did not find, and an error naming them; nothing when all were found.
     const std::vector<std::string>& missing() const { return missing_; }
-    Expected<void, std::string> complete() const;
+    Result<void> complete() const;
 
     const std::string& soname() const { return soname_; }
 
@@ -74,7 +74,7 @@ private:
 //
 //     struct Zlib : base::OpenedLibrary<Zlib> {
 //         decltype(&::crc32) crc32 = nullptr;
-//         static base::Expected<Zlib, std::string> open();   // SharedLibrary::load, and any set-up
+//         static base::Result<Zlib> open();   // SharedLibrary::load, and any set-up
 //         static constexpr const char* kWithout = "archives: none read";
 //     };
 //     if (const Zlib* zlib = Zlib::get()) { zlib->crc32(...); }
@@ -88,16 +88,16 @@ public:
     // Why get() has no table ("" when it has one); opens the library first if need be.
     static std::string failure() {
         const auto& table = opened();
-        return table ? std::string() : table.error();
+        return table ? std::string() : table.error().message();
     }
 
 private:
     // Never reset: a loaded library stays what it is for the rest of the process.
-    static const Expected<Table, std::string>& opened() {
-        static NoDestructor<const Expected<Table, std::string>> table([] {
+    static const Result<Table>& opened() {
+        static NoDestructor<const Result<Table>> table([] {
             auto made = Table::open();
             if (!made) {
-                log(LogLevel::Error, std::string(Table::kWithout) + ": " + made.error());
+                log(LogLevel::Error, std::string(Table::kWithout) + ": " + made.error().message());
             }
             return made;
         }());

@@ -73,7 +73,7 @@ std::vector<AddressBookPerson> readPeople(const std::optional<std::filesystem::p
     if (isVCardFile(*file) || VCard::looksLike(content)) {
         auto cards = VCard::read(content);
         if (!cards) {
-            base::log(base::LogLevel::Warning, "address book " + file->string() + ": " + cards.error());
+            base::log(base::LogLevel::Warning, "address book " + file->string() + ": " + cards.error().message());
             return people;
         }
         return std::move(*cards);

@@ -437,9 +437,10 @@ bool VCard::looksLike(std::string_view content) {
     return start != std::string_view::npos && text::equalsIgnoringCase(content.substr(start, 11), "BEGIN:VCARD");
 }
 
-base::Expected<std::vector<AddressBookPerson>, std::string> VCard::read(std::string_view content) {
+base::Result<std::vector<AddressBookPerson>> VCard::read(std::string_view content) {
     if (content.size() > kMaxBytes) {
-        return base::unexpected("the vCard file is larger than " + std::to_string(kMaxBytes) + " bytes");
+        return base::fail(base::kFormatDomain, 0,
+                          "the vCard file is larger than " + std::to_string(kMaxBytes) + " bytes");
     }
     if (content.starts_with("\xEF\xBB\xBF")) {
         content.remove_prefix(3);

@@ -7,7 +7,7 @@
 // Reading is bounded: a text over kMaxBytes is refused, cards after kMaxCards are left out, and a photo over
 // kMaxPhotoBytes or a value that is not UTF-8 is passed over. Pure functions; any thread.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/device/AddressBookPerson.h"
 
 #include <cstddef>
@@ -24,8 +24,8 @@ struct VCard {
 
     // Whether a text is a vCard file: its first line that is not blank begins a card.
     static bool looksLike(std::string_view text);
-    // The people of the cards, record ids from 1 in file order.
-    static base::Expected<std::vector<AddressBookPerson>, std::string> read(std::string_view text);
+    // The people of the cards, record ids from 1 in file order; a file over kMaxBytes is refused (kFormatDomain).
+    static base::Result<std::vector<AddressBookPerson>> read(std::string_view text);
     // One version 3.0 card per person, lines folded at 75 bytes.
     static std::string write(const std::vector<AddressBookPerson>& people);
 };

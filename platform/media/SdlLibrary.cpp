@@ -2,7 +2,7 @@
 
 namespace media {
 
-base::Expected<SdlLibrary, std::string> SdlLibrary::open() {
+base::Result<SdlLibrary> SdlLibrary::open() {
     // The ABI name of the SDL2 whose headers we build with.
     return base::SharedLibrary::load<SdlLibrary>(
         "libSDL2-2.0.so.0", "libsdl2-dev", [](base::SharedLibrary& lib, SdlLibrary& sdl) {

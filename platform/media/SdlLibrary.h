@@ -59,7 +59,7 @@ struct SdlLibrary : base::OpenedLibrary<SdlLibrary> {
     decltype(&::SDL_FreeSurface) FreeSurface = nullptr;
 
     // Opened by get()'s first caller.
-    static base::Expected<SdlLibrary, std::string> open();
+    static base::Result<SdlLibrary> open();
     static constexpr const char* kWithout = "desktop: no window or sound";
 };
 

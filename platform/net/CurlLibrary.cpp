@@ -9,7 +9,7 @@ constexpr const char* kSoname = "libcurl.so.4";
 
 } // namespace
 
-base::Expected<CurlLibrary, std::string> CurlLibrary::open() {
+base::Result<CurlLibrary> CurlLibrary::open() {
     auto opened = base::SharedLibrary::load<CurlLibrary>(
         kSoname, "libcurl4-openssl-dev", [](base::SharedLibrary& lib, CurlLibrary& curl) {
             lib.bind(curl.global_init, "curl_global_init");
@@ -43,7 +43,8 @@ base::Expected<CurlLibrary, std::string> CurlLibrary::open() {
     const CurlLibrary& curl = *opened;
     // Once, before any handle is made.
     if (const CURLcode code = curl.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
-        return base::unexpected(std::string(kSoname) + " did not initialise: " + curl.easy_strerror(code));
+        return base::fail(base::kLibraryDomain, 0,
+                          std::string(kSoname) + " did not initialise: " + curl.easy_strerror(code));
     }
     return opened;
 }

@@ -45,7 +45,7 @@ struct CurlLibrary : base::OpenedLibrary<CurlLibrary> {
     decltype(&::curl_getdate) getdate = nullptr;
 
     // Opened and initialised by get()'s first caller.
-    static base::Expected<CurlLibrary, std::string> open();
+    static base::Result<CurlLibrary> open();
     static constexpr const char* kWithout = "network: no HTTP";
 };
 

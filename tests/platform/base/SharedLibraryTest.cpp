@@ -30,8 +30,10 @@ TEST(SharedLibraryTest, SaysWhatIsMissing) {
     // No such library: its name and the package that would bring it.
     const auto absent = base::SharedLibrary::open("libnot-installed-here.so.3", "libnot-installed3");
     ASSERT_FALSE(absent);
-    EXPECT_NE(absent.error().find("cannot open libnot-installed-here.so.3"), std::string::npos) << absent.error();
-    EXPECT_NE(absent.error().find("the Debian package libnot-installed3"), std::string::npos) << absent.error();
+    EXPECT_EQ(absent.error().domain(), base::kLibraryDomain);
+    const std::string& why = absent.error().message();
+    EXPECT_NE(why.find("cannot open libnot-installed-here.so.3"), std::string::npos) << why;
+    EXPECT_NE(why.find("the Debian package libnot-installed3"), std::string::npos) << why;
     EXPECT_FALSE(base::SharedLibrary::isLoaded("libnot-installed-here.so.3"));
 
     // A library without one of the functions: the table is refused, naming every function it lacks.
@@ -41,13 +43,14 @@ TEST(SharedLibraryTest, SaysWhatIsMissing) {
         EXPECT_EQ(table.version, nullptr);
     });
     ASSERT_FALSE(older);
-    EXPECT_EQ(older.error(), "libz.so.1 lacks zlibVersionThatNeverWas (too old a version?)");
+    EXPECT_EQ(older.error(),
+              base::Status(base::kLibraryDomain, 0, "libz.so.1 lacks zlibVersionThatNeverWas (too old a version?)"));
 }
 
 // A library missing: every caller gets no table and the same reason, and the opening is tried once only.
 struct AbsentLibrary : base::OpenedLibrary<AbsentLibrary> {
     static inline int opened = 0;
-    static base::Expected<AbsentLibrary, std::string> open() {
+    static base::Result<AbsentLibrary> open() {
         ++opened;
         return base::SharedLibrary::load<AbsentLibrary>("libnot-installed-here.so.3", "libnot-installed3",
                                                         [](auto&, AbsentLibrary&) {});

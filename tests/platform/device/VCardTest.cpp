@@ -19,7 +19,7 @@ using device::VCard;
 
 std::vector<AddressBookPerson> readAll(std::string_view text) {
     auto people = VCard::read(text);
-    EXPECT_TRUE(people) << (people ? "" : people.error());
+    EXPECT_TRUE(people) << (people ? base::Status() : people.error());
     return people ? *people : std::vector<AddressBookPerson>();
 }
 
