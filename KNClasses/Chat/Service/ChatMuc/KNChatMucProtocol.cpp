@@ -179,8 +179,8 @@ std::shared_ptr<KNChatMucProtocolDelegate> KNChatMucProtocol::delegate() const {
     if (source) {
         return source();
     }
-    const auto user = KCMainUser::sharedInstance();
-    if (!user || user->userId().value_or(0) <= 0) {
+    // On the module's queue: the member as the main thread last handed it over.
+    if (KCMainUser::sharedInstance()->identity()->userId.value_or(0) <= 0) {
         return nullptr;
     }
     return KCUserSession::service<KNChatMucService>();
@@ -195,8 +195,8 @@ std::string KNChatMucProtocol::ownUserIdText() const {
     std::optional<int64_t> id;
     if (source) {
         id = source();
-    } else if (const auto user = KCMainUser::sharedInstance()) {
-        id = user->userId();
+    } else {
+        id = KCMainUser::sharedInstance()->identity()->userId;
     }
     return std::to_string(id.value_or(0));
 }
