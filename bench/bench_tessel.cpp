@@ -126,7 +126,9 @@ std::string bridgeScript() {
 
 // Queues the commands without asking for a flush, as a page does while a flush runs.
 const std::string kFillQueue = "Tessel.commandQueueFlushing = true; var got = 0;"
-                               "for (var i = 0; i < 1000; i++) { Tessel.exec(function () { got++; }, null, "
+                               "for (var i = 0; i < " +
+                               std::to_string(kCommands) +
+                               "; i++) { Tessel.exec(function () { got++; }, null, "
                                "'bench.echo', 'echo', [], {n: i}); }";
 
 struct BridgePage {
