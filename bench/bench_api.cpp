@@ -156,7 +156,8 @@ void BM_SignedCallsThroughTheClient(benchmark::State& state) {
             done = true;
         });
         request->sendQuery(params, "user/getInfo");
-        if (!base::RunLoop::main().runUntil([&] { return done; }, 10.0) || failed) {
+        // As the client's own loop waits: until a post wakes it, with no looks at the flag in between.
+        if (!base::RunLoop::main().runUntilWoken([&] { return done; }, 10.0) || failed) {
             state.SkipWithError("a call failed");
             return;
         }
