@@ -94,6 +94,8 @@ public:
         KCUserSession::adoptForTesting(sessions);
         KCUserSession::provide<KSNetControlCenter>(
             [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext>) { return KSNetControlCenter::create(); });
+        // Begun here, as at sign-in: the sync acts only for a session that exists.
+        KCUserSession::current();
     }
     ~ClientSide() {
         settle();
