@@ -67,18 +67,27 @@ struct Workers : std::enable_shared_from_this<Workers> {
         }
     }
 
-    // Takes the task unless the queue is closing.
+    // Takes the task unless the queue is closing. The worker is started or woken once the lock is let go:
+    // woken while it is still held, it would only block on it again, a second switch for every task when both
+    // threads share a core.
     bool push(DispatchQueue::Task& task) {
-        std::lock_guard lock(mutex);
-        if (closing) {
-            return false;
+        bool start = false;
+        {
+            std::lock_guard lock(mutex);
+            if (closing) {
+                return false;
+            }
+            tasks.push_back(std::move(task));
+            if (!onClock) {
+                tasksQueued(1);
+            }
+            start = serial && !workerRunning;
+            if (start) {
+                workerRunning = true; // no other push starts a second one meanwhile
+            }
         }
-        tasks.push_back(std::move(task));
-        if (!onClock) {
-            tasksQueued(1);
-        }
-        if (serial && !workerRunning) {
-            startSerialWorkerLocked();
+        if (start) {
+            startSerialWorker();
         } else {
             work.notify_one();
         }
@@ -108,7 +117,8 @@ struct Workers : std::enable_shared_from_this<Workers> {
         idle.wait(lock, [this] { return !workerRunning; });
     }
 
-    void startSerialWorkerLocked();
+    // Hands the queue to a serial thread; workerRunning is set already, under the lock, which is not held here.
+    void startSerialWorker();
 
     // Runs `task` on the calling thread as the queue's next task when the queue has nothing queued or running;
     // false (nothing run) otherwise. A serial queue's only.
@@ -139,11 +149,15 @@ thread_local Workers* tCurrentWorkers = nullptr;
 // The threads serial queues run on (see gSerialIdleExit). Lives as long as the process.
 class SerialThreads {
 public:
-    // Under the queue's mutex, once the queue is marked running.
+    // Once the queue is marked running. A parked thread is woken after the lock is let go.
     void run(std::shared_ptr<Workers> workers) {
-        std::lock_guard lock(mutex_);
-        if (parked_ > assigned_.size()) {
-            assigned_.push_back(std::move(workers));
+        {
+            std::lock_guard lock(mutex_);
+            if (parked_ > assigned_.size()) {
+                assigned_.push_back(std::move(workers));
+            }
+        }
+        if (!workers) {
             wake_.notify_one();
             return;
         }
@@ -251,8 +265,7 @@ bool Workers::tCurrentWorkersIs(const Workers* workers) {
     return tCurrentWorkers == workers;
 }
 
-void Workers::startSerialWorkerLocked() {
-    workerRunning = true;
+void Workers::startSerialWorker() {
     serialThreads().run(shared_from_this());
 }
 
@@ -275,14 +288,17 @@ bool Workers::runInPlaceIfIdle(const DispatchQueue::Task& task) {
         ~Held() {
             tCurrentWorkers = previous;
             tasksEnded(1);
-            std::lock_guard lock(workers.mutex);
-            --workers.running;
-            if (!workers.tasks.empty()) {
-                workers.startSerialWorkerLocked();
-                return;
+            {
+                std::lock_guard lock(workers.mutex);
+                --workers.running;
+                if (workers.tasks.empty()) {
+                    workers.workerRunning = false;
+                    workers.idle.notify_all();
+                    return;
+                }
             }
-            workers.workerRunning = false;
-            workers.idle.notify_all();
+            // Still marked running: what was queued meanwhile goes on on a serial thread.
+            workers.startSerialWorker();
         }
     } held(*this);
     task();
@@ -298,21 +314,27 @@ void startWorker(const std::shared_ptr<Workers>& workers, std::vector<std::threa
 
 // Runs `task` through `post` and waits until it has run.
 void postAndWait(const std::function<bool(DispatchQueue::Task&)>& post, const DispatchQueue::Task& task) {
-    std::mutex mutex;
-    std::condition_variable doneChanged;
-    bool done = false;
-    DispatchQueue::Task wrapped = [&] {
+    // Shared with the task, which wakes the waiter after letting the lock go (woken under it, the waiter would
+    // only block on it again): the waiter may return and go before the task is done with it.
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    const auto state = std::make_shared<Done>();
+    DispatchQueue::Task wrapped = [&task, state] {
         task();
-        // Notified under the lock: the waiter cannot return and destroy the condition variable first.
-        std::lock_guard lock(mutex);
-        done = true;
-        doneChanged.notify_one();
+        {
+            std::lock_guard lock(state->mutex);
+            state->done = true;
+        }
+        state->changed.notify_one();
     };
     if (!post(wrapped)) {
         fatalMisuse("DispatchQueue::sync on a queue that is closing");
     }
-    std::unique_lock lock(mutex);
-    doneChanged.wait(lock, [&] { return done; });
+    std::unique_lock lock(state->mutex);
+    state->changed.wait(lock, [&] { return state->done; });
 }
 
 // Delayed tasks of the worker queues, measured on base::Clock. On a real clock its own thread sleeps until

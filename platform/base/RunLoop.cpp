@@ -63,9 +63,15 @@ struct RunLoop::Core {
 
     bool isOwnerThread() const { return isMain ? isMainThread() : std::this_thread::get_id() == owner; }
 
-    // Anything that may end a wait: posts, new timers, stop, wake-ups, clock jumps.
-    void changedLocked() {
-        ++changes;
+    // Anything that may end a wait: posts, new timers, stop, wake-ups, clock jumps. `apply` runs under the lock,
+    // and the loop is woken once the lock is let go: woken while it is still held, the loop's thread would only
+    // block on it again, a second switch for every post when both threads share a core.
+    template <class Apply> void change(Apply&& apply) {
+        {
+            std::lock_guard lock(mutex);
+            apply();
+            ++changes;
+        }
         wake.notify_all();
     }
 
@@ -154,8 +160,7 @@ RunLoop::RunLoop(bool isMain) : core_(std::make_shared<Core>(isMain)) {
     // Called on the thread that moves the clock: the core's lock makes that safe, so no bindWeak here.
     core_->listener = Clock::addJumpListener([weak] {
         if (const auto core = weak.lock()) {
-            std::lock_guard lock(core->mutex);
-            core->changedLocked();
+            core->change([] {});
         }
     });
 }
@@ -174,15 +179,13 @@ void RunLoop::resetMain() {
     auto& core = *main().core_;
     std::deque<Core::Posted> posted;
     std::unordered_map<TimerId, Core::TimerEntry> timers;
-    {
-        std::lock_guard lock(core.mutex);
+    core.change([&] {
         posted.swap(core.posted);
         timers.swap(core.timers);
         core.order.clear();
         core.mode = RunLoopMode::Default;
         core.stopRequested = false;
-        core.changedLocked();
-    }
+    });
     // The dropped tasks are destroyed here, unlocked: their captures may post again.
 }
 
@@ -190,9 +193,9 @@ void RunLoop::post(Task task, RunLoopMode mode) {
     if (!task) {
         return;
     }
-    std::lock_guard lock(core_->mutex);
-    core_->posted.push_back({core_->nextSeq++, mode, std::move(task)});
-    core_->changedLocked();
+    // A core of its own: the loop may take the task and end before this thread wakes it.
+    const std::shared_ptr<Core> core = core_;
+    core->change([&] { core->posted.push_back({core->nextSeq++, mode, std::move(task)}); });
 }
 
 DelayedCall RunLoop::performAfterDelay(double delay, Task task, RunLoopMode mode) {
@@ -203,14 +206,13 @@ DelayedCall RunLoop::performAfterDelay(double delay, Task task, RunLoopMode mode
 }
 
 void RunLoop::wakeUp() {
-    std::lock_guard lock(core_->mutex);
-    core_->changedLocked();
+    const std::shared_ptr<Core> core = core_;
+    core->change([] {});
 }
 
 void RunLoop::stop() {
-    std::lock_guard lock(core_->mutex);
-    core_->stopRequested = true;
-    core_->changedLocked();
+    const std::shared_ptr<Core> core = core_;
+    core->change([&core] { core->stopRequested = true; });
 }
 
 RunLoopMode RunLoop::mode() const {
@@ -223,9 +225,7 @@ void RunLoop::setMode(RunLoopMode mode) {
     if (mode == RunLoopMode::Common) {
         fatalMisuse("a run loop cannot run in the common modes");
     }
-    std::lock_guard lock(core_->mutex);
-    core_->mode = mode;
-    core_->changedLocked();
+    core_->change([this, mode] { core_->mode = mode; });
 }
 
 bool RunLoop::runOnce() {
@@ -408,10 +408,11 @@ RunLoop::TimerId RunLoop::addTimer(double delay, double interval, Task task, Run
         interval = kMinRepeatInterval;
     }
     const double deadline = Clock::currentMonotonic() + std::max(delay, 0.0);
-    std::lock_guard lock(core_->mutex);
-    core_->insertTimerLocked(
-        id, {deadline, core_->nextSeq++, std::max(interval, 0.0), mode, std::make_shared<Task>(std::move(task))});
-    core_->changedLocked();
+    auto entry = std::make_shared<Task>(std::move(task));
+    const std::shared_ptr<Core> core = core_;
+    core->change([&] {
+        core->insertTimerLocked(id, {deadline, core->nextSeq++, std::max(interval, 0.0), mode, std::move(entry)});
+    });
     return id;
 }
 
@@ -449,18 +450,20 @@ bool RunLoop::setTimerDeadline(const WeakCore& weak, TimerId id, double deadline
     if (!core) {
         return false;
     }
-    std::lock_guard lock(core->mutex);
-    auto it = core->timers.find(id);
-    if (it == core->timers.end()) {
-        return false;
-    }
-    auto& entry = it->second;
-    core->order.erase({entry.deadline, entry.seq, id});
-    entry.deadline = deadline;
-    entry.seq = core->nextSeq++;
-    core->order.emplace(entry.deadline, entry.seq, id);
-    core->changedLocked();
-    return true;
+    bool found = false;
+    core->change([&] {
+        auto it = core->timers.find(id);
+        if (it == core->timers.end()) {
+            return;
+        }
+        auto& entry = it->second;
+        core->order.erase({entry.deadline, entry.seq, id});
+        entry.deadline = deadline;
+        entry.seq = core->nextSeq++;
+        core->order.emplace(entry.deadline, entry.seq, id);
+        found = true;
+    });
+    return found;
 }
 
 void DelayedCall::cancel() {
