@@ -58,6 +58,9 @@ void KCDataPersistenceAssistant::drainBackgroundWorkForTesting() {
     store->friends_->drainForTesting();
 }
 
+KCDataPersistenceAssistant::NoticeListsReadOnce::NoticeListsReadOnce()
+    : store_(sharedInstance()), readOnce_(store_->notices_) {}
+
 void KCDataPersistenceAssistant::clearForUserLogout() {
     auto store = sharedInstance();
     store->clearCacheData();

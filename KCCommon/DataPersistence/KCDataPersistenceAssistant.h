@@ -95,6 +95,17 @@ public:
     // For tests: waits until the red-dot changes and head-URL builds queued so far have run.
     static void drainBackgroundWorkForTesting();
 
+    // While one lives, the notice lists are read from their files once (KCNoticeStore::ReadOnce), for a filing
+    // that looks at them for every notice of a download. It keeps the store it was made with.
+    class NoticeListsReadOnce {
+    public:
+        NoticeListsReadOnce();
+
+    private:
+        std::shared_ptr<KCDataPersistenceAssistant> store_;
+        KCNoticeStore::ReadOnce readOnce_;
+    };
+
     // The whole sign-out clean-up of in-memory state, in order: clearCacheData, clearFriendListCache,
     // clearChatBackgroundInfoCache, clearSystemMsgKeyListCache, removeFriendHeadUrls.
     static void clearForUserLogout();

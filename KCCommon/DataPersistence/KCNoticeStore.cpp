@@ -89,11 +89,37 @@ std::string_view KCNoticeStore::noticeFileName(NoticeFile list) {
     return kReplyListFile;
 }
 
+KCNoticeStore::ReadOnce::ReadOnce(KCNoticeStore& store) : store_(store) {
+    std::lock_guard lock(store_.mutex_);
+    ++store_.readOnce_;
+}
+
+KCNoticeStore::ReadOnce::~ReadOnce() {
+    std::lock_guard lock(store_.mutex_);
+    if (--store_.readOnce_ == 0) {
+        store_.kept_.clear();
+    }
+}
+
 base::Array KCNoticeStore::readNoticeList(NoticeFile list) {
-    return KCPersistenceFiles::readArchive(KCPersistenceFiles::userFile(noticeFileName(list))).asArray();
+    std::lock_guard lock(mutex_);
+    const int64_t owner = readOnce_ > 0 ? KCPersistenceFiles::currentUserId() : 0;
+    for (const KeptList& kept : kept_) {
+        if (kept.list == list && kept.owner == owner) {
+            return kept.records;
+        }
+    }
+    base::Array records = KCPersistenceFiles::readArchive(KCPersistenceFiles::userFile(noticeFileName(list))).asArray();
+    if (readOnce_ > 0) {
+        kept_.push_back({list, owner, records});
+    }
+    return records;
 }
 
 void KCNoticeStore::saveNoticeList(NoticeFile list, const base::Value& value) {
+    std::lock_guard lock(mutex_);
+    // Read from the file again next time, as it is written.
+    std::erase_if(kept_, [list](const KeptList& kept) { return kept.list == list; });
     KCPersistenceFiles::writeArchive(KCPersistenceFiles::userFile(noticeFileName(list)), value);
     if (list != NoticeFile::Reply && list != NoticeFile::FriendRequest) {
         return;

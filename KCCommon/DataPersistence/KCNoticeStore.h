@@ -36,6 +36,19 @@ public:
     // Reads the member's reply and friend-request lists into memory.
     explicit KCNoticeStore(KCUserCounters& counters);
 
+    // While one lives, each list file is read once for its member and what was read is kept, until the store
+    // writes that list again: a filing looks at the stored lists for every notice of a download. Nests.
+    class ReadOnce {
+    public:
+        explicit ReadOnce(KCNoticeStore& store);
+        ~ReadOnce();
+        ReadOnce(const ReadOnce&) = delete;
+        ReadOnce& operator=(const ReadOnce&) = delete;
+
+    private:
+        KCNoticeStore& store_;
+    };
+
     void saveReplyMessageList(const base::Value& list);
     base::Value getReplyMessageList();
     // A null list is not saved.
@@ -108,7 +121,7 @@ private:
 
     // Callers hold mutex_ where the list may change meanwhile.
     static std::string_view noticeFileName(NoticeFile list);
-    static base::Array readNoticeList(NoticeFile list);
+    base::Array readNoticeList(NoticeFile list);
     void saveNoticeList(NoticeFile list, const base::Value& value);
     // Puts a record first in the list (no length limit).
     void insertFirst(NoticeFile list, const base::Value& record);
@@ -124,4 +137,12 @@ private:
     base::Array replyList_;
     base::Array friendRequestList_;
     int64_t noticeOwner_ = 0;
+    // ReadOnce: how many live, and the lists read meanwhile with the member they were read for.
+    struct KeptList {
+        NoticeFile list;
+        int64_t owner;
+        base::Array records;
+    };
+    int readOnce_ = 0;
+    std::vector<KeptList> kept_;
 };

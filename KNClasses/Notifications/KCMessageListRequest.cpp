@@ -223,6 +223,8 @@ void KCMessageListRequest::processReply(const base::Value& reply, const std::opt
     if (!list.isArray() || list.asArray().empty()) {
         return;
     }
+    // Every notice is looked up in the stored lists: each is read once for the whole download.
+    const Store::NoticeListsReadOnce readOnce;
     base::Array requests;
     base::Array replies;
     base::Array tips;

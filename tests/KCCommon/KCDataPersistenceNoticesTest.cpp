@@ -117,6 +117,23 @@ TEST_F(KCDataPersistenceNoticesTest, MergingKeepsTheFiveNewestUsersOnceEachNewes
     EXPECT_EQ(Store::getReplyMessageList()[1]["source_id"], Value(int64_t{88}));
 }
 
+// A filing keeps each list it read; a merge that saves must be seen by the next one, and another member's
+// lists are his own.
+TEST_F(KCDataPersistenceNoticesTest, WhileListsAreReadOnceMergesSeeEachOtherAndEachMemberHisOwn) {
+    Store::saveReplyMessageList(Value(Array{notice(1, 77, 201)}));
+    const int64_t other = freshUserId();
+    {
+        const Store::NoticeListsReadOnce readOnce;
+        ASSERT_TRUE(Store::mergeReplyMessageListbySourceId(notice(2, 77, 202)));
+        ASSERT_TRUE(Store::mergeReplyMessageListbySourceId(notice(3, 77, 203)));
+        signIn(other);
+        EXPECT_FALSE(Store::mergeReplyMessageListbySourceId(notice(4, 77, 204)));
+        EXPECT_TRUE(Store::getReplyMessageList().isNull());
+        signIn(userId);
+    }
+    EXPECT_EQ(archived(replyFile())[0]["user_id"], ids({203, 202, 201}));
+}
+
 TEST_F(KCDataPersistenceNoticesTest, WhatMergesWithWhat) {
     const Value like = with(notice(1, 77, 201), "likeMsg", Value(true));
     const Value photo = with(with(notice(2, 11, 202), "type", Value(int64_t{543})), "photo_id", Value(int64_t{55}));
