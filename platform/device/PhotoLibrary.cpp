@@ -374,13 +374,13 @@ PhotoLibrary::SaveResult PhotoLibrary::saveImageData(const base::Bytes& picture)
     }
     const auto root = photoLibraryFolder("save");
     if (refused) {
-        return base::unexpected(kAccessRefusedError);
+        return base::fail(kDomain, kAccessRefusedError, "no access to the photos");
     }
     if (diskFull) {
-        return base::unexpected(kDiskFullError);
+        return base::fail(kDomain, kDiskFullError, "the disk is full");
     }
     if (!root || extension == nullptr) {
-        return base::unexpected(kWriteFailedError);
+        return base::fail(kDomain, kWriteFailedError, root ? "no picture" : "no photo folder");
     }
     const std::filesystem::path folder = *root / std::string(kSavedPhotosAlbum);
     std::error_code error;
@@ -394,7 +394,7 @@ PhotoLibrary::SaveResult PhotoLibrary::saveImageData(const base::Bytes& picture)
     std::snprintf(name, sizeof name, "saved-%06zu.%s", count + 1, extension);
     const std::filesystem::path file = folder / name;
     if (error || !base::AtomicFile::write(file, picture)) {
-        return base::unexpected(kWriteFailedError);
+        return base::fail(kDomain, kWriteFailedError, "cannot write " + file.string());
     }
     announceOutsideChange();
     return PhotoAsset{std::string(kSavedPhotosAlbum), name, file};
@@ -418,7 +418,7 @@ PhotoLibrary::SaveResult PhotoLibrary::saveImage(const gfx::Image& image, const 
     properties.set(std::string(gfx::prop::kTIFFDictionary), std::move(tiff));
     const auto jpeg = gfx::ImageEncoder::jpeg(image, 0.9, base::Value(std::move(properties)));
     if (!jpeg) {
-        return base::unexpected(kWriteFailedError);
+        return base::fail(kDomain, kWriteFailedError, "the pixels do not encode");
     }
     return saveImageData(*jpeg);
 }

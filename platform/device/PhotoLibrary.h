@@ -9,7 +9,7 @@
 //
 // Thread-safe.
 
-#include "platform/base/Expected.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 #include "platform/device/StandInLog.h"
 #include "platform/gfx/Geometry.h"
@@ -120,11 +120,13 @@ public:
     static constexpr std::string_view kSavedPhotosAlbum = "Saved Photos";
     static std::optional<PhotoAsset> saveToSavedPhotosAlbum(const base::Bytes& png);
 
-    // What a save answers: the new photo, or the error the library gave.
+    // What a save answers: the new photo, or why not, a Status of kDomain whose code is the error the library
+    // gives.
+    static constexpr std::string_view kDomain = "photo library";
     static constexpr int kWriteFailedError = -3300;
     static constexpr int kDiskFullError = -3305;
     static constexpr int kAccessRefusedError = -3310;
-    using SaveResult = base::Expected<PhotoAsset, int>;
+    using SaveResult = base::Result<PhotoAsset>;
     // Picture bytes (JPEG, PNG, GIF or WebP) kept as they are, as the newest photo of kSavedPhotosAlbum;
     // kAccessRefusedError without access, kDiskFullError while the disk is full, kWriteFailedError for bytes
     // that are no picture, without a folder or when the write fails. Logged ("save").

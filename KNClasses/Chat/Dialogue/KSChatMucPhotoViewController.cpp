@@ -573,7 +573,7 @@ void KSChatMucPhotoViewController::downloadPhoto() {
 
 void KSChatMucPhotoViewController::saveBytes(const base::Bytes& bytes) {
     const auto saved = device::PhotoLibrary::saveImageData(bytes);
-    imageDidFinishSaving(saved ? 0 : saved.error());
+    imageDidFinishSaving(saved ? 0 : static_cast<int>(saved.error().code()));
 }
 
 void KSChatMucPhotoViewController::endSaving(std::string_view text) {

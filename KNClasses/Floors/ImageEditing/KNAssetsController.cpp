@@ -613,8 +613,8 @@ bool KNAssetsController::takePhoto() {
     const auto saved = device::PhotoLibrary::saveImageData(*shot, base::Value(metadata));
     if (!saved) {
         KNImageEditViewController::setNotifyWindowHidden(false);
-        showSimpleHUD(saved.error() == device::PhotoLibrary::kDiskFullError ? "磁盘已满，请稍候重试。"
-                                                                            : "保存照片失败，请稍候重试。");
+        showSimpleHUD(saved.error().code() == device::PhotoLibrary::kDiskFullError ? "磁盘已满，请稍候重试。"
+                                                                                   : "保存照片失败，请稍候重试。");
         return false;
     }
     // The grid knows the photo as its group lists it.

@@ -134,11 +134,12 @@ void KNPhotoViewerActions::downloadPhoto() {
         if (!bytes || bytes->empty()) {
             bytes = gfx::ImageEncoder::png(*image);
         }
-        device::PhotoLibrary::SaveResult saved = base::unexpected(device::PhotoLibrary::kWriteFailedError);
+        device::PhotoLibrary::SaveResult saved =
+            base::fail(device::PhotoLibrary::kDomain, device::PhotoLibrary::kWriteFailedError, "no picture");
         if (bytes) {
             saved = device::PhotoLibrary::saveImageData(*bytes);
         }
-        actions->imageDidFinishSaving(saved ? 0 : saved.error());
+        actions->imageDidFinishSaving(saved ? 0 : static_cast<int>(saved.error().code()));
     });
     savePhoto_->loadPreviewImageAndNotify();
 }

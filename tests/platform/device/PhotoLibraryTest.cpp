@@ -109,7 +109,8 @@ TEST_F(PhotoLibraryTest, ASaveKeepsThePictureAsItCameOrSaysWhyNot) {
             EXPECT_EQ(saved->name, c.name);
             EXPECT_EQ(device::PhotoLibrary::data(*saved), c.bytes);
         } else {
-            EXPECT_EQ(saved.error(), c.error);
+            EXPECT_EQ(saved.error().domain(), device::PhotoLibrary::kDomain);
+            EXPECT_EQ(saved.error().code(), c.error);
         }
     }
     device::PhotoLibrary::setAuthorized(true);
@@ -244,7 +245,7 @@ TEST_F(PhotoGroupsTest, GroupsComeByTypeOnABackgroundQueueEndingWithNone) {
         EXPECT_TRUE(refused.groups.empty());
         const auto saved = device::PhotoLibrary::saveImageData(photoJpeg(8, 8, "2026:01:01 00:00:00"));
         ASSERT_FALSE(saved);
-        EXPECT_EQ(saved.error(), device::PhotoLibrary::kAccessRefusedError);
+        EXPECT_EQ(saved.error().code(), device::PhotoLibrary::kAccessRefusedError);
     }
 }
 
