@@ -34,7 +34,26 @@ set(CLIENT_FEATURE_PCH_HEADERS
     platform/ui/Layer.h platform/ui/NavigationBar.h platform/ui/NavigationController.h
     platform/ui/NavigationItem.h platform/ui/Responder.h platform/ui/ScrollPhysics.h
     platform/ui/ScrollView.h platform/ui/TapGestureRecognizer.h platform/ui/TimingFunction.h
-    platform/ui/Touch.h platform/ui/View.h platform/ui/ViewController.h platform/ui/Window.h)
+    platform/ui/Touch.h platform/ui/View.h platform/ui/ViewController.h platform/ui/Window.h
+    # and the headers that nine in ten feature libraries include: the screens' base, skins, the member, requests
+    # and their engine, tables, text (a fifth of those libraries' compile, in a sample of eight)
+    platform/base/Lifecycle.h platform/device/LocalNotification.h platform/gfx/AttributedString.h
+    platform/gfx/Screen.h platform/gfx/TextAttributes.h platform/gfx/TextLine.h platform/gfx/TextRun.h
+    platform/net/UrlConnection.h platform/ui/Application.h platform/ui/ApplicationDelegate.h
+    platform/ui/Keyboard.h platform/ui/MenuController.h platform/ui/PanGestureRecognizer.h
+    platform/ui/TableView.h platform/ui/TableViewCell.h platform/ui/TableViewHeaderFooterView.h
+    platform/ui/TextInputTraits.h
+    core/Picwell/PicwellDecoder.h core/Picwell/PicwellDownloader.h core/Picwell/PicwellManager.h
+    core/Picwell/PWImageCache.h core/Skin/KCResChangeSkinProtocol.h core/Skin/KCResManager.h
+    KCCommon/KCBaseRequest.h KCCommon/KCError.h KCCommon/KCHookSlot.h KCCommon/KCMainUser.h
+    KCCommon/KCSendQueueNotifyWindow.h KCCommon/KCUser.h KCCommon/Netvane/NetvaneEngine.h
+    KCCommon/Netvane/NetvaneOperation.h KCCommon/Netvane/NetvaneRequest.h KCCommon/Netvane/NetvaneRequestBody.h
+    KCCommon/Netvane/NetvaneTransfer.h
+    KNClasses/Floors/Shell/Screens/KNBaseViewController.h KNClasses/Floors/Shell/Screens/KNContentControllerDelegate.h
+    KNClasses/Floors/Shell/Screens/KNControllerFactory.h KNClasses/Floors/Shell/Screens/KNControllerInitInfo.h
+    KNClasses/Floors/Shell/Screens/KNMemoryWarningViewController.h
+    KNClasses/Floors/Shell/Screens/KNNavigationViewControllerDelegate.h KNClasses/Floors/Shell/Screens/KNOverlayView.h
+    KNClasses/Floors/Shell/Screens/KNSkinRegistration.h KNClasses/Floors/Shell/Screens/KNView.h)
 
 function(client_subdirectories)
     foreach(dir IN LISTS ARGN)
