@@ -608,9 +608,10 @@ void DispatchQueue::drain() const {
     }
 }
 
-void DispatchQueue::setSerialIdleExitForTesting(double seconds) {
-    gSerialIdleExit = std::max(seconds, 0.0);
+double DispatchQueue::setSerialIdleExitForTesting(double seconds) {
+    const double before = gSerialIdleExit.exchange(std::max(seconds, 0.0));
     serialThreads().idleExitChanged();
+    return before;
 }
 
 int DispatchQueue::serialWorkersForTesting() {

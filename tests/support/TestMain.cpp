@@ -3,6 +3,8 @@
 #include "tests/support/ClientReset.h"
 #include "tests/support/LeakCheck.h"
 
+#include "platform/base/DispatchQueue.h"
+
 #include <gmock/gmock.h>
 
 #include <cstdio>
@@ -57,6 +59,13 @@ void waitLongerForPageScripts() {
     setenv("KELVOR_SCRIPT_TIME_LIMIT", "60", 0);
 }
 
+// A serial queue's parked thread waits for the next queue for as long as the program runs, not five seconds: a
+// test takes longer than that, and every thread started again has its stacks (the sanitizer's fake stack among
+// them, some megabytes) faulted in anew, the costliest part of a thread's start under the sanitizers.
+void keepParkedThreads() {
+    base::DispatchQueue::setSerialIdleExitForTesting(24 * 60 * 60);
+}
+
 // Each test starts from the state a fresh process has, whatever ran before it.
 class ResetAfterEachTest : public testing::EmptyTestEventListener {
     void OnTestEnd(const testing::TestInfo&) override { testsupport::resetClientState(); }
@@ -68,6 +77,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
     useTheTestsGtkTheme();
     waitLongerForPageScripts();
+    keepParkedThreads();
     // The listener list takes ownership.
     testing::UnitTest::GetInstance()->listeners().Append(std::make_unique<ResetAfterEachTest>().release());
     const int status = RUN_ALL_TESTS();

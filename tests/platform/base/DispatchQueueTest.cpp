@@ -181,7 +181,7 @@ TEST_F(DispatchQueueTest, ReleasingAQueueRunsItsQueuedTasksAndDropsItsDelayedOne
 
 // A quiet serial queue gives its thread back; its next task runs on a new one, in the same sequence as before.
 TEST_F(DispatchQueueTest, QuietSerialQueuesGiveTheirThreadsBack) {
-    DispatchQueue::setSerialIdleExitForTesting(0);
+    const double idleExit = DispatchQueue::setSerialIdleExitForTesting(0);
     constexpr size_t kQueues = 20;
     std::vector<DispatchQueue> queues;
     std::vector<base::SequenceId> sequences(kQueues);
@@ -210,7 +210,7 @@ TEST_F(DispatchQueueTest, QuietSerialQueuesGiveTheirThreadsBack) {
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_NE(base::currentSequenceId(), sequences[0]);
-    DispatchQueue::setSerialIdleExitForTesting(5);
+    DispatchQueue::setSerialIdleExitForTesting(idleExit);
 }
 
 // A serial queue gives its thread back as soon as it has no task: queues busy one after another run on the
