@@ -8,6 +8,7 @@
 #include "platform/web/PageLoader.h"
 #include "platform/web/engine/HelperBackend.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -26,6 +27,8 @@ std::string helperPath() {
     }
     return CLIENT_WEB_HELPER;
 }
+
+std::atomic<bool> gPrewarming{true};
 
 std::mutex& userAgentLock() {
     static std::mutex lock;
@@ -146,8 +149,12 @@ void WebEngine::pageClosed() {
     }
 }
 
+void WebEngine::setPrewarmingForTesting(bool on) {
+    gPrewarming = on;
+}
+
 void WebEngine::prewarm() {
-    if (running_) {
+    if (running_ || !gPrewarming) {
         return;
     }
     if (!tried_) {

@@ -36,6 +36,9 @@ public:
     // Starts WebKit's processes now, for a page one tap away; they end as if a page had just closed. The first
     // start goes on beside the main thread, which waits for it only if a page needs the engine first.
     void prewarm();
+    // For a test process that stands in for another person's phone and never shows a page: prewarm() starts
+    // nothing while this is off.
+    static void setPrewarmingForTesting(bool on);
     // Whether WebKit's context (and so its processes, once it has shown anything) is up.
     bool webKitRunning() const { return running_; }
     // The ids of WebKit's processes now running.

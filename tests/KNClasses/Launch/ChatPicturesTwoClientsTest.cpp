@@ -28,6 +28,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/device/PhotoLibrary.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/web/WebEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,12 @@ protected:
 // 李娜's client: run only as the second process, which the test below starts.
 class ChatPicturesPeer : public ChatPicturesClient {
 protected:
+    ~ChatPicturesPeer() override { web::WebEngine::setPrewarmingForTesting(true); }
+    void SetUp() override {
+        // Her client opens no page: the feed's warming would start WebKit's processes for nothing.
+        web::WebEngine::setPrewarmingForTesting(false);
+        ChatPicturesClient::SetUp();
+    }
     std::vector<std::pair<std::string, std::string>> environment() override {
         std::vector<std::pair<std::string, std::string>> given;
         for (char** entry = environ; *entry; ++entry) {

@@ -38,6 +38,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "platform/web/WebEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,12 @@ protected:
 // 李娜's client: run only as the second process, which the test below starts.
 class GroupChatPeer : public GroupChatClient {
 protected:
+    ~GroupChatPeer() override { web::WebEngine::setPrewarmingForTesting(true); }
+    void SetUp() override {
+        // Her client opens no page: the feed's warming would start WebKit's processes for nothing.
+        web::WebEngine::setPrewarmingForTesting(false);
+        GroupChatClient::SetUp();
+    }
     std::vector<std::pair<std::string, std::string>> environment() override {
         std::vector<std::pair<std::string, std::string>> given;
         for (char** entry = environ; *entry; ++entry) {
