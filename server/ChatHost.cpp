@@ -6,8 +6,6 @@
 #include "server/chat/ChatWorld.h"
 #include "server/chat/StanzaReader.h"
 
-#include "platform/base/ThreadName.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -108,10 +106,7 @@ bool ChatHost::serve() {
     if (running_.exchange(true)) {
         return true;
     }
-    acceptThread_ = std::thread([this] {
-        base::nameCurrentThread("si:chat");
-        acceptLoop();
-    });
+    acceptThread_ = ParkedThread("si:chat", [this] { acceptLoop(); });
     return true;
 }
 
@@ -127,7 +122,7 @@ void ChatHost::stop() {
     const uint64_t one = 1;
     [[maybe_unused]] auto ignored = ::write(wakeFd_, &one, sizeof one);
     acceptThread_.join();
-    std::vector<std::thread> threads;
+    std::vector<ParkedThread> threads;
     {
         std::lock_guard lock(mutex_);
         for (auto& c : connections_) {
@@ -179,10 +174,7 @@ void ChatHost::acceptLoop() {
             std::lock_guard lock(mutex_);
             connection->id = ++accepted_;
             connections_.push_back(connection);
-            threads_.emplace_back([this, connection] {
-                base::nameCurrentThread("si:chat.conn");
-                serve(connection);
-            });
+            threads_.emplace_back("si:chat.conn", [this, connection] { serve(connection); });
         }
         event();
     }

@@ -18,6 +18,7 @@
 // Stanzas are read with libxml2 (StanzaReader), so a client's malformed XML ends its connection here as it
 // would on the network.
 
+#include "server/ParkedThread.h"
 #include "server/chat/ChatLedger.h"
 #include "server/chat/MucRooms.h"
 #include "server/chat/PushQueue.h"
@@ -35,7 +36,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace server {
@@ -154,12 +154,12 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> stalled_{false};
     std::atomic<bool> answerHeartbeats_{true};
-    std::thread acceptThread_;
+    ParkedThread acceptThread_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::shared_ptr<Connection>> connections_;
-    std::vector<std::thread> threads_;
+    std::vector<ParkedThread> threads_;
     std::vector<ChatStanza> received_;
     std::vector<std::string> mechanisms_{"SECRET_KEY", "MAS_SECRET_KEY"};
     std::vector<int> loginTypes_;

@@ -1,7 +1,6 @@
 #include "server/HttpListener.h"
 
 #include "platform/base/Log.h"
-#include "platform/base/ThreadName.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -72,7 +71,8 @@ public:
         reapEnded();
         if (jobs_.size() > idle_ && live_ < limit_) {
             ++live_;
-            workers_.push_back({std::thread([this] { work(); }), false});
+            Worker& worker = workers_.emplace_back();
+            worker.thread = ParkedThread(threadName_, [this, &worker] { work(worker); });
         }
         wake_.notify_one();
     }
@@ -94,12 +94,11 @@ public:
 private:
     static constexpr std::chrono::seconds kQuietSpell{10};
     struct Worker {
-        std::thread thread;
-        bool ended;
+        ParkedThread thread;
+        bool ended = false;
     };
 
-    void work() {
-        base::nameCurrentThread(threadName_);
+    void work(Worker& self) {
         std::unique_lock lock(mutex_);
         for (;;) {
             if (jobs_.empty() && !stopping_) {
@@ -118,10 +117,7 @@ private:
             lock.lock();
         }
         --live_;
-        for (Worker& w : workers_) {
-            if (w.thread.get_id() == std::this_thread::get_id())
-                w.ended = true;
-        }
+        self.ended = true;
     }
 
     // Joins workers that ended on their own; they have left their loop, so each join is short.
@@ -267,8 +263,7 @@ bool HttpListener::listen(const std::string& host, int port, bool withRoutes) {
     }
     auto ended = std::make_shared<std::atomic<bool>>(false);
     httplib::Server* raw = server.get();
-    std::thread thread([raw, ended, name = "si:" + name_] {
-        base::nameCurrentThread(name);
+    ParkedThread thread("si:" + name_, [raw, ended] {
         raw->listen_after_bind();
         ended->store(true);
     });

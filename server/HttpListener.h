@@ -7,6 +7,8 @@
 //
 // Not for: what the routes answer (the services that fill the routes do that).
 
+#include "server/ParkedThread.h"
+
 #include <httplib.h>
 
 #include <atomic>
@@ -82,7 +84,7 @@ private:
     };
     struct Running {
         std::unique_ptr<httplib::Server> server;
-        std::thread thread;
+        ParkedThread thread;
         std::shared_ptr<Gate> gate; // null once the routes are in place
         std::shared_ptr<std::atomic<bool>> ended; // the loop returned (or never ran)
     };

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -17,10 +18,16 @@
 namespace servertest {
 namespace {
 
-size_t threadsOfThisProcess() {
+// The threads serving a listener of that name ("si:<name>", its workers "si:<name>.w"); threads parked after
+// earlier listeners' work are not among them.
+size_t threadsServing(const std::string& name) {
     size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string shown;
+        std::getline(comm, shown);
+        count += shown.starts_with("si:" + name) ? 1 : 0;
+    }
     return count;
 }
 
@@ -42,9 +49,9 @@ TEST(HttpListener, AnIdleListenerHoldsOneThreadAndServesUpToItsLimitAtOnce) {
             });
         },
         kLimit);
-    const size_t before = threadsOfThisProcess();
+    EXPECT_EQ(threadsServing("hold"), 0u);
     ASSERT_TRUE(listener.start("127.0.0.1", 0));
-    EXPECT_EQ(threadsOfThisProcess(), before + 1);
+    EXPECT_EQ(threadsServing("hold"), 1u);
 
     const std::string url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/hold";
     std::vector<std::future<HttpReply>> replies;
