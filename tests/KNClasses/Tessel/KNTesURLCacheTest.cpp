@@ -134,6 +134,7 @@ TEST_F(KNTesURLCacheTest, ASitePageFollowsTheNightSkin) {
     const auto previous = web::UrlCache::sharedInstance();
     web::UrlCache::setShared(cache);
     host.setPage("/css/min.client.skin.css", "body{background:#fff}");
+    host.setPage("/css/min.client.skin.night.css", bundled("min.client.skin.night.css"));
     host.setPage("/styled", "<html><head><link rel='stylesheet' href='/css/min.client.skin.css'></head>"
                             "<body><p class='kv-item'>夜间模式</p></body></html>");
     // The day sheet leaves the page's own ground; the night one darkens it.
@@ -148,6 +149,12 @@ TEST_F(KNTesURLCacheTest, ASitePageFollowsTheNightSkin) {
             << (night ? "night" : "day");
         page->removeFromSuperview();
     }
+    // Each page's sheet began a download of the mode's own address: both land before the cache goes, or their
+    // loaders would still wait for answers at exit.
+    EXPECT_TRUE(runUntil([&] {
+        return cache->hasCacheForURLString(host.url("/css/min.client.skin.css")) &&
+               cache->hasCacheForURLString(host.url("/css/min.client.skin.night.css"));
+    }));
     web::UrlCache::setShared(previous);
 }
 
