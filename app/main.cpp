@@ -98,6 +98,11 @@ std::filesystem::path standInCaFile() {
     return base::FileLocations::sharedInstance().root() / "stand-in" / "stand-in-ca.pem";
 }
 
+// Where the ports of the last run are kept.
+std::filesystem::path standInPortsFile() {
+    return standInCaFile().parent_path() / "ports.json";
+}
+
 // The stand-in listens on the ports it had last time where it can: what the client stored (chat pictures and
 // voices, cached feeds, heads) names the addresses it was served from, which new ports would leave dead.
 struct StandInPort {
@@ -152,7 +157,14 @@ std::optional<std::pair<int, int>> standInPortRange() {
     return std::pair{10000, low - 1};
 }
 
-void writeStandInPorts(const std::filesystem::path& file, const server::StandInServer& standIn) {
+// Keeps the ports for the next run, unless the file names them already.
+void keepStandInPorts(const std::filesystem::path& file, const server::StandInServer& standIn) {
+    if (server::StandInOptions kept;
+        readStandInPorts(file, kept) &&
+        std::all_of(std::begin(kStandInPorts), std::end(kStandInPorts),
+                    [&](const StandInPort& port) { return kept.*port.option == port.listening(standIn); })) {
+        return;
+    }
     base::Dictionary ports;
     for (const auto& port : kStandInPorts) {
         ports.set(port.name, base::Value(int64_t{port.listening(standIn)}));
@@ -178,7 +190,7 @@ base::Result<std::unique_ptr<server::StandInServer>> listenStandIn(bool startCle
     standInOptions.crowdedFriends = true;
     standInOptions.dailyAdverts = true;
     // The last run's ports first; where one is taken meanwhile, a few draws from the range, then any free ports.
-    const std::filesystem::path portsFile = stateDir / "ports.json";
+    const std::filesystem::path portsFile = standInPortsFile();
     std::unique_ptr<server::StandInServer> standIn;
     const auto listenOn = [&standIn](server::StandInOptions ports) {
         standIn = std::make_unique<server::StandInServer>(std::move(ports));
@@ -187,9 +199,8 @@ base::Result<std::unique_ptr<server::StandInServer>> listenStandIn(bool startCle
         }
         return standIn != nullptr;
     };
-    bool lastPorts = false;
     if (server::StandInOptions last = standInOptions; !startClean && readStandInPorts(portsFile, last)) {
-        lastPorts = listenOn(std::move(last));
+        listenOn(std::move(last));
     }
     if (const auto range = standInPortRange(); !standIn && range) {
         std::mt19937 random{std::random_device{}()};
@@ -214,9 +225,6 @@ base::Result<std::unique_ptr<server::StandInServer>> listenStandIn(bool startCle
     }
     std::error_code madeFolder;
     std::filesystem::create_directories(stateDir, madeFolder);
-    if (!lastPorts) {
-        writeStandInPorts(portsFile, *standIn);
-    }
     // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
     if (standIn->tls().bind()) {
         net::TrustSettings::setExtraCaFile(std::move(caFile));
@@ -244,14 +252,16 @@ void connectStandIn(server::StandInServer& standIn) {
               << standIn.port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
 }
 
-// Makes the TLS authority and writes its file (what a TLS exchange waits for), copies the address book, then
-// builds the stand-in's world and answers what waited, on a thread of its own.
+// Makes the TLS authority and writes its file (what a TLS exchange waits for), keeps the ports and copies the
+// address book, then builds the stand-in's world and answers what waited, on a thread of its own.
 std::future<void> serveStandIn(server::StandInServer& standIn, std::promise<std::filesystem::path>& caFile) {
     return std::async(std::launch::async, [&standIn, &caFile] {
         base::nameCurrentThread("stand-in start");
         const std::filesystem::path file = standInCaFile();
         caFile.set_value(
             standIn.tls().listening() && standIn.tls().authority().writeCaFile(file) ? file : std::filesystem::path());
+        // Written here, not as the ports open: a fresh start's first frame waited for the disk.
+        keepStandInPorts(standInPortsFile(), standIn);
         // Its write waits for the disk; nothing reads the phone's contacts before a person opens them.
         const std::filesystem::path book = standInAddressBook();
         std::error_code missing;
