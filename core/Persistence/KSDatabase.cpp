@@ -1,21 +1,21 @@
 #include "core/Persistence/KSDatabase.h"
 
+#include "core/Persistence/KSSqliteLibrary.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 
 #include <mutex>
-#include <sqlite3.h>
 
 namespace {
 
 void configureLibraryOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (sqlite3_threadsafe() == 0) {
+        if (sqlite().threadsafe() == 0) {
             base::log(base::LogLevel::Error, "SQLite is built without thread safety; databases are unsafe");
         }
         // Only honoured before SQLite's first use; later calls change nothing, which is fine.
-        sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+        sqlite().config(SQLITE_CONFIG_MULTITHREAD);
     });
 }
 
@@ -23,52 +23,55 @@ bool bindArgument(sqlite3_stmt* statement, int index, const base::Value& value, 
     const auto lifetime = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
     switch (value.kind()) {
     case base::Value::Kind::Bool:
-        return sqlite3_bind_int(statement, index, *value.asBool() ? 1 : 0) == SQLITE_OK;
+        return sqlite().bind_int(statement, index, *value.asBool() ? 1 : 0) == SQLITE_OK;
     case base::Value::Kind::Int64:
-        return sqlite3_bind_int64(statement, index, *value.asInt64()) == SQLITE_OK;
+        return sqlite().bind_int64(statement, index, *value.asInt64()) == SQLITE_OK;
     case base::Value::Kind::Double:
-        return sqlite3_bind_double(statement, index, *value.asDouble()) == SQLITE_OK;
+        return sqlite().bind_double(statement, index, *value.asDouble()) == SQLITE_OK;
     case base::Value::Kind::String: {
         const std::string_view text = *value.asString();
-        return sqlite3_bind_text64(statement, index, text.data(), text.size(), lifetime, SQLITE_UTF8) == SQLITE_OK;
+        return sqlite().bind_text64(statement, index, text.data(), text.size(), lifetime, SQLITE_UTF8) == SQLITE_OK;
     }
     case base::Value::Kind::Bytes: {
         const base::Bytes& bytes = value.asBytes();
         if (bytes.empty()) {
             // A null pointer would bind NULL: an empty blob stays an empty blob.
-            return sqlite3_bind_zeroblob(statement, index, 0) == SQLITE_OK;
+            return sqlite().bind_zeroblob(statement, index, 0) == SQLITE_OK;
         }
-        return sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), lifetime) == SQLITE_OK;
+        return sqlite().bind_blob64(statement, index, bytes.data(), bytes.size(), lifetime) == SQLITE_OK;
     }
     default:
-        return sqlite3_bind_null(statement, index) == SQLITE_OK;
+        return sqlite().bind_null(statement, index) == SQLITE_OK;
     }
 }
 
 } // namespace
 
 void KSDatabase::ConnectionDeleter::operator()(sqlite3* connection) const {
-    sqlite3_close_v2(connection);
+    sqlite().close_v2(connection);
 }
 
 std::unique_ptr<KSDatabase> KSDatabase::open(const std::string& path) {
+    if (KSSqliteLibrary::get() == nullptr) {
+        return nullptr;
+    }
     configureLibraryOnce();
     sqlite3* connection = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int result = sqlite3_open_v2(path.c_str(), &connection, flags, nullptr);
+    const int result = sqlite().open_v2(path.c_str(), &connection, flags, nullptr);
     if (result != SQLITE_OK) {
-        sqlite3_close_v2(connection);
+        sqlite().close_v2(connection);
         base::log(base::LogLevel::Error, base::text::format("error opening!: %d", result));
         return nullptr;
     }
     auto database = std::make_unique<KSDatabase>(base::PassKey<KSDatabase>(), path, connection);
     char* error = nullptr;
-    if (sqlite3_exec(connection, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite().exec(connection, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &error) != SQLITE_OK) {
         base::log(base::LogLevel::Warning, base::text::format("Failed to set WAL mode: %s",
-                                                              error != nullptr ? error : sqlite3_errmsg(connection)));
+                                                              error != nullptr ? error : sqlite().errmsg(connection)));
     }
-    sqlite3_free(error);
-    sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    sqlite().free(error);
+    sqlite().wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return database;
 }
 
@@ -83,16 +86,16 @@ KSStatement KSDatabase::prepare(std::string_view sql, const std::vector<base::Va
     if (!idle.statements.empty()) {
         raw = idle.statements.back();
         idle.statements.pop_back();
-    } else if (sqlite3_prepare_v2(connection_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
+    } else if (sqlite().prepare_v2(connection_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
                SQLITE_OK) {
-        sqlite3_finalize(raw);
+        sqlite().finalize(raw);
         return {};
     }
     if (raw == nullptr) {
         return {}; // only blanks or a comment: nothing to run
     }
     KSStatement statement(raw, &idle, cache_);
-    const int placeholders = sqlite3_bind_parameter_count(raw);
+    const int placeholders = sqlite().bind_parameter_count(raw);
     if (static_cast<size_t>(placeholders) > arguments.size()) {
         return {};
     }
@@ -112,7 +115,7 @@ bool KSDatabase::executeUpdate(std::string_view sql, const std::vector<base::Val
     }
     int result = SQLITE_ROW;
     while (result == SQLITE_ROW) {
-        result = sqlite3_step(statement.get());
+        result = sqlite().step(statement.get());
     }
     return result == SQLITE_DONE;
 }
@@ -138,21 +141,21 @@ bool KSDatabase::rollback() {
 }
 
 bool KSDatabase::inTransaction() const {
-    return sqlite3_get_autocommit(connection_.get()) == 0;
+    return sqlite().get_autocommit(connection_.get()) == 0;
 }
 
 int64_t KSDatabase::lastInsertRowId() const {
-    return sqlite3_last_insert_rowid(connection_.get());
+    return sqlite().last_insert_rowid(connection_.get());
 }
 
 int KSDatabase::changes() const {
-    return sqlite3_changes(connection_.get());
+    return sqlite().changes(connection_.get());
 }
 
 int KSDatabase::lastErrorCode() const {
-    return sqlite3_errcode(connection_.get());
+    return sqlite().errcode(connection_.get());
 }
 
 std::string KSDatabase::lastErrorMessage() const {
-    return sqlite3_errmsg(connection_.get());
+    return sqlite().errmsg(connection_.get());
 }

@@ -1,8 +1,7 @@
 #include "core/Persistence/KSResultSet.h"
 
+#include "core/Persistence/KSSqliteLibrary.h"
 #include "platform/base/Text.h"
-
-#include <sqlite3.h>
 
 KSResultSet::KSResultSet(KSStatement statement)
     : statement_(std::move(statement)), columnNames_(statement_.columnNames()) {}
@@ -11,7 +10,7 @@ bool KSResultSet::next() {
     if (!statement_) {
         return false;
     }
-    onRow_ = sqlite3_step(statement_.get()) == SQLITE_ROW;
+    onRow_ = sqlite().step(statement_.get()) == SQLITE_ROW;
     if (!onRow_) {
         close();
     }
@@ -42,15 +41,15 @@ bool KSResultSet::validColumn(int index) const {
 }
 
 int32_t KSResultSet::intForColumnIndex(int index) const {
-    return validColumn(index) ? sqlite3_column_int(statement_.get(), index) : 0;
+    return validColumn(index) ? sqlite().column_int(statement_.get(), index) : 0;
 }
 
 int64_t KSResultSet::longForColumnIndex(int index) const {
-    return validColumn(index) ? sqlite3_column_int64(statement_.get(), index) : 0;
+    return validColumn(index) ? sqlite().column_int64(statement_.get(), index) : 0;
 }
 
 double KSResultSet::doubleForColumnIndex(int index) const {
-    return validColumn(index) ? sqlite3_column_double(statement_.get(), index) : 0.0;
+    return validColumn(index) ? sqlite().column_double(statement_.get(), index) : 0.0;
 }
 
 std::optional<std::string> KSResultSet::stringForColumn(std::string_view name) const {
@@ -58,11 +57,11 @@ std::optional<std::string> KSResultSet::stringForColumn(std::string_view name) c
 }
 
 std::optional<std::string> KSResultSet::stringForColumnIndex(int index) const {
-    if (!validColumn(index) || sqlite3_column_type(statement_.get(), index) == SQLITE_NULL) {
+    if (!validColumn(index) || sqlite().column_type(statement_.get(), index) == SQLITE_NULL) {
         return std::nullopt;
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), index));
-    const int size = sqlite3_column_bytes(statement_.get(), index);
+    const auto* text = reinterpret_cast<const char*>(sqlite().column_text(statement_.get(), index));
+    const int size = sqlite().column_bytes(statement_.get(), index);
     return std::string(text != nullptr ? text : "", static_cast<size_t>(size));
 }
 
@@ -71,19 +70,19 @@ base::Value KSResultSet::objectForColumnIndex(int index) const {
         return {};
     }
     sqlite3_stmt* statement = statement_.get();
-    switch (sqlite3_column_type(statement, index)) {
+    switch (sqlite().column_type(statement, index)) {
     case SQLITE_INTEGER:
-        return base::Value(static_cast<int64_t>(sqlite3_column_int64(statement, index)));
+        return base::Value(static_cast<int64_t>(sqlite().column_int64(statement, index)));
     case SQLITE_FLOAT:
-        return base::Value(sqlite3_column_double(statement, index));
+        return base::Value(sqlite().column_double(statement, index));
     case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-        const int size = sqlite3_column_bytes(statement, index);
+        const auto* text = reinterpret_cast<const char*>(sqlite().column_text(statement, index));
+        const int size = sqlite().column_bytes(statement, index);
         return base::Value(std::string_view(text != nullptr ? text : "", static_cast<size_t>(size)));
     }
     case SQLITE_BLOB: {
-        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement, index));
-        const int size = sqlite3_column_bytes(statement, index);
+        const auto* data = static_cast<const uint8_t*>(sqlite().column_blob(statement, index));
+        const int size = sqlite().column_bytes(statement, index);
         return base::Value(data != nullptr ? base::Bytes(data, data + size) : base::Bytes());
     }
     default:
@@ -95,7 +94,7 @@ KSResultSet::ColumnKind KSResultSet::kindForColumnIndex(int index) const {
     if (!validColumn(index)) {
         return ColumnKind::Null;
     }
-    switch (sqlite3_column_type(statement_.get(), index)) {
+    switch (sqlite().column_type(statement_.get(), index)) {
     case SQLITE_INTEGER:
         return ColumnKind::Integer;
     case SQLITE_FLOAT:
@@ -113,8 +112,8 @@ std::string_view KSResultSet::textForColumnIndex(int index) const {
     if (!validColumn(index)) {
         return {};
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), index));
-    const int size = sqlite3_column_bytes(statement_.get(), index);
+    const auto* text = reinterpret_cast<const char*>(sqlite().column_text(statement_.get(), index));
+    const int size = sqlite().column_bytes(statement_.get(), index);
     return text != nullptr ? std::string_view(text, static_cast<size_t>(size)) : std::string_view();
 }
 
@@ -122,8 +121,8 @@ std::span<const uint8_t> KSResultSet::bytesForColumnIndex(int index) const {
     if (!validColumn(index)) {
         return {};
     }
-    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement_.get(), index));
-    const int size = sqlite3_column_bytes(statement_.get(), index);
+    const auto* data = static_cast<const uint8_t*>(sqlite().column_blob(statement_.get(), index));
+    const int size = sqlite().column_bytes(statement_.get(), index);
     return data != nullptr ? std::span<const uint8_t>(data, static_cast<size_t>(size)) : std::span<const uint8_t>();
 }
 

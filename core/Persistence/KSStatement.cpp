@@ -1,8 +1,7 @@
 #include "core/Persistence/KSStatement.h"
 
+#include "core/Persistence/KSSqliteLibrary.h"
 #include "platform/base/Text.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -15,17 +14,17 @@ namespace {
 
 KSStatementCache::ColumnNames readColumnNames(sqlite3_stmt* statement) {
     auto names = std::make_shared<std::vector<std::string>>();
-    const int count = sqlite3_column_count(statement);
+    const int count = sqlite().column_count(statement);
     names->reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const char* name = sqlite3_column_name(statement, i);
+        const char* name = sqlite().column_name(statement, i);
         names->push_back(base::text::toLower(name != nullptr ? name : ""));
     }
     return names;
 }
 
 int timesRecompiled(sqlite3_stmt* statement) {
-    return sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
+    return sqlite().stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0);
 }
 
 } // namespace
@@ -33,7 +32,7 @@ int timesRecompiled(sqlite3_stmt* statement) {
 KSStatementCache::~KSStatementCache() {
     for (auto& [sql, idle] : idle_) {
         for (sqlite3_stmt* statement : idle.statements) {
-            sqlite3_finalize(statement);
+            sqlite().finalize(statement);
         }
     }
 }
@@ -65,11 +64,11 @@ KSStatementCache::Idle& KSStatementCache::idleFor(std::string_view sql) {
 }
 
 void KSStatementCache::put(Idle& idle, sqlite3_stmt* statement) {
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
+    sqlite().reset(statement);
+    sqlite().clear_bindings(statement);
     if (idle.statements.size() >= kIdlePerText) {
         idle.forget(statement);
-        sqlite3_finalize(statement);
+        sqlite().finalize(statement);
         return;
     }
     idle.statements.push_back(statement);
@@ -115,7 +114,7 @@ void KSStatement::release() {
     if (const auto cache = cache_.lock()) {
         KSStatementCache::put(*idle_, statement_);
     } else {
-        sqlite3_finalize(statement_);
+        sqlite().finalize(statement_);
     }
     statement_ = nullptr;
 }

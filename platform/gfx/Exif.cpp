@@ -1,5 +1,6 @@
 #include "platform/gfx/Exif.h"
 
+#include "platform/base/SharedLibrary.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/ImageProperties.h"
 #include "platform/gfx/JpegCodec.h"
@@ -19,6 +20,75 @@
 namespace gfx {
 
 namespace {
+
+// libexif, opened by the first picture whose properties are read or written rather than by the loader at every
+// start.
+struct ExifLibrary : base::OpenedLibrary<ExifLibrary> {
+    decltype(&::exif_content_add_entry) content_add_entry = nullptr;
+    decltype(&::exif_data_get_byte_order) data_get_byte_order = nullptr;
+    decltype(&::exif_data_load_data) data_load_data = nullptr;
+    decltype(&::exif_data_new) data_new = nullptr;
+    decltype(&::exif_data_save_data) data_save_data = nullptr;
+    decltype(&::exif_data_set_byte_order) data_set_byte_order = nullptr;
+    decltype(&::exif_data_set_data_type) data_set_data_type = nullptr;
+    decltype(&::exif_data_set_option) data_set_option = nullptr;
+    decltype(&::exif_data_unref) data_unref = nullptr;
+    decltype(&::exif_data_unset_option) data_unset_option = nullptr;
+    decltype(&::exif_entry_new_mem) entry_new_mem = nullptr;
+    decltype(&::exif_entry_unref) entry_unref = nullptr;
+    decltype(&::exif_format_get_size) format_get_size = nullptr;
+    decltype(&::exif_get_long) get_long = nullptr;
+    decltype(&::exif_get_rational) get_rational = nullptr;
+    decltype(&::exif_get_short) get_short = nullptr;
+    decltype(&::exif_get_slong) get_slong = nullptr;
+    decltype(&::exif_get_srational) get_srational = nullptr;
+    decltype(&::exif_get_sshort) get_sshort = nullptr;
+    decltype(&::exif_mem_alloc) mem_alloc = nullptr;
+    decltype(&::exif_mem_new_default) mem_new_default = nullptr;
+    decltype(&::exif_mem_unref) mem_unref = nullptr;
+    decltype(&::exif_set_long) set_long = nullptr;
+    decltype(&::exif_set_rational) set_rational = nullptr;
+    decltype(&::exif_set_short) set_short = nullptr;
+    decltype(&::exif_set_srational) set_srational = nullptr;
+
+    static base::Result<ExifLibrary> open() {
+        return base::SharedLibrary::load<ExifLibrary>(
+            "libexif.so.12", "libexif-dev", [](base::SharedLibrary& lib, ExifLibrary& table) {
+                lib.bind(table.content_add_entry, "exif_content_add_entry");
+                lib.bind(table.data_get_byte_order, "exif_data_get_byte_order");
+                lib.bind(table.data_load_data, "exif_data_load_data");
+                lib.bind(table.data_new, "exif_data_new");
+                lib.bind(table.data_save_data, "exif_data_save_data");
+                lib.bind(table.data_set_byte_order, "exif_data_set_byte_order");
+                lib.bind(table.data_set_data_type, "exif_data_set_data_type");
+                lib.bind(table.data_set_option, "exif_data_set_option");
+                lib.bind(table.data_unref, "exif_data_unref");
+                lib.bind(table.data_unset_option, "exif_data_unset_option");
+                lib.bind(table.entry_new_mem, "exif_entry_new_mem");
+                lib.bind(table.entry_unref, "exif_entry_unref");
+                lib.bind(table.format_get_size, "exif_format_get_size");
+                lib.bind(table.get_long, "exif_get_long");
+                lib.bind(table.get_rational, "exif_get_rational");
+                lib.bind(table.get_short, "exif_get_short");
+                lib.bind(table.get_slong, "exif_get_slong");
+                lib.bind(table.get_srational, "exif_get_srational");
+                lib.bind(table.get_sshort, "exif_get_sshort");
+                lib.bind(table.mem_alloc, "exif_mem_alloc");
+                lib.bind(table.mem_new_default, "exif_mem_new_default");
+                lib.bind(table.mem_unref, "exif_mem_unref");
+                lib.bind(table.set_long, "exif_set_long");
+                lib.bind(table.set_rational, "exif_set_rational");
+                lib.bind(table.set_short, "exif_set_short");
+                lib.bind(table.set_srational, "exif_set_srational");
+            });
+    }
+    static constexpr const char* kWithout = "pictures: their EXIF properties are neither read nor written";
+};
+
+// The table, once load() or Exif::build() found it.
+const ExifLibrary& exif() {
+    return *ExifLibrary::get();
+}
 
 // How a tag's value looks in a dictionary.
 enum class Shape {
@@ -165,7 +235,7 @@ const Tag* findTag(ExifIfd ifd, uint16_t tag) {
 }
 
 struct ExifDataDeleter {
-    void operator()(ExifData* d) const { exif_data_unref(d); }
+    void operator()(ExifData* d) const { exif().data_unref(d); }
 };
 using ExifDataPtr = std::unique_ptr<ExifData, ExifDataDeleter>;
 
@@ -245,7 +315,7 @@ double quantize(ExifFormat format, double v) {
 
 // The i-th number of an entry, whatever numeric format the writer chose; nothing for other formats.
 std::optional<double> numberAt(const ExifEntry* e, ExifByteOrder order, unsigned i) {
-    const unsigned size = exif_format_get_size(e->format);
+    const unsigned size = exif().format_get_size(e->format);
     if (!e->data || size == 0 || i >= e->components || (size_t(i) + 1) * size > e->size)
         return std::nullopt;
     const unsigned char* p = e->data + size_t(i) * size;
@@ -256,28 +326,28 @@ std::optional<double> numberAt(const ExifEntry* e, ExifByteOrder order, unsigned
     case EXIF_FORMAT_SBYTE:
         return double(int8_t(p[0]));
     case EXIF_FORMAT_SHORT:
-        return double(exif_get_short(p, order));
+        return double(exif().get_short(p, order));
     case EXIF_FORMAT_SSHORT:
-        return double(exif_get_sshort(p, order));
+        return double(exif().get_sshort(p, order));
     case EXIF_FORMAT_LONG:
-        return double(exif_get_long(p, order));
+        return double(exif().get_long(p, order));
     case EXIF_FORMAT_SLONG:
-        return double(exif_get_slong(p, order));
+        return double(exif().get_slong(p, order));
     case EXIF_FORMAT_RATIONAL: {
-        const ExifRational r = exif_get_rational(p, order);
+        const ExifRational r = exif().get_rational(p, order);
         if (r.denominator == 0)
             return std::nullopt;
         return double(r.numerator) / double(r.denominator);
     }
     case EXIF_FORMAT_SRATIONAL: {
-        const ExifSRational r = exif_get_srational(p, order);
+        const ExifSRational r = exif().get_srational(p, order);
         if (r.denominator == 0)
             return std::nullopt;
         return double(r.numerator) / double(r.denominator);
     }
     case EXIF_FORMAT_FLOAT: {
         float f;
-        uint32_t bits = exif_get_long(p, order);
+        uint32_t bits = exif().get_long(p, order);
         std::memcpy(&f, &bits, 4);
         return double(f);
     }
@@ -415,13 +485,15 @@ ExifDataPtr load(std::span<const uint8_t> block) {
         prefixed.insert(prefixed.end(), block.begin(), block.end());
         payload = prefixed;
     }
-    ExifDataPtr data(exif_data_new());
+    if (!ExifLibrary::get())
+        return nullptr;
+    ExifDataPtr data(exif().data_new());
     if (!data)
         return nullptr;
-    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-    exif_data_set_option(data.get(), EXIF_DATA_OPTION_DONT_CHANGE_MAKER_NOTE);
-    exif_data_load_data(data.get(), payload.data(), unsigned(payload.size()));
+    exif().data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif().data_unset_option(data.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+    exif().data_set_option(data.get(), EXIF_DATA_OPTION_DONT_CHANGE_MAKER_NOTE);
+    exif().data_load_data(data.get(), payload.data(), unsigned(payload.size()));
     return data;
 }
 
@@ -444,7 +516,7 @@ std::vector<double> numbersOf(const base::Value& v) {
 std::optional<std::vector<uint8_t>> encodeValue(const Tag& t, const base::Value& v, unsigned& components) {
     std::vector<uint8_t> out;
     auto putNumbers = [&](const std::vector<double>& numbers) {
-        const unsigned size = exif_format_get_size(t.format);
+        const unsigned size = exif().format_get_size(t.format);
         out.resize(numbers.size() * size);
         for (size_t i = 0; i < numbers.size(); ++i) {
             unsigned char* p = out.data() + i * size;
@@ -457,19 +529,19 @@ std::optional<std::vector<uint8_t>> encodeValue(const Tag& t, const base::Value&
                 p[0] = uint8_t(std::clamp(x, 0.0, 255.0));
                 break;
             case EXIF_FORMAT_SHORT:
-                exif_set_short(p, EXIF_BYTE_ORDER_MOTOROLA, ExifShort(std::clamp(x, 0.0, 65535.0)));
+                exif().set_short(p, EXIF_BYTE_ORDER_MOTOROLA, ExifShort(std::clamp(x, 0.0, 65535.0)));
                 break;
             case EXIF_FORMAT_LONG:
-                exif_set_long(p, EXIF_BYTE_ORDER_MOTOROLA, ExifLong(std::clamp(x, 0.0, 4294967295.0)));
+                exif().set_long(p, EXIF_BYTE_ORDER_MOTOROLA, ExifLong(std::clamp(x, 0.0, 4294967295.0)));
                 break;
             case EXIF_FORMAT_RATIONAL: {
                 const auto [n, d] = rational(x);
-                exif_set_rational(p, EXIF_BYTE_ORDER_MOTOROLA, ExifRational{n, d});
+                exif().set_rational(p, EXIF_BYTE_ORDER_MOTOROLA, ExifRational{n, d});
                 break;
             }
             case EXIF_FORMAT_SRATIONAL: {
                 const auto [n, d] = srational(x);
-                exif_set_srational(p, EXIF_BYTE_ORDER_MOTOROLA, ExifSRational{n, d});
+                exif().set_srational(p, EXIF_BYTE_ORDER_MOTOROLA, ExifSRational{n, d});
                 break;
             }
             default:
@@ -574,7 +646,7 @@ base::Dictionary Exif::read(std::span<const uint8_t> block) {
     ExifDataPtr data = load(block);
     if (!data)
         return result;
-    const ExifByteOrder order = exif_data_get_byte_order(data.get());
+    const ExifByteOrder order = exif().data_get_byte_order(data.get());
     for (ExifIfd ifd : {kTiff, kExif, kGps}) {
         const ExifContent* content = data->ifd[ifd];
         if (!content)
@@ -605,16 +677,18 @@ int Exif::orientation(std::span<const uint8_t> block) {
 }
 
 std::optional<std::vector<uint8_t>> Exif::build(const base::Value& properties) {
-    ExifDataPtr data(exif_data_new());
+    if (!ExifLibrary::get())
+        return std::nullopt;
+    ExifDataPtr data(exif().data_new());
     if (!data)
         return std::nullopt;
-    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_set_byte_order(data.get(), EXIF_BYTE_ORDER_MOTOROLA);
-    exif_data_set_data_type(data.get(), EXIF_DATA_TYPE_COMPRESSED);
+    exif().data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif().data_set_byte_order(data.get(), EXIF_BYTE_ORDER_MOTOROLA);
+    exif().data_set_data_type(data.get(), EXIF_DATA_TYPE_COMPRESSED);
     struct MemDeleter {
-        void operator()(ExifMem* m) const { exif_mem_unref(m); }
+        void operator()(ExifMem* m) const { exif().mem_unref(m); }
     };
-    std::unique_ptr<ExifMem, MemDeleter> mem(exif_mem_new_default());
+    std::unique_ptr<ExifMem, MemDeleter> mem(exif().mem_new_default());
     if (!mem)
         return std::nullopt;
     bool any = false;
@@ -627,12 +701,12 @@ std::optional<std::vector<uint8_t>> Exif::build(const base::Value& properties) {
         const auto bytes = encodeValue(t, v, components);
         if (!bytes || bytes->empty() || bytes->size() > 60000)
             continue;
-        ExifEntry* e = exif_entry_new_mem(mem.get());
+        ExifEntry* e = exif().entry_new_mem(mem.get());
         if (!e)
             return std::nullopt;
-        e->data = static_cast<unsigned char*>(exif_mem_alloc(mem.get(), ExifLong(bytes->size())));
+        e->data = static_cast<unsigned char*>(exif().mem_alloc(mem.get(), ExifLong(bytes->size())));
         if (!e->data) {
-            exif_entry_unref(e);
+            exif().entry_unref(e);
             return std::nullopt;
         }
         std::memcpy(e->data, bytes->data(), bytes->size());
@@ -640,15 +714,15 @@ std::optional<std::vector<uint8_t>> Exif::build(const base::Value& properties) {
         e->tag = ExifTag(t.tag);
         e->format = t.format;
         e->components = components;
-        exif_content_add_entry(data->ifd[t.ifd], e);
-        exif_entry_unref(e);
+        exif().content_add_entry(data->ifd[t.ifd], e);
+        exif().entry_unref(e);
         any = true;
     }
     if (!any)
         return std::nullopt;
     unsigned char* raw = nullptr;
     unsigned int size = 0;
-    exif_data_save_data(data.get(), &raw, &size);
+    exif().data_save_data(data.get(), &raw, &size);
     // libexif allocates the block with its default allocator (calloc); it is freed the same way.
     std::unique_ptr<unsigned char, decltype(&std::free)> owned(raw, &std::free);
     if (!raw || size < 6 || size + 2 > 0xFFFF)

@@ -3,6 +3,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
+#include "platform/base/SharedLibrary.h"
 #include "platform/net/CurlLibrary.h"
 
 #include <libpsl.h>
@@ -68,20 +69,42 @@ bool isIpAddress(std::string_view host) {
            std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
+// libpsl, opened with the first cookie that names a domain: with the Unicode libraries it brings, the loader bound
+// some 560 symbols of it at every start.
+struct PslLibrary : base::OpenedLibrary<PslLibrary> {
+    decltype(&::psl_latest) latest = nullptr;
+    decltype(&::psl_builtin) builtin = nullptr;
+    decltype(&::psl_is_public_suffix) is_public_suffix = nullptr;
+
+    static base::Result<PslLibrary> open() {
+        return base::SharedLibrary::load<PslLibrary>("libpsl.so.5", "libpsl-dev",
+                                                     [](base::SharedLibrary& lib, PslLibrary& psl) {
+                                                         lib.bind(psl.latest, "psl_latest");
+                                                         lib.bind(psl.builtin, "psl_builtin");
+                                                         lib.bind(psl.is_public_suffix, "psl_is_public_suffix");
+                                                     });
+    }
+    static constexpr const char* kWithout = "cookies: only single-label domains count as public suffixes";
+};
+
 } // namespace
 
 bool CookieStore::isPublicSuffix(std::string_view domain) {
     // The system's current list first (it follows the registries' changes); the one compiled into the library
     // where the system has none.
+    static const PslLibrary* const psl = PslLibrary::get();
     static const psl_ctx_t* const list = [] {
-        const psl_ctx_t* latest = psl_latest(nullptr);
-        return latest ? latest : psl_builtin();
+        if (!psl) {
+            return static_cast<const psl_ctx_t*>(nullptr);
+        }
+        const psl_ctx_t* latest = psl->latest(nullptr);
+        return latest ? latest : psl->builtin();
     }();
     const std::string bare = lowercase(domain.starts_with('.') ? domain.substr(1) : domain);
     if (!list) {
         return bare.find('.') == std::string::npos;
     }
-    return psl_is_public_suffix(list, bare.c_str()) != 0;
+    return psl->is_public_suffix(list, bare.c_str()) != 0;
 }
 
 CookieStore& CookieStore::sharedInstance() {

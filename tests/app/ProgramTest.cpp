@@ -178,16 +178,22 @@ std::string loadedLibraries(const std::vector<std::string>& argv) {
     return program.errors();
 }
 
-// SDL comes with the window and libcurl with the first HTTP transfer, not with the program: the loader maps them
-// only for a run that uses them.
-TEST(ProgramTest, TheWindowAndHttpLibrariesOpenOnlyWhenUsed) {
+// SDL comes with the window, libcurl with the first HTTP transfer, libpsl with the first cookie, SQLite with the
+// first database, minizip with the first archive and libexif with the first picture's properties, not with the
+// program: the loader maps them only for a run that uses them.
+TEST(ProgramTest, LibrariesOpenWithTheirFirstUseNotWithTheProgram) {
     testsupport::TempDir dir;
     const std::string sdl = "file=libSDL2-2.0.so.0 ";
     const std::string curl = "file=libcurl.so.4 ";
+    const std::string later[] = {"file=libsqlite3.so.0 ", "file=libpsl.so.5 ", "file=libminizip.so.1 ",
+                                 "file=libexif.so.12 "};
     const std::string demo = loadedLibraries({KELVOR_PATH, "--headless", "--quit-after", "0.3"});
     EXPECT_NE(demo.find("file=libcairo.so.2 "), std::string::npos) << "no account of the loader: " << demo;
     EXPECT_EQ(demo.find(sdl), std::string::npos);
     EXPECT_EQ(demo.find(curl), std::string::npos);
+    for (const std::string& library : later) {
+        EXPECT_EQ(demo.find(library), std::string::npos) << library;
+    }
 
     // The client talks to the stand-in over HTTP, still without a window.
     const std::string client = loadedLibraries(
@@ -204,13 +210,17 @@ TEST(ProgramTest, TheWindowAndHttpLibrariesOpenOnlyWhenUsed) {
     EXPECT_NE(windowed.find("host: window of "), std::string::npos) << windowed;
     EXPECT_NE(windowed.find(sdl), std::string::npos);
 
-    // The launch's requests wait for the first frame, and libcurl with them.
+    // The launch's requests wait for the first frame, and libcurl and the cookies with them; a fresh device's first
+    // screen has no database.
     const std::string windowedClient = loadedLibraries({xvfbRun, "-a", "-s", "-screen 0 800x800x24", KELVOR_PATH,
                                                         "--client", "--quit-after", "2", "--data-dir",
                                                         (dir / "windowed").string()});
     const size_t firstFrame = windowedClient.find("host: first frame shown");
     ASSERT_NE(firstFrame, std::string::npos) << windowedClient;
     EXPECT_GT(windowedClient.find(curl), firstFrame);
+    for (const std::string& library : later) {
+        EXPECT_GT(windowedClient.find(library), firstFrame) << library;
+    }
 }
 
 // Sets environment variables (unset for nullopt) for the life of the object, for the programs a test starts.
