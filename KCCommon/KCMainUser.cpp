@@ -163,7 +163,8 @@ std::shared_ptr<KCMainUser> KCMainUser::readFromDisk(int64_t userId) {
         return nullptr;
     }
     const auto stored = base::Keychain::sharedInstance().passwordData(kSecretsService, std::to_string(userId));
-    const auto secrets = stored ? base::ValueCodec::decode(*stored) : std::nullopt;
+    const auto secrets =
+        stored ? base::ValueCodec::decode(*stored) : base::fail(base::kFileDomain, ENOENT, "no stored secrets");
     if (secrets && secrets->isDictionary()) {
         user->ticket_ = textOf(*secrets, "ticket");
         user->setSessionKey(textOf(*secrets, "session_key"));
@@ -219,7 +220,10 @@ void KCMainUser::saveDefultUserDefaultHead(const gfx::ImagePtr& image) {
 
 std::optional<base::Bytes> KCMainUser::getNewUserDefaulHeadData() {
     const auto folder = sharedInstance()->userDocumentPath();
-    return folder.empty() ? std::nullopt : base::AtomicFile::read(folder / kNewUserDefaultHeadFileName);
+    if (folder.empty()) {
+        return std::nullopt;
+    }
+    return base::optionalOf(base::AtomicFile::read(folder / kNewUserDefaultHeadFileName));
 }
 
 void KCMainUser::clearNewUserDefaultHeadData() {

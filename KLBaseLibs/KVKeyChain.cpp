@@ -78,11 +78,11 @@ std::optional<base::Value> KVKeyChain::dataForKey(std::string_view key) {
     }
     auto value = base::KeyedUnarchiver::unarchiveValueWithData(*data);
     if (!value) {
-        base::log(base::LogLevel::Warning, "Unarchive of " + std::string(key) + " failed: damaged archive");
+        base::log(base::LogLevel::Warning, "Unarchive of " + std::string(key) + " failed: " + value.error().toString());
         (void)store.deleteItem(kService, key); // a damaged item reads as none either way
         return std::nullopt;
     }
-    return value;
+    return std::move(*value);
 }
 
 base::Result<void> KVKeyChain::deleteData(std::string_view key) {

@@ -85,7 +85,7 @@ bool KVDataCache::hasDataForKey(std::string_view key, double age) const {
 }
 
 std::optional<base::Bytes> KVDataCache::dataForKey(std::string_view key) const {
-    return base::AtomicFile::read(cachePathForKey(key));
+    return base::optionalOf(base::AtomicFile::read(cachePathForKey(key)));
 }
 
 std::optional<base::Bytes> KVDataCache::dataForKey(std::string_view key, double age) const {

@@ -36,11 +36,15 @@ std::optional<base::Bytes> UploadedFiles::find(std::string_view path) const {
         return found->second;
     }
     const auto file = fileOf(path);
-    auto bytes = file ? base::AtomicFile::read(*file) : std::nullopt;
-    if (bytes) {
-        files_.emplace(std::string(path), *bytes);
+    if (!file) {
+        return std::nullopt;
     }
-    return bytes;
+    auto bytes = base::AtomicFile::read(*file);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    files_.emplace(std::string(path), *bytes);
+    return std::move(*bytes);
 }
 
 } // namespace server

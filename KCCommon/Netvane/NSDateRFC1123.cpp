@@ -14,7 +14,7 @@ std::optional<base::Date> NSDateRFC1123::dateFromRFC1123(std::optional<std::stri
     for (const std::string_view pattern :
          {"EEE',' dd MMM yyyy HH':'mm':'ss z", "EEEE',' dd'-'MMM'-'yy HH':'mm':'ss z", "EEE MMM d HH':'mm':'ss yyyy"}) {
         if (auto date = base::Date::parse(*text, pattern, kZone, kLocale)) {
-            return date;
+            return *date;
         }
     }
     return std::nullopt;

@@ -69,7 +69,7 @@ std::optional<base::Date> startOfDay(base::Date now) {
         midnight.hour == 0 && midnight.minute == 0 && midnight.second == 0) {
         return guess;
     }
-    return base::Date::parse(now.format("yyyy-MM-dd"), "yyyy-MM-dd");
+    return base::optionalOf(base::Date::parse(now.format("yyyy-MM-dd"), "yyyy-MM-dd"));
 }
 
 // Today in the device's zone: [start, next) and its year.

@@ -66,8 +66,8 @@ std::optional<base::Date> dateFromFields(int year, int month, int day, int hour,
         minute < 0 || minute > 59 || second < 0 || second > 59) {
         return std::nullopt;
     }
-    return base::Date::parse(text::format("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second),
-                             "yyyy-MM-dd HH:mm:ss");
+    return base::optionalOf(base::Date::parse(
+        text::format("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second), "yyyy-MM-dd HH:mm:ss"));
 }
 
 std::string escapeEntities(std::string_view input, bool apostrophe) {
@@ -390,7 +390,7 @@ std::optional<base::Date> NSStringEx::dateFromAlbumFormat(std::string_view input
 }
 
 std::optional<base::Date> NSStringEx::dateFromStringyyyyMMddHHmmss(std::string_view input) {
-    return base::Date::parse(input, "yyyyMMddHHmmss");
+    return base::optionalOf(base::Date::parse(input, "yyyyMMddHHmmss"));
 }
 
 std::optional<std::string> NSStringEx::AES128EncryptWithKey(std::string_view input, std::string_view key) {

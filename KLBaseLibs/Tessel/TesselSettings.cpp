@@ -86,7 +86,10 @@ std::optional<std::filesystem::path> TesselSettings::pathForResource(std::string
 
 std::optional<base::Bytes> TesselSettings::getBundleData(std::string_view name, std::string_view type) const {
     const auto path = pathForResource(name, type);
-    return path ? base::AtomicFile::read(*path) : std::nullopt;
+    if (!path) {
+        return std::nullopt;
+    }
+    return base::optionalOf(base::AtomicFile::read(*path));
 }
 
 std::optional<base::Bytes> TesselSettings::getBundleDataWithFullName(std::string_view fileName) const {

@@ -231,7 +231,7 @@ void KNAuthorizeViewController1::requestDidSuccessed(const base::Value& reply) {
     const std::string pageId = replyText(reply["page_id"]);
     ssoInfo_->pageId = pageId.empty() ? std::nullopt : std::optional<std::string>(pageId);
     const auto path = KLBundle::pathForResource("ThirdApp", "html");
-    const auto bytes = path ? base::AtomicFile::read(*path) : std::nullopt;
+    const auto bytes = path ? base::AtomicFile::read(*path) : base::fail(base::kFileDomain, ENOENT, "no ThirdApp page");
     loadedPage_ = thirdAppPage(bytes ? std::string(bytes->begin(), bytes->end()) : std::string(), reply);
     thirdInfoWebview_->loadHTMLString(loadedPage_, "");
     if (KCMainUser::sharedInstance()->checkLoginInfo()) {

@@ -246,8 +246,8 @@ std::optional<base::Dictionary> KNEditPhotoAlbumChoice::getAlbumInfo() const {
         return std::nullopt;
     }
     const base::Value stored = defaults.objectForKey(albumInfoKey());
-    const auto value =
-        stored.isBytes() ? base::KeyedUnarchiver::unarchiveValueWithData(stored.asBytes()) : std::nullopt;
+    const auto value = stored.isBytes() ? base::KeyedUnarchiver::unarchiveValueWithData(stored.asBytes())
+                                        : base::fail(base::kFormatDomain, 0, "no stored album");
     if (!value || !value->isDictionary()) {
         return std::nullopt;
     }

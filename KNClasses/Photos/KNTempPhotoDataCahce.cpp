@@ -80,7 +80,7 @@ void KNTempPhotoDataCahce::saveCacheDataWithQuery(const base::Dictionary& query,
 
 base::Value KNTempPhotoDataCahce::getCacheDataWithQuery(const base::Dictionary& query, int type) {
     const auto file = fileFor(query, type);
-    const auto bytes = file ? base::AtomicFile::read(*file) : std::nullopt;
+    const auto bytes = file ? base::AtomicFile::read(*file) : base::fail(base::kFileDomain, ENOENT, "no path");
     if (!bytes) {
         return {};
     }

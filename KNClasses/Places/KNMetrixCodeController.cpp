@@ -581,7 +581,8 @@ void KNMetrixCodeController::knImagePickerControllerDidFinishPickingMediaWithInf
     if (assets.isArray() && !assets.asArray().empty()) {
         const auto url = assets.asArray().front().find("url").asString();
         const auto asset = url ? device::PhotoLibrary::assetForURL(*url) : std::nullopt;
-        const auto bytes = asset ? device::PhotoLibrary::data(*asset) : std::nullopt;
+        const auto bytes =
+            asset ? device::PhotoLibrary::data(*asset) : base::fail(base::kFileDomain, ENOENT, "no such photo");
         picture = bytes ? gfx::ImageDecoder::decode(*bytes) : nullptr;
     }
     std::optional<std::string> text;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
 
-Result<void> failure(const char* step, const std::filesystem::path& path, int error) {
+Unexpected<Status> failure(const char* step, const std::filesystem::path& path, int error) {
     return fail(kFileDomain, error, std::string(step) + " " + path.string() + ": " + std::strerror(error));
 }
 
@@ -115,14 +115,16 @@ Result<void> AtomicFile::write(const std::filesystem::path& file, std::string_vi
     return write(file, std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), mode);
 }
 
-std::optional<Bytes> AtomicFile::read(const std::filesystem::path& file) {
+Result<Bytes> AtomicFile::read(const std::filesystem::path& file) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return failure("open", file, errno);
     ScopedFile handle(fd, {});
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
+    if (::fstat(fd, &info) != 0)
+        return failure("stat", file, errno);
+    if (!S_ISREG(info.st_mode))
+        return failure("read", file, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     Bytes bytes;
     bytes.reserve(static_cast<size_t>(info.st_size));
     uint8_t buffer[65536];
@@ -131,7 +133,7 @@ std::optional<Bytes> AtomicFile::read(const std::filesystem::path& file) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return std::nullopt;
+            return failure("read", file, errno);
         if (n == 0)
             break;
         bytes.insert(bytes.end(), buffer, buffer + n);

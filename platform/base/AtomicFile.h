@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,8 +22,8 @@ public:
                                              mode_t mode = 0644);
     static Result<void> write(const std::filesystem::path& file, std::string_view data,
                                              mode_t mode = 0644);
-    // The whole file, or nothing when it cannot be read.
-    static std::optional<Bytes> read(const std::filesystem::path& file);
+    // The whole file, or why it cannot be read (kFileDomain, errno: ENOENT when there is none).
+    static Result<Bytes> read(const std::filesystem::path& file);
     // Whether a name is that of a temporary file of write() (".<name>.tmp-XXXXXX"), which only a process that
     // died between creating and renaming it leaves behind.
     static bool isTemporaryName(std::string_view fileName);

@@ -29,7 +29,7 @@ std::string encode(std::span<const uint8_t> bytes) {
     return out;
 }
 
-std::optional<Bytes> decode(std::string_view text) {
+Result<Bytes> decode(std::string_view text) {
     Bytes bytes;
     bytes.reserve(text.size() / 4 * 3);
     uint32_t buffer = 0;
@@ -53,10 +53,10 @@ std::optional<Bytes> decode(std::string_view text) {
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             continue;
         } else {
-            return std::nullopt;
+            return fail(kFormatDomain, 0, "base64: a character outside the alphabet");
         }
         if (padded) {
-            return std::nullopt; // digits after the padding
+            return fail(kFormatDomain, 0, "base64: digits after the padding");
         }
         buffer = (buffer << 6) | static_cast<uint32_t>(digit);
         bits += 6;

@@ -156,19 +156,22 @@ std::string Date::format(std::string_view pattern, std::string_view timeZone, st
     return utf8;
 }
 
-std::optional<Date> Date::parse(std::string_view text, std::string_view pattern, std::string_view timeZone,
-                                std::string_view locale) {
-    if (text.empty() || !text::isValidUtf8(text) || !text::isValidUtf8(pattern))
-        return std::nullopt;
+Result<Date> Date::parse(std::string_view text, std::string_view pattern, std::string_view timeZone,
+                         std::string_view locale) {
+    if (text.empty())
+        return fail(kFormatDomain, 0, "no date");
+    if (!text::isValidUtf8(text) || !text::isValidUtf8(pattern))
+        return fail(kFormatDomain, 0, "a date or pattern that is not UTF-8");
     const icu::SimpleDateFormat* formatter = formatterFor(pattern, timeZone, locale);
     if (!formatter)
-        return std::nullopt;
+        return fail(kFormatDomain, 0, "no date format for \"" + std::string(pattern) + "\"");
     const icu::UnicodeString input =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::ParsePosition position(0);
     const UDate millis = formatter->parse(input, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != input.length() || !std::isfinite(millis))
-        return std::nullopt;
+        return fail(kFormatDomain, 0,
+                    "\"" + std::string(text) + "\" is not a date as \"" + std::string(pattern) + "\"");
     return Date(millis / kMillisPerSecond);
 }
 

@@ -9,6 +9,8 @@
 //
 // Not for: measuring durations or time-outs (base::Clock::monotonic), calendars other than the Gregorian.
 
+#include "platform/base/Status.h"
+
 #include <compare>
 #include <optional>
 #include <string>
@@ -35,8 +37,8 @@ public:
 
     // An empty time zone or locale means the device's. An unknown zone reads as GMT.
     std::string format(std::string_view pattern, std::string_view timeZone = {}, std::string_view locale = {}) const;
-    static std::optional<Date> parse(std::string_view text, std::string_view pattern, std::string_view timeZone = {},
-                                     std::string_view locale = {});
+    static Result<Date> parse(std::string_view text, std::string_view pattern, std::string_view timeZone = {},
+                              std::string_view locale = {});
 
     // Gregorian calendar fields in a zone. A non-finite date gives all fields 0.
     struct Components {

@@ -14,6 +14,7 @@
 // a rename. Not an exception carrier: value() on a failure stops the program.
 
 #include <cstdlib>
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -29,6 +30,13 @@ template <class E> Unexpected<std::decay_t<E>> unexpected(E&& error) {
 inline Unexpected<const char*> unexpected(const char* error) {
     return {error};
 }
+
+// A type with a value or an error (Expected, std::expected), which compares as a whole rather than as a value.
+template <class U>
+concept ResultLike = requires(const U& u) {
+    u.has_value();
+    u.error();
+};
 
 template <class T, class E> class [[nodiscard]] Expected {
 public:
@@ -62,6 +70,33 @@ public:
     // Only on a failure.
     const E& error() const& { return *failure(); }
     E& error() & { return *failure(); }
+
+    // The next step on the value, or this failure: read(file).and_then(decode) fails with whichever failed.
+    template <class F> auto and_then(F&& next) const& -> std::invoke_result_t<F, const T&> {
+        if (!has_value()) {
+            return Unexpected<E>{error()};
+        }
+        return std::invoke(std::forward<F>(next), value());
+    }
+    template <class F> auto and_then(F&& next) && -> std::invoke_result_t<F, T&&> {
+        if (!has_value()) {
+            return Unexpected<E>{std::move(*failure())};
+        }
+        return std::invoke(std::forward<F>(next), std::move(*get()));
+    }
+
+    // As std::expected: equal to a value when holding an equal one; two results when both hold equal values or
+    // equal errors.
+    template <class U>
+    requires(!ResultLike<U>) friend bool operator==(const Expected& x, const U& value) {
+        return x.has_value() && *x == value;
+    }
+    friend bool operator==(const Expected& x, const Expected& y) {
+        if (x.has_value() != y.has_value()) {
+            return false;
+        }
+        return x.has_value() ? *x == *y : x.error() == y.error();
+    }
 
 private:
     T* get() const {

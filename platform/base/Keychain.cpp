@@ -105,11 +105,15 @@ const Dictionary& Keychain::load() const {
     }
     loaded.reset();
     auto bytes = AtomicFile::read(path);
-    if (!bytes)
+    if (!bytes) {
+        if (bytes.error().code() != ENOENT)
+            log(LogLevel::Warning, "keychain store unreadable: " + bytes.error().toString());
         return *none;
+    }
     auto stored = ValueCodec::decode(*bytes);
     if (!stored || !stored->isDictionary()) {
-        log(LogLevel::Warning, "keychain store unreadable: " + path.string());
+        log(LogLevel::Warning, "keychain store unreadable: " + path.string() + ": " +
+                                   (stored ? std::string("not a dictionary") : stored.error().toString()));
         return *none;
     }
     // Reused only when the file read is the one identified: a write between the two is read again next time.

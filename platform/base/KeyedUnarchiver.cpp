@@ -119,15 +119,12 @@ std::shared_ptr<Archivable> KeyedUnarchiver::decodeObject(const Value& encoded) 
     return nullptr;
 }
 
-std::optional<Value> KeyedUnarchiver::unarchiveValueWithData(std::span<const uint8_t> data) {
+Result<Value> KeyedUnarchiver::unarchiveValueWithData(std::span<const uint8_t> data) {
     return ValueCodec::decode(data);
 }
 
-std::optional<Value> KeyedUnarchiver::unarchiveValueWithFile(const std::filesystem::path& file) {
-    auto bytes = AtomicFile::read(file);
-    if (!bytes)
-        return std::nullopt;
-    return ValueCodec::decode(*bytes);
+Result<Value> KeyedUnarchiver::unarchiveValueWithFile(const std::filesystem::path& file) {
+    return AtomicFile::read(file).and_then([](const Bytes& bytes) { return ValueCodec::decode(bytes); });
 }
 
 } // namespace base

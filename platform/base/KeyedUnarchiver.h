@@ -14,6 +14,7 @@
 // kind reads as no object (nullptr), never as an exception. A missing field reads as 0, false or nothing.
 
 #include "platform/base/KeyedArchiver.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
@@ -57,9 +58,9 @@ public:
     // For a factory that finds the fields unusable: the whole archive then reads as nothing.
     void fail() noexcept { failed_ = true; }
 
-    // The archived value as stored, or nothing when the archive is damaged.
-    static std::optional<Value> unarchiveValueWithData(std::span<const uint8_t> data);
-    static std::optional<Value> unarchiveValueWithFile(const std::filesystem::path& file);
+    // The archived value as stored, or why there is none (a file that does not read, a damaged archive).
+    static Result<Value> unarchiveValueWithData(std::span<const uint8_t> data);
+    static Result<Value> unarchiveValueWithFile(const std::filesystem::path& file);
     // The object encoded in a value (KeyedArchiver::encodedValue); nullptr when it is none.
     static std::shared_ptr<Archivable> decodeObject(const Value& encoded);
 

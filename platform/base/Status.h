@@ -98,4 +98,9 @@ inline Unexpected<Status> fail(Status status) {
     return {std::move(status)};
 }
 
+// The value alone, for a caller to whom any failure means "none" (a cache miss, a lookup that finds nothing).
+template <class T> std::optional<T> optionalOf(Result<T>&& result) {
+    return result ? std::optional<T>(std::move(*result)) : std::nullopt;
+}
+
 } // namespace base

@@ -366,7 +366,7 @@ std::string fromUtf16(std::u16string_view text) {
     return out;
 }
 
-std::optional<std::string> fromUtf16Strict(std::u16string_view text) {
+Result<std::string> fromUtf16Strict(std::u16string_view text) {
     std::string out;
     out.reserve(text.size() * 3 / 2);
     bool ok = true;
@@ -377,7 +377,7 @@ std::optional<std::string> fromUtf16Strict(std::u16string_view text) {
             appendUtf8(out, cp);
     });
     if (!ok)
-        return std::nullopt;
+        return fail(kFormatDomain, 0, "a lone surrogate in UTF-16 text");
     return out;
 }
 

@@ -11,6 +11,8 @@
 //
 // Not for: locale-sensitive collation, word breaking, display width.
 
+#include "platform/base/Status.h"
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +43,7 @@ std::string toValidUtf8(std::string_view text);
 std::u16string toUtf16(std::string_view text);                        // ill-formed input becomes U+FFFD
 std::optional<std::u16string> toUtf16Strict(std::string_view text);   // nothing for ill-formed input
 std::string fromUtf16(std::u16string_view text);                      // a lone surrogate becomes U+FFFD
-std::optional<std::string> fromUtf16Strict(std::u16string_view text); // nothing for a lone surrogate
+Result<std::string> fromUtf16Strict(std::u16string_view text);        // fails on a lone surrogate
 
 // Runs f on the text when it is well-formed UTF-8, else on its repaired copy (toValidUtf8); f's view is valid
 // only during the call.

@@ -27,13 +27,18 @@ struct UserDefaults::Store : std::enable_shared_from_this<Store> {
 
     void read() {
         values = Dictionary();
-        if (auto bytes = AtomicFile::read(file)) {
-            auto stored = ValueCodec::decode(*bytes);
-            if (stored && stored->isDictionary())
-                values = std::move(*stored).asDictionary();
-            else
-                log(LogLevel::Warning, "user defaults unreadable, starting empty: " + file.string());
+        auto bytes = AtomicFile::read(file);
+        if (!bytes) {
+            if (bytes.error().code() != ENOENT)
+                log(LogLevel::Warning, "user defaults unreadable, starting empty: " + bytes.error().toString());
+            return;
         }
+        auto stored = ValueCodec::decode(*bytes);
+        if (stored && stored->isDictionary())
+            values = std::move(*stored).asDictionary();
+        else
+            log(LogLevel::Warning, "user defaults unreadable, starting empty: " + file.string() + ": " +
+                                       (stored ? std::string("not a dictionary") : stored.error().toString()));
     }
 
     // After a change, with the mutex held: the write-behind to schedule, 0 when one is pending already.

@@ -48,6 +48,7 @@ public:
     explicit Reader(std::span<const uint8_t> data) : data_(data) {}
 
     bool atEnd() const { return position_ == data_.size(); }
+    size_t position() const { return position_; }
 
     std::optional<uint64_t> fixed(size_t width) {
         if (remaining() < width)
@@ -205,15 +206,18 @@ void ValueCodec::encodePayload(const Value& value, Bytes& out) {
     }
 }
 
-std::optional<Value> ValueCodec::decodePayload(std::span<const uint8_t> payload) {
+Result<Value> ValueCodec::decodePayload(std::span<const uint8_t> payload) {
     try {
         Reader reader(payload);
         auto value = reader.value(0);
-        if (!value || !reader.atEnd())
-            return std::nullopt;
-        return value;
+        if (!value)
+            return fail(kFormatDomain, 0, "stored value: no value at byte " + std::to_string(reader.position()));
+        if (!reader.atEnd())
+            return fail(kFormatDomain, 0,
+                        "stored value: bytes after the value at " + std::to_string(reader.position()));
+        return std::move(*value);
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return fail(kFormatDomain, 0, "stored value: too large to hold");
     }
 }
 
@@ -231,16 +235,19 @@ Bytes ValueCodec::encode(const Value& value) {
     return out;
 }
 
-std::optional<Value> ValueCodec::decode(std::span<const uint8_t> data) {
-    if (data.size() < kHeaderSize || std::memcmp(data.data(), kMagic, 4) != 0 || data[4] != kVersion || data[5] != 0 ||
-        data[6] != 0 || data[7] != 0)
-        return std::nullopt;
+Result<Value> ValueCodec::decode(std::span<const uint8_t> data) {
+    if (data.size() < kHeaderSize || std::memcmp(data.data(), kMagic, 4) != 0)
+        return fail(kFormatDomain, 0, "stored value: no header");
+    if (data[4] != kVersion || data[5] != 0 || data[6] != 0 || data[7] != 0)
+        return fail(kFormatDomain, 0, "stored value: version " + std::to_string(data[4]));
     Reader header(data.subspan(8, 12));
     const auto length = header.fixed(8);
     const auto sum = header.fixed(4);
     const auto payload = data.subspan(kHeaderSize);
-    if (!length || !sum || *length != payload.size() || *sum != crc(payload))
-        return std::nullopt;
+    if (!length || *length != payload.size())
+        return fail(kFormatDomain, 0, "stored value: cut short");
+    if (!sum || *sum != crc(payload))
+        return fail(kFormatDomain, 0, "stored value: checksum mismatch");
     return decodePayload(payload);
 }
 

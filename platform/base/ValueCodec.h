@@ -12,11 +12,11 @@
 // A wrong header or version, a length that disagrees with the data (truncation), a CRC mismatch, or a
 // payload that does not parse makes the whole thing unreadable; nesting is limited to kMaxDepth.
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace base {
@@ -27,11 +27,12 @@ public:
     static constexpr size_t kHeaderSize = 20;
 
     static Bytes encode(const Value& value);
-    static std::optional<Value> decode(std::span<const uint8_t> data);
+    // Fails (kFormatDomain) on any of the damage above.
+    static Result<Value> decode(std::span<const uint8_t> data);
 
     // The payload alone, without header and checksum.
     static void encodePayload(const Value& value, Bytes& out);
-    static std::optional<Value> decodePayload(std::span<const uint8_t> payload);
+    static Result<Value> decodePayload(std::span<const uint8_t> payload);
 };
 
 } // namespace base

@@ -108,7 +108,7 @@ std::optional<base::Bytes> ImagePicker::pick(ImagePickerSource source) {
         file = state.picked;
     }
     if (file) {
-        return base::AtomicFile::read(*file);
+        return base::optionalOf(base::AtomicFile::read(*file));
     }
     // Without a chosen file the camera takes a still, and a library pick takes the newest photo of the library's
     // first album, if any.
@@ -118,7 +118,7 @@ std::optional<base::Bytes> ImagePicker::pick(ImagePickerSource source) {
     if (source == ImagePickerSource::PhotoLibrary) {
         for (const auto& album : PhotoLibrary::albums()) {
             if (const auto photos = PhotoLibrary::assets(album); !photos.empty()) {
-                return PhotoLibrary::data(photos.front());
+                return base::optionalOf(PhotoLibrary::data(photos.front()));
             }
         }
     }

@@ -353,13 +353,12 @@ std::vector<PhotoAsset> PhotoLibrary::assets(std::string_view album) {
     return photos;
 }
 
-std::optional<base::Bytes> PhotoLibrary::data(const PhotoAsset& asset) {
+base::Result<base::Bytes> PhotoLibrary::data(const PhotoAsset& asset) {
     return base::AtomicFile::read(asset.file);
 }
 
 std::optional<PhotoAsset> PhotoLibrary::saveToSavedPhotosAlbum(const base::Bytes& png) {
-    auto saved = saveImageData(png);
-    return saved ? std::optional(std::move(*saved)) : std::nullopt;
+    return base::optionalOf(saveImageData(png));
 }
 
 PhotoLibrary::SaveResult PhotoLibrary::saveImageData(const base::Bytes& picture) {

@@ -113,8 +113,8 @@ public:
     static std::vector<std::string> albums();
     // The album's photos, the newest first; nothing for an unknown album.
     static std::vector<PhotoAsset> assets(std::string_view album);
-    // The photo's bytes as stored; nothing when the file went.
-    static std::optional<base::Bytes> data(const PhotoAsset& asset);
+    // The photo's bytes as stored, or why not (the file went).
+    static base::Result<base::Bytes> data(const PhotoAsset& asset);
     // A picture (PNG bytes) saved as the newest photo of the album kSavedPhotosAlbum; nothing without access,
     // without a folder or when the write fails. Logged ("save").
     static constexpr std::string_view kSavedPhotosAlbum = "Saved Photos";

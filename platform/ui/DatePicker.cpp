@@ -20,9 +20,9 @@ int daysInMonth(int year, int month) {
 
 std::optional<base::Date> compose(int year, int month, int day, int hour, int minute, int second,
                                   std::string_view zone) {
-    return base::Date::parse(
-        base::text::format("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second),
-        "yyyy-MM-dd HH:mm:ss", zone, "en_US_POSIX");
+    return base::optionalOf(
+        base::Date::parse(base::text::format("%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second),
+                          "yyyy-MM-dd HH:mm:ss", zone, "en_US_POSIX"));
 }
 
 } // namespace

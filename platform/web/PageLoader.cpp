@@ -91,7 +91,7 @@ void PageLoader::begin() {
             }
         }
         const std::string path = WebUrl::percentDecode(rest.substr(0, rest.find_first_of("?#")));
-        auto data = path.empty() ? std::nullopt : base::AtomicFile::read(path);
+        auto data = path.empty() ? base::fail(base::kFileDomain, ENOENT, "no file path") : base::AtomicFile::read(path);
         if (!data) {
             fail(net::Error::urlError(net::URLErrorCode::FileDoesNotExist, request_.url, "The file does not exist."));
             return;

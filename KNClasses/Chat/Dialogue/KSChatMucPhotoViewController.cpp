@@ -46,7 +46,7 @@ std::shared_ptr<KNPagePhoto> KSChatMucPhotoPagePhoto(const std::string& url) {
 // The cached bytes of an address, or a phone-stored file's own bytes.
 std::optional<base::Bytes> KSChatMucPhotoBytes(const std::string& url) {
     if (KSChatMucPhotoIsFile(url)) {
-        return base::AtomicFile::read(url.substr(kChatPhotoFileScheme.size()));
+        return base::optionalOf(base::AtomicFile::read(url.substr(kChatPhotoFileScheme.size())));
     }
     const auto cache = TesselURLCache::sharedURLCache();
     return cache && !url.empty() ? cache->getCachedDataByURLString(url) : std::nullopt;

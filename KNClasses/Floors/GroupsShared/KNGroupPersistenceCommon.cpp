@@ -71,7 +71,7 @@ std::optional<base::Value> readGroupCache(int64_t groupId, bool isArray, Copy co
     if (cache.userId == KCMainUser::sharedInstance()->userId().value_or(0) && cache.groupId == groupId) {
         cache.*copy = *read;
     }
-    return read;
+    return std::move(*read);
 }
 
 } // namespace

@@ -33,7 +33,9 @@ base::Value ALAssetImage::assetOfLibraryPhoto(const device::PhotoAsset& photo) {
         }
     }
     if (!bytes) {
-        bytes = device::PhotoLibrary::data(photo);
+        if (auto stored = device::PhotoLibrary::data(photo)) {
+            bytes = std::move(*stored);
+        }
     }
     if (!bytes) {
         return {};

@@ -147,8 +147,8 @@ void KNImagePickerCachManager::clearAllImage(const std::filesystem::path& folder
     (void)base::FileManager::createDirectories(folder);
 }
 
-std::optional<base::Bytes> KNImagePickerCachManager::readData(const std::filesystem::path& folder,
-                                                              std::string_view fileName) {
+base::Result<base::Bytes> KNImagePickerCachManager::readData(const std::filesystem::path& folder,
+                                                             std::string_view fileName) {
     return base::AtomicFile::read(folder / std::string(fileName));
 }
 

@@ -6,6 +6,7 @@
 // The folder is found on the main thread (it names the signed-in member); reads and writes into a folder
 // found there run on any thread, and every write is atomic.
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 
@@ -30,7 +31,7 @@ public:
     // Stores data under the name unchanged.
     static std::optional<std::string> writeData(const std::filesystem::path& folder, const base::Bytes& data,
                                                 std::string_view fileName);
-    static std::optional<base::Bytes> readData(const std::filesystem::path& folder, std::string_view fileName);
+    static base::Result<base::Bytes> readData(const std::filesystem::path& folder, std::string_view fileName);
 
     // --- Images: stored as JPEG at quality 0.98
     // Nothing without an image or a name; with a date the name gets its "_%f" suffix as writeData does.

@@ -114,7 +114,8 @@ gfx::ImagePtr KNImagePickerController::pickedImage(const base::Value& info, int 
     if (const base::Value& files = info.find(kKNImagePickerControllerUIImageUrls);
         files.isArray() && !files.asArray().empty()) {
         const auto path = files.asArray().front().asString();
-        const auto bytes = path ? base::AtomicFile::read(std::string(*path)) : std::nullopt;
+        const auto bytes =
+            path ? base::AtomicFile::read(std::string(*path)) : base::fail(base::kFileDomain, ENOENT, "no path");
         if (auto image = bytes ? gfx::ImageDecoder::decode(*bytes) : nullptr) {
             return image;
         }

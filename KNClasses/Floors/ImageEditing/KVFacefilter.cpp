@@ -65,7 +65,7 @@ constexpr int kSmoothingType = 2;
 
 gfx::ImagePtr bundleTexture(std::string_view name) {
     const auto path = KLBundle::pathForResource(name, "png");
-    const auto bytes = path ? base::AtomicFile::read(*path) : std::nullopt;
+    const auto bytes = path ? base::AtomicFile::read(*path) : base::fail(base::kFileDomain, ENOENT, "no path");
     return bytes && !bytes->empty() ? gfx::ImageDecoder::decode(*bytes, 1.0) : nullptr;
 }
 

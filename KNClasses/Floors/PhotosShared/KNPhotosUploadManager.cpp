@@ -402,7 +402,7 @@ void KNPhotosUploadManager::addPhotoToSendQueue() {
                 // A photo whose file is gone would go out empty: it fails here and the next one goes.
                 auto read = KNPhotoQueueItem::isPlainFileName(next->photoName)
                                 ? KNImagePickerCachManager::readData(cacheFolder_, next->photoName)
-                                : std::nullopt;
+                                : base::fail(base::kFileDomain, EINVAL, "not a plain file name");
                 if (read && !read->empty()) {
                     queue = candidate;
                     photo = std::move(next);

@@ -380,7 +380,8 @@ std::optional<base::Dictionary> KNPublisherMultiPicsContainerView::getAlbumInfo(
         return std::nullopt;
     }
     const auto data = defaults.dataForKey(memberKey(kAlbumInfoKey));
-    const auto album = data ? base::KeyedUnarchiver::unarchiveValueWithData(*data) : std::nullopt;
+    const auto album = data ? base::KeyedUnarchiver::unarchiveValueWithData(*data)
+                            : base::fail(base::kFormatDomain, 0, "no stored album");
     if (!album || !album->isDictionary()) {
         return std::nullopt;
     }

@@ -43,7 +43,8 @@ gfx::ImagePtr KNRecommendViewController::firstPickedPhoto() const {
             continue;
         }
         const auto path = list[0].asString();
-        if (const auto bytes = path ? base::AtomicFile::read(std::string(*path)) : std::nullopt) {
+        if (const auto bytes =
+                path ? base::AtomicFile::read(std::string(*path)) : base::fail(base::kFileDomain, ENOENT, "no path")) {
             if (auto image = gfx::ImageDecoder::decode(*bytes)) {
                 return image;
             }

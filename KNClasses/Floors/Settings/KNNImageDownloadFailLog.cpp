@@ -169,8 +169,9 @@ void KNNImageDownloadFailLog::loadForCurrentUser() {
     if (!member) {
         return;
     }
-    const auto bytes = base::AtomicFile::read(fileOf(*member));
-    const auto stored = bytes ? base::ValueCodec::decode(std::span<const uint8_t>(*bytes)) : std::nullopt;
+    const auto stored = base::AtomicFile::read(fileOf(*member)).and_then([](const base::Bytes& bytes) {
+        return base::ValueCodec::decode(bytes);
+    });
     if (stored && stored->isDictionary()) {
         log_ = stored->asDictionary();
         if (!log_.find(kRecordsKey).isArray()) {

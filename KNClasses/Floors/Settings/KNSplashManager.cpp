@@ -466,7 +466,10 @@ bool KNSplashManager::replaceParamWithSplashId(const std::string& splashId) {
 bool KNSplashManager::replaceSubscribeKeyWordsWithId(const std::string& splashId) {
     sequence_.check();
     const std::filesystem::path folder = splashFolder(splashId);
-    const auto bytes = folder.empty() ? std::nullopt : base::AtomicFile::read(folder / "index.html");
+    if (folder.empty()) {
+        return false;
+    }
+    const auto bytes = base::AtomicFile::read(folder / "index.html");
     if (!bytes || bytes->empty()) {
         return false;
     }

@@ -315,8 +315,9 @@ void KNStatistician::persistLogData(const base::Dictionary& buffer) {
 }
 
 std::optional<base::Dictionary> KNStatistician::restoreLocked() const {
-    const auto bytes = base::AtomicFile::read(logFilePath());
-    auto stored = bytes ? base::ValueCodec::decode(std::span<const uint8_t>(*bytes)) : std::nullopt;
+    auto stored = base::AtomicFile::read(logFilePath()).and_then([](const base::Bytes& bytes) {
+        return base::ValueCodec::decode(bytes);
+    });
     if (!stored || !stored->isDictionary()) {
         return std::nullopt;
     }

@@ -95,7 +95,8 @@ gfx::ImagePtr KNNChangeHeadViewOperation::pickedImage(const base::Value& info) {
         return nullptr;
     }
     const auto path = urls.asArray().front().asString();
-    const auto bytes = path ? base::AtomicFile::read(std::string(*path)) : std::nullopt;
+    const auto bytes =
+        path ? base::AtomicFile::read(std::string(*path)) : base::fail(base::kFileDomain, ENOENT, "no path");
     return bytes ? gfx::ImageDecoder::decode(*bytes) : nullptr;
 }
 

@@ -127,11 +127,10 @@ bool KNNEditWorkInfoViewController::textFieldShouldBeginEditing(ui::TextField& t
     // The month the field shows, within the picker's bounds; "至今" as it is; January 2010 for an empty field.
     const int32_t year = start ? updateData_.joinYear : updateData_.quitYear;
     const int32_t month = start ? updateData_.joinMonth : updateData_.quitMonth;
-    std::optional<base::Date> shown;
-    if (year > 0) {
-        shown =
-            base::Date::parse(base::text::format("%04d-%02d", year, month >= 1 && month <= 12 ? month : 1), "yyyy-MM");
-    }
+    const auto shown =
+        year > 0
+            ? base::Date::parse(base::text::format("%04d-%02d", year, month >= 1 && month <= 12 ? month : 1), "yyyy-MM")
+            : base::Date::parse("2010-01", "yyyy-MM");
     const base::Date date = shown.value_or(base::Date::parse("2010-01", "yyyy-MM").value_or(base::Date()));
     picker_->setDate(std::clamp(date, earliest, latest));
     if (!start && updateData_.type == 1) {

@@ -69,6 +69,22 @@ TEST(ExpectedTest, VoidSuccessOrFailure) {
     EXPECT_EQ(failed.error(), "disk full");
 }
 
+TEST(ExpectedTest, AStepAfterAnotherFailsWithWhicheverFailedAndComparesAsTheValue) {
+    const auto doubled = [](int port) -> base::Expected<int, std::string> {
+        if (port > 40000) {
+            return base::unexpected("too high: " + std::to_string(port));
+        }
+        return port * 2;
+    };
+    EXPECT_EQ(parsePort("80").and_then(doubled), 160);
+    EXPECT_EQ(parsePort("x").and_then(doubled).error(), "not a number: x") << "the first step's reason";
+    EXPECT_EQ(parsePort("50000").and_then(doubled).error(), "too high: 50000") << "the second step's reason";
+    EXPECT_NE(parsePort("80"), 81);
+    EXPECT_NE(parsePort("x"), 0) << "a failure equals no value";
+    EXPECT_EQ(parsePort("x"), parsePort("x"));
+    EXPECT_NE(parsePort("x"), parsePort("y"));
+}
+
 TEST(ExpectedDeathTest, ReadingTheWrongSideStopsTheProgram) {
     const auto failed = parsePort("");
     EXPECT_DEATH((void)failed.value(), "");

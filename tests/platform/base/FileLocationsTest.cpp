@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,8 +33,8 @@ mode_t modeOf(const fs::path& path) {
     return info.st_mode & 07777;
 }
 
-std::string text(const std::optional<base::Bytes>& bytes) {
-    return bytes ? std::string(bytes->begin(), bytes->end()) : "<none>";
+std::string text(const base::Result<base::Bytes>& bytes) {
+    return bytes ? std::string(bytes->begin(), bytes->end()) : bytes.error().toString();
 }
 
 } // namespace
@@ -145,8 +146,13 @@ TEST(AtomicFile, WritesReplacesAndLeavesNoTemporaryFiles) {
 
     ASSERT_TRUE(AtomicFile::write(dir / "secret", "s", 0600));
     EXPECT_EQ(modeOf(dir / "secret"), 0600u);
-    EXPECT_FALSE(AtomicFile::read(dir / "missing"));
-    EXPECT_FALSE(AtomicFile::read(dir.path())); // a folder is no file
+    const auto missing = AtomicFile::read(dir / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().domain(), base::kFileDomain);
+    EXPECT_EQ(missing.error().code(), ENOENT) << "a caller tells a file not there yet from one it cannot read";
+    const auto folder = AtomicFile::read(dir.path());
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().code(), EISDIR) << "a folder is no file";
 }
 
 // What a write killed before its rename leaves goes at the next start; other files, and the temporaries of other

@@ -259,7 +259,8 @@ TEST_F(StillCameraTest, ACameraPickIsAStillTurnedAsTheDeviceIsHeldWithItsMetadat
 
     // A chosen picture still wins over the camera.
     device::ImagePicker::setPickedFile(dir / "a.png");
-    EXPECT_EQ(device::ImagePicker::pick(device::ImagePickerSource::Camera), base::AtomicFile::read(dir / "a.png"));
+    EXPECT_EQ(device::ImagePicker::pick(device::ImagePickerSource::Camera),
+              base::optionalOf(base::AtomicFile::read(dir / "a.png")));
     device::ImagePicker::reset();
 }
 

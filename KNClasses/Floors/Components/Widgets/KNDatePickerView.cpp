@@ -45,7 +45,7 @@ void KNDatePickerView::build(const gfx::Rect& toolbarFrame, const gfx::Rect& whe
     dataePicker_ = ui::DatePicker::create(wheelFrame);
     dataePicker_->setDatePickerMode(ui::DatePickerMode::Date);
     dataePicker_->setLocale(std::string(kLocale));
-    dataePicker_->setMinimumDate(base::Date::parse(kMinimumDate, kDateFormat, {}, kLocale));
+    dataePicker_->setMinimumDate(base::optionalOf(base::Date::parse(kMinimumDate, kDateFormat, {}, kLocale)));
     dataePicker_->setMaximumDate(base::Date::now());
     dataePicker_->setDate(date_);
     dataePicker_->addTarget(this, ui::ControlEventValueChanged,

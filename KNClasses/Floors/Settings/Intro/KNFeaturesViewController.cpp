@@ -30,7 +30,10 @@ void postPopUps(int64_t state) {
 // The raw file of a bundle resource, at scale 1 whatever its name says.
 gfx::ImagePtr rawBundlePng(const std::string& name) {
     const auto path = KLBundle::pathForResource(name, "png");
-    const auto bytes = path ? base::AtomicFile::read(*path) : std::nullopt;
+    if (!path) {
+        return nullptr;
+    }
+    const auto bytes = base::AtomicFile::read(*path);
     return bytes && !bytes->empty() ? gfx::ImageDecoder::decode(*bytes, 1.0) : nullptr;
 }
 

@@ -92,7 +92,7 @@ TEST_F(KNEmotionRefreshTest, FirstStartListsAndDownloadsWhatIsNotBuiltIn) {
     const auto record = KNEmotionCacheManager::getEmotionWithEscapeCode("[阿狸--转圈]");
     ASSERT_TRUE(record);
     EXPECT_EQ(record->emotionPosition(), KNEmotion::kPositionDownloaded);
-    EXPECT_EQ(base::AtomicFile::read(record->emotionPath()),
+    EXPECT_EQ(base::optionalOf(base::AtomicFile::read(record->emotionPath())),
               server.imageHost().picture("/emoticons/ali_spin_animated.gif"));
 
     // The finished downloads are persisted with their full addresses.
