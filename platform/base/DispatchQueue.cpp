@@ -1,4 +1,5 @@
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/ParkedThreads.h"
 #include "platform/base/QueueIdle.h"
 #include "platform/base/ThreadName.h"
 
@@ -23,12 +24,6 @@
 namespace base {
 
 namespace {
-
-// Serial queues share parked threads: a queue with work takes one (or starts one) and gives it back as soon as
-// it has no task, so that a process with many queues (a database per file, the chat's layers) holds a thread
-// only for each queue busy at the moment. A parked thread ends after this long without a queue to run.
-std::atomic<double> gSerialIdleExit{5.0};
-std::atomic<int> gSerialWorkers{0};
 
 // Tasks queued or running on every worker queue, for tests that wait until background work is over.
 struct Pending {
@@ -146,76 +141,6 @@ private:
 // The queue whose task the calling thread is running, if any.
 thread_local Workers* tCurrentWorkers = nullptr;
 
-// The threads serial queues run on (see gSerialIdleExit). Lives as long as the process.
-class SerialThreads {
-public:
-    // Once the queue is marked running. A parked thread is woken after the lock is let go.
-    void run(std::shared_ptr<Workers> workers) {
-        {
-            std::lock_guard lock(mutex_);
-            if (parked_ > assigned_.size()) {
-                assigned_.push_back(std::move(workers));
-            }
-        }
-        if (!workers) {
-            wake_.notify_one();
-            return;
-        }
-        ++gSerialWorkers;
-        std::thread([this, first = std::move(workers)]() mutable { loop(std::move(first)); }).detach();
-    }
-
-    // A thread leaves its queue: from then on it may take another. Under the queue's mutex.
-    void parking() {
-        std::lock_guard lock(mutex_);
-        ++parked_;
-    }
-
-    // Parked threads look at the idle time again, so that a shorter one sends them away now.
-    void idleExitChanged() {
-        std::lock_guard lock(mutex_);
-        wake_.notify_all();
-    }
-
-private:
-    void loop(std::shared_ptr<Workers> workers) {
-        while (workers) {
-            nameCurrentThread(workers->name);
-            workers->run();  // counts this thread parked before it leaves the queue
-            workers.reset(); // outside the lock: the last handle may go with it
-            nameCurrentThread("queue.parked");
-            std::unique_lock lock(mutex_);
-            const auto parkedAt = std::chrono::steady_clock::now();
-            bool taken = !assigned_.empty();
-            while (!taken) {
-                const auto until = parkedAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                  std::chrono::duration<double>(gSerialIdleExit.load()));
-                const bool timedOut = wake_.wait_until(lock, until) == std::cv_status::timeout;
-                taken = !assigned_.empty();
-                if (timedOut) {
-                    break;
-                }
-            }
-            --parked_;
-            if (taken) {
-                workers = std::move(assigned_.front());
-                assigned_.pop_front();
-            }
-        }
-        --gSerialWorkers;
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::shared_ptr<Workers>> assigned_;
-    size_t parked_ = 0;
-};
-
-SerialThreads& serialThreads() {
-    static NoDestructor<SerialThreads> threads;
-    return *threads;
-}
-
 void Workers::run() {
     tCurrentWorkers = this;
     std::optional<TaskSequenceScope> ownSequence;
@@ -256,7 +181,7 @@ void Workers::run() {
     tCurrentWorkers = nullptr;
     if (serial) {
         workerRunning = false;
-        serialThreads().parking(); // before any waiter on `idle` can go on and queue more
+        ParkedThreads::parkNow(); // before any waiter on `idle` can go on and queue more
         idle.notify_all();
     }
 }
@@ -265,8 +190,14 @@ bool Workers::tCurrentWorkersIs(const Workers* workers) {
     return tCurrentWorkers == workers;
 }
 
+// Serial queues share parked threads: a queue with work takes one (or starts one) and gives it back as soon as
+// it has no task, so that a process with many queues (a database per file, the chat's layers) holds a thread
+// only for each queue busy at the moment.
 void Workers::startSerialWorker() {
-    serialThreads().run(shared_from_this());
+    ParkedThreads::start(name, [workers = shared_from_this()]() mutable {
+        workers->run();
+        workers.reset(); // the last handle may go with it
+    });
 }
 
 bool Workers::runInPlaceIfIdle(const DispatchQueue::Task& task) {
@@ -606,16 +537,6 @@ void DispatchQueue::drain() const {
     if (impl_) {
         impl_->drain();
     }
-}
-
-double DispatchQueue::setSerialIdleExitForTesting(double seconds) {
-    const double before = gSerialIdleExit.exchange(std::max(seconds, 0.0));
-    serialThreads().idleExitChanged();
-    return before;
-}
-
-int DispatchQueue::serialWorkersForTesting() {
-    return gSerialWorkers.load();
 }
 
 bool waitUntilQueuesIdleForTesting(double realSeconds) {

@@ -73,10 +73,6 @@ public:
     // For test fixtures: waits for the global queue to drain and drops every delayed task not yet due, of
     // every queue but mainQueue() (the main loop has its own reset).
     static void resetForTesting();
-    // For tests: how long a serial queue's worker thread waits for work before it ends (5 s unless set; the next
-    // task starts another), returning the time it replaces, and how many such threads run now.
-    static double setSerialIdleExitForTesting(double seconds);
-    static int serialWorkersForTesting();
 
     struct Impl;
 

@@ -3,7 +3,7 @@
 #include "tests/support/ClientReset.h"
 #include "tests/support/LeakCheck.h"
 
-#include "platform/base/DispatchQueue.h"
+#include "platform/base/ParkedThreads.h"
 
 #include <gmock/gmock.h>
 
@@ -59,11 +59,12 @@ void waitLongerForPageScripts() {
     setenv("KELVOR_SCRIPT_TIME_LIMIT", "60", 0);
 }
 
-// A serial queue's parked thread waits for the next queue for as long as the program runs, not five seconds: a
-// test takes longer than that, and every thread started again has its stacks (the sanitizer's fake stack among
-// them, some megabytes) faulted in anew, the costliest part of a thread's start under the sanitizers.
+// A parked thread (a serial queue's, a stand-in's) waits for the next job for as long as the program runs, not
+// five seconds: a test takes longer than that, and every thread started again has its stacks (the sanitizer's
+// fake stack among them, some megabytes) faulted in anew, the costliest part of a thread's start under the
+// sanitizers.
 void keepParkedThreads() {
-    base::DispatchQueue::setSerialIdleExitForTesting(24 * 60 * 60);
+    base::ParkedThreads::setIdleExitForTesting(24 * 60 * 60);
 }
 
 // Each test starts from the state a fresh process has, whatever ran before it.

@@ -1,4 +1,5 @@
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/ParkedThreads.h"
 
 #include "platform/base/MainThread.h"
 #include "platform/base/QueueIdle.h"
@@ -21,6 +22,7 @@ namespace {
 
 using base::DispatchQueue;
 using base::mainQueue;
+using base::ParkedThreads;
 
 using DispatchQueueTest = testsupport::RunLoopFixture;
 
@@ -181,7 +183,7 @@ TEST_F(DispatchQueueTest, ReleasingAQueueRunsItsQueuedTasksAndDropsItsDelayedOne
 
 // A quiet serial queue gives its thread back; its next task runs on a new one, in the same sequence as before.
 TEST_F(DispatchQueueTest, QuietSerialQueuesGiveTheirThreadsBack) {
-    const double idleExit = DispatchQueue::setSerialIdleExitForTesting(0);
+    const double idleExit = ParkedThreads::setIdleExitForTesting(0);
     constexpr size_t kQueues = 20;
     std::vector<DispatchQueue> queues;
     std::vector<base::SequenceId> sequences(kQueues);
@@ -190,10 +192,10 @@ TEST_F(DispatchQueueTest, QuietSerialQueuesGiveTheirThreadsBack) {
         queues[i].sync([&, i] { sequences[i] = base::currentSequenceId(); });
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (DispatchQueue::serialWorkersForTesting() > 0 && std::chrono::steady_clock::now() < deadline) {
+    while (ParkedThreads::threadsForTesting() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
-    EXPECT_EQ(DispatchQueue::serialWorkersForTesting(), 0);
+    EXPECT_EQ(ParkedThreads::threadsForTesting(), 0);
     std::vector<int> order;
     for (size_t i = 0; i < kQueues; ++i) {
         for (int task = 0; task < 3; ++task) {
@@ -210,14 +212,14 @@ TEST_F(DispatchQueueTest, QuietSerialQueuesGiveTheirThreadsBack) {
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_NE(base::currentSequenceId(), sequences[0]);
-    DispatchQueue::setSerialIdleExitForTesting(idleExit);
+    ParkedThreads::setIdleExitForTesting(idleExit);
 }
 
 // A serial queue gives its thread back as soon as it has no task: queues busy one after another run on the
 // same thread instead of holding one each.
 TEST_F(DispatchQueueTest, SerialQueuesBusyOneAfterAnotherShareAThread) {
     // Threads parked by earlier tests may take a turn too: any of them, but never a new one per queue.
-    const int parkedBefore = DispatchQueue::serialWorkersForTesting();
+    const int parkedBefore = ParkedThreads::threadsForTesting();
     std::set<std::thread::id> threads;
     for (int i = 0; i < 20; ++i) {
         auto queue = DispatchQueue::createSerial("one.after.another");
@@ -227,7 +229,7 @@ TEST_F(DispatchQueueTest, SerialQueuesBusyOneAfterAnotherShareAThread) {
     } // the last handle waits until the thread has left its queue
     EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
     EXPECT_LE(threads.size(), size_t(parkedBefore) + 1);
-    EXPECT_LE(DispatchQueue::serialWorkersForTesting(), parkedBefore + 1);
+    EXPECT_LE(ParkedThreads::threadsForTesting(), parkedBefore + 1);
 }
 
 TEST_F(DispatchQueueTest, TheLastHandleMayGoInsideTheQueuesOwnTask) {
