@@ -279,6 +279,7 @@ void GtkPage::loadBytes(std::string data, const std::string& mimeType, const std
 }
 
 void GtkPage::ask(std::string uri, std::function<void()> load) {
+    takeLoad();
     tlsReload_.clear();
     askedUri_ = std::move(uri);
     asked_ = std::move(load);
@@ -324,6 +325,7 @@ gboolean GtkPage::onWatch(gpointer data) {
 }
 
 void GtkPage::stop() {
+    takeLoad();
     tlsReload_.clear();
     asked_ = nullptr;
     endWatch();

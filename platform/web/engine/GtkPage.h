@@ -42,6 +42,7 @@ public:
                    const std::string& baseUri) override;
     void stop() override;
     void reload() override {
+        takeLoad();
         stopped_ = false;
         webkit_web_view_reload(view_);
     }
@@ -96,7 +97,10 @@ private:
     static gboolean onWatch(gpointer self);
     static cairo_surface_t* onCreateSurface(GdkWindow* window, int width, int height, gpointer);
 
-    void beginLoad(uint64_t id) override { load_ = id; }
+    // The owner's load id takes effect with the load or stop it goes with, not before: the helper runs the two as
+    // tasks of their own, and what WebKit tells in between is still the old load's.
+    void beginLoad(uint64_t id) override { nextLoad_ = id; }
+    void takeLoad() { load_ = nextLoad_; }
 
     void emit(PageEvent event) {
         event.load = load_;
@@ -153,6 +157,7 @@ private:
     uint64_t frame_ = 0;
     uint32_t eventTime_ = 1;
     uint64_t load_ = 0;
+    uint64_t nextLoad_ = 0;
     bool inputReady_ = false;
     std::vector<std::function<void()>> typedAhead_;
     guint typedAheadSource_ = 0;

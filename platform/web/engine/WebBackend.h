@@ -89,7 +89,7 @@ struct PageSettings {
 class Page {
 public:
     virtual ~Page() = default;
-    // What follows (a load, a stop) is the owner's load `id`; later events carry it.
+    // The next load, reload or stop is the owner's load `id`: the events from that call on carry it.
     virtual void beginLoad(uint64_t id) = 0;
     virtual void loadUri(const std::string& uri, const Headers& headers) = 0;
     virtual void loadBytes(std::string data, const std::string& mimeType, const std::string& encoding,

@@ -276,6 +276,50 @@ TEST_F(WebViewTest, StopLoadingEndsALoadWithoutACallback) {
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start"}));
 }
 
+// The helper runs a load's id and the load (or stop) it goes with as two tasks: what the page tells between them
+// is the old load's, or a stopped load's start would be taken for the next one's.
+TEST_F(WebViewTest, WhatAPageTellsBeforeItsNextLoadStartsBelongsToTheOldLoad) {
+    web::engine::Backend* backend = web::WebEngine::sharedInstance().backend();
+    ASSERT_NE(backend, nullptr);
+    using Kind = web::engine::PageEvent::Kind;
+    struct Seen {
+        std::mutex lock;
+        std::vector<std::pair<Kind, uint64_t>> loads;
+    };
+    auto seen = std::make_shared<Seen>();
+    const auto told = [&](Kind kind, uint64_t load) {
+        std::lock_guard guard(seen->lock);
+        return std::find(seen->loads.begin(), seen->loads.end(), std::make_pair(kind, load)) != seen->loads.end();
+    };
+    auto page = std::make_shared<std::unique_ptr<web::engine::Page>>();
+    const web::engine::PageSettings settings{.userAgent = "KelvorTest/1.0", .width = 320, .height = 480};
+    backend->post([=, url = host.url("/stall")] {
+        *page = backend->createPage(settings, [seen](web::engine::PageEvent event) {
+            std::lock_guard guard(seen->lock);
+            seen->loads.emplace_back(event.kind, event.load);
+        });
+        (*page)->beginLoad(1);
+        (*page)->loadUri(url, {});
+    });
+    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 1 && told(Kind::Started, 1); }));
+
+    // The next load's id has arrived, its load not yet; the page's own script ends the stalled load meanwhile.
+    backend->post([page] { (*page)->beginLoad(2); });
+    backend->post([page] { (*page)->evaluate("window.stop()", [](auto, auto) {}); });
+    ASSERT_TRUE(runUntil([&] { return told(Kind::Failed, 1) || told(Kind::Failed, 2); }));
+    EXPECT_TRUE(told(Kind::Failed, 1));
+    EXPECT_FALSE(told(Kind::Failed, 2));
+
+    backend->post([page, url = host.url("/page")] { (*page)->loadUri(url, {}); });
+    ASSERT_TRUE(runUntil([&] { return told(Kind::Finished, 2); }));
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    backend->post([page, gone] {
+        page->reset();
+        gone->store(true);
+    });
+    ASSERT_TRUE(runUntil([&] { return gone->load(); }));
+}
+
 // WebKit can end a load as cancelled with no other load after it (a refused TLS certificate does so at times):
 // the view's load is asked again once, then told as failed, never left waiting.
 TEST_F(WebViewTest, ALoadCancelledWithNothingAfterItIsAskedAgainOnceThenFails) {
