@@ -18,7 +18,8 @@ constexpr double kMaxPageHeight = 12000;
 constexpr guint kStartWaitMs = 4000;
 constexpr guint kStartWaitAgainMs = 8000;
 
-// Reports the page's height and whether a text field has the focus.
+// Reports the page's height, whether a text field has the focus and a tapped movie. It runs from the document's
+// start: a page still loading (a stalled script, a slow server) is tapped and typed into all the same.
 constexpr const char* kPageScript = R"JS((function () {
     var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kelvor;
     if (!handler) return;
@@ -51,10 +52,14 @@ constexpr const char* kPageScript = R"JS((function () {
         return ['button', 'checkbox', 'radio', 'submit', 'reset', 'file', 'image', 'range', 'color', 'hidden']
             .indexOf((t.type || '').toLowerCase()) < 0;
     }
-    height();
-    if (window.ResizeObserver) new ResizeObserver(later).observe(document.documentElement);
-    new MutationObserver(later).observe(document.documentElement,
-        {childList: true, subtree: true, attributes: true, characterData: true});
+    // A document that is not HTML may have no root yet at its start.
+    function watchHeight() {
+        height();
+        if (window.ResizeObserver) new ResizeObserver(later).observe(document.documentElement);
+        new MutationObserver(later).observe(document.documentElement,
+            {childList: true, subtree: true, attributes: true, characterData: true});
+    }
+    if (document.documentElement) watchHeight(); else document.addEventListener('DOMContentLoaded', watchHeight);
     window.addEventListener('load', later);
     document.addEventListener('load', later, true);
     document.addEventListener('focusin', function (e) { handler.postMessage({editing: editable(e.target)}); }, true);
@@ -140,7 +145,7 @@ GtkPage::GtkPage(WebKitWebView* related, std::shared_ptr<StripBuffers> buffers, 
     content_ = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content_, "kelvor");
     WebKitUserScript* script = webkit_user_script_new(kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, script);
     webkit_user_script_unref(script);
     g_signal_connect(content_, "script-message-received::kelvor", G_CALLBACK(onMessage), this);

@@ -625,6 +625,25 @@ TEST_F(WebViewTest, AMovieOpensTheFullScreenPlayerWhichTurnsAndLeavesWithItsNoti
     EXPECT_EQ(ui::Application::sharedInstance().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
 }
 
+// A page still loading (here a script that never arrives holds the rest of it) shows what it has, and a movie
+// tapped there opens the player all the same.
+TEST_F(WebViewTest, AMovieTappedWhileItsPageStillLoadsOpensThePlayer) {
+    const auto window = showKeyWindow();
+    const auto screen = std::make_shared<ui::ViewController>();
+    window->setRootViewController(screen);
+    screen->view()->addSubview(webView);
+    web::MoviePlayerViewController::resetLog();
+    host.setPage("/held", "<html><body style='margin:0'><video style='display:block' width='320' height='180' "
+                          "src='/clips/held.mp4'></video><script src='/stall'></script><p>后</p></body></html>");
+    webView->loadRequest({.url = host.url("/held")});
+    ASSERT_TRUE(runUntil([&] { return host.requests("/stall") == 1; }));
+    EXPECT_TRUE(webView->isLoading());
+
+    input().tap({160, 90});
+    ASSERT_TRUE(runUntil([&] { return screen->presentedViewController() != nullptr; }));
+    EXPECT_EQ(web::MoviePlayerViewController::log(), std::vector<std::string>{"play " + host.url("/clips/held.mp4")});
+}
+
 TEST_F(WebViewTest, PagesOfOtherSitesGoToTheDesktopsBrowser) {
     auto window = showKeyWindow();
     window->addSubview(webView);
