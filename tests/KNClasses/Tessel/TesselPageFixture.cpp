@@ -122,6 +122,14 @@ int TesselPageTest::runUntilIdle() {
     for (const auto& shown : ui::Application::sharedInstance().windows()) {
         tesselPageWebViews(shown, webViews);
     }
+    // A page under another screen is out of the window and still talks to the client.
+    if (navigation) {
+        for (const auto& screen : navigation->viewControllers()) {
+            if (screen->isViewLoaded() && !screen->view()->window()) {
+                tesselPageWebViews(screen->view(), webViews);
+            }
+        }
+    }
     for (const auto& webView : webViews) {
         // A page whose queue the client refuses to read keeps it: that wait ends by time.
         runUntil(

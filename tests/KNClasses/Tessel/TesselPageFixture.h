@@ -44,7 +44,7 @@ protected:
     bool loadedWithin(double seconds, const std::function<bool()>& done);
     // The loop's work of the moment, and before it the bridge's: a page's commands reach the client when its
     // navigation to the bridge's scheme does, in the engine's time, so this waits until every page in the
-    // window has had its queue taken and the engine has told everything.
+    // window or under another screen of the navigation has had its queue taken and the engine has told everything.
     int runUntilIdle();
 
     webtest::WebHost host;
