@@ -168,11 +168,9 @@ GtkPage::GtkPage(WebKitWebView* related, std::shared_ptr<StripBuffers> buffers, 
     webkit_settings_set_default_charset(pageSettings, "utf-8");
     enableNavigationEvents(pageSettings);
 
-    inputMethod_ = newInputMethod(this);
-    webkit_web_view_set_input_method_context(view_, inputMethod_);
-
     window_ = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    input_ = std::make_unique<PageInput>(view_, window_);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecide), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
@@ -186,7 +184,7 @@ GtkPage::GtkPage(WebKitWebView* related, std::shared_ptr<StripBuffers> buffers, 
     g_signal_connect(gtk_widget_get_window(window_), "create-surface", G_CALLBACK(onCreateSurface), nullptr);
     placeWindow();
     gtk_widget_show_all(window_);
-    focus();
+    input_->focus();
 }
 
 GtkPage::~GtkPage() {
@@ -197,10 +195,7 @@ GtkPage::~GtkPage() {
     if (flushSource_) {
         g_source_remove(flushSource_);
     }
-    if (typedAheadSource_) {
-        g_source_remove(typedAheadSource_);
-    }
-    forgetPage(inputMethod_);
+    input_.reset();
 
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -211,7 +206,6 @@ GtkPage::~GtkPage() {
     }
     webkit_web_view_stop_loading(view_);
     gtk_widget_destroy(window_);
-    g_object_unref(inputMethod_);
     g_object_unref(content_);
     if (damage_) {
         cairo_region_destroy(damage_);
@@ -471,7 +465,7 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
         if (self->damage_) {
             cairo_region_destroy(std::exchange(self->damage_, nullptr));
         }
-        self->typedAhead_.clear();
+        self->input_->forgetTyped();
         // What the old document was about to do went with it.
         self->announced_.clear();
         self->setRunning(true);

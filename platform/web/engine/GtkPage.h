@@ -6,9 +6,10 @@
 // sees does not wait for the whole page. Input is fed as synthesised GDK events, text through an input-method
 // context of our own, and the page's height and focused fields come back through a user script's messages.
 //
-// Engine thread only. Its parts: GtkPage.cpp (loads, navigations, scripts, size), GtkPageInput.cpp (pointer,
-// keys, text), GtkPageFrames.cpp (the picture and its strips).
+// Engine thread only. GtkPage.cpp: loads, navigations, scripts, size; GtkPageFrames.cpp: the picture and its
+// strips; the input is a part of its own (PageInput).
 
+#include "platform/web/engine/GtkPageInput.h"
 #include "platform/web/engine/StripBuffers.h"
 #include "platform/web/engine/WebBackend.h"
 
@@ -25,11 +26,6 @@
 namespace web::engine::gtk {
 
 class GtkBackend;
-class GtkPage;
-
-// The page's input-method context, and its end: WebKit may still call it once the page has gone.
-WebKitInputMethodContext* newInputMethod(GtkPage* page);
-void forgetPage(WebKitInputMethodContext* context);
 
 class GtkPage final : public Page {
 public:
@@ -58,9 +54,9 @@ public:
     void decide(uint64_t id, bool allow) override;
     void terminate() override;
     void resize(double width, double visibleHeight) override;
-    void pointer(Pointer what, double x, double y) override;
-    void key(const std::string& name) override;
-    void commitText(const std::string& text) override;
+    void pointer(Pointer what, double x, double y) override { input_->pointer(what, x, y); }
+    void key(const std::string& name) override { input_->key(name); }
+    void commitText(const std::string& text) override { input_->commitText(text); }
     void trustAuthority(const std::string& caFile) override { authority_ = caFile; }
     void setUserAgent(const std::string& userAgent) override {
         webkit_settings_set_user_agent(webkit_web_view_get_settings(view_), userAgent.c_str());
@@ -74,9 +70,6 @@ public:
     void adopt(const PageSettings& settings, EventSink sink, GtkBackend& backend);
     // The backend's count of pages in use goes down when this page goes.
     void countIn(GtkBackend& backend) { countedBy_ = &backend; }
-    // The page's script tells of a focused field before WebKit's own input handling learns of it: what is typed
-    // meanwhile waits for it.
-    void setInputReady(bool ready);
 
 private:
     static gboolean onDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -110,7 +103,6 @@ private:
     }
     void sendState();
     void placeWindow();
-    void focus();
 
     // The owner's load, watched until WebKit starts it. WebKit has been seen to take a load and tell nothing more,
     // and to end a refused TLS load as cancelled with nothing after it: the owner would wait for ever. A load not
@@ -135,7 +127,7 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* content_ = nullptr;
-    WebKitInputMethodContext* inputMethod_ = nullptr;
+    std::unique_ptr<PageInput> input_;
     std::map<uint64_t, WebKitPolicyDecision*> decisions_;
     // Where the top frame's script said it was going, oldest first.
     std::deque<std::string> announced_;
@@ -155,12 +147,8 @@ private:
     cairo_region_t* damage_ = nullptr;
     guint flushSource_ = 0;
     uint64_t frame_ = 0;
-    uint32_t eventTime_ = 1;
     uint64_t load_ = 0;
     uint64_t nextLoad_ = 0;
-    bool inputReady_ = false;
-    std::vector<std::function<void()>> typedAhead_;
-    guint typedAheadSource_ = 0;
     std::string authority_;
     std::string askedUri_;
     std::function<void()> asked_;

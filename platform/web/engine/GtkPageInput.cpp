@@ -1,7 +1,4 @@
-// A page's input: taps as GDK pointer events, keys, and the text the client's keyboard or the desktop's input
-// method has composed, committed whole through an input-method context of our own.
-
-#include "platform/web/engine/GtkPage.h"
+#include "platform/web/engine/GtkPageInput.h"
 
 #include <gdk/gdk.h>
 
@@ -12,15 +9,16 @@ namespace web::engine::gtk {
 namespace {
 
 // WebKit tells the page's input method when a field takes text from it; text typed before that waits for it.
-void inputMethodReady(GtkPage* page, bool ready) {
-    if (page) {
-        page->setInputReady(ready);
+void inputMethodReady(PageInput* input, bool ready) {
+    if (input) {
+        input->setReady(ready);
     }
 }
 
+// The context's input goes before the context: WebKit may still call it once the page has gone.
 struct KelvorInputMethod {
     WebKitInputMethodContext parent;
-    GtkPage* page;
+    PageInput* input;
 };
 struct KelvorInputMethodClass {
     WebKitInputMethodContextClass parent;
@@ -32,10 +30,10 @@ gboolean inputMethodFilter(WebKitInputMethodContext*, GdkEventKey*) {
 }
 void inputMethodNothing(WebKitInputMethodContext*) {}
 void inputMethodFocusIn(WebKitInputMethodContext* context) {
-    inputMethodReady(reinterpret_cast<KelvorInputMethod*>(context)->page, true);
+    inputMethodReady(reinterpret_cast<KelvorInputMethod*>(context)->input, true);
 }
 void inputMethodFocusOut(WebKitInputMethodContext* context) {
-    inputMethodReady(reinterpret_cast<KelvorInputMethod*>(context)->page, false);
+    inputMethodReady(reinterpret_cast<KelvorInputMethod*>(context)->input, false);
 }
 void inputMethodCursor(WebKitInputMethodContext*, int, int, int, int) {}
 void inputMethodSurrounding(WebKitInputMethodContext*, const char*, unsigned, unsigned, unsigned) {}
@@ -64,19 +62,24 @@ void kelvor_input_method_init(KelvorInputMethod*) {}
 
 } // namespace
 
-WebKitInputMethodContext* newInputMethod(GtkPage* page) {
-    auto* context = WEBKIT_INPUT_METHOD_CONTEXT(g_object_new(kelvor_input_method_get_type(), nullptr));
-    reinterpret_cast<KelvorInputMethod*>(context)->page = page;
-    return context;
+PageInput::PageInput(WebKitWebView* view, GtkWidget* window)
+    : view_(view), window_(window),
+      context_(WEBKIT_INPUT_METHOD_CONTEXT(g_object_new(kelvor_input_method_get_type(), nullptr))) {
+    reinterpret_cast<KelvorInputMethod*>(context_)->input = this;
+    webkit_web_view_set_input_method_context(view_, context_);
 }
 
-void forgetPage(WebKitInputMethodContext* context) {
-    reinterpret_cast<KelvorInputMethod*>(context)->page = nullptr;
+PageInput::~PageInput() {
+    reinterpret_cast<KelvorInputMethod*>(context_)->input = nullptr;
+    if (typedAheadSource_) {
+        g_source_remove(typedAheadSource_);
+    }
+    g_object_unref(context_);
 }
 
-// The page is focused for good: it is the only widget of its window, and a focused page draws its caret. The
-// window itself cannot take the X focus (an offscreen window has no X window), so the view is told directly.
-void GtkPage::focus() {
+// The view is the only widget of its window. The window itself cannot take the X focus (an offscreen window has
+// no X window), so the view is told directly.
+void PageInput::focus() {
     gtk_window_set_focus(GTK_WINDOW(window_), GTK_WIDGET(view_));
     GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
     event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view_))));
@@ -86,22 +89,22 @@ void GtkPage::focus() {
     gdk_event_free(event);
 }
 
-void GtkPage::pointer(Pointer what, double x, double y) {
+void PageInput::pointer(Page::Pointer what, double x, double y) {
     GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view_));
     GdkDisplay* display = gtk_widget_get_display(window_);
     GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     GdkEvent* event = nullptr;
     switch (what) {
-    case Pointer::Press:
-    case Pointer::Release:
-        event = gdk_event_new(what == Pointer::Press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
+    case Page::Pointer::Press:
+    case Page::Pointer::Release:
+        event = gdk_event_new(what == Page::Pointer::Press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
         event->button.x = x;
         event->button.y = y;
         event->button.button = 1;
         event->button.time = eventTime_++;
-        event->button.state = what == Pointer::Release ? GDK_BUTTON1_MASK : 0;
+        event->button.state = what == Page::Pointer::Release ? GDK_BUTTON1_MASK : 0;
         break;
-    case Pointer::Motion:
+    case Page::Pointer::Motion:
         event = gdk_event_new(GDK_MOTION_NOTIFY);
         event->motion.x = x;
         event->motion.y = y;
@@ -114,7 +117,7 @@ void GtkPage::pointer(Pointer what, double x, double y) {
     gdk_event_free(event);
 }
 
-void GtkPage::key(const std::string& name) {
+void PageInput::key(const std::string& name) {
     // After the text typed before it.
     if (!typedAhead_.empty()) {
         typedAhead_.push_back([this, name] { key(name); });
@@ -146,9 +149,9 @@ void GtkPage::key(const std::string& name) {
     }
 }
 
-void GtkPage::commitText(const std::string& text) {
-    auto send = [this, text] { g_signal_emit_by_name(inputMethod_, "committed", text.c_str()); };
-    if (inputReady_ && typedAhead_.empty()) {
+void PageInput::commitText(const std::string& text) {
+    auto send = [this, text] { g_signal_emit_by_name(context_, "committed", text.c_str()); };
+    if (ready_ && typedAhead_.empty()) {
         send();
         return;
     }
@@ -158,17 +161,17 @@ void GtkPage::commitText(const std::string& text) {
         typedAheadSource_ = g_timeout_add(
             1000,
             [](gpointer data) {
-                auto* self = static_cast<GtkPage*>(data);
+                auto* self = static_cast<PageInput*>(data);
                 self->typedAheadSource_ = 0;
-                self->setInputReady(self->inputReady_ || !self->typedAhead_.empty());
+                self->setReady(self->ready_ || !self->typedAhead_.empty());
                 return G_SOURCE_REMOVE;
             },
             this);
     }
 }
 
-void GtkPage::setInputReady(bool ready) {
-    inputReady_ = ready;
+void PageInput::setReady(bool ready) {
+    ready_ = ready;
     if (!ready) {
         return;
     }
