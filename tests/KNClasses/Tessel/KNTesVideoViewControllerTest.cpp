@@ -15,6 +15,7 @@
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/web/MoviePlayerViewController.h"
+#include "platform/web/WebView.h"
 
 #include <filesystem>
 #include <optional>
@@ -111,6 +112,8 @@ TEST_F(KNTesVideoViewControllerTest, APagesMoviePlaysFullScreenInEitherShapeAndL
                                       " return r.top + r.height / 2; })()")
                                    .c_str());
     ASSERT_GT(y, 0);
+    // The script can answer before the loop has handled what the page told ahead of it (its size among it).
+    ASSERT_TRUE(web::WebView::waitUntilIdleForTesting(120, false));
     input().tap(web->pageView()->convertPointTo({160, y}, nullptr));
     ASSERT_TRUE(runUntil([&] { return !web::MoviePlayerViewController::log().empty(); }));
     advanceBy(1);

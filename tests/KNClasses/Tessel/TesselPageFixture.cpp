@@ -11,6 +11,7 @@
 #include "platform/device/UrlOpener.h"
 #include "platform/ui/Application.h"
 #include "platform/web/UrlCache.h"
+#include "platform/web/WebView.h"
 
 #include <cstdio>
 
@@ -95,6 +96,8 @@ void TesselPageTest::tapLastLine(web::WebView& webView) {
     double x = 0;
     double y = 0;
     ASSERT_EQ(std::sscanf(at.c_str(), "%lf %lf", &x, &y), 2) << "the page has a link";
+    // The script can answer before the loop has handled what the page told ahead of it (its size among it).
+    ASSERT_TRUE(web::WebView::waitUntilIdleForTesting(120, false));
     input().tap(webView.pageView()->convertPointTo({x, y}, nullptr));
 }
 

@@ -106,6 +106,8 @@ void ScreensTest::tapInPage(web::WebView& page, const std::string& selector) {
         return std::sscanf(at.c_str(), "%lf %lf", &x, &y) == 2;
     })) << "the page has "
         << selector;
+    // The script can answer before the loop has handled what the page told ahead of it (its size among it).
+    ASSERT_TRUE(web::WebView::waitUntilIdleForTesting(120, false));
     input().tap(page.pageView()->convertPointTo({x, y}, nullptr));
     runUntilIdle();
 }
