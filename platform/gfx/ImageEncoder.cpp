@@ -30,8 +30,8 @@ std::optional<std::vector<uint8_t>> ImageEncoder::jpeg(const Image& image, doubl
     return bytes;
 }
 
-std::optional<std::vector<uint8_t>> ImageEncoder::png(const Image& image) {
-    return PngCodec::encode(*image.bitmap());
+std::optional<std::vector<uint8_t>> ImageEncoder::png(const Image& image, PngCodec::Effort effort) {
+    return PngCodec::encode(*image.bitmap(), effort);
 }
 
 } // namespace gfx

@@ -5,6 +5,7 @@
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
+#include "platform/gfx/PngCodec.h"
 
 #include <optional>
 #include <vector>
@@ -18,7 +19,8 @@ public:
     // With metadata: the "{TIFF}", "{Exif}" and "{GPS}" dictionaries of properties are written in; without a
     // TIFF orientation of its own, the image's orientation is added.
     static std::optional<std::vector<uint8_t>> jpeg(const Image& image, double quality, const base::Value& properties);
-    static std::optional<std::vector<uint8_t>> png(const Image& image);
+    static std::optional<std::vector<uint8_t>> png(const Image& image,
+                                                   PngCodec::Effort effort = PngCodec::Effort::Small);
 };
 
 } // namespace gfx

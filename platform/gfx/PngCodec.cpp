@@ -115,6 +115,7 @@ struct PngEncodeJob {
     int width;
     int height;
     bool alpha;
+    bool quick;
     bool failed;
 };
 
@@ -141,9 +142,10 @@ bool pngEncodeStep(PngEncodeJob* j) {
     png_set_IHDR(j->png, j->info, png_uint_32(j->width), png_uint_32(j->height), 8,
                  j->alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Fixed settings keep the bytes stable across runs and library builds of the same version.
-    png_set_compression_level(j->png, 6);
-    png_set_filter(j->png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    // Fixed settings keep the bytes stable across runs and library builds of the same version. Trying every row
+    // filter is what costs most; a quick picture takes rows as they are.
+    png_set_compression_level(j->png, j->quick ? 1 : 6);
+    png_set_filter(j->png, PNG_FILTER_TYPE_BASE, j->quick ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
     png_write_info(j->png, j->info);
     png_write_image(j->png, j->rows);
     png_write_end(j->png, j->info);
@@ -218,7 +220,7 @@ DecodedBitmap PngCodec::decode(std::span<const uint8_t> data, const DecodeOption
     return result;
 }
 
-std::optional<std::vector<uint8_t>> PngCodec::encode(const Bitmap& bitmap) {
+std::optional<std::vector<uint8_t>> PngCodec::encode(const Bitmap& bitmap, Effort effort) {
     const bool alpha = !bitmap.isOpaque();
     const int w = bitmap.width(), h = bitmap.height();
     const size_t channels = alpha ? 4 : 3;
@@ -239,6 +241,7 @@ std::optional<std::vector<uint8_t>> PngCodec::encode(const Bitmap& bitmap) {
     job.width = w;
     job.height = h;
     job.alpha = alpha;
+    job.quick = effort == Effort::Quick;
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
     if (!job.png)
         return std::nullopt;

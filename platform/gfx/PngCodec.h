@@ -25,8 +25,11 @@ class PngCodec {
 public:
     static std::optional<PngHeader> readHeader(std::span<const uint8_t> data);
     static DecodedBitmap decode(std::span<const uint8_t> data, const DecodeOptions& options = {});
+    // How hard the encoder works: Small for what is kept or sent; Quick for a picture looked at once (a screen's
+    // snapshot), in a third of the time and about twice the bytes.
+    enum class Effort { Small, Quick };
     // RGB for an opaque bitmap, RGBA otherwise; colours un-premultiplied.
-    static std::optional<std::vector<uint8_t>> encode(const Bitmap& bitmap);
+    static std::optional<std::vector<uint8_t>> encode(const Bitmap& bitmap, Effort effort = Effort::Small);
 };
 
 } // namespace gfx

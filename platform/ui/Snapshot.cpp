@@ -106,7 +106,8 @@ bool Snapshot::writePng(const gfx::ImagePtr& image, const std::filesystem::path&
     if (!image) {
         return false;
     }
-    const auto bytes = gfx::ImageEncoder::png(*image);
+    // Snapshots are looked at, not kept: written quickly rather than small.
+    const auto bytes = gfx::ImageEncoder::png(*image, gfx::PngCodec::Effort::Quick);
     if (!bytes) {
         return false;
     }

@@ -277,6 +277,11 @@ TEST(CodecTest, JpegQualityAndPngRoundTrip) {
     // The same pixels give the same bytes, also after a round trip.
     EXPECT_EQ(*ImageEncoder::png(*alpha), *png);
     EXPECT_EQ(*ImageEncoder::png(*Image::create(back.bitmap)), *png);
+    // A quick picture keeps every pixel too, in more bytes.
+    const auto quick = ImageEncoder::png(*alpha, PngCodec::Effort::Quick);
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(maxDifference(*ImageDecoder::decodeBitmap(*quick).bitmap, *alpha->bitmap()), 0);
+    EXPECT_GT(quick->size(), png->size());
     // An opaque image is written without alpha and stays opaque.
     const auto opaquePng = ImageEncoder::png(*card);
     EXPECT_TRUE(ImageDecoder::decodeBitmap(*opaquePng).bitmap->isOpaque());
