@@ -130,6 +130,12 @@ if(CLIENT_SANITIZE)
     # Test bodies are large macro expansions: optimising them, or checking them for undefined behaviour,
     # costs far more build time than it finds. The code under test keeps both sanitizers.
     set(CLIENT_TEST_OPTIONS -O0 -fno-sanitize=undefined)
+    # AddressSanitizer spares the stack variables that an analysis proves safe; in a test program that analysis
+    # is a sixth of the compile, and test bodies run once. The client's code keeps it: there, checking every
+    # such variable doubled the tests' run time.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        list(APPEND CLIENT_TEST_OPTIONS "SHELL:-mllvm -asan-use-stack-safety=0")
+    endif()
 endif()
 
 # A clean build has no earlier run for CTest to order its programs by, so the longest ones (seconds of a whole
