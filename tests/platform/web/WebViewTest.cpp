@@ -223,10 +223,12 @@ TEST_F(WebViewTest, ATappedLinkIsAskedForAsLinkClickedAndATargetedOneOpensInPlac
     settle();
     EXPECT_EQ(recorder->asked.size(), 2u);
 
+    // The load can end in the same turn of the loop as it is asked for: its end is counted from the tap on.
+    const int ends = recorder->ends;
     input().tap({20, 250});
     ASSERT_TRUE(runUntil([&] { return recorder->asked.size() == 3; }));
     EXPECT_EQ(recorder->asked[2], std::make_pair(NavigationType::LinkClicked, host.url("/base/second")));
-    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(runUntil([&] { return recorder->ends > ends; }));
     EXPECT_EQ(webView->documentURL(), host.url("/base/second"));
     EXPECT_EQ(host.requests("/base/second"), 1);
 }
