@@ -182,7 +182,7 @@ public:
         insertSql = table->insertSql();
         tableName = table->tableName();
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
         sqlite3_exec(db,
                      "CREATE TABLE IF NOT EXISTS bare_session (target_user_id TEXT PRIMARY KEY, type TEXT, summary "
                      "TEXT, time_stamp REAL, unread INTEGER, max_msg_key INTEGER)",

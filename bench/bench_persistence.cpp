@@ -160,7 +160,7 @@ void storeThroughService(const std::shared_ptr<KSPersistenceContext>& context, s
 struct Connection {
     explicit Connection(const std::string& path) {
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     }
     ~Connection() { sqlite3_close_v2(db); }
     sqlite3* db = nullptr;

@@ -69,6 +69,11 @@ std::unique_ptr<KSDatabase> KSDatabase::open(const std::string& path) {
     if (sqlite().exec(connection, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &error) != SQLITE_OK) {
         base::log(base::LogLevel::Warning, base::text::format("Failed to set WAL mode: %s",
                                                               error != nullptr ? error : sqlite().errmsg(connection)));
+    } else {
+        // With the log, commits need not wait for the disk (its checkpoints do): a crash of the program loses no
+        // commit, a power cut at most the last ones, and the file stays whole. Each flushed commit held the main
+        // thread some 5-15 ms, a score of them at sign-in.
+        sqlite().exec(connection, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     }
     sqlite().free(error);
     sqlite().wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

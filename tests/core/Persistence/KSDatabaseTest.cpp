@@ -110,12 +110,16 @@ TEST_F(KSDatabaseTest, AQueryKeptForItsTextFollowsTheColumnsATableGains) {
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(KSDatabaseTest, OpensInWriteAheadLogMode) {
+TEST_F(KSDatabaseTest, OpensInWriteAheadLogModeWhereCommitsAreNotFlushed) {
     auto database = open();
     KSResultSet mode = database->executeQuery("PRAGMA journal_mode");
     ASSERT_TRUE(mode.next());
     EXPECT_EQ(mode.stringForColumnIndex(0), "wal");
     mode.close();
+    KSResultSet synchronous = database->executeQuery("PRAGMA synchronous");
+    ASSERT_TRUE(synchronous.next());
+    EXPECT_EQ(synchronous.intForColumnIndex(0), 1) << "NORMAL: only checkpoints flush";
+    synchronous.close();
     ASSERT_TRUE(database->executeUpdate("CREATE TABLE t (a)"));
     EXPECT_TRUE(std::filesystem::exists(dir / "test.db-wal"));
     EXPECT_TRUE(std::filesystem::exists(dir / "test.db-shm"));
