@@ -24,6 +24,7 @@
 #include "platform/ui/IndexPath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -32,9 +33,27 @@ base::UserDefaults& defaults() {
     return base::UserDefaults::standardUserDefaults();
 }
 
+// Settings set together (a first sign-in's defaults) reach the file in one write, not one each: every write waits
+// for the disk on the main thread.
+std::atomic<int> heldWrites{0};
+
+class OneWrite {
+public:
+    OneWrite() { ++heldWrites; }
+    ~OneWrite() {
+        if (--heldWrites == 0) {
+            (void)defaults().synchronize();
+        }
+    }
+    OneWrite(const OneWrite&) = delete;
+    OneWrite& operator=(const OneWrite&) = delete;
+};
+
 void store(base::Value value, std::string_view key) {
     defaults().setObject(std::move(value), key);
-    (void)defaults().synchronize();
+    if (heldWrites == 0) {
+        (void)defaults().synchronize();
+    }
 }
 
 // The login steps that belong to the settings store and the application context.
@@ -390,6 +409,7 @@ void KNSettingManager::init() {
         list && account && std::find(list->begin(), list->end(), *account) != list->end()) {
         return;
     }
+    const OneWrite oneWrite;
     setVoiceValue(true);
     setVibrationValue(true);
     setNewsfeedRemindValue(true);

@@ -56,6 +56,12 @@ TEST_F(KNSettingManagerTest, AnAccountsFirstLoginOnTheDeviceGetsTheDefaultsOnce)
     EXPECT_TRUE(KNSettingManager::specialBirthdayRemindValue());
     EXPECT_FALSE(KNSettingManager::antiDisturbValue());
     EXPECT_EQ(KNSettingManager::antiDisturbTimeValue(), (Hours{"23:00", "09:00"}));
+    // On disk at once, as every setting is: a read of the file has the first and the last of them.
+    {
+        const base::UserDefaults stored(base::UserDefaults::standardUserDefaults().file());
+        EXPECT_TRUE(stored.boolForKey(KNSettingManager::kSoundKey));
+        EXPECT_TRUE(stored.arrayForKey(KNSettingManager::userKey(KNSettingManager::kAntiDisturbTimeKey)));
+    }
     // The server forgets quiet hours set before.
     ASSERT_TRUE(runUntil([&] { return quietHourCalls() == 1; }));
     settle();
