@@ -400,7 +400,7 @@ std::optional<KNChatMucProtocol::ReplyHead> KNChatMucProtocol::result(Request re
     }
     const auto from = attribute(stanza, "iq", "from");
     const auto type = attribute(stanza, "iq", "type");
-    ReplyHead head{static_cast<uint64_t>(number(attribute(stanza, "iq", "id"))), std::nullopt};
+    ReplyHead head{static_cast<uint64_t>(number(attribute(stanza, "iq", "id"))), std::nullopt, service};
     if (from) {
         head.roomId = splitJid(*from).front();
     }
@@ -416,7 +416,7 @@ std::optional<KNChatMucProtocol::ReplyHead> KNChatMucProtocol::result(Request re
 
 void KNChatMucProtocol::parseCreate(const base::Value& stanza, const std::string& elementId) {
     if (const auto head = result(Request::Create, stanza, elementId, false); head && head->roomId) {
-        delegate()->didMucCreate(head->id, *head->roomId, decoded(attribute(stanza, "item", "name")).value_or(""));
+        head->service->didMucCreate(head->id, *head->roomId, decoded(attribute(stanza, "item", "name")).value_or(""));
     }
 }
 
@@ -434,30 +434,30 @@ void KNChatMucProtocol::parseQueryMember(const base::Value& stanza, const std::s
         member->setIscreator(creator && item["uid"].asString() == std::optional<std::string_view>(*creator));
         members.push_back(std::move(member));
     }
-    delegate()->didMucQueryMember(head->id, *head->roomId, members);
+    head->service->didMucQueryMember(head->id, *head->roomId, members);
 }
 
 void KNChatMucProtocol::parseInvite(const base::Value& stanza, const std::string& elementId) {
     if (const auto head = result(Request::Invite, stanza, elementId, true)) {
-        delegate()->didMucInviteMember(head->id, *head->roomId);
+        head->service->didMucInviteMember(head->id, *head->roomId);
     }
 }
 
 void KNChatMucProtocol::parseKick(const base::Value& stanza, const std::string& elementId) {
     if (const auto head = result(Request::Kick, stanza, elementId, true)) {
-        delegate()->didMucKickMember(head->id, *head->roomId);
+        head->service->didMucKickMember(head->id, *head->roomId);
     }
 }
 
 void KNChatMucProtocol::parseQuit(const base::Value& stanza, const std::string& elementId) {
     if (const auto head = result(Request::Quit, stanza, elementId, true)) {
-        delegate()->didMucQuit(head->id, *head->roomId);
+        head->service->didMucQuit(head->id, *head->roomId);
     }
 }
 
 void KNChatMucProtocol::parseSetConfig(const base::Value& stanza, const std::string& elementId) {
     if (const auto head = result(Request::SetConfig, stanza, elementId, true)) {
-        delegate()->didMucSetRoomConfig(head->id, *head->roomId);
+        head->service->didMucSetRoomConfig(head->id, *head->roomId);
     }
 }
 
@@ -487,7 +487,7 @@ void KNChatMucProtocol::parseQueryRooms(const base::Value& stanza, const std::st
         }
         rooms.push_back(std::move(room));
     }
-    delegate()->didMucQueryRooms(head->id, rooms);
+    head->service->didMucQueryRooms(head->id, rooms);
 }
 
 void KNChatMucProtocol::parseGetName(const base::Value& stanza, const std::string& elementId) {
@@ -496,14 +496,14 @@ void KNChatMucProtocol::parseGetName(const base::Value& stanza, const std::strin
         return;
     }
     if (const auto name = decoded(textOf(stanza, "name"))) {
-        delegate()->didMucGetName(head->id, *head->roomId, *name);
+        head->service->didMucGetName(head->id, *head->roomId, *name);
     }
 }
 
 void KNChatMucProtocol::parseSetName(const base::Value& stanza, const std::string& elementId) {
     const auto head = result(Request::SetName, stanza, elementId, true);
     if (head && !textOf(stanza, "name")) {
-        delegate()->didMucSetName(head->id, *head->roomId);
+        head->service->didMucSetName(head->id, *head->roomId);
     }
 }
 
@@ -517,9 +517,9 @@ void KNChatMucProtocol::parseGetConfig(const base::Value& stanza, const std::str
     if (type == "0" || type == "1" || type == "100") {
         roomType = static_cast<uint32_t>(number(type));
     }
-    delegate()->didMucGetRoomConfig(head->id, *head->roomId, decoded(textOf(stanza, "name")),
-                                    decoded(textOf(stanza, "relationtype")) == "1", decoded(textOf(stanza, "id")),
-                                    roomType, decoded(textOf(stanza, "headUrl")));
+    head->service->didMucGetRoomConfig(head->id, *head->roomId, decoded(textOf(stanza, "name")),
+                                       decoded(textOf(stanza, "relationtype")) == "1", decoded(textOf(stanza, "id")),
+                                       roomType, decoded(textOf(stanza, "headUrl")));
 }
 
 // --- Pushes

@@ -133,6 +133,9 @@ private:
     struct ReplyHead {
         uint64_t id = 0;
         std::optional<std::string> roomId;
+        // The service the reply was checked against: the member may leave while the reply is handled, and a
+        // second look would then find none.
+        std::shared_ptr<KNChatMucProtocolDelegate> service;
     };
     std::optional<ReplyHead> result(KNChatMucProtocolDelegate::Request request, const base::Value& stanza,
                                     const std::string& elementId, bool needsSender);
