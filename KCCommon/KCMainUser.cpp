@@ -77,43 +77,15 @@ void KCMainUser::resetForTesting() {
     mainUserSlot().user.reset();
 }
 
-std::shared_ptr<const KCMainUser::Identity> KCMainUser::identity() const {
-    std::lock_guard lock(identityMutex_);
-    return identity_;
-}
-
-template <class Change> void KCMainUser::changeIdentity(Change&& change) {
-    std::lock_guard lock(identityMutex_);
-    auto next = std::make_shared<Identity>(*identity_);
-    change(*next);
-    identity_ = std::move(next);
-}
-
-void KCMainUser::nameOrIdChanged() {
-    if (settingIdentity_) {
-        return;
-    }
-    // The fields of KCUser are the main thread's; the snapshot takes their new values along.
-    changeIdentity([id = userId(), name = userName()](Identity& identity) {
-        identity.userId = id;
-        identity.userName = name;
-    });
-}
-
 void KCMainUser::setIdentity(std::optional<int64_t> userId, std::optional<std::string> userName,
                              std::optional<std::string> sessionKey, std::optional<std::string> userSecretKey) {
     base::assertMainThread();
     changeIdentity([&](Identity& identity) {
         identity.userId = userId;
-        identity.userName = userName;
+        identity.userName = std::move(userName);
         identity.sessionKey = std::move(sessionKey).value_or(std::string());
         identity.userSecretKey = std::move(userSecretKey);
     });
-    // Already whole in the snapshot: these bring the fields of KCUser along, one at a time, unseen.
-    settingIdentity_ = true;
-    setUserId(userId);
-    setUserName(std::move(userName));
-    settingIdentity_ = false;
 }
 
 void KCMainUser::setSessionKey(std::optional<std::string> value) {

@@ -9,7 +9,8 @@
 //
 // Main thread owns it, except sharedInstance() and logout(), which take locks, and what the chat core reads from
 // its own queues: identity() and the session's credentials (session key, user secret key, chat session id),
-// kept in an immutable snapshot that each change replaces whole.
+// which live in KCUser's identity beside the id and the name, an immutable snapshot that each change replaces
+// whole.
 
 #include "KCCommon/KCUser.h"
 
@@ -33,18 +34,6 @@ public:
     static constexpr std::string_view kVipClickUrlKey = "vip_click_url";
     static constexpr std::string_view kArchiveFileName = "user";
     static constexpr std::string_view kNewUserDefaultHeadFileName = "newUserDefaultHeadData";
-
-    // Who is signed in, as one consistent copy: a reader on another thread sees one member's id, name and keys,
-    // never one member's id with the next one's key.
-    struct Identity {
-        std::optional<int64_t> userId;
-        std::optional<std::string> userName;
-        std::string sessionKey;
-        std::optional<std::string> userSecretKey;
-        std::optional<std::string> sessionId;
-        // A session key and a user secret key, both non-empty.
-        bool hasLoginInfo() const { return !sessionKey.empty() && userSecretKey && !userSecretKey->empty(); }
-    };
 
     // Only sharedInstance() and the archive make one.
     explicit KCMainUser(base::PassKey<KCMainUser>);
@@ -83,8 +72,6 @@ public:
     void logout();
     // A session key and a user secret key, both non-empty. Any thread.
     bool checkLoginInfo() const { return identity()->hasLoginInfo(); }
-    // The member as of the last change; any thread.
-    std::shared_ptr<const Identity> identity() const;
     // A sign-in's id, name and keys in one change, so that no reader sees the last member's id with the new
     // member's keys; the chat session id stays until the chat logs in again.
     void setIdentity(std::optional<int64_t> userId, std::optional<std::string> userName,
@@ -144,13 +131,8 @@ public:
     std::string archiveClassName() const override { return "KCMainUser"; }
     void encodeWithCoder(base::KeyedArchiver& coder) const override;
 
-protected:
-    void nameOrIdChanged() override;
-
 private:
     static std::shared_ptr<KCMainUser> fromArchive(base::KeyedUnarchiver& coder);
-    // Replaces the snapshot with a changed copy.
-    template <class Change> void changeIdentity(Change&& change);
     static const base::ArchiveRegistration registration_;
 
     std::optional<std::string> loginAccount_;
@@ -168,7 +150,4 @@ private:
     std::atomic<int32_t> sample_{0}; // read by the statistics from network threads
     std::optional<std::string> webTicket_;
     std::mutex logoutMutex_;
-    bool settingIdentity_ = false;
-    mutable std::mutex identityMutex_;
-    std::shared_ptr<const Identity> identity_ = std::make_shared<const Identity>();
 };

@@ -38,14 +38,26 @@ void assign(std::optional<std::string>& field, const base::Value& value, std::at
 
 } // namespace
 
-KCUser::KCUser() = default;
+KCUser::KCUser() : identity_(std::make_shared<const Identity>()) {}
 
-KCUser::KCUser(int64_t userId) : userId_(userId) {
+KCUser::KCUser(int64_t userId) : identity_(std::make_shared<const Identity>(Identity{.userId = userId})) {
     dirty_ = true;
     lockName_ = false;
 }
 
 KCUser::~KCUser() = default;
+
+std::shared_ptr<const KCUser::Identity> KCUser::identity() const {
+    std::lock_guard lock(identityMutex_);
+    return identity_;
+}
+
+void KCUser::changeIdentity(const std::function<void(Identity&)>& change) {
+    std::lock_guard lock(identityMutex_);
+    auto next = std::make_shared<Identity>(*identity_);
+    change(*next);
+    identity_ = std::move(next);
+}
 
 std::shared_ptr<KCUser> KCUser::retainedSelf() {
     auto self = weak_from_this().lock();
@@ -56,7 +68,8 @@ std::shared_ptr<KCUser> KCUser::retainedSelf() {
 }
 
 std::string KCUser::userIdText() const {
-    return userId_ ? std::to_string(*userId_) : std::string();
+    const auto id = userId();
+    return id ? std::to_string(*id) : std::string();
 }
 
 void KCUser::reportLoadFailure() {
@@ -146,12 +159,16 @@ void KCUser::setHeadurl(const base::Value& url) {
 }
 
 void KCUser::encodeWithCoder(base::KeyedArchiver& coder) const {
-    if (userId_) {
-        coder.encodeInt64(*userId_, "userId");
+    const auto identity = this->identity();
+    if (identity->userId) {
+        coder.encodeInt64(*identity->userId, "userId");
     }
-    const std::pair<const std::optional<std::string>*, std::string_view> texts[] = {
-        {&userName_, "userName"}, {&pinyinName_, "pinyinName"}, {&tinyurl_, "tinyurl"},
-        {&headurl_, "headURL"},   {&mainurl_, "mainurl"},       {&networkName_, "networkName"}};
+    const std::pair<const std::optional<std::string>*, std::string_view> texts[] = {{&identity->userName, "userName"},
+                                                                                    {&pinyinName_, "pinyinName"},
+                                                                                    {&tinyurl_, "tinyurl"},
+                                                                                    {&headurl_, "headURL"},
+                                                                                    {&mainurl_, "mainurl"},
+                                                                                    {&networkName_, "networkName"}};
     for (const auto& [field, key] : texts) {
         if (*field) {
             coder.encodeString(**field, key);

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,11 +60,25 @@ public:
     static bool isPageUser(std::string_view userId);
     static bool isPageUser(const base::Value& userId);
 
+    // Who the record is, as one copy that any thread may keep: the id and the name, and for the signed-in member
+    // the session's keys too, so that a reader never sees one member's id with the next one's key. Each change
+    // replaces it whole.
+    struct Identity {
+        std::optional<int64_t> userId;
+        std::optional<std::string> userName;
+        std::string sessionKey;
+        std::optional<std::string> userSecretKey;
+        std::optional<std::string> sessionId;
+        // A session key and a user secret key, both non-empty.
+        bool hasLoginInfo() const { return !sessionKey.empty() && userSecretKey && !userSecretKey->empty(); }
+    };
+    // The record as of the last change; any thread.
+    std::shared_ptr<const Identity> identity() const;
+
     // --- Fields
-    const std::optional<int64_t>& userId() const { return userId_; }
+    std::optional<int64_t> userId() const { return identity()->userId; }
     void setUserId(std::optional<int64_t> userId) {
-        userId_ = userId;
-        nameOrIdChanged();
+        changeIdentity([&userId](Identity& identity) { identity.userId = userId; });
     }
     const std::shared_ptr<KCUserInfo>& userInfo() const { return userInfo_; }
     void setUserInfo(std::shared_ptr<KCUserInfo> info) { userInfo_ = std::move(info); }
@@ -85,10 +101,9 @@ public:
     void setMainurl(std::optional<std::string> url) { mainurl_ = std::move(url); }
     const std::optional<std::string>& flexurl() const { return flexurl_; }
     void setFlexurl(std::optional<std::string> url) { flexurl_ = std::move(url); }
-    const std::optional<std::string>& userName() const { return userName_; }
+    std::optional<std::string> userName() const { return identity()->userName; }
     void setUserName(std::optional<std::string> name) {
-        userName_ = std::move(name);
-        nameOrIdChanged();
+        changeIdentity([&name](Identity& identity) { identity.userName = std::move(name); });
     }
     const std::optional<std::string>& usererror() const { return usererror_; }
     void setUsererror(std::optional<std::string> text) { usererror_ = std::move(text); }
@@ -135,15 +150,14 @@ public:
     void decodeWithCoder(base::KeyedUnarchiver& coder);
 
 protected:
-    // After the id or the name changed: the signed-in member hands them to the other threads.
-    virtual void nameOrIdChanged() {}
+    // Replaces the identity with a changed copy.
+    void changeIdentity(const std::function<void(Identity&)>& change);
 
 private:
     std::shared_ptr<KCUser> retainedSelf();
     void reportLoadFailure();
     std::string userIdText() const;
 
-    std::optional<int64_t> userId_;
     std::shared_ptr<KCUserInfo> userInfo_;
     std::shared_ptr<KCProfileInfo> profileInfo_;
     std::optional<std::string> pinyinName_;
@@ -152,7 +166,8 @@ private:
     std::optional<std::string> headurl_;
     std::optional<std::string> mainurl_;
     std::optional<std::string> flexurl_;
-    std::optional<std::string> userName_;
+    mutable std::mutex identityMutex_;
+    std::shared_ptr<const Identity> identity_;
     std::atomic<int32_t> online_{0};
     std::atomic<bool> dirty_{false};
     std::atomic<bool> lockName_{false};
