@@ -3,11 +3,13 @@
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace base {
 
 Lifecycle& Lifecycle::sharedInstance() {
     static NoDestructor<Lifecycle> instance;
+    static const ResetRegistry::Registration reset("base::Lifecycle", [] { sharedInstance().resetForTesting(); });
     return *instance;
 }
 
@@ -94,9 +96,9 @@ void Lifecycle::memoryWarning() {
     }
 }
 
-void Lifecycle::resetForTesting(ApplicationState state) {
+void Lifecycle::resetForTesting() {
     sequence_.check();
-    state_ = state;
+    state_ = ApplicationState::Inactive;
     terminated_ = false;
 }
 

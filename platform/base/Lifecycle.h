@@ -51,8 +51,8 @@ public:
     // Posts the memory warning (not after termination).
     void memoryWarning();
 
-    // For test fixtures: back to a freshly launched process (Inactive, not terminated), posting nothing.
-    void resetForTesting(ApplicationState state = ApplicationState::Inactive);
+    // Back to a freshly launched process (Inactive, not terminated), posting nothing: the registry's reset.
+    void resetForTesting();
 
 private:
     bool step(ApplicationState from, ApplicationState to, std::string_view notice, bool noticeFirst);

@@ -8,6 +8,7 @@
 #include "KNClasses/Floors/Components/Gif/KVGIFImageView.h"
 #include "core/Skin/KCResManager.h"
 
+#include "tests/support/ClientReset.h"
 #include "tests/support/RunLoopFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -146,7 +147,8 @@ TEST_F(KNSendQueueNotifyWindowTest, BackgroundTerminationAndStopHideAtOnce) {
     };
     for (const auto& [name, hide] : hides) {
         SCOPED_TRACE(name);
-        base::Lifecycle::sharedInstance().resetForTesting(base::ApplicationState::Active);
+        testsupport::restart<base::Lifecycle>(); // the last round terminated it
+        base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Active);
         window->sendError();
         ASSERT_TRUE(shown());
         hide();

@@ -2,7 +2,6 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
-#include "platform/base/Lifecycle.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
@@ -18,7 +17,6 @@ void resetClientState() {
     // Resets may post (a dropped connection reports its end); that work belongs to no test.
     base::DispatchQueue::resetForTesting();
     base::RunLoop::resetMain();
-    base::Lifecycle::sharedInstance().resetForTesting();
     base::Clock::setCurrent(nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "tests/support/RunLoopFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Lifecycle.h"
@@ -10,14 +11,14 @@ RunLoopFixture::RunLoopFixture()
     base::DispatchQueue::resetForTesting();
     base::Clock::setCurrent(clock_);
     base::RunLoop::resetMain();
-    base::Lifecycle::sharedInstance().resetForTesting();
+    restart<base::Lifecycle>();
 }
 
 RunLoopFixture::~RunLoopFixture() {
     // Work a test left on the global queue may still post to the main loop: let it, then drop it all.
     base::DispatchQueue::resetForTesting();
     base::RunLoop::resetMain();
-    base::Lifecycle::sharedInstance().resetForTesting();
+    restart<base::Lifecycle>();
     base::Clock::setCurrent(previousClock_);
 }
 

@@ -138,9 +138,9 @@ TEST_F(PopupBarTest, ItSlidesInRefreshesAndLeavesOnTime) {
     // Nothing for no notices, for chat messages or in the background.
     manager()->showPopView(reply(4), 0, KNMessageNotifyView::kNotices);
     manager()->showPopView(reply(4), 1, KNMessageNotifyView::kChatMessages);
-    base::Lifecycle::sharedInstance().resetForTesting(base::ApplicationState::Background);
+    base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Background);
     manager()->showPopView(reply(4), 1, KNMessageNotifyView::kNotices);
-    base::Lifecycle::sharedInstance().resetForTesting(base::ApplicationState::Active);
+    testsupport::restart<base::Lifecycle>();
     EXPECT_EQ(manager()->status(), Manager::kHidden);
     EXPECT_EQ(sounds->played, 2);
 }

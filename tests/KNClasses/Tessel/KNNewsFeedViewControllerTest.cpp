@@ -5,6 +5,7 @@
 #include "KNClasses/Tessel/KNNewsFeedViewController.h"
 
 #include "tests/KNClasses/Tessel/TesselPageFixture.h"
+#include "tests/support/ClientReset.h"
 
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
@@ -164,10 +165,9 @@ TEST_F(KNNewsFeedViewControllerTest, APushChoosesOnlyListsZeroAndTwo) {
 
 TEST_F(KNNewsFeedViewControllerTest, TheApplicationsLifeReachesThePageAndTheListIsTheMembersOwn) {
     auto& lifecycle = base::Lifecycle::sharedInstance();
-    lifecycle.resetForTesting(base::ApplicationState::Active);
     lifecycle.transitionTo(base::ApplicationState::Background);
     lifecycle.transitionTo(base::ApplicationState::Active);
-    lifecycle.resetForTesting();
+    testsupport::restart<base::Lifecycle>();
     EXPECT_EQ(eval("calls.join('|')"), "onParse|onResume");
 
     push("31");

@@ -1,6 +1,7 @@
 #include "platform/base/Lifecycle.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/RunLoopFixture.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,9 @@ TEST_F(LifecycleTest, IllegalStepsChangeNothingAndPostNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        lifecycle().resetForTesting(c.from);
+        testsupport::restart<Lifecycle>();
+        lifecycle().transitionTo(c.from);
+        notices.clear();
         EXPECT_FALSE((lifecycle().*c.step)());
         EXPECT_EQ(lifecycle().state(), c.from);
     }

@@ -150,8 +150,7 @@ TEST_F(ApplicationTest, LaunchUrlIsOpenedOnlyWhenTheLaunchIsAccepted) {
     app().launch(delegate, options);
     EXPECT_EQ(delegate->calls.at(1), "open kelvor://profile?id=5 from com.example.other");
 
-    testsupport::restart<ui::Application>();
-    base::Lifecycle::sharedInstance().resetForTesting();
+    testsupport::restart<ui::Application, base::Lifecycle>();
     auto refusing = std::make_shared<DelegateRecorder>();
     refusing->acceptLaunch = false;
     app().launch(refusing, options);

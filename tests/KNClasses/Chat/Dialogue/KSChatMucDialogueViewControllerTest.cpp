@@ -1400,7 +1400,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ACaptureWhileAPictureIsOpenIsReporte
     settle();
     EXPECT_EQ(photo->privatePhotoState(), 1u);
     EXPECT_FALSE(KSPrivatePictureView::findOnWindow(window));
-    base::Lifecycle::sharedInstance().resetForTesting(base::ApplicationState::Active);
+    base::Lifecycle::sharedInstance().transitionTo(base::ApplicationState::Active);
     screen->cells().messageCellRequestToViewPrivatePhoto(cell);
     settle();
 
