@@ -65,7 +65,7 @@ std::optional<std::filesystem::path> KLBundle::pathForResource(std::string_view 
 
 base::Value KLBundle::infoDictionary() {
     const auto path = pathForResource("Info", "plist");
-    auto read = path ? KLPropertyList::readFile(*path) : std::nullopt;
+    auto read = path ? KLPropertyList::readFile(*path) : base::fail(base::kFileDomain, ENOENT, "not in the bundle");
     if (!read || !read->isDictionary()) {
         return base::Value(base::Dictionary{});
     }

@@ -170,33 +170,34 @@ bool writeNode(std::string& out, const base::Value& value, int depth) {
 
 } // namespace
 
-std::optional<base::Value> KLPropertyList::read(std::string_view xml) {
+base::Result<base::Value> KLPropertyList::read(std::string_view xml) {
     if (xml.size() > static_cast<size_t>(INT32_MAX)) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "property list: too large");
     }
     // No network, no entity expansion: a property list needs neither.
     const base::XmlDocument document(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
                                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!document) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "property list: not XML");
     }
     const xmlNode* root = xmlDocGetRootElement(document.get());
     if (root == nullptr || !named(root, "plist")) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "property list: no plist root");
     }
     const xmlNode* top = nextElement(root->children);
     if (top == nullptr || nextElement(top->next) != nullptr) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "property list: not one value under the root");
     }
-    return readNode(top, 0);
+    auto value = readNode(top, 0);
+    if (!value)
+        return base::fail(base::kFormatDomain, 0, "property list: a value that does not read");
+    return std::move(*value);
 }
 
-std::optional<base::Value> KLPropertyList::readFile(const std::filesystem::path& file) {
-    const auto bytes = base::AtomicFile::read(file);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    return read(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+base::Result<base::Value> KLPropertyList::readFile(const std::filesystem::path& file) {
+    return base::AtomicFile::read(file).and_then([](const base::Bytes& bytes) {
+        return read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    });
 }
 
 std::optional<std::string> KLPropertyList::write(const base::Value& value) {

@@ -6,6 +6,7 @@
 // reads as seconds since 1970 (a double). Writing indents with tabs and refuses a null anywhere, which a
 // property list cannot hold. Not for binary property lists.
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
@@ -17,7 +18,7 @@
 class KLPropertyList {
 public:
     // Nothing for text that is not a well-formed XML property list.
-    static std::optional<base::Value> read(std::string_view xml);
-    static std::optional<base::Value> readFile(const std::filesystem::path& file);
+    static base::Result<base::Value> read(std::string_view xml);
+    static base::Result<base::Value> readFile(const std::filesystem::path& file);
     static std::optional<std::string> write(const base::Value& value);
 };

@@ -163,7 +163,7 @@ std::optional<std::string> NSStringEx::urlDecode(std::string_view input) {
             decoded = text::replaceAll(decoded, code, character);
         }
     }
-    return PercentEscape::decode(decoded);
+    return base::optionalOf(PercentEscape::decode(decoded));
 }
 
 std::string NSStringEx::preParseER(std::string_view input) {

@@ -43,7 +43,7 @@ std::optional<std::string> PercentEscape::encode(std::string_view text, std::str
     return out;
 }
 
-std::optional<std::string> PercentEscape::decode(std::string_view text) {
+base::Result<std::string> PercentEscape::decode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -52,18 +52,18 @@ std::optional<std::string> PercentEscape::decode(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) {
-            return std::nullopt;
+            return base::fail(base::kFormatDomain, 0, "percent escape: cut short");
         }
         const int high = hexValue(text[i + 1]);
         const int low = hexValue(text[i + 2]);
         if (high < 0 || low < 0) {
-            return std::nullopt;
+            return base::fail(base::kFormatDomain, 0, "percent escape: not hex");
         }
         out += static_cast<char>(high * 16 + low);
         i += 2;
     }
     if (!base::text::isValidUtf8(out)) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "percent escape: not UTF-8 once decoded");
     }
     return out;
 }

@@ -2,6 +2,8 @@
 // Percent-escaping of UTF-8 texts, the one routine behind the client's several URL encoders, which differ
 // only in the ASCII characters they leave as they are.
 
+#include "platform/base/Status.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +12,6 @@ struct PercentEscape {
     // Every byte of a character outside `keep` becomes "%XX" (upper-case hex); `keep` lists ASCII characters
     // only, letters and digits are kept always. Nothing for a text that is not well-formed UTF-8.
     static std::optional<std::string> encode(std::string_view text, std::string_view keep);
-    // Every "%XX" decoded; nothing when an escape is incomplete or the result is not well-formed UTF-8.
-    static std::optional<std::string> decode(std::string_view text);
+    // Every "%XX" decoded; fails (kFormatDomain) when an escape is incomplete or the result is not UTF-8.
+    static base::Result<std::string> decode(std::string_view text);
 };

@@ -102,5 +102,8 @@ std::optional<base::Bytes> TesselSettings::getBundleDataWithFullName(std::string
 
 std::optional<base::Value> TesselSettings::getBundlePlist(std::string_view name) const {
     const auto path = pathForResource(name, "plist");
-    return path ? KLPropertyList::readFile(*path) : std::nullopt;
+    if (!path) {
+        return std::nullopt;
+    }
+    return base::optionalOf(KLPropertyList::readFile(*path));
 }

@@ -32,6 +32,8 @@ void loadFromEnvironmentOnce(State& s) {
     if (const char* file = std::getenv("KELVOR_DEVICE_PROFILE"); file != nullptr && *file != '\0') {
         if (auto read = DeviceProfile::load(file)) {
             s.profile = std::move(*read);
+        } else {
+            base::log(base::LogLevel::Warning, "device profile " + std::string(file) + ": " + read.error().toString());
         }
     }
 }
@@ -60,6 +62,7 @@ void Device::setProfile(DeviceProfile profile) {
 bool Device::loadProfile(const std::filesystem::path& file) {
     auto read = DeviceProfile::load(file);
     if (!read) {
+        base::log(base::LogLevel::Warning, "device profile " + file.string() + ": " + read.error().toString());
         return false;
     }
     setProfile(std::move(*read));

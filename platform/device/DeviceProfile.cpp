@@ -1,11 +1,10 @@
 #include "platform/device/DeviceProfile.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace device {
 
@@ -151,18 +150,11 @@ DeviceProfile DeviceProfile::fromValue(const base::Value& value) {
     return profile;
 }
 
-std::optional<DeviceProfile> DeviceProfile::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        base::log(base::LogLevel::Warning, "device profile: cannot read " + file.string());
-        return std::nullopt;
-    }
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    const auto parsed = base::Json::read(contents.str());
+base::Result<DeviceProfile> DeviceProfile::load(const std::filesystem::path& file) {
+    const auto parsed =
+        base::AtomicFile::read(file).and_then([](const base::Bytes& bytes) { return base::Json::read(bytes); });
     if (!parsed) {
-        base::log(base::LogLevel::Warning, "device profile: " + file.string() + ": " + parsed.error().message());
-        return std::nullopt;
+        return base::fail(parsed.error());
     }
     DeviceProfile profile = fromValue(*parsed);
     for (auto* path : {&profile.cameraFrames, &profile.accelerometerSamples}) {

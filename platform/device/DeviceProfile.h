@@ -18,6 +18,7 @@
 // The accelerometer's CSV file has one sample a line, "seconds,x,y,z": seconds after the updates start, the
 // three axes in units of g. Blank lines and lines starting with "#" are skipped.
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -80,7 +81,7 @@ struct DeviceProfile {
     // left at their defaults.
     static DeviceProfile fromValue(const base::Value& value);
     // A file that cannot be read or parsed gives nothing (and a log line).
-    static std::optional<DeviceProfile> load(const std::filesystem::path& file);
+    static base::Result<DeviceProfile> load(const std::filesystem::path& file);
 
     bool operator==(const DeviceProfile&) const = default;
 };

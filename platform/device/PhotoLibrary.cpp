@@ -607,7 +607,7 @@ gfx::ImagePtr PhotoLibrary::fullScreenImage(const PhotoAsset& asset) {
 
 gfx::ImagePtr PhotoLibrary::thumbnail(const PhotoAsset& asset) {
     const auto bytes = base::AtomicFile::read(asset.file);
-    const auto header = bytes ? gfx::ImageDecoder::readHeader(*bytes) : std::nullopt;
+    const auto header = bytes.and_then([](const base::Bytes& data) { return gfx::ImageDecoder::readHeader(data); });
     if (!header || header->width <= 0 || header->height <= 0) {
         return nullptr;
     }

@@ -99,10 +99,11 @@ std::optional<Layout> readLayout(std::span<const uint8_t> d) {
 
 } // namespace
 
-std::optional<BmpHeader> BmpCodec::readHeader(std::span<const uint8_t> data) {
+base::Result<BmpHeader> BmpCodec::readHeader(std::span<const uint8_t> data) {
     const auto l = readLayout(data);
     if (!l)
-        return std::nullopt;
+        return base::fail(sniffImageFormat(data) == ImageFormat::Bmp ? DecodeError::Corrupt : DecodeError::Unrecognized,
+                          "BMP: no header that reads");
     return l->header;
 }
 

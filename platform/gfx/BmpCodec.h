@@ -20,7 +20,7 @@ struct BmpHeader {
 
 class BmpCodec {
 public:
-    static std::optional<BmpHeader> readHeader(std::span<const uint8_t> data);
+    static base::Result<BmpHeader> readHeader(std::span<const uint8_t> data);
     static DecodedBitmap decode(std::span<const uint8_t> data, const DecodeOptions& options = {});
 };
 

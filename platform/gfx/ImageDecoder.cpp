@@ -12,14 +12,14 @@
 
 namespace gfx {
 
-std::optional<ImageHeader> ImageDecoder::readHeader(std::span<const uint8_t> data) {
+base::Result<ImageHeader> ImageDecoder::readHeader(std::span<const uint8_t> data) {
     ImageHeader h;
     h.format = sniffImageFormat(data);
     switch (h.format) {
     case ImageFormat::Jpeg: {
         const auto j = JpegCodec::readHeader(data);
         if (!j)
-            return std::nullopt;
+            return base::fail(j.error());
         h.width = j->width;
         h.height = j->height;
         if (!j->exif.empty())
@@ -29,7 +29,7 @@ std::optional<ImageHeader> ImageDecoder::readHeader(std::span<const uint8_t> dat
     case ImageFormat::Png: {
         const auto p = PngCodec::readHeader(data);
         if (!p)
-            return std::nullopt;
+            return base::fail(p.error());
         h.width = p->width;
         h.height = p->height;
         h.hasAlpha = p->hasAlpha;
@@ -40,7 +40,7 @@ std::optional<ImageHeader> ImageDecoder::readHeader(std::span<const uint8_t> dat
     case ImageFormat::Gif: {
         const auto g = GifCodec::scan(data);
         if (!g || g->width == 0 || g->height == 0)
-            return std::nullopt;
+            return base::fail(DecodeError::Corrupt, "GIF: no screen that reads");
         h.width = g->width;
         h.height = g->height;
         h.animated = g->frames.size() > 1;
@@ -51,7 +51,7 @@ std::optional<ImageHeader> ImageDecoder::readHeader(std::span<const uint8_t> dat
     case ImageFormat::Bmp: {
         const auto b = BmpCodec::readHeader(data);
         if (!b)
-            return std::nullopt;
+            return base::fail(b.error());
         h.width = b->width;
         h.height = b->height;
         h.hasAlpha = b->hasAlpha;
@@ -60,7 +60,7 @@ std::optional<ImageHeader> ImageDecoder::readHeader(std::span<const uint8_t> dat
     case ImageFormat::WebP: {
         const auto w = WebpCodec::readInfo(data);
         if (!w)
-            return std::nullopt;
+            return base::fail(w.error());
         h.width = w->width;
         h.height = w->height;
         h.hasAlpha = w->hasAlpha;
@@ -72,7 +72,7 @@ std::optional<ImageHeader> ImageDecoder::readHeader(std::span<const uint8_t> dat
     case ImageFormat::Unknown:
         break;
     }
-    return std::nullopt;
+    return base::fail(DecodeError::Unrecognized, "not a picture format that reads");
 }
 
 std::shared_ptr<Bitmap> ImageDecoder::resample(std::shared_ptr<const Bitmap> bitmap, int width, int height) {

@@ -10,9 +10,9 @@ namespace gfx {
 
 class ImageDecoder {
 public:
-    // Size, alpha and EXIF orientation from the header only; nothing when the bytes are not a picture or end
-    // before the size.
-    static std::optional<ImageHeader> readHeader(std::span<const uint8_t> data);
+    // Size, alpha and EXIF orientation from the header only; fails (a DecodeError) when the bytes are not a
+    // picture or end before the size.
+    static base::Result<ImageHeader> readHeader(std::span<const uint8_t> data);
     // The first frame's stored pixels (no orientation applied). A bounded decode comes out at exactly
     // boundedPixelSize(). A file cut short gives the rows that arrived with error Truncated.
     static DecodedBitmap decodeBitmap(std::span<const uint8_t> data, const DecodeOptions& options = {});

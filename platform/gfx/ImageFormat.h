@@ -2,6 +2,7 @@
 // Picture file formats, recognised by their first bytes (files in the caches have no extension), and the
 // result types every decoder shares.
 
+#include "platform/base/Status.h"
 #include "platform/gfx/Image.h"
 
 #include <cstdint>
@@ -28,6 +29,10 @@ enum class DecodeError {
     TooLarge,     // the declared size passes the pixel cap
     Unsupported,  // a valid file in a variant we do not decode
 };
+// A header that does not read fails with these codes as a base::Status of the domain "image".
+constexpr std::string_view statusDomain(DecodeError) {
+    return "image";
+}
 
 struct DecodeOptions {
     // Refuse pictures whose declared pixel count is above this.

@@ -52,7 +52,7 @@ void ImageSource::reparse() {
     corrupt_ = false;
     overBudget_ = false;
     format_ = sniffImageFormat(data_);
-    header_ = ImageDecoder::readHeader(data_);
+    header_ = base::optionalOf(ImageDecoder::readHeader(data_));
     base::Dictionary file;
     file.set("FileSize", base::Value(int64_t(data_.size())));
     if (format_ == ImageFormat::Gif) {

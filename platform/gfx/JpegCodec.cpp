@@ -300,9 +300,9 @@ void installErrors(ErrorManager& err) {
 
 } // namespace
 
-std::optional<JpegHeader> JpegCodec::readHeader(std::span<const uint8_t> d) {
+base::Result<JpegHeader> JpegCodec::readHeader(std::span<const uint8_t> d) {
     if (sniffImageFormat(d) != ImageFormat::Jpeg)
-        return std::nullopt;
+        return base::fail(DecodeError::Unrecognized, "not a JPEG");
     JpegHeader h;
     bool found = false;
     walkSegments(d, [&](const Segment& s) {
@@ -319,8 +319,10 @@ std::optional<JpegHeader> JpegCodec::readHeader(std::span<const uint8_t> d) {
         }
         return true;
     });
-    if (!found || h.width == 0 || h.height == 0)
-        return std::nullopt;
+    if (!found)
+        return base::fail(DecodeError::Truncated, "JPEG: no frame header");
+    if (h.width == 0 || h.height == 0)
+        return base::fail(DecodeError::Corrupt, "JPEG: no pixels");
     return h;
 }
 

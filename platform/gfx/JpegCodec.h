@@ -23,8 +23,8 @@ struct JpegHeader {
 
 class JpegCodec {
 public:
-    // Walks the markers up to the frame header; nothing when the data is not JPEG or ends before it.
-    static std::optional<JpegHeader> readHeader(std::span<const uint8_t> data);
+    // Walks the markers up to the frame header; fails (DecodeError) when the data is not JPEG or ends before it.
+    static base::Result<JpegHeader> readHeader(std::span<const uint8_t> data);
     static DecodedBitmap decode(std::span<const uint8_t> data, const DecodeOptions& options = {});
     // Quality 0.0 (smallest) to 1.0 (best). Alpha is dropped (the colours are taken over black, as the
     // premultiplied pixels are). Nothing only when the library fails.

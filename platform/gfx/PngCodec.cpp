@@ -154,9 +154,13 @@ bool pngEncodeStep(PngEncodeJob* j) {
 
 } // namespace
 
-std::optional<PngHeader> PngCodec::readHeader(std::span<const uint8_t> d) {
-    if (sniffImageFormat(d) != ImageFormat::Png || d.size() < 33 || std::memcmp(&d[12], "IHDR", 4) != 0)
-        return std::nullopt;
+base::Result<PngHeader> PngCodec::readHeader(std::span<const uint8_t> d) {
+    if (sniffImageFormat(d) != ImageFormat::Png)
+        return base::fail(DecodeError::Unrecognized, "not a PNG");
+    if (d.size() < 33)
+        return base::fail(DecodeError::Truncated, "PNG: cut before its header");
+    if (std::memcmp(&d[12], "IHDR", 4) != 0)
+        return base::fail(DecodeError::Corrupt, "PNG: no IHDR first");
     PngHeader h;
     h.width = int(std::min<uint32_t>(be32(&d[16]), 0x7fffffff));
     h.height = int(std::min<uint32_t>(be32(&d[20]), 0x7fffffff));
@@ -164,7 +168,7 @@ std::optional<PngHeader> PngCodec::readHeader(std::span<const uint8_t> d) {
     h.hasAlpha = (colorType & 4) != 0;
     h.interlaced = d[28] != 0;
     if (h.width == 0 || h.height == 0)
-        return std::nullopt;
+        return base::fail(DecodeError::Corrupt, "PNG: no pixels");
     // Walk the chunks for a transparency chunk and EXIF, up to the image data.
     size_t i = 8;
     while (i + 8 <= d.size()) {

@@ -23,7 +23,7 @@ struct PngHeader {
 
 class PngCodec {
 public:
-    static std::optional<PngHeader> readHeader(std::span<const uint8_t> data);
+    static base::Result<PngHeader> readHeader(std::span<const uint8_t> data);
     static DecodedBitmap decode(std::span<const uint8_t> data, const DecodeOptions& options = {});
     // How hard the encoder works: Small for what is kept or sent; Quick for a picture looked at once (a screen's
     // snapshot), in a third of the time and about twice the bytes.

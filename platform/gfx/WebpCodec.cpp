@@ -67,12 +67,15 @@ DecodedBitmap firstFrameOfPartialAnimation(std::span<const uint8_t> data, const 
 
 } // namespace
 
-std::optional<WebpInfo> WebpCodec::readInfo(std::span<const uint8_t> data) {
+base::Result<WebpInfo> WebpCodec::readInfo(std::span<const uint8_t> data) {
     if (sniffImageFormat(data) != ImageFormat::WebP)
-        return std::nullopt;
+        return base::fail(DecodeError::Unrecognized, "not a WebP");
     WebPBitstreamFeatures f;
-    if (WebPGetFeatures(data.data(), data.size(), &f) != VP8_STATUS_OK || f.width <= 0 || f.height <= 0)
-        return std::nullopt;
+    if (const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &f); status != VP8_STATUS_OK)
+        return base::fail(status == VP8_STATUS_NOT_ENOUGH_DATA ? DecodeError::Truncated : DecodeError::Corrupt,
+                          "WebP: features unreadable (" + std::to_string(int(status)) + ")");
+    if (f.width <= 0 || f.height <= 0)
+        return base::fail(DecodeError::Corrupt, "WebP: no pixels");
     WebpInfo info;
     info.width = f.width;
     info.height = f.height;

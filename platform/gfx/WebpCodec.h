@@ -26,7 +26,7 @@ struct WebpInfo {
 class WebpCodec {
 public:
     // Needs only the first bytes for the size; frames and EXIF as far as the data goes.
-    static std::optional<WebpInfo> readInfo(std::span<const uint8_t> data);
+    static base::Result<WebpInfo> readInfo(std::span<const uint8_t> data);
     // A still picture, or the first frame of an animation. With maxPixelSize, decoded straight to the
     // bounded size.
     static DecodedBitmap decode(std::span<const uint8_t> data, const DecodeOptions& options = {});

@@ -35,7 +35,7 @@ base::Result<std::shared_ptr<FilePlayer>> FilePlayer::create(const std::filesyst
     const std::string ext = lowerExtension(file);
     std::optional<PcmAudio> audio;
     if (ext == ".wav") {
-        audio = Wav::read(bytes);
+        audio = base::optionalOf(Wav::read(bytes));
         if (audio) {
             audio = Wav::toMono(*audio, audio->sampleRate);
         }

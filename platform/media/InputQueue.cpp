@@ -39,7 +39,7 @@ bool Microphone::loadSource(const std::filesystem::path& file) {
     if (!audio) {
         return false;
     }
-    setSource(std::move(audio));
+    setSource(std::move(*audio));
     return true;
 }
 

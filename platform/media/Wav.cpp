@@ -3,7 +3,6 @@
 #include "platform/base/AtomicFile.h"
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 namespace media {
@@ -27,10 +26,10 @@ void putLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 
 } // namespace
 
-std::optional<PcmAudio> Wav::read(std::span<const uint8_t> bytes) {
+base::Result<PcmAudio> Wav::read(std::span<const uint8_t> bytes) {
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "WAV: no RIFF/WAVE header");
     }
     std::optional<uint16_t> channels;
     uint32_t rate = 0;
@@ -42,14 +41,14 @@ std::optional<PcmAudio> Wav::read(std::span<const uint8_t> bytes) {
         const std::size_t available = bytes.size() - body;
         if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0) {
             if (size < 16 || available < 16 || readLe16(bytes, body) != 1) {
-                return std::nullopt; // PCM only
+                return base::fail(base::kFormatDomain, 0, "WAV: not PCM");
             }
             channels = readLe16(bytes, body + 2);
             rate = readLe32(bytes, body + 4);
             bits = readLe16(bytes, body + 14);
         } else if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
             if (!channels || *channels == 0 || rate == 0 || (bits != 8 && bits != 16)) {
-                return std::nullopt;
+                return base::fail(base::kFormatDomain, 0, "WAV: a format it cannot play");
             }
             const std::size_t sampleBytes = bits / 8;
             const std::size_t frameBytes = sampleBytes * *channels;
@@ -73,16 +72,11 @@ std::optional<PcmAudio> Wav::read(std::span<const uint8_t> bytes) {
         }
         at = body + size + (size & 1);
     }
-    return std::nullopt;
+    return base::fail(base::kFormatDomain, 0, "WAV: no data");
 }
 
-std::optional<PcmAudio> Wav::readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return read(bytes);
+base::Result<PcmAudio> Wav::readFile(const std::filesystem::path& file) {
+    return base::AtomicFile::read(file).and_then([](const base::Bytes& bytes) { return read(bytes); });
 }
 
 std::vector<uint8_t> Wav::write(const PcmAudio& audio) {

@@ -3,10 +3,12 @@
 // the file player plays besides MP3. 8- and 16-bit samples, any channel count; the reader gives 16-bit
 // samples, interleaved as in the file.
 //
-// Not for: compressed WAVE formats (ADPCM, float), which read as nothing.
+// Not for: compressed WAVE formats (ADPCM, float), which fail to read.
 
+#include "platform/base/Status.h"
 #include <cstdint>
 #include <filesystem>
+
 #include <optional>
 #include <span>
 #include <vector>
@@ -25,8 +27,8 @@ struct PcmAudio {
 struct Wav {
     // Nothing for anything that is not a complete-enough PCM WAVE file; a data chunk cut short keeps the
     // whole frames it holds.
-    static std::optional<PcmAudio> read(std::span<const uint8_t> bytes);
-    static std::optional<PcmAudio> readFile(const std::filesystem::path& file);
+    static base::Result<PcmAudio> read(std::span<const uint8_t> bytes);
+    static base::Result<PcmAudio> readFile(const std::filesystem::path& file);
     // A 16-bit PCM file.
     static std::vector<uint8_t> write(const PcmAudio& audio);
     static bool writeFile(const std::filesystem::path& file, const PcmAudio& audio);

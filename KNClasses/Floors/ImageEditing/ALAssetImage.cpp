@@ -56,7 +56,8 @@ const base::Bytes* ALAssetImage::rawImageData(const base::Value& asset) {
 
 gfx::Size ALAssetImage::dimensions(const base::Value& asset) {
     const base::Bytes* data = rawImageData(asset);
-    const auto header = data ? gfx::ImageDecoder::readHeader(*data) : std::nullopt;
+    const auto header =
+        data ? gfx::ImageDecoder::readHeader(*data) : base::fail(gfx::DecodeError::Unrecognized, "no data");
     return header ? gfx::Size(header->width, header->height) : gfx::Size();
 }
 
@@ -88,7 +89,8 @@ namespace {
 // Upright, read from the file with its longer side at most `length` pixels.
 gfx::ImagePtr boundedDecode(const base::Value& asset, const std::function<int(gfx::Size)>& length) {
     const base::Bytes* data = ALAssetImage::rawImageData(asset);
-    const auto header = data ? gfx::ImageDecoder::readHeader(*data) : std::nullopt;
+    const auto header =
+        data ? gfx::ImageDecoder::readHeader(*data) : base::fail(gfx::DecodeError::Unrecognized, "no data");
     if (!header) {
         return nullptr;
     }

@@ -14,7 +14,8 @@ KNFilter::KNFilter() {
 void KNFilter::loadEffectArray() {
     effects_.clear();
     const auto path = KLBundle::pathForResource("FilterConfig", "plist");
-    const auto root = path ? KLPropertyList::readFile(*path) : std::nullopt;
+    const auto root =
+        path ? KLPropertyList::readFile(*path) : base::fail(base::kFileDomain, ENOENT, "not in the bundle");
     if (!root || !root->isDictionary()) {
         return;
     }

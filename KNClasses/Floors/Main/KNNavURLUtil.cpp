@@ -108,7 +108,7 @@ std::optional<base::Dictionary> KNNavURLUtil::queryDictionaryFromQueryString(std
         const std::vector<std::string_view> parts = split(piece, '=');
         std::string value;
         if (parts.size() >= 2) {
-            const std::optional<std::string> decoded = PercentEscape::decode(parts[1]);
+            const auto decoded = PercentEscape::decode(parts[1]);
             value = decoded && !decoded->empty() ? *decoded : std::string(parts[1]);
         }
         dictionary.set(std::string(parts[0]), base::Value(value));

@@ -64,7 +64,7 @@ double now() {
 }
 
 std::optional<base::Value> readPlist(const std::filesystem::path& file) {
-    return KLPropertyList::readFile(file);
+    return base::optionalOf(KLPropertyList::readFile(file));
 }
 
 bool writePlist(const std::filesystem::path& file, const base::Value& value) {

@@ -62,5 +62,5 @@ std::optional<base::Value> KCMultiListManager::readFromDisk() {
     if (!read || !read->isDictionary()) {
         return std::nullopt;
     }
-    return read;
+    return std::move(*read);
 }

@@ -74,7 +74,8 @@ std::filesystem::path KCStartup::persistPath() {
 
 bool KCStartup::isNeedUpdate() {
     const auto path = persistPath();
-    const auto stored = path.empty() ? std::nullopt : KLPropertyList::readFile(path);
+    const auto stored =
+        path.empty() ? base::fail(base::kFileDomain, ENOENT, "no folder") : KLPropertyList::readFile(path);
     const std::optional<double> last = stored ? (*stored)[kLastUpdateTimeKey].asDouble() : std::nullopt;
     if (!last) {
         return true;

@@ -11,7 +11,8 @@ namespace {
 
 base::Array areaTable(int32_t style) {
     const auto path = KLBundle::pathForResource(style == 0 ? "hometown" : "workOrStudyArea", "plist");
-    const auto table = path ? KLPropertyList::readFile(*path) : std::nullopt;
+    const auto table =
+        path ? KLPropertyList::readFile(*path) : base::fail(base::kFileDomain, ENOENT, "not in the bundle");
     return table ? table->asArray().toArray() : base::Array();
 }
 

@@ -113,6 +113,8 @@ TEST(CodecTest, SniffsFilesWithoutExtension) {
     for (const Case& c : cases)
         EXPECT_EQ(sniffImageFormat(c.bytes), c.format);
     EXPECT_EQ(ImageDecoder::decode(Bytes{'<', 'h', 't', 'm', 'l', '>'}), nullptr);
+    EXPECT_EQ(ImageDecoder::readHeader(Bytes{'<', 'h', 't', 'm', 'l', '>'}).error().codeIn<DecodeError>(),
+              DecodeError::Unrecognized);
 }
 
 TEST(CodecTest, TruncatedFilesGivePartialImagesAndTheirSizeEarly) {
@@ -125,6 +127,11 @@ TEST(CodecTest, TruncatedFilesGivePartialImagesAndTheirSizeEarly) {
         const auto early = ImageDecoder::readHeader(std::span(s.bytes).first(std::min(headerBytes, s.bytes.size())));
         ASSERT_TRUE(early);
         EXPECT_EQ(early->width, 128);
+        // Before its size the header does not read, and says so; a wrong signature is another format.
+        const auto tooEarly = ImageDecoder::readHeader(std::span(s.bytes).first(20));
+        ASSERT_FALSE(tooEarly);
+        EXPECT_TRUE(tooEarly.error().is(DecodeError::Truncated) || tooEarly.error().is(DecodeError::Corrupt))
+            << tooEarly.error();
 
         // Cut at 60 %: the top rows arrive intact (bottom rows for bottom-up bitmaps), the rest is transparent.
         const Bytes cut(s.bytes.begin(), s.bytes.begin() + long(s.bytes.size() * 6 / 10));

@@ -316,7 +316,8 @@ void KNEmotionCacheManager::startupemotion() {
 
 bool KNEmotionCacheManager::isNeedUpdate() const {
     const auto file = stampFile();
-    const auto stamp = file.empty() ? std::nullopt : KLPropertyList::readFile(file);
+    const auto stamp =
+        file.empty() ? base::fail(base::kFileDomain, ENOENT, "no member folder") : KLPropertyList::readFile(file);
     if (!stamp || !stamp->isDictionary()) {
         return true;
     }

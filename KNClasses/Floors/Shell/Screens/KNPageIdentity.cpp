@@ -36,7 +36,7 @@ base::Value controllerIdentityDic() {
     std::lock_guard lock(shared.mutex);
     if (!shared.table) {
         const auto file = KLBundle::pathForResource("statistician", "plist");
-        std::optional<base::Value> read = file ? KLPropertyList::readFile(*file) : std::nullopt;
+        auto read = file ? KLPropertyList::readFile(*file) : base::fail(base::kFileDomain, ENOENT, "not in the bundle");
         shared.table = read && read->isDictionary() ? std::move(*read) : base::Value(base::Dictionary{});
     }
     return *shared.table;
