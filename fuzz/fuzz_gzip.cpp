@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto inflated = NSDataExtension::gzipInflate(input);
     NSDataExtension::zlibInflate(input);
     NSDataExtension::dataWithBase32String(std::string_view(reinterpret_cast<const char*>(data), size));
-    NSDataExtension::decodeCOBS(input);
+    (void)NSDataExtension::decodeCOBS(input);
     if (inflated) {
         const auto again = NSDataExtension::gzipDeflate(*inflated);
         if (!again || NSDataExtension::gzipInflate(*again) != *inflated) {

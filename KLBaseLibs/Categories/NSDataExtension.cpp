@@ -281,7 +281,7 @@ Bytes NSDataExtension::encodeCOBS(std::span<const uint8_t> data) {
     return out;
 }
 
-std::optional<Bytes> NSDataExtension::decodeCOBS(std::span<const uint8_t> data) {
+base::Result<Bytes> NSDataExtension::decodeCOBS(std::span<const uint8_t> data) {
     if (data.empty()) {
         return Bytes{};
     }
@@ -292,7 +292,7 @@ std::optional<Bytes> NSDataExtension::decodeCOBS(std::span<const uint8_t> data) 
         const uint8_t code = data[at++];
         const size_t length = code - 1u;
         if (length > data.size() - at) {
-            return std::nullopt;
+            return base::fail(base::kFormatDomain, 0, "COBS: a block longer than the data");
         }
         out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
                    data.begin() + static_cast<std::ptrdiff_t>(at + length));

@@ -52,7 +52,7 @@ struct NSDataExtension {
     // Consistent Overhead Byte Stuffing with one trailing zero as delimiter. Decoding stops at the
     // delimiter and refuses a block that runs past the end of the input.
     static Bytes encodeCOBS(std::span<const uint8_t> data);
-    static std::optional<Bytes> decodeCOBS(std::span<const uint8_t> data);
+    static base::Result<Bytes> decodeCOBS(std::span<const uint8_t> data);
 
     // CRC-32 as in zlib and gzip.
     static uint32_t crc32(std::span<const uint8_t> data);

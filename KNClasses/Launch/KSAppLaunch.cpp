@@ -100,8 +100,12 @@ base::Result<std::shared_ptr<KSAppDelegate>> KSAppLaunch::prepare(const Options&
     if (options.resources) {
         KLBundle::setResourcePath(*options.resources);
     }
-    if (options.deviceProfile && !device::Device::loadProfile(*options.deviceProfile)) {
-        return base::fail(base::kFileDomain, 0, "cannot read the device profile " + options.deviceProfile->string());
+    if (options.deviceProfile) {
+        if (const auto loaded = device::Device::loadProfile(*options.deviceProfile); !loaded) {
+            return base::fail(loaded.error().domain(), loaded.error().code(),
+                              "cannot read the device profile " + options.deviceProfile->string() + ": " +
+                                  loaded.error().message());
+        }
     }
     if (options.transfersAfterFirstFrame) {
         NetvaneEngine::holdTransfers();

@@ -59,14 +59,13 @@ void Device::setProfile(DeviceProfile profile) {
     s.profile = std::move(profile);
 }
 
-bool Device::loadProfile(const std::filesystem::path& file) {
+base::Result<void> Device::loadProfile(const std::filesystem::path& file) {
     auto read = DeviceProfile::load(file);
     if (!read) {
-        base::log(base::LogLevel::Warning, "device profile " + file.string() + ": " + read.error().toString());
-        return false;
+        return base::fail(read.error());
     }
     setProfile(std::move(*read));
-    return true;
+    return {};
 }
 
 std::string Device::machine() {

@@ -19,8 +19,8 @@ class Device {
 public:
     static DeviceProfile profile();
     static void setProfile(DeviceProfile profile);
-    // False (and the profile unchanged) when the file cannot be read.
-    static bool loadProfile(const std::filesystem::path& file);
+    // Why not (and the profile unchanged) when the file cannot be read.
+    static base::Result<void> loadProfile(const std::filesystem::path& file);
 
     static std::string machine(); // the hardware model code, "hw.machine"
     static std::string systemName();

@@ -40,7 +40,7 @@ base::Result<std::shared_ptr<FilePlayer>> FilePlayer::create(const std::filesyst
             audio = Wav::toMono(*audio, audio->sampleRate);
         }
     } else if (ext == ".mp3") {
-        audio = Mp3::decode(bytes);
+        audio = base::optionalOf(Mp3::decode(bytes));
     } else {
         return fail(1954115647, "The file type is not supported."); // 'typ?'
     }

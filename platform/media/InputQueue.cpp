@@ -34,13 +34,13 @@ void Microphone::setSource(std::optional<PcmAudio> audio) {
     microphone().source = std::move(audio);
 }
 
-bool Microphone::loadSource(const std::filesystem::path& file) {
+base::Result<void> Microphone::loadSource(const std::filesystem::path& file) {
     auto audio = Wav::readFile(file);
     if (!audio) {
-        return false;
+        return base::fail(audio.error());
     }
     setSource(std::move(*audio));
-    return true;
+    return {};
 }
 
 std::optional<PcmAudio> Microphone::source() {

@@ -24,8 +24,8 @@ class Microphone {
 public:
     // None: silence.
     static void setSource(std::optional<PcmAudio> audio);
-    // False (and the source unchanged) when the file is not a readable WAV.
-    static bool loadSource(const std::filesystem::path& file);
+    // Why not (and the source unchanged) when the file is not a readable WAV.
+    static base::Result<void> loadSource(const std::filesystem::path& file);
     static std::optional<PcmAudio> source();
 };
 

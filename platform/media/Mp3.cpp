@@ -206,14 +206,14 @@ int Mp3PacketDecoder::sampleRate() const {
     return impl_->rate;
 }
 
-std::optional<PcmAudio> Mp3::decode(std::span<const uint8_t> bytes) {
+base::Result<PcmAudio> Mp3::decode(std::span<const uint8_t> bytes) {
     Mp3PacketDecoder decoder;
     PcmAudio audio;
     audio.channels = 1;
     audio.samples = decoder.decode(bytes);
     audio.sampleRate = decoder.sampleRate();
     if (audio.sampleRate <= 0) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "MP3: no frame that decodes");
     }
     return audio;
 }

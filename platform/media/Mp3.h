@@ -18,7 +18,7 @@ namespace media {
 
 struct Mp3 {
     // Mono 16-bit audio at the file's rate; nothing when the bytes hold no MP3 frame.
-    static std::optional<PcmAudio> decode(std::span<const uint8_t> bytes);
+    static base::Result<PcmAudio> decode(std::span<const uint8_t> bytes);
 };
 
 struct PacketDescription {

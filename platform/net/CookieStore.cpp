@@ -148,14 +148,17 @@ void CookieStore::dropExpiredLocked() const {
     std::erase_if(cookies_, [now](const Cookie& cookie) { return cookie.expires && *cookie.expires <= now; });
 }
 
-std::optional<double> CookieStore::parseCookieDate(std::string_view text) {
+base::Result<double> CookieStore::parseCookieDate(std::string_view text) {
     const CurlLibrary* curl = CurlLibrary::get();
-    if (text.empty() || text.size() > 64 || !curl) {
-        return std::nullopt;
+    if (!curl) {
+        return base::fail(base::kLibraryDomain, 0, "no curl to read cookie dates");
+    }
+    if (text.empty() || text.size() > 64) {
+        return base::fail(base::kFormatDomain, 0, "cookie date: empty or too long");
     }
     const time_t when = curl->getdate(std::string(text).c_str(), nullptr);
     if (when == -1) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "cookie date: \"" + std::string(text) + "\" does not read");
     }
     return static_cast<double>(when);
 }
@@ -251,7 +254,7 @@ void CookieStore::setCookieFromHeader(std::string_view header, std::string_view 
                 maxAge = static_cast<double>(seconds);
             }
         } else if (name == "expires") {
-            expires = parseCookieDate(value);
+            expires = base::optionalOf(parseCookieDate(value));
         } else if (name == "secure") {
             cookie.secure = true;
         } else if (name == "httponly") {

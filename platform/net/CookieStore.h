@@ -12,6 +12,8 @@
 //
 // Thread-safe: the engine reads it from its workers.
 
+#include "platform/base/Status.h"
+
 #include <mutex>
 #include <optional>
 #include <string>
@@ -73,7 +75,7 @@ public:
     static bool pathMatches(std::string_view requestPath, std::string_view cookiePath);
     // Seconds since 1970 of a cookie date ("Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT",
     // "Sun Nov  6 08:49:37 1994" …); none when it does not parse.
-    static std::optional<double> parseCookieDate(std::string_view text);
+    static base::Result<double> parseCookieDate(std::string_view text);
 
 private:
     // Drops the expired cookies; the caller holds the lock.

@@ -3,8 +3,11 @@
 
 #include "tests/support/TempDir.h"
 
+#include "platform/base/Json.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 
 namespace {
@@ -57,8 +60,13 @@ TEST_F(DeviceTest, ProfileFileOverridesWhatItNames) {
 
 TEST_F(DeviceTest, BadProfilesKeepDefaults) {
     writeFile(dir / "broken.json", "{\"machine\": ");
-    EXPECT_FALSE(device::Device::loadProfile(dir / "broken.json"));
-    EXPECT_FALSE(device::Device::loadProfile(dir / "missing.json"));
+    const auto broken = device::Device::loadProfile(dir / "broken.json");
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().domain(), base::Json::kDomain) << "the document's reason, not the file's";
+    const auto missing = device::Device::loadProfile(dir / "missing.json");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().domain(), base::kFileDomain);
+    EXPECT_EQ(missing.error().code(), ENOENT);
     EXPECT_EQ(device::Device::machine(), "iPhone5,2");
 
     writeFile(dir / "wrong.json", R"({"machine": 5, "screen": "big", "remoteNotificationTypes": -1,

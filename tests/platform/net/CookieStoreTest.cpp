@@ -220,7 +220,7 @@ TEST(CookieDateTest, ReadsTheFormsServersSend) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(net::CookieStore::parseCookieDate(c.text), c.seconds);
+        EXPECT_EQ(base::optionalOf(net::CookieStore::parseCookieDate(c.text)), c.seconds);
     }
 }
 
