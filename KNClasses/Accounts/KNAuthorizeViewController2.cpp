@@ -302,10 +302,10 @@ void KNAuthorizeViewController2::tryAgainAction() {
 
 // --- Answers
 
-std::optional<base::Dictionary> KNAuthorizeViewController2::parseURLParams(std::string_view text) {
+base::Result<base::Dictionary> KNAuthorizeViewController2::parseURLParams(std::string_view text) {
     const std::vector<std::string> pieces = base::text::split(text, "=");
     if (pieces.empty() || pieces[0] != "access_token" || pieces.size() < 4) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "authorization answer: not access_token, expires_in and scope");
     }
     auto upToAmpersand = [](const std::string& piece) { return piece.substr(0, piece.find('&')); };
     return base::Dictionary{{"access_token", base::Value(upToAmpersand(pieces[1]))},

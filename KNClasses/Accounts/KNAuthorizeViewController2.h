@@ -21,6 +21,7 @@
 #include "KCCommon/KCError.h"
 
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -96,8 +97,8 @@ public:
     // --- Steps
     void authorizeSaveCookie();
     void callBackTheThirdApp(const std::string& url);
-    // "access_token=T&expires_in=E&scope=S" -> {access_token, expires_in, scope}; nothing for any other text.
-    static std::optional<base::Dictionary> parseURLParams(std::string_view text);
+    // "access_token=T&expires_in=E&scope=S" -> {access_token, expires_in, scope}; fails for any other text.
+    static base::Result<base::Dictionary> parseURLParams(std::string_view text);
     void authorizeCancalAction();
     void authorizeAction();
 

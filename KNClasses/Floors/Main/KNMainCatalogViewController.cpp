@@ -489,7 +489,7 @@ void KNMainCatalogViewController::changeCatalogTipNum(const base::Notification& 
 }
 
 void KNMainCatalogViewController::updateExtensionCatalog() {
-    const std::optional<base::Value> stored = KCMultiListManager::readFromDisk();
+    const auto stored = KCMultiListManager::readFromDisk();
     if (!stored) {
         return;
     }

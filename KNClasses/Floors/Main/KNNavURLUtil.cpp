@@ -116,13 +116,13 @@ std::optional<base::Dictionary> KNNavURLUtil::queryDictionaryFromQueryString(std
     return dictionary;
 }
 
-std::optional<KNNavURLUtil::Parts> KNNavURLUtil::parse(std::string_view url) {
+base::Result<KNNavURLUtil::Parts> KNNavURLUtil::parse(std::string_view url) {
     if (!isValidURLText(url)) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "URL: not a URL's characters");
     }
     const size_t colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "URL: no scheme");
     }
     Parts parts;
     parts.scheme = std::string(url.substr(0, colon));
@@ -145,7 +145,7 @@ std::optional<KNNavURLUtil::Parts> KNNavURLUtil::parse(std::string_view url) {
 }
 
 std::optional<std::vector<std::string>> KNNavURLUtil::allSeparatePath(std::string_view url) {
-    const std::optional<Parts> parts = parse(url);
+    const auto parts = parse(url);
     if (!parts || parts->path.empty()) {
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 //
 // Main thread only (pure functions, in fact).
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <optional>
@@ -40,8 +41,8 @@ struct KNNavURLUtil {
         std::string path;
         std::optional<std::string> query;
     };
-    // Nothing for a text that is not a valid URL with a scheme.
-    static std::optional<Parts> parse(std::string_view url);
+    // Fails (kFormatDomain) for a text that is not a valid URL with a scheme.
+    static base::Result<Parts> parse(std::string_view url);
     // The path's components without the "/" entries; nothing when the path has none.
     static std::optional<std::vector<std::string>> allSeparatePath(std::string_view url);
     // Whether every character may stand in a URL as it is.

@@ -131,16 +131,19 @@ base::Bytes KNPhotoQueueItem::archivedQueues(const std::vector<KNPhotoQueueItemP
     return base::KeyedArchiver::archivedData(base::Value(std::move(items)));
 }
 
-std::optional<std::vector<KNPhotoQueueItemPtr>> KNPhotoQueueItem::unarchiveQueues(std::span<const uint8_t> data) {
+base::Result<std::vector<KNPhotoQueueItemPtr>> KNPhotoQueueItem::unarchiveQueues(std::span<const uint8_t> data) {
     const auto root = base::KeyedUnarchiver::unarchiveValueWithData(data);
-    if (!root || !root->isArray()) {
-        return std::nullopt;
+    if (!root) {
+        return base::fail(root.error());
+    }
+    if (!root->isArray()) {
+        return base::fail(base::kFormatDomain, 0, "photo queues: not a list");
     }
     std::vector<KNPhotoQueueItemPtr> queues;
     for (const base::Value& item : root->asArray()) {
         auto queue = std::dynamic_pointer_cast<KNPhotoQueueItem>(base::KeyedUnarchiver::decodeObject(item));
         if (!queue) {
-            return std::nullopt;
+            return base::fail(base::kFormatDomain, 0, "photo queues: an entry that is no queue");
         }
         queues.push_back(std::move(queue));
     }

@@ -8,6 +8,7 @@
 // main thread, or on the publisher's thread before the queue is listed.
 
 #include "platform/base/KeyedArchiver.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"
 
@@ -139,9 +140,9 @@ public:
     std::string archiveClassName() const override { return "KNPhotoQueueItem"; }
     void encodeWithCoder(base::KeyedArchiver& coder) const override;
 
-    // The list of queues as the manager stores it, and back: nothing when the data is no such list.
+    // The list of queues as the manager stores it, and back: fails when the data is no such list.
     static base::Bytes archivedQueues(const std::vector<std::shared_ptr<KNPhotoQueueItem>>& queues);
-    static std::optional<std::vector<std::shared_ptr<KNPhotoQueueItem>>> unarchiveQueues(std::span<const uint8_t> data);
+    static base::Result<std::vector<std::shared_ptr<KNPhotoQueueItem>>> unarchiveQueues(std::span<const uint8_t> data);
 
 private:
     int32_t countIn(int32_t state) const;

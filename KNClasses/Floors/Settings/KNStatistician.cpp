@@ -314,12 +314,15 @@ void KNStatistician::persistLogData(const base::Dictionary& buffer) {
     (void)base::AtomicFile::write(logFilePath(), std::span<const uint8_t>(bytes));
 }
 
-std::optional<base::Dictionary> KNStatistician::restoreLocked() const {
+base::Result<base::Dictionary> KNStatistician::restoreLocked() const {
     auto stored = base::AtomicFile::read(logFilePath()).and_then([](const base::Bytes& bytes) {
         return base::ValueCodec::decode(bytes);
     });
-    if (!stored || !stored->isDictionary()) {
-        return std::nullopt;
+    if (!stored) {
+        return base::fail(stored.error());
+    }
+    if (!stored->isDictionary()) {
+        return base::fail(base::kFormatDomain, 0, "statistics log: not a dictionary");
     }
     return stored->asDictionary();
 }

@@ -15,6 +15,7 @@
 // Thread-safe: recording comes from the main thread and the engine's workers.
 
 #include "platform/base/PassKey.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstddef>
@@ -109,8 +110,8 @@ private:
     static void sendRequestWithRecords(const base::Array& records, std::function<void(bool)> done);
     void persist();
     void persistLogData(const base::Dictionary& buffer);
-    // The buffer as the file holds it; nothing when absent or unreadable.
-    std::optional<base::Dictionary> restoreLocked() const;
+    // The buffer as the file holds it, or why not (absent, unreadable).
+    base::Result<base::Dictionary> restoreLocked() const;
     void resetBufferDictLocked();
     std::string recordsKey() const;
 

@@ -53,14 +53,14 @@ bool KCMultiListManager::saveToDisk(const base::Value& reply) {
     return static_cast<bool>(base::AtomicFile::write(path, *text));
 }
 
-std::optional<base::Value> KCMultiListManager::readFromDisk() {
+base::Result<base::Value> KCMultiListManager::readFromDisk() {
     const auto path = persistPath();
     if (path.empty()) {
-        return std::nullopt;
+        return base::fail(base::kFileDomain, ENOENT, "menu list: no member folder");
     }
     auto read = KLPropertyList::readFile(path);
-    if (!read || !read->isDictionary()) {
-        return std::nullopt;
+    if (read && !read->isDictionary()) {
+        return base::fail(base::kFormatDomain, 0, "menu list: not a dictionary");
     }
-    return std::move(*read);
+    return read;
 }

@@ -14,6 +14,7 @@
 #include "KCCommon/KCError.h"
 
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <filesystem>
@@ -42,8 +43,8 @@ public:
     static std::filesystem::path persistPath();
     // Writes atomically; false (and the file unchanged) when the reply is no dictionary or cannot be written.
     static bool saveToDisk(const base::Value& reply);
-    // The stored reply; nothing when missing or unreadable.
-    static std::optional<base::Value> readFromDisk();
+    // The stored reply, or why not (missing, unreadable, not a dictionary).
+    static base::Result<base::Value> readFromDisk();
 
     std::shared_ptr<KCMultiListManagerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<KCMultiListManagerDelegate>& delegate) { delegate_ = delegate; }

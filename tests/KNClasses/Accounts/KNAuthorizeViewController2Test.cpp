@@ -240,7 +240,7 @@ TEST_F(KNAuthorizeViewController2Test, RequestFromTheOpeningQueryAndTokenParamet
         {"", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(KNAuthorizeViewController2::parseURLParams(text), expected) << text;
+        EXPECT_EQ(base::optionalOf(KNAuthorizeViewController2::parseURLParams(text)), expected) << text;
     }
 }
 

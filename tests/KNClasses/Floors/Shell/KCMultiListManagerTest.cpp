@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(KCMultiListManagerTest, AReplyIsKeptUnchangedInTheMembersFolder) {
-    EXPECT_EQ(KCMultiListManager::readFromDisk(), std::nullopt);
+    EXPECT_FALSE(KCMultiListManager::readFromDisk());
     EXPECT_EQ(KCMultiListManager::persistPath(), KCMainUser::sharedInstance()->userDocumentPath() / "multilist.data");
 
     manager->update(std::make_shared<AnsweredRequest>(list("游戏")));
@@ -91,7 +91,7 @@ TEST_F(KCMultiListManagerTest, NobodySignedInMeansNoFile) {
     KCMainUser::sharedInstance()->setUserId(std::nullopt);
     EXPECT_TRUE(KCMultiListManager::persistPath().empty());
     EXPECT_FALSE(KCMultiListManager::saveToDisk(list("x")));
-    EXPECT_EQ(KCMultiListManager::readFromDisk(), std::nullopt);
+    EXPECT_FALSE(KCMultiListManager::readFromDisk());
 }
 
 TEST_F(KCMultiListManagerTest, TheErrorTextRequestSendsTheModifyTimeOnlyWhenGiven) {
