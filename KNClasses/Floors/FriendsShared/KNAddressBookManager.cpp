@@ -71,11 +71,14 @@ void KNAddressBookManager::accessAddressBook(std::function<void()> granted, std:
     }
 }
 
-std::optional<std::vector<KNPersonCardObject>>
+base::Result<std::vector<KNPersonCardObject>>
 KNAddressBookManager::readInLocalAddressBook(const std::atomic<bool>* cancelled) {
     const auto book = device::AddressBook::create();
-    if (!book || book->people().empty()) {
-        return std::nullopt;
+    if (!book) {
+        return base::fail(AddressBookRead::NoAccess, "no access to the address book");
+    }
+    if (book->people().empty()) {
+        return base::fail(AddressBookRead::Empty, "the address book is empty");
     }
     std::vector<KNPersonCardObject> cards;
     cards.reserve(book->people().size());
@@ -84,7 +87,7 @@ KNAddressBookManager::readInLocalAddressBook(const std::atomic<bool>* cancelled)
         card.serialNumber = static_cast<int64_t>(cards.size());
         cards.push_back(std::move(card));
         if (addressBookCancelled(cancelled)) {
-            return std::nullopt;
+            return base::fail(AddressBookRead::Cancelled, "reading the address book was cancelled");
         }
     }
     return cards;

@@ -13,6 +13,7 @@
 #include "KCCommon/KCError.h"
 
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <atomic>
@@ -25,6 +26,12 @@
 
 class KCContactRequest;
 class KNAddressBookManager;
+
+// Why the phone's address book gave no cards.
+enum class AddressBookRead { NoAccess = 1, Empty, Cancelled };
+constexpr std::string_view statusDomain(AddressBookRead) {
+    return "address book";
+}
 
 // What the last upload ended with: the reply, or the error.
 struct KNAddressBookResult {
@@ -81,8 +88,8 @@ public:
     static bool canAccessAdressBook(std::function<void()> allowed = {});
     // Granted or denied on the main thread; a refusal shows the alert first.
     static void accessAddressBook(std::function<void()> granted, std::function<void()> denied);
-    // Every person as a card with its serial number; nothing for no book, an empty one or a cancel.
-    static std::optional<std::vector<KNPersonCardObject>>
+    // Every person as a card with its serial number; fails without access, for an empty book or a cancel.
+    static base::Result<std::vector<KNPersonCardObject>>
     readInLocalAddressBook(const std::atomic<bool>* cancelled = nullptr);
     // {"mobile_type", "contacts"} scrambled; nothing after a cancel.
     static std::optional<std::string> prepareRequestString(const std::vector<KNPersonCardObject>& cards,

@@ -2,6 +2,7 @@
 // get their head picture and home link written into the book, the record of what was written lets a later
 // undo take exactly that away again, new contacts are inserted, and a book that cannot be written fails.
 
+#include "KNClasses/Floors/FriendsShared/KNAddressBookManager.h"
 #include "KNClasses/Friends/KNSyncManager.h"
 
 #include "tests/KCCommon/ApiFixture.h"
@@ -148,7 +149,13 @@ TEST_F(SyncTest, AnEmptyAddressBookSyncsToNoOne) {
         EXPECT_EQ(manager->syncState(), KNSyncManager::kStateMatched) << withFile;
         EXPECT_EQ(manager->updatedTotalNumber(), 0) << withFile;
         EXPECT_EQ(states->descriptions.back(), "同步过程完成！") << withFile;
+        EXPECT_EQ(KNAddressBookManager::readInLocalAddressBook().error().codeIn<AddressBookRead>(),
+                  AddressBookRead::Empty)
+            << withFile;
     }
+    device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Denied);
+    EXPECT_EQ(KNAddressBookManager::readInLocalAddressBook().error().codeIn<AddressBookRead>(),
+              AddressBookRead::NoAccess);
 }
 
 TEST_F(SyncTest, ABookThatCannotBeWrittenFailsAndInsertsAddPeople) {
