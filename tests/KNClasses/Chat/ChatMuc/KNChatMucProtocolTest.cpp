@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -221,6 +222,50 @@ TEST_F(KNChatMucProtocolTest, RepliesUpdateTheStoreAndAreAnnouncedInOrder) {
     runUntilIdle();
     EXPECT_EQ(service->loadMucMemebers("r9").size(), 2u);
     EXPECT_EQ(postsOnceHandled(), 2u);
+}
+
+// The member signs out while a reply is being read: the reply is read to its end with the member it began
+// with, and nothing asks for a member who is gone.
+TEST_F(KNChatMucProtocolTest, AReplyKeepsTheMemberItBeganWithWhenTheMemberSignsOutMeanwhile) {
+    service->saveMucRoom(std::make_shared<KNChatMucRoom>("r1"));
+    struct Case {
+        std::function<uint64_t()> send;
+        std::string room;
+        std::string suffix;
+        std::string name; // the reply's name, if it has one
+    };
+    const std::vector<Case> cases{
+        {[&] { return service->createRoom({3, 2}, std::string("甲")); }, "r2", "/create"},
+        {[&] { return service->queryMember("r1"); }, "r1", "/items"},
+        {[&] { return service->inviteMember("r1", {5}); }, "r1", "/invite"},
+        {[&] { return service->kickMember("r1", {5}); }, "r1", "/kick"},
+        {[&] { return service->queryRooms(); }, "", "/grouplist"},
+        {[&] { return service->getName("r1"); }, "r1", "/config", "丙"},
+        {[&] { return service->setName("r1", std::string("乙")); }, "r1", "/config"},
+        {[&] { return service->getRoomConfig("r1"); }, "r1", "/config"},
+        {[&] { return service->setRoomConfig("r1", std::nullopt, 1); }, "r1", "/config"},
+        {[&] { return service->quitRoom("r1"); }, "r1", "/quit"},
+    };
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    protocol.setDelegateSource([asked, weak = std::weak_ptr(service)]() -> std::shared_ptr<KNChatMucProtocolDelegate> {
+        // Signed out from the second question on.
+        return asked->fetch_add(1) == 0 ? weak.lock() : nullptr;
+    });
+    size_t expected = 0;
+    for (const Case& c : cases) {
+        const uint64_t id = c.send();
+        lastSent();
+        asked->store(0);
+        base::Dictionary reply = iq(id, "result", c.room, c.suffix);
+        if (!c.name.empty()) {
+            reply = with(std::move(reply), "name_value", base::Value(c.name));
+        }
+        receive(std::move(reply));
+        protocol.moduleQueue().drain();
+        EXPECT_EQ(asked->load(), 1) << c.suffix << ": the member is asked for once a reply";
+        ++expected;
+        EXPECT_GE(waitForPosts(expected), expected) << c.suffix;
+    }
 }
 
 TEST_F(KNChatMucProtocolTest, RoomListsReplaceStoredRoomsAndKeepTheAlertSwitch) {
