@@ -3,6 +3,8 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ThreadName.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,8 +22,14 @@ namespace {
 std::atomic<double> gIdleExit{5.0};
 std::atomic<int> gThreads{0};
 
+// Named by the starter, so that the thread shows its job's name once start() returns.
+void nameThread(pthread_t thread, const std::string& name) {
+    pthread_setname_np(thread, name.substr(0, 15).c_str());
+}
+
 // One thread: the job handed to it and the wake-up of its wait while parked.
 struct Seat {
+    pthread_t thread{};
     std::condition_variable woken;
     std::string name;
     std::function<void()> job;
@@ -40,6 +48,7 @@ public:
                 std::shared_ptr<Seat> seat = std::move(parked_.back());
                 parked_.pop_back();
                 seat->parked = false;
+                nameThread(seat->thread, name);
                 seat->name = std::move(name);
                 seat->job = std::move(job);
                 seat->woken.notify_one();
@@ -50,7 +59,12 @@ public:
         seat->name = std::move(name);
         seat->job = std::move(job);
         ++gThreads;
-        std::thread([this, seat] { run(seat); }).detach();
+        // The seat's handle is set under the lock that a later start() takes to name the thread again.
+        std::lock_guard lock(mutex_);
+        std::thread thread([this, seat] { run(seat); });
+        seat->thread = thread.native_handle();
+        nameThread(seat->thread, seat->name);
+        thread.detach();
     }
 
     void parkNow() {
