@@ -32,7 +32,11 @@ void KSGifDecoder::decode() {
     sequence_.check();
     auto callbacks =
         std::make_shared<const Callbacks>(Callbacks{startBlock_, newFrameBlock_, completedBlock_, errorBlock_});
-    base::DispatchQueue::global().async([self = shared_from_this(), callbacks] { run(self->gifFilePath_, callbacks); });
+    base::DispatchQueue::global().async([self = shared_from_this(), callbacks]() mutable {
+        run(self->gifFilePath_, callbacks);
+        // The blocks may hold the last reference to a player or a view, which must end on the main thread.
+        base::mainQueue().async([self = std::move(self), callbacks = std::move(callbacks)] {});
+    });
 }
 
 void KSGifDecoder::run(const std::string& path, const std::shared_ptr<const Callbacks>& callbacks) {
