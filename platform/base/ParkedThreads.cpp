@@ -31,7 +31,6 @@ void nameThread(pthread_t thread, const std::string& name) {
 struct Seat {
     pthread_t thread{};
     std::condition_variable woken;
-    std::string name;
     std::function<void()> job;
     bool parked = false;
 };
@@ -49,21 +48,19 @@ public:
                 parked_.pop_back();
                 seat->parked = false;
                 nameThread(seat->thread, name);
-                seat->name = std::move(name);
                 seat->job = std::move(job);
                 seat->woken.notify_one();
                 return;
             }
         }
         auto seat = std::make_shared<Seat>();
-        seat->name = std::move(name);
         seat->job = std::move(job);
         ++gThreads;
         // The seat's handle is set under the lock that a later start() takes to name the thread again.
         std::lock_guard lock(mutex_);
         std::thread thread([this, seat] { run(seat); });
         seat->thread = thread.native_handle();
-        nameThread(seat->thread, seat->name);
+        nameThread(seat->thread, name);
         thread.detach();
     }
 
@@ -89,7 +86,6 @@ private:
         while (seat->job) {
             std::function<void()> job = std::move(seat->job);
             seat->job = nullptr;
-            nameCurrentThread(seat->name);
             lock.unlock();
             job();
             job = nullptr; // its captures go before the thread parks, as a thread's would at its end
