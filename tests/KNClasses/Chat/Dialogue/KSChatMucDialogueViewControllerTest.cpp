@@ -223,6 +223,17 @@ protected:
         });
     }
 
+    // Whether the server heard that `resource` was opened. The report goes over HTTP, which settling the chat
+    // does not wait for.
+    bool serverHeardOpening(std::string_view resource) {
+        return settleUntil([&] {
+            const auto reads = server.log().forMethod("secretstatus/read");
+            return std::any_of(reads.begin(), reads.end(), [&](const server::ReceivedRequest& read) {
+                return read.params.value("resource_id") == resource;
+            });
+        });
+    }
+
     testsupport::TempDir data;
     server::StandInServer server;
     std::shared_ptr<KNNavigationController> navigation;
@@ -1370,9 +1381,8 @@ TEST_F(KSChatMucDialogueViewControllerTest, APrivatePictureIsHeldOpenCountedDown
     EXPECT_EQ(photo->privatePhotoState(), 2u);
     EXPECT_FALSE(photo->resourceId());
     // The server heard of the opening, the sender of the end.
-    const auto reads = server.log().forMethod("secretstatus/read");
-    ASSERT_EQ(reads.size(), 1u);
-    EXPECT_EQ(reads[0].params.value("resource_id"), resource);
+    ASSERT_TRUE(serverHeardOpening(resource));
+    EXPECT_EQ(server.log().forMethod("secretstatus/read").size(), 1u);
     ASSERT_TRUE(hostHeardReport("readsecret", resource));
     const auto gone = pictureRow();
     ASSERT_TRUE(gone);
@@ -1428,7 +1438,8 @@ TEST_F(KSChatMucDialogueViewControllerTest, ACaptureWhileAPictureIsOpenIsReporte
     screen.reset();
     EXPECT_EQ(next->privatePhotoState(), 2u);
     EXPECT_TRUE(hostHeardReport("readsecret", second));
-    // Asked again, the server no longer hands the picture out.
+    // Asked again once it heard of the opening, the server no longer hands the picture out.
+    ASSERT_TRUE(serverHeardOpening(second));
     auto ask = std::make_shared<KCPrivateMsgRequest>();
     int64_t status = 0;
     ask->setOnCompletion([&](const base::Value& reply) { status = reply["status"].asInt64().value_or(0); });
