@@ -26,6 +26,8 @@ struct UserDefaults::Store : std::enable_shared_from_this<Store> {
     std::mutex writeMutex;
 
     void read() {
+        // A process killed while it wrote the file left its temporary file, which no later write replaces.
+        AtomicFile::removeLeftovers(file);
         values = Dictionary();
         auto bytes = AtomicFile::read(file);
         if (!bytes) {

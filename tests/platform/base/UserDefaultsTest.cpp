@@ -131,6 +131,18 @@ TEST_F(UserDefaultsTest, DamagedFileStartsEmptyAndIsReplaced) {
     EXPECT_TRUE(UserDefaults(file).boolForKey("flag"));
 }
 
+TEST_F(UserDefaultsTest, AWriteCutShortByAKillIsClearedAwayAtTheNextStart) {
+    {
+        UserDefaults defaults(file);
+        defaults.setObject("kept", "key");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    const auto leftover = file.parent_path() / ("." + std::string(UserDefaults::kFileName) + ".tmp-a1B2c3");
+    ASSERT_TRUE(base::AtomicFile::write(leftover, "cut"));
+    EXPECT_EQ(UserDefaults(file).stringForKey("key"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
 TEST_F(UserDefaultsTest, UnwritableLocationReportsAnError) {
     ASSERT_TRUE(base::AtomicFile::write(dir / "blocker", "a file where a folder should be"));
     UserDefaults defaults(dir / "blocker" / "defaults");
