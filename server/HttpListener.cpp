@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -20,6 +21,9 @@
 namespace server {
 
 namespace {
+
+// How long a connection that sends nothing waits to be taken (the request's own read time-out).
+constexpr int kFirstRequestSeconds = 30;
 
 std::optional<int> portOf(const sockaddr_storage& address) {
     if (address.ss_family == AF_INET)
@@ -243,6 +247,11 @@ bool HttpListener::listen(const std::string& host, int port, bool withRoutes) {
     server->set_socket_options([](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        // A connection reaches a worker only once its request has come: httplib closes a connection whose first
+        // request has not come within the keep-alive second, and a busy client (its network thread setting up
+        // other connections first) can write it later than that.
+        int wait = kFirstRequestSeconds;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &wait, sizeof wait);
     });
     std::shared_ptr<Gate> gate;
     if (withRoutes) {

@@ -3,6 +3,7 @@
 // arrives until then.
 #include "server/HttpListener.h"
 #include "tests/server/HttpClient.h"
+#include "tests/server/RawConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,40 @@ TEST(HttpListener, ARequestThatArrivesBeforeTheRoutesWaitsForThemAndIsAnswered) 
     EXPECT_EQ(answered.body, "from the routes");
     // Later requests find the routes at once.
     EXPECT_EQ(HttpClient().get(url).body, "from the routes");
+    listener.stop();
+}
+
+// Whether the listener has taken the connection from the client's port: its end is among this process's sockets.
+bool taken(int listenerPort, int clientPort) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t localLength = sizeof local;
+        socklen_t peerLength = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 && local.sin_family == AF_INET &&
+            ntohs(local.sin_port) == listenerPort && ntohs(peer.sin_port) == clientPort)
+            return true;
+    }
+    return false;
+}
+
+// httplib gives up on a connection whose first request has not come within its keep-alive wait; a client busy
+// with other connections can write a request later than that, and would get nothing back.
+TEST(HttpListener, AConnectionReachesAWorkerOnlyWithItsRequestSoALateRequestIsAnswered) {
+    server::HttpListener listener("late", answering("answered"), 2);
+    ASSERT_TRUE(listener.start("127.0.0.1", 0));
+    RawConnection late(listener.port());
+    ASSERT_TRUE(late.connected());
+    // A request on a later connection is answered: the listener has taken what came before it, if anything.
+    EXPECT_EQ(HttpClient().get("http://127.0.0.1:" + std::to_string(listener.port()) + "/early").body, "answered");
+    EXPECT_FALSE(taken(listener.port(), late.localPort())) << "a connection with no request holds a worker";
+
+    ASSERT_TRUE(late.send("GET /early HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    const auto reply = late.readUntil("answered");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->starts_with("HTTP/1.1 200")) << *reply;
     listener.stop();
 }
 

@@ -27,6 +27,12 @@ public:
     RawConnection& operator=(const RawConnection&) = delete;
 
     bool connected() const { return connected_; }
+    // The connection's own port, which the server sees as its peer's.
+    int localPort() const {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        return ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0 ? ntohs(address.sin_port) : 0;
+    }
     bool send(const std::string& text) {
         return connected_ && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
     }
