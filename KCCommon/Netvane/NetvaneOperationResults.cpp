@@ -26,8 +26,9 @@ std::optional<std::string> NetvaneOperation::responseStringWithEncoding(uint32_t
     if (!data) {
         return std::nullopt;
     }
-    return NetvaneRequestBody::decodeText(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()),
-                                          encoding);
+    // A body that does not decode is no text, as a missing body.
+    return base::optionalOf(NetvaneRequestBody::decodeText(
+        std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), encoding));
 }
 
 base::Value NetvaneOperation::responseJSON() const {

@@ -37,7 +37,7 @@ struct ConverterCloser {
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
 // Converts between encodings; nothing when a byte or character has no form in the target.
-std::optional<std::string> convertText(std::string_view text, const char* from, const char* to) {
+base::Result<std::string> convertText(std::string_view text, const char* from, const char* to) {
     if (text.empty()) {
         return std::string();
     }
@@ -45,7 +45,7 @@ std::optional<std::string> convertText(std::string_view text, const char* from, 
     const Converter source(ucnv_open(from, &status));
     const Converter target(ucnv_open(to, &status));
     if (U_FAILURE(status)) {
-        return std::nullopt;
+        return base::fail(NetvaneRequestBody::kTextDomain, status, std::string("no converter: ") + u_errorName(status));
     }
     ucnv_setToUCallBack(source.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     ucnv_setFromUCallBack(target.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -58,7 +58,8 @@ std::optional<std::string> convertText(std::string_view text, const char* from, 
     ucnv_convertEx(target.get(), source.get(), &outCursor, out.data() + out.size(), &inCursor,
                    text.data() + text.size(), pivot, &pivotSource, &pivotTarget, pivot + 256, true, true, &status);
     if (U_FAILURE(status)) {
-        return std::nullopt;
+        return base::fail(NetvaneRequestBody::kTextDomain, status,
+                          std::string("does not convert: ") + u_errorName(status));
     }
     out.resize(static_cast<size_t>(outCursor - out.data()));
     return out;
@@ -227,10 +228,10 @@ std::string NetvaneRequestBody::encodeText(std::string_view utf8, uint32_t encod
     return convertText(utf8, "UTF-8", converterName(encoding)).value_or(std::string(utf8));
 }
 
-std::optional<std::string> NetvaneRequestBody::decodeText(std::string_view bytes, uint32_t encoding) {
+base::Result<std::string> NetvaneRequestBody::decodeText(std::string_view bytes, uint32_t encoding) {
     if (encoding == kUTF8StringEncoding) {
         if (!base::text::isValidUtf8(bytes)) {
-            return std::nullopt;
+            return base::fail(kTextDomain, U_INVALID_CHAR_FOUND, "not UTF-8");
         }
         return std::string(bytes);
     }

@@ -9,6 +9,7 @@
 
 #include "KCCommon/Netvane/NetvaneRequest.h"
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -75,8 +76,9 @@ public:
     static std::string charsetName(uint32_t encoding);
     // UTF-8 text in the encoding; a text the encoding cannot hold goes as UTF-8, better than nothing.
     static std::string encodeText(std::string_view utf8, uint32_t encoding);
-    // Bytes in the encoding as UTF-8; nothing when they do not decode.
-    static std::optional<std::string> decodeText(std::string_view bytes, uint32_t encoding);
+    // Bytes in the encoding as UTF-8; fails (kTextDomain, the converter's code) when they do not decode.
+    static base::Result<std::string> decodeText(std::string_view bytes, uint32_t encoding);
+    static constexpr std::string_view kTextDomain = "text encoding";
 
 private:
     base::Dictionary fields_;

@@ -101,9 +101,9 @@ void KSLocationElement::decodeWithCoder(base::KeyedUnarchiver& coder) {
 
 // --- Shared feed item
 
-bool KSNewsFeedBaseElement::readIdentity(const KSXMLNode& child, KSNewsFeedBaseElement& element) {
+base::Result<void> KSNewsFeedBaseElement::readIdentity(const KSXMLNode& child, KSNewsFeedBaseElement& element) {
     if (!child.isElement()) {
-        return false;
+        return base::fail(base::kFormatDomain, 0, "feed item: not an element");
     }
     const auto id = int64Of(child.attributeStringValue("news_feed_id"));
     const auto share = child.attributeStringValue("is_share");
@@ -112,7 +112,7 @@ bool KSNewsFeedBaseElement::readIdentity(const KSXMLNode& child, KSNewsFeedBaseE
     const auto user = int64Of(child.attributeStringValue("news_feed_user_id"));
     const auto userName = child.attributeStringValue("news_feed_user_name");
     if (!id || !share || !type || !source || !user || !userName) {
-        return false;
+        return base::fail(base::kFormatDomain, 0, "feed item: an identity attribute missing or not a number");
     }
     element.fromNewsFeedId = *id;
     element.isShare = boolOf(*share);
@@ -123,7 +123,7 @@ bool KSNewsFeedBaseElement::readIdentity(const KSXMLNode& child, KSNewsFeedBaseE
         static_cast<int32_t>(int64Of(child.attributeStringValue("news_feed_cell_type")).value_or(0));
     element.fromNewsFeedUserId = *user;
     element.fromNewsFeedUserName = *userName;
-    return true;
+    return {};
 }
 
 KSElementPtr KSNewsFeedBaseElement::elementWithXMPPElement(const KSXMLNode& child) {

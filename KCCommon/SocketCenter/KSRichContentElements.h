@@ -3,6 +3,8 @@
 
 #include "KCCommon/SocketCenter/KSBasicContentElements.h"
 
+#include "platform/base/Status.h"
+
 class KSLocationElement : public KSMessageContentElement {
 public:
     using KSMessageContentElement::KSMessageContentElement;
@@ -47,8 +49,8 @@ public:
     bool isShare = false;
 
 protected:
-    // The identity attributes into `element`; false when a required one is missing.
-    static bool readIdentity(const KSXMLNode& child, KSNewsFeedBaseElement& element);
+    // The identity attributes into `element`; fails (kFormatDomain) when a required one is missing.
+    static base::Result<void> readIdentity(const KSXMLNode& child, KSNewsFeedBaseElement& element);
     void writeIdentity(KSXMLNode& node) const;
     void copyIdentityInto(KSNewsFeedBaseElement& copy) const;
 };

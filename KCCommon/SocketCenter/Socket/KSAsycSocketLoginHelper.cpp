@@ -91,7 +91,7 @@ std::string KSAsycSocketLoginHelper::GetLoginResultQuery() const {
            "</response>";
 }
 
-bool KSAsycSocketLoginHelper::parseLoginDic(const base::Value& d) {
+base::Result<void> KSAsycSocketLoginHelper::parseLoginDic(const base::Value& d) {
     const base::Value& value = d["mechanism_value"];
     std::vector<std::string> list;
     if (auto s = value.asString()) {
@@ -103,39 +103,42 @@ bool KSAsycSocketLoginHelper::parseLoginDic(const base::Value& d) {
             }
         }
     } else {
-        return false;
+        return base::fail(base::kFormatDomain, 0, "login features: no mechanism");
     }
     const bool offered = std::find(list.begin(), list.end(), kOfferedMechanism) != list.end();
     std::lock_guard lock(mutex_);
     loginReturn_.mechanism_list = std::move(list);
-    return offered;
+    if (!offered) {
+        return base::fail(base::kFormatDomain, 0, "login features: the secret key mechanism is not offered");
+    }
+    return {};
 }
 
-bool KSAsycSocketLoginHelper::parseAuthDic(const base::Value& d) {
+base::Result<void> KSAsycSocketLoginHelper::parseAuthDic(const base::Value& d) {
     auto challenge = firstText(d["auth_value"]);
     if (!challenge) {
-        return false;
+        return base::fail(base::kFormatDomain, 0, "login challenge: no text");
     }
     std::lock_guard lock(mutex_);
     loginReturn_.auth = std::move(challenge);
-    return true;
+    return {};
 }
 
-bool KSAsycSocketLoginHelper::parseLoginResultDic(const base::Value& d) {
+base::Result<void> KSAsycSocketLoginHelper::parseLoginResultDic(const base::Value& d) {
     const base::Value& success = d["success"];
     if (!success.isDictionary()) {
-        return false;
+        return base::fail(base::kFormatDomain, 0, "login result: no success");
     }
     auto sid = success["sid"].asString();
     if (!sid) {
-        return false;
+        return base::fail(base::kFormatDomain, 0, "login result: no session id");
     }
     {
         std::lock_guard lock(mutex_);
         loginReturn_.session_id = std::string(*sid);
     }
     KCMainUser::sharedInstance()->setSessionId(std::string(*sid));
-    return true;
+    return {};
 }
 
 int KSAsycSocketLoginHelper::judgeLoginStepWithDic(const base::Value& d) {
@@ -195,30 +198,38 @@ void KSAsycSocketLoginHelper::loginProcessDic(const base::Value& d) {
     for (int pass = 0; pass < 8; ++pass) {
         const int step = loginStep_.load();
         bool resync = false;
+        base::Status why;
         switch (step) {
         case 0:
             startLoginProcess();
             return;
-        case 1:
-            if (parseLoginDic(d)) {
+        case 1: {
+            auto parsed = parseLoginDic(d);
+            if (parsed) {
                 send(GetChatAuthQuery(), 2);
                 loginStep_ = 2;
                 onMainThread([](KSAsycSocketLoginHelper& self) { self.reStartCheckTimeOutTimer(); });
                 return;
             }
+            why = parsed.error();
             resync = true;
             break;
-        case 2:
-            if (parseAuthDic(d)) {
+        }
+        case 2: {
+            auto parsed = parseAuthDic(d);
+            if (parsed) {
                 send(GetLoginResultQuery(), 3);
                 loginStep_ = 3;
                 onMainThread([](KSAsycSocketLoginHelper& self) { self.reStartCheckTimeOutTimer(); });
                 return;
             }
+            why = parsed.error();
             resync = true;
             break;
-        case 3:
-            if (parseLoginResultDic(d)) {
+        }
+        case 3: {
+            auto parsed = parseLoginResultDic(d);
+            if (parsed) {
                 loginStep_ = 4;
                 send(" ", 0);
                 if (auto socket = socketObject()) {
@@ -251,8 +262,10 @@ void KSAsycSocketLoginHelper::loginProcessDic(const base::Value& d) {
                 });
                 return;
             }
+            why = parsed.error();
             resync = true;
             break;
+        }
         default:
             return;
         }
@@ -261,6 +274,8 @@ void KSAsycSocketLoginHelper::loginProcessDic(const base::Value& d) {
         }
         const int judged = judgeLoginStepWithDic(d);
         if (judged == step) {
+            base::log(base::LogLevel::Warning,
+                      "chat login failed at step " + std::to_string(step) + ": " + why.toString());
             updateLoginState(kKSNetLoginFailNotication);
             loginStep_ = 0;
         } else {

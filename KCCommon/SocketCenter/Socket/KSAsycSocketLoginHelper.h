@@ -10,6 +10,7 @@
 // delegate queue. Owned by the control centre; writes through the chat socket.
 
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/Status.h"
 #include "platform/base/Timer.h"
 #include "platform/base/Value.h"
 
@@ -63,9 +64,11 @@ public:
     static std::string GetChatAuthQuery();
     std::string GetLoginResultQuery() const;
 
-    bool parseLoginDic(const base::Value& dictionary);
-    bool parseAuthDic(const base::Value& dictionary);
-    bool parseLoginResultDic(const base::Value& dictionary);
+    // Each step's answer read into loginReturn(); fails with what the answer lacks (kFormatDomain), the first
+    // also when the secret key mechanism is not offered.
+    base::Result<void> parseLoginDic(const base::Value& dictionary);
+    base::Result<void> parseAuthDic(const base::Value& dictionary);
+    base::Result<void> parseLoginResultDic(const base::Value& dictionary);
     static int judgeLoginStepWithDic(const base::Value& dictionary);
 
     // Main thread. At sign-out: no step is guarded or tried again any more, so the helper may go on any thread.
