@@ -57,7 +57,10 @@ void BM_ScannerFramePath(benchmark::State& state) {
     device::PixelBuffer buffer(pixels);
     // Both sides must see the code where there is one, or the figure compares failures.
     const auto found = std::make_shared<Found>();
-    KNMetrixCodeController::decodeFrame(buffer, kClip, found);
+    if (const auto handed = KNMetrixCodeController::decodeFrame(buffer, kClip, found); !handed) {
+        state.SkipWithError(handed.error().toString().c_str());
+        return;
+    }
     base::RunLoop::main().runUntilIdle();
     if (found->found != withCode) {
         state.SkipWithError("the front end did not read the frame as expected");

@@ -89,14 +89,14 @@ bool isWebLink(std::string_view text) {
 
 } // namespace
 
-std::optional<KNMetrixOwnCode> KNMetrixOwnCode::parse(std::string_view text) {
+base::Result<KNMetrixOwnCode> KNMetrixOwnCode::parse(std::string_view text) {
     const auto parts = splitAtSlashes(text);
     if ((parts.size() != 6 && parts.size() != 8) || parts[2] != KCConfig::host("mobileWeb") || parts[3] != "qr") {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "not a link to the network's own code");
     }
     KNMetrixOwnCode code{std::string(parts[4]), leadingNumber(parts[5]), std::nullopt};
     if (code.id == 0) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "own code: no id");
     }
     if (parts.size() == 8) {
         code.activityId = std::string(parts[7]);
@@ -303,20 +303,21 @@ private:
     std::weak_ptr<DecoderDelegate> decoderDelegate_;
 };
 
-bool KNMetrixCodeController::decodeFrame(device::PixelBuffer& buffer, const gfx::Rect& clip,
-                                         std::weak_ptr<DecoderDelegate> delegate) {
+base::Result<void> KNMetrixCodeController::decodeFrame(device::PixelBuffer& buffer, const gfx::Rect& clip,
+                                                       std::weak_ptr<DecoderDelegate> delegate) {
     buffer.lockBaseAddress();
     const gfx::BGRABuffer pixels{buffer.baseAddress(), buffer.width(), buffer.height(), buffer.bytesPerRow()};
     if (!pixels.base || pixels.width <= 0 || pixels.height <= 0 || pixels.bytesPerRow < size_t(pixels.width) * 4) {
         buffer.unlockBaseAddress();
-        return false;
+        return base::fail(gfx::QRReadError::NoPixels, "a frame without pixels or too small for its rows");
     }
     auto decoder = Decoder::create();
     decoder->setReaders({std::make_shared<MultiFormatReader>()});
     decoder->setDelegate(std::move(delegate));
-    decoder->decodeBuffer(pixels, clip);
+    // The delegate hears the text or the failure.
+    (void)decoder->decodeBuffer(pixels, clip);
     buffer.unlockBaseAddress();
-    return true;
+    return {};
 }
 
 // --- The screen
@@ -585,7 +586,7 @@ void KNMetrixCodeController::knImagePickerControllerDidFinishPickingMediaWithInf
             asset ? device::PhotoLibrary::data(*asset) : base::fail(base::kFileDomain, ENOENT, "no such photo");
         picture = bytes ? gfx::ImageDecoder::decode(*bytes) : nullptr;
     }
-    std::optional<std::string> text;
+    base::Result<std::string> text = base::fail(gfx::QRReadError::NoPixels, "no picture");
     if (picture) {
         state_->coding = false;
         const MultiFormatReader reader;

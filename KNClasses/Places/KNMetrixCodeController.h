@@ -15,6 +15,7 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/Status.h"
 #include "platform/device/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -35,8 +36,8 @@ struct KNMetrixOwnCode {
     int64_t id = 0;
     std::optional<std::string> activityId; // the eighth part of a longer link
 
-    // Nothing for a text that is no own code or whose id reads as 0.
-    static std::optional<KNMetrixOwnCode> parse(std::string_view text);
+    // Fails (kFormatDomain) for a text that is no own code or whose id reads as 0.
+    static base::Result<KNMetrixOwnCode> parse(std::string_view text);
 };
 
 // Owns the camera: its session, the square of each frame that is decoded and the receiver of the frames.
@@ -159,10 +160,10 @@ public:
     const std::shared_ptr<ui::Label>& instructionLabel() const { return instructionLabel_; }
     const std::shared_ptr<KNMetrixControlView>& controlView() const { return controlView_; }
 
-    // One camera frame through a decoder within the square, answering the delegate on the main loop; false when
-    // the frame's pixels cannot be read.
-    static bool decodeFrame(device::PixelBuffer& buffer, const gfx::Rect& clip,
-                            std::weak_ptr<DecoderDelegate> delegate);
+    // One camera frame through a decoder within the square, answering the delegate on the main loop; fails
+    // (QRReadError::NoPixels) when the frame's pixels cannot be read.
+    static base::Result<void> decodeFrame(device::PixelBuffer& buffer, const gfx::Rect& clip,
+                                          std::weak_ptr<DecoderDelegate> delegate);
 
     // What the frames' queue and the main thread share.
     struct FrameState {

@@ -2,16 +2,16 @@
 
 #include "platform/base/DispatchQueue.h"
 
-std::optional<std::string> MultiFormatReader::decode(const gfx::Image& image) const {
+base::Result<std::string> MultiFormatReader::decode(const gfx::Image& image) const {
     return gfx::QRCode::read(image);
 }
 
-std::optional<std::string> MultiFormatReader::decode(const gfx::BGRABuffer& buffer, const gfx::Rect& crop) const {
+base::Result<std::string> MultiFormatReader::decode(const gfx::BGRABuffer& buffer, const gfx::Rect& crop) const {
     return gfx::QRCode::read(buffer, crop);
 }
 
-bool Decoder::decodeImage(const gfx::ImagePtr& image) {
-    std::optional<std::string> text;
+base::Result<std::string> Decoder::decodeImage(const gfx::ImagePtr& image) {
+    base::Result<std::string> text = base::fail(gfx::QRReadError::NoPixels, "no picture");
     for (const auto& reader : readers_) {
         if (image && !text) {
             text = reader->decode(*image);
@@ -20,8 +20,8 @@ bool Decoder::decodeImage(const gfx::ImagePtr& image) {
     return answer(std::move(text));
 }
 
-bool Decoder::decodeBuffer(const gfx::BGRABuffer& buffer, const gfx::Rect& crop) {
-    std::optional<std::string> text;
+base::Result<std::string> Decoder::decodeBuffer(const gfx::BGRABuffer& buffer, const gfx::Rect& crop) {
+    base::Result<std::string> text = base::fail(gfx::QRReadError::NoCode, "no reader");
     for (const auto& reader : readers_) {
         if (!text) {
             text = reader->decode(buffer, crop);
@@ -30,9 +30,8 @@ bool Decoder::decodeBuffer(const gfx::BGRABuffer& buffer, const gfx::Rect& crop)
     return answer(std::move(text));
 }
 
-bool Decoder::answer(std::optional<std::string> text) {
-    const bool found = text.has_value();
-    base::mainQueue().async([self = shared_from_this(), text = std::move(text)] {
+base::Result<std::string> Decoder::answer(base::Result<std::string> text) {
+    base::mainQueue().async([self = shared_from_this(), text] {
         const auto delegate = self->delegate_.lock();
         if (!delegate) {
             return;
@@ -40,8 +39,8 @@ bool Decoder::answer(std::optional<std::string> text) {
         if (text) {
             delegate->decoderDidDecodeImage(*self, TwoDDecoderResult{*text});
         } else {
-            delegate->decoderFailedToDecodeImage(*self, "no code found");
+            delegate->decoderFailedToDecodeImage(*self, text.error().message());
         }
     });
-    return found;
+    return text;
 }

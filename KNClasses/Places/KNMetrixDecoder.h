@@ -1,7 +1,8 @@
 #pragma once
 // The scanner's decoding front end: a decoder tries its readers on a picture (or on a camera frame within a
 // crop) and answers its delegate on the main run loop, after the call has returned, with the text found or
-// with the failure. The call itself says whether a code was found, for callers that decode synchronously.
+// with the failure. The call itself answers the text or why there is none, for callers that decode
+// synchronously.
 //
 // A decoder may be made and called on any thread; its delegate hears on the main thread.
 
@@ -17,8 +18,8 @@
 // Reads QR codes (the one format the client's codes use).
 class MultiFormatReader {
 public:
-    std::optional<std::string> decode(const gfx::Image& image) const;
-    std::optional<std::string> decode(const gfx::BGRABuffer& buffer, const gfx::Rect& crop) const;
+    base::Result<std::string> decode(const gfx::Image& image) const;
+    base::Result<std::string> decode(const gfx::BGRABuffer& buffer, const gfx::Rect& crop) const;
 };
 
 struct TwoDDecoderResult {
@@ -41,12 +42,12 @@ public:
     void setReaders(std::vector<std::shared_ptr<MultiFormatReader>> readers) { readers_ = std::move(readers); }
     void setDelegate(std::weak_ptr<DecoderDelegate> delegate) { delegate_ = std::move(delegate); }
 
-    // True when a reader found a code; the delegate hears later on the main loop.
-    bool decodeImage(const gfx::ImagePtr& image);
-    bool decodeBuffer(const gfx::BGRABuffer& buffer, const gfx::Rect& crop);
+    // The first reader's text, or the last one's failure; the delegate hears later on the main loop.
+    base::Result<std::string> decodeImage(const gfx::ImagePtr& image);
+    base::Result<std::string> decodeBuffer(const gfx::BGRABuffer& buffer, const gfx::Rect& crop);
 
 private:
-    bool answer(std::optional<std::string> text);
+    base::Result<std::string> answer(base::Result<std::string> text);
 
     std::vector<std::shared_ptr<MultiFormatReader>> readers_;
     std::weak_ptr<DecoderDelegate> delegate_;

@@ -7,6 +7,7 @@
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/CharacterSet.h>
+#include <ZXing/Error.h>
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 
@@ -30,15 +31,15 @@ ZXing::DecodeHints qrHints() {
     return hints;
 }
 
-std::optional<std::string> readView(const ZXing::ImageView& view) {
+base::Result<std::string> readView(const ZXing::ImageView& view) {
     try {
         const ZXing::Result result = ZXing::ReadBarcode(view, qrHints());
         if (!result.isValid()) {
-            return std::nullopt;
+            return base::fail(QRReadError::NoCode, result.error() ? ZXing::ToString(result.error()) : "no code found");
         }
         return result.text();
-    } catch (...) {
-        return std::nullopt;
+    } catch (const std::exception& e) {
+        return base::fail(QRReadError::NoCode, e.what());
     }
 }
 
@@ -105,31 +106,34 @@ ImagePtr QRCode::image(std::string_view text, int side) {
     return bitmap ? Image::create(std::move(bitmap)) : nullptr;
 }
 
-std::optional<std::string> QRCode::read(const Bitmap& bitmap) {
+base::Result<std::string> QRCode::read(const Bitmap& bitmap) {
     if (bitmap.width() <= 0 || bitmap.height() <= 0) {
-        return std::nullopt;
+        return base::fail(QRReadError::NoPixels, "an empty picture");
     }
     // Premultiplied 32-bit pixels, blue first in memory.
     return readView(ZXing::ImageView(reinterpret_cast<const uint8_t*>(bitmap.pixels()), bitmap.width(), bitmap.height(),
                                      ZXing::ImageFormat::BGRX, static_cast<int>(bitmap.bytesPerRow())));
 }
 
-std::optional<std::string> QRCode::read(const Image& image) {
+base::Result<std::string> QRCode::read(const Image& image) {
     const auto& bitmap = image.bitmap();
-    return bitmap ? read(*bitmap) : std::nullopt;
+    if (!bitmap) {
+        return base::fail(QRReadError::NoPixels, "a picture without pixels");
+    }
+    return read(*bitmap);
 }
 
-std::optional<std::string> QRCode::read(const BGRABuffer& buffer, const Rect& crop) {
+base::Result<std::string> QRCode::read(const BGRABuffer& buffer, const Rect& crop) {
     if (!buffer.base || buffer.width <= 0 || buffer.height <= 0 ||
         buffer.bytesPerRow < static_cast<size_t>(buffer.width) * 4) {
-        return std::nullopt;
+        return base::fail(QRReadError::NoPixels, "a buffer without pixels or too small for its rows");
     }
     const int left = std::clamp(static_cast<int>(std::floor(crop.x())), 0, buffer.width);
     const int top = std::clamp(static_cast<int>(std::floor(crop.y())), 0, buffer.height);
     const int right = std::clamp(static_cast<int>(std::ceil(crop.x() + crop.width())), left, buffer.width);
     const int bottom = std::clamp(static_cast<int>(std::ceil(crop.y() + crop.height())), top, buffer.height);
     if (right <= left || bottom <= top) {
-        return std::nullopt;
+        return base::fail(QRReadError::NoPixels, "an empty crop");
     }
     const ZXing::ImageView whole(buffer.base, buffer.width, buffer.height, ZXing::ImageFormat::BGRX,
                                  static_cast<int>(buffer.bytesPerRow));

@@ -6,6 +6,7 @@
 //
 // Any thread: nothing is shared.
 
+#include "platform/base/Status.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/gfx/Image.h"
 
@@ -16,6 +17,15 @@
 #include <vector>
 
 namespace gfx {
+
+// Why a picture gave no text.
+enum class QRReadError {
+    NoPixels = 1, // an empty picture, crop or buffer, or one too small for its rows
+    NoCode,       // the pixels hold no code that reads
+};
+constexpr std::string_view statusDomain(QRReadError) {
+    return "qr code";
+}
 
 struct QRModules {
     int size = 0;           // modules a side
@@ -40,10 +50,10 @@ public:
     static ImagePtr image(std::string_view text, int side);
 
     // The first code of the picture's stored pixels, as they are.
-    static std::optional<std::string> read(const Image& image);
-    static std::optional<std::string> read(const Bitmap& bitmap);
-    // Within the crop (clipped to the buffer); nothing for an empty crop or a buffer too small for its rows.
-    static std::optional<std::string> read(const BGRABuffer& buffer, const Rect& crop);
+    static base::Result<std::string> read(const Image& image);
+    static base::Result<std::string> read(const Bitmap& bitmap);
+    // Within the crop (clipped to the buffer).
+    static base::Result<std::string> read(const BGRABuffer& buffer, const Rect& crop);
 };
 
 } // namespace gfx

@@ -10,6 +10,7 @@
 namespace {
 
 using gfx::QRCode;
+using gfx::QRReadError;
 
 constexpr std::string_view kProfile = "http://m.kelvor.test/qr/profile/4294967397";
 
@@ -63,12 +64,22 @@ TEST(QRCodeTest, ABufferIsReadWithinItsCropOnly) {
     Frame frame;
     frame.draw(*code, 200, 120);
     EXPECT_EQ(QRCode::read(frame.buffer(), {160, 80, 320, 320}), kProfile);
-    EXPECT_FALSE(QRCode::read(frame.buffer(), {0, 0, 150, 480})) << "the code lies outside";
-    EXPECT_FALSE(QRCode::read(frame.buffer(), {700, 0, 50, 50})) << "a crop off the buffer is empty";
     Frame blank;
-    EXPECT_FALSE(QRCode::read(blank.buffer(), {0, 0, 640, 480}));
-    EXPECT_FALSE(QRCode::read(gfx::BGRABuffer{frame.bytes.data(), 640, 480, 100}, {0, 0, 640, 480}))
-        << "rows shorter than the width";
+    const struct {
+        base::Result<std::string> read;
+        QRReadError why;
+        const char* what;
+    } failures[] = {
+        {QRCode::read(frame.buffer(), {0, 0, 150, 480}), QRReadError::NoCode, "the code lies outside"},
+        {QRCode::read(frame.buffer(), {700, 0, 50, 50}), QRReadError::NoPixels, "a crop off the buffer is empty"},
+        {QRCode::read(blank.buffer(), {0, 0, 640, 480}), QRReadError::NoCode, "a blank frame"},
+        {QRCode::read(gfx::BGRABuffer{frame.bytes.data(), 640, 480, 100}, {0, 0, 640, 480}), QRReadError::NoPixels,
+         "rows shorter than the width"},
+    };
+    for (const auto& f : failures) {
+        ASSERT_FALSE(f.read) << f.what;
+        EXPECT_TRUE(f.read.error().is(f.why)) << f.what << ": " << f.read.error();
+    }
 }
 
 } // namespace
