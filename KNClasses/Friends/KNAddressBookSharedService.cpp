@@ -11,6 +11,7 @@
 #include "platform/base/WeakCallback.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -288,10 +289,13 @@ void KNAddressBookSharedService::copyAddressBookPersonsIntoDocumet() {
 
 // --- The snapshot
 
-std::optional<std::vector<KNPersonCardObject>> KNAddressBookSharedService::readSnapshot() {
+base::Result<std::vector<KNPersonCardObject>> KNAddressBookSharedService::readSnapshot() {
     const base::Value stored = KCDataPersistenceAssistant::getAddressBookFriends();
+    if (stored.isNull()) {
+        return base::fail(base::kFileDomain, ENOENT, "no address book snapshot stored");
+    }
     if (!stored.isArray()) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "address book snapshot: not a list");
     }
     std::vector<KNPersonCardObject> cards;
     for (const base::Value& entry : stored.asArray()) {

@@ -15,6 +15,7 @@
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/PassKey.h"
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/Status.h"
 #include "platform/base/Thread.h"
 #include "platform/base/Timer.h"
 #include "platform/device/AddressBook.h"
@@ -76,8 +77,8 @@ public:
         }
     }
 
-    // The snapshot as stored; nothing when there is none.
-    static std::optional<std::vector<KNPersonCardObject>> readSnapshot();
+    // The snapshot as stored; fails when none is stored (kFileDomain, ENOENT) or it is no list.
+    static base::Result<std::vector<KNPersonCardObject>> readSnapshot();
     static void saveSnapshot(const std::vector<KNPersonCardObject>& cards);
 
 private:

@@ -157,7 +157,7 @@ std::vector<std::string> KNNotificationManager::parseWebViewInfo(const base::Val
     return {KNNavURLUtil::defaultPushURL(), pushNavURL("webView", urlParams(payload))};
 }
 
-std::optional<std::string> KNNotificationManager::parseUnLogin(const base::Value& payload) {
+base::Result<std::string> KNNotificationManager::parseUnLogin(const base::Value& payload) {
     const std::string page = payloadText(payload, "pagetype");
     if (page == "1") {
         return pushNavURL("KNRegisterViewController");
@@ -171,7 +171,7 @@ std::optional<std::string> KNNotificationManager::parseUnLogin(const base::Value
     if (page == "4") {
         return pushNavURL("KNWebViewController", base::Value(base::Dictionary{{"url", urlParams(payload)["url"]}}));
     }
-    return std::nullopt;
+    return base::fail(base::kFormatDomain, 0, "push: no page for a signed-out member of page type '" + page + "'");
 }
 
 // --- Routing

@@ -7,6 +7,7 @@
 //
 // Class operations only. Main thread only.
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 #include "platform/device/LocalNotification.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -42,7 +43,8 @@ struct KNNotificationManager {
     static std::string parseBirthdayLocalInfo();
     static std::string parseFindPeopleInfo(const base::Value& payload);
     static std::vector<std::string> parseWebViewInfo(const base::Value& payload);
-    static std::optional<std::string> parseUnLogin(const base::Value& payload);
+    // The page a signed-out member's push opens; fails (kFormatDomain) for a page type that has none.
+    static base::Result<std::string> parseUnLogin(const base::Value& payload);
     // The payload's text and number values, percent-encoded, for a push URL; keys that are not plain (letters,
     // digits, "-._~") are left out.
     static base::Value urlParams(const base::Value& payload);

@@ -56,9 +56,9 @@ base::Value AddressBookPerson::toValue() const {
     return base::Value(std::move(value));
 }
 
-std::optional<AddressBookPerson> AddressBookPerson::fromValue(const base::Value& value) {
+base::Result<AddressBookPerson> AddressBookPerson::fromValue(const base::Value& value) {
     if (!value.isDictionary()) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "address book entry: not an object");
     }
     AddressBookPerson person;
     const int64_t id = value["record_id"].asInt64().value_or(0);

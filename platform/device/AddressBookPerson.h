@@ -2,6 +2,7 @@
 // A person of the phone's address book as the address book keeps one, and the record of the address book's
 // file. The address book and its vCard files both read and write people.
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -42,8 +43,8 @@ struct AddressBookPerson {
     bool operator==(const AddressBookPerson&) const = default;
 
     base::Value toValue() const;
-    // Nothing for an entry that is no object; wrong types inside are left empty.
-    static std::optional<AddressBookPerson> fromValue(const base::Value& value);
+    // Fails (kFormatDomain) for an entry that is no object; wrong types inside are left empty.
+    static base::Result<AddressBookPerson> fromValue(const base::Value& value);
 };
 
 } // namespace device

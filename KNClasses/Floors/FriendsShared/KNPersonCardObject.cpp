@@ -263,9 +263,9 @@ base::Value KNPersonCardObject::toValue() const {
     return base::Value(std::move(value));
 }
 
-std::optional<KNPersonCardObject> KNPersonCardObject::fromValue(const base::Value& value) {
+base::Result<KNPersonCardObject> KNPersonCardObject::fromValue(const base::Value& value) {
     if (!value.isDictionary()) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "contact card: not an object");
     }
     KNPersonCardObject card;
     card.serialNumber = numberFrom(value["serialNumber"]);

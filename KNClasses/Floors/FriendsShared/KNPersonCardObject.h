@@ -7,6 +7,7 @@
 //
 // Any thread; one card is used by one thread at a time.
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 #include "platform/device/AddressBook.h"
 
@@ -54,8 +55,8 @@ public:
 
     // The snapshot's form, under its fixed keys; the two flags are not kept.
     base::Value toValue() const;
-    // Nothing for a value that is no object; fields of the wrong type stay empty.
-    static std::optional<KNPersonCardObject> fromValue(const base::Value& value);
+    // Fails (kFormatDomain) for a value that is no object; fields of the wrong type stay empty.
+    static base::Result<KNPersonCardObject> fromValue(const base::Value& value);
 
     std::optional<int64_t> serialNumber;
     std::optional<int64_t> userId;
