@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto style = MGFeedStyleFactory::sharedInstance()->loadFeedStyleFromData(input)) {
         walk(style->styleElements(), nullptr);
     }
-    MGFeedStyleElement::parseColorAttribute(input);
-    MGFeedStyleElement::parseFontAttribute(input);
+    (void)MGFeedStyleElement::parseColorAttribute(input);
+    (void)MGFeedStyleElement::parseFontAttribute(input);
     MGFeedStyleElement::parseMarginAttribute(input);
 
     const auto json = base::Json::read(input);

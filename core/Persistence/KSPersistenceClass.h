@@ -19,6 +19,7 @@
 // object must live for the whole program, past the static destructors that run while the database queues'
 // workers may still read it (a function-local base::NoDestructor, as above).
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -80,7 +81,7 @@ struct KSPropertyDeclaration {
 };
 
 // How a C++ property type maps to a stored value and back. A stored value of another kind (a column whose
-// type disagrees with the class, or NULL) converts to nothing, and the property keeps its initial value.
+// type disagrees with the class, or NULL) does not convert, and the property keeps its initial value.
 template <class V> struct KSPropertyCodec {
     static constexpr KSPropertyType type() {
         if constexpr (std::is_same_v<V, bool>) {
@@ -130,20 +131,22 @@ template <class V> struct KSPropertyCodec {
         }
     }
 
-    static std::optional<V> fromValue(const base::Value& value) {
+    static base::Result<V> fromValue(const base::Value& value) {
+        const auto wrongType = [] { return base::fail(base::kFormatDomain, 0, "a stored value of another type"); };
         if constexpr (std::is_same_v<V, bool>) {
-            return value.asBool();
+            const auto flag = value.asBool();
+            return flag ? base::Result<V>(*flag) : wrongType();
         } else if constexpr (std::is_integral_v<V>) {
             const auto number = value.asInt64();
-            return number ? std::optional<V>(static_cast<V>(*number)) : std::nullopt;
+            return number ? base::Result<V>(static_cast<V>(*number)) : wrongType();
         } else if constexpr (std::is_floating_point_v<V>) {
             const auto number = value.asDouble();
-            return number ? std::optional<V>(static_cast<V>(*number)) : std::nullopt;
+            return number ? base::Result<V>(static_cast<V>(*number)) : wrongType();
         } else if constexpr (std::is_same_v<V, std::string>) {
             const auto text = value.asString();
-            return text ? std::optional<V>(std::string(*text)) : std::nullopt;
+            return text ? base::Result<V>(std::string(*text)) : wrongType();
         } else {
-            return value.isBytes() ? std::optional<V>(value.asBytes()) : std::nullopt;
+            return value.isBytes() ? base::Result<V>(value.asBytes()) : wrongType();
         }
     }
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <map>
 
 namespace {
@@ -136,13 +137,14 @@ KNNNewsFeedPersistenceService::getRecordsByCategoryBeforeFeedId(int category, in
 
 std::optional<KNNNewsFeedPersistenceService::Feeds>
 KNNNewsFeedPersistenceService::getLastRecordsByCategory(int category, int count, bool& hasMore) {
-    return readPage(category, count, " order by pk limit ?", {base::Value(int64_t(count) + 1)}, hasMore);
+    return base::optionalOf(
+        readPage(category, count, " order by pk limit ?", {base::Value(int64_t(count) + 1)}, hasMore));
 }
 
 std::optional<KNNNewsFeedPersistenceService::Feeds>
 KNNNewsFeedPersistenceService::getRecordsByCategoryBeforePK(int category, int count, int32_t pk, bool& hasMore) {
-    return readPage(category, count, " where pk > ? order by pk limit ?",
-                    {base::Value(pk), base::Value(int64_t(count) + 1)}, hasMore);
+    return base::optionalOf(readPage(category, count, " where pk > ? order by pk limit ?",
+                                     {base::Value(pk), base::Value(int64_t(count) + 1)}, hasMore));
 }
 
 KNNNewsFeedPersistenceService::Rows KNNNewsFeedPersistenceService::findRows(const KSPersistenceClass& cls,
@@ -155,18 +157,21 @@ KNNNewsFeedPersistenceService::Rows KNNNewsFeedPersistenceService::findRows(cons
     return rows;
 }
 
-std::optional<KNNNewsFeedPersistenceService::Feeds> KNNNewsFeedPersistenceService::readPage(int category, int count,
-                                                                                            std::string_view criteria,
-                                                                                            Arguments arguments,
-                                                                                            bool& hasMore) {
+base::Result<KNNNewsFeedPersistenceService::Feeds> KNNNewsFeedPersistenceService::readPage(int category, int count,
+                                                                                           std::string_view criteria,
+                                                                                           Arguments arguments,
+                                                                                           bool& hasMore) {
     hasMore = false;
     const KSPersistenceClass* cls = feedRowClass(category);
-    if (count <= 0 || !cls) {
-        return std::nullopt;
+    if (!cls) {
+        return base::fail(base::kFormatDomain, 0, "feed cache: no list of category " + std::to_string(category));
+    }
+    if (count <= 0) {
+        return base::fail(base::kFormatDomain, 0, "feed cache: a page of " + std::to_string(count) + " feeds");
     }
     const Rows rows = findRows(*cls, criteria, arguments);
     if (rows.empty()) {
-        return std::nullopt;
+        return base::fail(base::kFileDomain, ENOENT, "feed cache: no rows");
     }
     // One row more than asked for tells whether more are cached.
     hasMore = rows.size() > static_cast<size_t>(count);

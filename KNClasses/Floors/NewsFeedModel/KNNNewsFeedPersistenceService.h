@@ -17,6 +17,7 @@
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedDBItem.h"
 
 #include "core/Persistence/KSPersistenceService.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -88,9 +89,10 @@ public:
 private:
     // The feed rows of a list's table (every row class derives from KNNNewsFeedDBItem).
     Rows findRows(const KSPersistenceClass& cls, std::string_view criteria, const Arguments& arguments);
-    // The rows found with the criteria, at most n of them, and whether there were more.
-    std::optional<Feeds> readPage(int category, int count, std::string_view criteria, Arguments arguments,
-                                  bool& hasMore);
+    // The rows found with the criteria, at most n of them, and whether there were more; fails for an unknown
+    // category or a count below 1 (kFormatDomain) and when no row is found (kFileDomain, ENOENT).
+    base::Result<Feeds> readPage(int category, int count, std::string_view criteria, Arguments arguments,
+                                 bool& hasMore);
     // Makes room under the limit by deleting the table's first row.
     void dropOldestBeyond(const KSPersistenceClass& cls, int32_t limit);
 };

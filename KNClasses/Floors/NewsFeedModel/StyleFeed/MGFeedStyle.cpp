@@ -1,12 +1,12 @@
 #include "KNClasses/Floors/NewsFeedModel/StyleFeed/MGFeedStyle.h"
 
-bool MGFeedStyle::parseStyle(const xmlDoc* document) {
+base::Result<void> MGFeedStyle::parseStyle(const xmlDoc* document) {
     if (!document) {
-        return false;
+        return base::fail(base::kFormatDomain, 0, "style: no document");
     }
     const xmlNode* root = xmlDocGetRootElement(document);
     if (!root) {
-        return false;
+        return base::fail(base::kFormatDomain, 0, "style: no root element");
     }
     using Element = MGFeedStyleElement;
     for (const xmlAttr* attribute = root->properties; attribute; attribute = attribute->next) {
@@ -14,13 +14,13 @@ bool MGFeedStyle::parseStyle(const xmlDoc* document) {
         if (name == "name") {
             name_ = Element::attributeValue(attribute);
         } else if (name == "foreground") {
-            foreground_ = Element::parseColorAttribute(Element::attributeValue(attribute));
+            foreground_ = base::optionalOf(Element::parseColorAttribute(Element::attributeValue(attribute)));
         } else if (name == "background") {
-            background_ = Element::parseColorAttribute(Element::attributeValue(attribute));
+            background_ = base::optionalOf(Element::parseColorAttribute(Element::attributeValue(attribute)));
         } else if (name == "font") {
-            baseFont_ = Element::parseFontAttribute(Element::attributeValue(attribute));
+            baseFont_ = base::optionalOf(Element::parseFontAttribute(Element::attributeValue(attribute)));
         }
     }
     MGFeedStyleContainer::parseComponents(root->children, styleElements_, nullptr);
-    return true;
+    return {};
 }

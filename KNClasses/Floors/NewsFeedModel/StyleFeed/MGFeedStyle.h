@@ -11,8 +11,8 @@
 
 class MGFeedStyle {
 public:
-    // Fills the style from the document's root element; false without a document or a root.
-    bool parseStyle(const xmlDoc* document);
+    // Fills the style from the document's root element; fails (kFormatDomain) without a document or a root.
+    base::Result<void> parseStyle(const xmlDoc* document);
 
     const std::optional<std::string>& name() const { return name_; }
     void setName(std::optional<std::string> value) { name_ = std::move(value); }

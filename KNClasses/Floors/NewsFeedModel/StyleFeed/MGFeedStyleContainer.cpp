@@ -1,7 +1,7 @@
 #include "KNClasses/Floors/NewsFeedModel/StyleFeed/MGFeedStyleContainer.h"
 
-bool MGFeedStyleContainer::parse(const xmlNode* element) {
-    const bool parsed = MGFeedStyleElement::parse(element);
+base::Result<void> MGFeedStyleContainer::parse(const xmlNode* element) {
+    auto parsed = MGFeedStyleElement::parse(element);
     if (parsed) {
         parseComponents(element->children, styleElements_, shared_from_this());
     }

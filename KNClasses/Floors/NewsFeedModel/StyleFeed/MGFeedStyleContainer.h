@@ -12,7 +12,7 @@ public:
     using Elements = std::vector<std::shared_ptr<MGFeedStyleElement>>;
 
     // Its own attributes as any component, then one component per child element.
-    bool parse(const xmlNode* element) override;
+    base::Result<void> parse(const xmlNode* element) override;
 
     const Elements& styleElements() const { return styleElements_; }
     Elements& styleElements() { return styleElements_; }

@@ -60,21 +60,25 @@ std::string MGFeedStyleElement::attributeValue(const xmlAttr* attribute) {
     return text;
 }
 
-std::optional<gfx::Color> MGFeedStyleElement::parseColorAttribute(std::string_view value) {
+base::Result<gfx::Color> MGFeedStyleElement::parseColorAttribute(std::string_view value) {
     const auto match = colorPattern().findFirst(value);
     if (!match) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "style colour: no rgba(r,g,b,a)");
     }
     return gfx::Color(leadingNumber(match->group(1)), leadingNumber(match->group(2)), leadingNumber(match->group(3)),
                       leadingNumber(match->group(4)));
 }
 
-std::optional<gfx::Font> MGFeedStyleElement::parseFontAttribute(std::string_view value) {
+base::Result<gfx::Font> MGFeedStyleElement::parseFontAttribute(std::string_view value) {
     const auto match = fontPattern().findFirst(value);
     if (!match) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "style font: no name-size");
     }
-    return gfx::Font::fontWithName(match->group(1), leadingInteger(match->group(2)));
+    auto font = gfx::Font::fontWithName(match->group(1), leadingInteger(match->group(2)));
+    if (!font) {
+        return base::fail(base::kFormatDomain, 0, "style font: no face named " + std::string(match->group(1)));
+    }
+    return std::move(*font);
 }
 
 MGFeedStyleElement::Rect MGFeedStyleElement::parseMarginAttribute(std::string_view value) {
@@ -122,19 +126,19 @@ bool MGFeedStyleElement::parseFlagAttribute(std::string_view value) {
     return true;
 }
 
-bool MGFeedStyleElement::parse(const xmlNode* element) {
+base::Result<void> MGFeedStyleElement::parse(const xmlNode* element) {
     if (!element) {
-        return false;
+        return base::fail(base::kFormatDomain, 0, "style: no element");
     }
     type_ = parseTypeFromElementName(xmlName(element->name));
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
         const std::string_view name = xmlName(attribute->name);
         if (name == "foreground") {
-            foreground_ = parseColorAttribute(attributeValue(attribute));
+            foreground_ = base::optionalOf(parseColorAttribute(attributeValue(attribute)));
         } else if (name == "background") {
-            background_ = parseColorAttribute(attributeValue(attribute));
+            background_ = base::optionalOf(parseColorAttribute(attributeValue(attribute)));
         } else if (name == "font") {
-            font_ = parseFontAttribute(attributeValue(attribute));
+            font_ = base::optionalOf(parseFontAttribute(attributeValue(attribute)));
         } else if (name == "margin") {
             margin_ = parseMarginAttribute(attributeValue(attribute));
         } else if (name == "likeButton") {
@@ -145,5 +149,5 @@ bool MGFeedStyleElement::parse(const xmlNode* element) {
             hasCommentButton_ = parseFlagAttribute(attributeValue(attribute));
         }
     }
-    return true;
+    return {};
 }

@@ -5,6 +5,7 @@
 //
 // Not for: laying the component out or drawing it; styles only describe.
 
+#include "platform/base/Status.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Font.h"
 
@@ -39,9 +40,10 @@ public:
 
     // "rgba(r,g,b,a)" with digit runs only, letter case ignored; the components go to the colour unscaled
     // (so only 0 and 1 mean anything). The first match anywhere in the text counts.
-    static std::optional<gfx::Color> parseColorAttribute(std::string_view value);
-    // "Name-size": the font of that name at the integer size; nothing for an unknown name.
-    static std::optional<gfx::Font> parseFontAttribute(std::string_view value);
+    // A text without one fails (kFormatDomain), as does a font of an unknown name.
+    static base::Result<gfx::Color> parseColorAttribute(std::string_view value);
+    // "Name-size": the font of that name at the integer size.
+    static base::Result<gfx::Font> parseFontAttribute(std::string_view value);
     // "top,right,bottom,left" with digit runs only, each kept in 16 bits; all zero without a match.
     static Rect parseMarginAttribute(std::string_view value);
     // Exact names, letter case included.
@@ -53,8 +55,9 @@ public:
     static std::string_view xmlName(const xmlChar* name);
     static std::string attributeValue(const xmlAttr* attribute);
 
-    // Fills the component from the element's name and attributes; false only without an element.
-    virtual bool parse(const xmlNode* element);
+    // Fills the component from the element's name and attributes (an attribute that does not read is left
+    // unset); fails only without an element.
+    virtual base::Result<void> parse(const xmlNode* element);
 
     int type() const { return type_; }
     void setType(int value) { type_ = value; }

@@ -34,7 +34,7 @@ TEST(MGFeedStyleValuesTest, Colours) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Element::parseColorAttribute(c.value), c.colour) << c.value;
+        EXPECT_EQ(base::optionalOf(Element::parseColorAttribute(c.value)), c.colour) << c.value;
     }
 }
 
