@@ -40,26 +40,26 @@ std::shared_ptr<KNWeatherItem> KNWeatherPaser::cachedItem(std::optional<double>*
     return data ? base::KeyedUnarchiver::unarchiveObjectWithData<KNWeatherItem>(*data) : nullptr;
 }
 
-bool KNWeatherPaser::parseCachWeather() {
+base::Result<void> KNWeatherPaser::parseCachWeather() {
     sequence_.check();
     std::optional<double> age;
     const auto cached = cachedItem(&age);
     if (!age) {
         weatherItemsArray_.push_back(std::make_shared<KNWeatherItem>());
         tellSuccess();
-        return false;
+        return base::fail(WeatherCacheMiss::NotCached);
     }
     if (!cached) {
-        return false;
+        return base::fail(WeatherCacheMiss::Unreadable);
     }
     weatherItemsArray_.clear();
     weatherItemsArray_.push_back(cached);
     tellSuccess();
     if (std::fabs(*age) < kFreshSeconds && cached->isDataLegal()) {
-        return true;
+        return {};
     }
     weatherItemsArray_.clear();
-    return false;
+    return base::fail(WeatherCacheMiss::Stale, cached->isDataLegal() ? "an hour old or more" : "no temperature");
 }
 
 void KNWeatherPaser::startAsyncParse() {

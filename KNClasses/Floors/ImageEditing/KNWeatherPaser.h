@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/Status.h"
 
 #include "KNClasses/Floors/ImageEditing/KNWeatherItem.h"
 
@@ -19,6 +20,16 @@
 #include <vector>
 
 class KNWeatherPaser;
+
+// Why the cached weather does not spare a request.
+enum class WeatherCacheMiss {
+    NotCached = 1, // nothing stored yet
+    Unreadable,    // a date without a record that reads
+    Stale,         // an hour old or more, or without a temperature
+};
+constexpr std::string_view statusDomain(WeatherCacheMiss) {
+    return "weather cache";
+}
 
 class KNWeatherPaserDelegate {
 public:
@@ -55,8 +66,8 @@ public:
     base::Value longitude;
     KNWeatherCityItem cityItem;
 
-    // True when weather of the past hour was handed over and no request is needed.
-    bool parseCachWeather();
+    // Succeeds when weather of the past hour was handed over and no request is needed.
+    base::Result<void> parseCachWeather();
     void startAsyncParse();
     void queryWeather();
     static void saveWeatherToCach(const KNWeatherItem& item);

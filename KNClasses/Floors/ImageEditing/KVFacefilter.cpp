@@ -158,7 +158,10 @@ gfx::ImagePtr applyLook(const gfx::ImagePtr& photo, const Look& look) {
     std::vector<KVPixelBuffer> textures;
     for (const Step& step : look.steps) {
         const gfx::ImagePtr image = loadTexture(step.texture);
-        auto texture = image ? KVPixelBuffer::fromImage(*image) : std::nullopt;
+        if (!image) {
+            return nullptr;
+        }
+        auto texture = KVPixelBuffer::fromImage(*image);
         if (!texture) {
             return nullptr;
         }

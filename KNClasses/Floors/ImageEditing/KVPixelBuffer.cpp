@@ -1,10 +1,13 @@
 #include "KNClasses/Floors/ImageEditing/KVPixelBuffer.h"
 
+#include <cerrno>
 #include <new>
+#include <string>
 
-std::optional<KVPixelBuffer> KVPixelBuffer::make(int width, int height) {
+base::Result<KVPixelBuffer> KVPixelBuffer::make(int width, int height) {
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > gfx::kMaxImagePixels) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0,
+                          "pixel buffer: a size of " + std::to_string(width) + "x" + std::to_string(height));
     }
     KVPixelBuffer buffer;
     buffer.width = width;
@@ -12,15 +15,15 @@ std::optional<KVPixelBuffer> KVPixelBuffer::make(int width, int height) {
     try {
         buffer.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return base::fail(base::kFileDomain, ENOMEM, "pixel buffer: no memory");
     }
     return buffer;
 }
 
-std::optional<KVPixelBuffer> KVPixelBuffer::fromImage(const gfx::Image& image) {
+base::Result<KVPixelBuffer> KVPixelBuffer::fromImage(const gfx::Image& image) {
     auto buffer = make(image.pixelWidth(), image.pixelHeight());
     if (!buffer) {
-        return std::nullopt;
+        return buffer;
     }
     const gfx::Bitmap& bitmap = *image.bitmap();
     uint8_t* out = buffer->rgba.data();

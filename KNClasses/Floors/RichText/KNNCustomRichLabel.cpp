@@ -129,7 +129,7 @@ void KNNCustomRichLabel::setRichText(std::string_view text, double width) {
     }
     KNNLayoutParams params = ownParams(width);
     params.skipType = skipType_;
-    richData_ = KNNCustomTextParser::parseText(text, params);
+    richData_ = base::optionalOf(KNNCustomTextParser::parseText(text, params));
     finishOwnLayout();
 }
 

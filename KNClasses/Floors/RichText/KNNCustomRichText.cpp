@@ -31,7 +31,8 @@ KNNLayoutParams KNNCustomRichText::textParams(double width) const {
 }
 
 void KNNCustomRichText::setRichText(std::string_view text, double width) {
-    richData_ = KNNCustomTextParser::parseText(text, textParams(width));
+    // Nothing to lay out when the text does not parse.
+    richData_ = base::optionalOf(KNNCustomTextParser::parseText(text, textParams(width)));
     updateFrame();
 }
 

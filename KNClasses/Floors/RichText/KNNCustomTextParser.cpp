@@ -262,13 +262,16 @@ std::optional<base::Regex> KNNCustomTextParser::regularExpressionForType(int typ
     return regex;
 }
 
-std::optional<KNNElementArray> KNNCustomTextParser::parseText(std::string_view text, const KNNLayoutParams& params) {
-    if (text.empty() || !(params.width > 0)) {
-        return std::nullopt;
+base::Result<KNNElementArray> KNNCustomTextParser::parseText(std::string_view text, const KNNLayoutParams& params) {
+    if (text.empty()) {
+        return base::fail(base::kFormatDomain, 0, "rich text: no text");
+    }
+    if (!(params.width > 0)) {
+        return base::fail(base::kFormatDomain, 0, "rich text: a width that is not positive");
     }
     const auto font = params.resolveFont();
     if (!font) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "rich text: no font of that name or key");
     }
     // Only the three low bits of the mask count: one expression for each of the eight masks.
     static base::NoDestructor<const std::array<std::optional<base::Regex>, 8>> expressions([] {
@@ -280,7 +283,7 @@ std::optional<KNNElementArray> KNNCustomTextParser::parseText(std::string_view t
     }());
     const auto& regex = (*expressions)[static_cast<size_t>(params.type & 7)];
     if (!regex) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "rich text: a type that selects no markup");
     }
     // Match offsets refer to the repaired text when the input is not well-formed.
     const std::string valid = base::text::toValidUtf8(text);

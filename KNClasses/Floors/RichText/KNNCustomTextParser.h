@@ -15,6 +15,7 @@
 #include "KNClasses/Floors/RichText/Emoticons/KNEmotion.h"
 #include "KNClasses/Floors/RichText/KNNElementBase.h"
 #include "platform/base/Regex.h"
+#include "platform/base/Status.h"
 
 #include <optional>
 #include <string_view>
@@ -23,9 +24,9 @@ class KNNCustomTextParser {
 public:
     static constexpr double kEmotionSize = 16;
 
-    // The elements in reading order; nothing for an empty text, a width that is not positive, a font that
-    // cannot be had, or a type that selects no markup.
-    static std::optional<KNNElementArray> parseText(std::string_view text, const KNNLayoutParams& params);
+    // The elements in reading order; fails (kFormatDomain) for an empty text, a width that is not positive, a
+    // font that cannot be had, or a type that selects no markup.
+    static base::Result<KNNElementArray> parseText(std::string_view text, const KNNLayoutParams& params);
 
     // The expression of a markup mask, built anew; nothing when the mask selects no pattern.
     static std::optional<base::Regex> regularExpressionForType(int type);

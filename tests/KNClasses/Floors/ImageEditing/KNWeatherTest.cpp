@@ -166,7 +166,9 @@ TEST_F(WeatherTest, TheCacheIsFreshUnderAnHourEitherWayAndOnlyWithATemperature) 
         KNWeatherPaser cached;
         auto heard = std::make_shared<Recorder>();
         cached.setDelegate(heard);
-        EXPECT_EQ(cached.parseCachWeather(), c.fresh) << c.age;
+        const auto read = cached.parseCachWeather();
+        EXPECT_EQ(read.has_value(), c.fresh) << c.age;
+        EXPECT_TRUE(c.fresh || read.error().is(WeatherCacheMiss::Stale)) << c.age;
         // The old record is shown either way before a new one is fetched.
         ASSERT_EQ(heard->calls, (std::vector<std::string>{"success"})) << c.age;
         EXPECT_EQ(heard->shown[0]->cityName, "杭州");
@@ -176,7 +178,9 @@ TEST_F(WeatherTest, TheCacheIsFreshUnderAnHourEitherWayAndOnlyWithATemperature) 
     KNWeatherPaser never;
     auto heard = std::make_shared<Recorder>();
     never.setDelegate(heard);
-    EXPECT_FALSE(never.parseCachWeather());
+    const auto read = never.parseCachWeather();
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().is(WeatherCacheMiss::NotCached));
     EXPECT_EQ(heard->shown[0]->caption, "晴");
 }
 
