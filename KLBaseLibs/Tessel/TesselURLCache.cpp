@@ -236,14 +236,16 @@ std::optional<base::Bytes> TesselURLCache::getCachedDataByFileName(std::string_v
             return it->second->data;
         }
     }
-    return readFile(fileName);
+    // A miss, whatever its reason, is an answer to a look-up.
+    return base::optionalOf(readFile(fileName));
 }
 
-std::optional<base::Bytes> TesselURLCache::readFile(std::string_view fileName,
-                                                    std::optional<uint64_t> recordedSize) const {
-    // A missing file reads as nothing; asking first would only look for it twice.
+base::Result<base::Bytes> TesselURLCache::readFile(std::string_view fileName,
+                                                   std::optional<uint64_t> recordedSize) const {
+    // A missing file fails to open; asking first would only look for it twice. The reasons' texts stay short
+    // enough to be kept without an allocation, as misses are frequent.
     if (fileName.empty()) {
-        return std::nullopt;
+        return base::fail(base::kFileDomain, ENOENT, "no name");
     }
     // Every answer from disk comes through here: a plain path text (on the stack when it fits, no path object
     // to take apart) and the bytes read straight into the body.
@@ -261,13 +263,16 @@ std::optional<base::Bytes> TesselURLCache::readFile(std::string_view fileName,
     path[length] = '\0';
     const TesselURLCacheOpenFile file{::open(path, O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) {
-        return std::nullopt;
+        return base::fail(base::kFileDomain, errno, "open");
     }
     // A size no file of this cache can have is asked of the file.
     if (!recordedSize || *recordedSize > kLargestRecordedRead) {
         struct stat info {};
-        if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            return std::nullopt;
+        if (::fstat(file.fd, &info) != 0) {
+            return base::fail(base::kFileDomain, errno, "stat");
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return base::fail(base::kFileDomain, EISDIR, "not a file");
         }
         recordedSize = static_cast<uint64_t>(info.st_size);
     }
@@ -285,7 +290,7 @@ std::optional<base::Bytes> TesselURLCache::readFile(std::string_view fileName,
             continue;
         }
         if (n < 0) {
-            return std::nullopt;
+            return base::fail(base::kFileDomain, errno, "read");
         }
         filled += static_cast<size_t>(n);
         if (n == 0 || (filled == *recordedSize && filled < body.size())) {
@@ -614,7 +619,7 @@ web::CachedUrlResponsePtr TesselURLCache::cachedResponseForRequest(const net::Ur
         }
     }
     auto record = records_.find(name);
-    std::optional<base::Bytes> body = readFile(name, record == records_.end() ? std::nullopt : record->second.size);
+    auto body = readFile(name, record == records_.end() ? std::nullopt : record->second.size);
     if (!body || body->empty()) {
         return nullptr;
     }

@@ -12,6 +12,7 @@
 // Thread-safe. Two re-entrant locks: the map lock (map, disk usage, files) and the memory lock (responses held
 // in memory); whoever needs both takes the map lock first.
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 #include "platform/web/UrlCache.h"
 
@@ -145,9 +146,10 @@ private:
     // The names with a recorded size, fewest (or oldest) first by one field; a name without it counts as
     // `missing`. Equal values go by name.
     template <class T> std::vector<std::string> namesOrderedBy(std::optional<T> Entry::*field, T missing) const;
-    // The stored body of a file name, read from disk; the recorded size, when known, spares asking the file.
-    std::optional<base::Bytes> readFile(std::string_view fileName,
-                                        std::optional<uint64_t> recordedSize = std::nullopt) const;
+    // The stored body of a file name, read from disk, or the file's errno; the recorded size, when known,
+    // spares asking the file.
+    base::Result<base::Bytes> readFile(std::string_view fileName,
+                                       std::optional<uint64_t> recordedSize = std::nullopt) const;
     static float now();
 
     std::atomic<uint64_t> tesselMemoryCapacity_;
