@@ -294,7 +294,7 @@ gfx::Size KSToolHelper::calculateSize(std::string_view content, int maxWidth, in
     const std::string replaced = kEmotion.get()->replaceAll(content, "SY").value_or(std::string(content));
 
     const auto styledOf = [](std::string_view markup) {
-        std::optional<gfx::StyledText> styled = gfx::StyledText::fromXHTML(markup, true, true);
+        auto styled = gfx::StyledText::fromXHTML(markup, true, true);
         if (!styled) {
             styled = gfx::StyledText::fromXHTML(NSStringEx::preParseER(markup), true, true);
         }

@@ -151,7 +151,7 @@ void KNMessageNotifyView::setData(const base::Value& data) {
     }
     messageLabel_->setFrame(labelFrame);
     auto styled = gfx::StyledText::fromXHTML(markup);
-    messageLabel_->setStyledText(styled ? std::move(styled) : gfx::StyledText::fromText(messageText_));
+    messageLabel_->setStyledText(styled ? std::move(*styled) : gfx::StyledText::fromText(messageText_));
 
     if (!deleteButton_) {
         deleteButton_ = ui::Button::create({bounds.width() - 8 - 35, (bounds.height() - 35) / 2, 35, 35});

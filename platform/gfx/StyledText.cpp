@@ -201,9 +201,11 @@ Font boldOf(const Font& font) {
 
 StyledText::StyledText() : font_(Font::systemFont(14)) {}
 
-std::optional<StyledText> StyledText::fromXHTML(std::string_view markup, bool lineBreaks, bool urls) {
-    if (!base::text::isValidUtf8(markup) || markup.size() > size_t(INT_MAX / 2))
-        return std::nullopt;
+base::Result<StyledText> StyledText::fromXHTML(std::string_view markup, bool lineBreaks, bool urls) {
+    if (!base::text::isValidUtf8(markup))
+        return base::fail(base::kFormatDomain, 0, "markup: not UTF-8");
+    if (markup.size() > size_t(INT_MAX / 2))
+        return base::fail(base::kFormatDomain, 0, "markup: too long");
     static std::once_flag init;
     std::call_once(init, [] { xmlInitParser(); });
     // The markup is the content of one element; the one entity HTML text uses beyond XML's is declared.
@@ -214,10 +216,10 @@ std::optional<StyledText> StyledText::fromXHTML(std::string_view markup, bool li
     base::XmlDocument doc(xmlReadMemory(document.data(), int(document.size()), nullptr, "UTF-8",
                                         XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc)
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "markup: not well-formed");
     xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!root)
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "markup: no root");
     StyledText out;
     convert(root->children, out.nodes_, lineBreaks);
     if (urls)

@@ -17,6 +17,7 @@
 //
 // A StyledText is a value owned by one thread at a time.
 
+#include "platform/base/Status.h"
 #include "platform/gfx/Framesetter.h"
 #include "platform/gfx/Image.h"
 #include "platform/gfx/StyleSheet.h"
@@ -44,8 +45,8 @@ class StyledText {
 public:
     using ImageLoader = std::function<ImagePtr(const std::string& src)>;
 
-    // Nothing when the markup is not well-formed (or not UTF-8).
-    static std::optional<StyledText> fromXHTML(std::string_view markup, bool lineBreaks = false, bool urls = false);
+    // Fails (kFormatDomain) when the markup is not well-formed (or not UTF-8).
+    static base::Result<StyledText> fromXHTML(std::string_view markup, bool lineBreaks = false, bool urls = false);
     // Plain text, taken as it stands; ill-formed UTF-8 gives an empty text.
     static StyledText fromText(std::string_view text, bool lineBreaks = false, bool urls = false);
 

@@ -42,9 +42,9 @@ gfx::Size KSTextCell::internalContentSizeForMessage(const KSChatMessage& message
 
 std::optional<gfx::StyledText> KSTextCell::styledTextForContent(const std::string& content, bool links) {
     if (auto parsed = gfx::StyledText::fromXHTML(content, true, links)) {
-        return parsed;
+        return std::move(*parsed);
     }
-    return gfx::StyledText::fromXHTML(NSStringEx::preParseER(content), true, links);
+    return base::optionalOf(gfx::StyledText::fromXHTML(NSStringEx::preParseER(content), true, links));
 }
 
 KSTextCell::KSTextCell(ui::TableViewCellStyle /*style*/, const std::string& reuseIdentifier)
