@@ -235,7 +235,7 @@ Mp3StreamParser::Mp3StreamParser(Callbacks callbacks) : impl_(std::make_unique<I
 
 Mp3StreamParser::~Mp3StreamParser() = default;
 
-bool Mp3StreamParser::parse(std::span<const uint8_t> bytes, bool discontinuous) {
+void Mp3StreamParser::parse(std::span<const uint8_t> bytes, bool discontinuous) {
     Impl& d = *impl_;
     if (discontinuous) {
         d.pending.clear();
@@ -245,7 +245,7 @@ bool Mp3StreamParser::parse(std::span<const uint8_t> bytes, bool discontinuous) 
     d.pending.insert(d.pending.end(), bytes.begin(), bytes.end());
     if (!d.id3Checked) {
         if (d.pending.size() < 10) {
-            return true;
+            return;
         }
         d.id3Checked = true;
         if (std::memcmp(d.pending.data(), "ID3", 3) == 0) {
@@ -261,7 +261,7 @@ bool Mp3StreamParser::parse(std::span<const uint8_t> bytes, bool discontinuous) 
         d.pendingStart += static_cast<int64_t>(drop);
         d.id3Skip -= drop;
         if (d.id3Skip > 0) {
-            return true;
+            return;
         }
     }
     std::vector<uint8_t> out;
@@ -309,7 +309,6 @@ bool Mp3StreamParser::parse(std::span<const uint8_t> bytes, bool discontinuous) 
     if (!packets.empty() && d.callbacks.packets) {
         d.callbacks.packets(out, packets);
     }
-    return true;
 }
 
 std::optional<StreamFormat> Mp3StreamParser::format() const {

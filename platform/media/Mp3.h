@@ -49,9 +49,9 @@ public:
     Mp3StreamParser(const Mp3StreamParser&) = delete;
     Mp3StreamParser& operator=(const Mp3StreamParser&) = delete;
 
-    // False when the bytes cannot be parsed (the parser gave up on the stream). `discontinuous`: the bytes do
-    // not follow the previous ones (after a seek); partial data held from before is dropped.
-    bool parse(std::span<const uint8_t> bytes, bool discontinuous = false);
+    // Junk between frames is skipped, so no bytes make the parser give up. `discontinuous`: the bytes do not
+    // follow the previous ones (after a seek); partial data held from before is dropped.
+    void parse(std::span<const uint8_t> bytes, bool discontinuous = false);
 
     std::optional<StreamFormat> format() const;
     std::optional<int64_t> dataOffset() const;

@@ -412,10 +412,7 @@ void AudioStreamer::handleBytes(std::vector<uint8_t> bytes) {
             discontinuous = discontinuous_ && seekByteOffset_ > 0 && processedPacketsCount_ > 0;
         }
         // The packets callback runs inside parse() and takes the lock itself.
-        if (!parser_->parse(read, discontinuous)) {
-            failWithErrorCode(FileStreamParseBytesFailed);
-            return;
-        }
+        parser_->parse(read, discontinuous);
     }
 }
 
