@@ -2,6 +2,8 @@
 
 #include "platform/web/engine/HelperProtocol.h"
 
+#include "platform/base/Log.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -512,7 +514,12 @@ private:
                 return;
             }
             auto message = wire::decode(std::move(packet), wire::Reader::Client);
-            if (!message || !handle(std::move(*message))) {
+            if (!message) {
+                base::log(base::LogLevel::Warning, "web helper stopped: " + message.error().toString());
+                gone(true);
+                return;
+            }
+            if (!handle(std::move(*message))) {
                 gone(true);
                 return;
             }

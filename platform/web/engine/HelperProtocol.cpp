@@ -363,9 +363,9 @@ std::optional<Packet> encode(const Message& message) {
     return packet;
 }
 
-std::optional<Message> decode(Packet packet, Reader reader) {
+base::Result<Message> decode(Packet packet, Reader reader) {
     if (packet.bytes.empty()) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "helper message: an empty packet");
     }
     Message message;
     const std::span<const uint8_t> rest(packet.bytes.data() + 1, packet.bytes.size() - 1);
@@ -375,35 +375,38 @@ std::optional<Message> decode(Packet packet, Reader reader) {
         r.field(size);
         // A message that would have fitted a packet has no business in a memfd.
         if (!r.ok() || !r.atEnd() || packet.fd < 0 || size + 1 <= kInline || size > kMaxMessage) {
-            return std::nullopt;
+            return base::fail(base::kFormatDomain, 0, "helper message: a memfd form out of bounds or without its fd");
         }
         const auto body = readMemfd(packet.fd, size);
-        if (!body || !parse(*body, message) ||
-            (message.type == Type::Event && message.event.kind == PageEvent::Kind::Strip)) {
-            return std::nullopt;
+        if (!body) {
+            return base::fail(base::kFormatDomain, 0, "helper message: a memfd unsealed or of another size");
+        }
+        if (!parse(*body, message) || (message.type == Type::Event && message.event.kind == PageEvent::Kind::Strip)) {
+            return base::fail(base::kFormatDomain, 0, "helper message: a memfd body that does not read");
         }
     } else if (packet.bytes[0] == kInlineForm) {
         if (!parse(rest, message)) {
-            return std::nullopt;
+            return base::fail(base::kFormatDomain, 0, "helper message: a body that does not read");
         }
         const bool strip = message.type == Type::Event && message.event.kind == PageEvent::Kind::Strip;
         if (strip != (packet.fd >= 0)) {
-            return std::nullopt;
+            return base::fail(base::kFormatDomain, 0,
+                              "helper message: a strip without its pixels, or an fd without a strip");
         }
         if (strip) {
             const size_t size = stripBytes(message.event);
             auto pixels = mapMemfd(packet.fd, size);
             if (!pixels) {
-                return std::nullopt;
+                return base::fail(base::kFormatDomain, 0, "helper message: strip pixels unsealed or too few");
             }
             message.event.pixels = std::span<const uint8_t>(pixels.get(), size);
             message.event.pixelsHeld = std::move(pixels);
         }
     } else {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "helper message: an unknown form");
     }
     if (fromHelper(message.type) != (reader == Reader::Client)) {
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "helper message: of the wrong direction");
     }
     return message;
 }

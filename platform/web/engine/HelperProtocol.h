@@ -7,6 +7,7 @@
 //
 // Plain POSIX and the standard library only: the helper links this and GTK, the client this and no GTK.
 
+#include "platform/base/Status.h"
 #include "platform/web/engine/WebBackend.h"
 
 #include <cstddef>
@@ -97,8 +98,8 @@ struct Packet {
 
 // The packet of a message; nothing when a memfd cannot be made or the message is over kMaxMessage.
 std::optional<Packet> encode(const Message& message);
-// The message of a packet; nothing when it is malformed or of the wrong direction.
-std::optional<Message> decode(Packet packet, Reader reader);
+// The message of a packet; fails (kFormatDomain) when it is malformed or of the wrong direction.
+base::Result<Message> decode(Packet packet, Reader reader);
 
 enum class Io { Done, Again, Closed, Failed };
 // Sends one packet; Again: the socket is full (non-blocking), nothing was sent.

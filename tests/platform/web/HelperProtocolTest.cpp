@@ -14,7 +14,7 @@ namespace {
 using namespace web::engine;
 
 // Through a real socket pair, as the two processes talk.
-std::optional<wire::Message> roundTrip(const wire::Message& message, wire::Reader reader) {
+base::Result<wire::Message> roundTrip(const wire::Message& message, wire::Reader reader) {
     int fds[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
     auto packet = wire::encode(message);
