@@ -209,7 +209,7 @@ void ChatHost::serve(const std::shared_ptr<Connection>& c) {
             break;
         }
         std::vector<StanzaReader::Piece> pieces;
-        const bool wellFormed = c->reader.read(std::string_view(chunk, static_cast<size_t>(n)), pieces);
+        const auto wellFormed = c->reader.read(std::string_view(chunk, static_cast<size_t>(n)), pieces);
         for (const auto& piece : pieces) {
             if (piece.kind == StanzaReader::Piece::Kind::Blanks) {
                 if (c->step != Connection::Step::LoggedIn) {

@@ -19,12 +19,14 @@ namespace {
 
 // Far above any real address book.
 constexpr size_t kMaxUploadBytes = size_t(8) << 20;
+// Code: zlib's status.
+constexpr std::string_view kZlibDomain = "zlib";
 constexpr int64_t kSyncDate = 1355097600000;
 
-std::optional<std::string> inflateBounded(const base::Bytes& input) {
+base::Result<std::string> inflateBounded(const base::Bytes& input) {
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return std::nullopt;
+    if (const int status = inflateInit(&stream); status != Z_OK)
+        return base::fail(kZlibDomain, status, "no inflater");
     stream.next_in = const_cast<Bytef*>(input.data());
     stream.avail_in = static_cast<uInt>(input.size());
     std::string out;
@@ -45,8 +47,11 @@ std::optional<std::string> inflateBounded(const base::Bytes& input) {
             break; // truncated
     }
     inflateEnd(&stream);
+    if (status == Z_MEM_ERROR && out.size() > kMaxUploadBytes)
+        return base::fail(kZlibDomain, status, "inflates beyond the bound");
     if (status != Z_STREAM_END)
-        return std::nullopt;
+        return base::fail(kZlibDomain, status == Z_OK ? Z_BUF_ERROR : status,
+                          "a stream that does not inflate to its end");
     return out;
 }
 
@@ -271,18 +276,22 @@ base::Value needSync(ApiCall& call) {
 
 } // namespace
 
-std::optional<base::Value> ContactApi::decodeUpload(std::string_view data) {
+base::Result<base::Value> ContactApi::decodeUpload(std::string_view data) {
     if (data.empty() || data.size() > kMaxUploadBytes)
-        return std::nullopt;
-    const auto scrambled = base::base64::decode(data);
-    if (!scrambled || scrambled->empty())
-        return std::nullopt;
+        return base::fail(base::kFormatDomain, 0, "contact upload: empty or beyond the bound");
+    auto scrambled = base::base64::decode(data);
+    if (!scrambled)
+        return base::fail(scrambled.error());
+    if (scrambled->empty())
+        return base::fail(base::kFormatDomain, 0, "contact upload: no bytes");
     const auto json = inflateBounded(KCContactScramble::apply(*scrambled));
     if (!json)
-        return std::nullopt;
+        return base::fail(json.error());
     auto parsed = base::Json::read(*json);
-    if (!parsed || !parsed->isDictionary())
-        return std::nullopt;
+    if (!parsed)
+        return base::fail(parsed.error());
+    if (!parsed->isDictionary())
+        return base::fail(base::kFormatDomain, 0, "contact upload: not an object");
     return std::move(*parsed);
 }
 

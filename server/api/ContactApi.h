@@ -11,6 +11,7 @@
 
 #include "server/ApiRouter.h"
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <optional>
@@ -20,8 +21,9 @@ namespace server {
 
 struct ContactApi {
     static constexpr int kBadData = 40171;
-    // The upload's JSON; nothing for data that is not Base64 of a scrambled zlib stream of JSON (bounded).
-    static std::optional<base::Value> decodeUpload(std::string_view data);
+    // The upload's JSON; fails for data that is not Base64 of a scrambled zlib stream of a JSON object
+    // (bounded), with the failing step's reason.
+    static base::Result<base::Value> decodeUpload(std::string_view data);
 
     static void registerIn(ApiRouter& router);
 };

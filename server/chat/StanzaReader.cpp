@@ -195,9 +195,9 @@ void StanzaReader::restart() {
     base_ = 0;
 }
 
-bool StanzaReader::read(std::string_view bytes, std::vector<Piece>& pieces) {
+base::Result<void> StanzaReader::read(std::string_view bytes, std::vector<Piece>& pieces) {
     if (failed_) {
-        return false;
+        return base::fail(base::kFormatDomain, 0, "chat stream: read on after its fault");
     }
     pending_.append(bytes);
     std::string_view next = bytes;
@@ -262,7 +262,10 @@ bool StanzaReader::read(std::string_view bytes, std::vector<Piece>& pieces) {
                 continue;
             }
             failed_ = true;
-            return false;
+            const xmlError* error = parser_->context ? xmlCtxtGetLastError(parser_->context) : nullptr;
+            return base::fail(base::kFormatDomain, error ? error->code : 0,
+                              std::string("chat stream: not well-formed XML") +
+                                  (error && error->message ? std::string(": ") + error->message : std::string()));
         }
         break;
     }
@@ -275,7 +278,7 @@ bool StanzaReader::read(std::string_view bytes, std::vector<Piece>& pieces) {
             base_ += blanks;
         }
     }
-    return true;
+    return {};
 }
 
 } // namespace server

@@ -7,6 +7,8 @@
 //
 // One reader per connection, used on that connection's thread.
 
+#include "platform/base/Status.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,9 +54,9 @@ public:
     StanzaReader(const StanzaReader&) = delete;
     StanzaReader& operator=(const StanzaReader&) = delete;
 
-    // Reads more bytes and appends the pieces they complete; false once the stream is not well-formed (the
-    // pieces before the fault are appended).
-    bool read(std::string_view bytes, std::vector<Piece>& pieces);
+    // Reads more bytes and appends the pieces they complete; fails (kFormatDomain, libxml2's code) once the
+    // stream is not well-formed (the pieces before the fault are appended).
+    base::Result<void> read(std::string_view bytes, std::vector<Piece>& pieces);
 
     struct Parser;
 
