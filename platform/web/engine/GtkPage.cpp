@@ -225,8 +225,7 @@ void GtkPage::terminate() {
 
 void GtkPage::warm() {
     static constexpr char kEmpty[] = "<html></html>";
-    ownLoadPending_ = true;
-    stopped_ = false;
+    ownLoad();
     GBytes* bytes = g_bytes_new_static(kEmpty, sizeof kEmpty - 1);
     webkit_web_view_load_bytes(view_, bytes, "text/html", "utf-8", "about:blank");
     g_bytes_unref(bytes);
@@ -256,8 +255,7 @@ void GtkPage::loadUri(const std::string& uri, const Headers& headers) {
     }
     auto held = std::shared_ptr<WebKitURIRequest>(request, g_object_unref);
     ask(uri, [this, held] {
-        ownLoadPending_ = true;
-        stopped_ = false;
+        ownLoad();
         webkit_web_view_load_request(view_, held.get());
     });
 }
@@ -270,8 +268,7 @@ void GtkPage::loadBytes(std::string data, const std::string& mimeType, const std
             held->data(), held->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, held),
         g_bytes_unref);
     ask(baseUri, [this, bytes, mimeType, encoding, baseUri] {
-        ownLoadPending_ = true;
-        stopped_ = false;
+        ownLoad();
         webkit_web_view_load_bytes(view_, bytes.get(), mimeType.c_str(), encoding.empty() ? nullptr : encoding.c_str(),
                                    baseUri.c_str());
     });
@@ -307,6 +304,9 @@ gboolean GtkPage::onWatch(gpointer data) {
     webkit_web_view_stop_loading(self->view_);
     if (!self->askedAgain_) {
         self->askedAgain_ = true;
+        if (!self->attemptEnded_) {
+            ++self->replacedAttempts_;
+        }
         self->asked_();
         self->watch();
         return G_SOURCE_REMOVE;
@@ -328,7 +328,8 @@ void GtkPage::stop() {
     tlsReload_.clear();
     asked_ = nullptr;
     endWatch();
-    ownLoadPending_ = false;
+    ownLoadsPending_ = 0;
+    replacedAttempts_ = 0;
     stopped_ = true;
     webkit_web_view_stop_loading(view_);
 }
@@ -371,9 +372,9 @@ gboolean GtkPage::onDecide(WebKitWebView*, WebKitPolicyDecision* decision, WebKi
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const bool redirect = webkit_navigation_action_is_redirect(action);
     const auto navigationType = webkit_navigation_action_get_navigation_type(action);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->ownLoadPending_ && !redirect &&
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->ownLoadsPending_ > 0 && !redirect &&
         navigationType == WEBKIT_NAVIGATION_TYPE_OTHER) {
-        self->ownLoadPending_ = false;
+        --self->ownLoadsPending_;
         webkit_policy_decision_use(decision);
         return TRUE;
     }
@@ -428,6 +429,8 @@ void GtkPage::decide(uint64_t id, bool allow) {
         stopped_ = false;
         webkit_policy_decision_use(decision);
     } else {
+        // The load the refusal interrupts is told as such.
+        replacedAttempts_ = 0;
         webkit_policy_decision_ignore(decision);
     }
     g_object_unref(decision);
@@ -460,6 +463,8 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
         break;
     case WEBKIT_LOAD_COMMITTED:
         self->committed_ = true;
+        self->ownLoadsPending_ = 0;
+        self->replacedAttempts_ = 0;
         self->pictured_ = false;
         // The old document's picture is not sent for the new one, nor what was typed for its fields.
         if (self->damage_) {
@@ -497,11 +502,19 @@ gboolean GtkPage::onLoadFailed(WebKitWebView* view, WebKitLoadEvent phase, gchar
     const bool cancelled =
         error && ((error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
                   (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED));
+    const bool interrupted = error && error->domain == WEBKIT_POLICY_ERROR &&
+                             error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE;
+    if (self->replacedAttempts_ > 0 && (cancelled || interrupted)) {
+        // The end of an attempt the watch replaced: the owner's load goes on in the new one.
+        --self->replacedAttempts_;
+        return TRUE;
+    }
     if (!cancelled) {
         self->asked_ = nullptr;
         self->endWatch();
     } else if (self->asked_ && phase == WEBKIT_LOAD_STARTED && !webkit_web_view_is_loading(view)) {
         // Cancelled with no other load after it: the owner's load is watched again as not started.
+        self->attemptEnded_ = true;
         self->watch();
     }
     PageEvent event;
@@ -602,8 +615,7 @@ gboolean GtkPage::onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* 
                     if (!page->tlsReload_.empty()) {
                         const std::string again = std::exchange(page->tlsReload_, {});
                         page->ask(again, [page, again] {
-                            page->ownLoadPending_ = true;
-                            page->stopped_ = false;
+                            page->ownLoad();
                             webkit_web_view_load_uri(page->view_, again.c_str());
                         });
                     }

@@ -94,6 +94,12 @@ private:
     // tasks of their own, and what WebKit tells in between is still the old load's.
     void beginLoad(uint64_t id) override { nextLoad_ = id; }
     void takeLoad() { load_ = nextLoad_; }
+    // A load of the owner's own goes to WebKit now.
+    void ownLoad() {
+        ++ownLoadsPending_;
+        attemptEnded_ = false;
+        stopped_ = false;
+    }
 
     void emit(PageEvent event) {
         event.load = load_;
@@ -132,8 +138,13 @@ private:
     // Where the top frame's script said it was going, oldest first.
     std::deque<std::string> announced_;
     uint64_t nextDecision_ = 1;
-    // A load the owner asked for itself (and so already allowed): its navigation is not asked about again.
-    bool ownLoadPending_ = false;
+    // Loads the owner asked for itself (and so already allowed) whose navigations WebKit has yet to ask about:
+    // they are not asked about again. The watch's asking again makes two.
+    int ownLoadsPending_ = 0;
+    // Attempts the watch replaced by asking again: WebKit tells their end late, as cancelled or interrupted.
+    int replacedAttempts_ = 0;
+    // The latest attempt has told its end already (cancelled with nothing after it).
+    bool attemptEnded_ = false;
     bool loadFailed_ = false;
     // The owner stopped the load in progress: what WebKit still tells of it is not passed on.
     bool stopped_ = false;
