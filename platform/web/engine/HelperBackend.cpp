@@ -1,5 +1,6 @@
 #include "platform/web/engine/HelperBackend.h"
 
+#include "platform/base/Log.h"
 #include "platform/web/engine/HelperProtocol.h"
 
 #include "platform/base/Log.h"
@@ -458,6 +459,9 @@ private:
         close(*socket_);
         socket_.reset();
         out_.clear();
+        if (crashed) {
+            base::log(base::LogLevel::Warning, "the web helper is gone unasked; its pages are told they crashed");
+        }
         if (crashed && pid_ > 0) {
             kill(pid_, SIGKILL);
         }

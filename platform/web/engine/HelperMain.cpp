@@ -6,8 +6,11 @@
 #include "platform/web/engine/HelperProtocol.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -27,7 +30,14 @@ void send(const wire::Message& message) {
     auto packet = wire::encode(message);
     std::lock_guard guard(sendLock);
     // A message that cannot be sent leaves the client's view of the pages wrong: better none at all.
-    if (!packet || wire::send(kSocket, *packet) != wire::Io::Done) {
+    const wire::Io io = packet ? wire::send(kSocket, *packet) : wire::Io::Failed;
+    if (io != wire::Io::Done) {
+        // Said where the client's own output goes, unless the client has gone: its pages only see a crash.
+        if (io != wire::Io::Closed) {
+            const int error = errno;
+            std::fprintf(stderr, "kelvor-web-helper: a message could not be %s (%s); ending\n",
+                         packet ? "sent" : "made", std::strerror(error));
+        }
         _exit(2);
     }
 }
