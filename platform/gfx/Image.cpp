@@ -15,13 +15,14 @@ namespace gfx {
 namespace {
 constexpr int kExifOf[8] = {1, 3, 8, 6, 2, 4, 5, 7};
 
-// A store of a full screen or more is a mapping of its own, aligned so that the system can back it with huge
-// pages where it allows them: faulting in a fresh 640x1136 store page by page cost 12-40 ms on a virtual
-// machine, against well under a millisecond in two huge pages.
+// A store of a full screen or more is a mapping of its own in whole huge pages, aligned so that the system can
+// back it with them where it allows: faulting in a fresh 640x1136 store page by page cost 12-40 ms on a virtual
+// machine, against well under a millisecond in two huge pages. Cut to 4 KiB pages, its last 0.9 MiB alone
+// still took some 230 faults.
 constexpr size_t kHugePage = 2u << 20;
 
 size_t mappedBytes(size_t count) {
-    return (count * 4 + 4095) & ~size_t(4095);
+    return (count * 4 + kHugePage - 1) & ~(kHugePage - 1);
 }
 
 // A new store is all zero: calloc leaves a fresh mapping as the system gave it (zero pages, not touched), which
