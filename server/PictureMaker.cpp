@@ -1,8 +1,6 @@
 #include "server/PictureMaker.h"
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/CharacterSet.h>
-#include <ZXing/MultiFormatWriter.h>
+#include "platform/gfx/QRCode.h"
 
 #include <cairo.h>
 #include <gif_lib.h>
@@ -590,27 +588,23 @@ namespace server {
 std::optional<std::vector<uint8_t>> PictureMaker::makeCode(Kind kind, int side, std::string_view text) {
     if (side <= 0 || text.empty() || (kind != Kind::Png && kind != Kind::Jpeg))
         return std::nullopt;
-    ZXing::BitMatrix matrix;
-    try {
-        matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                     .setEncoding(ZXing::CharacterSet::UTF8)
-                     .setEccLevel(1)
-                     .setMargin(4)
-                     .encode(std::string(text), 0, 0);
-    } catch (...) {
+    const auto code = gfx::QRCode::encode(text);
+    if (!code)
         return std::nullopt;
-    }
-    const int modules = matrix.width();
-    if (modules <= 0 || side < modules)
+    // A quiet zone of four modules around the code.
+    constexpr int kQuiet = 4;
+    const int modules = code->size + 2 * kQuiet;
+    if (side < modules)
         return std::nullopt;
     Canvas canvas{side, side, Bytes(size_t(side) * side * 4, 0xff)};
     const int scale = side / modules;
     const int margin = (side - scale * modules) / 2;
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
-            const int mx = (x - margin) / scale;
-            const int my = (y - margin) / scale;
-            if (x >= margin && y >= margin && mx < modules && my < modules && matrix.get(mx, my)) {
+            const int mx = (x - margin) / scale - kQuiet;
+            const int my = (y - margin) / scale - kQuiet;
+            if (x >= margin && y >= margin && mx >= 0 && my >= 0 && mx < code->size && my < code->size &&
+                code->at(mx, my)) {
                 uint8_t* pixel = canvas.at(x, y);
                 pixel[0] = pixel[1] = pixel[2] = 0;
             }

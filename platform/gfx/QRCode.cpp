@@ -1,15 +1,7 @@
-// Results carry their text as UTF-8.
-#ifndef ZX_USE_UTF8
-#define ZX_USE_UTF8
-#endif
-
 #include "platform/gfx/QRCode.h"
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/CharacterSet.h>
-#include <ZXing/Error.h>
-#include <ZXing/MultiFormatWriter.h>
-#include <ZXing/ReadBarcode.h>
+#include "platform/base/SharedLibrary.h"
+#include "platform/gfx/qr/QRModule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,59 +10,54 @@ namespace gfx {
 
 namespace {
 
-// The writer's levels run 0 to 8; 1 is the lowest error correction, L.
-constexpr int kEccLevelL = 1;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-ZXing::DecodeHints qrHints() {
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    // The caller turns pictures itself when it wants other orientations.
-    hints.setTryRotate(false);
-    return hints;
-}
-
-base::Result<std::string> readView(const ZXing::ImageView& view) {
-    try {
-        const ZXing::Result result = ZXing::ReadBarcode(view, qrHints());
-        if (!result.isValid()) {
-            return base::fail(QRReadError::NoCode, result.error() ? ZXing::ToString(result.error()) : "no code found");
-        }
-        return result.text();
-    } catch (const std::exception& e) {
-        return base::fail(QRReadError::NoCode, e.what());
+struct QRModuleLibrary : base::OpenedLibrary<QRModuleLibrary> {
+    decltype(&::kelvor_qr_encode) encode = nullptr;
+    decltype(&::kelvor_qr_read) read = nullptr;
+    static base::Result<QRModuleLibrary> open() {
+        // The module this build made, beside the program's other helpers.
+        return base::SharedLibrary::load<QRModuleLibrary>(CLIENT_QR_MODULE, "libzxing2",
+                                                          [](base::SharedLibrary& library, QRModuleLibrary& table) {
+                                                              library.bind(table.encode, "kelvor_qr_encode");
+                                                              library.bind(table.read, "kelvor_qr_read");
+                                                          });
     }
+    static constexpr const char* kWithout = "QR codes: none made or read";
+};
+
+base::Result<std::string> readPixels(const uint8_t* pixels, int width, int height, size_t bytesPerRow) {
+    const QRModuleLibrary* qr = QRModuleLibrary::get();
+    if (!qr) {
+        return base::fail(QRReadError::NoReader, QRModuleLibrary::kWithout);
+    }
+    // The text when a code reads, else why none did.
+    std::string told;
+    const auto tell = [](void* context, const char* bytes, size_t length) {
+        static_cast<std::string*>(context)->assign(bytes, length);
+    };
+    if (!qr->read(pixels, width, height, static_cast<int>(bytesPerRow), tell, tell, &told)) {
+        return base::fail(QRReadError::NoCode, told.empty() ? "no code found" : told);
+    }
+    return told;
 }
 
 } // namespace
 
 std::optional<QRModules> QRCode::encode(std::string_view text) {
-    if (text.empty()) {
+    const QRModuleLibrary* qr = text.empty() ? nullptr : QRModuleLibrary::get();
+    if (!qr) {
         return std::nullopt;
     }
-    ZXing::BitMatrix matrix;
-    try {
-        // Asked for no size, the writer gives one pixel a module, the smallest version that fits.
-        matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                     .setEncoding(ZXing::CharacterSet::UTF8)
-                     .setEccLevel(kEccLevelL)
-                     .setMargin(0)
-                     .encode(std::string(text), 0, 0);
-    } catch (...) {
-        return std::nullopt;
-    }
-    if (matrix.width() <= 0 || matrix.width() != matrix.height()) {
+    std::vector<uint8_t> dark(static_cast<size_t>(kKelvorQRMaxSide) * kKelvorQRMaxSide);
+    const int side = qr->encode(text.data(), text.size(), dark.data());
+    if (side <= 0) {
         return std::nullopt;
     }
     QRModules modules;
-    modules.size = matrix.width();
-    modules.dark.resize(static_cast<size_t>(modules.size) * modules.size);
-    for (int y = 0; y < modules.size; ++y) {
-        for (int x = 0; x < modules.size; ++x) {
-            modules.dark[static_cast<size_t>(y) * modules.size + x] = matrix.get(x, y);
-        }
-    }
+    modules.size = side;
+    modules.dark.assign(dark.begin(), dark.begin() + static_cast<ptrdiff_t>(side) * side);
     return modules;
 }
 
@@ -111,8 +98,8 @@ base::Result<std::string> QRCode::read(const Bitmap& bitmap) {
         return base::fail(QRReadError::NoPixels, "an empty picture");
     }
     // Premultiplied 32-bit pixels, blue first in memory.
-    return readView(ZXing::ImageView(reinterpret_cast<const uint8_t*>(bitmap.pixels()), bitmap.width(), bitmap.height(),
-                                     ZXing::ImageFormat::BGRX, static_cast<int>(bitmap.bytesPerRow())));
+    return readPixels(reinterpret_cast<const uint8_t*>(bitmap.pixels()), bitmap.width(), bitmap.height(),
+                      bitmap.bytesPerRow());
 }
 
 base::Result<std::string> QRCode::read(const Image& image) {
@@ -135,9 +122,8 @@ base::Result<std::string> QRCode::read(const BGRABuffer& buffer, const Rect& cro
     if (right <= left || bottom <= top) {
         return base::fail(QRReadError::NoPixels, "an empty crop");
     }
-    const ZXing::ImageView whole(buffer.base, buffer.width, buffer.height, ZXing::ImageFormat::BGRX,
-                                 static_cast<int>(buffer.bytesPerRow));
-    return readView(whole.cropped(left, top, right - left, bottom - top));
+    return readPixels(buffer.base + static_cast<size_t>(top) * buffer.bytesPerRow + static_cast<size_t>(left) * 4,
+                      right - left, bottom - top, buffer.bytesPerRow);
 }
 
 } // namespace gfx

@@ -22,6 +22,7 @@ namespace gfx {
 enum class QRReadError {
     NoPixels = 1, // an empty picture, crop or buffer, or one too small for its rows
     NoCode,       // the pixels hold no code that reads
+    NoReader,     // the barcode module could not be opened
 };
 constexpr std::string_view statusDomain(QRReadError) {
     return "qr code";

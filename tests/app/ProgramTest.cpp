@@ -186,7 +186,7 @@ TEST(ProgramTest, LibrariesOpenWithTheirFirstUseNotWithTheProgram) {
     const std::string sdl = "file=libSDL2-2.0.so.0 ";
     const std::string curl = "file=libcurl.so.4 ";
     const std::string later[] = {"file=libsqlite3.so.0 ", "file=libpsl.so.5 ", "file=libminizip.so.1 ",
-                                 "file=libexif.so.12 "};
+                                 "file=libexif.so.12 ", "file=libZXing.so.2 "};
     const std::string demo = loadedLibraries({KELVOR_PATH, "--headless", "--quit-after", "0.3"});
     EXPECT_NE(demo.find("file=libcairo.so.2 "), std::string::npos) << "no account of the loader: " << demo;
     EXPECT_EQ(demo.find(sdl), std::string::npos);

@@ -6,6 +6,7 @@
 
 #include "platform/gfx/JpegCodec.h"
 #include "platform/gfx/PngCodec.h"
+#include "platform/gfx/QRCode.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,18 @@ TEST_F(ImageHostTest, ServesEachFormatByName) {
     EXPECT_EQ(broken.status, 200);
     EXPECT_FALSE(broken.body.starts_with("\xFF\xD8"));
     EXPECT_EQ(http.get(url("/t/readme.txt")).status, 404);
+}
+
+// A member's card code reads back as the card link, with a white quiet zone around it.
+TEST_F(ImageHostTest, ACardCodeReadsAsTheCardLink) {
+    const std::string body = http.get(url("/qrcode/profile/200000002.png?w=200&h=200")).body;
+    const auto decoded = gfx::PngCodec::decode(std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
+    ASSERT_TRUE(decoded.bitmap) << body.size();
+    EXPECT_EQ(decoded.bitmap->width(), 200);
+    EXPECT_EQ(gfx::QRCode::read(*decoded.bitmap), "http://m.kelvor.com/qr/profile/200000002");
+    for (const auto& [x, y] : {std::pair{0, 0}, {199, 199}, {8, 100}, {100, 191}}) {
+        EXPECT_EQ(decoded.bitmap->pixel(x, y) & 0xFFFFFFu, 0xFFFFFFu) << x << "," << y;
+    }
 }
 
 // Head photos are portraits: a light figure in the middle on a member's own background colour.
