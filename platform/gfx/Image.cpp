@@ -25,11 +25,24 @@ size_t mappedBytes(size_t count) {
     return (count * 4 + kHugePage - 1) & ~(kHugePage - 1);
 }
 
+// From this size on, the pages of a new store below a huge page are faulted in with one call: a new store is
+// nearly always written whole (filled, decoded, copied or drawn as a screen), and one by one each fault costs
+// 40-100 us on a virtual machine, some twice what the call takes a page (a 320x568 screen is 178 pages).
+constexpr size_t kPopulateBytes = 256u << 10;
+
 // A new store is all zero: calloc leaves a fresh mapping as the system gave it (zero pages, not touched), which
 // a filling loop would fault in page by page.
 uint32_t* newStore(size_t count) {
-    if (count * 4 < kHugePage)
-        return static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+    if (count * 4 < kHugePage) {
+        auto* pixels = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+        if (pixels && count * 4 >= kPopulateBytes) {
+            // The whole pages within; those already in use (memory the allocator had) are only looked at.
+            const auto first = (reinterpret_cast<uintptr_t>(pixels) + 4095) & ~uintptr_t(4095);
+            const auto end = (reinterpret_cast<uintptr_t>(pixels + count)) & ~uintptr_t(4095);
+            madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+        }
+        return pixels;
+    }
     const size_t bytes = mappedBytes(count);
     void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
