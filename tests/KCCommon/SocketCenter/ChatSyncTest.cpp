@@ -34,12 +34,15 @@ protected:
         return keys;
     }
     // The partner's messages stored as the host keeps them, and the conversation made for them (on the main
-    // thread, after the store).
+    // thread, after the store). A message pushed now may be stored while the keys are looked at, before what
+    // follows its store (the conversation's count): a last settle lets that run.
     bool waitForKeys(std::string_view target, uint64_t partner) {
-        return runUntil([&] {
+        const bool stored = runUntil([&] {
             settle();
             return keysOf(target) == serverKeysOf(partner) && sessions().getSessionByTargetUserId(target);
         });
+        settle();
+        return stored;
     }
     // A message the partner sends now: kept by the host, which delivers it to the member.
     void partnerSends(uint64_t partner, std::string_view text) {
@@ -93,7 +96,12 @@ TEST_F(ChatSyncTest, LiveMessagesFollowTheChainAndAGapIsPulled) {
     partnerSends(200000002, "看到了吗");
     ASSERT_TRUE(waitForKeys(kLiNa, 200000002));
     EXPECT_TRUE(store().getMessageByMsgKey(std::to_string(missed->entry.key)));
-    // The receipts went out: one delivery report for each live message.
+    // The receipts went out: one delivery report for each live message. The host reads them on its own thread,
+    // which the stored messages say nothing of.
+    runUntil([&] {
+        settle();
+        return chat().received("ack").size() >= 2u;
+    });
     EXPECT_GE(chat().received("ack").size(), 2u);
 }
 
