@@ -15,14 +15,14 @@ namespace gfx {
 namespace {
 constexpr int kExifOf[8] = {1, 3, 8, 6, 2, 4, 5, 7};
 
-// A store of a full screen or more is a mapping of its own in whole huge pages, aligned so that the system can
-// back it with them where it allows: faulting in a fresh 640x1136 store page by page cost 12-40 ms on a virtual
-// machine, against well under a millisecond in two huge pages. Cut to 4 KiB pages, its last 0.9 MiB alone
-// still took some 230 faults.
+// A store of a full screen or more is a mapping of its own, aligned so that the system can back it with huge
+// pages where it allows: faulting in a fresh 640x1136 store page by page cost 12-40 ms on a virtual machine,
+// against well under a millisecond in huge pages. What is left below a whole huge page (0.77 MiB of that store)
+// is faulted in with one call: mapped in whole huge pages instead, the login guide alone held 4-5 MiB more.
 constexpr size_t kHugePage = 2u << 20;
 
 size_t mappedBytes(size_t count) {
-    return (count * 4 + kHugePage - 1) & ~(kHugePage - 1);
+    return (count * 4 + 4095) & ~size_t(4095);
 }
 
 // From this size on, the pages of a new store below a huge page are faulted in with one call: a new store is
@@ -56,6 +56,7 @@ uint32_t* newStore(size_t count) {
     if (const size_t tail = size_t(start + bytes + kHugePage - (aligned + bytes)); tail > 0)
         munmap(aligned + bytes, tail);
     madvise(aligned, bytes, MADV_HUGEPAGE);
+    madvise(aligned, bytes, MADV_POPULATE_WRITE);
     return reinterpret_cast<uint32_t*>(aligned);
 }
 
