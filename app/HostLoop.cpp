@@ -8,6 +8,7 @@
 #include "platform/device/MotionManager.h"
 #include "platform/device/PushService.h"
 #include "platform/gfx/Screen.h"
+#include "platform/gfx/Typesetter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Snapshot.h"
@@ -121,6 +122,8 @@ bool HostLoop::openWindow() {
     std::weak_ptr<HostLoop*> weak = self_;
     const gfx::Size size = gfx::Screen::size();
     const double scale = options_.scale;
+    // The window's libraries set the process locale on their thread while this one lays out the first frame.
+    gfx::Typesetter::settleDefaultLocale();
     // Mapping the window on the display takes a while of its own (tens of ms): it goes on beside the launch.
     opening_ = std::async(std::launch::async, [weak, size, scale] {
         return WindowHost::open(size, scale, [weak](const HostInput& input) {

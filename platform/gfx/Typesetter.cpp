@@ -41,6 +41,14 @@ BreakIterators& breakIterators() {
     });
 }
 
+} // namespace
+
+void Typesetter::settleDefaultLocale() {
+    icu::Locale::getDefault();
+}
+
+namespace {
+
 // Boundaries of the iterator over the text (size + 1 entries); without an iterator, every code point boundary.
 std::vector<bool> boundaries(icu::BreakIterator* iterator, const std::u16string& text) {
     std::vector<bool> out(text.size() + 1, false);

@@ -31,6 +31,10 @@ public:
     // How many typesetters the calling thread has made: a test counts the shaping a step costs.
     static uint64_t madeOnThisThread();
 
+    // ICU takes its default locale from setlocale()'s answer the first time a break iterator needs it, and another
+    // thread's setlocale() frees that string: called before such a thread starts, the default is read once, safely.
+    static void settleDefaultLocale();
+
     const AttributedString& attributedString() const { return text_; }
     size_t length() const { return text_.length(); }
 
