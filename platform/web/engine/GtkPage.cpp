@@ -17,6 +17,9 @@ constexpr double kMaxPageHeight = 12000;
 // on the engine's own loop: WebKit does not run on the tests' virtual clock.
 constexpr guint kStartWaitMs = 4000;
 constexpr guint kStartWaitAgainMs = 8000;
+// WebKit may draw a new document before it tells of its commit, which throws that damage away as the old
+// document's; a document loaded this long without a picture is drawn again.
+constexpr guint kPictureCheckMs = 250;
 
 // Reports the page's height, whether a text field has the focus and a tapped movie. It runs from the document's
 // start: a page still loading (a stalled script, a slow server) is tapped and typed into all the same.
@@ -189,6 +192,7 @@ GtkPage::GtkPage(WebKitWebView* related, std::shared_ptr<StripBuffers> buffers, 
 
 GtkPage::~GtkPage() {
     endWatch();
+    endPictureCheck();
     if (tlsReloadSource_) {
         g_source_remove(tlsReloadSource_);
     }
@@ -466,6 +470,7 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
         self->ownLoadsPending_ = 0;
         self->replacedAttempts_ = 0;
         self->pictured_ = false;
+        self->endPictureCheck();
         // The old document's picture is not sent for the new one, nor what was typed for its fields.
         if (self->damage_) {
             cairo_region_destroy(std::exchange(self->damage_, nullptr));
@@ -478,6 +483,9 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
         break;
     case WEBKIT_LOAD_FINISHED:
         self->warmed_ = true;
+        if (!self->pictured_ && !self->pictureCheck_) {
+            self->pictureCheck_ = g_timeout_add(kPictureCheckMs, onPictureCheck, self);
+        }
         if (self->loadFailed_) {
             return;
         }

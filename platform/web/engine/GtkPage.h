@@ -79,6 +79,8 @@ private:
     static void onStateChanged(GObject*, GParamSpec*, gpointer self);
     static gboolean onDamage(GtkWidget*, GdkEventExpose* event, gpointer self);
     static gboolean onFlush(gpointer self);
+    static gboolean onPictureCheck(gpointer self);
+    void endPictureCheck();
     static void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     static void onNavigation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     // Whether the top frame announced a navigation to `uri`; the announcement is used up.
@@ -157,6 +159,8 @@ private:
     bool pictured_ = true;
     cairo_region_t* damage_ = nullptr;
     guint flushSource_ = 0;
+    // A loaded document still without its picture has its window drawn again from WebKit's copy.
+    guint pictureCheck_ = 0;
     uint64_t frame_ = 0;
     uint64_t load_ = 0;
     uint64_t nextLoad_ = 0;

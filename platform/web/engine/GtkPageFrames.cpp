@@ -39,6 +39,21 @@ gboolean GtkPage::onDamage(GtkWidget*, GdkEventExpose* event, gpointer data) {
     return FALSE;
 }
 
+gboolean GtkPage::onPictureCheck(gpointer data) {
+    auto* self = static_cast<GtkPage*>(data);
+    self->pictureCheck_ = 0;
+    if (!self->pictured_) {
+        gtk_widget_queue_draw(GTK_WIDGET(self->view_));
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void GtkPage::endPictureCheck() {
+    if (pictureCheck_) {
+        g_source_remove(std::exchange(pictureCheck_, 0));
+    }
+}
+
 // Copies the damaged strips out of the window's picture.
 gboolean GtkPage::onFlush(gpointer data) {
     auto* self = static_cast<GtkPage*>(data);

@@ -490,11 +490,13 @@ TEST_F(WebViewTest, AReusedStripBufferShowsOnlyItsOwnPage) {
     const auto red = [](uint32_t pixel) {
         return (pixel >> 16 & 0xff) > 0x80 && (pixel >> 8 & 0xff) < 0x80 && (pixel & 0xff) < 0x80;
     };
+    const auto blue = [](uint32_t pixel) { return (pixel >> 16 & 0xff) < 0x80 && (pixel & 0xff) > 0x80; };
     struct Strip {
         int page = 0;
         size_t bytes = 0;
         size_t expected = 0;
         bool red = false;
+        bool blue = false;
     };
     struct Seen {
         std::mutex lock;
@@ -502,8 +504,8 @@ TEST_F(WebViewTest, AReusedStripBufferShowsOnlyItsOwnPage) {
     };
     auto seen = std::make_shared<Seen>();
     // Each strip is looked at as it arrives and dropped with its event, so that its buffer goes back at once.
-    const auto sink = [seen, red](int page) -> web::engine::EventSink {
-        return [seen, red, page](web::engine::PageEvent event) {
+    const auto sink = [seen, red, blue](int page) -> web::engine::EventSink {
+        return [seen, red, blue, page](web::engine::PageEvent event) {
             if (event.kind != web::engine::PageEvent::Kind::Strip || event.pixels.empty()) {
                 return;
             }
@@ -512,6 +514,7 @@ TEST_F(WebViewTest, AReusedStripBufferShowsOnlyItsOwnPage) {
                 uint32_t pixel = 0;
                 std::memcpy(&pixel, event.pixels.data() + at, 4);
                 strip.red = strip.red || red(pixel);
+                strip.blue = strip.blue || blue(pixel);
             }
             std::lock_guard guard(seen->lock);
             seen->strips.push_back(strip);
@@ -550,7 +553,11 @@ TEST_F(WebViewTest, AReusedStripBufferShowsOnlyItsOwnPage) {
     }));
     ASSERT_TRUE(end(page));
     page = show(2, 200, "<body style='margin:0;background:#2050d0'><div style='height:100px'></div></body>");
-    ASSERT_TRUE(runUntil([&] { return !strips(2).empty(); }));
+    // WebKit may draw a new document before it tells of the load's commit: the picture still comes.
+    ASSERT_TRUE(runUntil([&] {
+        const auto found = strips(2);
+        return std::any_of(found.begin(), found.end(), [](const Strip& strip) { return strip.blue; });
+    }));
     ASSERT_TRUE(end(page));
 
     // The buffers are the helper's: what reaches this process is each strip's own pixels, no more.
