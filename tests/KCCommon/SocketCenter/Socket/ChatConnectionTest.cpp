@@ -5,6 +5,10 @@
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace chattest {
 namespace {
 
@@ -128,7 +132,20 @@ TEST_F(ChatConnectionTest, ARefusedLoginIsReportedAndTriedAgainLaterEachTime) {
 }
 
 TEST_F(ChatConnectionTest, RefusedConnectionsAreTriedAgainAfterLongerAndLongerPauses) {
-    chat().stop(); // nothing listens on the chat port: every connection is refused
+    const int port = chat().port();
+    chat().stop();
+    // The port is held bound and not listening, so that no other program's server takes it meanwhile: every
+    // connection is refused.
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(held, 0);
+    const int yes = 1;
+    setsockopt(held, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(held, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << "the chat port was taken";
+    const std::shared_ptr<void> release(nullptr, [held](void*) { ::close(held); });
     centre->forceRestartSession();
     ASSERT_TRUE(runUntil([&] { return socket->disconnectionsHandled() == 1; }));
     // Pauses 0.002, 0.004, 0.008 ... s: after about a second, about nine attempts rather than five hundred.
