@@ -36,6 +36,8 @@
 
 #include <malloc.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -248,8 +250,11 @@ void connectStandIn(server::StandInServer& standIn) {
     if (!device::AddressBook::file()) {
         device::AddressBook::setFile(standInAddressBook());
     }
-    std::cerr << "kelvor: talking to the stand-in servers at " << standIn.apiUrl() << " (chat on port "
-              << standIn.port(server::Endpoint::Chat) << ", state in " << stateDir.string() << ")\n";
+    // One write: the client's threads are logging already, and a line torn by theirs would not read.
+    const std::string line = "kelvor: talking to the stand-in servers at " + standIn.apiUrl() + " (chat on port " +
+                             std::to_string(standIn.port(server::Endpoint::Chat)) + ", state in " +
+                             stateDir.string() + ")\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // Makes the TLS authority and writes its file (what a TLS exchange waits for), keeps the ports and copies the
