@@ -257,11 +257,15 @@ TEST_F(GroupTabTest, TheGroupTabShownAgainKeepsItsListWithoutTheLoadingHeader) {
     };
     locateAt(39992800, 116305500);
     show();
+    // The list's answer waits until the header has been looked at, however quickly the stand-in answers.
+    server.failNext("lbsgroup/getPOIsByLocation", server::Fault::Stall);
     choose(*home->lbsGroupBtn());
     const auto pane = home->groupListController();
     ASSERT_TRUE(pane);
     // Empty at first: the header says it loads.
     EXPECT_EQ(pane->refreshView()->state(), 2);
+    ASSERT_TRUE(server.waitForStalled(1));
+    server.releaseStalled();
     ASSERT_TRUE(settleUntil([&] { return pane->groupListModel()->resultAry().size() == 4; }));
     settleUntil([] { return false; });
     EXPECT_NE(pane->refreshView()->state(), 2);
