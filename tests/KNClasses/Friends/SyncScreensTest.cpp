@@ -133,6 +133,12 @@ TEST_F(SyncScreensTest, AFailedSyncOffersToSyncAgain) {
     ASSERT_TRUE(sync);
     auto& manager = *sync->syncMgr();
     const auto& progress = sync->progressView();
+    // The sync of the empty book runs to its end first, so that only the steps told below move the bar.
+    for (int i = 0; i < 20 && manager.syncState() != KNAddressBookManager::kStateMatched; ++i) {
+        advanceBy(0.5);
+        settle();
+    }
+    ASSERT_EQ(manager.syncState(), KNAddressBookManager::kStateMatched);
     struct Step {
         int state;
         bool back;
