@@ -288,9 +288,13 @@ void GtkPage::ask(std::string uri, std::function<void()> load) {
     watch();
 }
 
+// Below WebKit's own messages (which its run loop dispatches at G_PRIORITY_HIGH_IDLE): a loop that was held up
+// past the wait (a busy machine, a slow display) first hears what WebKit told meanwhile, and a load that started
+// is not taken for one that did not and asked again.
 void GtkPage::watch() {
     endWatch();
-    watchSource_ = g_timeout_add(askedAgain_ ? kStartWaitAgainMs : kStartWaitMs, onWatch, this);
+    watchSource_ =
+        g_timeout_add_full(G_PRIORITY_LOW, askedAgain_ ? kStartWaitAgainMs : kStartWaitMs, onWatch, this, nullptr);
 }
 
 gboolean GtkPage::onWatch(gpointer data) {
