@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace web {
@@ -49,11 +50,16 @@ void answerFromCache(const engine::CacheRequest& request) {
     fetch.maxBodyBytes = net::ReplyCaps::kPicture;
     auto holder = std::make_shared<std::shared_ptr<PageLoader>>();
     auto respond = request.respond;
+    // The page shows the file as missing for good: the log says which and why.
+    auto missing = [uri = request.uri](const std::string& why) {
+        base::log(base::LogLevel::Warning, "a page's file is missing: " + uri + " (" + why + ")");
+    };
     *holder = PageLoader::start(
         std::move(fetch),
         {.loaded =
-             [holder, respond](PageLoader::Loaded loaded) {
+             [holder, respond, missing](PageLoader::Loaded loaded) {
                  if (loaded.response.status >= 400) {
+                     missing("status " + std::to_string(loaded.response.status));
                      respond(std::nullopt);
                  } else {
                      respond(engine::CacheAnswer{loaded.mimeType, loaded.textEncodingName, std::move(loaded.data)});
@@ -61,7 +67,8 @@ void answerFromCache(const engine::CacheRequest& request) {
                  holder->reset();
              },
          .failed =
-             [holder, respond](const net::Error&) {
+             [holder, respond, missing](const net::Error& error) {
+                 missing(error.domain() + " " + std::to_string(error.code()) + ": " + error.localizedDescription());
                  respond(std::nullopt);
                  holder->reset();
              }});

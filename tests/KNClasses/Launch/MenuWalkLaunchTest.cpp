@@ -1461,7 +1461,10 @@ TEST_F(MenuWalkLaunchTest, AMemberOpensAnAppSeesAPageAnsweredByTheClientAndSends
         return page->stringByEvaluatingJavaScriptFromString(
                    "Array.prototype.every.call(document.querySelectorAll('.kv-app img'),"
                    " function (i) { return i.complete && i.naturalWidth > 0; }) ? 'drawn' : 'missing'") == "drawn";
-    })) << "every app shows its icon";
+    })) << "every app shows its icon:\n"
+        << page->stringByEvaluatingJavaScriptFromString(
+               "Array.prototype.map.call(document.querySelectorAll('.kv-app img'), function (i) {"
+               " return i.src + ' complete ' + i.complete + ' width ' + i.naturalWidth; }).join('\\n')");
     ASSERT_NO_FATAL_FAILURE(tapInPage(*page, "a.kv-app"));
     expectScreen("凯沃游戏", "欢乐斗地主", "web_app_games");
 
