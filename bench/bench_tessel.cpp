@@ -55,14 +55,14 @@ struct CachedPages {
             requests.push_back(std::move(request));
         }
     }
-    static CachedPages& shared() {
+    static CachedPages& sharedInstance() {
         static CachedPages pages;
         return pages;
     }
 };
 
 void BM_PageCacheFromDisk(benchmark::State& state) {
-    CachedPages& pages = CachedPages::shared();
+    CachedPages& pages = CachedPages::sharedInstance();
     for (auto _ : state) {
         state.PauseTiming();
         pages.cache->didReceiveMemoryWarning();
@@ -75,7 +75,7 @@ void BM_PageCacheFromDisk(benchmark::State& state) {
 BENCHMARK(BM_PageCacheFromDisk)->Unit(benchmark::kMillisecond);
 
 void BM_PageCacheFromMemory(benchmark::State& state) {
-    CachedPages& pages = CachedPages::shared();
+    CachedPages& pages = CachedPages::sharedInstance();
     for (const net::UrlRequest& request : pages.requests) {
         (void)pages.cache->cachedResponseForRequest(request);
     }
@@ -88,7 +88,7 @@ void BM_PageCacheFromMemory(benchmark::State& state) {
 BENCHMARK(BM_PageCacheFromMemory)->Unit(benchmark::kMillisecond);
 
 void BM_BareCacheFileRead(benchmark::State& state) {
-    CachedPages& pages = CachedPages::shared();
+    CachedPages& pages = CachedPages::sharedInstance();
     for (auto _ : state) {
         for (const std::filesystem::path& file : pages.files) {
             benchmark::DoNotOptimize(base::AtomicFile::read(file));
@@ -152,14 +152,14 @@ struct BridgePage {
         base::RunLoop::main().runUntil([&] { return !page->webView()->isLoading(); }, 10);
         page->webView()->stringByEvaluatingJavaScriptFromString(bridgeScript());
     }
-    static BridgePage& shared() {
+    static BridgePage& sharedInstance() {
         static BridgePage bridge;
         return bridge;
     }
 };
 
 void BM_BridgeThroughPlugin(benchmark::State& state) {
-    BridgePage& bridge = BridgePage::shared();
+    BridgePage& bridge = BridgePage::sharedInstance();
     const auto& web = bridge.page->webView();
     for (auto _ : state) {
         state.PauseTiming();
@@ -175,7 +175,7 @@ BENCHMARK(BM_BridgeThroughPlugin)->Unit(benchmark::kMillisecond);
 
 // The same queue read and callback scripts evaluated in the page directly, without the flush and the plug-in.
 void BM_BarePageEvaluations(benchmark::State& state) {
-    BridgePage& bridge = BridgePage::shared();
+    BridgePage& bridge = BridgePage::sharedInstance();
     const auto& web = bridge.page->webView();
     // The callback scripts the plug-in writes, made once.
     std::vector<std::string> callbacks;

@@ -409,7 +409,7 @@ simdjson::error_code prepare(simdjson::dom::parser& parser) {
 
 class ReadingPool {
 public:
-    static ReadingPool& shared() {
+    static ReadingPool& sharedInstance() {
         static NoDestructor<ReadingPool> pool;
         return *pool;
     }
@@ -676,7 +676,7 @@ Result<Value> Json::read(std::string_view text) {
                 return failure(error);
             return parse(*reading, text);
         }
-        auto& pool = ReadingPool::shared();
+        auto& pool = ReadingPool::sharedInstance();
         auto reading = pool.take();
         if (!reading)
             return failure(simdjson::MEMALLOC);

@@ -76,7 +76,7 @@ constexpr size_t kSpareMaxBytes = 32u << 20;
 
 class SpareStores {
 public:
-    static SpareStores& shared() {
+    static SpareStores& sharedInstance() {
         static SpareStores* spares = new SpareStores; // bitmaps may go away during exit
         return *spares;
     }
@@ -226,15 +226,15 @@ Bitmap::Bitmap(int width, int height, bool opaque, Store pixels)
     : width_(width), height_(height), opaque_(opaque), pixels_(std::move(pixels)) {}
 
 void Bitmap::Release::operator()(uint32_t* pixels) const {
-    SpareStores::shared().give(pixels, count);
+    SpareStores::sharedInstance().give(pixels, count);
 }
 
 void Bitmap::dropSpareStores() {
-    SpareStores::shared().drop();
+    SpareStores::sharedInstance().drop();
 }
 
 size_t Bitmap::spareStoreBytes() {
-    return SpareStores::shared().bytes();
+    return SpareStores::sharedInstance().bytes();
 }
 
 std::shared_ptr<Bitmap> Bitmap::create(int width, int height, bool opaque) {
@@ -242,7 +242,7 @@ std::shared_ptr<Bitmap> Bitmap::create(int width, int height, bool opaque) {
         return nullptr;
     // Sizes come from outside data: a refused allocation is a picture we cannot show, not an abort.
     const size_t count = size_t(width) * size_t(height);
-    uint32_t* spare = SpareStores::shared().take(count);
+    uint32_t* spare = SpareStores::sharedInstance().take(count);
     Store pixels(spare ? spare : newStore(count), Release{count});
     if (!pixels)
         return nullptr;

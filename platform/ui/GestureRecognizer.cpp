@@ -90,7 +90,7 @@ gfx::Point screenLocation(const Touch& touch) {
 // finger, and the rules between recognisers. One for the process, on the main thread.
 class GestureRouter {
 public:
-    static GestureRouter& shared() {
+    static GestureRouter& sharedInstance() {
         static GestureRouter router;
         return router;
     }
@@ -705,7 +705,7 @@ bool GestureRecognizer::strayed(const TouchSet& touches, const StartPoints& star
 
 void GestureRecognizer::routeTouchEvent(const Event& event, Window& window) {
     base::assertMainThread();
-    GestureRouter::shared().route(event, window);
+    GestureRouter::sharedInstance().route(event, window);
 }
 
 void GestureRecognizer::setEnabled(bool enabled) {
@@ -717,7 +717,7 @@ void GestureRecognizer::setEnabled(bool enabled) {
     if (enabled || !engaged_) {
         return;
     }
-    auto& router = GestureRouter::shared();
+    auto& router = GestureRouter::sharedInstance();
     if (state_ == State::Began || state_ == State::Changed) {
         router.transition(*this, State::Cancelled);
     } else if (state_ == State::Possible) {
@@ -821,13 +821,13 @@ bool GestureRecognizer::canBePreventedByGestureRecognizer(const GestureRecognize
 
 void GestureRecognizer::setState(GestureRecognizerState state) {
     sequence_.check();
-    GestureRouter::shared().transition(*this, state);
+    GestureRouter::sharedInstance().transition(*this, state);
 }
 
 void GestureRecognizer::ignoreTouch(const TouchPtr& touch) {
     sequence_.check();
     if (touch) {
-        GestureRouter::shared().ignore(*this, *touch);
+        GestureRouter::sharedInstance().ignore(*this, *touch);
     }
 }
 

@@ -61,7 +61,7 @@ bool fileExists(const std::filesystem::path& path) {
 // The bundle's emoticon pictures, listed once per resource folder: every parse of a text looks its codes up.
 class BundlePictures {
 public:
-    static BundlePictures& shared() {
+    static BundlePictures& sharedInstance() {
         static base::NoDestructor<BundlePictures> pictures;
         return *pictures;
     }
@@ -144,7 +144,7 @@ std::shared_ptr<KNEmotionCacheManager> KNEmotionCacheManager::sharedInstance() {
 void KNEmotionCacheManager::resetForTesting() {
     base::SharedInstance<KNEmotionCacheManager>::take();
     KNEmotionMap::sharedInstance().clear();
-    BundlePictures::shared().forget();
+    BundlePictures::sharedInstance().forget();
 }
 
 std::string_view KNEmotionCacheManager::builtInTable(int32_t emotionType) {
@@ -227,7 +227,7 @@ std::optional<KNEmotion> KNEmotionCacheManager::getEmotionWithEscapeCode(std::st
         record.setEmotionPosition(found->emotionPosition());
         record.setEscapeCode(found->escapeCode());
         if (found->emotionPosition() == KNEmotion::kPositionBundle) {
-            record.setEmotionPath(BundlePictures::shared().pathOf(found->emotionPath()));
+            record.setEmotionPath(BundlePictures::sharedInstance().pathOf(found->emotionPath()));
         } else {
             record.setEmotionPath(found->emotionPath());
         }
