@@ -48,7 +48,6 @@ bool KCMultiListManager::saveToDisk(const base::Value& reply) {
     if (path.empty()) {
         return false; // nobody is signed in
     }
-    std::error_code ignored;
     (void)base::FileManager::createDirectories(path.parent_path());
     return static_cast<bool>(base::AtomicFile::write(path, *text));
 }

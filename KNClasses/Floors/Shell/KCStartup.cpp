@@ -91,7 +91,6 @@ void KCStartup::saveUpdatedDate() {
     }
     const auto text = KLPropertyList::write(
         base::Value(base::Dictionary{{std::string(kLastUpdateTimeKey), base::Clock::currentNow()}}));
-    std::error_code ignored;
     (void)base::FileManager::createDirectories(path.parent_path());
     if (!text || !base::AtomicFile::write(path, *text)) {
         base::log(base::LogLevel::Warning, "the date of the start-up chain cannot be saved");
