@@ -4,13 +4,12 @@
 
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 
+#include "platform/base/AtomicFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Text.h"
 
 #include <unicode/ucnv.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace {
@@ -75,18 +74,6 @@ std::string lastPathComponent(std::string_view path) {
     }
     const size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
-}
-
-std::optional<base::Bytes> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    base::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 } // namespace
@@ -186,9 +173,9 @@ NetvaneRequestBody::Built NetvaneRequestBody::build(const Encoder& encoder) cons
     };
     for (const auto& entry : files_) {
         const std::string path = fieldText(entry["filepath"]);
-        const auto bytes = readWholeFile(path);
+        const auto bytes = base::AtomicFile::read(path);
         if (!bytes) {
-            base::log(base::LogLevel::Warning, "upload file cannot be read: " + path);
+            base::log(base::LogLevel::Warning, "upload file cannot be read: " + bytes.error().toString());
             return built;
         }
         part(entry, lastPathComponent(path), *bytes);
