@@ -152,7 +152,7 @@ std::optional<std::string> NSStringEx::urlEncode(std::string_view input) {
     return PercentEscape::encode(input, "!$&'()*,.;=?@_~");
 }
 
-std::optional<std::string> NSStringEx::urlDecode(std::string_view input) {
+base::Result<std::string> NSStringEx::urlDecode(std::string_view input) {
     static constexpr std::pair<std::string_view, std::string_view> codes[] = {
         {"%3B", ";"}, {"%2F", "/"}, {"%3F", "?"}, {"%3A", ":"}, {"%40", "@"}, {"%26", "&"},
         {"%3D", "="}, {"%2B", "+"}, {"%24", "$"}, {"%2C", ","}, {"%21", "!"}, {"%27", "'"},
@@ -163,7 +163,7 @@ std::optional<std::string> NSStringEx::urlDecode(std::string_view input) {
             decoded = text::replaceAll(decoded, code, character);
         }
     }
-    return base::optionalOf(PercentEscape::decode(decoded));
+    return PercentEscape::decode(decoded);
 }
 
 std::string NSStringEx::preParseER(std::string_view input) {
@@ -416,11 +416,14 @@ std::optional<std::string> NSStringEx::AES128DecryptWithKey(std::string_view inp
     return plain;
 }
 
-std::optional<std::string> NSStringEx::stringByDecodeAes(std::string_view input) {
+base::Result<std::string> NSStringEx::stringByDecodeAes(std::string_view input) {
     const auto decrypted =
         NSDataExtension::AES128DecryptWithKey(NSDataBase64::dataFromBase64String(input), kBuiltInAesKey);
-    if (!decrypted || std::any_of(decrypted->begin(), decrypted->end(), [](uint8_t b) { return b > 0x7F; })) {
-        return std::nullopt;
+    if (!decrypted) {
+        return base::fail(base::kFormatDomain, 0, "AES text: does not decrypt with the built-in key");
+    }
+    if (std::any_of(decrypted->begin(), decrypted->end(), [](uint8_t b) { return b > 0x7F; })) {
+        return base::fail(base::kFormatDomain, 0, "AES text: not ASCII once decrypted");
     }
     return std::string(decrypted->begin(), decrypted->end());
 }

@@ -6,6 +6,7 @@
 // give nothing for it instead of guessing. Lengths and positions count UTF-16 units, as the servers do.
 
 #include "platform/base/Date.h"
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -29,8 +30,9 @@ struct NSStringEx {
 
     // Percent-escapes all but letters, digits and ! $ & ' ( ) * , . ; = ? @ _ ~.
     static std::optional<std::string> urlEncode(std::string_view text);
-    // The codes that urlEncode2 writes turned back, then every other escape; nothing for a broken escape.
-    static std::optional<std::string> urlDecode(std::string_view text);
+    // The codes that urlEncode2 writes turned back, then every other escape; a broken escape or a text that is
+    // not UTF-8 once decoded fails (kFormatDomain).
+    static base::Result<std::string> urlDecode(std::string_view text);
     static std::string preParseER(std::string_view text);
     static std::string preParseERNotAt(std::string_view text);
     static std::string afterParseER(std::string_view text);
@@ -68,7 +70,8 @@ struct NSStringEx {
 
     static std::optional<std::string> AES128EncryptWithKey(std::string_view text, std::string_view key);
     static std::optional<std::string> AES128DecryptWithKey(std::string_view text, std::string_view key);
-    static std::optional<std::string> stringByDecodeAes(std::string_view text);
+    // The built-in key's Base64 cipher text as ASCII text, or why not (kFormatDomain).
+    static base::Result<std::string> stringByDecodeAes(std::string_view text);
     // A "\n" after every group of four characters that brings the line to at least lineLength (0: none).
     static std::string base64EncodingWithLineLength(std::string_view text, size_t lineLength);
     static std::string base64Encoding(std::string_view text) { return base64EncodingWithLineLength(text, 0); }

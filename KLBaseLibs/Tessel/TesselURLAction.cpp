@@ -188,7 +188,7 @@ std::optional<base::Dictionary> TesselURLAction::queryDictionaryFromQueryString(
         }
         // Everything after the first "=" is the value: values may hold "=" themselves.
         const std::string_view raw = part.substr(equals + 1);
-        const std::optional<std::string> decoded = NSStringEx::urlDecode(raw);
+        const auto decoded = NSStringEx::urlDecode(raw);
         query.set(std::string(part.substr(0, equals)),
                   base::Value(decoded && !decoded->empty() ? std::string_view(*decoded) : raw));
     }

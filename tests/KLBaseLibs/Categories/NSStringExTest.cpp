@@ -2,6 +2,7 @@
 #include "KLBaseLibs/Categories/NSDataBase64.h"
 #include "KLBaseLibs/Categories/NSDataExtension.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,8 +66,12 @@ TEST(NSStringExTest, UrlValues) {
         EXPECT_EQ(NSStringEx::urlDecode(*NSStringEx::urlEncode(original)), original);
     }
     EXPECT_EQ(NSStringEx::urlDecode("a+b%2fc"), "a+b/c") << "no plus-to-space here";
-    for (const char* broken : {"%", "%4", "%zz", "%FF", "%E4%B8"}) {
-        EXPECT_FALSE(NSStringEx::urlDecode(broken).has_value()) << broken;
+    const std::pair<const char*, const char*> broken[] = {
+        {"%", "cut short"}, {"%4", "cut short"}, {"%zz", "not hex"}, {"%FF", "not UTF-8"}, {"%E4%B8", "not UTF-8"}};
+    for (const auto& [text, reason] : broken) {
+        const auto decoded = NSStringEx::urlDecode(text);
+        ASSERT_FALSE(decoded.has_value()) << text;
+        EXPECT_THAT(decoded.error().message(), testing::HasSubstr(reason)) << text;
     }
     EXPECT_EQ(NSStringEx::queryIdentifier("a=1&b=中"), "a1b%E4%B8%AD");
 }
@@ -160,6 +165,13 @@ TEST(NSStringExCipherTest, AesTexts) {
     const std::vector<uint8_t> hello{'h', 'e', 'l', 'l', 'o'};
     const auto sealed = NSDataExtension::AES128EncryptWithKey(hello, "kelvor-aes-key16");
     EXPECT_EQ(NSStringEx::stringByDecodeAes(NSDataBase64::base64Encode(*sealed)), "hello");
+    // Five bytes are no whole cipher block.
+    const std::string partBlock = NSDataBase64::base64Encode(std::vector<uint8_t>(5, 1));
+    EXPECT_THAT(NSStringEx::stringByDecodeAes(partBlock).error().message(), testing::HasSubstr("does not decrypt"));
+    const std::vector<uint8_t> wide{0xE4, 0xB8, 0xAD};
+    const auto wideSealed = NSDataExtension::AES128EncryptWithKey(wide, "kelvor-aes-key16");
+    EXPECT_THAT(NSStringEx::stringByDecodeAes(NSDataBase64::base64Encode(*wideSealed)).error().message(),
+                testing::HasSubstr("not ASCII"));
 }
 
 TEST(NSStringExCipherTest, Base64LineLengths) {
