@@ -62,7 +62,7 @@ void KNWaterMarkWeather::weatherParseSuccessed(KNWeatherPaser&) {
     take();
 }
 
-void KNWaterMarkWeather::weatherParseFaild(KNWeatherPaser&, const std::optional<KCError>&) {
+void KNWaterMarkWeather::weatherParseFaild(KNWeatherPaser&, const base::Status&) {
     sequence_.check();
     take();
 }

@@ -40,7 +40,7 @@ public:
     static std::shared_ptr<KCLocationCache> readLoacationCacheFromUserDefault();
 
     void weatherParseSuccessed(KNWeatherPaser& parser) override;
-    void weatherParseFaild(KNWeatherPaser& parser, const std::optional<KCError>& error) override;
+    void weatherParseFaild(KNWeatherPaser& parser, const base::Status& why) override;
     void preLocateFinished(const KCLocationCache& location) override;
     void preLocateFailed(const KCError& error) override;
 

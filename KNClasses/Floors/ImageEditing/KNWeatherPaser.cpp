@@ -23,9 +23,9 @@ void KNWeatherPaser::tellSuccess() {
     }
 }
 
-void KNWeatherPaser::tellFailure(const std::optional<KCError>& error) {
+void KNWeatherPaser::tellFailure(const base::Status& why) {
     if (const auto delegate = delegate_.lock()) {
-        delegate->weatherParseFaild(*this, error);
+        delegate->weatherParseFaild(*this, why);
     }
 }
 
@@ -71,9 +71,7 @@ void KNWeatherPaser::startAsyncParse() {
 void KNWeatherPaser::queryWeather() {
     sequence_.check();
     if (latitude.isNull() || longitude.isNull()) {
-        if (const auto delegate = delegate_.lock()) {
-            delegate->weatherParseFaild(*this, std::nullopt);
-        }
+        tellFailure(base::Status(WeatherFailure::NoCoordinate, "no coordinate to ask for"));
         return;
     }
     if (request_) {
@@ -93,7 +91,7 @@ void KNWeatherPaser::queryWeather() {
         }
         KLUtility::showSimpleHudInCenter(kUnsupportedCity, ui::Application::sharedInstance().keyWindow());
         weatherItemsArray_.push_back(std::make_shared<KNWeatherItem>());
-        tellFailure(std::nullopt);
+        tellFailure(base::Status(WeatherFailure::NoReport, std::string(kUnsupportedCity)));
     });
     request_->setOnError([this](const KCError& error) {
         weatherItemsArray_.clear();

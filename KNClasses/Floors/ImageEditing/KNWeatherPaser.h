@@ -31,12 +31,21 @@ constexpr std::string_view statusDomain(WeatherCacheMiss) {
     return "weather cache";
 }
 
+// Why no report came: the request's own failure is a KCError of the API's domain.
+enum class WeatherFailure {
+    NoCoordinate = 1, // latitude or longitude unknown
+    NoReport,         // the reply has no report for the place
+};
+constexpr std::string_view statusDomain(WeatherFailure) {
+    return "weather";
+}
+
 class KNWeatherPaserDelegate {
 public:
     virtual ~KNWeatherPaserDelegate() = default;
     // The record is at index 0 of the parser's weatherItemsArray.
     virtual void weatherParseSuccessed(KNWeatherPaser& parser) = 0;
-    virtual void weatherParseFaild(KNWeatherPaser& parser, const std::optional<KCError>& error) = 0;
+    virtual void weatherParseFaild(KNWeatherPaser& parser, const base::Status& why) = 0;
 };
 
 // A plain city record; nothing here fills it.
@@ -78,7 +87,7 @@ public:
 
 private:
     void tellSuccess();
-    void tellFailure(const std::optional<KCError>& error);
+    void tellFailure(const base::Status& why);
     // The stored record and the seconds since it was stored; nothing when none can be read.
     static std::shared_ptr<KNWeatherItem> cachedItem(std::optional<double>* age);
 

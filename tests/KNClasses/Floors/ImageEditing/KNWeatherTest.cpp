@@ -18,8 +18,8 @@ namespace {
 class Recorder : public KNWeatherPaserDelegate {
 public:
     void weatherParseSuccessed(KNWeatherPaser& parser) override { record("success", parser); }
-    void weatherParseFaild(KNWeatherPaser& parser, const std::optional<KCError>& error) override {
-        record(error ? "fail " + std::to_string(error->code()) : "fail", parser);
+    void weatherParseFaild(KNWeatherPaser& parser, const base::Status& why) override {
+        record("fail " + why.domain() + " " + std::to_string(why.code()), parser);
     }
     void record(std::string call, KNWeatherPaser& parser) {
         calls.push_back(std::move(call));
@@ -187,13 +187,13 @@ TEST_F(WeatherTest, TheCacheIsFreshUnderAnHourEitherWayAndOnlyWithATemperature) 
 TEST_F(WeatherTest, FailuresStillHandOverWeatherToShow) {
     // No coordinate: at once, nothing to show.
     parser.startAsyncParse();
-    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"fail"}));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"fail weather 1"}));
     EXPECT_TRUE(parser.weatherItemsArray().empty());
     recorder->calls.clear();
 
     // A place without a report: the message and clear weather.
     ask("0", "0");
-    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"fail"}));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"fail weather 2"}));
     EXPECT_EQ(recorder->shown.back()->caption, "晴");
     ASSERT_FALSE(shown->headsUps().empty());
     EXPECT_EQ(shown->headsUps().back().text, KNWeatherPaser::kUnsupportedCity);
@@ -205,7 +205,7 @@ TEST_F(WeatherTest, FailuresStillHandOverWeatherToShow) {
         std::string call;
         std::string city;
     };
-    const Case cases[] = {{7200, "success", "杭州"}, {2 * 86400, "fail 500", ""}};
+    const Case cases[] = {{7200, "success", "杭州"}, {2 * 86400, "fail Kelvor 500", ""}};
     for (const Case& c : cases) {
         storeAged(c.age);
         recorder->calls.clear();
