@@ -25,6 +25,7 @@
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/RunLoop.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -80,7 +81,7 @@ class ClientSide {
 public:
     ClientSide() {
         base::FileLocations::setShared(base::FileLocations(dir.path()));
-        KCMainUser::resetForTesting();
+        testsupport::restart<KCMainUser>();
         auto user = KCMainUser::sharedInstance();
         user->setUserId(kMe);
         user->setUserName(std::string("王小明"));
@@ -100,7 +101,7 @@ public:
     ~ClientSide() {
         settle();
         KCUserSession::end();
-        KCMainUser::resetForTesting();
+        testsupport::restart<KCMainUser>();
     }
 
     // Waits until every stanza handed over is stored and its notices have reached the sessions.

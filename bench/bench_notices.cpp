@@ -13,6 +13,7 @@
 #include "platform/base/KeyedUnarchiver.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -75,7 +76,7 @@ struct Member {
         KCMainUser::sharedInstance()->setUserId(kMember);
     }
     void emptyStores() {
-        Store::resetForTesting();
+        testsupport::restart<Store>();
         std::error_code ignored;
         std::filesystem::remove_all(KCMainUser::sharedInstance()->userDocumentPath(), ignored);
         auto& defaults = base::UserDefaults::standardUserDefaults();

@@ -18,6 +18,7 @@
 #include "platform/base/RunLoop.h"
 #include "platform/gfx/JpegCodec.h"
 #include "platform/net/Reachability.h"
+#include "tests/support/ClientReset.h"
 #include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -212,8 +213,7 @@ void BM_PhotoPipeline_BareLibraries(benchmark::State& state) {
 // --- The client
 
 void resetUploads() {
-    KNPhotosUploadManager::resetForTesting();
-    KCMainSendQueue::resetForTesting();
+    testsupport::restart<KNPhotosUploadManager, KCMainSendQueue>();
     base::RunLoop::main().runUntilIdle();
 }
 

@@ -12,6 +12,8 @@
 #include "platform/base/RunLoop.h"
 #include "platform/base/UserDefaults.h"
 
+#include "tests/support/ClientReset.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <span>
@@ -34,7 +36,7 @@ void signIn() {
 }
 
 void emptyStores() {
-    Store::resetForTesting();
+    testsupport::restart<Store>();
     std::error_code ignored;
     std::filesystem::remove_all(KCMainUser::sharedInstance()->userDocumentPath(), ignored);
     auto& defaults = base::UserDefaults::standardUserDefaults();
