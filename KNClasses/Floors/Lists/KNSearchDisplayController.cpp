@@ -3,6 +3,7 @@
 #include "KNClasses/Floors/Lists/KNNavigationTableViewController.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/NavigationItem.h"
 
@@ -20,6 +21,7 @@ KNSearchDisplayController::~KNSearchDisplayController() {
 }
 
 void KNSearchDisplayController::setSearchResultsDelegate(std::shared_ptr<ui::TableViewDelegate> delegate) {
+    base::assertMainThread();
     display_->setSearchResultsDelegate(delegate);
     knSearchResultsDelegate_ = std::move(delegate);
 }
@@ -31,6 +33,7 @@ void KNSearchDisplayController::searchResultsModel(const std::optional<std::stri
 }
 
 void KNSearchDisplayController::resetResults() {
+    base::assertMainThread();
     searchResultsModel(std::nullopt);
     if (searchResultsViewController_) {
         searchResultsViewController_->setTableView(nullptr);
@@ -38,6 +41,7 @@ void KNSearchDisplayController::resetResults() {
 }
 
 void KNSearchDisplayController::restartPauseTimer() {
+    base::assertMainThread();
     const std::weak_ptr<KNSearchDisplayController> weak = weak_from_this();
     pauseTimer_.start(kSearchPause, false, base::bindWeak(weak, [](KNSearchDisplayController& controller) {
                           controller.searchAfterPause();
@@ -45,6 +49,7 @@ void KNSearchDisplayController::restartPauseTimer() {
 }
 
 void KNSearchDisplayController::searchAfterPause() {
+    base::assertMainThread();
     pauseTimer_.stop();
     searchResultsModel(searchBar()->text());
     // The paused search leaves the same empty table as an immediate one: it gets the same words.
@@ -67,6 +72,7 @@ void KNSearchDisplayController::relabelNoResultsLater() {
 
 bool KNSearchDisplayController::shouldReloadTableForSearchString(ui::SearchDisplayController&,
                                                                  std::string_view searchString) {
+    base::assertMainThread();
     if (pausesBeforeSearching_) {
         restartPauseTimer();
     } else {
@@ -77,6 +83,7 @@ bool KNSearchDisplayController::shouldReloadTableForSearchString(ui::SearchDispl
 }
 
 bool KNSearchDisplayController::shouldReloadTableForSearchScope(ui::SearchDisplayController&, int) {
+    base::assertMainThread();
     searchResultsModel(searchBar()->text());
     return false;
 }
@@ -96,15 +103,18 @@ void KNSearchDisplayController::tellContentsScreenToForbidPan(bool forbid) {
 }
 
 void KNSearchDisplayController::searchDisplayControllerWillBeginSearch(ui::SearchDisplayController&) {
+    base::assertMainThread();
     fadeTaggedSubview(0);
 }
 
 void KNSearchDisplayController::searchDisplayControllerDidBeginSearch(ui::SearchDisplayController&) {
+    base::assertMainThread();
     isSearching_ = true;
     tellContentsScreenToForbidPan(true);
 }
 
 void KNSearchDisplayController::searchDisplayControllerWillEndSearch(ui::SearchDisplayController&) {
+    base::assertMainThread();
     if (const auto contents = display_->searchContentsController()) {
         if (const auto& right = contents->navigationItem()->rightBarButtonItem()) {
             right->setEnabled(true);
@@ -114,12 +124,14 @@ void KNSearchDisplayController::searchDisplayControllerWillEndSearch(ui::SearchD
 }
 
 void KNSearchDisplayController::searchDisplayControllerDidEndSearch(ui::SearchDisplayController&) {
+    base::assertMainThread();
     resetResults();
     isSearching_ = false;
     tellContentsScreenToForbidPan(false);
 }
 
 void KNSearchDisplayController::didShowSearchResultsTableView(ui::SearchDisplayController&, ui::TableView& tableView) {
+    base::assertMainThread();
     if (searchResultsViewController_) {
         searchResultsViewController_->setTableView(
             std::dynamic_pointer_cast<ui::TableView>(tableView.shared_from_this()));
@@ -127,5 +139,6 @@ void KNSearchDisplayController::didShowSearchResultsTableView(ui::SearchDisplayC
 }
 
 void KNSearchDisplayController::willHideSearchResultsTableView(ui::SearchDisplayController&, ui::TableView&) {
+    base::assertMainThread();
     resetResults();
 }

@@ -1,6 +1,7 @@
 #include "KNClasses/Floors/Components/Widgets/KNQuickScrollBar.h"
 
 #include "core/Skin/KCResManager.h"
+#include "platform/base/MainThread.h"
 #include "platform/gfx/Screen.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ double KNQuickScrollBar::scrollFromBarLength() const {
 }
 
 void KNQuickScrollBar::handleScrollViewDidScroll() {
+    base::assertMainThread();
     const Track t = track();
     if (t.range <= 0) {
         hiddenScrollButton(); // nothing to scroll to: the mappings would divide by zero
@@ -72,6 +74,7 @@ void KNQuickScrollBar::handleScrollViewDidScroll() {
 }
 
 void KNQuickScrollBar::handleScrollViewDidEndDragging() {
+    base::assertMainThread();
     scheduleHide();
 }
 
@@ -81,6 +84,7 @@ void KNQuickScrollBar::scheduleHide() {
 }
 
 void KNQuickScrollBar::hiddenScrollButton() {
+    base::assertMainThread();
     if (quickScrollButton_->alpha() == 0) {
         return;
     }
@@ -89,6 +93,7 @@ void KNQuickScrollBar::hiddenScrollButton() {
 }
 
 void KNQuickScrollBar::handlePanGesture(ui::PanGestureRecognizer& recognizer) {
+    base::assertMainThread();
     const auto state = recognizer.state();
     auto controller = baseViewController_.lock();
     if (state == ui::GestureRecognizerState::Began) {
@@ -115,6 +120,7 @@ void KNQuickScrollBar::handlePanGesture(ui::PanGestureRecognizer& recognizer) {
 
 bool KNQuickScrollBar::handleGestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer,
                                                                  const ui::Touch& touch) const {
+    base::assertMainThread();
     (void)recognizer;
     auto controller = baseViewController_.lock();
     if (!controller) {
@@ -124,6 +130,7 @@ bool KNQuickScrollBar::handleGestureRecognizerShouldReceiveTouch(ui::GestureReco
 }
 
 void KNQuickScrollBar::handleChangeSkinAction() {
+    base::assertMainThread();
     if (quickScrollButton_) {
         loadImages();
     }

@@ -4,6 +4,7 @@
 
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -41,6 +42,7 @@ void KVFeatureIntroView::addRecognizers() {
 }
 
 void KVFeatureIntroView::show() {
+    base::assertMainThread();
     if (!imageView_ || shown_) {
         return;
     }
@@ -53,6 +55,7 @@ void KVFeatureIntroView::show() {
 }
 
 void KVFeatureIntroView::hide() {
+    base::assertMainThread();
     if (!imageView_) {
         return;
     }
