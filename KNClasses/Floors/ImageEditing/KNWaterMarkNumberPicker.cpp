@@ -1,5 +1,6 @@
 #include "KNClasses/Floors/ImageEditing/KNWaterMarkNumberPicker.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/gfx/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -8,6 +9,7 @@
 #include <string>
 
 void KNWaterMarkNumberPicker::build() {
+    base::assertMainThread();
     const auto parent = pager_.superview();
     if (view_) {
         view_->removeFromSuperview();
@@ -31,6 +33,7 @@ void KNWaterMarkNumberPicker::build() {
 }
 
 void KNWaterMarkNumberPicker::setAnimationHidden(bool hidden) {
+    base::assertMainThread();
     if (!view_) {
         build();
     }
@@ -63,6 +66,7 @@ void KNWaterMarkNumberPicker::setAnimationHidden(bool hidden) {
 }
 
 void KNWaterMarkNumberPicker::tap(gfx::Point point) {
+    base::assertMainThread();
     if (!view_) {
         return;
     }
@@ -106,6 +110,7 @@ std::shared_ptr<ui::View> KNWaterMarkNumberPicker::viewForRow(ui::PickerView&, i
 }
 
 void KNWaterMarkNumberPicker::didSelectRow(ui::PickerView&, int row, int) {
+    base::assertMainThread();
     if (const auto page = selectedPage_()) {
         page->setEditNumber(uint32_t(row + 1));
     }

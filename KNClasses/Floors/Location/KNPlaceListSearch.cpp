@@ -7,6 +7,7 @@
 #include "KLBaseLibs/KLUtility.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/base/WeakCallback.h"
 
 #include <set>
@@ -42,6 +43,7 @@ KNPlaceListSearch::~KNPlaceListSearch() {
 
 void KNPlaceListSearch::attach(const std::shared_ptr<KNNavigationTableViewController>& screen,
                                std::shared_ptr<KNModel> searchModel, gfx::Color background) {
+    base::assertMainThread();
     const auto& table = screen->tableView();
     table_ = table;
     searchModel_ = std::move(searchModel);
@@ -65,6 +67,7 @@ void KNPlaceListSearch::attach(const std::shared_ptr<KNNavigationTableViewContro
 }
 
 void KNPlaceListSearch::detach() {
+    base::assertMainThread();
     indicator_.reset();
     display_ = nullptr;
     pauseTimer_.stop();
@@ -110,6 +113,7 @@ base::Array KNPlaceListSearch::placesOf(const KNModel::Rows& rows) const {
 }
 
 void KNPlaceListSearch::dropRows() {
+    base::assertMainThread();
     places_.clear();
     results_.clear();
     hasMoreResults_ = false;
@@ -120,6 +124,7 @@ void KNPlaceListSearch::dropRows() {
 }
 
 void KNPlaceListSearch::takePlaces(const KNModel& list) {
+    base::assertMainThread();
     hasMorePlaces_ = list.hasMore();
     places_ = placesOf(list.resultAry());
     stopIndicator();
@@ -129,6 +134,7 @@ void KNPlaceListSearch::takePlaces(const KNModel& list) {
 }
 
 void KNPlaceListSearch::takeResults() {
+    base::assertMainThread();
     hasMoreResults_ = searchModel_->hasMore();
     results_ = placesOf(searchModel_->resultAry());
     stopIndicator();
@@ -159,6 +165,7 @@ bool KNPlaceListSearch::isLocationServicesEnabled() {
 }
 
 void KNPlaceListSearch::searchNextPage(std::string_view keywords) {
+    base::assertMainThread();
     if (keywords.empty()) {
         if (nextListPage && hasCentre()) {
             nextListPage();
@@ -174,6 +181,7 @@ void KNPlaceListSearch::searchNextPage(std::string_view keywords) {
 }
 
 void KNPlaceListSearch::moreResults() {
+    base::assertMainThread();
     if (isLocationServicesEnabled()) {
         searchNextPage(searchText());
     } else {
@@ -182,6 +190,7 @@ void KNPlaceListSearch::moreResults() {
 }
 
 void KNPlaceListSearch::filter(std::string_view text) {
+    base::assertMainThread();
     resetResults();
     for (const base::Value& place : places_) {
         if (place.isDictionary() && placeNameHolds(place, text)) {
@@ -194,6 +203,7 @@ void KNPlaceListSearch::filter(std::string_view text) {
 }
 
 void KNPlaceListSearch::resetResults() {
+    base::assertMainThread();
     results_.clear();
     if (searchModel_) {
         searchModel_->resultAry().clear();
@@ -201,6 +211,7 @@ void KNPlaceListSearch::resetResults() {
 }
 
 void KNPlaceListSearch::restartPaging() {
+    base::assertMainThread();
     if (searchModel_) {
         searchModel_->setIsSearch(false);
         searchModel_->setSearchPageIdx(0);
@@ -208,24 +219,28 @@ void KNPlaceListSearch::restartPaging() {
 }
 
 void KNPlaceListSearch::reloadResults() {
+    base::assertMainThread();
     if (display_ && display_->isSearchResultsTableViewLoaded()) {
         display_->searchResultsTableView()->reloadData();
     }
 }
 
 void KNPlaceListSearch::resignKeyboard() {
+    base::assertMainThread();
     if (display_) {
         display_->searchBar()->resignFirstResponder();
     }
 }
 
 void KNPlaceListSearch::restartPauseTimer() {
+    base::assertMainThread();
     pauseTimer_.stop();
     pauseTimer_.start(kSearchPause, false,
                       base::bindWeak(this, [](KNPlaceListSearch& search) { search.searchAfterPause(); }));
 }
 
 void KNPlaceListSearch::searchAfterPause() {
+    base::assertMainThread();
     pauseTimer_.stop();
     filter(searchText());
 }
@@ -233,6 +248,7 @@ void KNPlaceListSearch::searchAfterPause() {
 // --- The spinner
 
 void KNPlaceListSearch::attachIndicator(ui::TableViewCell& cell) {
+    base::assertMainThread();
     removeIndicator(cell);
     auto indicator = ui::ActivityIndicator::create(ui::ActivityIndicator::Style::Gray);
     indicator->setTag(kIndicatorTag);
@@ -249,18 +265,21 @@ void KNPlaceListSearch::removeIndicator(ui::TableViewCell& cell) {
 }
 
 void KNPlaceListSearch::startIndicator() {
+    base::assertMainThread();
     if (const auto indicator = indicator_.lock()) {
         indicator->startAnimating();
     }
 }
 
 void KNPlaceListSearch::stopIndicator() {
+    base::assertMainThread();
     if (const auto indicator = indicator_.lock()) {
         indicator->stopAnimating();
     }
 }
 
 void KNPlaceListSearch::countChoice(size_t row) {
+    base::assertMainThread();
     if (row < static_cast<size_t>(kCountedRows)) {
         KNActionLogManager::sharedInstance()->addAnActionWithHtf(std::to_string(kFirstRowAction + row));
     }
@@ -269,6 +288,7 @@ void KNPlaceListSearch::countChoice(size_t row) {
 // --- Search display and bar
 
 void KNPlaceListSearch::searchDisplayControllerDidBeginSearch(ui::SearchDisplayController&) {
+    base::assertMainThread();
     if (isLocationServicesEnabled()) {
         KNActionLogManager::sharedInstance()->addAnActionWithHtf(kSearchAction);
         resetResults();
@@ -278,16 +298,19 @@ void KNPlaceListSearch::searchDisplayControllerDidBeginSearch(ui::SearchDisplayC
 }
 
 void KNPlaceListSearch::searchDisplayControllerDidEndSearch(ui::SearchDisplayController&) {
+    base::assertMainThread();
     restartPaging();
     resetResults();
     stopIndicator();
 }
 
 void KNPlaceListSearch::willHideSearchResultsTableView(ui::SearchDisplayController&, ui::TableView&) {
+    base::assertMainThread();
     resetResults();
 }
 
 bool KNPlaceListSearch::shouldReloadTableForSearchString(ui::SearchDisplayController&, std::string_view searchString) {
+    base::assertMainThread();
     if (!isLocationServicesEnabled()) {
         KLUtility::showOpenLocationAlertView();
     }
@@ -300,6 +323,7 @@ bool KNPlaceListSearch::shouldReloadTableForSearchString(ui::SearchDisplayContro
 }
 
 bool KNPlaceListSearch::shouldReloadTableForSearchScope(ui::SearchDisplayController&, int) {
+    base::assertMainThread();
     if (!isLocationServicesEnabled()) {
         KLUtility::showOpenLocationAlertView();
     }
@@ -308,6 +332,7 @@ bool KNPlaceListSearch::shouldReloadTableForSearchScope(ui::SearchDisplayControl
 }
 
 void KNPlaceListSearch::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
+    base::assertMainThread();
     if (!isLocationServicesEnabled()) {
         KLUtility::showOpenLocationAlertView();
         return;

@@ -2,6 +2,8 @@
 
 #include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedOperationManger.h"
 
+#include "platform/base/MainThread.h"
+
 #include <array>
 
 namespace {
@@ -27,6 +29,7 @@ KNNNewsFeedActionSheet::KNNNewsFeedActionSheet(int32_t operatingType, std::optio
     : item_(std::move(item)), sheetTitle_(title.value_or(std::string())), operation_(operatingType) {}
 
 std::shared_ptr<KVActionSheet> KNNNewsFeedActionSheet::getActionSheet() {
+    base::assertMainThread();
     // An empty title would leave an empty line over the entries.
     auto sheet = KVActionSheet::sheetWithTitle(sheetTitle_.empty() ? std::nullopt : std::optional(sheetTitle_));
     auto self = shared_from_this();
@@ -46,6 +49,7 @@ std::shared_ptr<KVActionSheet> KNNNewsFeedActionSheet::getActionSheet() {
 }
 
 void KNNNewsFeedActionSheet::showActionSheetWithView(const std::shared_ptr<ui::View>& view) {
+    base::assertMainThread();
     getActionSheet()->showInView(view);
 }
 
