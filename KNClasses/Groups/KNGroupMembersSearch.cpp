@@ -2,6 +2,7 @@
 
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/TextField.h"
@@ -27,6 +28,7 @@ bool foldedContains(std::string_view text, std::string_view needle) {
 } // namespace
 
 void KNGroupMembersSearch::searchBarTextDidBeginEditing(ui::SearchBar& searchBar) {
+    base::assertMainThread();
     isKeyBoardShow_ = true;
     searchBar.setShowsCancelButton(true, true);
     if (!tap_) {
@@ -40,6 +42,7 @@ void KNGroupMembersSearch::searchBarTextDidBeginEditing(ui::SearchBar& searchBar
 }
 
 void KNGroupMembersSearch::textDidChange(ui::SearchBar&, std::string_view searchText) {
+    base::assertMainThread();
     isKeyBoardShow_ = true;
     const std::string text(searchText);
     if (!lastSearchText_.empty() && foldedContains(text, lastSearchText_)) {
@@ -67,10 +70,12 @@ void KNGroupMembersSearch::textDidChange(ui::SearchBar&, std::string_view search
 }
 
 void KNGroupMembersSearch::searchBarSearchButtonClicked(ui::SearchBar& searchBar) {
+    base::assertMainThread();
     endSearch(searchBar.text(), Screen::kNoResultText);
 }
 
 void KNGroupMembersSearch::searchBarCancelButtonClicked(ui::SearchBar& searchBar) {
+    base::assertMainThread();
     searchBar.setText("");
     endSearch(std::nullopt, Screen::kNoMembersText);
 }
@@ -84,6 +89,7 @@ void KNGroupMembersSearch::endSearch(const std::optional<std::string>& text, std
 }
 
 void KNGroupMembersSearch::resignKeyBoard() {
+    base::assertMainThread();
     resignTextInputs(*screen_.view());
     if (tapAttached_) {
         screen_.view()->removeGestureRecognizer(tap_);

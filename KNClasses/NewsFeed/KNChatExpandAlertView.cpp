@@ -8,6 +8,7 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -53,6 +54,7 @@ void KNChatExpandAlertView::initContentView() {
 }
 
 void KNChatExpandAlertView::show() {
+    base::assertMainThread();
     if (!contentView_) {
         return;
     }
@@ -77,6 +79,7 @@ void KNChatExpandAlertView::show() {
 }
 
 void KNChatExpandAlertView::getCoverImageUrl(bool) {
+    base::assertMainThread();
     const auto& cover = newsFeedChatExView_->uiCover();
     cover->setImage(KCResManager::sharedInstance()->imageForKey(kDefaultCover));
     cover->setFrame({0, 0, KNNewsFeedChatExpandView::kWidth, KNNewsFeedChatExpandView::kCoverHeight});
@@ -100,10 +103,12 @@ void KNChatExpandAlertView::getCoverImageUrl(bool) {
 }
 
 void KNChatExpandAlertView::loadCoverInfoFromCacheWithUserId(int64_t userId) {
+    base::assertMainThread();
     updateCoverInfo(KCDataPersistenceAssistant::getCoverInfoWithUserId(userId));
 }
 
 void KNChatExpandAlertView::updateCoverInfo(const base::Value& info) {
+    base::assertMainThread();
     if (!newsFeedChatExView_) {
         return;
     }
@@ -127,6 +132,7 @@ void KNChatExpandAlertView::updateCoverInfo(const base::Value& info) {
 }
 
 double KNChatExpandAlertView::getLastUpdatedTimeStampWithUserId(int64_t userId) {
+    base::assertMainThread();
     const base::Value stored = KCDataPersistenceAssistant::getCoverLastUpdateTimestampWithUserId(userId);
     if (const auto stamp = stored.asDouble()) {
         return *stamp;
@@ -137,6 +143,7 @@ double KNChatExpandAlertView::getLastUpdatedTimeStampWithUserId(int64_t userId) 
 }
 
 void KNChatExpandAlertView::successLoadCoverInfoWithUserId(int64_t userId, const base::Value& info) {
+    base::assertMainThread();
     if (!info.isDictionary()) {
         return;
     }
@@ -160,6 +167,7 @@ void KNChatExpandAlertView::choose(int32_t choice) {
 }
 
 void KNChatExpandAlertView::removeViewFromParent() {
+    base::assertMainThread();
     if (coverInfoRequest_) {
         coverInfoRequest_->cancelRequest();
         coverInfoRequest_.reset();

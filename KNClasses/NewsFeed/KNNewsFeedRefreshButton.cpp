@@ -3,6 +3,7 @@
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 
 #include "core/Skin/KCResManager.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/KeyframeAnimation.h"
 
@@ -18,6 +19,7 @@ constexpr double kFade = 0.2;
 } // namespace
 
 void KNNewsFeedRefreshButton::makeMark() {
+    base::assertMainThread();
     auto skin = KCResManager::sharedInstance();
     const auto view = screen_.view();
     const double bottom = view->bounds().height() - 47;
@@ -34,6 +36,7 @@ void KNNewsFeedRefreshButton::makeMark() {
 }
 
 void KNNewsFeedRefreshButton::makeButton() {
+    base::assertMainThread();
     auto skin = KCResManager::sharedInstance();
     refreshPan_ = ui::PanGestureRecognizer::create(
         base::bindWeak(this, [](KNNewsFeedRefreshButton& self, ui::PanGestureRecognizer& pan) { self.move(pan); }));
@@ -50,12 +53,14 @@ void KNNewsFeedRefreshButton::makeButton() {
 }
 
 void KNNewsFeedRefreshButton::unload() {
+    base::assertMainThread();
     refreshBhView_.reset();
     refreshBtn_.reset();
     remindAnimationImageView_.reset();
 }
 
 void KNNewsFeedRefreshButton::changeSkin(KCResManager& manager) {
+    base::assertMainThread();
     if (!refreshBhView_) {
         return;
     }
@@ -67,6 +72,7 @@ void KNNewsFeedRefreshButton::changeSkin(KCResManager& manager) {
 }
 
 void KNNewsFeedRefreshButton::animate(bool rotate) {
+    base::assertMainThread();
     auto manager = KCResManager::sharedInstance();
     const std::string key(KNNewsFeedNativeViewController::kRotateAnimationKey);
     if (rotate) {
@@ -95,6 +101,7 @@ void KNNewsFeedRefreshButton::animate(bool rotate) {
 }
 
 void KNNewsFeedRefreshButton::move(ui::PanGestureRecognizer& pan) {
+    base::assertMainThread();
     if (!remindAnimationImageView_ || !refreshBhView_) {
         return;
     }
@@ -105,6 +112,7 @@ void KNNewsFeedRefreshButton::move(ui::PanGestureRecognizer& pan) {
 }
 
 gfx::Rect KNNewsFeedRefreshButton::clampedFrame(const gfx::Rect& frame) const {
+    base::assertMainThread();
     gfx::Rect clamped = frame;
     const gfx::Rect bounds = screen_.view()->bounds();
     clamped.origin.x = std::max(clamped.origin.x, 0.0);
@@ -119,6 +127,7 @@ gfx::Rect KNNewsFeedRefreshButton::clampedFrame(const gfx::Rect& frame) const {
 }
 
 void KNNewsFeedRefreshButton::fadeOut() {
+    base::assertMainThread();
     if (remindAnimationImageView_) {
         remindAnimationImageView_->setHidden(true);
     }
@@ -128,6 +137,7 @@ void KNNewsFeedRefreshButton::fadeOut() {
 }
 
 void KNNewsFeedRefreshButton::fadeIn() {
+    base::assertMainThread();
     if (!refreshBhView_ || refreshBhView_->alpha() == 1) {
         return;
     }

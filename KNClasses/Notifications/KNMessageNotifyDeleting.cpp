@@ -13,6 +13,7 @@
 #include "KCCommon/KCMainSendQueue.h"
 #include "KLBaseLibs/KLUtility.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/base/WeakCallback.h"
 
 namespace {
@@ -26,6 +27,7 @@ constexpr int32_t kNotices = KNMessageNotifyHost::kNotices;
 } // namespace
 
 void KNMessageNotifyDeleting::attach(ui::View& view) {
+    base::assertMainThread();
     singleFingerOne_ = ui::TapGestureRecognizer::create(base::bindWeak(
         this, [](KNMessageNotifyDeleting& self, ui::TapGestureRecognizer& tap) { self.handleSingleFingerEvent(tap); }));
     singleFingerOne_->setDelegate(weak_from_this());
@@ -34,10 +36,12 @@ void KNMessageNotifyDeleting::attach(ui::View& view) {
 }
 
 void KNMessageNotifyDeleting::detach() {
+    base::assertMainThread();
     singleFingerOne_.reset();
 }
 
 void KNMessageNotifyDeleting::confirmFriendsRequest(int action, KNMessageNotifyTableItemCell& cell) {
+    base::assertMainThread();
     requests_.confirmFriendsRequest(action, cell);
 }
 
@@ -54,6 +58,7 @@ std::vector<std::shared_ptr<KNMessageNotifyTableItemCell>> KNMessageNotifyDeleti
 }
 
 void KNMessageNotifyDeleting::delCellDidAppear(KNMessageNotifyTableItemCell& shown) {
+    base::assertMainThread();
     for (const auto& cell : visibleItemCells()) {
         if (cell.get() != &shown && cell->isShowingDelete() && cell->itemData() && shown.itemData() &&
             !(cell->itemData()->indexPath == shown.itemData()->indexPath)) {
@@ -63,6 +68,7 @@ void KNMessageNotifyDeleting::delCellDidAppear(KNMessageNotifyTableItemCell& sho
 }
 
 void KNMessageNotifyDeleting::delAllDelbuttons() {
+    base::assertMainThread();
     for (const auto& cell : visibleItemCells()) {
         cell->setRevealing(false);
         if (cell->isShowingDelete()) {
@@ -73,16 +79,19 @@ void KNMessageNotifyDeleting::delAllDelbuttons() {
 
 void KNMessageNotifyDeleting::cellShouldNotifyToSuper(ui::PanGestureRecognizer& pan,
                                                       KNMessageNotifyTableItemCell& cell) {
+    base::assertMainThread();
     if (const auto navigation = std::dynamic_pointer_cast<KNNavigationController>(host_.navigation())) {
         navigation->handlePanGesture(pan, &cell);
     }
 }
 
 bool KNMessageNotifyDeleting::shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch&) {
+    base::assertMainThread();
     return &recognizer == singleFingerOne_.get() ? isDeleting_ : true;
 }
 
 void KNMessageNotifyDeleting::handleSingleFingerEvent(ui::TapGestureRecognizer& tap) {
+    base::assertMainThread();
     const auto& table = host_.table();
     if (!table) {
         return;
@@ -112,6 +121,7 @@ bool KNMessageNotifyDeleting::noNetwork() {
 }
 
 void KNMessageNotifyDeleting::cellShouldDelete(KNMessageNotifyTableItemCell& cell) {
+    base::assertMainThread();
     const auto item = cell.itemData();
     if (!item || noNetwork()) {
         return;
@@ -165,6 +175,7 @@ void KNMessageNotifyDeleting::cellShouldDelete(KNMessageNotifyTableItemCell& cel
 // --- Clearing a tab
 
 void KNMessageNotifyDeleting::onDeleteAllMessage() {
+    base::assertMainThread();
     if (noNetwork()) {
         return;
     }
@@ -216,6 +227,7 @@ void KNMessageNotifyDeleting::onDeleteAllMessage() {
 }
 
 void KNMessageNotifyDeleting::onClearAllFinished(bool success) {
+    base::assertMainThread();
     if (success) {
         host_.showCurrentTab();
         KLUtility::showSimpleAlertView("操作成功！", host_.hostView());

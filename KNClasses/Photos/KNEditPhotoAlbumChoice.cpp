@@ -10,6 +10,7 @@
 
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Screen.h"
@@ -58,6 +59,7 @@ int32_t albumNumber(const base::Value& value) {
 } // namespace
 
 void KNEditPhotoAlbumChoice::buildBar() {
+    base::assertMainThread();
     barView_ = ui::ImageView::create(gfx::Rect(0, 44, kListWidth, kBarHeight));
     barView_->setImage(albumSkin("album_selected_bar"));
     nameLabel_ = ui::Label::create(gfx::Rect(kLabelX, 6, kLabelWidth, 20));
@@ -90,6 +92,7 @@ void KNEditPhotoAlbumChoice::buildBar() {
 }
 
 void KNEditPhotoAlbumChoice::buildTable() {
+    base::assertMainThread();
     tableView_ = ui::TableView::create(gfx::Rect(0, kBarHeight + 44, kListWidth, 0));
     tableView_->setShowsVerticalScrollIndicator(false);
     tableView_->setBounces(false);
@@ -102,6 +105,7 @@ void KNEditPhotoAlbumChoice::buildTable() {
 }
 
 void KNEditPhotoAlbumChoice::unload() {
+    base::assertMainThread();
     barView_.reset();
     nameLabel_.reset();
     arrowView_.reset();
@@ -109,6 +113,7 @@ void KNEditPhotoAlbumChoice::unload() {
 }
 
 void KNEditPhotoAlbumChoice::setLabelText(std::string text) {
+    base::assertMainThread();
     if (nameLabel_) {
         nameLabel_->setText(std::move(text));
         placeArrow();
@@ -130,6 +135,7 @@ void KNEditPhotoAlbumChoice::placeArrow() {
 }
 
 void KNEditPhotoAlbumChoice::tapAlbumSelectBar() {
+    base::assertMainThread();
     if (isExpand_) {
         hiddenAlbumTable();
     } else if (albums_.empty()) {
@@ -187,6 +193,7 @@ void KNEditPhotoAlbumChoice::requestDidError(const KCError&) {
 }
 
 void KNEditPhotoAlbumChoice::showAlbumTable() {
+    base::assertMainThread();
     const int32_t uploadType = uploadType_();
     if (uploadType == KNEditPhotoEditing::kUploadHead || uploadType == KNEditPhotoEditing::kUploadVoice ||
         !tableView_) {
@@ -209,6 +216,7 @@ void KNEditPhotoAlbumChoice::showAlbumTable() {
 }
 
 void KNEditPhotoAlbumChoice::hiddenAlbumTable() {
+    base::assertMainThread();
     if (!isExpand_ || !tableView_) {
         return;
     }
@@ -230,6 +238,7 @@ std::string KNEditPhotoAlbumChoice::albumInfoKey() const {
 }
 
 void KNEditPhotoAlbumChoice::saveAlbumInfo(const base::Dictionary& album) {
+    base::assertMainThread();
     if (album.empty()) {
         return;
     }
@@ -239,6 +248,7 @@ void KNEditPhotoAlbumChoice::saveAlbumInfo(const base::Dictionary& album) {
 }
 
 std::optional<base::Dictionary> KNEditPhotoAlbumChoice::getAlbumInfo() const {
+    base::assertMainThread();
     auto& defaults = base::UserDefaults::standardUserDefaults();
     const base::Value version = defaults.objectForKey(kAlbumVersionKey);
     if (version.asString() != std::optional<std::string_view>(KCConfig::globalConfig()->version())) {
@@ -255,6 +265,7 @@ std::optional<base::Dictionary> KNEditPhotoAlbumChoice::getAlbumInfo() const {
 }
 
 void KNEditPhotoAlbumChoice::setAlbumID(std::string albumId) {
+    base::assertMainThread();
     albumID_ = std::move(albumId);
     visible_ = kVisibleUnset;
     hasPassword_ = false;
@@ -262,6 +273,7 @@ void KNEditPhotoAlbumChoice::setAlbumID(std::string albumId) {
 }
 
 void KNEditPhotoAlbumChoice::getOldAlbumInfo() {
+    base::assertMainThread();
     if (albumPreset_) {
         return;
     }
@@ -293,17 +305,20 @@ void KNEditPhotoAlbumChoice::chooseAlbum(const base::Value& album) {
 }
 
 void KNEditPhotoAlbumChoice::finishCreateAlbum(const base::Dictionary& album) {
+    base::assertMainThread();
     chooseAlbum(base::Value(album));
     // The new album is among the member's albums the next time the list opens.
     albums_.clear();
 }
 
 int KNEditPhotoAlbumChoice::numberOfRowsInSection(ui::TableView&, int) {
+    base::assertMainThread();
     return static_cast<int>(albums_.size()) + 1;
 }
 
 ui::TableViewCellPtr KNEditPhotoAlbumChoice::cellForRowAtIndexPath(ui::TableView& tableView,
                                                                    const ui::IndexPath& indexPath) {
+    base::assertMainThread();
     auto cell = ui::TableViewCell::create(ui::TableViewCellStyle::Default, std::string(kCellIdentifier));
     auto background = ui::ImageView::create();
     background->setImage(albumSkin("album_table_cell"));
@@ -347,11 +362,13 @@ ui::TableViewCellPtr KNEditPhotoAlbumChoice::cellForRowAtIndexPath(ui::TableView
 }
 
 std::optional<double> KNEditPhotoAlbumChoice::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+    base::assertMainThread();
     const gfx::ImagePtr background = albumSkin("album_table_cell");
     return background ? background->size().height : 54;
 }
 
 void KNEditPhotoAlbumChoice::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
+    base::assertMainThread();
     if (indexPath.row == 0) {
         auto form = KNBaseViewController::make<KNCreateAlbumViewController>();
         form->setDelegate(std::weak_ptr<KNCreateAlbumFinishDelegate>(weak_from_this()));

@@ -10,6 +10,7 @@
 #include "KCCommon/SocketCenter/KSChatController.h"
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/AlertView.h"
@@ -39,11 +40,13 @@ std::shared_ptr<ui::AlertViewDelegate> KSChatDialogueInputBar::confirmation(std:
 }
 
 void KSChatDialogueInputBar::setWall(bool isKelvorWall, std::string activityID) {
+    base::assertMainThread();
     isKelvorWall_ = isKelvorWall;
     activityID_ = isKelvorWall ? std::move(activityID) : std::string();
 }
 
 void KSChatDialogueInputBar::restore() {
+    base::assertMainThread();
     auto saved = KNChatMucInputStateManager::sharedInstance()->inputStateForSessionId(host_.targetUserID());
     if (isKelvorWall_ && saved) {
         if (!activityID_.empty()) {
@@ -56,6 +59,7 @@ void KSChatDialogueInputBar::restore() {
 }
 
 void KSChatDialogueInputBar::save() {
+    base::assertMainThread();
     if (const auto& bar = host_.bottomToolBar()) {
         const auto state = bar->inputState();
         KNChatMucInputStateManager::sharedInstance()->saveInputStateForSessionId(
@@ -64,6 +68,7 @@ void KSChatDialogueInputBar::save() {
 }
 
 void KSChatDialogueInputBar::barWillChangeFrame(const gfx::Rect& frame) {
+    base::assertMainThread();
     const auto table = host_.tableView();
     if (!table) {
         return;
@@ -79,6 +84,7 @@ void KSChatDialogueInputBar::barWillChangeFrame(const gfx::Rect& frame) {
 }
 
 void KSChatDialogueInputBar::sendText(const std::string& text) {
+    base::assertMainThread();
     if (const auto member = KCUserSession::current()) {
         member->chatController().sendTextMessage(text, *host_.currentSession());
     }
@@ -89,12 +95,14 @@ void KSChatDialogueInputBar::sendText(const std::string& text) {
 }
 
 void KSChatDialogueInputBar::sendGifEmotion(const std::string& code) {
+    base::assertMainThread();
     if (const auto member = KCUserSession::current()) {
         member->chatController().sendGifEmotionMessage(code, *host_.currentSession());
     }
 }
 
 void KSChatDialogueInputBar::checkInputText() {
+    base::assertMainThread();
     const auto& bar = host_.bottomToolBar();
     if (!isKelvorWall_ || !bar) {
         return;
@@ -119,6 +127,7 @@ void KSChatDialogueInputBar::checkInputText() {
 }
 
 void KSChatDialogueInputBar::pickCard(std::weak_ptr<KNChatCardMucFriendsViewControllerDelegate> listener) {
+    base::assertMainThread();
     const auto navigation = host_.navigation();
     if (!navigation) {
         return;
@@ -131,6 +140,7 @@ void KSChatDialogueInputBar::pickCard(std::weak_ptr<KNChatCardMucFriendsViewCont
 }
 
 void KSChatDialogueInputBar::selectFriend(const KCFriendItem& item) {
+    base::assertMainThread();
     curFriendItem_ = item;
     cardListener_ = confirmation(base::bindWeak(this, [](KSChatDialogueInputBar& self, bool send) {
         if (!send || !self.curFriendItem_) {
@@ -148,6 +158,7 @@ void KSChatDialogueInputBar::selectFriend(const KCFriendItem& item) {
 }
 
 void KSChatDialogueInputBar::copyMessage(const KSChatMessage& message) {
+    base::assertMainThread();
     const std::string summary = message.summary();
     if (!summary.empty()) {
         // Whole characters: a cut never splits a pair of UTF-16 units.
@@ -157,6 +168,7 @@ void KSChatDialogueInputBar::copyMessage(const KSChatMessage& message) {
 }
 
 void KSChatDialogueInputBar::mentionSender(const KSChatMessage& message) {
+    base::assertMainThread();
     const auto& bar = host_.bottomToolBar();
     if (message.fromUserName().empty() || !bar) {
         return;

@@ -19,6 +19,7 @@
 #include "core/Skin/KCResManager.h"
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
@@ -207,18 +208,22 @@ void KSChatNewsFeedAlert::addIcon(const gfx::Rect& picture, int type) {
 }
 
 void KSChatNewsFeedAlert::addButtonWithTitle(std::string title, std::string color, Block block) {
+    base::assertMainThread();
     blocks_.push_back({std::move(block), std::move(title), std::move(color)});
 }
 
 void KSChatNewsFeedAlert::setCancelButtonWithTitle(std::string title, Block block) {
+    base::assertMainThread();
     addButtonWithTitle(std::move(title), "cancel", std::move(block));
 }
 
 void KSChatNewsFeedAlert::setDestructiveButtonWithTitle(std::string title, Block block) {
+    base::assertMainThread();
     addButtonWithTitle(std::move(title), "ok", std::move(block));
 }
 
 void KSChatNewsFeedAlert::show() {
+    base::assertMainThread();
     if (!view_ || shown_) {
         return;
     }
@@ -308,12 +313,14 @@ void KSChatNewsFeedAlert::dropToMiddle() {
 }
 
 void KSChatNewsFeedAlert::resumeView() {
+    base::assertMainThread();
     if (view_) {
         dropToMiddle();
     }
 }
 
 void KSChatNewsFeedAlert::buttonClicked(int tag) {
+    base::assertMainThread();
     const auto self = shared_from_this();
     if (tag == 2 && !blocks_.empty()) {
         // The comment is read here, on the main thread, before the job leaves it.
@@ -401,6 +408,7 @@ void KSChatNewsFeedAlert::send(const Job& job) {
 }
 
 void KSChatNewsFeedAlert::dismissWithClickedButtonIndex(int index, bool animated) {
+    base::assertMainThread();
     if (index < 0 || static_cast<size_t>(index) >= blocks_.size()) {
         return;
     }
@@ -439,6 +447,7 @@ void KSChatNewsFeedAlert::cleanUp() {
 }
 
 bool KSChatNewsFeedAlert::textFieldShouldBeginEditing(ui::TextField& textField) {
+    base::assertMainThread();
     if (const auto window = textField.window(); window && !window->isKeyWindow()) {
         window->makeKeyAndVisible();
     }
@@ -451,6 +460,7 @@ bool KSChatNewsFeedAlert::textFieldShouldBeginEditing(ui::TextField& textField) 
 }
 
 bool KSChatNewsFeedAlert::textFieldShouldReturn(ui::TextField& textField) {
+    base::assertMainThread();
     textField.resignFirstResponder();
     resumeView();
     return true;
@@ -458,10 +468,12 @@ bool KSChatNewsFeedAlert::textFieldShouldReturn(ui::TextField& textField) {
 
 bool KSChatNewsFeedAlert::shouldChangeCharactersInRange(ui::TextField& /*textField*/, base::text::Range range,
                                                         std::string_view /*replacement*/) {
+    base::assertMainThread();
     return range.location < kMaxCommentLength;
 }
 
 void KSChatNewsFeedAlert::changeSkin() {
+    base::assertMainThread();
     if (view_ && !view_->subviews().empty()) {
         if (const auto backdrop = std::dynamic_pointer_cast<ui::ImageView>(view_->subviews().front());
             backdrop && shown_) {

@@ -18,6 +18,7 @@
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/Json.h"
+#include "platform/base/MainThread.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -51,6 +52,7 @@ struct KNChatHomeSearch::Row {
 };
 
 void KNChatHomeSearch::show() {
+    base::assertMainThread();
     if (!searchView_) {
         createSearchView();
     }
@@ -59,6 +61,7 @@ void KNChatHomeSearch::show() {
 }
 
 void KNChatHomeSearch::setHidden(bool hidden) {
+    base::assertMainThread();
     if (searchView_) {
         searchView_->setHidden(hidden);
     }
@@ -68,6 +71,7 @@ void KNChatHomeSearch::setHidden(bool hidden) {
 }
 
 void KNChatHomeSearch::chooseKind(ui::SearchBar& bar, bool groupTab) {
+    base::assertMainThread();
     if (searchtype_ != kSearchNone) {
         return;
     }
@@ -85,6 +89,7 @@ void KNChatHomeSearch::chooseKind(ui::SearchBar& bar, bool groupTab) {
 }
 
 void KNChatHomeSearch::search(const std::string& text) {
+    base::assertMainThread();
     if (searchtype_ == kSearchFriends) {
         runFriendSearch(text);
     } else if (searchtype_ == kSearchGroups) {
@@ -139,10 +144,12 @@ void KNChatHomeSearch::goToGroupProfile(size_t row) {
 }
 
 void KNChatHomeSearch::scrollViewWillBeginDecelerating(ui::ScrollView&) {
+    base::assertMainThread();
     home_.ScrollViewWillBeginDecelerate();
 }
 
 void KNChatHomeSearch::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    base::assertMainThread();
     const bool atEnd = scrollView.contentOffset().y + scrollView.bounds().height() >= scrollView.contentSize().height;
     if (atEnd && searchtype_ == kSearchGroups && groupModel_ && groupModel_->hasMore()) {
         runGroupSearch(true);
@@ -153,6 +160,7 @@ void KNChatHomeSearch::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) 
 }
 
 void KNChatHomeSearch::groupNameChanged(const base::Notification& notification) {
+    base::assertMainThread();
     const auto& result = notification.userInfo()[kMucNotificationKey];
     const std::string roomId(result["roomId"].asString().value_or(""));
     if (roomId.empty() || !friendsModel_) {
@@ -220,6 +228,7 @@ void KNChatHomeSearch::runFriendSearch(const std::string& text) {
 }
 
 void KNChatHomeSearch::textDidChange(std::string_view searchText) {
+    base::assertMainThread();
     if (!searchView_) {
         return;
     }
@@ -238,6 +247,7 @@ void KNChatHomeSearch::textDidChange(std::string_view searchText) {
 }
 
 void KNChatHomeSearch::segmentedViewController() {
+    base::assertMainThread();
     const int index = segmentControl_->selectedSegmentIndex();
     home_.findFriendsBar()->setPlaceholder(std::string(index == 1 ? kGroupPlaceholder : kFriendPlaceholder));
     const int type = index == 1 ? kSearchGroups : kSearchFriends;
@@ -256,6 +266,7 @@ void KNChatHomeSearch::segmentedViewController() {
 }
 
 void KNChatHomeSearch::modelDidFinishLoad(KNModel&) {
+    base::assertMainThread();
     if (!tableView_ || home_.findFriendsBar()->text().empty()) {
         return;
     }
@@ -266,6 +277,7 @@ void KNChatHomeSearch::modelDidFinishLoad(KNModel&) {
 }
 
 void KNChatHomeSearch::modelDidFailLoadWithError(KNModel&, const KCError&) {
+    base::assertMainThread();
     if (!tableView_) {
         return;
     }
@@ -296,6 +308,7 @@ std::vector<KNChatHomeSearch::Row> KNChatHomeSearch::friendRows() const {
 }
 
 int KNChatHomeSearch::numberOfRowsInSection(ui::TableView&, int) {
+    base::assertMainThread();
     if (searchtype_ != kSearchFriends) {
         // The results and the load-more row, or the empty row alone.
         const size_t results = groupModel_ ? groupModel_->resultAry().size() : 0;
@@ -306,6 +319,7 @@ int KNChatHomeSearch::numberOfRowsInSection(ui::TableView&, int) {
 }
 
 std::optional<double> KNChatHomeSearch::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
+    base::assertMainThread();
     if (searchtype_ != kSearchFriends) {
         const size_t results = groupModel_ ? groupModel_->resultAry().size() : 0;
         return static_cast<size_t>(indexPath.row) < results ? kGroupRowHeight : KNLoadMoreCell::heightLoadMoreCell();
@@ -314,6 +328,7 @@ std::optional<double> KNChatHomeSearch::heightForRowAtIndexPath(ui::TableView&, 
 }
 
 ui::TableViewCellPtr KNChatHomeSearch::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
+    base::assertMainThread();
     const auto rows = friendRows();
     const auto at = static_cast<size_t>(indexPath.row);
     const size_t groupResults = groupModel_ && searchtype_ != kSearchFriends ? groupModel_->resultAry().size() : 0;
@@ -386,6 +401,7 @@ ui::TableViewCellPtr KNChatHomeSearch::cellForRowAtIndexPath(ui::TableView& tabl
 }
 
 void KNChatHomeSearch::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
+    base::assertMainThread();
     table.deselectRowAtIndexPath(indexPath, true);
     const auto at = static_cast<size_t>(indexPath.row);
     if (searchtype_ != kSearchFriends) {

@@ -12,6 +12,7 @@
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/Touch.h"
 
@@ -42,6 +43,7 @@ std::shared_ptr<ui::Label> countLabel() {
 } // namespace
 
 void KNPhotoViewerCaption::build(const ui::ViewPtr& parent) {
+    base::assertMainThread();
     const std::weak_ptr<KNPhotoViewerCaption> weak = weak_from_this();
     const auto toggle = [weak] {
         return base::bindWeak(weak, [](KNPhotoViewerCaption& caption, auto&) { caption.host_.toggleCaption(); });
@@ -98,6 +100,7 @@ void KNPhotoViewerCaption::build(const ui::ViewPtr& parent) {
 }
 
 void KNPhotoViewerCaption::unload() {
+    base::assertMainThread();
     if (background_) {
         background_->removeFromSuperview();
     }
@@ -112,12 +115,14 @@ void KNPhotoViewerCaption::unload() {
 }
 
 void KNPhotoViewerCaption::showPlayCount(int64_t count) {
+    base::assertMainThread();
     if (playCountLabel_) {
         playCountLabel_->setText(std::to_string(count) + "次播放");
     }
 }
 
 void KNPhotoViewerCaption::layout(bool animated) {
+    base::assertMainThread();
     KNBaseViewController& screen = host_.screen();
     const auto& bar = host_.miniPublisherView();
     if (!screen.isViewLoaded() || !background_) {
@@ -250,6 +255,7 @@ void KNPhotoViewerCaption::layout(bool animated) {
 }
 
 bool KNPhotoViewerCaption::shouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) {
+    base::assertMainThread();
     if (&recognizer != backgroundTap_.get() || !background_) {
         return true;
     }
