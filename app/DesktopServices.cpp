@@ -2,6 +2,7 @@
 
 #include "app/WindowHost.h"
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/media/OutputQueue.h"
 #include "platform/media/SdlAudioDevice.h"
@@ -53,10 +54,12 @@ std::optional<pid_t> launchOpener(const std::string& url, const std::string& pro
 }
 
 std::optional<std::string> WindowClipboard::text() {
+    base::assertMainThread();
     return window_.clipboardText();
 }
 
 void WindowClipboard::setText(const std::string& text) {
+    base::assertMainThread();
     window_.setClipboardText(text);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/base/MainThread.h"
 #include "platform/ui/SearchDisplayController.h"
 
 #include "platform/ui/Touch.h"
@@ -69,6 +70,7 @@ SearchDisplayController::~SearchDisplayController() {
 }
 
 void SearchDisplayController::setSearchResultsDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
+    base::assertMainThread();
     resultsDataSource_ = dataSource;
     if (table_) {
         table_->setDataSource(std::move(dataSource));
@@ -76,6 +78,7 @@ void SearchDisplayController::setSearchResultsDataSource(std::weak_ptr<TableView
 }
 
 void SearchDisplayController::setSearchResultsDelegate(std::weak_ptr<TableViewDelegate> delegate) {
+    base::assertMainThread();
     resultsDelegate_ = delegate;
     if (table_) {
         table_->setDelegate(std::move(delegate));
@@ -83,6 +86,7 @@ void SearchDisplayController::setSearchResultsDelegate(std::weak_ptr<TableViewDe
 }
 
 const std::shared_ptr<TableView>& SearchDisplayController::searchResultsTableView() {
+    base::assertMainThread();
     if (!table_) {
         table_ = std::make_shared<ResultsTable>(gfx::Rect{}, weak_from_this());
         table_->setDataSource(resultsDataSource_);
@@ -104,6 +108,7 @@ const std::shared_ptr<TableView>& SearchDisplayController::searchResultsTableVie
 }
 
 const std::shared_ptr<Label>& SearchDisplayController::noResultsLabel() {
+    base::assertMainThread();
     searchResultsTableView();
     return noResults_;
 }
@@ -237,6 +242,7 @@ void SearchDisplayController::afterTransition(bool animated, std::function<void(
 }
 
 void SearchDisplayController::setActive(bool active, bool animated) {
+    base::assertMainThread();
     if (active == active_) {
         return;
     }
