@@ -204,6 +204,11 @@ void KNNewsFeedNativeViewController::viewWillAppear(bool animated) {
     auto& center = base::NotificationCenter::defaultCenter();
     center.post(kNavRedDotNotification, std::make_shared<std::string>(kMessageRedDot));
     center.post(kNavRedDotNotification, std::make_shared<std::string>(kChatRedDot));
+    // Back on the feed, its pages are a tap away again: the web engine, ended a minute after the last page, is
+    // warmed again (its first warming waits for the feed's first page).
+    if (pagesWarmed_) {
+        KSShellPages::get()->warmPages();
+    }
 }
 
 void KNNewsFeedNativeViewController::setpanGestureType(int32_t type) {

@@ -9,6 +9,7 @@
 #include "KNClasses/Floors/NewsFeedModel/KNNSentComment.h"
 #include "KNClasses/Floors/Settings/KNStatistician.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
@@ -113,6 +114,27 @@ TEST_F(KNNewsFeedNativeViewControllerTest, ShowsCachedRowsThenAsksTheServer) {
     EXPECT_FALSE(screen->isFirstTime());
     idle(*screen);
     writePicture(*window, "news_feed");
+}
+
+// The web engine is warmed once the feed's first page has come, and again each time the feed shows after it.
+TEST_F(KNNewsFeedNativeViewControllerTest, ThePagesAreWarmedAfterTheFirstPageAndWhenTheFeedShowsAgain) {
+    struct Pages final : KSShellPages {
+        void warmPages() override { ++warmed; }
+        int warmed = 0;
+    };
+    const auto pages = std::make_shared<Pages>();
+    KSShellPages::install(pages);
+    auto screen = open();
+    EXPECT_EQ(pages->warmed, 0);
+    idle(*screen);
+    EXPECT_EQ(pages->warmed, 1);
+    navigation->pushViewController(KNBaseViewController::make<KNBaseViewController>(), false);
+    advanceBy(1.0);
+    EXPECT_EQ(pages->warmed, 1);
+    navigation->popViewControllerAnimated(false);
+    advanceBy(1.0);
+    EXPECT_EQ(pages->warmed, 2);
+    KSShellPages::install(nullptr);
 }
 
 // The root container keeps the feed in a stack that a finger could slide aside; on the feed the list takes the drag.
