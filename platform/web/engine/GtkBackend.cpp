@@ -132,6 +132,14 @@ void GtkBackend::watchForHang() {
         this);
 }
 
+void GtkBackend::pageLoaded() {
+    if (spareSource_) {
+        g_source_remove(spareSource_);
+        spareSource_ = 0;
+        scheduleSpare(0);
+    }
+}
+
 void GtkBackend::scheduleSpare(guint delayMs) {
     if (spare_ || spareSource_) {
         return;

@@ -39,6 +39,9 @@ public:
     }
 
     void pageGone() { --pages_; }
+    // A page's load has ended: the spare is made now rather than later. Making it has WebKit draw the pages in
+    // its process again, which is best done while the page's own opening still changes the screen.
+    void pageLoaded();
     // The pages' shared web process has shown its first document: a load not started since is not waiting for it.
     bool webProcessUp() const { return baseShown_; }
     // A script of a page did not answer in time: the pages' process ends once WebKit finds it hung (it stops
@@ -49,8 +52,8 @@ public:
 private:
     void run();
     void startWebKit();
-    // Keeps one warmed page ready for the next view, made `delayMs` from now (after the page in hand has loaded),
-    // at the last view's size: adopting it at another size repaints its empty document first.
+    // Keeps one warmed page ready for the next view, made `delayMs` from now (or once the page in hand has
+    // loaded), at the last view's size: adopting it at another size repaints its empty document first.
     void scheduleSpare(guint delayMs);
     static void onCacheRequest(WebKitURISchemeRequest* request, gpointer self);
 

@@ -495,6 +495,9 @@ void GtkPage::onLoadChanged(WebKitWebView* view, WebKitLoadEvent loadEvent, gpoi
         }
         self->asked_ = nullptr;
         self->endWatch();
+        if (self->countedBy_) {
+            self->countedBy_->pageLoaded();
+        }
         event.kind = PageEvent::Kind::Finished;
         break;
     default:
