@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "KCCommon/SocketCenter/Socket/KNNewProtocolDispatchCenterStanza.h"
 #include "KCCommon/SocketCenter/Socket/KSAsycSocketLoginHelper.h"
@@ -28,6 +29,11 @@ Instance& instance() {
 
 bool isChatStanza(const std::string& name) {
     return name == "message" || name == "iq" || name == "presence" || name == "ack";
+}
+
+// The chat server's own stream header, whatever prefix it gives the stream's namespace.
+bool isStreamHeader(const std::string& name) {
+    return name == "stream" || name.ends_with(":stream");
 }
 
 // The start tag of the stream's root as text, declarations first, so that the dictionary path opens the same
@@ -81,6 +87,10 @@ struct KSAsycSocket::Events : KSTcpSocketDelegate, KSXMLStreamParserDelegate {
         with([&](KSAsycSocket& s) {
             s.delegateSequence_.check();
             s.streamRootName_ = root->name();
+            if (isStreamHeader(root->name())) {
+                // A chat server is there: the next failure starts the pauses over.
+                s.failedConnections_ = 0;
+            }
             s.xmlParser_->parserData(startTag(*root));
         });
     }
@@ -94,8 +104,7 @@ struct KSAsycSocket::Events : KSTcpSocketDelegate, KSXMLStreamParserDelegate {
         });
     }
     void xmlStreamDidFail(const std::string& message) override {
-        base::log(base::LogLevel::Warning, "chat stream is not well-formed: " + message);
-        with([](KSAsycSocket& s) { s.restartOwnersSession(); });
+        with([&](KSAsycSocket& s) { s.streamBroke(message); });
     }
 };
 
@@ -140,7 +149,7 @@ KSAsycSocket::KSAsycSocket(Token)
             // The server closed its stream: start over after a short pause.
             base::postWeakAfter(delegateQueue_, 0.5, this, [](KSAsycSocket& self) { self.restartOwnersSession(); });
         },
-        [this](const std::string&) { restartOwnersSession(); },
+        [this](const std::string& message) { streamBroke(message); },
     });
     makeStreamParser();
 }
@@ -306,6 +315,8 @@ void KSAsycSocket::setManager(const std::shared_ptr<KVBOSHManager>& manager) {
 
 void KSAsycSocket::didConnect() {
     delegateSequence_.check();
+    // A new connection starts sound, even when mocked text broke the stream while there was none.
+    streamBroken_ = false;
     socket_->readData(kReadTimeout, 0);
     if (const auto helper = loginHelper()) {
         helper->startLoginProcess();
@@ -313,8 +324,7 @@ void KSAsycSocket::didConnect() {
 }
 
 void KSAsycSocket::didRead(const base::Bytes& data) {
-    // A server that answers is alive: the next failure starts the pauses over.
-    failedConnections_ = 0;
+    // Bytes alone do not make a chat server (a login portal answers too): only its stream header does.
     delegateSequence_.check();
     heartBeatCount_ = 0;
     if (!data.empty()) {
@@ -334,8 +344,22 @@ void KSAsycSocket::didWrite(long tag) {
     });
 }
 
+void KSAsycSocket::streamBroke(const std::string& message) {
+    delegateSequence_.check();
+    base::log(base::LogLevel::Warning, "chat stream is not well-formed: " + message);
+    if (streamBroken_) {
+        return;
+    }
+    // The connection ends as a failed one; its disconnection schedules the one reconnection.
+    streamBroken_ = true;
+    socket_->disconnect();
+}
+
 void KSAsycSocket::didDisconnect(const std::optional<std::string>& error) {
     delegateSequence_.check();
+    // Whichever way this connection ended (our disconnect, or the peer's close or a failed write first), its
+    // broken stream makes it a failed one, once.
+    const bool broken = std::exchange(streamBroken_, false);
     stopBeatHeart();
     if (const auto helper = loginHelper()) {
         helper->setLoginStep(0);
@@ -343,11 +367,16 @@ void KSAsycSocket::didDisconnect(const std::optional<std::string>& error) {
     xmlParser_->resetXmlParser();
     makeStreamParser();
     streamRootName_.clear();
-    if (error && !fullDead_.load()) {
-        // A server that refuses or drops every connection is not hammered: the pause doubles each time.
+    if ((error || broken) && !fullDead_.load()) {
+        // A server that refuses, drops or garbles every connection is not hammered: the pause doubles each time.
         const int failures = failedConnections_++;
         const double pause = std::min(kReconnectPause * std::pow(2.0, std::min(failures, 30)), kMaxReconnectPause);
-        base::postWeakAfter(delegateQueue_, pause, this, [](KSAsycSocket& self) { self.reConnect(); });
+        base::postWeakAfter(delegateQueue_, pause, this, [](KSAsycSocket& self) {
+            // Closed for good meanwhile (signed out): it stays closed.
+            if (!self.fullDead_.load()) {
+                self.reConnect();
+            }
+        });
     }
 }
 

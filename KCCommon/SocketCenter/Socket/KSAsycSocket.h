@@ -13,6 +13,10 @@
 // it connects: the owner's login helper runs the login, and the owner restarts the session and settles the
 // messages written. Without an owner nothing logs in and nothing restarts.
 //
+// Bytes alone do not count as a live server: only the chat stream's header starts the reconnection pauses over,
+// and a stream that is not well-formed ends the connection as a failed one, so that a login portal or another
+// service on the port is tried again after the same doubling pauses as a refused connection.
+//
 // Socket events, parsing and the reconnection pause run on the serial queue "delegateQueue"; the heartbeat
 // timer lives on the main run loop.
 
@@ -118,6 +122,8 @@ private:
     void didRead(const base::Bytes& data);
     void didWrite(long tag);
     void didDisconnect(const std::optional<std::string>& error);
+    // The received stream is not well-formed: the connection ends and counts as a failed one.
+    void streamBroke(const std::string& message);
     void makeStreamParser();
     void routeElement(const KSXMLNodePtr& element);
     void routeDictionary(const base::Value& dictionary);
@@ -134,6 +140,7 @@ private:
     std::unique_ptr<KSLibXMLParser> xmlParser_;
     std::unique_ptr<KSXMLStreamParser> xmlToNodeParser_;
     std::string streamRootName_;
+    bool streamBroken_ = false; // this connection's stream broke; its disconnection is still to come
 
     mutable std::mutex mutex_; // handlers and manager
     StanzaHandler stanzaHandler_;

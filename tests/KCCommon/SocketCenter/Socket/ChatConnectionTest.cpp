@@ -1,13 +1,16 @@
 // The chat connection against the stand-in: login, heartbeats, drops and reconnections, time-outs, refused
-// credentials and a broken stream.
+// credentials, a broken stream, and other services on the chat port.
 
 #include "tests/KCCommon/SocketCenter/Socket/ChatFixture.h"
+#include "tests/KCCommon/SocketCenter/Socket/ForeignService.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cmath>
 
 namespace chattest {
 namespace {
@@ -190,9 +193,13 @@ TEST_F(ChatConnectionTest, NoSecretKeyMeansNoLogin) {
     EXPECT_EQ(chat().connectionsAccepted(), 0u);
 }
 
-TEST_F(ChatConnectionTest, MalformedStreamRestartsTheSession) {
+TEST_F(ChatConnectionTest, MalformedStreamEndsTheConnectionAndTheSessionStartsAgainAfterThePause) {
     ASSERT_TRUE(logIn());
     ASSERT_TRUE(chat().push(kMember, "<message from='1@talk.kelvor.com'><richbody></message>"));
+    ASSERT_TRUE(runUntil([&] { return socket->disconnectionsHandled() == 1; }));
+    socket->delegateQueue().drain();
+    EXPECT_EQ(count(kKSNetBeginConnectNotification), 1); // not at once
+    advanceBy(KSAsycSocket::kReconnectPause * 2);
     ASSERT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
     EXPECT_EQ(chat().connectionsAccepted(), 2u);
 }
@@ -245,6 +252,86 @@ TEST_F(ChatConnectionTest, ReconnectingWhileConnectedDropsTheOldConnectionWithou
     EXPECT_EQ(chat().connectionsAccepted(), 2u);
     EXPECT_EQ(count(kKSNetBeginConnectNotification), 2);
 }
+
+const std::string kPortalErrorPage =
+    "HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nContent-Length: 50\r\nConnection: close\r\n\r\n"
+    "<html><body><h1>400 Bad Request</h1></body></html>";
+
+TEST_F(ChatConnectionTest, AChatServerAfterFailedAttemptsStartsThePausesOver) {
+    ForeignService portal(kPortalErrorPage, ForeignService::After::Close);
+    ASSERT_NE(portal.port(), 0);
+    KCConfig::globalConfig()->setTalkServerPort(portal.port());
+    centre->forceRestartSession();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(runUntil([&] { return socket->disconnectionsHandled() >= attempt; }));
+        socket->delegateQueue().drain();
+        advanceBy(KSAsycSocket::kReconnectPause * std::pow(2.0, attempt - 1) * 1.1);
+    }
+    ASSERT_TRUE(runUntil([&] { return socket->disconnectionsHandled() >= 4; }));
+    socket->delegateQueue().drain();
+    // The chat server is back on its port before the fifth attempt.
+    KCConfig::globalConfig()->setTalkServerPort(static_cast<uint16_t>(server.port(server::Endpoint::Chat)));
+    advanceBy(KSAsycSocket::kReconnectPause * 8 * 1.1);
+    ASSERT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 1; }));
+    socket->delegateQueue().drain();
+    runUntilIdle();
+
+    chat().closeConnections();
+    ASSERT_TRUE(runUntil([&] { return socket->disconnectionsHandled() == 5; }));
+    socket->delegateQueue().drain();
+    advanceBy(KSAsycSocket::kReconnectPause * 1.1);
+    socket->delegateQueue().drain();
+    ASSERT_EQ(count(kKSNetBeginConnectNotification), 6);
+    EXPECT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
+}
+
+// Another service on the chat port (a login portal, say) answers, but not with a chat stream: each connection
+// fails, and the next waits as long as after a refused one, however the service ends the connection.
+struct ForeignAnswer {
+    const char* what;
+    std::string answer;
+    ForeignService::After after;
+    friend void PrintTo(const ForeignAnswer& answer, std::ostream* out) { *out << answer.what; }
+};
+
+class ForeignServiceTest : public ChatFixture, public ::testing::WithParamInterface<ForeignAnswer> {};
+
+TEST_P(ForeignServiceTest, EachAttemptFailsAndTheNextWaitsTwiceAsLong) {
+    ForeignService service(GetParam().answer, GetParam().after);
+    ASSERT_NE(service.port(), 0);
+    KCConfig::globalConfig()->setTalkServerPort(service.port());
+    centre->forceRestartSession();
+    constexpr int kAttempts = 8;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        ASSERT_TRUE(runUntil([&] { return socket->disconnectionsHandled() >= attempt; }));
+        socket->delegateQueue().drain();
+        EXPECT_EQ(socket->disconnectionsHandled(), attempt);
+        const double pause = KSAsycSocket::kReconnectPause * std::pow(2.0, attempt - 1);
+        advanceBy(pause * 0.9);
+        socket->delegateQueue().drain();
+        EXPECT_EQ(count(kKSNetBeginConnectNotification), attempt);
+        advanceBy(pause * 0.2);
+        socket->delegateQueue().drain();
+        // One reconnection, not one for the broken stream and one for the disconnection.
+        ASSERT_EQ(count(kKSNetBeginConnectNotification), attempt + 1);
+    }
+    EXPECT_TRUE(runUntil([&] { return service.accepted() == kAttempts + 1; }));
+    runUntilIdle();
+    EXPECT_EQ(service.accepted(), kAttempts + 1);
+    EXPECT_EQ(count(kKSOfflineMessageBeginRecevieNotication), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnTheChatPort, ForeignServiceTest,
+    ::testing::Values(ForeignAnswer{"PortalErrorPage", kPortalErrorPage, ForeignService::After::Close},
+                      ForeignAnswer{"BannerOfAnotherProtocol", "SSH-2.0-Service_1.0\r\n",
+                                    ForeignService::After::KeepOpen},
+                      // A page without a status line: well-formed for a while, but not the chat stream.
+                      ForeignAnswer{"PageWithoutStatusLine",
+                                    "<!DOCTYPE html><html><head><title>Sign in</title></head><body><br></body></html>",
+                                    ForeignService::After::KeepOpen}),
+    [](const ::testing::TestParamInfo<ForeignAnswer>& info) { return std::string(info.param.what); });
 
 } // namespace
 } // namespace chattest

@@ -42,11 +42,16 @@ TEST_F(KSAsycSocketOwnerTest, TheOwnersLoginRunsAndTheOwnerHearsWhatTheSocketNee
     socket->send("<presence type='foreground'/>", 42);
     ASSERT_TRUE(runUntil([&] { return !owner->written.empty() && owner->written.back() == 42; }));
 
-    // A stream that is not well-formed asks the owner for a new session.
+    // A stream that is not well-formed ends the connection, and the owner is asked for a new session after the
+    // reconnection pause, once.
     socket->mockResponse("<a></b>");
     socket->delegateQueue().drain();
-    EXPECT_EQ(owner->restarts, 1);
-    EXPECT_EQ(owner->forcedRestarts, 0);
+    EXPECT_EQ(owner->restarts + owner->forcedRestarts, 0);
+    ASSERT_TRUE(afterDisconnection(1));
+    socket->delegateQueue().drain();
+    EXPECT_FALSE(socket->isConnected());
+    EXPECT_EQ(owner->forcedRestarts, 1);
+    EXPECT_EQ(owner->restarts, 0);
 
     socket->setFullDead(true);
     socket->closeRSSocket();
