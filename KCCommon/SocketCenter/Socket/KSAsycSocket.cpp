@@ -361,13 +361,18 @@ void KSAsycSocket::didDisconnect(const std::optional<std::string>& error) {
     // broken stream makes it a failed one, once.
     const bool broken = std::exchange(streamBroken_, false);
     stopBeatHeart();
-    if (const auto helper = loginHelper()) {
+    const auto helper = loginHelper();
+    if (helper) {
         helper->setLoginStep(0);
     }
     xmlParser_->resetXmlParser();
     makeStreamParser();
     streamRootName_.clear();
     if ((error || broken) && !fullDead_.load()) {
+        if (helper) {
+            // The reconnection below is the one next attempt: the login's guard would add one every 10 s.
+            helper->connectionFailed();
+        }
         // A server that refuses, drops or garbles every connection is not hammered: the pause doubles each time.
         const int failures = failedConnections_++;
         const double pause = std::min(kReconnectPause * std::pow(2.0, std::min(failures, 30)), kMaxReconnectPause);

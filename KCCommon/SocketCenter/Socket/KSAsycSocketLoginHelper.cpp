@@ -299,6 +299,13 @@ void KSAsycSocketLoginHelper::reStartCheckTimeOutTimer() {
                              base::bindWeak(this, [](KSAsycSocketLoginHelper& self) { self.loginProcessTimeOut(); }));
 }
 
+void KSAsycSocketLoginHelper::connectionFailed() {
+    onMainThread([](KSAsycSocketLoginHelper& self) {
+        self.sequence_.check();
+        self.checkTimeOutTimer_.stop();
+    });
+}
+
 void KSAsycSocketLoginHelper::loginProcessTimeOut() {
     sequence_.check();
     // A connection closed for good (sign-out) after the last step was written must stay closed.

@@ -76,6 +76,9 @@ public:
     // Main thread.
     void reStartCheckTimeOutTimer();
     void loginProcessTimeOut();
+    // Any thread: the connection is gone and the socket has scheduled its reconnection, which starts the next
+    // login; the step's guard stops on the main thread, so that it does not connect again in between.
+    void connectionFailed();
     bool isGuardRunning() const { return checkTimeOutTimer_.isValid(); }
 
 private:

@@ -301,7 +301,8 @@ TEST_P(ForeignServiceTest, EachAttemptFailsAndTheNextWaitsTwiceAsLong) {
     ASSERT_NE(service.port(), 0);
     KCConfig::globalConfig()->setTalkServerPort(service.port());
     centre->forceRestartSession();
-    constexpr int kAttempts = 8;
+    // Up to pauses past the login's 10 s guard, which must not add attempts of its own.
+    constexpr int kAttempts = 14;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         ASSERT_TRUE(runUntil([&] { return socket->disconnectionsHandled() >= attempt; }));
