@@ -62,9 +62,14 @@ TEST_F(KNPublicPlatformViewControllerTest, TheProfileShowsTheAccountOpenedByName
     EXPECT_EQ(screen->nameLabel()->text(), "凯沃校园");
     EXPECT_EQ(screen->descriptionView()->text(), "校园活动与新闻");
     EXPECT_EQ(screen->messageButton()->titleForState(ui::ControlStateNormal), "发消息");
-    // The account's head picture arrives from the image host.
-    const auto placeholder = screen->headView()->image();
-    EXPECT_TRUE(runUntil([&] { return screen->headView()->image() != placeholder; }));
+    // The account's head picture arrives from the image host; a quick answer may already be in by now, so the
+    // wait is for "not the skin's placeholder", not for a change from what the head shows at this point.
+    const auto placeholder = KCResManager::sharedInstance()->imageForKey("chat_main_head_profile");
+    ASSERT_TRUE(placeholder);
+    EXPECT_TRUE(runUntil([&] {
+        const auto shown = screen->headView()->image();
+        return shown && shown != placeholder;
+    }));
     writePicture(*window, "public_account_profile");
 }
 
