@@ -65,6 +65,11 @@ std::unique_ptr<KSDatabase> KSDatabase::open(const std::string& path) {
         return nullptr;
     }
     auto database = std::make_unique<KSDatabase>(base::PassKey<KSDatabase>(), path, connection);
+    // The file may still be open on another connection: a member who signs out and in again gets a new one
+    // while the last one's services let go of theirs, and its closing checkpoint locks the whole file for a
+    // moment. Without a wait every statement meanwhile (the journal mode, the session list's load) failed
+    // at once as "database is locked".
+    sqlite().busy_timeout(connection, kBusyTimeoutMs);
     char* error = nullptr;
     if (sqlite().exec(connection, "PRAGMA journal_mode=WAL;", nullptr, nullptr, &error) != SQLITE_OK) {
         base::log(base::LogLevel::Warning, base::text::format("Failed to set WAL mode: %s",

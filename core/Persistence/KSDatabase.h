@@ -8,7 +8,10 @@
 // BLOB; arrays and dictionaries have no column form and bind as NULL. A statement given fewer arguments than
 // it has "?" placeholders does not run; extra arguments are ignored.
 //
-// Not for: opening the same file twice in one process (one queue per file), schema knowledge of any kind.
+// A file is meant to have one queue; a second connection to it (the last member's, not yet let go, when the
+// same member signs in again) waits up to kBusyTimeoutMs for the other's locks instead of failing.
+//
+// Not for: schema knowledge of any kind.
 
 #include "core/Persistence/KSResultSet.h"
 #include "core/Persistence/KSStatement.h"
@@ -25,6 +28,8 @@ struct sqlite3;
 
 class KSDatabase {
 public:
+    static constexpr int kBusyTimeoutMs = 5000;
+
     // Opens (creating when missing) the file read-write, switches it to write-ahead logging and checkpoints
     // the log. Nothing when the file cannot be opened.
     static std::unique_ptr<KSDatabase> open(const std::string& path);

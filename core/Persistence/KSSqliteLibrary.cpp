@@ -7,6 +7,7 @@ base::Result<KSSqliteLibrary> KSSqliteLibrary::open() {
             lib.bind(sqlite.config, "sqlite3_config");
             lib.bind(sqlite.open_v2, "sqlite3_open_v2");
             lib.bind(sqlite.close_v2, "sqlite3_close_v2");
+            lib.bind(sqlite.busy_timeout, "sqlite3_busy_timeout");
             lib.bind(sqlite.exec, "sqlite3_exec");
             lib.bind(sqlite.free, "sqlite3_free");
             lib.bind(sqlite.errmsg, "sqlite3_errmsg");
