@@ -125,11 +125,14 @@ std::shared_ptr<KCUserSession> KCUserSession::current() {
         }
     }
     if (!shared.current) {
-        shared.current = std::make_shared<KCUserSession>(base::PassKey<KCUserSession>(), userId);
+        // Held here while it is made: a making that asks again after another member signed in ends it and drops
+        // it as current, and it must not go while its own makeAll still runs.
+        const auto made = std::make_shared<KCUserSession>(base::PassKey<KCUserSession>(), userId);
         // Current before its members are made: a member's making may ask for those made before it.
-        shared.current->makeAll();
-        // A member's making may have ended the session (a sign-out it caused).
-        if (!shared.current) {
+        shared.current = made;
+        made->makeAll();
+        // A member's making may have ended the session (a sign-out it caused, or another member's sign-in).
+        if (shared.current != made || made->ended_) {
             return nullptr;
         }
     }
