@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -243,6 +244,28 @@ TEST_F(KCUserSessionTest, AnotherMemberNeverGetsTheLastOnesServices) {
     EXPECT_EQ(fs::path(second->context()->dbFilePath()), database(8, "chat.sqlite"));
     EXPECT_EQ(log, (std::vector<std::string>{"make KSMessageService 7", "release KSMessageService",
                                              "make KSMessageService 8"}));
+}
+
+TEST_F(KCUserSessionTest, AnotherMemberSignedInWhileASessionIsMadeEndsItAndGetsASessionOfTheirOwn) {
+    // A worker of the last member asks for the session while the main thread signs the next member in: the
+    // making of the first member's session meets the second member's sign-in.
+    std::shared_ptr<KCUserSession> askedWhileMaking;
+    bool asked = false;
+    KCUserSession::provide<KSMessageService>([&](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
+        if (!std::exchange(asked, true)) {
+            signIn(8);
+            askedWhileMaking = KCUserSession::current();
+        }
+        return std::make_shared<KSMessageService>(std::move(database));
+    });
+    provideLogged<KSChatSessionService>("KSChatSessionService");
+    signIn(7);
+    // Member 7's session ended under its own making: it is handed to nobody, and nothing more is made for it.
+    EXPECT_EQ(KCUserSession::current(), nullptr);
+    ASSERT_NE(askedWhileMaking, nullptr);
+    EXPECT_EQ(KCUserSession::current(), askedWhileMaking);
+    EXPECT_EQ(askedWhileMaking->userId(), 8);
+    EXPECT_EQ(log, (std::vector<std::string>{"make KSChatSessionService 8"}));
 }
 
 TEST_F(KCUserSessionTest, WhatASignOutAsksOfTheEndingSessionMakesNothingNew) {
