@@ -57,6 +57,7 @@ KVRefreshTableHeaderView::KVRefreshTableHeaderView(const gfx::Rect& frame, int l
 
 KVRefreshTableHeaderView::~KVRefreshTableHeaderView() {
     timer_.stop();
+    showScrollIndicatorAgain();
 }
 
 void KVRefreshTableHeaderView::applySkin() {
@@ -128,6 +129,9 @@ void KVRefreshTableHeaderView::invalidateCancelRel() {
 }
 
 void KVRefreshTableHeaderView::kvRefreshScrollViewDidScroll(ui::ScrollView& scrollView) {
+    if (scrollView.isDragging() && indicatorHiddenOn_.lock().get() == &scrollView) {
+        showScrollIndicatorAgain();
+    }
     const double y = scrollView.contentOffset().y;
     if (state_ == kStateRefreshing) {
         const double top = std::clamp(-y, 0.0, kTriggerDistance);
@@ -168,11 +172,31 @@ void KVRefreshTableHeaderView::kvRefreshScrollViewDataSourceDidFinishedLoading(u
     invalidateCancelRel();
     if (scrollView) {
         if (scrollView->contentOffset().y < 0) {
+            hideScrollIndicator(*scrollView);
             scrollView->setContentOffset({0, 0}, true);
         }
         scrollView->setContentInset({});
     }
     setState(kStateFinished);
+}
+
+void KVRefreshTableHeaderView::hideScrollIndicator(ui::ScrollView& scrollView) {
+    // The closing scroll would show the indicator and leave it up half a second after the content settles.
+    // It is back for the next drag.
+    const auto shared = std::static_pointer_cast<ui::ScrollView>(scrollView.weak_from_this().lock());
+    if (!shared || !scrollView.showsVerticalScrollIndicator()) {
+        return;
+    }
+    showScrollIndicatorAgain();
+    scrollView.setShowsVerticalScrollIndicator(false);
+    indicatorHiddenOn_ = shared;
+}
+
+void KVRefreshTableHeaderView::showScrollIndicatorAgain() {
+    if (const auto scrollView = indicatorHiddenOn_.lock()) {
+        scrollView->setShowsVerticalScrollIndicator(true);
+    }
+    indicatorHiddenOn_.reset();
 }
 
 void KVRefreshTableHeaderView::cancelRefreshAction() {

@@ -127,6 +127,9 @@ public:
 private:
     void applySkin();
     void showTip();
+    // The vertical indicator of a scroll view that closes, off until its next drag.
+    void hideScrollIndicator(ui::ScrollView& scrollView);
+    void showScrollIndicatorAgain();
 
     std::weak_ptr<KVRefreshTableHeaderDelegate> delegate_;
     int32_t state_ = kStatePull;
@@ -138,4 +141,5 @@ private:
     std::shared_ptr<ui::ActivityIndicator> activityView_;
     std::shared_ptr<ui::Label> tipLabel_;
     base::Timer timer_;
+    std::weak_ptr<ui::ScrollView> indicatorHiddenOn_;
 };

@@ -209,17 +209,50 @@ TEST_F(KVRefreshTableHeaderViewTest, APullPastTheTriggerRefreshesAndHoldsTheCont
         EXPECT_EQ(scroll->contentInset().top, inset) << y;
     }
 
+    // The content scrolls back over the header without showing the scroll indicator, during the close or after.
     scroll->setContentOffset({0, -65});
+    advanceBy(1);
+    ASSERT_FALSE(scroll->isShowingVerticalScrollIndicator());
     header->kvRefreshScrollViewDataSourceDidFinishedLoading(scroll.get());
     EXPECT_EQ(state(), KVRefreshTableHeaderView::kStateFinished);
     EXPECT_FALSE(header->isGiveUpTimerRunning());
     EXPECT_EQ(scroll->contentInset(), gfx::EdgeInsets());
-    advanceBy(1);
+    advanceBy(KVRefreshTableHeaderView::kCloseSeconds / 2);
+    EXPECT_LT(scroll->contentOffset().y, 0);
+    EXPECT_GT(scroll->contentOffset().y, -65);
+    EXPECT_FALSE(scroll->isShowingVerticalScrollIndicator());
+    advanceBy(KVRefreshTableHeaderView::kCloseSeconds);
     EXPECT_EQ(scroll->contentOffset().y, 0);
+    EXPECT_FALSE(scroll->isShowingVerticalScrollIndicator());
+    advanceBy(1);
 
-    // The next pull starts over; past the trigger from the finished state goes straight to release.
+    // The next pull starts over, with its indicator; past the trigger from the finished state goes straight to
+    // release.
     dragThrough({-70}, false);
     EXPECT_EQ(state(), KVRefreshTableHeaderView::kStateRelease);
+    EXPECT_TRUE(scroll->isShowingVerticalScrollIndicator());
+}
+
+TEST_F(KVRefreshTableHeaderViewTest, AClosingScrollLeavesTheOwnersIndicatorChoiceAsItWas) {
+    // Turned off by the owner: the close does not turn it on.
+    scroll->setShowsVerticalScrollIndicator(false);
+    dragThrough({-80});
+    header->kvRefreshScrollViewDataSourceDidFinishedLoading(scroll.get());
+    advanceBy(1);
+    dragThrough({-10});
+    EXPECT_FALSE(scroll->showsVerticalScrollIndicator());
+
+    // Hidden for a close when the header goes: the scroll view has it again.
+    scroll->setShowsVerticalScrollIndicator(true);
+    advanceBy(1);
+    dragThrough({-80});
+    header->kvRefreshScrollViewDataSourceDidFinishedLoading(scroll.get());
+    ASSERT_FALSE(scroll->showsVerticalScrollIndicator());
+    scroll->setDelegate({});
+    header->removeFromSuperview();
+    owner->header.reset();
+    header.reset();
+    EXPECT_TRUE(scroll->showsVerticalScrollIndicator());
 }
 
 TEST_F(KVRefreshTableHeaderViewTest, WhileTheOwnerLoadsDragsChangeNothing) {
