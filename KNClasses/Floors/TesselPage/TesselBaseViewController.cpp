@@ -11,6 +11,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/base/Text.h"
 #include "platform/device/UrlOpener.h"
 #include "platform/net/HostMatch.h"
@@ -217,7 +218,8 @@ void TesselBaseViewController::refreshCache() {
 }
 
 void TesselBaseViewController::requestFailedWithError(const net::Error& error) {
-    (void)error;
+    // The screen only says the network failed; the log says what failed, for whoever looks into it.
+    base::log(base::LogLevel::Warning, "a page could not be fetched: " + urlString() + ": " + error.toString());
     stopLoadingFromServer();
 }
 
@@ -444,6 +446,9 @@ void TesselBaseViewController::endLoading() {
 }
 
 void TesselBaseViewController::didFailLoadWithError(web::WebView&, const net::Error& error) {
+    if (!error.isURLError(net::URLErrorCode::Cancelled)) {
+        base::log(base::LogLevel::Info, "a page's load failed: " + urlString() + ": " + error.toString());
+    }
     endLoading();
     showError(error);
 }
