@@ -31,11 +31,6 @@ bool isChatStanza(const std::string& name) {
     return name == "message" || name == "iq" || name == "presence" || name == "ack";
 }
 
-// The chat server's own stream header, whatever prefix it gives the stream's namespace.
-bool isStreamHeader(const std::string& name) {
-    return name == "stream" || name.ends_with(":stream");
-}
-
 // The start tag of the stream's root as text, declarations first, so that the dictionary path opens the same
 // document.
 std::string startTag(const KSXMLNode& root) {
@@ -87,10 +82,6 @@ struct KSAsycSocket::Events : KSTcpSocketDelegate, KSXMLStreamParserDelegate {
         with([&](KSAsycSocket& s) {
             s.delegateSequence_.check();
             s.streamRootName_ = root->name();
-            if (isStreamHeader(root->name())) {
-                // A chat server is there: the next failure starts the pauses over.
-                s.failedConnections_ = 0;
-            }
             s.xmlParser_->parserData(startTag(*root));
         });
     }
@@ -146,8 +137,14 @@ KSAsycSocket::KSAsycSocket(Token)
     xmlParser_->setHandlers({
         [this](const base::Value& d) { routeDictionary(d); },
         [this] {
-            // The server closed its stream: start over after a short pause.
-            base::postWeakAfter(delegateQueue_, 0.5, this, [](KSAsycSocket& self) { self.restartOwnersSession(); });
+            // The server closed its stream: start over after a short pause, unless the connection has ended
+            // meanwhile and its own reconnection is already under way (a second start would drop that one).
+            base::postWeakAfter(delegateQueue_, 0.5, this,
+                                [ended = reconnectionsScheduled_](KSAsycSocket& self) {
+                                    if (self.reconnectionsScheduled_ == ended) {
+                                        self.restartOwnersSession();
+                                    }
+                                });
         },
         [this](const std::string& message) { streamBroke(message); },
     });
@@ -376,6 +373,7 @@ void KSAsycSocket::didDisconnect(const std::optional<std::string>& error) {
         // A server that refuses, drops or garbles every connection is not hammered: the pause doubles each time.
         const int failures = failedConnections_++;
         const double pause = std::min(kReconnectPause * std::pow(2.0, std::min(failures, 30)), kMaxReconnectPause);
+        ++reconnectionsScheduled_;
         base::postWeakAfter(delegateQueue_, pause, this, [](KSAsycSocket& self) {
             // Closed for good meanwhile (signed out): it stays closed.
             if (!self.fullDead_.load()) {

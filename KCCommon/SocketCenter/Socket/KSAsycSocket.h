@@ -13,9 +13,10 @@
 // it connects: the owner's login helper runs the login, and the owner restarts the session and settles the
 // messages written. Without an owner nothing logs in and nothing restarts.
 //
-// Bytes alone do not count as a live server: only the chat stream's header starts the reconnection pauses over,
-// and a stream that is not well-formed ends the connection as a failed one, so that a login portal or another
-// service on the port is tried again after the same doubling pauses as a refused connection.
+// Neither bytes nor a stream header make a live server: only an accepted login starts the reconnection pauses
+// over, and a stream that is not well-formed ends the connection as a failed one, so that a login portal or
+// another service on the port, or one that breaks off after its header, is tried again after the same doubling
+// pauses as a refused connection.
 //
 // Socket events, parsing and the reconnection pause run on the serial queue "delegateQueue"; the heartbeat
 // timer lives on the main run loop.
@@ -86,6 +87,9 @@ public:
     bool isLogined() const;
 
     void reConnect();
+    // The chat server accepted the member's login: a chat server is there, and the next failure starts the
+    // reconnection pauses over.
+    void didLogIn() { failedConnections_ = 0; }
     void startBeatHeart();
     void stopBeatHeart();
     // Main thread: one heartbeat tick.
@@ -149,6 +153,7 @@ private:
     std::function<void()> eventObserver_;
     std::atomic<int> disconnections_{0};
     std::atomic<int> failedConnections_{0};
+    int reconnectionsScheduled_ = 0; // delegate queue only
 
     base::Timer beatHartTimer_; // main thread
     std::atomic<bool> fullDead_{false};

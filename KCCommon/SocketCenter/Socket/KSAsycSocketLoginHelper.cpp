@@ -233,6 +233,7 @@ void KSAsycSocketLoginHelper::loginProcessDic(const base::Value& d) {
                 loginStep_ = 4;
                 send(" ", 0);
                 if (auto socket = socketObject()) {
+                    socket->didLogIn();
                     socket->startBeatHeart();
                 }
                 isColdStart_ = false;

@@ -285,6 +285,21 @@ TEST_F(ChatConnectionTest, AChatServerAfterFailedAttemptsStartsThePausesOver) {
     EXPECT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
 }
 
+TEST_F(ChatConnectionTest, AServerThatEndsItsStreamAndThenTheConnectionIsJoinedAgainOnce) {
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(chat().push(kMember, "</stream:stream>"));
+    chat().closeConnections();
+    ASSERT_TRUE(afterDisconnection(1));
+    ASSERT_TRUE(runUntil([&] { return count(kKSOfflineMessageBeginRecevieNotication) == 2; }));
+    // The ended stream's own restart, half a second on, finds the session started again and leaves it be.
+    advanceBy(0.6);
+    socket->delegateQueue().drain();
+    runUntilIdle();
+    EXPECT_EQ(chat().connectionsAccepted(), 2u);
+    EXPECT_EQ(count(kKSNetBeginConnectNotification), 2);
+    EXPECT_TRUE(centre->loginHelper()->isLogined());
+}
+
 // Another service on the chat port (a login portal, say) answers, but not with a chat stream: each connection
 // fails, and the next waits as long as after a refused one, however the service ends the connection.
 struct ForeignAnswer {
@@ -327,6 +342,11 @@ INSTANTIATE_TEST_SUITE_P(
     OnTheChatPort, ForeignServiceTest,
     ::testing::Values(ForeignAnswer{"PortalErrorPage", kPortalErrorPage, ForeignService::After::Close},
                       ForeignAnswer{"BannerOfAnotherProtocol", "SSH-2.0-Service_1.0\r\n",
+                                    ForeignService::After::KeepOpen},
+                      // A chat stream's header, then garbage: no login, so no chat server that works.
+                      ForeignAnswer{"ChatHeaderThenGarbage",
+                                    "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                                    "xmlns:stream='http://etherx.jabber.org/streams' id='1'><message><</message>",
                                     ForeignService::After::KeepOpen},
                       // A page without a status line: well-formed for a while, but not the chat stream.
                       ForeignAnswer{"PageWithoutStatusLine",
