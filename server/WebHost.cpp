@@ -165,6 +165,9 @@ void WebHost::install(httplib::Server& server) {
         } else if (auto place = expandHosts_ ? PlacePages::pageFor(request.path, expandHosts_) : std::nullopt) {
             response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
             response.set_content(std::move(*place), "text/html; charset=utf-8");
+        } else if (request.path == "/share/hot" && param(request, "type") == "1") {
+            response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
+            response.set_content(WebPages::hotBlogs().html, "text/html; charset=utf-8");
         } else if (const auto hybrid = WebPages::pageFor(request.path)) {
             response.set_header("Cache-Control", std::string(WebPages::kCacheControl));
             std::string html = hybrid->html;

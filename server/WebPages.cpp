@@ -52,6 +52,11 @@ std::string rows(const std::vector<Row>& items) {
     return html;
 }
 
+// A list of the hot page, with the network state under it.
+std::string hotList(std::string_view title, const std::vector<Row>& items) {
+    return styledDocument(title, rows(items) + "<p id=\"net\" class=\"kv-time\">当前网络：检测中</p>", kNetworkScript);
+}
+
 std::string heading(std::string_view text) {
     return "<h3 class=\"kv-head\">" + std::string(text) + "</h3>";
 }
@@ -133,10 +138,11 @@ std::string appPage(const App& app) {
     return styledDocument(app.name, appRow(app, {}, false) + heading("推荐") + rows(items));
 }
 
+// A plain page of the site: each line a row in the site's style.
 std::string list(std::initializer_list<std::string_view> items) {
     std::string html;
     for (const std::string_view item : items) {
-        html += "<p>" + std::string(item) + "</p>";
+        html += "<p class=\"kv-item\">" + std::string(item) + "</p>";
     }
     return html;
 }
@@ -176,21 +182,26 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
         const std::string_view page = path.substr(path.rfind('/') + 1);
         static const std::array<std::pair<std::string_view, Page>, 3> profilePages{{
             {"feed",
-             {"新鲜事", document("新鲜事", list({"发表了状态：论文终于交了！", "上传了2张照片至《校园的四季》"}))}},
-            {"albums", {"相册", document("相册", list({"校园的四季 (24)", "论文答辩 (6)", "火锅聚会 (9)"}))}},
-            {"statuses", {"状态", document("状态", list({"论文终于交了！", "今天天气不错"}))}},
+             {"新鲜事",
+              styledDocument("新鲜事", list({"发表了状态：论文终于交了！", "上传了2张照片至《校园的四季》"}))}},
+            {"albums", {"相册", styledDocument("相册", list({"校园的四季 (24)", "论文答辩 (6)", "火锅聚会 (9)"}))}},
+            {"statuses", {"状态", styledDocument("状态", list({"论文终于交了！", "今天天气不错"}))}},
         }};
         for (const auto& [known, shown] : profilePages) {
             if (known == page) {
                 return shown;
             }
         }
-        return Page{"主页", document("主页", list({"暂无内容"}))};
+        return Page{"主页", styledDocument("主页", list({"暂无内容"}))};
     }
     // A shared blog: /share/<sharer>/<share>/<author of the blog>.
     if (path.starts_with("/share/") && std::count(path.begin(), path.end(), '/') == 4) {
-        return Page{"日志", document("日志", list({"毕业季最美照片合集", "张伟：四年一晃而过，留下这些照片。",
-                                                   "李娜 分享了这篇日志"}))};
+        return Page{"日志", styledDocument(
+                                "日志", "<div class=\"kv-item\"><b>毕业季最美照片合集</b><br/>"
+                                        "<span class=\"kv-desc\">张伟 · 2012年12月10日 · 1286次阅读</span>"
+                                        "<p>四年一晃而过，留下这些照片。从图书馆的灯光到操场上的夕阳，"
+                                        "每一张都是我们一起走过的日子。</p><p>谢谢一路同行的你们，毕业快乐！</p></div>"
+                                        "<p class=\"kv-time\">李娜 分享了这篇日志</p>")};
     }
     if (path.starts_with("/apps/")) {
         for (const App& app : kApps) {
@@ -201,25 +212,22 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
     }
     static const std::array<std::pair<std::string_view, Page>, 15> pages{{
         {"/feed",
-         {"新鲜事", document("新鲜事", list({"王小明 分享了一张照片：西湖的傍晚", "李华 发表了日志《周末去爬山》",
-                                             "张伟 更新了状态：新学期开始啦"}))}},
+         {"新鲜事", styledDocument("新鲜事", list({"王小明 分享了一张照片：西湖的傍晚", "李华 发表了日志《周末去爬山》",
+                                                   "张伟 更新了状态：新学期开始啦"}))}},
         {"/share/hot",
          {"热门分享",
-          styledDocument("热门分享",
-                         // The first share's title opens the page: a person finds it at the top.
-                         rows({{"毕业季最美照片合集", "张伟 分享 · 1286次阅读", "/share/200000002/31/200000003"},
+          // The first share's title opens the page: a person finds it at the top.
+          hotList("热门分享", {{"毕业季最美照片合集", "张伟 分享 · 1286次阅读", "/share/200000002/31/200000003"},
                                {"十个让人心动的小众旅行地", "凯沃旅行 分享 · 964次阅读"},
                                {"这届新生的开学日常", "凯沃校园 分享 · 733次阅读"},
-                               {"食堂隐藏菜单大公开", "李娜 分享 · 521次阅读"}}) +
-                             "<p id=\"net\" class=\"kv-time\">当前网络：检测中</p>",
-                         kNetworkScript)}},
+                               {"食堂隐藏菜单大公开", "李娜 分享 · 521次阅读"}})}},
         {"/newpage/explore", {"公共主页", explorePage()}},
-        {"/page/feed", {"主页动态", document("主页动态", list({"凯沃校园 发布了新活动：迎新晚会报名开始"}))}},
-        {"/login", {"登录", document("登录", list({"请先登录凯沃网"}))}},
-        {"/blog/comments", {"日志评论", document("日志评论", list({"赵敏：写得真好！", "周杰：同感"}))}},
-        {"/share/comments", {"分享评论", document("分享评论", list({"陈晨：收藏了"}))}},
-        {"/collection/comments", {"收藏评论", document("收藏评论", list({"林琳：好文章"}))}},
-        {"/site/1", {"小站", document("小站", list({"凯沃小站：今日推荐"}))}},
+        {"/page/feed", {"主页动态", styledDocument("主页动态", list({"凯沃校园 发布了新活动：迎新晚会报名开始"}))}},
+        {"/login", {"登录", styledDocument("登录", list({"请先登录凯沃网"}))}},
+        {"/blog/comments", {"日志评论", styledDocument("日志评论", list({"赵敏：写得真好！", "周杰：同感"}))}},
+        {"/share/comments", {"分享评论", styledDocument("分享评论", list({"陈晨：收藏了"}))}},
+        {"/collection/comments", {"收藏评论", styledDocument("收藏评论", list({"林琳：好文章"}))}},
+        {"/site/1", {"小站", styledDocument("小站", list({"凯沃小站：今日推荐"}))}},
         {"/appcenter", {"应用中心", styledDocument("应用中心", appList())}},
         {"/help/guestbook.do",
          {"意见反馈",
@@ -231,10 +239,10 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
                              "placeholder=\"你的意见和建议\"></textarea>"
                              "<button type=\"submit\">提交</button></form>")}},
         // The pages of the network's own notices.
-        {"/tips/543", {"通知", document("通知", list({"你的照片被推荐到首页", "快去看看大家的评论吧"}))}},
+        {"/tips/543", {"通知", styledDocument("通知", list({"你的照片被推荐到首页", "快去看看大家的评论吧"}))}},
         {"/tips/651",
-         {"新学期活动", document("新学期活动", list({"新学期活动开始报名啦", "报名截止：9月15日", "立即报名"}))}},
-        {"/tips/657", {"校园周报", document("校园周报", list({"你有一份新的校园周报", "本周热门：迎新晚会"}))}},
+         {"新学期活动", styledDocument("新学期活动", list({"新学期活动开始报名啦", "报名截止：9月15日", "立即报名"}))}},
+        {"/tips/657", {"校园周报", styledDocument("校园周报", list({"你有一份新的校园周报", "本周热门：迎新晚会"}))}},
         {"/apps/download",
          {"应用下载", styledDocument("应用下载", heading("应用下载") + rows({{"凯沃相机", "拍下身边的美好"},
                                                                              {"凯沃阅读", "随时随地读好书"}}))}},
@@ -249,11 +257,11 @@ std::optional<WebPages::Page> WebPages::pageFor(std::string_view path) {
     }
     // The store's review page of an application: /app/<id>/review.
     if (path.starts_with("/app/") && path.ends_with("/review")) {
-        return Page{"给我们评分", document("给我们评分", list({"凯沃网", "社交 · 免费", "★★★★★", "写评论"}))};
+        return Page{"给我们评分", styledDocument("给我们评分", list({"凯沃网", "社交 · 免费", "★★★★★", "写评论"}))};
     }
     // A mini-site's sub-pages.
     if (path.starts_with("/site/1/")) {
-        return Page{"小站", document("小站", list({"凯沃小站：今日推荐", "小站日志：周末去哪儿"}))};
+        return Page{"小站", styledDocument("小站", list({"凯沃小站：今日推荐", "小站日志：周末去哪儿"}))};
     }
     return std::nullopt;
 }
@@ -278,6 +286,14 @@ std::string WebPages::feedbackAnswer(bool kept) {
                           heading("意见反馈") + (kept ? "<p class=\"kv-item\">感谢你的反馈，我们会尽快处理</p>"
                                                       : "<p class=\"kv-item\">请先写下你的意见和建议</p>"
                                                         "<p><a href=\"/help/guestbook.do\">重新填写</a></p>"));
+}
+
+WebPages::Page WebPages::hotBlogs() {
+    return {"热门日志",
+            hotList("热门日志", {{"毕业季最美照片合集", "张伟 · 1286次阅读", "/share/200000002/31/200000003"},
+                                 {"周末去爬山", "李华 · 842次阅读"},
+                                 {"我的考研一年", "赵敏 · 655次阅读"},
+                                 {"写给大一的自己", "周杰 · 410次阅读"}})};
 }
 
 WebPages::Page WebPages::appCentre() {

@@ -30,6 +30,8 @@ struct WebPages {
     static std::optional<Page> pageFor(std::string_view path);
     // The page ("page") or mini-site ("site") and its id that a path of its home shows; nothing for others.
     static std::optional<std::pair<std::string, std::string>> followedOwner(std::string_view path);
+    // The hot blogs, the hot page's second list ("/share/hot?type=1").
+    static Page hotBlogs();
     // The apps-and-games centre, which the client asks for at "/?access_version=1" of its app-centre host.
     static Page appCentre();
     // The page that answers the feedback form: thanks, or what to mend.

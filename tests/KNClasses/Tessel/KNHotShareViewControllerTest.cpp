@@ -80,6 +80,21 @@ TEST_F(KNHotShareViewControllerTest, AnyAddressOpensTheStandardListAndTheMenuSwi
     EXPECT_EQ(page->urlString(), "http://" + webHost + "/share/hot?appid=2080&type=8");
 }
 
+TEST_F(KNHotShareViewControllerTest, TheMenusHotBlogsAreAListOfTheirOwn) {
+    KCServerKVManager::shareManager()->setKvDictionary(base::Dictionary{
+        {"60007",
+         base::Value(R"({"count":2,"items":[{"id":701,"title":"热门分享","actionURL":"http://%@/share/hot?type=8"},)"
+                     R"({"id":702,"title":"热门日志","actionURL":"http://%@/share/hot?type=1"}]})")}});
+    const auto page = open();
+    page->navigationExtendViewControllerDidSelectIndex(*page->extendViewController(), 1);
+    EXPECT_EQ(page->urlString(), "http://" + webHost + "/share/hot?appid=2080&type=1");
+    ASSERT_TRUE(loadedWithin(30, [&] {
+        return text(page).find("周末去爬山") != std::string::npos &&
+               text(page).find("当前网络：Wi-Fi") != std::string::npos && !page->isLoading();
+    })) << text(page);
+    EXPECT_EQ(text(page).find("十个让人心动的小众旅行地"), std::string::npos);
+}
+
 TEST_F(KNHotShareViewControllerTest, ThePublicPagesAreTheExploreListForMembersAndTheFeedForVisitors) {
     const auto visitors = KNBaseViewController::make<KNPublicHomeListViewController>();
     show(visitors);
