@@ -53,6 +53,8 @@ public:
     explicit Status(Enum code, std::string message = {})
         : Status(statusDomain(code), static_cast<int64_t>(code), std::move(message)) {}
 
+    // A status made with no domain and no code says nothing failed: a kept last error that is not there.
+    bool ok() const { return domain_.empty() && code_ == 0; }
     const std::string& domain() const { return domain_; }
     int64_t code() const { return code_; }
     const std::string& message() const { return message_; }

@@ -68,9 +68,9 @@ public:
     void setErrorView(ui::ViewPtr view);
     const ui::ViewPtr& emptyView() const { return emptyView_; }
     void setEmptyView(ui::ViewPtr view);
-    // The last failure, for showError.
-    const std::optional<KCError>& error() const { return error_; }
-    void setError(std::optional<KCError> error) { error_ = std::move(error); }
+    // The last failure, for showError; ok() while the list has not failed.
+    const KCError& error() const { return error_; }
+    void setError(KCError error) { error_ = std::move(error); }
 
     // --- The overlay container over the table
     const ui::ViewPtr& tableOverlayView() const { return tableOverlayView_; }
@@ -141,7 +141,7 @@ private:
     ui::ViewPtr loadingView_;
     ui::ViewPtr errorView_;
     ui::ViewPtr emptyView_;
-    std::optional<KCError> error_;
+    KCError error_;
     bool loadingData_ = false;
     int lastInterfaceOrientation_ = 0;
 };

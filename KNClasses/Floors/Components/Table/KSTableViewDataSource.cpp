@@ -26,14 +26,14 @@ std::string KSTableViewDataSource::titleForLoading(bool refreshing) {
 }
 
 gfx::ImagePtr KSTableViewDataSource::imageForEmpty() {
-    return imageForError(std::nullopt);
+    return imageForError(KCError());
 }
 
-std::optional<std::string> KSTableViewDataSource::subtitleForError(const std::optional<KCError>& error) {
-    if (!error) {
+std::optional<std::string> KSTableViewDataSource::subtitleForError(const KCError& error) {
+    if (error.ok()) {
         return std::nullopt;
     }
-    return error->localizedDescription();
+    return error.localizedDescription();
 }
 
 std::vector<std::string> KSTableViewDataSource::lettersForSectionsWithSearch(bool search, bool summary) {

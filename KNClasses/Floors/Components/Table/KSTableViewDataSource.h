@@ -49,10 +49,11 @@ public:
     virtual gfx::ImagePtr imageForEmpty();
     virtual std::optional<std::string> titleForEmpty() { return std::nullopt; }
     virtual std::optional<std::string> subtitleForEmpty() { return std::nullopt; }
-    virtual gfx::ImagePtr imageForError(const std::optional<KCError>& /*error*/) { return nullptr; }
-    virtual std::optional<std::string> titleForError(const std::optional<KCError>& /*error*/) { return std::nullopt; }
-    // The error's description.
-    virtual std::optional<std::string> subtitleForError(const std::optional<KCError>& error);
+    // The error is ok() when the list is empty without having failed (imageForEmpty asks that way).
+    virtual gfx::ImagePtr imageForError(const KCError& /*error*/) { return nullptr; }
+    virtual std::optional<std::string> titleForError(const KCError& /*error*/) { return std::nullopt; }
+    // The error's description; none for an ok() one.
+    virtual std::optional<std::string> subtitleForError(const KCError& error);
     virtual bool empty() { return true; }
 
     // The search glyph when `search`, "A" to "Z", then "#" when `summary`.

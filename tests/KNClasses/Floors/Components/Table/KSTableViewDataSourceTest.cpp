@@ -105,7 +105,7 @@ TEST_F(KSTableViewDataSourceTest, BaseStateTexts) {
     EXPECT_TRUE(source.empty());
     EXPECT_FALSE(source.titleForEmpty());
     EXPECT_EQ(source.imageForEmpty(), nullptr);
-    EXPECT_FALSE(source.subtitleForError(std::nullopt));
+    EXPECT_FALSE(source.subtitleForError(KCError()));
     const auto error = KCError::errorWithCode(20002, std::string_view("出错了"));
     EXPECT_EQ(source.subtitleForError(error), "The operation couldn’t be completed. (Kelvor error 20002.)");
 }
