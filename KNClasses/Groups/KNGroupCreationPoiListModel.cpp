@@ -161,16 +161,15 @@ void KNGroupCreationLocateManager::getLocateAndDownloadPoiList() {
     }
 }
 
-void KNGroupCreationLocateManager::KCLocMgrNewLocation(const std::optional<device::Location>& location,
-                                                       const std::optional<KCError>& error) {
-    if (location) {
+void KNGroupCreationLocateManager::KCLocMgrNewLocation(const KCLocationReport& report) {
+    if (const auto& location = report.location) {
         // A fix that arrives after sign-out belongs to nobody.
         if (KCMainUser::sharedInstance()->checkLoginInfo()) {
             located(micro(location->latitude), micro(location->longitude), true);
         }
         return;
     }
-    fail(error.value_or(KCError::errorWithCode(KCLocationManager::kNoFixCode, std::nullopt)));
+    fail(report.error.ok() ? KCError::errorWithCode(KCLocationManager::kNoFixCode, std::nullopt) : report.error);
 }
 
 void KNGroupCreationLocateManager::located(int64_t latitude, int64_t longitude, bool fresh) {

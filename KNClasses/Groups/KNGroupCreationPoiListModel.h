@@ -89,8 +89,7 @@ public:
     void getLocateAndPoiList();
     void getPoiList(int64_t latitude, int64_t longitude, bool realLatLongitude);
 
-    void KCLocMgrNewLocation(const std::optional<device::Location>& location,
-                             const std::optional<KCError>& error) override;
+    void KCLocMgrNewLocation(const KCLocationReport& report) override;
 
     bool downloadPoiList() const { return downloadPoiList_; }
     const std::shared_ptr<KCLocationCache>& locCache() const { return locCache_; }

@@ -48,10 +48,9 @@ int64_t shakeMemberId() {
 class KNMotionShakeViewController::Listener final : public KCLocationManagerDelegate, public KVAlertViewDelegate {
 public:
     explicit Listener(std::weak_ptr<KNMotionShakeViewController> screen) : screen_(std::move(screen)) {}
-    void KCLocMgrNewLocation(const std::optional<device::Location>& location,
-                             const std::optional<KCError>& error) override {
+    void KCLocMgrNewLocation(const KCLocationReport& report) override {
         if (const auto screen = screen_.lock()) {
-            screen->KCLocMgrNewLocation(location, error);
+            screen->KCLocMgrNewLocation(report);
         }
     }
     bool commonAlertViewDone(KVAlertView& alert) override {
@@ -153,9 +152,8 @@ void KNMotionShakeViewController::startLocating() {
     }
 }
 
-void KNMotionShakeViewController::KCLocMgrNewLocation(const std::optional<device::Location>& location,
-                                                      const std::optional<KCError>& error) {
-    if (location) {
+void KNMotionShakeViewController::KCLocMgrNewLocation(const KCLocationReport& report) {
+    if (const auto& location = report.location) {
         canLocate_ = true;
         hasFix_ = true;
         latitude_ = location->latitude;
@@ -163,13 +161,13 @@ void KNMotionShakeViewController::KCLocMgrNewLocation(const std::optional<device
         return;
     }
     canLocate_ = false;
-    if (!error) {
+    if (report.error.ok()) {
         return;
     }
-    if (error->code() == KCLocationManager::kDeniedCode) {
+    if (report.error.code() == KCLocationManager::kDeniedCode) {
         showOpenLocationAlertView();
     } else {
-        say(error->titleForError());
+        say(report.error.titleForError());
     }
 }
 

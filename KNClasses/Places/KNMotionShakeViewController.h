@@ -50,7 +50,7 @@ public:
     void motionEnded(ui::EventSubtype motion, const ui::Event& event) override;
 
     // The location manager's fix (through the screen's listener).
-    void KCLocMgrNewLocation(const std::optional<device::Location>& location, const std::optional<KCError>& error);
+    void KCLocMgrNewLocation(const KCLocationReport& report);
     void didShake(KNMotionShakeManager& manager) override;
     void processAction(int action) override;
     // The location alert's button (through the screen's listener).

@@ -31,10 +31,9 @@ private:
         std::shared_ptr<KCLocationManager> manager;
         std::shared_ptr<Asking> self;
 
-        void KCLocMgrNewLocation(const std::optional<device::Location>& location,
-                                 const std::optional<KCError>& error) override {
+        void KCLocMgrNewLocation(const KCLocationReport& report) override {
             // A refusal comes before the window closes; the window's own report is then not wanted.
-            (void)error;
+            const auto& location = report.location;
             const auto keep = std::move(self);
             if (!keep) {
                 return;

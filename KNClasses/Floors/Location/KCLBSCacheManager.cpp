@@ -283,11 +283,11 @@ void KCLBSCacheManager::preLocateFailedAfter(const KCError& error) {
     });
 }
 
-void KCLBSCacheManager::KCLocMgrNewLocation(const std::optional<device::Location>& location,
-                                            const std::optional<KCError>& error) {
+void KCLBSCacheManager::KCLocMgrNewLocation(const KCLocationReport& report) {
     sequence_.check();
+    const auto& location = report.location;
     if (!location) {
-        preLocateFailedAfter(error ? *error : errorOf(kNoPositionCode));
+        preLocateFailedAfter(report.error.ok() ? errorOf(kNoPositionCode) : report.error);
         return;
     }
     if (!KCMainUser::sharedInstance()->checkLoginInfo()) {

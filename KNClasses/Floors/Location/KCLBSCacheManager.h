@@ -113,8 +113,7 @@ public:
     // to the menu; an incomplete one fails with 100 and leaves the record alone.
     void preLocateReplied(const base::Value& reply);
     // The location manager's report.
-    void KCLocMgrNewLocation(const std::optional<device::Location>& location,
-                             const std::optional<KCError>& error) override;
+    void KCLocMgrNewLocation(const KCLocationReport& report) override;
 
     // Replace the record and save it.
     void saveCurrentLocationPOICache(std::shared_ptr<KCCurrentLocationPOICache> cache);

@@ -109,7 +109,7 @@ void KCLocationManager::didFailWithError(device::LocationManager&, const device:
 
 void KCLocationManager::report(const std::optional<device::Location>& location, const KCError& error) {
     if (const auto delegate = delegate_.lock()) {
-        delegate->KCLocMgrNewLocation(location, location && error.code() == 0 ? std::nullopt : std::optional(error));
+        delegate->KCLocMgrNewLocation({location, error});
     }
 }
 

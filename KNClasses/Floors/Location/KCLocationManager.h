@@ -18,14 +18,18 @@
 
 class KCLocationManager;
 
+// What one report hands over: the fix, when there is one, and the error beside it (ok() when there is none).
+// The window's report carries 40011 beside its fix too, so a receiver reads the fix first and the error only
+// when there is no fix.
+struct KCLocationReport {
+    std::optional<device::Location> location;
+    KCError error;
+};
+
 class KCLocationManagerDelegate {
 public:
     virtual ~KCLocationManagerDelegate() = default;
-    // The fix, or nothing with the reason.
-    virtual void KCLocMgrNewLocation(const std::optional<device::Location>& location,
-                                     const std::optional<KCError>& error) {
-        (void)location, (void)error;
-    }
+    virtual void KCLocMgrNewLocation(const KCLocationReport& report) { (void)report; }
 };
 
 class KCLocationManager final : public device::LocationManagerDelegate,

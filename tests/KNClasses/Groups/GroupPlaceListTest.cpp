@@ -137,14 +137,14 @@ TEST_F(GroupPlaceListTest, TheCacheIsUsedWhileUnder300SecondsAndTheNetworkDecide
     device::Location fix;
     fix.latitude = 40.0;
     fix.longitude = 116.3;
-    manager->KCLocMgrNewLocation(fix, std::nullopt);
+    manager->KCLocMgrNewLocation({fix, KCError()});
     EXPECT_EQ(listener->heard.back(), "40000000,116300000");
     KCMainUser::sharedInstance()->setSessionKey("");
-    manager->KCLocMgrNewLocation(fix, std::nullopt);
+    manager->KCLocMgrNewLocation({fix, KCError()});
     EXPECT_EQ(listener->heard.size(), 1u);
     signInAs(kMe);
     listener.reset();
-    manager->KCLocMgrNewLocation(std::nullopt, KCError::errorWithCode(40011, std::nullopt));
+    manager->KCLocMgrNewLocation({std::nullopt, KCError::errorWithCode(40011, std::nullopt)});
     EXPECT_FALSE(manager->delegate());
 }
 

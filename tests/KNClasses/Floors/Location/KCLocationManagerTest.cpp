@@ -22,10 +22,9 @@ struct Report {
 
 class Recorder final : public KCLocationManagerDelegate {
 public:
-    void KCLocMgrNewLocation(const std::optional<device::Location>& location,
-                             const std::optional<KCError>& error) override {
-        reports.push_back(
-            {location, error ? std::optional(error->code()) : std::nullopt, base::Date::now().timeIntervalSince1970()});
+    void KCLocMgrNewLocation(const KCLocationReport& report) override {
+        reports.push_back({report.location, report.error.ok() ? std::nullopt : std::optional(report.error.code()),
+                           base::Date::now().timeIntervalSince1970()});
     }
     std::vector<Report> reports;
 };
