@@ -258,13 +258,13 @@ void KNNCommentListController::beginToGetFeedInfo() {
     request_->sendNewsfeedResuestWithInfo(base::Value(feedInfo_));
 }
 
-void KNNCommentListController::didGetOneNewsFeedFinished(const KNNNewsFeedItemPtr& item) {
-    setLockTipEnable(false, "");
-    if (!item) {
-        setOverlayStatus(4);
+void KNNCommentListController::didGetOneNewsFeed(const KNNNewsFeedRequest::Answer& answer) {
+    if (!answer) {
+        failedToGetFeed(answer.error());
         return;
     }
-    bindItem(item);
+    setLockTipEnable(false, "");
+    bindItem(*answer);
     noFeed_ = false;
     setTitle(fetchTitle());
     addNavigationButtons();
@@ -275,19 +275,19 @@ void KNNCommentListController::didGetOneNewsFeedFinished(const KNNNewsFeedItemPt
     loadComments(false);
 }
 
-void KNNCommentListController::didGetOneNewsFeedWithError(const std::optional<KCError>& error) {
-    const int64_t code = error ? error->code() : 0;
-    if (error && isPasswordError(code)) {
-        const std::string message =
-            code == 20003 && isSendPassword_ ? error->titleForError() : std::string(kPasswordText);
-        setLockTipEnable(true, error->titleForError());
+void KNNCommentListController::failedToGetFeed(const base::Status& failure) {
+    // The request's own reasons have no text to show; the server's and the network's carry theirs.
+    const int64_t code = failure.codeIn<KNNNewsFeedRequest::Failure>() ? 0 : failure.code();
+    if (isPasswordError(code)) {
+        const std::string message = code == 20003 && isSendPassword_ ? failure.message() : std::string(kPasswordText);
+        setLockTipEnable(true, failure.message());
         showAlertForPWD(message, true);
         return;
     }
     if (code < 1) {
         setOverlayStatus(4);
     } else {
-        setLockTipEnable(true, error->titleForError());
+        setLockTipEnable(true, failure.message());
     }
     if (tableView()) {
         tableView()->setUserInteractionEnabled(false);

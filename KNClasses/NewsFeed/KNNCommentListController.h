@@ -45,8 +45,7 @@ private:
 class KNNCommentListNews final : public KNNGetOneNewsfeedDelegate, public KNMiniPublisherDelegate {
 public:
     explicit KNNCommentListNews(std::weak_ptr<KNNCommentListController> screen) : screen_(std::move(screen)) {}
-    void didGetOneNewsFeedFinished(const KNNNewsFeedItemPtr& item) override;
-    void didGetOneNewsFeedWithError(const std::optional<KCError>& error) override;
+    void didGetOneNewsFeed(const KNNNewsFeedRequest::Answer& answer) override;
     void onClickMiniPublisherSendButton(const base::Dictionary& info, const base::Dictionary& userInfo) override;
     bool atFriendFinished(const base::Array& friends, bool dismissed) override;
     void onClickLikeButton(bool liked) override;
@@ -86,8 +85,9 @@ public:
 
     // --- Item fetch
     void beginToGetFeedInfo();
-    void didGetOneNewsFeedFinished(const KNNNewsFeedItemPtr& item);
-    void didGetOneNewsFeedWithError(const std::optional<KCError>& error);
+    // The item fetched for the header, or why not: a protected item asks for its password, the server's
+    // refusal shows its text in the lock tip, anything else leaves the screen empty.
+    void didGetOneNewsFeed(const KNNNewsFeedRequest::Answer& answer);
 
     // --- Comment model
     void setTableViewDelegate(bool attached) override;
@@ -166,6 +166,7 @@ private:
     void bindItem(const KNNFeedItemPtr& item);
     base::Dictionary fetchGetCommentParams() const;
     void showAlertForPWD(const std::string& message, bool forItem);
+    void failedToGetFeed(const base::Status& failure);
     void setLockTipEnable(bool enable, const std::string& tip);
     // Rows above the comments.
     int headRows() const;

@@ -570,15 +570,9 @@ void KNNCommentListRows::replyCommentButtonAction(const std::shared_ptr<KNNComme
     }
 }
 
-void KNNCommentListNews::didGetOneNewsFeedFinished(const KNNNewsFeedItemPtr& item) {
+void KNNCommentListNews::didGetOneNewsFeed(const KNNNewsFeedRequest::Answer& answer) {
     if (const auto screen = screen_.lock()) {
-        screen->didGetOneNewsFeedFinished(item);
-    }
-}
-
-void KNNCommentListNews::didGetOneNewsFeedWithError(const std::optional<KCError>& error) {
-    if (const auto screen = screen_.lock()) {
-        screen->didGetOneNewsFeedWithError(error);
+        screen->didGetOneNewsFeed(answer);
     }
 }
 

@@ -6,10 +6,14 @@
 
 #include "KCCommon/KCMainUser.h"
 
+#include <string>
+
 KNNNewsFeedRequest::KNNNewsFeedRequest() {
     // The callbacks belong to the request, so they never outlive it.
     setOnCompletion([this](const base::Value& reply) { handleReply(reply); });
-    setOnError([this](const KCError& error) { fail(error); });
+    setOnError([this](const KCError& error) {
+        tell(base::fail(error.domain(), error.code(), error.titleForError()));
+    });
 }
 
 int32_t KNNNewsFeedRequest::tranNotifyType2FeedType(int32_t type) {
@@ -155,7 +159,7 @@ void KNNNewsFeedRequest::sendQueryByInfo(const base::Value& info) {
             query_.set("page", 1);
             break;
         default:
-            fail(std::nullopt);
+            tell(base::fail(Failure::UnsupportedKind, "no call for type " + std::to_string(type_)));
             return;
         }
     }
@@ -210,18 +214,16 @@ void KNNNewsFeedRequest::handleReply(const base::Value& reply) {
     const KNNNewsFeedItemPtr item =
         list.isArray() && list.size() > 0 ? dealResult(list[size_t{0}]) : dealNotifyResult(reply);
     if (!item) {
-        fail(std::nullopt);
+        tell(base::fail(Failure::NoItem, "no item of type " + std::to_string(type_) + " for the comment screen"));
         return;
     }
     item->setNewsFeedCellType(kCellType);
-    if (const auto listener = delegate_.lock()) {
-        listener->didGetOneNewsFeedFinished(item);
-    }
+    tell(item);
 }
 
-void KNNNewsFeedRequest::fail(const std::optional<KCError>& error) {
+void KNNNewsFeedRequest::tell(const Answer& answer) {
     sequence_.check();
     if (const auto listener = delegate_.lock()) {
-        listener->didGetOneNewsFeedWithError(error);
+        listener->didGetOneNewsFeed(answer);
     }
 }

@@ -2,7 +2,7 @@
 // Fetches one feed, or what a feed or a notification is about (a share, a status, a voice status, a blog, a
 // photo, a photo set, a check-in, a review, a wish to go), and turns the reply into one item for the header
 // of the comment screen (cell type 3). The comment screen builds the info from the feed or the notification,
-// keeps the request, sends it once and hears exactly one delegate call.
+// keeps the request, sends it once and hears exactly one answer: the item, or why there is none.
 //
 // Info keys: "type" (read as an integer; like notifications count as what they are about), "fid" (then the
 // feed itself is fetched), "source_id", "owner_id", "photo_id", "password", "owner_name".
@@ -13,21 +13,26 @@
 
 #include "KCCommon/KCBaseRequest.h"
 #include "platform/base/SequenceChecker.h"
+#include "platform/base/Status.h"
 
 #include <memory>
-#include <optional>
+#include <string_view>
 
-class KNNGetOneNewsfeedDelegate {
-public:
-    virtual ~KNNGetOneNewsfeedDelegate() = default;
-    virtual void didGetOneNewsFeedFinished(const KNNNewsFeedItemPtr& item) = 0;
-    // Nothing when no item could be had without a network or API error.
-    virtual void didGetOneNewsFeedWithError(const std::optional<KCError>& error) = 0;
-};
+class KNNGetOneNewsfeedDelegate;
 
 class KNNNewsFeedRequest : public KCBaseRequest {
 public:
     static constexpr int32_t kCellType = 3;
+
+    // Why there is no item when neither the network nor the API failed. Their failures come in their own
+    // domain and code, with the text the screen shows (KCError::titleForError) as the message.
+    enum class Failure {
+        UnsupportedKind = 1, // a type the request has no call for
+        NoItem = 2,          // the reply holds nothing the comment screen shows (an activity, a game, a group ...)
+    };
+    friend constexpr std::string_view statusDomain(Failure) { return "feed item"; }
+    // The item for the comment screen's header, never empty, or why not.
+    using Answer = base::Result<KNNNewsFeedItemPtr>;
 
     enum Kind : int32_t {
         kShare = 0,
@@ -61,11 +66,17 @@ public:
 
 private:
     void handleReply(const base::Value& reply);
-    void fail(const std::optional<KCError>& error);
+    void tell(const Answer& answer);
 
     std::weak_ptr<KNNGetOneNewsfeedDelegate> delegate_;
     base::Dictionary query_;
     int32_t type_ = 0;
     base::Value info_;
     base::SequenceChecker sequence_;
+};
+
+class KNNGetOneNewsfeedDelegate {
+public:
+    virtual ~KNNGetOneNewsfeedDelegate() = default;
+    virtual void didGetOneNewsFeed(const KNNNewsFeedRequest::Answer& answer) = 0;
 };

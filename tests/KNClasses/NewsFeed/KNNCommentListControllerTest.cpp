@@ -142,6 +142,28 @@ TEST_F(KNNCommentListControllerTest, AProtectedListAsksForItsPassword) {
     EXPECT_FALSE(screen->password());
 }
 
+TEST_F(KNNCommentListControllerTest, AnItemThatCannotBeHadLeavesTheScreenEmptyOrShowsTheRefusal) {
+    const auto opened = [&](base::Dictionary params) {
+        auto screen = KNBaseViewController::make<KNNCommentListController>();
+        screen->initWithParams(base::Value(std::move(params)));
+        show(screen);
+        return screen;
+    };
+    // A notice of a kind that has no call: the screen stays empty, and asks for no password.
+    const auto unsupported = opened({{"tid", "105"}, {"sid", "5"}, {"suid", "200000002"}});
+    ASSERT_TRUE(unsupported->overlayView());
+    EXPECT_EQ(unsupported->overlayView()->status(), 4);
+    EXPECT_TRUE(BlockBackground::sharedInstance()->isHidden());
+
+    // A protected feed asked without its password: the server's text in the lock tip, and the prompt.
+    const auto locked = opened({{"tid", "0"}, {"fid", "9100000000800"}});
+    waitForCall("feed/getByIds");
+    ASSERT_TRUE(runUntil([&] { return locked->overlayView() && locked->overlayView()->status() == 5; }));
+    EXPECT_EQ(locked->overlayView()->forbitText(),
+              KCError::errorWithCode(20701, std::string_view("请输入密码")).titleForError());
+    EXPECT_FALSE(BlockBackground::sharedInstance()->isHidden());
+}
+
 TEST_F(KNNCommentListControllerTest, AVoiceCommentRowCarriesItsPlayButtonBehindTheTextOrUnderIt) {
     const auto voiceComment = [](int64_t id, const std::string& text) {
         return std::make_shared<KNNCommentItem>(base::Value(base::Dictionary{

@@ -21,18 +21,16 @@ namespace {
 
 class RecordingFeedDelegate : public KNNGetOneNewsfeedDelegate {
 public:
-    void didGetOneNewsFeedFinished(const KNNNewsFeedItemPtr& got) override {
-        item = got;
-        ++calls;
-    }
-    void didGetOneNewsFeedWithError(const std::optional<KCError>& got) override {
-        error = got;
-        failed = true;
+    void didGetOneNewsFeed(const KNNNewsFeedRequest::Answer& answer) override {
+        if (answer) {
+            item = *answer;
+        } else {
+            error = answer.error();
+        }
         ++calls;
     }
     KNNNewsFeedItemPtr item;
-    std::optional<KCError> error;
-    bool failed = false;
+    std::optional<base::Status> error;
     int calls = 0;
 };
 
@@ -99,8 +97,8 @@ TEST_F(KNNNewsFeedRequestTest, EachKindAsksItsMethodWithItsParameters) {
     }
     const size_t calls = server.requests().size();
     const auto unsupported = fetch(R"({"type": 105, "source_id": 5})");
-    EXPECT_TRUE(unsupported->failed);
-    EXPECT_FALSE(unsupported->error);
+    ASSERT_TRUE(unsupported->error);
+    EXPECT_TRUE(unsupported->error->is(KNNNewsFeedRequest::Failure::UnsupportedKind)) << *unsupported->error;
     EXPECT_EQ(server.requests().size(), calls) << "kind 8 makes no call";
 }
 
@@ -203,7 +201,7 @@ TEST_F(KNNNewsFeedRequestTest, SharesAndStatusesByTheirOwnReplies) {
 TEST_F(KNNNewsFeedRequestTest, FailuresReachTheDelegateWithTheirCodes) {
     const struct {
         const char* info;
-        std::optional<int64_t> code;
+        int64_t code;
     } cases[] = {
         {R"({"fid": 9100000000800})", 20701},
         {R"({"fid": 9100000000800, "password": "nope"})", 20003},
@@ -214,10 +212,14 @@ TEST_F(KNNNewsFeedRequestTest, FailuresReachTheDelegateWithTheirCodes) {
     };
     for (const auto& c : cases) {
         const auto heard = fetch(c.info);
-        EXPECT_TRUE(heard->failed) << c.info;
+        ASSERT_TRUE(heard->error) << c.info;
         EXPECT_FALSE(heard->item) << c.info;
-        EXPECT_EQ(heard->error ? std::optional<int64_t>(heard->error->code()) : std::nullopt, c.code) << c.info;
+        EXPECT_EQ(heard->error->domain(), kKCErrorDomain) << c.info;
+        EXPECT_EQ(heard->error->code(), c.code) << c.info;
     }
+    // The failure carries the text the screen shows for it.
+    EXPECT_EQ(fetch(R"({"fid": 9100000000800, "password": "nope"})")->error->message(),
+              KCError::errorWithCode(20003, std::string_view("密码错误")).titleForError());
     const auto open = fetch(R"({"fid": 9100000000800, "password": "kelvor"})");
     ASSERT_TRUE(open->item);
     EXPECT_EQ(open->item->feedId(), 9100000000800);
@@ -230,8 +232,8 @@ TEST_F(KNNNewsFeedRequestTest, FailuresReachTheDelegateWithTheirCodes) {
         }
     }
     const auto noClass = fetch(("{\"fid\": " + std::to_string(activity) + "}").c_str());
-    EXPECT_TRUE(noClass->failed);
-    EXPECT_FALSE(noClass->error);
+    ASSERT_TRUE(noClass->error);
+    EXPECT_TRUE(noClass->error->is(KNNNewsFeedRequest::Failure::NoItem)) << *noClass->error;
 
     // A reply without the object it was asked for gives no item, so the screen hears an error.
     fetch(R"({"type": 1101, "source_id": 51005})");
