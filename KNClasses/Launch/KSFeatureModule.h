@@ -4,7 +4,7 @@
 // has one). KSAppLaunch::features() lists them, so a feature is added to the program in one place, and the
 // program-assembly test reads the slots and routes from the same list.
 //
-// Main thread only.
+// A value, a row of the assembly's list; the assembly calls install() on the main thread at launch.
 
 #include "KCCommon/KCHookSlot.h"
 

@@ -6,7 +6,7 @@
 //
 // Not for: drawing or touch handling; the navigation bar does both.
 //
-// Main thread only.
+// A record of plain fields; its screen and the bar read and change it on the main thread.
 
 #include "platform/gfx/Image.h"
 

@@ -3,7 +3,7 @@
 // the member (in use, downloaded, not downloaded, downloading). The member's list of them is stored whole in
 // the user defaults; each record as a dictionary under "status", "miniImageKey", "imageKey" and "image".
 //
-// Main thread only.
+// A record; the background screens make, read and change it on the main thread.
 
 #include "platform/base/Value.h"
 #include "platform/gfx/Image.h"

@@ -2,7 +2,7 @@
 // The unsent input of a conversation: the input bar's mode and text, kept in memory per session while the
 // app runs, so leaving a conversation and coming back finds the text as it was. Cleared at sign-out.
 //
-// Main thread.
+// The states are values the manager hands out; the manager keeps them on the main thread and checks it there.
 
 #include "platform/base/SequenceChecker.h"
 

@@ -3,7 +3,7 @@
 // invited (a phone number and no account). A visitor's row shows the latest status or up to two photos under
 // the name; the record works out that row's layout kind and height.
 //
-// Main thread only.
+// A record; the friend screens make it from a reply or a contact and read it on the main thread.
 
 #include "platform/base/Value.h"
 

@@ -4,7 +4,7 @@
 // saying written by one page is seen by all), the pager's template family and a chosen place. The editor makes
 // one per opening; the photo's edit record keeps it so that a reopening starts on the same page and words.
 //
-// Main thread only (it holds a view).
+// A record of the editor's, read and changed on the main thread (it holds a view).
 
 #include "KNClasses/Floors/ImageEditing/KNWaterMarkBasePageView.h"
 #include "KNClasses/Floors/ImageEditing/KNWeatherItem.h"

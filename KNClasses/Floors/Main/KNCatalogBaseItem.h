@@ -2,7 +2,7 @@
 // What rows and sections of the menu's tables share: what choosing the entry does, and the sub-menu that a
 // section opens.
 //
-// Main thread only.
+// A record; the menu builds and reads it on the main thread.
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 // Params has `base::Value toValue() const` and `static Params fromValue(const base::Value&)`; KNNoParams is
 // the struct of a screen that takes none.
 //
-// Main thread only.
+// A value (a name), which any thread may hold; opening its screen is main thread work, as every screen's is.
 
 #include "KNClasses/Floors/Main/KNNavigation.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"

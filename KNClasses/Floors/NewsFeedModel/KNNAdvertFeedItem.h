@@ -1,7 +1,7 @@
 #pragma once
 // An advert row at the top or the bottom of the news feed (local type 65530): the advert's ids, which the
 // feed screen sends back in its logs, its content and click target, and the view the advert loader prepared.
-// Made and changed on the main thread.
+// A record, made and changed on the main thread.
 
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedItemBase.h"
 

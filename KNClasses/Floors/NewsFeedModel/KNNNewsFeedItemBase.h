@@ -5,7 +5,7 @@
 // parts (comments, place, client footer, photos, voice). Items are built once, with their texts laid out for
 // the cell width, so that cells only place frames.
 //
-// Built on a worker queue, then read and changed only on the main thread (cells become its delegate, the like
+// A record: built on a worker queue, then read and changed only on the main thread (cells become its delegate, the like
 // operations change the like fields, the photo grids set clickedPhotoIndex).
 //
 // Not for: deciding which class handles a type code (the list model's table), or drawing.

@@ -3,7 +3,7 @@
 // whisper, its voice, and its text laid out 226 points wide with the commenter's name as the first element.
 // KNNCommentTableItem hands one to the comment row.
 //
-// Built on a worker (the layout itself runs where the rich text puts it), then read on the main thread.
+// A record: built on a worker (the layout itself runs where the rich text puts it), then read on the main thread.
 
 #include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedVoice.h"
 #include "KNClasses/Floors/RichText/KNNCustomRichText.h"

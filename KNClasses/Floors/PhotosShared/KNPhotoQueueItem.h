@@ -4,8 +4,8 @@
 // progress and thumbnail are worked out from its photos' states on every read. Both are archived under
 // "KQueueItems" by the manager.
 //
-// No lock of their own: the manager adds and removes queues under its list lock; photo states change on the
-// main thread, or on the publisher's thread before the queue is listed.
+// Both are records with no lock of their own: the manager adds and removes queues under its list lock; photo
+// states change on the main thread, or on the publisher's thread before the queue is listed.
 
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/Status.h"
