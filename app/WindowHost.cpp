@@ -1,6 +1,7 @@
 #include "app/WindowHost.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/MainThread.h"
 #include "platform/base/ThreadName.h"
 #include "platform/media/SdlLibrary.h"
 
@@ -75,6 +76,7 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::run(std::promise<bool> opened) {
+    windowThread_.check();
     base::nameCurrentThread("window");
     // SDL is opened here, beside the launch, and only by a run that shows a window.
     if (!media::SdlLibrary::get()) {
@@ -207,6 +209,7 @@ void WindowHost::present(std::shared_ptr<const gfx::Bitmap> frame) {
 
 // Copies the latest frame into the window's surface (SDL converts to the display's format).
 void WindowHost::showLatest() {
+    windowThread_.check();
     std::shared_ptr<const gfx::Bitmap> frame;
     {
         std::lock_guard lock(mutex_);
@@ -237,7 +240,14 @@ void WindowHost::showLatest() {
     sdl().UpdateWindowSurface(window_);
 }
 
+void WindowHost::checkNotWindowThread(base::SourceLocation where) const {
+    if (std::this_thread::get_id() == thread_.get_id()) {
+        base::fatalMisuse("a read on the window's own thread would wait for itself", where);
+    }
+}
+
 gfx::ImagePtr WindowHost::readPixels() {
+    checkNotWindowThread();
     std::promise<gfx::ImagePtr> result;
     auto future = result.get_future();
     {
@@ -258,6 +268,7 @@ gfx::ImagePtr WindowHost::readPixels() {
 }
 
 std::optional<std::string> WindowHost::clipboardText() {
+    checkNotWindowThread();
     std::promise<std::optional<std::string>> result;
     auto future = result.get_future();
     {
@@ -295,6 +306,7 @@ void WindowHost::restore() {
 
 // The window surface as opaque 0xAARRGGBB pixels.
 gfx::ImagePtr WindowHost::capture() const {
+    windowThread_.check();
     SDL_Surface* surface = sdl().GetWindowSurface(window_);
     if (!surface) {
         return nullptr;

@@ -1,11 +1,13 @@
 #pragma once
 // The application's screen in a desktop window (SDL2), on a thread of its own: that thread opens the window,
 // waits for its events (no polling), hands the input to a callback, and shows the frames the main thread
-// renders. Nothing here touches views: frames arrive as finished pixels.
+// renders. Nothing here touches views: frames arrive as finished pixels. The window's steps check that they run
+// on its thread; a read that waits for that thread stops the program when called there.
 //
 // Not for: deciding when to draw (HostLoop does) or headless runs (no WindowHost at all).
 
 #include "app/InputMapper.h"
+#include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Image.h"
 
 #include <SDL.h>
@@ -63,6 +65,8 @@ private:
     void run(std::promise<bool> opened);
     void showLatest();
     gfx::ImagePtr capture() const;
+    // A read waits for the window's thread, which must not be the caller's.
+    void checkNotWindowThread(base::SourceLocation where = base::SourceLocation::current()) const;
 
     const int width_;
     const int height_;
@@ -77,6 +81,8 @@ private:
     Uint32 clipboardWriteEvent_ = 0;
     Uint32 restoreEvent_ = 0;
     SDL_Window* window_ = nullptr;
+    // Bound by run() to the window's thread.
+    base::SequenceChecker windowThread_;
 
     std::mutex mutex_;
     std::shared_ptr<const gfx::Bitmap> pending_;

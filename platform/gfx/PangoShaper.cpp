@@ -300,7 +300,13 @@ void PangoShaper::readAhead() {
 }
 
 std::unique_lock<std::mutex> PangoShaper::lockIfShared() {
-    return state_->shared ? std::unique_lock(state_->mutex) : std::unique_lock<std::mutex>();
+    if (state_->shared) {
+        return std::unique_lock(state_->mutex);
+    }
+    // The main thread's own, kept by no lock. Its thread and not its sequence: a serial queue's task that runs
+    // at once on the main thread runs in the queue's sequence and still uses this shaper.
+    base::assertMainThread();
+    return {};
 }
 
 std::vector<ShapedItem> PangoShaper::shape(std::string_view utf8, const Font& font) {

@@ -73,6 +73,7 @@ public:
 private:
     friend class base::ThreadOwned<PangoShaper>; // the main thread's own
     PangoShaper();
+    // Every use goes through here: a shared shaper's lock, or the check that the main thread's own is used there.
     std::unique_lock<std::mutex> lockIfShared();
     struct State;
     std::unique_ptr<State> state_;

@@ -3,6 +3,7 @@
 //
 // Main thread.
 
+#include "platform/base/MainThread.h"
 #include "platform/ui/Button.h"
 
 #include <utility>
@@ -10,8 +11,14 @@
 template <class Cell> class KSResendingCell : public Cell {
 public:
     using Cell::Cell;
-    ui::ButtonPtr resendButton() const override { return resendButton_; }
-    void setResendButton(ui::ButtonPtr button) override { resendButton_ = std::move(button); }
+    ui::ButtonPtr resendButton() const override {
+        base::assertMainThread();
+        return resendButton_;
+    }
+    void setResendButton(ui::ButtonPtr button) override {
+        base::assertMainThread();
+        resendButton_ = std::move(button);
+    }
 
 protected:
     ui::ButtonPtr resendButton_;

@@ -6,6 +6,8 @@
 
 #include "KNClasses/Home/UserHome/KNGridView.h"
 
+#include "platform/base/MainThread.h"
+
 #include <memory>
 #include <utility>
 
@@ -16,12 +18,14 @@ public:
 
 protected:
     template <class F> void with(F&& work) const {
+        base::assertMainThread();
         if (const auto home = home_.lock()) {
             work(*home);
         }
     }
     // The home's answer while it lives, the fallback after.
     template <class R, class F> R ask(R fallback, F&& work) const {
+        base::assertMainThread();
         const auto home = home_.lock();
         return home ? work(*home) : fallback;
     }
