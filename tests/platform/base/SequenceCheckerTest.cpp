@@ -83,6 +83,15 @@ TEST_F(SequenceCheckerTest, CheckStopsTheProgramOffItsSequence) {
     checker.check();
     EXPECT_DEATH(std::thread([&] { checker.check(); }).join(), "called off the sequence the object is bound to");
 }
+
+#ifndef NDEBUG
+// The older check of main-thread classes, which follows the thread whatever sequence runs on it.
+TEST_F(SequenceCheckerTest, TheMainThreadCheckStopsTheProgramOnAnyOtherThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    base::assertMainThread();
+    EXPECT_DEATH(std::thread([] { base::assertMainThread(); }).join(), "called off the main thread");
+}
+#endif
 #endif
 
 } // namespace
