@@ -1,6 +1,7 @@
 #include "platform/base/Clock.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <chrono>
 #include <map>
@@ -17,6 +18,7 @@ struct CurrentClock {
 
 CurrentClock& currentClock() {
     static NoDestructor<CurrentClock> instance;
+    static const ResetRegistry::Registration reset("base::Clock", [] { Clock::setCurrent(nullptr); });
     return *instance;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/base/ThreadExit.h"
 
@@ -48,14 +49,21 @@ std::string hostZone() {
     return zoneId(*zone);
 }
 
+constexpr const char* kDefaultLocale = "zh_CN";
+
 struct DeviceSettings {
     std::mutex mutex;
     std::string zone = hostZone();
-    std::string locale = "zh_CN";
+    std::string locale = kDefaultLocale;
 };
 
 DeviceSettings& device() {
     static NoDestructor<DeviceSettings> settings;
+    static const ResetRegistry::Registration reset("base::Date device settings", [] {
+        std::lock_guard lock(settings->mutex);
+        settings->zone = hostZone();
+        settings->locale = kDefaultLocale;
+    });
     return *settings;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/base/FileLocations.h"
 
 #include "platform/base/FileManager.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -11,8 +13,20 @@ namespace base {
 
 namespace {
 
-std::mutex sharedMutex;
-std::optional<FileLocations> sharedLocations;
+// The folders set for the process, else those of the desktop, worked out at first use.
+struct SharedLocations {
+    std::mutex mutex;
+    std::optional<FileLocations> locations;
+};
+
+SharedLocations& sharedLocations() {
+    static NoDestructor<SharedLocations> shared;
+    static const ResetRegistry::Registration reset("base::FileLocations", [] {
+        std::lock_guard lock(shared->mutex);
+        shared->locations.reset();
+    });
+    return *shared;
+}
 
 // $<variable>/kelvor, else ~/<fallback>/kelvor, else a folder under the temporary one.
 std::filesystem::path desktopFolder(const char* variable, const char* fallback) {
@@ -55,15 +69,17 @@ Result<void> FileLocations::createAll() const {
 }
 
 void FileLocations::setShared(const FileLocations& locations) {
-    std::lock_guard lock(sharedMutex);
-    sharedLocations = locations;
+    SharedLocations& shared = sharedLocations();
+    std::lock_guard lock(shared.mutex);
+    shared.locations = locations;
 }
 
 FileLocations FileLocations::sharedInstance() {
-    std::lock_guard lock(sharedMutex);
-    if (!sharedLocations)
-        sharedLocations = desktop();
-    return *sharedLocations;
+    SharedLocations& shared = sharedLocations();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.locations)
+        shared.locations = desktop();
+    return *shared.locations;
 }
 
 } // namespace base

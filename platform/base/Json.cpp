@@ -2,6 +2,7 @@
 
 #include "platform/base/Base64.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <simdjson.h>
 
@@ -411,6 +412,7 @@ class ReadingPool {
 public:
     static ReadingPool& sharedInstance() {
         static NoDestructor<ReadingPool> pool;
+        static const ResetRegistry::Registration reset("base::Json reading pool", [] { pool->drop(); });
         return *pool;
     }
 
@@ -439,6 +441,11 @@ public:
         std::lock_guard lock(mutex_);
         if (kept_.size() < kKeptParsers)
             kept_.push_back(std::move(reading));
+    }
+
+    void drop() {
+        std::lock_guard lock(mutex_);
+        kept_.clear();
     }
 
 private:

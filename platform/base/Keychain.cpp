@@ -5,6 +5,7 @@
 #include "platform/base/FileManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/SecretService.h"
 #include "platform/base/ValueCodec.h"
 
@@ -34,6 +35,7 @@ struct LoadedStore {
 
 std::optional<LoadedStore>& loadedStore() {
     static NoDestructor<std::optional<LoadedStore>> loaded;
+    static const ResetRegistry::Registration reset("base::Keychain loaded store", [] { loaded->reset(); });
     return *loaded;
 }
 
@@ -84,6 +86,7 @@ Keychain::Keychain(std::filesystem::path folder) : folder_(std::move(folder)) {}
 Keychain& Keychain::sharedInstance() {
     // Resolved at every use, so a write never lands in a folder the process has moved away from.
     static NoDestructor<Keychain> keychain{std::filesystem::path()}; // no folder of its own; outlives exit
+    static const ResetRegistry::Registration reset("base::Keychain", [] { keychain->serviceItems_.reset(); });
     return *keychain;
 }
 
@@ -92,7 +95,7 @@ std::filesystem::path Keychain::folder() const {
 }
 
 const Dictionary& Keychain::load() const {
-    static NoDestructor<Dictionary> none; // never changed
+    static NoDestructor<const Dictionary> none;
     const std::filesystem::path path = file();
     std::optional<LoadedStore>& loaded = loadedStore();
     struct stat identity {};

@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/SharedLibrary.h"
 
 #include <libsecret/secret.h>
@@ -91,6 +92,7 @@ std::string busAddress() {
 // A bus where nobody answered, or no Secret Service is there: not asked again while it stays the bus.
 std::string& unanswered() {
     static NoDestructor<std::string> address;
+    static const ResetRegistry::Registration reset("base::SecretService unanswered bus", [] { address->clear(); });
     return *address;
 }
 
@@ -158,7 +160,11 @@ template <class Call> bool answered(const SecretLibrary& secret, std::string_vie
     return false;
 }
 
-std::atomic<uint64_t> lookupsAsked{0};
+std::atomic<uint64_t>& lookupsAsked() {
+    static NoDestructor<std::atomic<uint64_t>> asked{0};
+    static const ResetRegistry::Registration reset("base::SecretService lookups", [] { asked->store(0); });
+    return *asked;
+}
 
 } // namespace
 
@@ -171,7 +177,7 @@ std::string SecretService::bus() {
 }
 
 uint64_t SecretService::lookups() {
-    return lookupsAsked.load();
+    return lookupsAsked().load();
 }
 
 std::optional<std::optional<Bytes>> SecretService::lookup(std::string_view service, std::string_view account) {
@@ -179,7 +185,7 @@ std::optional<std::optional<Bytes>> SecretService::lookup(std::string_view servi
     if (!secret) {
         return std::nullopt;
     }
-    ++lookupsAsked;
+    ++lookupsAsked();
     const Attributes attributes(*secret, service, account);
     SecretValue* value = nullptr;
     if (!answered(*secret, "lookup", [&](GError** error) {

@@ -6,6 +6,7 @@
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/ValueCodec.h"
 
@@ -114,6 +115,9 @@ struct Standard {
 
 Standard& standard() {
     static NoDestructor<Standard> slot;
+    // Forgotten, not written: the next test reads the defaults of its own folder.
+    static const ResetRegistry::Registration reset("base::UserDefaults standard",
+                                                   [] { UserDefaults::resetStandardUserDefaults(); });
     return *slot;
 }
 

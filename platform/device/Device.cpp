@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -20,6 +21,12 @@ struct State {
 // Lives to the end of the process: queue workers may still ask after main returns.
 State& state() {
     static base::NoDestructor<State> shared;
+    static const base::ResetRegistry::Registration reset("device::Device", [] {
+        const std::lock_guard lock(shared->mutex);
+        shared->loaded = false;
+        shared->profile = DeviceProfile();
+        shared->batteryMonitoring = false;
+    });
     return *shared;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/device/LocalNotificationCenter.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,8 @@ struct NotificationState {
 
 NotificationState& notificationState() {
     static base::NoDestructor<NotificationState> instance;
+    static const base::ResetRegistry::Registration reset("device::LocalNotificationCenter",
+                                                         [] { LocalNotificationCenter::reset(); });
     return *instance;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/device/SystemIndicators.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <mutex>
 
@@ -17,6 +18,7 @@ struct IndicatorState {
 
 IndicatorState& indicatorState() {
     static base::NoDestructor<IndicatorState> instance;
+    static const base::ResetRegistry::Registration reset("device::SystemIndicators", [] { SystemIndicators::reset(); });
     return *instance;
 }
 

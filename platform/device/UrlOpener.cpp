@@ -1,6 +1,7 @@
 #include "platform/device/UrlOpener.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +22,7 @@ struct OpenerState {
 
 OpenerState& openerState() {
     static base::NoDestructor<OpenerState> instance;
+    static const base::ResetRegistry::Registration reset("device::UrlOpener", [] { UrlOpener::reset(); });
     return *instance;
 }
 
