@@ -1,5 +1,8 @@
 #include "platform/gfx/FontRegistry.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+
 #include <array>
 #include <atomic>
 
@@ -30,7 +33,11 @@ constexpr std::array kAliases{
     FontAlias{"DejaVu Sans Mono", kMono, false},
 };
 
-std::atomic<bool> gFixedEverywhere{false};
+std::atomic<bool>& fixedEverywhere() {
+    static base::NoDestructor<std::atomic<bool>> fixed{false};
+    static const base::ResetRegistry::Registration reset("gfx::FontRegistry fixed face", [] { fixed->store(false); });
+    return *fixed;
+}
 
 } // namespace
 
@@ -47,11 +54,11 @@ std::span<const FontAlias> FontRegistry::aliases() {
 }
 
 void FontRegistry::setFixedFaceEverywhere(bool on) {
-    gFixedEverywhere.store(on, std::memory_order_relaxed);
+    fixedEverywhere().store(on, std::memory_order_relaxed);
 }
 
 bool FontRegistry::fixedFaceEverywhere() {
-    return gFixedEverywhere.load(std::memory_order_relaxed);
+    return fixedEverywhere().load(std::memory_order_relaxed);
 }
 
 FontRegistry::FixedFaceScope::FixedFaceScope() : previous_(fixedFaceEverywhere()) {

@@ -276,10 +276,10 @@ PangoShaper& PangoShaper::current() {
     }
     // Shared, and never freed: a thread may end while another still draws with a font of the one it used.
     static PangoShaper* const* const shared = [] {
-        static PangoShaper* shapers[kSharedShapers];
-        for (auto& shaper : shapers) {
-            shaper = new PangoShaper();
-            shaper->state_->shared = true;
+        auto** shapers = new PangoShaper*[kSharedShapers];
+        for (size_t i = 0; i < kSharedShapers; ++i) {
+            shapers[i] = new PangoShaper();
+            shapers[i]->state_->shared = true;
         }
         return shapers;
     }();

@@ -1,5 +1,8 @@
 #include "platform/gfx/Screen.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+
 #include <mutex>
 
 namespace gfx {
@@ -12,8 +15,13 @@ struct State {
 };
 
 State& state() {
-    static State s; // trivially destructible members only; safe at exit
-    return s;
+    static base::NoDestructor<State> s;
+    static const base::ResetRegistry::Registration reset("gfx::Screen", [] {
+        std::lock_guard lock(s->mutex);
+        s->size = Screen::kDefaultSize;
+        s->scale = Screen::kDefaultScale;
+    });
+    return *s;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/gfx/StyleSheet.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <mutex>
 
@@ -15,6 +16,10 @@ struct GlobalSheet {
 
 GlobalSheet& global() {
     static base::NoDestructor<GlobalSheet> g;
+    static const base::ResetRegistry::Registration reset("gfx::StyleSheet global", [] {
+        std::lock_guard lock(g->mutex);
+        g->sheet = nullptr;
+    });
     return *g;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/gfx/StyledText.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/XmlDocument.h"
 #include "platform/gfx/Context.h"
 
@@ -36,6 +37,10 @@ struct Loader {
 
 Loader& imageLoader() {
     static base::NoDestructor<Loader> loader;
+    static const base::ResetRegistry::Registration reset("gfx::StyledText image loader", [] {
+        std::lock_guard lock(loader->mutex);
+        loader->loader = nullptr;
+    });
     return *loader;
 }
 

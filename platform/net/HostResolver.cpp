@@ -1,5 +1,8 @@
 #include "platform/net/HostResolver.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -19,8 +22,12 @@ std::mutex& resolverMutex() {
 }
 
 HostResolver::Resolver& customResolver() {
-    static HostResolver::Resolver resolver;
-    return resolver;
+    static base::NoDestructor<HostResolver::Resolver> resolver;
+    static const base::ResetRegistry::Registration reset("net::HostResolver", [] {
+        const std::lock_guard lock(resolverMutex());
+        *resolver = nullptr;
+    });
+    return *resolver;
 }
 
 std::optional<std::vector<std::string>> systemResolveIPv4(std::string_view host) {

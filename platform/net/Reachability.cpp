@@ -2,6 +2,7 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ResetRegistry.h"
 
@@ -18,10 +19,9 @@ void postChange(NetworkStatus status) {
 } // namespace
 
 Reachability& Reachability::sharedInstance() {
-    static Reachability instance; // trivially destructible: safe to reach during exit
-    static const base::ResetRegistry::Registration reset("net::Reachability",
-                                                         [] { sharedInstance().resetForTesting(); });
-    return instance;
+    static base::NoDestructor<Reachability> instance;
+    static const base::ResetRegistry::Registration reset("net::Reachability", [] { instance->resetForTesting(); });
+    return *instance;
 }
 
 void Reachability::setStatus(NetworkStatus status) {

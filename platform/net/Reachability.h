@@ -6,6 +6,7 @@
 //
 // Readable from any thread. Not for: probing whether a particular host answers (a request does that).
 
+#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
 
 #include <atomic>
@@ -45,6 +46,7 @@ public:
     static std::string_view name(NetworkStatus status);
 
 private:
+    friend class base::NoDestructor<Reachability>;
     Reachability() = default;
     std::atomic<NetworkStatus> status_{NetworkStatus::ReachableViaWiFi};
 };

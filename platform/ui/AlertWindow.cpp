@@ -1,6 +1,8 @@
 #include "platform/ui/AlertWindow.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -18,8 +20,9 @@ struct AlertWindowState {
 };
 
 AlertWindowState& alertWindowState() {
-    static AlertWindowState s;
-    return s;
+    static base::NoDestructor<AlertWindowState> s;
+    static const base::ResetRegistry::Registration reset("ui::AlertWindow", [] { AlertWindow::resetForTesting(); });
+    return *s;
 }
 
 // Only the top panel is seen and touched.

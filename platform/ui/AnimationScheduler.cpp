@@ -1,6 +1,7 @@
 #include "platform/ui/AnimationScheduler.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Layer.h"
 
@@ -11,6 +12,7 @@ namespace ui {
 
 AnimationScheduler& AnimationScheduler::sharedInstance() {
     static base::NoDestructor<AnimationScheduler> instance;
+    static const base::ResetRegistry::Registration reset("ui::AnimationScheduler", [] { instance->reset(); });
     return *instance;
 }
 

@@ -1,4 +1,6 @@
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/WeakCallback.h"
 
 #include "platform/base/Clock.h"
@@ -91,8 +93,9 @@ gfx::Point screenLocation(const Touch& touch) {
 class GestureRouter {
 public:
     static GestureRouter& sharedInstance() {
-        static GestureRouter router;
-        return router;
+        static base::NoDestructor<GestureRouter> router;
+        static const base::ResetRegistry::Registration reset("ui::GestureRouter", [] { *router = GestureRouter(); });
+        return *router;
     }
 
     void route(const Event& event, Window& window);

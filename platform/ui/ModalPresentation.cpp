@@ -2,6 +2,8 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
@@ -29,14 +31,16 @@ struct Slide {
 // The slides still running. The animation's completion owns its slide: when animations are dropped without
 // completing (a test fixture resetting), the slide goes with them.
 std::vector<std::weak_ptr<Slide>>& slides() {
-    static std::vector<std::weak_ptr<Slide>> running;
-    return running;
+    static base::NoDestructor<std::vector<std::weak_ptr<Slide>>> running;
+    static const base::ResetRegistry::Registration reset("ui::ModalPresentation slides", [] { running->clear(); });
+    return *running;
 }
 
 // Views hidden because a presented screen covers them.
 std::vector<std::weak_ptr<View>>& coveredViews() {
-    static std::vector<std::weak_ptr<View>> covered;
-    return covered;
+    static base::NoDestructor<std::vector<std::weak_ptr<View>>> covered;
+    static const base::ResetRegistry::Registration reset("ui::ModalPresentation covered", [] { covered->clear(); });
+    return *covered;
 }
 
 void cover(const std::shared_ptr<View>& view) {

@@ -1,6 +1,8 @@
 #include "platform/ui/Responder.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace ui {
 
@@ -8,8 +10,9 @@ namespace {
 
 // The one first responder of the application. Main thread only, like every responder.
 std::weak_ptr<Responder>& firstResponderSlot() {
-    static std::weak_ptr<Responder> slot;
-    return slot;
+    static base::NoDestructor<std::weak_ptr<Responder>> slot;
+    static const base::ResetRegistry::Registration reset("ui::Responder first responder", [] { slot->reset(); });
+    return *slot;
 }
 
 } // namespace

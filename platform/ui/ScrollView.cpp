@@ -2,6 +2,8 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/Event.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace ui {
 
@@ -19,8 +22,13 @@ double clockNow() {
     return base::Clock::currentMonotonic();
 }
 
-// Scroll views that drag or decelerate now; the main loop is in Tracking mode while there is one.
-int trackingHolders = 0;
+// Scroll views that drag or decelerate now; the main loop is in Tracking mode while there is one. By address, so
+// that a view left over from before a reset lets go of nothing it no longer holds.
+std::set<const ScrollView*>& trackingHolders() {
+    static base::NoDestructor<std::set<const ScrollView*>> holders;
+    static const base::ResetRegistry::Registration reset("ui::ScrollView tracking holders", [] { holders->clear(); });
+    return *holders;
+}
 
 } // namespace
 
@@ -272,11 +280,13 @@ void ScrollView::holdTrackingMode(bool hold) {
         return;
     }
     holdsTrackingMode_ = hold;
+    auto& holders = trackingHolders();
     if (hold) {
-        if (trackingHolders++ == 0) {
+        if (holders.empty()) {
             base::RunLoop::main().setMode(base::RunLoopMode::Tracking);
         }
-    } else if (--trackingHolders == 0) {
+        holders.insert(this);
+    } else if (holders.erase(this) != 0 && holders.empty()) {
         base::RunLoop::main().setMode(base::RunLoopMode::Default);
     }
 }

@@ -5,6 +5,8 @@
 #include "platform/ui/ScrollView.h"
 
 #include "platform/base/Clock.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/Event.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <utility>
 
 namespace ui {
 
@@ -21,12 +24,17 @@ namespace {
 
 // Touches being routed, by the scroll view that routes them (the outermost under the finger).
 std::map<const Touch*, std::weak_ptr<ScrollView>>& routedTouches() {
-    static std::map<const Touch*, std::weak_ptr<ScrollView>> touches;
-    return touches;
+    static base::NoDestructor<std::map<const Touch*, std::weak_ptr<ScrollView>>> touches;
+    static const base::ResetRegistry::Registration reset("ui::ScrollView routed touches", [] { touches->clear(); });
+    return *touches;
 }
 
 // While set, scroll views answer the ordinary hit view (the router looks for the content view).
-bool bypassRouting = false;
+bool& bypassRouting() {
+    static base::NoDestructor<bool> bypass{false};
+    static const base::ResetRegistry::Registration reset("ui::ScrollView bypass", [] { *bypass = false; });
+    return *bypass;
+}
 
 double distance(gfx::Point a, gfx::Point b) {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -99,7 +107,7 @@ void ScrollView::ownTouchesCancelled(const TouchSet& touches, const Event& event
 
 ViewPtr ScrollView::hitTest(gfx::Point point, const Event* event) {
     ViewPtr hit = View::hitTest(point, event);
-    if (!hit || !routesTouches_ || !scrollEnabled_ || bypassRouting) {
+    if (!hit || !routesTouches_ || !scrollEnabled_ || bypassRouting()) {
         return hit;
     }
     return std::static_pointer_cast<View>(shared_from_this());
@@ -207,10 +215,9 @@ void ScrollView::routeBegan(const TouchPtr& touch, const Event& event) {
     finger->start = touch->locationInView(nullptr);
     ViewPtr content;
     {
-        const bool saved = bypassRouting;
-        bypassRouting = true;
+        const bool saved = std::exchange(bypassRouting(), true);
         content = View::hitTest(touch->locationInView(this), &event);
-        bypassRouting = saved;
+        bypassRouting() = saved;
     }
     if (!content) {
         content = std::static_pointer_cast<View>(shared_from_this());

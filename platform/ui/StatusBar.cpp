@@ -3,6 +3,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/TimingFunction.h"
 
@@ -20,6 +21,7 @@ base::Value frameValue(const gfx::Rect& r) {
 
 StatusBar& StatusBar::sharedInstance() {
     static base::NoDestructor<StatusBar> instance;
+    static const base::ResetRegistry::Registration reset("ui::StatusBar", [] { instance->resetForTesting(); });
     return *instance;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/ui/Touch.h"
@@ -23,6 +24,11 @@ struct StyledLabelPictures {
 
 StyledLabelPictures& styledLabelPictures() {
     static base::NoDestructor<StyledLabelPictures> pictures;
+    static const base::ResetRegistry::Registration reset("ui::StyledLabel pictures", [] {
+        std::lock_guard lock(pictures->mutex);
+        pictures->bundle.clear();
+        pictures->decoded.clear();
+    });
     return *pictures;
 }
 

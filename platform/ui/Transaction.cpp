@@ -1,6 +1,8 @@
 #include "platform/ui/Transaction.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/AnimationScheduler.h"
 
 #include <memory>
@@ -34,8 +36,9 @@ struct Settings {
 };
 
 std::vector<Settings>& stack() {
-    static std::vector<Settings> open;
-    return open;
+    static base::NoDestructor<std::vector<Settings>> open;
+    static const base::ResetRegistry::Registration reset("ui::Transaction", [] { open->clear(); });
+    return *open;
 }
 
 // The innermost setting made, else the default.

@@ -1,6 +1,8 @@
 #include "platform/ui/ViewAnimationGroup.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/AnimationScheduler.h"
 #include "platform/ui/BasicAnimation.h"
@@ -15,8 +17,9 @@ namespace ui {
 namespace {
 
 bool& enabledFlag() {
-    static bool enabled = true;
-    return enabled;
+    static base::NoDestructor<bool> enabled{true};
+    static const base::ResetRegistry::Registration reset("ui::ViewAnimationGroup enabled", [] { *enabled = true; });
+    return *enabled;
 }
 
 TimingFunction curveFunction(unsigned options) {
@@ -70,8 +73,9 @@ struct Completion {
 } // namespace
 
 std::vector<ViewAnimationGroup::Block>& ViewAnimationGroup::blocks() {
-    static std::vector<Block> open;
-    return open;
+    static base::NoDestructor<std::vector<Block>> open;
+    static const base::ResetRegistry::Registration reset("ui::ViewAnimationGroup blocks", [] { open->clear(); });
+    return *open;
 }
 
 void ViewAnimationGroup::begin(Settings settings) {

@@ -1,6 +1,7 @@
 #include "platform/web/MoviePlayerViewController.h"
 
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Font.h"
@@ -14,9 +15,9 @@ namespace web {
 namespace {
 
 std::vector<std::string>& moviePlayerLog() {
-    static std::vector<std::string> entries;
-    static const base::ResetRegistry::Registration reset("MoviePlayerViewController", [] { entries.clear(); });
-    return entries;
+    static base::NoDestructor<std::vector<std::string>> entries;
+    static const base::ResetRegistry::Registration reset("MoviePlayerViewController", [] { entries->clear(); });
+    return *entries;
 }
 
 // The movie's name as the player shows it: the last part of its path, without the query.

@@ -29,16 +29,26 @@ std::string helperPath() {
     return CLIENT_WEB_HELPER;
 }
 
-std::atomic<bool> gPrewarming{true};
+std::atomic<bool>& prewarming() {
+    static base::NoDestructor<std::atomic<bool>> on{true};
+    static const base::ResetRegistry::Registration reset("web::WebEngine prewarming", [] { on->store(true); });
+    return *on;
+}
 
 std::mutex& userAgentLock() {
     static std::mutex lock;
     return lock;
 }
 
+constexpr const char* kDefaultUserAgent = "Mozilla/5.0 (Linux; Mobile)";
+
 std::string& userAgentStorage() {
-    static std::string agent = "Mozilla/5.0 (Linux; Mobile)";
-    return agent;
+    static base::NoDestructor<std::string> agent{kDefaultUserAgent};
+    static const base::ResetRegistry::Registration reset("web::WebEngine user agent", [] {
+        std::lock_guard guard(userAgentLock());
+        *agent = kDefaultUserAgent;
+    });
+    return *agent;
 }
 
 // A page's picture, style sheet or script: the page cache first, else the network (which offers the answer to
@@ -157,11 +167,11 @@ void WebEngine::pageClosed() {
 }
 
 void WebEngine::setPrewarmingForTesting(bool on) {
-    gPrewarming = on;
+    prewarming() = on;
 }
 
 void WebEngine::prewarm() {
-    if (running_ || !gPrewarming) {
+    if (running_ || !prewarming()) {
         return;
     }
     if (!tried_) {

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace web {
@@ -37,7 +38,11 @@ std::function<bool(std::string_view)>& siteFilter() {
 // Work between the views and the engine that has not been handled yet, and views with a load in progress: what
 // waitUntilIdleForTesting() waits for.
 std::atomic<int> inFlight{0};
-int loadingViews = 0;
+std::set<const WebView*>& loadingViews() {
+    static base::NoDestructor<std::set<const WebView*>> views;
+    static const base::ResetRegistry::Registration reset("web::WebView loading views", [] { views->clear(); });
+    return *views;
+}
 
 // Counts one piece of work in flight until the task carrying it has run or was dropped unrun.
 struct InFlight {
@@ -433,7 +438,11 @@ void WebView::setLoading(bool loading) {
         return;
     }
     loading_ = loading;
-    loadingViews += loading ? 1 : -1;
+    if (loading) {
+        loadingViews().insert(this);
+    } else {
+        loadingViews().erase(this);
+    }
     loadingTransfer_ = loading ? std::make_unique<net::ExternalTransfer>() : nullptr;
 }
 
@@ -718,8 +727,8 @@ gfx::ImagePtr WebView::pagePicture(bool whole) const {
 }
 
 bool WebView::waitUntilIdleForTesting(double seconds, bool loads) {
-    return base::RunLoop::main().runUntil([loads] { return inFlight.load() == 0 && (!loads || loadingViews == 0); },
-                                          seconds);
+    return base::RunLoop::main().runUntil(
+        [loads] { return inFlight.load() == 0 && (!loads || loadingViews().empty()); }, seconds);
 }
 
 // --- Look

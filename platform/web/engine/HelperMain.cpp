@@ -59,23 +59,36 @@ struct PageState {
     }
 };
 
-// Engine thread only.
-std::map<uint64_t, std::shared_ptr<PageState>> pages;
+// What the helper keeps while it runs: main's own, kept until the process ends.
+class Helper {
+public:
+    void start(Backend& backend) { backend_ = &backend; }
+    void dispatch(wire::Message m);
+    // The engine asks the client's page cache; the answer comes back as a CacheAnswer.
+    void askCache(CacheRequest request);
 
-std::mutex cacheLock;
-std::map<uint64_t, std::function<void(std::optional<CacheAnswer>)>> cacheRequests;
-uint64_t nextCacheRequest = 1;
+private:
+    Page* find(uint64_t id);
+    void createPage(const wire::Message& m);
+    void onPage(uint64_t id, std::function<void(Page&)> call);
 
-Page* find(uint64_t id) {
-    const auto found = pages.find(id);
-    return found == pages.end() ? nullptr : found->second->page.get();
+    Backend* backend_ = nullptr;
+    std::map<uint64_t, std::shared_ptr<PageState>> pages_; // engine thread only
+    std::mutex cacheLock_;
+    std::map<uint64_t, std::function<void(std::optional<CacheAnswer>)>> cacheRequests_;
+    uint64_t nextCacheRequest_ = 1;
+};
+
+Page* Helper::find(uint64_t id) {
+    const auto found = pages_.find(id);
+    return found == pages_.end() ? nullptr : found->second->page.get();
 }
 
-void createPage(Backend& backend, const wire::Message& m) {
+void Helper::createPage(const wire::Message& m) {
     auto state = std::make_shared<PageState>();
     state->id = m.page;
     PageSettings settings{.userAgent = m.text, .width = m.x, .height = m.y, .running = state->running};
-    state->page = backend.createPage(settings, [weak = std::weak_ptr<PageState>(state)](PageEvent event) {
+    state->page = backend_->createPage(settings, [weak = std::weak_ptr<PageState>(state)](PageEvent event) {
         auto state = weak.lock();
         if (!state) {
             return;
@@ -84,56 +97,57 @@ void createPage(Backend& backend, const wire::Message& m) {
         send({.type = wire::Type::Event, .page = state->id, .event = std::move(event)});
     });
     state->tellRunning();
-    pages[m.page] = std::move(state);
+    pages_[m.page] = std::move(state);
 }
 
 // A call on a page, run on the engine's thread.
-void onPage(Backend& backend, uint64_t id, std::function<void(Page&)> call) {
-    backend.post([id, call = std::move(call)] {
+void Helper::onPage(uint64_t id, std::function<void(Page&)> call) {
+    backend_->post([this, id, call = std::move(call)] {
         if (Page* page = find(id)) {
             call(*page);
         }
     });
 }
 
-void dispatch(Backend& backend, wire::Message m) {
+void Helper::dispatch(wire::Message m) {
     using wire::Type;
+    Backend& backend = *backend_;
     const uint64_t id = m.page;
     switch (m.type) {
     case Type::CreatePage:
-        backend.post([&backend, m = std::move(m)] { createPage(backend, m); });
+        backend.post([this, m = std::move(m)] { createPage(m); });
         break;
     case Type::DestroyPage:
-        backend.post([id] { pages.erase(id); });
+        backend.post([this, id] { pages_.erase(id); });
         break;
     case Type::BeginLoad:
-        onPage(backend, id, [load = m.id](Page& page) { page.beginLoad(load); });
+        onPage(id, [load = m.id](Page& page) { page.beginLoad(load); });
         break;
     case Type::LoadUri:
-        onPage(backend, id, [m = std::move(m)](Page& page) { page.loadUri(m.text, m.headers); });
+        onPage(id, [m = std::move(m)](Page& page) { page.loadUri(m.text, m.headers); });
         break;
     case Type::LoadBytes:
-        onPage(backend, id, [m = std::move(m)](Page& page) mutable {
+        onPage(id, [m = std::move(m)](Page& page) mutable {
             page.loadBytes(std::move(m.text), m.text2, m.text3, m.text4);
         });
         break;
     case Type::Stop:
-        onPage(backend, id, [](Page& page) { page.stop(); });
+        onPage(id, [](Page& page) { page.stop(); });
         break;
     case Type::Reload:
-        onPage(backend, id, [](Page& page) { page.reload(); });
+        onPage(id, [](Page& page) { page.reload(); });
         break;
     case Type::GoBack:
-        onPage(backend, id, [](Page& page) { page.goBack(); });
+        onPage(id, [](Page& page) { page.goBack(); });
         break;
     case Type::GoForward:
-        onPage(backend, id, [](Page& page) { page.goForward(); });
+        onPage(id, [](Page& page) { page.goForward(); });
         break;
     case Type::Evaluate:
         // A page gone meanwhile answers nothing, as a script that threw.
-        backend.post([id, call = m.id, script = std::move(m.text)] {
-            auto found = pages.find(id);
-            if (found == pages.end()) {
+        backend.post([this, id, call = m.id, script = std::move(m.text)] {
+            auto found = pages_.find(id);
+            if (found == pages_.end()) {
                 send({.type = wire::Type::Evaluated, .id = call});
                 return;
             }
@@ -151,40 +165,39 @@ void dispatch(Backend& backend, wire::Message m) {
         });
         break;
     case Type::Decide:
-        onPage(backend, id, [decision = m.id, allow = m.flag](Page& page) { page.decide(decision, allow); });
+        onPage(id, [decision = m.id, allow = m.flag](Page& page) { page.decide(decision, allow); });
         break;
     case Type::Terminate:
-        onPage(backend, id, [](Page& page) { page.terminate(); });
+        onPage(id, [](Page& page) { page.terminate(); });
         break;
     case Type::Resize:
-        onPage(backend, id, [w = m.x, h = m.y](Page& page) { page.resize(w, h); });
+        onPage(id, [w = m.x, h = m.y](Page& page) { page.resize(w, h); });
         break;
     case Type::Pointer:
-        onPage(backend, id,
-               [what = Page::Pointer(m.pointer), x = m.x, y = m.y](Page& page) { page.pointer(what, x, y); });
+        onPage(id, [what = Page::Pointer(m.pointer), x = m.x, y = m.y](Page& page) { page.pointer(what, x, y); });
         break;
     case Type::Key:
-        onPage(backend, id, [name = std::move(m.text)](Page& page) { page.key(name); });
+        onPage(id, [name = std::move(m.text)](Page& page) { page.key(name); });
         break;
     case Type::CommitText:
-        onPage(backend, id, [text = std::move(m.text)](Page& page) { page.commitText(text); });
+        onPage(id, [text = std::move(m.text)](Page& page) { page.commitText(text); });
         break;
     case Type::SetUserAgent:
-        onPage(backend, id, [agent = std::move(m.text)](Page& page) { page.setUserAgent(agent); });
+        onPage(id, [agent = std::move(m.text)](Page& page) { page.setUserAgent(agent); });
         break;
     case Type::TrustAuthority:
-        onPage(backend, id, [file = std::move(m.text)](Page& page) { page.trustAuthority(file); });
+        onPage(id, [file = std::move(m.text)](Page& page) { page.trustAuthority(file); });
         break;
     case Type::CacheAnswer: {
         std::function<void(std::optional<CacheAnswer>)> respond;
         {
-            std::lock_guard guard(cacheLock);
-            const auto found = cacheRequests.find(m.id);
-            if (found == cacheRequests.end()) {
+            std::lock_guard guard(cacheLock_);
+            const auto found = cacheRequests_.find(m.id);
+            if (found == cacheRequests_.end()) {
                 return;
             }
             respond = std::move(found->second);
-            cacheRequests.erase(found);
+            cacheRequests_.erase(found);
         }
         if (m.flag) {
             respond(CacheAnswer{std::move(m.text2), std::move(m.text3), std::move(m.body)});
@@ -210,6 +223,16 @@ void dispatch(Backend& backend, wire::Message m) {
     }
 }
 
+void Helper::askCache(CacheRequest request) {
+    uint64_t id = 0;
+    {
+        std::lock_guard guard(cacheLock_);
+        id = nextCacheRequest_++;
+        cacheRequests_[id] = std::move(request.respond);
+    }
+    send({.type = wire::Type::CacheRequest, .id = id, .text = std::move(request.uri)});
+}
+
 } // namespace
 
 int main() {
@@ -224,23 +247,18 @@ int main() {
     if (!start || start->type != wire::Type::Start) {
         return 3;
     }
+    // Lives as long as the engine's thread: the process ends with _exit, never by leaving main once it runs.
+    Helper helper;
     BackendOptions options{.scale = start->scale, .pageWidth = start->x, .pageHeight = start->y};
     options.extensions = start->text;
     if (start->flag) {
-        options.cache = [](CacheRequest request) {
-            uint64_t id = 0;
-            {
-                std::lock_guard guard(cacheLock);
-                id = nextCacheRequest++;
-                cacheRequests[id] = std::move(request.respond);
-            }
-            send({.type = wire::Type::CacheRequest, .id = id, .text = std::move(request.uri)});
-        };
+        options.cache = [&helper](CacheRequest request) { helper.askCache(std::move(request)); };
     }
     Backend* backend = kelvorWebBackendCreate(&options);
     if (!backend) {
         return 4;
     }
+    helper.start(*backend);
     const std::string error = backend->startError();
     send({.type = wire::Type::Hello, .text = error});
     if (!error.empty()) {
@@ -259,6 +277,6 @@ int main() {
         if (!message) {
             _exit(3);
         }
-        dispatch(*backend, std::move(*message));
+        helper.dispatch(std::move(*message));
     }
 }
