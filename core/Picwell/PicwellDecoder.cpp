@@ -3,10 +3,14 @@
 #include "core/Picwell/UIImageForceDecode.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 PicwellDecoder& PicwellDecoder::sharedImageDecoder() {
-    static PicwellDecoder decoder;
-    return decoder;
+    static base::NoDestructor<PicwellDecoder> decoder;
+    // Holds nothing but its sequence: a fresh one answers on whichever sequence asks first.
+    static const base::ResetRegistry::Registration reset("PicwellDecoder", [] { decoder->sequence_.detach(); });
+    return *decoder;
 }
 
 void PicwellDecoder::decodeImage(gfx::ImagePtr image, std::shared_ptr<PicwellDecoderDelegate> delegate,

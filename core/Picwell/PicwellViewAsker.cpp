@@ -2,6 +2,7 @@
 
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <unordered_map>
 
@@ -15,6 +16,7 @@ struct Registered {
 // By address; the weak reference tells a live view from a new one at a freed address.
 std::unordered_map<const ui::View*, Registered>& registry() {
     static base::NoDestructor<std::unordered_map<const ui::View*, Registered>> askers;
+    static const base::ResetRegistry::Registration reset("PicwellViewAsker", [] { askers->clear(); });
     return *askers;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 
 #include <algorithm>
@@ -307,8 +308,18 @@ base::Value editCover(ApiCall& call) {
     return base::Value(base::Dictionary{{"result", base::Value(int64_t{1})}});
 }
 
-std::atomic<int> relationResult{1};
-std::atomic<int> updateInfoResult{1};
+// The results a test asked the stand-in to answer; 1 (done) again for the next test.
+std::atomic<int>& relationResult() {
+    static base::NoDestructor<std::atomic<int>> result{1};
+    static const base::ResetRegistry::Registration reset("HomeApi relation result", [] { result->store(1); });
+    return *result;
+}
+
+std::atomic<int>& updateInfoResult() {
+    static base::NoDestructor<std::atomic<int>> result{1};
+    static const base::ResetRegistry::Registration reset("HomeApi update info result", [] { result->store(1); });
+    return *result;
+}
 
 // The parts of a profile update: the bit of "type", its parameter, and how a saved value enters the profile.
 struct ProfilePart {
@@ -449,7 +460,7 @@ base::Value updateInfo(ApiCall& call) {
         if (!profilePartValue(part, call.params.value(part.parameter)))
             return errorReply(ApiError::MissingParameter, std::string("参数错误 ") + part.parameter);
     }
-    return base::Value(base::Dictionary{{"result", base::Value(int64_t{updateInfoResult.load()})}});
+    return base::Value(base::Dictionary{{"result", base::Value(int64_t{updateInfoResult().load()})}});
 }
 
 // The member as the world has it, with the member's saved profile updates on top, oldest first.
@@ -471,11 +482,11 @@ base::Value updatedMember(const ApiCall& call, uint64_t uid) {
 base::Value relation(ApiCall& call) {
     if (call.params.value("uid").empty() && call.params.value("uids").empty())
         return errorReply(ApiError::MissingParameter, "缺少参数 uid");
-    if (relationResult.load() == 1 &&
+    if (relationResult().load() == 1 &&
         (call.method == "friends/addFocusFriend" || call.method == "friends/delFocusFriend"))
         if (auto refused = FriendRelationsApi::changeFocus(call))
             return std::move(*refused);
-    return base::Value(base::Dictionary{{"result", base::Value(int64_t{relationResult.load()})}});
+    return base::Value(base::Dictionary{{"result", base::Value(int64_t{relationResult().load()})}});
 }
 
 // A member's whole profile (every part the "type" bits ask for is served): name, id, gender as the profile
@@ -512,11 +523,11 @@ base::Value privateInfo(ApiCall& call) {
 } // namespace
 
 void HomeApi::setRelationResult(int result) {
-    relationResult = result;
+    relationResult() = result;
 }
 
 void HomeApi::setUpdateInfoResult(int result) {
-    updateInfoResult = result;
+    updateInfoResult() = result;
 }
 
 void HomeApi::registerIn(ApiRouter& router) {

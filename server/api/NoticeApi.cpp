@@ -6,6 +6,7 @@
 #include "server/api/FeedApi.h"
 
 #include "platform/base/Date.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 
@@ -26,12 +27,12 @@ struct AddedNotices {
 };
 
 AddedNotices& added() {
-    static AddedNotices notices;
+    static base::NoDestructor<AddedNotices> notices;
     static const base::ResetRegistry::Registration reset("NoticeApi", [] {
-        std::lock_guard lock(notices.mutex);
-        notices.byMember.clear();
+        std::lock_guard lock(notices->mutex);
+        notices->byMember.clear();
     });
-    return notices;
+    return *notices;
 }
 
 // Notices are dated from here on, a minute apart (milliseconds).

@@ -17,7 +17,11 @@ namespace server {
 
 namespace {
 
-std::atomic<bool> preLocateIncomplete{false};
+std::atomic<bool>& preLocateIncomplete() {
+    static base::NoDestructor<std::atomic<bool>> incomplete{false};
+    static const base::ResetRegistry::Registration reset("PlaceApi pre-locate", [] { incomplete->store(false); });
+    return *incomplete;
+}
 constexpr size_t kFirstPage = 20;
 // Metres: the lists leave out places farther away than this.
 constexpr int64_t kFarthestPlace = 5000;
@@ -35,13 +39,13 @@ struct CreatedPlaces {
 };
 
 CreatedPlaces& created() {
-    static CreatedPlaces places;
+    static base::NoDestructor<CreatedPlaces> places;
     static const base::ResetRegistry::Registration reset("PlaceApi created places", [] {
-        std::lock_guard lock(places.mutex);
-        places.places.clear();
-        places.nextId = 9000001;
+        std::lock_guard lock(places->mutex);
+        places->places.clear();
+        places->nextId = 9000001;
     });
-    return places;
+    return *places;
 }
 
 std::optional<int64_t> microDegrees(const ApiCall& call, std::string_view key) {
@@ -67,7 +71,7 @@ base::Value preLocate(ApiCall& call) {
     reply.set("lat_gps", *latitude);
     reply.set("lon_gps", *longitude);
     reply.set("nearby_activity_count", placeWorld()["nearby_activity_count"]);
-    if (!preLocateIncomplete) {
+    if (!preLocateIncomplete()) {
         base::Array places = PlaceApi::placesNear(*latitude, *longitude);
         if (places.size() > kFirstPage) {
             places.resize(kFirstPage);
@@ -240,7 +244,7 @@ void PlaceApi::registerIn(ApiRouter& router) {
 }
 
 void PlaceApi::setPreLocateIncomplete(bool incomplete) {
-    preLocateIncomplete = incomplete;
+    preLocateIncomplete() = incomplete;
 }
 
 } // namespace server

@@ -2,6 +2,9 @@
 
 #include "server/ApiError.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+
 #include <atomic>
 #include <string>
 
@@ -9,7 +12,12 @@ namespace server {
 
 namespace {
 
-std::atomic<bool> staticMapLeavesOutUrl{false};
+std::atomic<bool>& staticMapLeavesOutUrl() {
+    static base::NoDestructor<std::atomic<bool>> leavesOut{false};
+    static const base::ResetRegistry::Registration reset("StaticMapApi leaves out url",
+                                                         [] { leavesOut->store(false); });
+    return *leavesOut;
+}
 
 base::Value getStaticMap(ApiCall& call) {
     const std::string latitude = call.params.value("latitude");
@@ -18,7 +26,7 @@ base::Value getStaticMap(ApiCall& call) {
         return errorReply(ApiError::MissingParameter, "缺少参数 latitude 或 longitude");
     base::Value reply;
     reply.set("result", int64_t{1});
-    if (!staticMapLeavesOutUrl)
+    if (!staticMapLeavesOutUrl())
         reply.set("static_MapUrl",
                   "{img}/staticmap/" + latitude + "_" + longitude + "_" + call.params.value("zoom") + ".png");
     return reply;
@@ -31,7 +39,7 @@ void StaticMapApi::registerIn(ApiRouter& router) {
 }
 
 void StaticMapApi::setLeavesOutUrl(bool leavesOut) {
-    staticMapLeavesOutUrl = leavesOut;
+    staticMapLeavesOutUrl() = leavesOut;
 }
 
 } // namespace server

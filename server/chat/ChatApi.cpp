@@ -4,6 +4,7 @@
 #include "server/ServerState.h"
 
 #include "platform/base/Json.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
 #include <atomic>
@@ -13,15 +14,15 @@ namespace server {
 namespace {
 
 std::atomic<bool>& shortResourceIds() {
-    static std::atomic<bool> value{false};
-    static const base::ResetRegistry::Registration reset("ChatApi", [] { value = false; });
-    return value;
+    static base::NoDestructor<std::atomic<bool>> value{false};
+    static const base::ResetRegistry::Registration reset("ChatApi", [] { value->store(false); });
+    return *value;
 }
 
 std::atomic<bool>& uploadsWithoutAddresses() {
-    static std::atomic<bool> value{false};
-    static const base::ResetRegistry::Registration reset("ChatApi uploads", [] { value = false; });
-    return value;
+    static base::NoDestructor<std::atomic<bool>> value{false};
+    static const base::ResetRegistry::Registration reset("ChatApi uploads", [] { value->store(false); });
+    return *value;
 }
 
 uint64_t newId(ApiCall& call) {
