@@ -108,8 +108,8 @@ bool matchesAny(std::string_view text, std::initializer_list<const base::Regex*>
 
 } // namespace
 
-KSToolHelper& KSToolHelper::sharedInstance() {
-    static base::NoDestructor<KSToolHelper> instance;
+const KSToolHelper& KSToolHelper::sharedInstance() {
+    static base::NoDestructor<const KSToolHelper> instance;
     return *instance;
 }
 

@@ -38,7 +38,7 @@ public:
     static constexpr uint32_t kPhotoSizeMobile = 30720;
     static constexpr uint32_t kPhotoSizeNoNetwork = 20480;
 
-    static KSToolHelper& sharedInstance();
+    static const KSToolHelper& sharedInstance();
 
     KSToolHelper(const KSToolHelper&) = delete;
     KSToolHelper& operator=(const KSToolHelper&) = delete;
@@ -144,5 +144,5 @@ public:
 
 private:
     KSToolHelper() = default;
-    friend class base::NoDestructor<KSToolHelper>;
+    friend class base::NoDestructor<const KSToolHelper>;
 };

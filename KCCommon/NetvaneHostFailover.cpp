@@ -8,6 +8,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
 #include <atomic>
@@ -17,9 +18,9 @@ namespace {
 
 // The failures in a row, back to none between tests.
 std::atomic<int>& failoverFailures() {
-    static std::atomic<int> failures{0};
-    static const base::ResetRegistry::Registration reset("NetvaneHostFailover", [] { failures.store(0); });
-    return failures;
+    static base::NoDestructor<std::atomic<int>> failures{0};
+    static const base::ResetRegistry::Registration reset("NetvaneHostFailover", [] { failures->store(0); });
+    return *failures;
 }
 
 class FailoverObserver final : public NetvaneConnectionObserver {

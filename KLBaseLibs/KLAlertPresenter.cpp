@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <mutex>
 
@@ -24,6 +25,10 @@ struct InstalledPresenter {
 
 InstalledPresenter& installedPresenter() {
     static base::NoDestructor<InstalledPresenter> instance;
+    static const base::ResetRegistry::Registration reset("KLAlertPresenter", [] {
+        std::lock_guard lock(instance->mutex);
+        instance->presenter = nullptr;
+    });
     return *instance;
 }
 

@@ -2,13 +2,28 @@
 
 #include "KLBaseLibs/KLPropertyList.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+
 #include <cstdlib>
 #include <mutex>
 
 namespace {
 
-std::mutex bundleMutex;
-std::optional<std::filesystem::path> chosenPath;
+// The folder set for the process, else the one found at first use.
+struct ChosenPath {
+    std::mutex mutex;
+    std::optional<std::filesystem::path> path;
+};
+
+ChosenPath& chosenPath() {
+    static base::NoDestructor<ChosenPath> chosen;
+    static const base::ResetRegistry::Registration reset("KLBundle", [] {
+        std::lock_guard lock(chosen->mutex);
+        chosen->path.reset();
+    });
+    return *chosen;
+}
 
 std::filesystem::path findResources() {
     if (const char* folder = std::getenv("KELVOR_RESOURCES"); folder != nullptr && *folder != '\0') {
@@ -33,19 +48,21 @@ std::filesystem::path findResources() {
 } // namespace
 
 std::filesystem::path KLBundle::resourcePath() {
-    std::lock_guard lock(bundleMutex);
-    if (!chosenPath) {
-        chosenPath = findResources();
+    ChosenPath& chosen = chosenPath();
+    std::lock_guard lock(chosen.mutex);
+    if (!chosen.path) {
+        chosen.path = findResources();
     }
-    return *chosenPath;
+    return *chosen.path;
 }
 
 void KLBundle::setResourcePath(std::filesystem::path path) {
-    std::lock_guard lock(bundleMutex);
+    ChosenPath& chosen = chosenPath();
+    std::lock_guard lock(chosen.mutex);
     if (path.empty()) {
-        chosenPath.reset();
+        chosen.path.reset();
     } else {
-        chosenPath = std::move(path);
+        chosen.path = std::move(path);
     }
 }
 

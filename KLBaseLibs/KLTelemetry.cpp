@@ -1,6 +1,7 @@
 #include "KLBaseLibs/KLTelemetry.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <mutex>
 
@@ -16,6 +17,13 @@ struct InstalledTelemetry {
 
 InstalledTelemetry& installedTelemetry() {
     static base::NoDestructor<InstalledTelemetry> instance;
+    static const base::ResetRegistry::Registration reset("KLTelemetry", [] {
+        std::lock_guard lock(instance->mutex);
+        instance->misc = nullptr;
+        instance->records = {};
+        instance->plainRecords = nullptr;
+        instance->actions = nullptr;
+    });
     return *instance;
 }
 

@@ -3,6 +3,7 @@
 #include "KCCommon/SocketCenter/KSChatMessageKinds.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <mutex>
 
@@ -33,6 +34,11 @@ struct Registry {
 
 Registry& registry() {
     static base::NoDestructor<Registry> instance;
+    static const base::ResetRegistry::Registration reset("KSChatMessageFactory", [] {
+        std::vector<std::shared_ptr<const KSChatMessage>> builtIn = Registry().snapshot();
+        std::lock_guard lock(instance->mutex);
+        instance->kinds = std::move(builtIn);
+    });
     return *instance;
 }
 

@@ -1,6 +1,7 @@
 #include "KLBaseLibs/Categories/NSDateExt.h"
 
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <charconv>
 #include <cmath>
@@ -85,6 +86,10 @@ struct Today {
 std::optional<Today> today() {
     static base::NoDestructor<std::mutex> mutex;
     static base::NoDestructor<std::optional<Today>> kept;
+    static const base::ResetRegistry::Registration reset("NSDateExt today", [] {
+        std::lock_guard lock(*mutex);
+        kept->reset();
+    });
     const base::Date now = base::Date::now();
     std::string zone = base::Date::deviceTimeZone();
     {

@@ -35,7 +35,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-KSToolHelper& helper() {
+const KSToolHelper& helper() {
     return KSToolHelper::sharedInstance();
 }
 
