@@ -8,6 +8,8 @@
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Lifecycle.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/RunLoop.h"
 #include "platform/base/SharedInstance.h"
 #include "platform/base/WeakCallback.h"
@@ -24,8 +26,22 @@ constexpr int kInterruptionRetries = 10;
 constexpr double kInterruptionRetryDelay = 0.5;
 constexpr double kReactivationDelay = 0.5;
 
-std::atomic<bool> gNearEar{false};
-std::atomic<bool> gSessionConfigured{false};
+// The ear near the phone, and whether the session was set up for playback, for the process.
+struct SessionFlags {
+    std::atomic<bool> nearEar{false};
+    std::atomic<bool> configured{false};
+
+    void clear() {
+        nearEar = false;
+        configured = false;
+    }
+};
+
+SessionFlags& sessionFlags() {
+    static base::NoDestructor<SessionFlags> flags;
+    static const base::ResetRegistry::Registration reset("AudioManager session flags", [] { flags->clear(); });
+    return *flags;
+}
 
 media::AudioSession& session() {
     return media::AudioSession::sharedInstance();
@@ -53,8 +69,7 @@ std::shared_ptr<AudioManager> AudioManager::sharedInstance() {
 
 void AudioManager::resetForTesting() {
     base::SharedInstance<AudioManager>::take();
-    gNearEar = false;
-    gSessionConfigured = false;
+    sessionFlags().clear();
 }
 
 AudioManager::AudioManager(base::PassKey<AudioManager>) {}
@@ -317,7 +332,7 @@ void AudioManager::stopPlay() {
         notify([&](AudioManagerDelegate& d) { d.playAudioFinishedWithInfo(*this, info); });
     }
     setAudioStreamerPlayer(nullptr);
-    gNearEar = false;
+    sessionFlags().nearEar = false;
     session().setProximityMonitoringEnabled(false);
     session().setActive(false);
 }
@@ -494,7 +509,7 @@ bool AudioManager::hasHeadset() const {
 }
 
 bool AudioManager::nearEar() {
-    return gNearEar;
+    return sessionFlags().nearEar;
 }
 
 void AudioManager::prepareDeviceForPlay() {
@@ -502,7 +517,7 @@ void AudioManager::prepareDeviceForPlay() {
     const bool headset = hasHeadset();
     session().setProximityMonitoringEnabled(headset ? false : proximityMonitoringEnabled_);
     session().setCategory(media::SessionCategory::PlayAndRecord);
-    if (gNearEar && session().proximityMonitoringEnabled()) {
+    if (sessionFlags().nearEar && session().proximityMonitoringEnabled()) {
         session().overrideRoute(media::RouteOverride::None);
     } else {
         session().overrideRoute(headset ? media::RouteOverride::None : media::RouteOverride::Speaker);
@@ -516,13 +531,13 @@ void AudioManager::proximityStateChanged() {
         session().setProximityMonitoringEnabled(false);
         return;
     }
-    gNearEar = near;
+    sessionFlags().nearEar = near;
     prepareDeviceForPlay();
 }
 
 void AudioManager::resetDevice() {
     sequence_.check();
-    gNearEar = false;
+    sessionFlags().nearEar = false;
     if (!session().proximityState()) {
         session().setProximityMonitoringEnabled(false);
     }
@@ -571,10 +586,10 @@ void AudioManager::initAudioSession() {
 void AudioManager::activeAudioSession() {
     sequence_.check();
     std::lock_guard lock(monitor_);
-    if (!gSessionConfigured) {
+    if (!sessionFlags().configured) {
         session().setMixWithOthers(false);
         session().setBluetoothInput(true);
-        gSessionConfigured = true;
+        sessionFlags().configured = true;
         session().setCategory(media::SessionCategory::MediaPlayback);
         return;
     }
@@ -607,7 +622,7 @@ void AudioManager::applicationWillResignActive() {
         stopPlay();
     }
     resetDevice();
-    gNearEar = false;
+    sessionFlags().nearEar = false;
     session().setProximityMonitoringEnabled(false);
 }
 

@@ -147,14 +147,8 @@ void aq_ifft128(std::array<aq_complex16, 128>& data, const std::vector<aq_comple
     transform(data, win, false);
 }
 
-EffecterRam& EffecterRam::getEffecterRam() {
-    static std::mutex lock;
-    static EffecterRam* ram = nullptr;
-    std::lock_guard guard(lock);
-    if (!ram) {
-        static base::NoDestructor<EffecterRam> instance{EffecterRam()};
-        ram = instance.get();
-        ram->aRam_ = aq_effecter_ram_create();
-    }
-    return *ram;
+const EffecterRam& EffecterRam::getEffecterRam() {
+    // Made once with its tables and never changed after.
+    static base::NoDestructor<const EffecterRam> instance{EffecterRam(aq_effecter_ram_create())};
+    return *instance;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace soundtouch {
@@ -53,11 +54,11 @@ void aq_ifft128(std::array<aq_complex16, 128>& data, const std::vector<aq_comple
 
 class EffecterRam {
 public:
-    static EffecterRam& getEffecterRam();
+    static const EffecterRam& getEffecterRam();
     // Not owned by callers; none when the engine could not be made.
     aq_effecter_ram* aRam() const { return aRam_.get(); }
 
 private:
-    EffecterRam() = default;
+    explicit EffecterRam(std::unique_ptr<aq_effecter_ram> ram) : aRam_(std::move(ram)) {}
     std::unique_ptr<aq_effecter_ram> aRam_;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/UserDefaults.h"
 
 #include <cmath>
@@ -14,6 +15,7 @@ namespace {
 
 std::function<void(int64_t)>& contactSyncReminder() {
     static base::NoDestructor<std::function<void(int64_t)>> reminder;
+    static const base::ResetRegistry::Registration reset("KCContactRequest reminder", [] { *reminder = nullptr; });
     return *reminder;
 }
 

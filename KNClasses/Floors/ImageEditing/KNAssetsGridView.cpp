@@ -6,11 +6,20 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 namespace {
-unsigned gSelections = 0;
+
+// The cells selected in the picker now, across its grids.
+unsigned& selections() {
+    static base::NoDestructor<unsigned> count{0u};
+    static const base::ResetRegistry::Registration reset("KNAssetsGridView selections", [] { *count = 0; });
+    return *count;
+}
+
 } // namespace
 
 std::shared_ptr<KNAssetsGridView> KNAssetsGridView::initWithAsset(device::PhotoAsset asset,
@@ -102,16 +111,17 @@ void KNAssetsGridView::setSelected(bool selected, bool animated) {
         checkView_->layer()->addAnimation(animationForCheckmarkImageView(), std::string(kCheckmarkAnimationKey));
     }
     checkView_->setImage(imageForCheckMarkImageView());
-    gSelections = selected ? gSelections + 1 : (gSelections > 0 ? gSelections - 1 : 0);
+    unsigned& count = selections();
+    count = selected ? count + 1 : (count > 0 ? count - 1 : 0);
     if (delegate && !forbidNotification_) {
         delegate->knAssetsGridViewDidChangeSelectionState(*this, selected);
     }
 }
 
 unsigned KNAssetsGridView::numberOfSelections() {
-    return gSelections;
+    return selections();
 }
 
 void KNAssetsGridView::resetNumberOfSelections(unsigned count) {
-    gSelections = count;
+    selections() = count;
 }

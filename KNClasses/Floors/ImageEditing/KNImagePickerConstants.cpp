@@ -1,24 +1,33 @@
 #include "KNClasses/Floors/ImageEditing/KNImagePickerConstants.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/ViewController.h"
 
 namespace {
-int gInterfaceOrientation = 0;
+
+int& interfaceOrientation() {
+    static base::NoDestructor<int> orientation{0};
+    static const base::ResetRegistry::Registration reset("KNImagePickerConstants orientation",
+                                                         [] { *orientation = 0; });
+    return *orientation;
+}
+
 } // namespace
 
 // --- The grid's measures
 
 int KNImagePickerConstants::currentInterfaceOrientation() {
-    return gInterfaceOrientation;
+    return interfaceOrientation();
 }
 
 void KNImagePickerConstants::setCurrentInterfaceOrientation(int orientation) {
-    gInterfaceOrientation = orientation;
+    interfaceOrientation() = orientation;
 }
 
 int KNImagePickerConstants::numberOfItemsPerRow() {
-    const int orientation = gInterfaceOrientation;
+    const int orientation = interfaceOrientation();
     return orientation == static_cast<int>(ui::InterfaceOrientation::Portrait) ||
                    orientation == static_cast<int>(ui::InterfaceOrientation::PortraitUpsideDown)
                ? 4
@@ -26,7 +35,7 @@ int KNImagePickerConstants::numberOfItemsPerRow() {
 }
 
 gfx::Point KNImagePickerConstants::itemTopLeftPoint() {
-    const int orientation = gInterfaceOrientation;
+    const int orientation = interfaceOrientation();
     const bool landscape = orientation == static_cast<int>(ui::InterfaceOrientation::LandscapeRight) ||
                            orientation == static_cast<int>(ui::InterfaceOrientation::LandscapeLeft);
     const gfx::Size screen = gfx::Screen::size();

@@ -7,6 +7,8 @@
 #include "core/Skin/UIImageKNAdditions.h"
 
 #include "platform/base/Date.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Context.h"
 
 namespace {
@@ -371,8 +373,10 @@ namespace {
 
 // The counter's frame as made, shared by every cake page and given back to it at each layout.
 gfx::Rect& cakeCounterFrame() {
-    static gfx::Rect frame;
-    return frame;
+    static base::NoDestructor<gfx::Rect> frame;
+    static const base::ResetRegistry::Registration reset("KNWaterMarkLiteratureView cake counter",
+                                                         [] { *frame = gfx::Rect(); });
+    return *frame;
 }
 
 } // namespace

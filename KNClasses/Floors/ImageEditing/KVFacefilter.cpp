@@ -5,6 +5,8 @@
 #include "KLBaseLibs/KLBundle.h"
 
 #include "platform/base/AtomicFile.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/ImageDecoder.h"
 
 #include <algorithm>
@@ -75,8 +77,12 @@ std::mutex& loaderLock() {
 }
 
 KVFacefilter::TextureLoader& loader() {
-    static KVFacefilter::TextureLoader current;
-    return current;
+    static base::NoDestructor<KVFacefilter::TextureLoader> current;
+    static const base::ResetRegistry::Registration reset("KVFacefilter texture loader", [] {
+        std::lock_guard lock(loaderLock());
+        *current = nullptr;
+    });
+    return *current;
 }
 
 gfx::ImagePtr loadTexture(std::string_view name) {

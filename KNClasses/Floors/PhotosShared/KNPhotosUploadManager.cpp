@@ -17,6 +17,8 @@
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
@@ -53,8 +55,10 @@ std::vector<std::string> knUploadTexts(const base::Value& value) {
 }
 
 base::ObserverToken& knUploadLoginObserver() {
-    static base::ObserverToken token;
-    return token;
+    static base::NoDestructor<base::ObserverToken> token;
+    static const base::ResetRegistry::Registration reset("KNPhotosUploadManager login observer",
+                                                         [] { token->reset(); });
+    return *token;
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/ImageEncoder.h"
 #include "platform/gfx/ImageOps.h"
 #include "platform/net/Reachability.h"
@@ -25,8 +27,20 @@
 
 namespace {
 
-std::atomic<int> knMultiPicsJobLimit{0};
-std::atomic<int> knMultiPicsPeakJobs{0};
+// The picture jobs at once that a test allows (0: the machine's), and the most that ran together since.
+struct KNMultiPicsJobs {
+    std::atomic<int> limit{0};
+    std::atomic<int> peak{0};
+};
+
+KNMultiPicsJobs& knMultiPicsJobs() {
+    static base::NoDestructor<KNMultiPicsJobs> jobs;
+    static const base::ResetRegistry::Registration reset("KNPublisherMultiPicsSend jobs", [] {
+        jobs->limit = 0;
+        jobs->peak = 0;
+    });
+    return *jobs;
+}
 
 // A counting semaphore whose size is known only at run time.
 class KNMultiPicsSemaphore {
@@ -229,12 +243,12 @@ void knMultiPicsHandOver(std::shared_ptr<KNMultiPicsSend> send, base::Value medi
 } // namespace
 
 void KNPublisherMultiPicsContainerView::setJobLimitForTesting(int limit) {
-    knMultiPicsJobLimit = limit;
-    knMultiPicsPeakJobs = 0;
+    knMultiPicsJobs().limit = limit;
+    knMultiPicsJobs().peak = 0;
 }
 
 int KNPublisherMultiPicsContainerView::peakJobsInFlightForTesting() {
-    return knMultiPicsPeakJobs.load();
+    return knMultiPicsJobs().peak.load();
 }
 
 void KNPublisherMultiPicsContainerView::sendSelectImagesWithMediaInfo(const base::Value& mediaInfo,
@@ -265,8 +279,8 @@ void KNPublisherMultiPicsContainerView::sendSelectImagesWithMediaInfo(const base
     auto coordinator = std::make_shared<base::DispatchQueue>(
         base::DispatchQueue::createSerial("KNPublisherMultiPicsContainerView io queue"));
     coordinator->async([coordinator, send, mediaInfo, done = std::move(done)]() mutable {
-        const int limit = knMultiPicsJobLimit.load() > 0
-                              ? knMultiPicsJobLimit.load()
+        const int limit = knMultiPicsJobs().limit.load() > 0
+                              ? knMultiPicsJobs().limit.load()
                               : 4 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         auto semaphore = std::make_shared<KNMultiPicsSemaphore>(limit);
         send->pending = send->assets.size();
@@ -274,8 +288,8 @@ void KNPublisherMultiPicsContainerView::sendSelectImagesWithMediaInfo(const base
             semaphore->wait();
             base::DispatchQueue::global().async([send, semaphore, i] {
                 const int running = ++send->inFlight;
-                int peak = knMultiPicsPeakJobs.load();
-                while (running > peak && !knMultiPicsPeakJobs.compare_exchange_weak(peak, running)) {
+                int peak = knMultiPicsJobs().peak.load();
+                while (running > peak && !knMultiPicsJobs().peak.compare_exchange_weak(peak, running)) {
                 }
                 knMultiPicsPhotoJob(*send, i);
                 --send->inFlight;

@@ -6,6 +6,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/ImageDecoder.h"
 
 #include <map>
@@ -23,6 +24,10 @@ struct FrameStore {
 
 FrameStore& frameStore() {
     static base::NoDestructor<FrameStore> store;
+    static const base::ResetRegistry::Registration reset("KVGIFImageView frames", [] {
+        std::lock_guard lock(store->mutex);
+        store->frames.clear();
+    });
     return *store;
 }
 

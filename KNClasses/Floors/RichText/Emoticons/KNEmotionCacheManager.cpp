@@ -17,6 +17,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Json.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
@@ -63,6 +64,8 @@ class BundlePictures {
 public:
     static BundlePictures& sharedInstance() {
         static base::NoDestructor<BundlePictures> pictures;
+        static const base::ResetRegistry::Registration reset("KNEmotionCacheManager bundle pictures",
+                                                             [] { pictures->forget(); });
         return *pictures;
     }
 
@@ -109,8 +112,12 @@ std::mutex& serviceMutex() {
 }
 
 std::optional<std::string>& serviceOverride() {
-    static std::optional<std::string> url;
-    return url;
+    static base::NoDestructor<std::optional<std::string>> url;
+    static const base::ResetRegistry::Registration reset("KNEmotionCacheManager service", [] {
+        std::lock_guard lock(serviceMutex());
+        url->reset();
+    });
+    return *url;
 }
 
 std::filesystem::path stampFile() {

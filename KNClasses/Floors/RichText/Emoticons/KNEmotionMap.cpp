@@ -1,5 +1,8 @@
 #include "KNClasses/Floors/RichText/Emoticons/KNEmotionMap.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+
 #include <mutex>
 
 namespace {
@@ -13,6 +16,7 @@ bool isSet(int32_t emotionType) {
 KNEmotionMap& KNEmotionMap::sharedInstance() {
     // Parsing threads may still look codes up while the process exits.
     static base::NoDestructor<KNEmotionMap> map;
+    static const base::ResetRegistry::Registration reset("KNEmotionMap", [] { map->clear(); });
     return *map;
 }
 

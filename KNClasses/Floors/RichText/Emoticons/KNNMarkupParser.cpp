@@ -10,6 +10,7 @@
 
 #include "platform/base/NoDestructor.h"
 #include "platform/base/Regex.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/SharedInstance.h"
 #include "platform/base/Text.h"
 
@@ -49,6 +50,10 @@ std::mutex& hostMutex() {
 
 std::optional<std::string>& hostOverride() {
     static base::NoDestructor<std::optional<std::string>> host;
+    static const base::ResetRegistry::Registration reset("KNNMarkupParser host", [] {
+        std::lock_guard lock(hostMutex());
+        host->reset();
+    });
     return *host;
 }
 

@@ -10,8 +10,9 @@ void UIViewMarkBorderWithRandomColor::markBorderWithColor(ui::View& view, const 
 }
 
 void UIViewMarkBorderWithRandomColor::markBorderWithRandomColor(ui::View& view) {
-    static std::minstd_rand random{std::random_device{}()};
-    const auto channel = [] { return double(random() % 255) / 255.0; };
+    // A debugging aid: a fresh seed for each view costs nothing that matters.
+    std::minstd_rand random{std::random_device{}()};
+    const auto channel = [&random] { return double(random() % 255) / 255.0; };
     const double red = channel();
     const double green = channel();
     const double blue = channel();
