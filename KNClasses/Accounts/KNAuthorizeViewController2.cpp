@@ -12,6 +12,8 @@
 #include "core/Skin/KCResManager.h"
 
 #include "platform/base/Date.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/Font.h"
@@ -25,8 +27,9 @@
 namespace {
 
 std::optional<KNAuthorizeSites>& overriddenSites() {
-    static std::optional<KNAuthorizeSites> sites;
-    return sites;
+    static base::NoDestructor<std::optional<KNAuthorizeSites>> sites;
+    static const base::ResetRegistry::Registration reset("KNAuthorizeViewController2 sites", [] { sites->reset(); });
+    return *sites;
 }
 
 std::string orEmpty(const std::optional<std::string>& text) {

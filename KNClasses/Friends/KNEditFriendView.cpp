@@ -2,6 +2,8 @@
 
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Screen.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -17,8 +19,12 @@ std::mutex& popupLock() {
 }
 
 std::weak_ptr<KNEditFriendView>& shownPopup() {
-    static std::weak_ptr<KNEditFriendView> shown;
-    return shown;
+    static base::NoDestructor<std::weak_ptr<KNEditFriendView>> shown;
+    static const base::ResetRegistry::Registration reset("KNEditFriendView shown", [] {
+        std::lock_guard hold(popupLock());
+        shown->reset();
+    });
+    return *shown;
 }
 
 constexpr int kLabelTag = 2;

@@ -12,6 +12,8 @@
 #include "core/Picwell/UIImageViewWebCache.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/device/PhotoLibrary.h"
 #include "platform/gfx/ImageEncoder.h"
@@ -37,8 +39,10 @@ std::shared_ptr<ui::Label> metrixCardLabel(const gfx::Rect& frame, double size, 
 } // namespace
 
 KNNMetrixCodeHandler& KNNMetrixCodeHandler::sharedHandler() {
-    static KNNMetrixCodeHandler handler;
-    return handler;
+    static base::NoDestructor<KNNMetrixCodeHandler> handler;
+    // Holds nothing but its sequence: a fresh one answers on whichever sequence asks first.
+    static const base::ResetRegistry::Registration reset("KNNMetrixCodeHandler", [] { handler->sequence_.detach(); });
+    return *handler;
 }
 
 std::shared_ptr<KNNMetrixMiniButton> KNNMetrixCodeHandler::miniMetrixIconWithUserId(int64_t userId,

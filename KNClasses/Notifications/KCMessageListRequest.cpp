@@ -21,7 +21,9 @@
 #include "platform/base/Lifecycle.h"
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <atomic>
 #include <limits>
@@ -169,11 +171,15 @@ const base::DispatchQueue& KCMessageListRequest::filingQueue() {
 }
 
 namespace {
-std::atomic<uint64_t> endedFetches{0};
+std::atomic<uint64_t>& endedFetches() {
+    static base::NoDestructor<std::atomic<uint64_t>> ended{0};
+    static const base::ResetRegistry::Registration reset("KCMessageListRequest ended fetches", [] { ended->store(0); });
+    return *ended;
+}
 } // namespace
 
 uint64_t KCMessageListRequest::fetchesEnded() {
-    return endedFetches.load();
+    return endedFetches().load();
 }
 
 void KCMessageListRequest::start() {
@@ -194,10 +200,10 @@ void KCMessageListRequest::start() {
         if (reply.isDictionary()) {
             filingQueue().async([reply, pushType, sentFrom] {
                 processReply(reply, pushType, sentFrom);
-                ++endedFetches;
+                ++endedFetches();
             });
         } else {
-            ++endedFetches;
+            ++endedFetches();
         }
         self->requestBirthdayReminder();
     });
@@ -206,7 +212,7 @@ void KCMessageListRequest::start() {
         takePushType();
         self->requestBirthdayReminder();
         base::log(base::LogLevel::Info, "notices: news/newsList failed: " + error.titleForError());
-        ++endedFetches;
+        ++endedFetches();
     });
     assistant->sendQuery(params, "news/newsList");
 }

@@ -14,7 +14,9 @@
 #include "platform/base/KeyedArchiver.h"
 #include "platform/base/KeyedUnarchiver.h"
 #include "platform/base/Lifecycle.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/ImageEncoder.h"
@@ -38,7 +40,12 @@ constexpr double kCropCentreY = 240;
 constexpr double kModeAnimation = 0.3;
 constexpr double kAlbumBarHeight = KNEditPhotoAlbumChoice::kBarHeight;
 
-bool knEditRotationMark = false;
+// Whether the picture was turned since the screen opened, for every edit screen of the process.
+bool& knEditRotationMark() {
+    static base::NoDestructor<bool> turned{false};
+    static const base::ResetRegistry::Registration reset("KNEditPhotoViewController rotation", [] { *turned = false; });
+    return *turned;
+}
 
 gfx::Font knEditFont(std::string_view name, double size) {
     return gfx::Font::fontWithName(name, size).value_or(gfx::Font::systemFont(size));
@@ -93,7 +100,7 @@ std::weak_ptr<KNEditPhotoViewController> KNEditPhotoViewController::weakSelf() {
 }
 
 bool KNEditPhotoViewController::rotationMark() {
-    return knEditRotationMark;
+    return knEditRotationMark();
 }
 
 // --- Quality images
@@ -164,7 +171,7 @@ void KNEditPhotoViewController::resetInitialParam() {
 
 void KNEditPhotoViewController::loadView() {
     KNBaseViewController::loadView();
-    knEditRotationMark = false;
+    knEditRotationMark() = false;
     const auto self = std::dynamic_pointer_cast<KNEditPhotoViewController>(shared_from_this());
     const double height = gfx::Screen::size().height;
     view()->setBackgroundColor(gfx::Color::white(0));
@@ -562,7 +569,7 @@ void KNEditPhotoViewController::setSlibBarApearance() {
 }
 
 void KNEditPhotoViewController::onClickTurnRightButton() {
-    knEditRotationMark = true;
+    knEditRotationMark() = true;
     highQualityImage_ = UIImageWBImage::imageRotated(highQualityImage_, 90);
     normalQualityImage_ = UIImageWBImage::imageRotated(normalQualityImage_, 90);
     displayCurrentView();
@@ -607,7 +614,7 @@ void KNEditPhotoViewController::onClickConfirmButton() {
     if (const auto delegate = delegate_.lock()) {
         delegate->editPhotoFinished(result, info);
     }
-    if (knEditRotationMark) {
+    if (knEditRotationMark()) {
         KNActionLogManager::sharedInstance()->addAnActionWithHtf("10696");
     }
     if (isHDPhoto_) {

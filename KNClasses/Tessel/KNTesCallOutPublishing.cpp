@@ -21,6 +21,8 @@
 #include "KCCommon/KCUser.h"
 #include "KLBaseLibs/Categories/UIDeviceIdentifierAddition.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/ui/HUD.h"
 #include "platform/ui/Keyboard.h"
 
@@ -30,7 +32,12 @@
 namespace {
 
 // One keyboard for every page.
-double knTesCallOutKeyboardHeight = KNTesCallOut::kDefaultKeyboardHeight;
+double& knTesCallOutKeyboardHeight() {
+    static base::NoDestructor<double> height{KNTesCallOut::kDefaultKeyboardHeight};
+    static const base::ResetRegistry::Registration reset("KNTesCallOut keyboard height",
+                                                         [] { *height = KNTesCallOut::kDefaultKeyboardHeight; });
+    return *height;
+}
 
 constexpr std::string_view kTesCallOutReplyKeys[] = {"rid", "re_id", "reUserId"};
 
@@ -56,11 +63,11 @@ std::string knTesCallOutText(const base::Value& value) {
 } // namespace
 
 double KNTesCallOut::keyboardHeight() {
-    return knTesCallOutKeyboardHeight;
+    return knTesCallOutKeyboardHeight();
 }
 
 double KNTesCallOut::visibleHeight() {
-    return (UIDeviceIdentifierAddition::mainScreenHeight() - 20 - 44 - 43 - 48) - knTesCallOutKeyboardHeight + 4;
+    return (UIDeviceIdentifierAddition::mainScreenHeight() - 20 - 44 - 43 - 48) - knTesCallOutKeyboardHeight() + 4;
 }
 
 double KNTesCallOut::contentHeight() const {
@@ -334,9 +341,10 @@ void KNTesCallOut::sendDataFinished() {
 }
 
 void KNTesCallOut::keyboardHeightAdjust(const base::Notification& notice, bool willShow) {
-    knTesCallOutKeyboardHeight = ui::Keyboard::rectForKey(notice.userInfo(), ui::kKeyboardFrameEndUserInfoKey).height();
+    knTesCallOutKeyboardHeight() =
+        ui::Keyboard::rectForKey(notice.userInfo(), ui::kKeyboardFrameEndUserInfoKey).height();
     if (!willShow) {
-        knTesCallOutKeyboardHeight = kDefaultKeyboardHeight;
+        knTesCallOutKeyboardHeight() = kDefaultKeyboardHeight;
     }
     if (miniPublisherStatus()) {
         setOffSetWithPublisher(willShow);

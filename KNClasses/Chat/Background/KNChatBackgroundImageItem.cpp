@@ -2,6 +2,8 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
 
@@ -19,8 +21,13 @@ struct ChatBackgroundListCache {
 };
 
 ChatBackgroundListCache& chatBackgroundListCache() {
-    static ChatBackgroundListCache cache;
-    return cache;
+    static base::NoDestructor<ChatBackgroundListCache> cache;
+    static const base::ResetRegistry::Registration reset("KNChatBackgroundImageItem list cache", [] {
+        std::lock_guard lock(cache->mutex);
+        cache->source = base::Value();
+        cache->list = {};
+    });
+    return *cache;
 }
 
 } // namespace

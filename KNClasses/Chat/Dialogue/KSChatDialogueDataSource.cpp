@@ -10,6 +10,7 @@
 
 #include "platform/base/MainThread.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -395,11 +396,15 @@ namespace {
 
 std::map<std::string, const KSTableViewCellClass*, std::less<>>& KSChatDialogueDataSourceCellClasses() {
     static base::NoDestructor<std::map<std::string, const KSTableViewCellClass*, std::less<>>> classes;
+    static const base::ResetRegistry::Registration reset("KSChatDialogueDataSource cell classes",
+                                                         [] { classes->clear(); });
     return *classes;
 }
 
 std::map<std::string, KSChatDialogueDataSource::MessageRowHeight, std::less<>>& KSChatDialogueDataSourceRowHeights() {
     static base::NoDestructor<std::map<std::string, KSChatDialogueDataSource::MessageRowHeight, std::less<>>> heights;
+    static const base::ResetRegistry::Registration reset("KSChatDialogueDataSource row heights",
+                                                         [] { heights->clear(); });
     return *heights;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/gfx/ImageDecoder.h"
@@ -25,6 +26,7 @@ namespace {
 
 KSChatDialogueHints::GroupProfileLoader& KSChatDialogueGroupLoader() {
     static base::NoDestructor<KSChatDialogueHints::GroupProfileLoader> loader;
+    static const base::ResetRegistry::Registration reset("KSChatDialogueHints group loader", [] { *loader = nullptr; });
     return *loader;
 }
 

@@ -29,6 +29,7 @@
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Lifecycle.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/device/ScreenCapture.h"
@@ -42,6 +43,7 @@ namespace {
 
 KSChatMessagePtr& KSChatMucDialoguePendingForward() {
     static base::NoDestructor<KSChatMessagePtr> pending;
+    static const base::ResetRegistry::Registration reset("KSChatMucDialogue pending forward", [] { pending->reset(); });
     return *pending;
 }
 

@@ -33,6 +33,8 @@
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 
 #include "platform/base/Lifecycle.h"
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/base/Text.h"
 #include "platform/gfx/Screen.h"
 
@@ -193,8 +195,9 @@ public:
 };
 
 std::weak_ptr<NoticesOnStrip>& installedNotices() {
-    static std::weak_ptr<NoticesOnStrip> notices;
-    return notices;
+    static base::NoDestructor<std::weak_ptr<NoticesOnStrip>> notices;
+    static const base::ResetRegistry::Registration reset("ChatModule notices on strip", [] { notices->reset(); });
+    return *notices;
 }
 
 class SettingsFromManager final : public KSChatSettings {

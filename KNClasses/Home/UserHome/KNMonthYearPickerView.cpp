@@ -2,6 +2,8 @@
 
 #include "KNClasses/Home/UserHome/KNBottomPanel.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/gfx/Screen.h"
 
 #include <algorithm>
@@ -9,8 +11,16 @@
 namespace {
 
 // Shared by every panel of the process.
-int gMinimumYear = 2000;
-int gMaximumYear = 2030;
+struct YearRange {
+    int minimum = 2000;
+    int maximum = 2030;
+};
+
+YearRange& yearRange() {
+    static base::NoDestructor<YearRange> range;
+    static const base::ResetRegistry::Registration reset("KNMonthYearPickerView years", [] { *range = YearRange(); });
+    return *range;
+}
 
 int yearOf(base::Date date) {
     return date.components().year;
@@ -72,12 +82,12 @@ std::vector<std::string> KNMonthYearPickerView::nameOfMonths() {
 }
 
 std::pair<int, int> KNMonthYearPickerView::yearBounds() {
-    return {gMinimumYear, gMaximumYear};
+    return {yearRange().minimum, yearRange().maximum};
 }
 
 void KNMonthYearPickerView::rebuildYears() {
     years_.clear();
-    for (int year = gMinimumYear; year <= gMaximumYear; ++year) {
+    for (int year = yearRange().minimum; year <= yearRange().maximum; ++year) {
         years_.push_back(std::to_string(year));
     }
     if (datePickerType_ == kMonthsAndYearsSoFar) {
@@ -86,22 +96,22 @@ void KNMonthYearPickerView::rebuildYears() {
 }
 
 void KNMonthYearPickerView::setMinimumDate(base::Date date) {
-    gMinimumYear = yearOf(date);
-    gMaximumYear = std::max(gMaximumYear, gMinimumYear);
+    yearRange().minimum = yearOf(date);
+    yearRange().maximum = std::max(yearRange().maximum, yearRange().minimum);
     rebuildYears();
     datePickView_->reloadComponent(year_);
 }
 
 void KNMonthYearPickerView::setMaximumDate(base::Date date) {
-    gMaximumYear = yearOf(date);
-    gMinimumYear = std::min(gMinimumYear, gMaximumYear);
+    yearRange().maximum = yearOf(date);
+    yearRange().minimum = std::min(yearRange().minimum, yearRange().maximum);
     rebuildYears();
     datePickView_->reloadComponent(year_);
 }
 
 void KNMonthYearPickerView::setDate(base::Date date, bool animated) {
     const base::Date::Components parts = date.components();
-    datePickView_->selectRow(std::max(0, parts.year - gMinimumYear), year_, animated);
+    datePickView_->selectRow(std::max(0, parts.year - yearRange().minimum), year_, animated);
     // The end month of a job opens on its month too, not on January.
     if (datePickerType_ == kMonthsAndYears || datePickerType_ == kMonthsAndYearsSoFar) {
         datePickView_->selectRow(parts.month - 1, month_, false);

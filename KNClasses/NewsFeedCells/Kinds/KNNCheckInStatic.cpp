@@ -5,10 +5,12 @@
 #include "KCCommon/KCBaseRequest.h"
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 
 KNNCheckInStatic& KNNCheckInStatic::sharedInstance() {
-    // Holds nothing from one report to the next, so there is nothing to reset.
+    // Holds nothing from one report to the next but its sequence: a fresh one answers whichever asks first.
     static base::NoDestructor<KNNCheckInStatic> reporter{base::PassKey<KNNCheckInStatic>()};
+    static const base::ResetRegistry::Registration reset("KNNCheckInStatic", [] { reporter->sequence_.detach(); });
     return *reporter;
 }
 

@@ -21,13 +21,17 @@
 #include "KNClasses/NewsFeedCells/Kinds/KNNSocialGraphicCell.h"
 #include "KNClasses/NewsFeedCells/Kinds/KNNUpdateHeadNewsFeedCell.h"
 
+#include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
+
 #include <algorithm>
 
 namespace {
 
 std::vector<std::string_view>& registeredNames() {
-    static std::vector<std::string_view> names;
-    return names;
+    static base::NoDestructor<std::vector<std::string_view>> names;
+    static const base::ResetRegistry::Registration reset("NewsFeedCellsModule names", [] { names->clear(); });
+    return *names;
 }
 
 template <class Cell> void factoryRegister() {

@@ -25,7 +25,9 @@
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/ResetRegistry.h"
 
 namespace {
 
@@ -122,6 +124,23 @@ public:
     void loadSplashAdView() override { KNSplashAdManager::sharedInstance().loadSplashAdView(); }
 };
 
+// What the module listens to, for the process; dropped between tests.
+struct ModuleObservers {
+    base::ObserverToken menuCount;
+    base::ObserverToken signingOut;
+    base::ObserverToken quietHours;
+};
+
+ModuleObservers& moduleObservers() {
+    static base::NoDestructor<ModuleObservers> observers;
+    static const base::ResetRegistry::Registration reset("NotificationsModule observers", [] {
+        observers->menuCount.reset();
+        observers->signingOut.reset();
+        observers->quietHours.reset();
+    });
+    return *observers;
+}
+
 } // namespace
 
 void NotificationsModule::install() {
@@ -131,8 +150,8 @@ void NotificationsModule::install() {
     KNSplashViewController::registerClass();
     KNNoticeAnnouncer::sharedInstance().install();
     // The main menu's notice row counts the unread replies and friend requests once a fetch filed new ones.
-    static base::ObserverToken menuCount;
-    menuCount =
+    ModuleObservers& observers = moduleObservers();
+    observers.menuCount =
         base::NotificationCenter::defaultCenter().addObserver(kKNNotifyMessageRefresh, [](const base::Notification&) {
             base::mainQueue().async([] {
                 base::NotificationCenter::defaultCenter().post(
@@ -147,8 +166,7 @@ void NotificationsModule::install() {
     KNMainScreenKinds::install(std::make_shared<AddressBookQuestion>(KNMainScreenKinds::current()));
     KSShellSplash::install(std::make_shared<SplashForShell>());
     // Sign-out stops what plays for the member and drops the member's place cache and splash pages.
-    static base::ObserverToken signingOut;
-    signingOut = base::NotificationCenter::defaultCenter().addObserver(
+    observers.signingOut = base::NotificationCenter::defaultCenter().addObserver(
         kKNMemberSigningOutNotification, [](const base::Notification&) {
             if (const auto voices = KNNAudioPlayListManager::shareInstance()) {
                 voices->stopAll();
@@ -156,8 +174,7 @@ void NotificationsModule::install() {
             KCLBSCacheManager::destory();
             KNSplashManager::destory();
         });
-    static base::ObserverToken quietHours;
-    quietHours = base::NotificationCenter::defaultCenter().addObserver(
+    observers.quietHours = base::NotificationCenter::defaultCenter().addObserver(
         kKNQuietHoursChangedNotification,
         [](const base::Notification&) { KNSplashManager::sharedInstance()->findAndRegisterLocalNotification(); });
 }
