@@ -6,7 +6,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 #include "KNClasses/Groups/KNBlockTesWebViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
-#include "KNClasses/Groups/KNGroupPoiListViewController.h"
+#include "KNClasses/Groups/KNGroupPlaceList.h"
 
 #include "KCCommon/KCMainUser.h"
 #include "core/KCConfig.h"
@@ -269,8 +269,7 @@ void KNGroupCreationGuide0ViewController::onClickedCreationButton() {
 }
 
 void KNGroupCreationGuide0ViewController::openPlaceList(int32_t placeType) {
-    auto list = KNBaseViewController::make<KNGroupPoiListViewController>();
-    list->initWithGroupCategory(1, guideItem_, placeType);
+    auto list = KNGroupPlaceList::make(1, guideItem_, placeType);
     if (const auto navigation = navigationController()) {
         navigation->pushViewController(list, true);
     }

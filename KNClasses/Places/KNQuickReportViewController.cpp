@@ -2,11 +2,11 @@
 
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Floors/Location/KCLBSCacheManager.h"
+#include "KNClasses/Floors/Location/KNPlacesBackButton.h"
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
-#include "KNClasses/Places/KNPlacesBackButton.h"
 #include "KNClasses/Places/KNQuickReportTableViewCell.h"
 
 #include "core/Skin/KCResManager.h"

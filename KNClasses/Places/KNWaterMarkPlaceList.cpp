@@ -1,17 +1,18 @@
 #include "KNClasses/Places/KNWaterMarkPlaceList.h"
 
-#include "KNClasses/Places/KNPoiListViewController.h"
+#include "KNClasses/Places/KNPlacePicker.h"
 
 std::shared_ptr<ui::ViewController>
 KNWaterMarkPlaceList::placeList(const std::optional<base::Dictionary>& firstRow, const std::string& pid,
                                 std::function<void(const base::Value& place)> chosen) {
     sequence_.check();
-    auto list = KNBaseViewController::make<KNPoiListViewController>();
+    auto list = KNPlacePicker::make();
+    KNPlacePicker& picker = *KNPlacePicker::of(*list);
     if (firstRow) {
-        list->setFirstPoiItemDic(*firstRow);
+        picker.setFirstPoiItemDic(*firstRow);
     }
-    list->setPid(pid);
-    list->setDelegate(std::weak_ptr<KNPoiListDelegate>(shared_from_this()));
+    picker.setPid(pid);
+    picker.setDelegate(std::weak_ptr<KNPoiListDelegate>(shared_from_this()));
     chosen_ = std::move(chosen);
     return list;
 }

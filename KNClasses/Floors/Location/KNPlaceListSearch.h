@@ -2,9 +2,8 @@
 // What both place lists are made of (the place picker and the list of group creation): the centre they list
 // around, the rows of the list and of the search results with their more-pages flags, the search bar with its
 // display over the screen, the local filter by name, the pages of the keyword search, the marked place and
-// the spinner of the last more-places row. The screen keeps what differs: where its centre comes from, its
-// list model's query, its rows and what a choice does; it stays the data source and delegate of both tables
-// and hears both models, handing their answers here.
+// the spinner of the last more-places row. The screen (KNPlaceListViewController) stays the data source and
+// delegate of both tables and hears both models, handing their answers here; its kind keeps what differs.
 //
 // Main thread only.
 

@@ -5,6 +5,7 @@
 //
 // Main thread only.
 
+#include "KNClasses/Floors/Location/KNPlaceListViewController.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "platform/base/Value.h"
@@ -34,11 +35,15 @@ public:
     virtual void setPid(std::string pid) = 0;
 
     static constexpr std::string_view kClassName = "KNPoiListViewController";
+    // The picker that the screen is; nothing for another screen.
+    static std::shared_ptr<KNPoiList> of(const std::shared_ptr<ui::ViewController>& screen) {
+        return KNPlaceListViewController::kindOf<KNPoiList>(screen);
+    }
     // The picker, made by its class and not placed; nothing while the places are not installed.
     static std::shared_ptr<ui::ViewController> make(std::weak_ptr<KNPoiListDelegate> delegate) {
         const KNControllerClass* screenClass = KNControllerFactory::classNamed(kClassName);
         auto screen = screenClass && screenClass->make ? screenClass->make() : nullptr;
-        if (const auto list = std::dynamic_pointer_cast<KNPoiList>(screen)) {
+        if (const auto list = of(screen)) {
             list->setDelegate(std::move(delegate));
         }
         return screen;

@@ -122,7 +122,7 @@ void KNPublisherBottomBarPlace::locationButtonClick() {
         return;
     }
     const auto list = KNPoiList::make(weak_from_this());
-    const auto places = std::dynamic_pointer_cast<KNPoiList>(list);
+    const auto places = KNPoiList::of(list);
     const auto app = KSAppDelegate::sharedInstance();
     if (!places || !app) {
         return;

@@ -10,7 +10,7 @@
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
 #include "KNClasses/Groups/KNGroupMembersListViewController.h"
-#include "KNClasses/Groups/KNGroupPoiListViewController.h"
+#include "KNClasses/Groups/KNGroupPlaceList.h"
 #include "KNClasses/Groups/KNGroupQRController.h"
 #include "KNClasses/Groups/KNGroupUserGuidViewController.h"
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
@@ -60,7 +60,7 @@ void GroupsModule::install() {
     KNHotLBSGroupViewController::registerClass();
     KNGroupMembersListViewController::registerClass();
     KNGroupQRController::registerClass();
-    KNGroupPoiListViewController::registerClass();
+    KNGroupPlaceList::registerClass();
     KNGroupCreationGuide0ViewController::registerClass();
     KNGroupUserGuidViewController::registerClass();
     KNJoinFreshmanGroupViewController::registerClass();

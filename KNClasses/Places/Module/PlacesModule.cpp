@@ -9,7 +9,7 @@
 #include "KNClasses/Places/KNMotionShakeViewController.h"
 #include "KNClasses/Places/KNNNearByMapViewController.h"
 #include "KNClasses/Places/KNNearbyUsersViewController.h"
-#include "KNClasses/Places/KNPoiListViewController.h"
+#include "KNClasses/Places/KNPlacePicker.h"
 #include "KNClasses/Places/KNPoiTypeListViewController.h"
 #include "KNClasses/Places/KNQuickReportViewController.h"
 #include "KNClasses/Places/KNWaterMarkPlaceList.h"
@@ -38,7 +38,7 @@ void PlacesModule::install() {
         KNControllerClass::of<KNMetrixCodeController>(std::string(KNMetrixCodeController::kClassName)));
     KNMainScreenKinds::install(std::make_shared<ScannerScreenKinds>(KNMainScreenKinds::current()));
     // The feed's, the homes' and the page plug-in's check-ins open the picker by this name.
-    KNPoiListViewController::registerClass();
+    KNPlacePicker::registerClass();
     KNWaterMarkEditPlaces::install(std::make_shared<KNWaterMarkPlaceList>());
     // The page plug-in's quick check-in opens its chooser by this name.
     KNQuickReportViewController::registerClass();

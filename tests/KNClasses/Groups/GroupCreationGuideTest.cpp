@@ -10,7 +10,7 @@
 #include "KNClasses/Groups/KNGroupCompletePersonalInformationViewController.h"
 #include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
-#include "KNClasses/Groups/KNGroupPoiListViewController.h"
+#include "KNClasses/Groups/KNGroupPlaceList.h"
 #include "KNClasses/Groups/KNGroupUserGuidViewController.h"
 #include "KNClasses/Floors/Settings/KNSettingManager.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
@@ -114,7 +114,7 @@ TEST_F(GroupCreationGuideTest, EachQualificationShowsItsRowsAndWhatTheCreateButt
         openGuide(complete());
         guide->openPlaceList(type);
         runUntilIdle();
-        const auto list = std::dynamic_pointer_cast<KNGroupPoiListViewController>(navigation->topViewController());
+        const auto list = KNPlaceListViewController::kindOf<KNGroupPlaceList>(navigation->topViewController());
         ASSERT_TRUE(list);
         EXPECT_EQ(list->groupPoiCategoryType(), type);
         EXPECT_EQ(list->groupCreationGuideItem(), guide->groupCreationGuideItem());

@@ -11,7 +11,6 @@
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 #include "KNClasses/Groups/KNFreshManSelectSchoolViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
-#include "KNClasses/Groups/KNGroupPoiListViewController.h"
 #include "KNClasses/Groups/KNJoinFreshmanGroupViewController.h"
 #include "KNClasses/Groups/KNLBSRecommendCheckBoxCell.h"
 #include "KNClasses/Groups/KNSelectGroupAndFriendsRecommendViewController.h"

@@ -13,8 +13,8 @@
 #include "KNClasses/Floors/Shell/Screens/KNOverlayView.h"
 #include "KNClasses/Groups/KNGroupCreationPoiListModel.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
+#include "KNClasses/Groups/KNGroupPlaceList.h"
 #include "KNClasses/Groups/KNGroupPoiListViewCell.h"
-#include "KNClasses/Groups/KNGroupPoiListViewController.h"
 
 #include "core/Skin/KCResManager.h"
 #include "platform/base/Date.h"
@@ -51,13 +51,12 @@ protected:
         location->setCacheTimeStamp(stamp);
         KCLBSCacheManager::sharedInstance()->saveLocationCache(location);
     }
-    std::shared_ptr<KNGroupPoiListViewController> open(int32_t kind) {
+    std::shared_ptr<KNPlaceListViewController> open(int32_t kind) {
         storeCache(base::Date::now());
         testsupport::restart<KNGroupCreationLocateManager>();
-        auto screen = KNBaseViewController::make<KNGroupPoiListViewController>();
         auto guide = std::make_shared<KNGroupCreationGuideItem>();
         guide->canCreatedCount = 2;
-        screen->initWithGroupCategory(1, guide, kind);
+        auto screen = KNGroupPlaceList::make(1, guide, kind);
         navigation = KNNavigationController::create(screen);
         window->setRootViewController(navigation);
         window->layoutIfNeeded();
@@ -65,12 +64,14 @@ protected:
         return screen;
     }
     static ui::IndexPath row(int index) { return ui::IndexPath::forRow(index, 0); }
-    static std::string textOfRow(KNGroupPoiListViewController& screen, ui::TableView& table, int index) {
+    // The group creation's side of the list.
+    static KNGroupPlaceList& group(const KNPlaceListViewController& screen) { return *KNGroupPlaceList::of(screen); }
+    static std::string textOfRow(KNPlaceListViewController& screen, ui::TableView& table, int index) {
         const auto cell =
             std::dynamic_pointer_cast<KNGroupPoiListViewCell>(screen.cellForRowAtIndexPath(table, row(index)));
         return cell ? cell->texts() : std::string("-");
     }
-    void type(KNGroupPoiListViewController& screen, const std::string& text) {
+    void type(KNPlaceListViewController& screen, const std::string& text) {
         const auto& bar = screen.kvSearchDisplayController()->searchBar();
         if (!screen.kvSearchDisplayController()->isActive()) {
             bar->becomeFirstResponder();
@@ -85,7 +86,7 @@ protected:
     std::shared_ptr<KNGroupCreationViewController> topForm() {
         return std::dynamic_pointer_cast<KNGroupCreationViewController>(navigation->topViewController());
     }
-    void backToList(const std::shared_ptr<KNGroupPoiListViewController>& screen) {
+    void backToList(const std::shared_ptr<KNPlaceListViewController>& screen) {
         navigation->popToViewController(screen, false);
         runUntilIdle();
     }
@@ -244,8 +245,8 @@ TEST_F(GroupPlaceListTest, TypingFiltersTheListTheSearchButtonAsksByKeywordAndAN
 
     type(*screen, "燕园小树林");
     screen->didSelectRowAtIndexPath(results, row(0));
-    ASSERT_TRUE(screen->createSheet());
-    screen->createSheet()->buttonClicked(1);
+    ASSERT_TRUE(group(*screen).createSheet());
+    group(*screen).createSheet()->buttonClicked(1);
     runUntilIdle();
     ASSERT_EQ(topForm(), form);
     const auto& named = *form->placePoiItem();
@@ -259,7 +260,7 @@ TEST_F(GroupPlaceListTest, AFailedListEmptiesItAndALocateFailureAlertsOnceAtATim
     const auto screen = open(-1);
     EXPECT_FALSE(sentFields("lbsgroup/placePoiList4Group").contains("category_type"));
     server.faults().failNext("lbsgroup/placePoiList4Group", server::Fault::error(20000, "服务器忙"));
-    screen->getPoiListWithGivenPoint();
+    group(*screen).getPoiListWithGivenPoint();
     ASSERT_TRUE(settle([&] { return screen->poiItemsAll().empty(); }));
     EXPECT_EQ(screen->overlayView()->status(), 4);
     EXPECT_EQ(screen->numberOfRowsInSection(*screen->tableView(), 0), 0);
@@ -268,18 +269,18 @@ TEST_F(GroupPlaceListTest, AFailedListEmptiesItAndALocateFailureAlertsOnceAtATim
         << "no create row over a failed list";
 
     const KCError failure = KCError::errorWithCode(40011, std::nullopt);
-    screen->GroupCreationLocateFailed(failure);
-    const auto alert = screen->locateAlert();
+    group(*screen).GroupCreationLocateFailed(failure);
+    const auto alert = group(*screen).locateAlert();
     ASSERT_TRUE(alert);
-    screen->GroupCreationLocateFailed(failure);
-    EXPECT_EQ(screen->locateAlert(), alert) << "the second report of one failure shows nothing more";
+    group(*screen).GroupCreationLocateFailed(failure);
+    EXPECT_EQ(group(*screen).locateAlert(), alert) << "the second report of one failure shows nothing more";
     alert->buttonClicked(1);
     runUntilIdle();
-    EXPECT_FALSE(screen->alertShowing());
-    screen->GroupCreationLocateFailed(failure);
-    EXPECT_TRUE(screen->alertShowing());
-    EXPECT_NE(screen->locateAlert(), alert);
-    screen->locateAlert()->buttonClicked(1);
+    EXPECT_FALSE(group(*screen).alertShowing());
+    group(*screen).GroupCreationLocateFailed(failure);
+    EXPECT_TRUE(group(*screen).alertShowing());
+    EXPECT_NE(group(*screen).locateAlert(), alert);
+    group(*screen).locateAlert()->buttonClicked(1);
     runUntilIdle();
 }
 

@@ -31,7 +31,7 @@
 #include "KNClasses/Home/UserHome/KNNUserHomeModel.h"
 #include "KNClasses/Home/UserHome/KNNUserHomeTitle.h"
 #include "KNClasses/NewsFeed/KNNCommentListController.h"
-#include "KNClasses/Places/KNPoiListViewController.h"
+#include "KNClasses/Places/KNPlacePicker.h"
 #include "core/Skin/KCResManager.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -914,7 +914,7 @@ TEST_F(KNNUserHomeScreenTest, ANearbyStrangersNewestPhotosOpenFullScreenFromTheT
 }
 
 TEST_F(KNNUserHomeScreenTest, TheOwnHomesCheckInAsksForThePlaceFirst) {
-    KNPoiListViewController::registerClass();
+    KNPlacePicker::registerClass();
     const auto own = showHome(std::nullopt);
     own->run(Home::Action::CheckIn);
     settle();
@@ -922,10 +922,10 @@ TEST_F(KNNUserHomeScreenTest, TheOwnHomesCheckInAsksForThePlaceFirst) {
     ASSERT_EQ(screens.size(), 1u);
     const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(screens.back());
     ASSERT_NE(navigation, nullptr);
-    const auto places = std::dynamic_pointer_cast<KNPoiListViewController>(navigation->topViewController());
+    const auto places = KNPlacePicker::screenOf(navigation->topViewController());
     ASSERT_NE(places, nullptr) << "the place list, not the publisher";
     // Closing the list leaves the home as it was.
-    places->close();
+    places->backButtonAction();
     settle();
     EXPECT_TRUE(KSAppDelegate::sharedInstance()->modalStack()->viewControllers().empty());
     EXPECT_EQ(callsOf("place/checkin"), 0u);

@@ -14,7 +14,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Home/UserHome/KNUserHomeParts.h"
 #include "KNClasses/Home/UserHome/KNUserHomeViewController.h"
-#include "KNClasses/Places/KNPoiListViewController.h"
+#include "KNClasses/Places/KNPlacePicker.h"
 #include "KNClasses/Publishing/PublishingRoutes.h"
 
 #include "KLBaseLibs/Tessel/TesselSettings.h"
@@ -272,7 +272,7 @@ TEST_F(KNUserHomeScreenTest, ThePhotoEntryPicksAPictureForThePhotoPublisher) {
 }
 
 TEST_F(KNUserHomeScreenTest, TheCheckInEntryListsPlacesNearAndTheChosenOneOpensTheCheckIn) {
-    KNPoiListViewController::registerClass();
+    KNPlacePicker::registerClass();
     const auto page = showOlder(std::nullopt);
     // The phone was just located: the location cache holds the places around it.
     auto position = std::make_shared<KCLocationCache>();
@@ -285,20 +285,20 @@ TEST_F(KNUserHomeScreenTest, TheCheckInEntryListsPlacesNearAndTheChosenOneOpensT
     page->run(Older::Action::CheckIn);
     settle();
     ASSERT_EQ(modalScreens().size(), 1u);
-    auto places = modalTop<KNPoiListViewController>();
+    auto places = KNPlacePicker::screenOf(modalTop<ui::ViewController>());
     ASSERT_NE(places, nullptr);
-    ASSERT_FALSE(places->places().empty());
+    ASSERT_FALSE(places->poiItemsAll().empty());
     // Leaving the list leaves the home as it was.
-    places->close();
+    places->backButtonAction();
     settle();
     EXPECT_TRUE(modalScreens().empty());
 
     page->run(Older::Action::CheckIn);
     settle();
-    places = modalTop<KNPoiListViewController>();
+    places = KNPlacePicker::screenOf(modalTop<ui::ViewController>());
     ASSERT_NE(places, nullptr);
-    ASSERT_FALSE(places->places().empty());
-    const base::Value nearest = places->places().front()["pid"];
+    ASSERT_FALSE(places->poiItemsAll().empty());
+    const base::Value nearest = places->poiItemsAll().front()["pid"];
     writePicture(*KSAppDelegate::sharedInstance()->window(), "older_home_places");
 
     places->didSelectRowAtIndexPath(*places->tableView(), ui::IndexPath::forRow(0, 0));

@@ -29,7 +29,7 @@
 #include "KNClasses/Groups/KNGroupCreationGuide0ViewController.h"
 #include "KNClasses/Groups/KNGroupCreationViewController.h"
 #include "KNClasses/Groups/KNGroupMainProfileViewController.h"
-#include "KNClasses/Groups/KNGroupPoiListViewController.h"
+#include "KNClasses/Groups/KNGroupPlaceList.h"
 #include "KNClasses/Groups/KNGroupUserGuidViewController.h"
 #include "KNClasses/Groups/KNHotLBSGroupViewController.h"
 
@@ -388,10 +388,10 @@ TEST_F(ChatHomeLaunchTest, AMemberWithoutABoundPhoneBindsItFromTheGuideAndCreate
     const auto school = guide->placeSheet()->buttonAtIndex(0);
     ASSERT_TRUE(school);
     tapOn(*school);
-    std::shared_ptr<KNGroupPoiListViewController> places;
+    std::shared_ptr<KNPlaceListViewController> places;
     ASSERT_TRUE(within(20, [&] {
-        places = std::dynamic_pointer_cast<KNGroupPoiListViewController>(talk->topViewController());
-        return places && !places->poiItemsAll().empty();
+        places = std::dynamic_pointer_cast<KNPlaceListViewController>(talk->topViewController());
+        return places && KNGroupPlaceList::of(*places) && !places->poiItemsAll().empty();
     }));
     within(0.5, [] { return false; });
     look("chat_home_launch_creation_places");

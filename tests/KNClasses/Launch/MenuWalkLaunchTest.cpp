@@ -49,7 +49,7 @@
 #include "KNClasses/NewsFeed/KNNPublishView.h"
 #include "KNClasses/NewsFeed/KNNewsFeedNativeViewController.h"
 #include "KNClasses/Places/KNNearbyUsersViewController.h"
-#include "KNClasses/Places/KNPoiListViewController.h"
+#include "KNClasses/Places/KNPlacePicker.h"
 #include "KNClasses/Publishing/Recorder/KNNRecordViewController.h"
 #include "tests/KNClasses/Floors/Audio/AudioSignals.h"
 #include "tests/KNClasses/Floors/ImageEditing/PickerDriver.h"
@@ -1055,18 +1055,18 @@ TEST_F(MenuWalkLaunchTest, AStatusCarriesThePlaceFoundOrAnotherPickedFromThePlac
 
     // The name opens the place list; a place picked there replaces the found one.
     tapOn(*bottom->placeNameButton());
-    std::shared_ptr<KNPoiListViewController> list;
+    std::shared_ptr<KNPlaceListViewController> list;
     const auto listShown = [] {
         const auto presented = KSAppDelegate::sharedInstance()->currentModelViewContrller();
         const auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(presented);
-        return std::dynamic_pointer_cast<KNPoiListViewController>(
+        return KNPlacePicker::screenOf(
             navigation && !navigation->viewControllers().empty() ? navigation->viewControllers().front() : presented);
     };
     ASSERT_TRUE(within(10, [&] { return (list = listShown()) != nullptr; }));
-    ASSERT_TRUE(soon([&] { return list->places().size() > 1; }));
+    ASSERT_TRUE(soon([&] { return list->poiItemsAll().size() > 1; }));
     advanceBy(1);
     look("walk_publish_place_list");
-    const std::string picked(list->places()[1].find("poi_name").asString().value_or(""));
+    const std::string picked(list->poiItemsAll()[1].find("poi_name").asString().value_or(""));
     ASSERT_FALSE(picked.empty());
     ASSERT_NE(picked, found);
     list->didSelectRowAtIndexPath(*list->tableView(), ui::IndexPath::forRow(1, 0));
@@ -1328,12 +1328,11 @@ TEST_F(MenuWalkLaunchTest, ACheckInFromTheFeedShowsThePickedPlaceAndChecksInTher
             tapOn(*button);
         }
     }
-    std::shared_ptr<KNPoiListViewController> list;
-    ASSERT_TRUE(within(
-        10, [&] { return (list = std::dynamic_pointer_cast<KNPoiListViewController>(modalScreen())) != nullptr; }));
-    ASSERT_TRUE(soon([&] { return list->places().size() > 1; }));
-    const std::string picked(list->places()[1].find("poi_name").asString().value_or(""));
-    const std::string pid(list->places()[1].find("pid").asString().value_or(""));
+    std::shared_ptr<KNPlaceListViewController> list;
+    ASSERT_TRUE(within(10, [&] { return (list = KNPlacePicker::screenOf(modalScreen())) != nullptr; }));
+    ASSERT_TRUE(soon([&] { return list->poiItemsAll().size() > 1; }));
+    const std::string picked(list->poiItemsAll()[1].find("poi_name").asString().value_or(""));
+    const std::string pid(list->poiItemsAll()[1].find("pid").asString().value_or(""));
     ASSERT_FALSE(picked.empty());
     ASSERT_FALSE(pid.empty());
     list->didSelectRowAtIndexPath(*list->tableView(), ui::IndexPath::forRow(1, 0));

@@ -5,7 +5,7 @@
 
 #include "KNClasses/Floors/Location/KCLBSCacheManager.h"
 #include "KNClasses/NewsFeed/KNJoinGroupReasonController.h"
-#include "KNClasses/Places/KNPoiListViewController.h"
+#include "KNClasses/Places/KNPlacePicker.h"
 
 #include "KNClasses/Floors/ImageEditing/ALAssetImage.h"
 #include "KNClasses/Floors/NewsFeedModel/KNNAdvertFeedItem.h"
@@ -399,7 +399,7 @@ TEST_F(KNNewsFeedActionsTest, WithoutThePickerScreenThePhotoButtonPicksFromTheLi
 }
 
 TEST_F(KNNewsFeedActionsTest, TheCheckInButtonsPlaceListHandsTheTappedPlaceToTheCheckInPublisher) {
-    KNPoiListViewController::registerClass();
+    KNPlacePicker::registerClass();
     auto position = std::make_shared<KCLocationCache>();
     position->setLatitude(39992800);
     position->setLongitude(116305500);
@@ -421,11 +421,11 @@ TEST_F(KNNewsFeedActionsTest, TheCheckInButtonsPlaceListHandsTheTappedPlaceToThe
     ASSERT_TRUE(button);
     screen->publishViewButtonAction(*button);
     advanceBy(1);
-    const auto places = std::dynamic_pointer_cast<KNPoiListViewController>(top());
+    const auto places = KNPlacePicker::screenOf(top());
     ASSERT_TRUE(places) << "the place list is the registered one";
     ASSERT_TRUE(runUntil([&] {
         settle();
-        return !places->places().empty();
+        return !places->poiItemsAll().empty();
     }));
     places->didSelectRowAtIndexPath(*places->tableView(), ui::IndexPath::forRow(0, 0));
     advanceBy(1);

@@ -4,8 +4,8 @@
 #include "KNClasses/Floors/ImageEditing/KNWaterMarkEditViewController.h"
 #include "KNClasses/Floors/ImageEditing/KNWeatherPaser.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
+#include "KNClasses/Places/KNPlacePicker.h"
 #include "KNClasses/Places/KNPoiListCell.h"
-#include "KNClasses/Places/KNPoiListViewController.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "tests/KNClasses/Places/PlacesFixture.h"
@@ -49,13 +49,13 @@ protected:
         record->setCacheTimeStamp(base::Date::now());
         KCLBSCacheManager::sharedInstance()->saveLocationCache(record);
     }
-    static std::string textOfRow(KNPoiListViewController& list, int index) {
+    static std::string textOfRow(KNPlaceListViewController& list, int index) {
         auto& table = *list.tableView();
         const auto cell = std::dynamic_pointer_cast<KNPoiListCell>(
             list.cellForRowAtIndexPath(table, ui::IndexPath::forRow(index, 0)));
         return cell ? cell->texts() : std::string();
     }
-    static bool marked(KNPoiListViewController& list, int index) {
+    static bool marked(KNPlaceListViewController& list, int index) {
         auto& table = *list.tableView();
         return std::dynamic_pointer_cast<KNPoiListCell>(
                    list.cellForRowAtIndexPath(table, ui::IndexPath::forRow(index, 0)))
@@ -73,7 +73,7 @@ TEST_F(WaterMarkPlaceTest, TheCityComesFirstAndTheChosenPlaceReachesThePagesAndI
     ASSERT_FALSE(screen->locationButton()->isHidden()) << "the first layout shows a place";
     tap(*screen->locationButton());
     settle();
-    auto list = std::dynamic_pointer_cast<KNPoiListViewController>(topModal());
+    auto list = KNPlacePicker::screenOf(topModal());
     ASSERT_TRUE(list);
     EXPECT_FALSE(ui::Application::sharedInstance().isStatusBarHidden());
     EXPECT_EQ(textOfRow(*list, 0), "北京");
@@ -93,12 +93,12 @@ TEST_F(WaterMarkPlaceTest, TheCityComesFirstAndTheChosenPlaceReachesThePagesAndI
 
     tap(*screen->locationButton());
     settle();
-    list = std::dynamic_pointer_cast<KNPoiListViewController>(topModal());
+    list = KNPlacePicker::screenOf(topModal());
     ASSERT_TRUE(list);
     EXPECT_FALSE(marked(*list, 0));
     EXPECT_TRUE(marked(*list, 1)) << *screen->placeId();
     // Back without a choice changes nothing.
-    list->close();
+    list->backButtonAction();
     settle();
     EXPECT_EQ(topModal(), screen);
     EXPECT_EQ(screen->waterScrollView()->weatherItem()->poiName, name);

@@ -3,7 +3,7 @@
 // marked row, the picked-place dictionary, the action codes of the first rows, a list around a given point
 // and what the picker says when location is off.
 
-#include "KNClasses/Places/KNPoiListViewController.h"
+#include "KNClasses/Places/KNPlacePicker.h"
 #include "KNClasses/Floors/Settings/KNActionLogManager.h"
 #include "KNClasses/Floors/Shell/KSAppDelegate.h"
 #include "KNClasses/Places/KNCreatePoiViewController.h"
@@ -61,8 +61,9 @@ protected:
         KCLBSCacheManager::sharedInstance()->saveLocationCache(record);
     }
 
-    std::shared_ptr<KNPoiListViewController> openPicker(const std::function<void(KNPoiListViewController&)>& set = {}) {
-        auto screen = std::dynamic_pointer_cast<KNPoiListViewController>(HomeRoutes::makePlaceList(chooser));
+    std::shared_ptr<KNPlaceListViewController>
+    openPicker(const std::function<void(KNPlaceListViewController&)>& set = {}) {
+        auto screen = KNPlacePicker::screenOf(HomeRoutes::makePlaceList(chooser));
         EXPECT_NE(screen, nullptr) << "the picker is the registered places list";
         if (!screen) {
             return nullptr;
@@ -76,15 +77,15 @@ protected:
     }
     static ui::IndexPath row(int index) { return ui::IndexPath::forRow(index, 0); }
     std::string textOfRow(ui::TableView& table, int index) {
-        auto& source = *std::dynamic_pointer_cast<KNPoiListViewController>(table.dataSource());
+        auto& source = *std::dynamic_pointer_cast<KNPlaceListViewController>(table.dataSource());
         const auto cell = std::dynamic_pointer_cast<KNPoiListCell>(source.cellForRowAtIndexPath(table, row(index)));
         return cell ? cell->texts() : std::string();
     }
-    ui::TableView& results(KNPoiListViewController& screen) {
+    ui::TableView& results(KNPlaceListViewController& screen) {
         return *screen.kvSearchDisplayController()->searchResultsTableView();
     }
     // Types the text into the active search as the keyboard does.
-    void type(KNPoiListViewController& screen, const std::string& text) {
+    void type(KNPlaceListViewController& screen, const std::string& text) {
         const auto& bar = screen.kvSearchDisplayController()->searchBar();
         if (!screen.kvSearchDisplayController()->isActive()) {
             bar->becomeFirstResponder();
@@ -150,7 +151,7 @@ TEST_F(KNPoiListTest, AnEmptyListOffersOnlyTheCreateRowWhichOpensTheForm) {
     EXPECT_EQ(form->query()->find("d").asInt64(), 0);
 
     // A created place goes on to the opener as it came.
-    screen->enterPublisherView(base::Value(base::Dictionary{{"place_id", base::Value("9000001")}}));
+    KNPlacePicker::of(*screen)->enterPublisherView(base::Value(base::Dictionary{{"place_id", base::Value("9000001")}}));
     ASSERT_EQ(chooser->chosen.size(), 1u);
     EXPECT_EQ(chooser->chosen.front().find("place_id").asString(), "9000001");
 }
@@ -179,9 +180,9 @@ TEST_F(KNPoiListTest, PickingHandsOnThePickedPlaceAndCountsTheFirstRows) {
     EXPECT_EQ(counted(12078), 0) << "row 21 counts nothing";
 
     // The site row has no id: its dictionary has no place_id.
-    EXPECT_FALSE(base::Value(KNPoiListViewController::pickedPlace(base::Value(kSite))).contains("place_id"));
+    EXPECT_FALSE(base::Value(KNPlacePicker::pickedPlace(base::Value(kSite))).contains("place_id"));
 
-    screen->close();
+    screen->backButtonAction();
     settle();
     ASSERT_EQ(chooser->chosen.size(), 4u);
     EXPECT_TRUE(chooser->chosen.back().isNull()) << "leaving tells the opener there was no choice";
@@ -234,8 +235,9 @@ TEST_F(KNPoiListTest, TheFilterShowsLocalMatchesAndTheSearchButtonAddsTheServers
 }
 
 TEST_F(KNPoiListTest, AroundAGivenPointTheFirstPageComesFromTheServerAndARefreshDoesNotRepeatIt) {
-    const auto screen = openPicker(
-        [](KNPoiListViewController& picker) { picker.initWithLongitude(kLongitude, kLatitude, "B000A7BDB6"); });
+    const auto screen = openPicker([](KNPlaceListViewController& picker) {
+        KNPlacePicker::of(picker)->initWithLongitude(kLongitude, kLatitude, "B000A7BDB6");
+    });
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(sent("place/poiList", "d"), "1") << "a given point is sent as such";
     EXPECT_EQ(sent("place/poiList", "page"), "1");
