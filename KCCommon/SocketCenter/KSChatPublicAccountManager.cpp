@@ -279,9 +279,8 @@ void KSChatPublicAccountManager::activateAccounts() {
         KSChatSession session;
         session.targetUserId = id;
         session.telegraphType = 1;
-        // The member's chat facade; a program without the chat engine (a screen's test) has none.
-        if (const auto controller = KCUserSession::service<KSChatController>()) {
-            controller->sendPublicAccountCommandWithActionName("activation", "", session);
+        if (const auto member = KCUserSession::current()) {
+            member->chatController().sendPublicAccountCommandWithActionName("activation", "", session);
         }
         KCDataPersistenceAssistant::updatePublicAccountActivationStatus(id, true);
     }
@@ -316,9 +315,9 @@ void KSChatPublicAccountManager::sendEnterDialogueCommandForPublicAccount(const 
         KSChatSession session;
         session.targetUserId = account.userId;
         session.telegraphType = 1;
-        if (const auto controller = KCUserSession::service<KSChatController>()) {
-            controller->sendPublicAccountCommandWithActionName(command->action, enterDialogueText(command->content),
-                                                               session);
+        if (const auto member = KCUserSession::current()) {
+            member->chatController().sendPublicAccountCommandWithActionName(
+                command->action, enterDialogueText(command->content), session);
         }
     });
 }

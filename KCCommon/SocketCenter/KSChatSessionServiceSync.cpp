@@ -103,10 +103,11 @@ void KSChatSessionService::updateSessionWithSNObject(const KNSnObject& counter) 
         return;
     }
     if (session->unreadCount > 0 && counter.unReadCount > 0) {
-        if (const auto store = KCUserSession::service<KSMessageService>()) {
-            auto message = store->getMessageByMsgKey(counter.lastMessageId);
+        if (const auto member = KCUserSession::current()) {
+            KSMessageService& store = member->messages();
+            auto message = store.getMessageByMsgKey(counter.lastMessageId);
             if (!message) {
-                message = store->getLastReceiveMessageWithTargetUserId(counter.targetId);
+                message = store.getLastReceiveMessageWithTargetUserId(counter.targetId);
             }
             if (message) {
                 base::mainQueue().async(

@@ -315,8 +315,8 @@ void KNGroupMainProfileViewController::joinInviteRecommondButtonClicked() {
     if (eGroupProfileType_ == kMember) {
         // Recent chats to choose from when there is one with a friend, else the friend list.
         bool recent = false;
-        if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-            for (const auto& session : sessions->sessions()) {
+        if (const auto member = KCUserSession::current()) {
+            for (const auto& session : member->chatSessions().sessions()) {
                 if (session && groupPageRecommendable(session->targetUserId, aGroupItem_->groupId)) {
                     recent = true;
                     break;

@@ -295,15 +295,15 @@ void KNLBSGroupMessageListViewController::loadView() {
 
 void KNLBSGroupMessageListViewController::viewWillAppear(bool animated) {
     KNNavigationViewController::viewWillAppear(animated);
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        sessions->setCurrentChatTargetId(std::string(kSystemTargetId));
+    if (const auto member = KCUserSession::current()) {
+        member->chatSessions().setCurrentChatTargetId(std::string(kSystemTargetId));
     }
 }
 
 void KNLBSGroupMessageListViewController::viewWillDisappear(bool animated) {
     KNNavigationViewController::viewWillDisappear(animated);
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        sessions->setCurrentChatTargetId(std::nullopt);
+    if (const auto member = KCUserSession::current()) {
+        member->chatSessions().setCurrentChatTargetId(std::nullopt);
     }
 }
 

@@ -272,9 +272,9 @@ void KNNewsFeedNativeViewController::getNewsFeedFromCache(int32_t category, bool
         }
     }
     std::optional<base::Array> records;
-    if (auto cache = KCUserSession::service<KNNNewsFeedPersistenceService>()) {
-        records = cache->getRecordsByCategoryBeforeFeedId(category, KNNNewsFeedListModel::kCacheReadCount, boundary,
-                                                          hasMoreInCache_);
+    if (const auto member = KCUserSession::current()) {
+        records = member->feedCache().getRecordsByCategoryBeforeFeedId(category, KNNNewsFeedListModel::kCacheReadCount,
+                                                                       boundary, hasMoreInCache_);
     }
     if (records && !records->empty()) {
         feeds->setIsFeedListHasMore(hasMoreInCache_);

@@ -178,8 +178,8 @@ void KNNewsFeedTalk::sendToFriendAction(const KNNFeedItemPtr& item) {
     }
     const std::shared_ptr<KSChatMessage> element = forwardElement(*item);
     bool hasConversation = false;
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        for (const auto& session : sessions->sessions()) {
+    if (const auto member = KCUserSession::current()) {
+        for (const auto& session : member->chatSessions().sessions()) {
             if (session && session->targetUserId != KSChatSession::kSystemTargetId) {
                 hasConversation = true;
                 break;
@@ -208,8 +208,8 @@ void KNNewsFeedTalk::switchToFeedToTalkAlert(const std::string& targetName, cons
     element->setTargetUserId(targetId);
     element->setTargetUserName(targetName);
     std::string key = "0";
-    if (const auto store = KCUserSession::service<KSMessageService>()) {
-        if (const auto last = store->getLastValidMessageWithTargetUserId(targetId)) {
+    if (const auto member = KCUserSession::current()) {
+        if (const auto last = member->messages().getLastValidMessageWithTargetUserId(targetId)) {
             const long long value = std::atoll(last->msgKey().c_str());
             if (value != 0) {
                 key = std::to_string(static_cast<unsigned long long>(value));

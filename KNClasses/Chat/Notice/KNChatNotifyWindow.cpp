@@ -262,8 +262,8 @@ bool KNChatNotifyWindow::canShow(const KSChatMessage& message) const {
     if (dynamic_cast<const KSChatLBSGroupPresenceMessage*>(&message) || statusBarChanges_) {
         return false;
     }
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>();
-        sessions && sessions->currentChatTargetId() == message.targetUserId()) {
+    if (const auto member = KCUserSession::current();
+        member && member->chatSessions().currentChatTargetId() == message.targetUserId()) {
         return false;
     }
     if (!KNSettingManager::FeaturesShowedValue()) {

@@ -285,8 +285,8 @@ void KNFriendsModel::didFinishLoad(const base::Value& reply) {
     if (KCMainUser::sharedInstance()->isMainUserId(userIdForFriend_)) {
         if (friendsType_ == kAllFriends) {
             KCDataPersistenceAssistant::saveFriendList(base::Value(chatPersons_));
-            if (const auto heads = KCUserSession::service<KCFriendHeadURLManager>()) {
-                (void)heads->writeToDictionaryWithArray(chatPersons_);
+            if (const auto member = KCUserSession::current()) {
+                (void)member->friendHeads().writeToDictionaryWithArray(chatPersons_);
             }
         } else if (friendsType_ == kFocusFriends) {
             KCDataPersistenceAssistant::saveFocusFriendsList(base::Value(chatPersons_));

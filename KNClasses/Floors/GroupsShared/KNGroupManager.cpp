@@ -50,8 +50,8 @@ std::string applicationKey(std::string_view groupId) {
 }
 
 void deleteGroupSession(const std::string& roomId) {
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        sessions->deleteSessionForGroupQuit(roomId);
+    if (const auto member = KCUserSession::current()) {
+        member->chatSessions().deleteSessionForGroupQuit(roomId);
     }
 }
 
@@ -457,8 +457,8 @@ namespace {
 // The stored session of the target, else a new one (not stored) of the telegraph type when one is given.
 KSChatSession recommendationSession(int64_t target, std::optional<uint32_t> telegraphType) {
     const std::string id = std::to_string(target);
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        if (const auto stored = sessions->getSessionByTargetUserId(id)) {
+    if (const auto member = KCUserSession::current()) {
+        if (const auto stored = member->chatSessions().getSessionByTargetUserId(id)) {
             return *stored;
         }
     }

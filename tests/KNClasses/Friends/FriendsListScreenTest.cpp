@@ -10,6 +10,7 @@
 #include "KNClasses/Friends/KNHomepageFriendsTableItemCell.h"
 #include "KNClasses/Friends/KNSharedFriendsViewController.h"
 
+#include "tests/KNClasses/Floors/FriendsShared/FriendHeads.h"
 #include "tests/KNClasses/Floors/Lists/ListsFixture.h"
 #include "tests/platform/ui/ViewSearch.h"
 
@@ -72,6 +73,7 @@ base::Value person(int64_t uid, const char* name) {
 class FriendsListScreenTest : public liststest::ListsTest {
 protected:
     FriendsListScreenTest() {
+        testsupport::provideFriendHeads();
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         Pinyin::sharedInstance().waitForMap();
         groups->groups = {{7001, "北大校友群", "", 12, "北京大学"}};

@@ -1,4 +1,5 @@
 #include "tests/KNClasses/NewsFeed/FeedScreenFixture.h"
+#include "tests/KCCommon/SocketCenter/MemberChatServices.h"
 
 #include "KNClasses/Floors/NewsFeedCell/KNNNewsFeedCell.h"
 #include "KNClasses/Floors/Shell/KSAppContext.h"
@@ -79,6 +80,8 @@ void FeedScreenTest::SetUp() {
         [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
             return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
         });
+    // The feed's talk and group rows read the member's chats.
+    testsupport::provideChatStore();
     const server::Session session = server.signIn(kXiaoming);
     auto user = KCMainUser::sharedInstance();
     user->setUserId(kXiaoming);

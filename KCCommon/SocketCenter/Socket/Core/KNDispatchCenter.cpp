@@ -51,8 +51,9 @@ std::string KNDispatchCenter::commonWeakmsgStanza(std::string_view text, std::st
         conversation = std::string(userId);
     }
     std::string key = "0";
-    if (const auto store = KCUserSession::service<KSMessageService>()) {
-        if (const auto last = store->getLastMessageWithTargetUserId(conversation); last && !last->msgKey().empty()) {
+    if (const auto member = KCUserSession::current()) {
+        if (const auto last = member->messages().getLastMessageWithTargetUserId(conversation);
+            last && !last->msgKey().empty()) {
             key = last->msgKey();
         }
     }

@@ -251,8 +251,8 @@ void KNNNewsFeedAudioStateControl::audioStateReadTagChanged() {
     KNNAudioPlayListManager::shareInstance()->setReadTag(NSStringEx::md5(audioUrl_).value_or(""), ownerId_, true);
     if (playObject_ && playObject_->sourceType >= KNNAudioPlayObject::kStatusVoice &&
         playObject_->sourceType <= KNNAudioPlayObject::kSharedPhotoVoice) {
-        if (const auto store = KCUserSession::service<KNNNewsFeedPersistenceService>()) {
-            store->setAudioRead(audioUrl_);
+        if (const auto member = KCUserSession::current()) {
+            member->feedCache().setAudioRead(audioUrl_);
         }
     }
 }

@@ -278,16 +278,14 @@ bool KNAPISetViewController::updateSettings(const std::optional<std::string>& va
         break;
     case KNAPISetListViewController::kSocketAddress:
         KNSettingManager::setSocketAddress(*value);
-        // The member's connection; a program without the chat has none.
-        if (const auto centre = KCUserSession::service<KSNetControlCenter>()) {
-            centre->forceRestartSession();
+        if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().forceRestartSession();
         }
         break;
     case KNAPISetListViewController::kSocketPort:
         KNSettingManager::setSocketPort(static_cast<uint16_t>(base::text::longLongValue(*value)));
-        // The member's connection; a program without the chat has none.
-        if (const auto centre = KCUserSession::service<KSNetControlCenter>()) {
-            centre->forceRestartSession();
+        if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().forceRestartSession();
         }
         break;
     case KNAPISetListViewController::kTesselHost:

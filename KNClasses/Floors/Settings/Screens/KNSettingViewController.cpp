@@ -209,9 +209,8 @@ void KNSettingViewController::loadView() {
     });
     query->onResult(
         [applied](const base::Value& reply) { base::mainQueue().async([applied, reply] { applied(reply); }); });
-    // The member's connection; a program without the chat has none.
-    if (const auto centre = KCUserSession::service<KSNetControlCenter>()) {
-        centre->getBlockStranger(query);
+    if (const auto member = KCUserSession::current()) {
+        member->netControlCenter().getBlockStranger(query);
     }
 }
 
@@ -576,8 +575,8 @@ void KNSettingViewController::forbidStrangerSwitchAction() {
     });
     query->onResult(
         [applied](const base::Value& reply) { base::mainQueue().async([applied, reply] { applied(reply); }); });
-    if (const auto centre = KCUserSession::service<KSNetControlCenter>()) {
-        centre->setBlockStranger(query);
+    if (const auto member = KCUserSession::current()) {
+        member->netControlCenter().setBlockStranger(query);
     }
     auto wait = ui::HUD::create(*view());
     wait->setLabelText("请求发送中，请稍候...");
@@ -742,8 +741,8 @@ void KNSettingViewController::removeChatRecord() {
                                                            hud->setProgress(value);
                                                        }
                                                    });
-    if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
-        sessions->deleteAllSessions();
+    if (const auto member = KCUserSession::current()) {
+        member->chatSessions().deleteAllSessions();
     }
     KCDataPersistenceAssistant::sharedInstance()->removeAllRedDotValue(KCDataPersistenceAssistant::kRedDotChat);
     showSimpleHUD("成功清除了所有聊天记录");

@@ -16,6 +16,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
 
+#include "tests/KCCommon/SocketCenter/MemberChatServices.h"
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 #include "tests/support/ClientReset.h"
 
@@ -43,6 +44,7 @@ const std::string kGroupDomain = KNChatMucProtocol::groupChatDomain();
 class GroupPickerResultsTest : public testsupport::ScreensTest {
 protected:
     GroupPickerResultsTest() {
+        testsupport::provideChatStore();
         Pinyin::sharedInstance().waitForMap();
         auto config = std::make_shared<KCConfig>();
         config->setTalkServerAddr("talk.kelvor.com");

@@ -5,6 +5,7 @@
 #include "KNClasses/Chat/Pickers/KNChatCardMucFriendsViewController.h"
 #include "KNClasses/Floors/FriendsShared/KNPickerBar.h"
 
+#include "tests/KNClasses/Floors/FriendsShared/FriendHeads.h"
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
@@ -25,6 +26,7 @@ namespace {
 class FriendsRefreshTest : public testsupport::ScreensTest {
 protected:
     void SetUp() override {
+        testsupport::provideFriendHeads();
         Pinyin::sharedInstance().waitForMap();
         ASSERT_TRUE(server.start());
         auto config = std::make_shared<KCConfig>();

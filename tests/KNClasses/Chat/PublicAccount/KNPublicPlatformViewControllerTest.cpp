@@ -1,6 +1,7 @@
 #include "KNClasses/Chat/PublicAccount/KNPublicPlatformViewController.h"
 #include "KNClasses/Chat/PublicAccount/KNAccountCells.h"
 
+#include "tests/KCCommon/SocketCenter/MemberChatServices.h"
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KNClasses/Floors/Heads/KNUserHead.h"
@@ -20,6 +21,7 @@ namespace {
 class KNPublicPlatformViewControllerTest : public testsupport::ScreensTest {
 protected:
     void SetUp() override {
+        testsupport::provideChatEngine();
         ASSERT_TRUE(server.start());
         auto config = std::make_shared<KCConfig>();
         config->setApiURL(server.apiUrl());

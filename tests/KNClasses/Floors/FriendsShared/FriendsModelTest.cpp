@@ -4,6 +4,7 @@
 #include "KNClasses/Floors/FriendsShared/KNFriendsModel.h"
 
 #include "tests/KCCommon/ApiFixture.h"
+#include "tests/KNClasses/Floors/FriendsShared/FriendHeads.h"
 #include "tests/support/TempDir.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
@@ -62,6 +63,7 @@ std::vector<std::string> lettersOf(const KNFriendsModel& model) {
 class FriendsModelTest : public apitest::ApiFixture {
 protected:
     FriendsModelTest() {
+        testsupport::provideFriendHeads();
         KLBundle::setResourcePath(testsupport::sourcePath("resources"));
         Pinyin::sharedInstance().waitForMap();
     }

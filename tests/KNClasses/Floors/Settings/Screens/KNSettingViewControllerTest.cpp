@@ -7,6 +7,7 @@
 #include "KNClasses/Floors/Settings/Screens/KNSettingPages.h"
 #include "KNClasses/Floors/Shell/KSShellHooks.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationController.h"
+#include "tests/KCCommon/SocketCenter/MemberChatServices.h"
 #include "tests/KNClasses/Floors/Shell/Screens/ScreensFixture.h"
 
 #include "KCCommon/KCMainUser.h"
@@ -45,6 +46,7 @@ TEST(KNSettingViewControllerUsageTest, TheClearedAmountIsWordedBySize) {
 class SettingScreenTest : public testsupport::ScreensTest {
 protected:
     SettingScreenTest() {
+        testsupport::provideChatEngine();
         device::UrlOpener::reset();
         KNSettingViewController::registerClass();
     }
