@@ -101,6 +101,19 @@ function(client_pch_target name)
     target_precompile_headers(${name} PRIVATE ${CLIENT_PCH_HEADERS} ${headers})
 endfunction()
 
+# client_module(<target> <file name> <source> USED_BY <source> DEFINE <macro> [DEPS <target>...])
+# A module of the client's own in lib/, for a library that binds many symbols as it loads: the one source that opens
+# it (base::SharedLibrary) gets its path as <macro>, so that only a run that uses it loads it, not every start.
+function(client_module target name source)
+    cmake_parse_arguments(ARG "" "USED_BY;DEFINE" "DEPS" ${ARGN})
+    add_library(${target} MODULE ${source})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+    target_include_directories(${target} PRIVATE ${CLIENT_ROOT})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+    set_property(SOURCE ${ARG_USED_BY} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINE}="$<TARGET_FILE:${target}>")
+    set_source_files_properties(${ARG_USED_BY} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # client_library(<target> [DIRS <dir>...] [DEPS <target>...])
 # A static library of every .cpp/.c in the current folder and in the DIRS below it (not recursive).
 function(client_library name)

@@ -2,12 +2,8 @@
 
 #include "platform/base/Json.h"
 
+#include "platform/media/VoiceCodecs.h"
 #include "server/HttpListener.h"
-
-#include <lame/lame.h>
-#include <oggz/oggz.h>
-#include <speex/speex.h>
-#include <speex/speex_header.h>
 
 #include <cmath>
 #include <regex>
@@ -41,28 +37,37 @@ std::optional<double> secondsOf(std::string_view path) {
 } // namespace
 
 base::Bytes VoiceHost::makeMp3(double seconds) {
+    const media::LameLibrary* lib = media::LameLibrary::get();
+    if (!lib) {
+        return {};
+    }
     auto pcm = speech(seconds, 16000);
-    lame_t lame = lame_init();
-    lame_set_in_samplerate(lame, 16000);
-    lame_set_num_channels(lame, 1);
-    lame_init_params(lame);
+    lame_t lame = lib->init();
+    lib->set_in_samplerate(lame, 16000);
+    lib->set_num_channels(lame, 1);
+    lib->init_params(lame);
     base::Bytes out(static_cast<std::size_t>(1.25 * static_cast<double>(pcm.size()) + 7200 * 2));
-    int written = lame_encode_buffer(lame, pcm.data(), pcm.data(), static_cast<int>(pcm.size()), out.data(),
+    int written = lib->encode_buffer(lame, pcm.data(), pcm.data(), static_cast<int>(pcm.size()), out.data(),
                                      static_cast<int>(out.size()));
-    written += lame_encode_flush(lame, out.data() + written, static_cast<int>(out.size()) - written);
-    lame_close(lame);
+    written += lib->encode_flush(lame, out.data() + written, static_cast<int>(out.size()) - written);
+    lib->close(lame);
     out.resize(static_cast<std::size_t>(std::max(written, 0)));
     return out;
 }
 
 base::Bytes VoiceHost::makeSpx(double seconds) {
+    const media::SpeexLibrary* speex = media::SpeexLibrary::get();
+    const media::OggzLibrary* ogg = media::OggzLibrary::get();
+    if (!speex || !ogg) {
+        return {};
+    }
     auto pcm = speech(seconds, 8000);
-    OGGZ* oggz = oggz_new(OGGZ_WRITE);
-    const long serial = oggz_serialno_new(oggz);
+    OGGZ* oggz = ogg->new_(OGGZ_WRITE);
+    const long serial = ogg->serialno_new(oggz);
     SpeexHeader header;
-    speex_init_header(&header, 8000, 1, &speex_nb_mode);
+    speex->init_header(&header, 8000, 1, speex->narrowband);
     int headerBytes = 0;
-    char* headerPacket = speex_header_to_packet(&header, &headerBytes);
+    char* headerPacket = speex->header_to_packet(&header, &headerBytes);
     auto feed = [&](unsigned char* data, long bytes, bool bos, int64_t granule, int64_t number) {
         ogg_packet op{};
         op.packet = data;
@@ -70,36 +75,36 @@ base::Bytes VoiceHost::makeSpx(double seconds) {
         op.b_o_s = bos;
         op.granulepos = granule;
         op.packetno = number;
-        oggz_write_feed(oggz, &op, serial, OGGZ_FLUSH_AFTER, nullptr);
+        ogg->write_feed(oggz, &op, serial, OGGZ_FLUSH_AFTER, nullptr);
     };
     feed(reinterpret_cast<unsigned char*>(headerPacket), headerBytes, true, 0, 0);
-    speex_header_free(headerPacket);
+    speex->header_free(headerPacket);
     unsigned char comment[8] = {};
     feed(comment, 8, false, 0, 1);
-    void* encoder = speex_encoder_init(&speex_nb_mode);
+    void* encoder = speex->encoder_init(speex->narrowband);
     SpeexBits bits;
-    speex_bits_init(&bits);
+    speex->bits_init(&bits);
     int64_t granule = 0;
     int64_t number = 2;
     for (std::size_t at = 0; at + 160 <= pcm.size(); at += 800) {
-        speex_bits_reset(&bits);
+        speex->bits_reset(&bits);
         std::size_t frames = 0;
         for (; frames < 5 && at + (frames + 1) * 160 <= pcm.size(); ++frames) {
-            speex_encode_int(encoder, pcm.data() + at + frames * 160, &bits);
+            speex->encode_int(encoder, pcm.data() + at + frames * 160, &bits);
         }
         char packet[2048];
-        const int bytes = speex_bits_write(&bits, packet, sizeof packet);
+        const int bytes = speex->bits_write(&bits, packet, sizeof packet);
         granule += static_cast<int64_t>(frames * 160);
         feed(reinterpret_cast<unsigned char*>(packet), bytes, false, granule, number++);
     }
-    speex_bits_destroy(&bits);
-    speex_encoder_destroy(encoder);
+    speex->bits_destroy(&bits);
+    speex->encoder_destroy(encoder);
     base::Bytes out;
     unsigned char chunk[4096];
-    for (long n; (n = oggz_write_output(oggz, chunk, sizeof chunk)) > 0;) {
+    for (long n; (n = ogg->write_output(oggz, chunk, sizeof chunk)) > 0;) {
         out.insert(out.end(), chunk, chunk + n);
     }
-    oggz_close(oggz);
+    ogg->close(oggz);
     return out;
 }
 

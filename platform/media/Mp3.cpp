@@ -1,12 +1,13 @@
 #include "platform/media/Mp3.h"
 
+#include "platform/base/SharedLibrary.h"
+
 #include <mpg123.h>
 
 #include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 
 namespace media {
 
@@ -73,31 +74,68 @@ std::optional<FrameHeader> parseHeader(const uint8_t* p) {
     return h;
 }
 
-void initLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
+// libmpg123, opened by the first MP3 decoded rather than by the loader at every start.
+struct Mpg123Library : base::OpenedLibrary<Mpg123Library> {
+    decltype(&::mpg123_new) new_ = nullptr;
+    decltype(&::mpg123_delete) delete_ = nullptr;
+    decltype(&::mpg123_param2) param = nullptr;
+    decltype(&::mpg123_format_none) format_none = nullptr;
+    decltype(&::mpg123_format) format = nullptr;
+    decltype(&::mpg123_open_feed) open_feed = nullptr;
+    decltype(&::mpg123_decode) decode = nullptr;
+    decltype(&::mpg123_getformat) getformat = nullptr;
+    decltype(&::mpg123_close) close = nullptr;
+
+    static base::Result<Mpg123Library> open() {
+        decltype(&::mpg123_init) init = nullptr;
+        auto mpg123 = base::SharedLibrary::load<Mpg123Library>(
+            "libmpg123.so.0", "libmpg123-dev", [&](base::SharedLibrary& lib, Mpg123Library& table) {
+                lib.bind(init, "mpg123_init");
+                lib.bind(table.new_, "mpg123_new");
+                lib.bind(table.delete_, "mpg123_delete");
+                lib.bind(table.param, "mpg123_param2");
+                lib.bind(table.format_none, "mpg123_format_none");
+                lib.bind(table.format, "mpg123_format");
+                lib.bind(table.open_feed, "mpg123_open_feed");
+                lib.bind(table.decode, "mpg123_decode");
+                lib.bind(table.getformat, "mpg123_getformat");
+                lib.bind(table.close, "mpg123_close");
+            });
+        if (mpg123 && init() != MPG123_OK) {
+            return base::fail(base::kLibraryDomain, 0, "libmpg123 did not start");
+        }
+        return mpg123;
+    }
+    static constexpr const char* kWithout = "MP3 sounds: none decoded";
+};
+
+// The decoder's functions, where a decoder exists (so the library was opened).
+const Mpg123Library& mpg123() {
+    return *Mpg123Library::get();
 }
 
 struct HandleDeleter {
     void operator()(mpg123_handle* h) const {
-        mpg123_close(h);
-        mpg123_delete(h);
+        mpg123().close(h);
+        mpg123().delete_(h);
     }
 };
 
 std::unique_ptr<mpg123_handle, HandleDeleter> openFeed() {
-    initLibrary();
+    if (!Mpg123Library::get()) {
+        return nullptr;
+    }
     int error = 0;
-    std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, &error));
+    std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123().new_(nullptr, &error));
     if (!handle) {
         return nullptr;
     }
-    mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_FORCE_MONO | MPG123_QUIET, 0);
-    mpg123_format_none(handle.get());
+    mpg123().param(handle.get(), MPG123_ADD_FLAGS, MPG123_FORCE_MONO | MPG123_QUIET, 0);
+    mpg123().format_none(handle.get());
     for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L}) {
-        mpg123_format(handle.get(), rate, MPG123_MONO, MPG123_ENC_SIGNED_16);
+        mpg123().format(handle.get(), rate, MPG123_MONO, MPG123_ENC_SIGNED_16);
     }
-    if (mpg123_open_feed(handle.get()) != MPG123_OK) {
+    if (mpg123().open_feed(handle.get()) != MPG123_OK) {
         return nullptr;
     }
     return handle;
@@ -179,7 +217,7 @@ std::vector<int16_t> Mp3PacketDecoder::decode(std::span<const uint8_t> bytes) {
     std::array<unsigned char, 16384> chunk{};
     for (;;) {
         std::size_t done = 0;
-        const int result = mpg123_decode(h, in, inSize, chunk.data(), chunk.size(), &done);
+        const int result = mpg123().decode(h, in, inSize, chunk.data(), chunk.size(), &done);
         in = nullptr;
         inSize = 0;
         if (done > 0) {
@@ -190,7 +228,7 @@ std::vector<int16_t> Mp3PacketDecoder::decode(std::span<const uint8_t> bytes) {
             long rate = 0;
             int channels = 0;
             int encoding = 0;
-            mpg123_getformat(h, &rate, &channels, &encoding);
+            mpg123().getformat(h, &rate, &channels, &encoding);
             impl_->rate = static_cast<int>(rate);
             continue;
         }

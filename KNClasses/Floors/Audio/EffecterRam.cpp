@@ -1,6 +1,8 @@
 #include "KNClasses/Floors/Audio/EffecterRam.h"
 
+#include "KNClasses/Floors/Audio/touch/TouchModule.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/SharedLibrary.h"
 
 #include <soundtouch/SoundTouch.h>
 
@@ -76,6 +78,26 @@ void transform(std::array<aq_complex16, 128>& d, const std::vector<aq_complex16>
     }
 }
 
+struct TouchModuleLibrary : base::OpenedLibrary<TouchModuleLibrary> {
+    decltype(&::kelvor_touch_new) make = nullptr;
+    decltype(&::kelvor_touch_delete) free = nullptr;
+    decltype(&::kelvor_touch_set_setting) setSetting = nullptr;
+    decltype(&::kelvor_touch_set_sample_rate) setSampleRate = nullptr;
+    decltype(&::kelvor_touch_set_channels) setChannels = nullptr;
+    static base::Result<TouchModuleLibrary> open() {
+        // The module this build made, beside the program's other helpers.
+        return base::SharedLibrary::load<TouchModuleLibrary>(
+            CLIENT_TOUCH_MODULE, "libsoundtouch1", [](base::SharedLibrary& library, TouchModuleLibrary& table) {
+                library.bind(table.make, "kelvor_touch_new");
+                library.bind(table.free, "kelvor_touch_delete");
+                library.bind(table.setSetting, "kelvor_touch_set_setting");
+                library.bind(table.setSampleRate, "kelvor_touch_set_sample_rate");
+                library.bind(table.setChannels, "kelvor_touch_set_channels");
+            });
+    }
+    static constexpr const char* kWithout = "voice effects: none made";
+};
+
 template <class F> bool allocate(F&& make, const char* message) {
     try {
         make();
@@ -87,6 +109,11 @@ template <class F> bool allocate(F&& make, const char* message) {
 }
 
 } // namespace
+
+void KelvorTouchDeleter::operator()(KelvorTouch* touch) const {
+    // A processor exists only where the module was opened.
+    TouchModuleLibrary::get()->free(touch);
+}
 
 aq_effecter_ram::aq_effecter_ram() = default;
 aq_effecter_ram::~aq_effecter_ram() = default;
@@ -107,14 +134,23 @@ std::unique_ptr<aq_effecter_ram> aq_effecter_ram_create() {
     config.settings[1] = 0.8f;
     config.settings[2] = 0.91f;
 
-    ram->processor = std::make_unique<soundtouch::SoundTouch>();
-    ram->processor->setSetting(SETTING_USE_AA_FILTER, 1);
-    ram->processor->setSetting(SETTING_AA_FILTER_LENGTH, 32);
-    ram->processor->setSetting(SETTING_SEQUENCE_MS, 40);
-    ram->processor->setSetting(SETTING_SEEKWINDOW_MS, 15);
-    ram->processor->setSetting(SETTING_OVERLAP_MS, 8);
-    ram->processor->setSampleRate(config.sampleRate);
-    ram->processor->setChannels(config.channels);
+    const TouchModuleLibrary* touch = TouchModuleLibrary::get();
+    if (!touch) {
+        return nullptr;
+    }
+    ram->processor.reset(touch->make());
+    if (!ram->processor) {
+        std::fprintf(stderr, "Error: aram -> processor malloc error!\n");
+        return nullptr;
+    }
+    KelvorTouch* processor = ram->processor.get();
+    touch->setSetting(processor, SETTING_USE_AA_FILTER, 1);
+    touch->setSetting(processor, SETTING_AA_FILTER_LENGTH, 32);
+    touch->setSetting(processor, SETTING_SEQUENCE_MS, 40);
+    touch->setSetting(processor, SETTING_SEEKWINDOW_MS, 15);
+    touch->setSetting(processor, SETTING_OVERLAP_MS, 8);
+    touch->setSampleRate(processor, config.sampleRate);
+    touch->setChannels(processor, config.channels);
 
     if (!allocate([&] { ram->ainside_ram = std::make_unique<aq_inside_ram>(); }, "Error: ainside_ram malloc error!")) {
         return nullptr;

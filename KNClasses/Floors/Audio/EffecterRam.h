@@ -13,9 +13,12 @@
 #include <utility>
 #include <vector>
 
-namespace soundtouch {
-class SoundTouch;
-}
+struct KelvorTouch;
+
+// Frees a time-stretch processor of the module that made it.
+struct KelvorTouchDeleter {
+    void operator()(KelvorTouch* touch) const;
+};
 
 struct config_list {
     uint16_t sampleRate = 0;
@@ -42,7 +45,7 @@ struct aq_effecter_ram {
     aq_effecter_ram();
     ~aq_effecter_ram();
     std::unique_ptr<config_list> current_config;
-    std::unique_ptr<soundtouch::SoundTouch> processor;
+    std::unique_ptr<KelvorTouch, KelvorTouchDeleter> processor;
     std::unique_ptr<aq_inside_ram> ainside_ram;
 };
 

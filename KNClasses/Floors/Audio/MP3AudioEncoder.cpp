@@ -1,12 +1,17 @@
 #include "KNClasses/Floors/Audio/MP3AudioEncoder.h"
 
-#include <lame/lame.h>
+#include "platform/media/VoiceCodecs.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr std::size_t kInitialBuffer = 8192;
+
+// The encoder's functions, where an encoder exists (so the library was opened).
+const media::LameLibrary& lame() {
+    return *media::LameLibrary::get();
+}
 
 } // namespace
 
@@ -20,25 +25,28 @@ bool MP3AudioEncoder::setup() {
     if (!AudioEncoder::setup()) {
         return false;
     }
+    if (!media::LameLibrary::get()) {
+        return false;
+    }
     if (buffer_.empty()) {
         buffer_.resize(kInitialBuffer);
     }
     if (lame_) {
-        lame_close(lame_);
+        lame().close(lame_);
     }
-    lame_ = lame_init();
+    lame_ = lame().init();
     if (!lame_) {
         return false;
     }
-    lame_set_in_samplerate(lame_, static_cast<int>(rate()));
-    lame_set_num_channels(lame_, static_cast<int>(channels()));
-    lame_init_params(lame_);
+    lame().set_in_samplerate(lame_, static_cast<int>(rate()));
+    lame().set_num_channels(lame_, static_cast<int>(channels()));
+    lame().init_params(lame_);
     return true;
 }
 
 void MP3AudioEncoder::finish() {
     if (lame_) {
-        lame_close(lame_);
+        lame().close(lame_);
         lame_ = nullptr;
     }
     buffer_.clear();
@@ -59,10 +67,10 @@ int MP3AudioEncoder::encodeWithData(std::span<const int16_t> data, std::span<con
     if (!data.empty()) {
         // LAME reads the right channel only in stereo; mono input passes the same samples for both.
         auto* samples = const_cast<short*>(data.data());
-        result = lame_encode_buffer(lame_, samples, samples, static_cast<int>(data.size()), buffer_.data(),
-                                    static_cast<int>(buffer_.size()));
+        result = lame().encode_buffer(lame_, samples, samples, static_cast<int>(data.size()), buffer_.data(),
+                                      static_cast<int>(buffer_.size()));
     } else {
-        result = lame_encode_flush(lame_, buffer_.data(), static_cast<int>(buffer_.size()));
+        result = lame().encode_flush(lame_, buffer_.data(), static_cast<int>(buffer_.size()));
     }
     if (result < 0) {
         return -1;

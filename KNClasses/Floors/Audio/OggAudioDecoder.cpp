@@ -1,8 +1,6 @@
 #include "KNClasses/Floors/Audio/OggAudioDecoder.h"
 
-#include <oggz/oggz.h>
-#include <speex/speex.h>
-#include <speex/speex_header.h>
+#include "platform/media/VoiceCodecs.h"
 
 #include <algorithm>
 #include <deque>
@@ -16,6 +14,8 @@ constexpr int kMaxFramesPerPacket = 1000;
 } // namespace
 
 struct OggAudioDecoder::Internal {
+    const media::SpeexLibrary* speex = media::SpeexLibrary::get();
+    const media::OggzLibrary* ogg = media::OggzLibrary::get();
     OGGZ* oggz = nullptr;
     SpeexBits bits{};
     void* state = nullptr;
@@ -25,14 +25,14 @@ struct OggAudioDecoder::Internal {
 
     ~Internal() {
         if (header) {
-            speex_header_free(header);
+            speex->header_free(header);
         }
         if (state) {
-            speex_bits_destroy(&bits);
-            speex_decoder_destroy(state);
+            speex->bits_destroy(&bits);
+            speex->decoder_destroy(state);
         }
         if (oggz) {
-            oggz_close(oggz);
+            ogg->close(oggz);
         }
     }
 
@@ -44,18 +44,18 @@ struct OggAudioDecoder::Internal {
     void packet(const ogg_packet& op) {
         if (op.granulepos <= 0) {
             if (!header) {
-                header = speex_packet_to_header(reinterpret_cast<char*>(op.packet), static_cast<int>(op.bytes));
+                header = speex->packet_to_header(reinterpret_cast<char*>(op.packet), static_cast<int>(op.bytes));
             }
             return;
         }
-        speex_bits_read_from(&bits, reinterpret_cast<char*>(op.packet), static_cast<int>(op.bytes));
+        speex->bits_read_from(&bits, reinterpret_cast<char*>(op.packet), static_cast<int>(op.bytes));
         for (int i = 0; i < kMaxFramesPerPacket; ++i) {
             std::vector<int16_t> frame(static_cast<std::size_t>(frameSize));
-            if (speex_decode_int(state, &bits, frame.data()) != 0) {
+            if (speex->decode_int(state, &bits, frame.data()) != 0) {
                 break;
             }
             frames.push_back(std::move(frame));
-            if (speex_bits_remaining(&bits) <= 0) {
+            if (speex->bits_remaining(&bits) <= 0) {
                 break;
             }
         }
@@ -71,14 +71,17 @@ bool OggAudioDecoder::setup() {
         return true;
     }
     auto impl = std::make_unique<Internal>();
-    impl->state = speex_decoder_init(&speex_nb_mode);
+    if (!impl->speex || !impl->ogg) {
+        return false;
+    }
+    impl->state = impl->speex->decoder_init(impl->speex->narrowband);
     if (!impl->state) {
         return false;
     }
-    speex_bits_init(&impl->bits);
-    speex_decoder_ctl(impl->state, SPEEX_GET_FRAME_SIZE, &impl->frameSize);
-    impl->oggz = oggz_new(OGGZ_READ | OGGZ_AUTO);
-    if (!impl->oggz || oggz_set_read_callback(impl->oggz, -1, &Internal::onPacket, impl.get()) != 0) {
+    impl->speex->bits_init(&impl->bits);
+    impl->speex->decoder_ctl(impl->state, SPEEX_GET_FRAME_SIZE, &impl->frameSize);
+    impl->oggz = impl->ogg->new_(OGGZ_READ | OGGZ_AUTO);
+    if (!impl->oggz || impl->ogg->set_read_callback(impl->oggz, -1, &Internal::onPacket, impl.get()) != 0) {
         return false;
     }
     impl_ = std::move(impl);
@@ -96,7 +99,7 @@ long OggAudioDecoder::decodeWithData(std::span<const uint8_t> data, std::span<in
     auto* bytes = const_cast<unsigned char*>(data.data());
     std::size_t left = data.size();
     while (left > 0) {
-        const long taken = oggz_read_input(impl_->oggz, bytes, static_cast<long>(left));
+        const long taken = impl_->ogg->read_input(impl_->oggz, bytes, static_cast<long>(left));
         if (taken <= 0) {
             break;
         }

@@ -1,8 +1,6 @@
 #include "KNClasses/Floors/Audio/OggAudioEncoder.h"
 
-#include <oggz/oggz.h>
-#include <speex/speex.h>
-#include <speex/speex_header.h>
+#include "platform/media/VoiceCodecs.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +14,8 @@ constexpr std::size_t kChunk = 2048;
 } // namespace
 
 struct OggAudioEncoder::Internal {
+    const media::SpeexLibrary* speex = media::SpeexLibrary::get();
+    const media::OggzLibrary* ogg = media::OggzLibrary::get();
     SpeexBits bits{};
     void* state = nullptr;
     OGGZ* oggz = nullptr;
@@ -28,11 +28,11 @@ struct OggAudioEncoder::Internal {
 
     ~Internal() {
         if (state) {
-            speex_bits_destroy(&bits);
-            speex_encoder_destroy(state);
+            speex->bits_destroy(&bits);
+            speex->encoder_destroy(state);
         }
         if (oggz) {
-            oggz_close(oggz);
+            ogg->close(oggz);
         }
     }
 
@@ -44,33 +44,36 @@ struct OggAudioEncoder::Internal {
         op.e_o_s = 0;
         op.granulepos = granule;
         op.packetno = packetNumber;
-        return oggz_write_feed(oggz, &op, serialNo, OGGZ_FLUSH_AFTER, nullptr) == 0;
+        return ogg->write_feed(oggz, &op, serialNo, OGGZ_FLUSH_AFTER, nullptr) == 0;
     }
 
     bool setupWithQuality(uint32_t quality, uint32_t rate, uint32_t channels) {
+        if (!speex || !ogg) {
+            return false;
+        }
         SpeexHeader header;
-        speex_init_header(&header, static_cast<int>(rate), static_cast<int>(channels), &speex_nb_mode);
-        speex_bits_init(&bits);
-        state = speex_encoder_init(&speex_nb_mode);
+        speex->init_header(&header, static_cast<int>(rate), static_cast<int>(channels), speex->narrowband);
+        speex->bits_init(&bits);
+        state = speex->encoder_init(speex->narrowband);
         if (!state) {
-            speex_bits_destroy(&bits);
+            speex->bits_destroy(&bits);
             return false;
         }
         int vad = 1;
-        speex_encoder_ctl(state, SPEEX_SET_VAD, &vad);
+        speex->encoder_ctl(state, SPEEX_SET_VAD, &vad);
         int q = static_cast<int>(quality);
-        speex_encoder_ctl(state, SPEEX_SET_QUALITY, &q);
-        speex_encoder_ctl(state, SPEEX_GET_FRAME_SIZE, &frameSize);
+        speex->encoder_ctl(state, SPEEX_SET_QUALITY, &q);
+        speex->encoder_ctl(state, SPEEX_GET_FRAME_SIZE, &frameSize);
         frame.assign(static_cast<std::size_t>(frameSize), 0);
-        oggz = oggz_new(OGGZ_WRITE);
+        oggz = ogg->new_(OGGZ_WRITE);
         if (!oggz) {
             return false;
         }
-        serialNo = oggz_serialno_new(oggz);
+        serialNo = ogg->serialno_new(oggz);
         int headerBytes = 0;
-        char* packet = speex_header_to_packet(&header, &headerBytes);
+        char* packet = speex->header_to_packet(&header, &headerBytes);
         const bool headerFed = feed(reinterpret_cast<unsigned char*>(packet), headerBytes, true, 0, 0);
-        speex_header_free(packet);
+        speex->header_free(packet);
         std::array<unsigned char, 8> comment{}; // vendor length 0, comment count 0
         const bool commentFed = feed(comment.data(), static_cast<long>(comment.size()), false, 0, 1);
         packetNo = 2;
@@ -79,24 +82,24 @@ struct OggAudioEncoder::Internal {
     }
 
     std::span<const uint8_t> encode(std::span<const int16_t> data) {
-        speex_bits_reset(&bits);
+        speex->bits_reset(&bits);
         const std::size_t fs = static_cast<std::size_t>(frameSize);
         for (std::size_t at = 0; at < data.size(); at += fs) {
             const std::size_t n = std::min(fs, data.size() - at);
             std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), n, frame.begin());
             std::fill(frame.begin() + static_cast<std::ptrdiff_t>(n), frame.end(), 0); // pad the last frame
-            speex_encode_int(state, frame.data(), &bits);
+            speex->encode_int(state, frame.data(), &bits);
         }
         if (!data.empty()) {
             std::array<char, kChunk> packet{};
-            const int bytes = speex_bits_write(&bits, packet.data(), static_cast<int>(packet.size()));
+            const int bytes = speex->bits_write(&bits, packet.data(), static_cast<int>(packet.size()));
             granulePos += static_cast<int64_t>(data.size());
             feed(reinterpret_cast<unsigned char*>(packet.data()), bytes, false, granulePos, packetNo++);
         }
         out.clear();
         std::array<unsigned char, kChunk> chunk{};
         for (;;) {
-            const long n = oggz_write_output(oggz, chunk.data(), static_cast<long>(chunk.size()));
+            const long n = ogg->write_output(oggz, chunk.data(), static_cast<long>(chunk.size()));
             if (n <= 0) {
                 break;
             }
