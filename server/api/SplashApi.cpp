@@ -85,7 +85,9 @@ base::Value strategies(ApiCall& call) {
                     {1, 20000, "{img}/ads/daily_%s.jpg"},
                     {2, 5000, "{img}/ads/withdrawn_%s.bmp"}};
         for (const auto& day : plan) {
-            const std::string date = base::Date(now + 86400.0 * day.offset).format("yyyyMMdd", "Asia/Shanghai");
+            // The days of the device's zone, which the client compares with: a stand-in dated in another zone
+            // listed no today for half of each day.
+            const std::string date = base::Date(now + 86400.0 * day.offset).format("yyyyMMdd");
             base::Value entry;
             entry.set("datetime", date);
             entry.set("adgroup_id", int64_t{880001});

@@ -172,6 +172,30 @@ TEST_F(SplashAdTest, TheRefreshStoresTheDaysAndTheNextLaunchShowsTodaysPictureFo
     EXPECT_FALSE(KNSplashAdManager::sharedInstance().splashAdViewController()->splashWindow());
 }
 
+// A device whose day is still the day before Shanghai's (8 in the morning there, the afternoon before in Los
+// Angeles) is still shown its advert: the stand-in lists the days of the device's zone.
+TEST_F(SplashAdTest, ADeviceBehindShanghaisDayStillGetsItsAdvert) {
+    ASSERT_TRUE(base::Date::setDeviceTimeZone("America/Los_Angeles"));
+    KNSplashAdManager::sharedInstance().loadSplashAdView();
+    advanceBy(Controller::kRefreshDelay + 0.1);
+    ASSERT_TRUE(runUntil([&] {
+        netvanetest::settleNetwork();
+        return KCDataPersistenceAssistant::getAdertisementList().size() == 3u;
+    }));
+    // Its first day is the device's today, not Shanghai's.
+    const base::Value days = KCDataPersistenceAssistant::getAdertisementList();
+    ASSERT_EQ(days[0]["datetime"].asString(), std::optional<std::string_view>("20260228"));
+    ASSERT_TRUE(runUntil([&] {
+        netvanetest::settleNetwork();
+        return pictureStored("daily_20260228.jpg");
+    }));
+    testsupport::restart<KNSplashAdManager>();
+    KNSplashAdManager::sharedInstance().loadSplashAdView();
+    const auto controller = KNSplashAdManager::sharedInstance().splashAdViewController();
+    ASSERT_TRUE(controller->splashWindow());
+    EXPECT_FALSE(controller->splashWindow()->isHidden());
+}
+
 TEST_F(SplashAdTest, AClearAllEntryEmptiesThePictureFolderAndAnEmptyListKeepsWhatWasStored) {
     std::optional<bool> told;
     ASSERT_NO_FATAL_FAILURE(launchAndRefresh(told));
