@@ -67,7 +67,7 @@ client_pkg(secret libsecret-1)
 # Opened at run time by their first user (base::SharedLibrary) instead of linked: many libraries come with each,
 # or many symbols bound at once, which the loader would map and bind before main. The client compiles against their
 # headers alone.
-foreach(name curl sdl2 gio secret sqlite3 psl minizip exif mpg123 speex ogg oggz lame soundtouch)
+foreach(name curl sdl2 gio secret sqlite3 psl minizip exif mpg123 speex ogg oggz lame soundtouch gif)
     add_library(PkgConfig::PC_${name}_headers INTERFACE IMPORTED GLOBAL)
     foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_OPTIONS)
         get_target_property(value PkgConfig::PC_${name} ${property})

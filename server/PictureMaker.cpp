@@ -1,9 +1,9 @@
 #include "server/PictureMaker.h"
 
+#include "platform/gfx/GifLibrary.h"
 #include "platform/gfx/QRCode.h"
 
 #include <cairo.h>
-#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <webp/encode.h>
@@ -363,36 +363,40 @@ GifPixelType paletteIndex(const uint8_t* p) {
 }
 
 std::optional<Bytes> gif(int width, int height, uint32_t seed, int frames) {
+    const gfx::GifLibrary* lib = gfx::GifLibrary::get();
+    if (!lib)
+        return std::nullopt;
     Bytes out;
     int error = 0;
-    GifFileType* file = EGifOpen(&out, gifWrite, &error);
+    GifFileType* file = lib->EGifOpen(&out, gifWrite, &error);
     if (!file)
         return std::nullopt;
     struct Closer {
+        const gfx::GifLibrary* lib;
         GifFileType* file;
         ~Closer() {
             if (file)
-                EGifCloseFile(file, nullptr);
+                lib->EGifCloseFile(file, nullptr);
         }
-    } closer{file};
-    ColorMapObject* map = GifMakeMapObject(256, nullptr);
+    } closer{lib, file};
+    ColorMapObject* map = lib->GifMakeMapObject(256, nullptr);
     if (!map)
         return std::nullopt;
     for (int i = 0; i < 256; ++i) {
         const int v = i < 216 ? i : 0;
         map->Colors[i] = GifColorType{GifByteType(v / 36 * 51), GifByteType(v / 6 % 6 * 51), GifByteType(v % 6 * 51)};
     }
-    EGifSetGifVersion(file, true);
-    const bool described = EGifPutScreenDesc(file, width, height, 8, 0, map) == GIF_OK;
-    GifFreeMapObject(map);
+    lib->EGifSetGifVersion(file, true);
+    const bool described = lib->EGifPutScreenDesc(file, width, height, 8, 0, map) == GIF_OK;
+    lib->GifFreeMapObject(map);
     if (!described)
         return std::nullopt;
     if (frames > 1) {
         const GifByteType loop[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
         const GifByteType forever[] = {1, 0, 0};
-        if (EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-            EGifPutExtensionBlock(file, sizeof loop, loop) != GIF_OK ||
-            EGifPutExtensionBlock(file, sizeof forever, forever) != GIF_OK || EGifPutExtensionTrailer(file) != GIF_OK)
+        if (lib->EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+            lib->EGifPutExtensionBlock(file, sizeof loop, loop) != GIF_OK ||
+            lib->EGifPutExtensionBlock(file, sizeof forever, forever) != GIF_OK || lib->EGifPutExtensionTrailer(file) != GIF_OK)
             return std::nullopt;
     }
     std::vector<GifPixelType> line(static_cast<size_t>(width));
@@ -400,22 +404,22 @@ std::optional<Bytes> gif(int width, int height, uint32_t seed, int frames) {
         if (frames > 1) {
             GraphicsControlBlock control{DISPOSE_DO_NOT, false, 10, NO_TRANSPARENT_COLOR};
             GifByteType extension[4];
-            const size_t length = EGifGCBToExtension(&control, extension);
-            if (EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK)
+            const size_t length = lib->EGifGCBToExtension(&control, extension);
+            if (lib->EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK)
                 return std::nullopt;
         }
         Canvas canvas = draw(width, height, seed, false, frame);
-        if (EGifPutImageDesc(file, 0, 0, width, height, false, nullptr) != GIF_OK)
+        if (lib->EGifPutImageDesc(file, 0, 0, width, height, false, nullptr) != GIF_OK)
             return std::nullopt;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x)
                 line[size_t(x)] = paletteIndex(canvas.at(x, y));
-            if (EGifPutLine(file, line.data(), width) != GIF_OK)
+            if (lib->EGifPutLine(file, line.data(), width) != GIF_OK)
                 return std::nullopt;
         }
     }
     closer.file = nullptr;
-    if (EGifCloseFile(file, &error) != GIF_OK)
+    if (lib->EGifCloseFile(file, &error) != GIF_OK)
         return std::nullopt;
     return out;
 }

@@ -1,6 +1,6 @@
 #include "platform/gfx/GifCodec.h"
 
-#include <gif_lib.h>
+#include "platform/gfx/GifLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +8,11 @@
 namespace gfx {
 
 namespace {
+
+// The library's functions, where a GIF is open (so the library was opened).
+const GifLibrary& gifLibrary() {
+    return *GifLibrary::get();
+}
 
 uint16_t le16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
@@ -127,7 +132,7 @@ GifCodec::GifCodec(std::span<const uint8_t> data, const DecodeOptions& options) 
 
 GifCodec::~GifCodec() {
     if (gif_)
-        DGifCloseFile(gif_, nullptr);
+        gifLibrary().DGifCloseFile(gif_, nullptr);
 }
 
 int GifCodec::read(uint8_t* buffer, int length) {
@@ -141,7 +146,7 @@ int GifCodec::read(uint8_t* buffer, int length) {
 
 bool GifCodec::restart() {
     if (gif_)
-        DGifCloseFile(gif_, nullptr);
+        gifLibrary().DGifCloseFile(gif_, nullptr);
     gif_ = nullptr;
     offset_ = 0;
     canvas_.reset();
@@ -157,7 +162,7 @@ bool GifCodec::restart() {
         return false;
     }
     int error = 0;
-    gif_ = DGifOpen(this, readFromCursor, &error);
+    gif_ = GifLibrary::get() ? GifLibrary::get()->DGifOpen(this, readFromCursor, &error) : nullptr;
     if (!gif_) {
         lastError_ = data_.size() < 13 ? DecodeError::Truncated : DecodeError::Corrupt;
         return false;
@@ -186,7 +191,7 @@ bool GifCodec::advance() {
     bool haveControl = false;
     while (true) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif_, &type) == GIF_ERROR) {
+        if (gifLibrary().DGifGetRecordType(gif_, &type) == GIF_ERROR) {
             lastError_ = offset_ >= data_.size() ? DecodeError::Truncated : DecodeError::Corrupt;
             ended_ = true;
             return false;
@@ -198,7 +203,7 @@ bool GifCodec::advance() {
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* ext = nullptr;
-            if (DGifGetExtension(gif_, &code, &ext) == GIF_ERROR) {
+            if (gifLibrary().DGifGetExtension(gif_, &code, &ext) == GIF_ERROR) {
                 lastError_ = offset_ >= data_.size() ? DecodeError::Truncated : DecodeError::Corrupt;
                 ended_ = true;
                 return false;
@@ -212,7 +217,7 @@ bool GifCodec::advance() {
                 haveControl = true;
             }
             while (ext) {
-                if (DGifGetExtensionNext(gif_, &ext) == GIF_ERROR) {
+                if (gifLibrary().DGifGetExtensionNext(gif_, &ext) == GIF_ERROR) {
                     lastError_ = offset_ >= data_.size() ? DecodeError::Truncated : DecodeError::Corrupt;
                     ended_ = true;
                     return false;
@@ -225,7 +230,7 @@ bool GifCodec::advance() {
             ended_ = true;
             return false;
         }
-        if (DGifGetImageDesc(gif_) == GIF_ERROR) {
+        if (gifLibrary().DGifGetImageDesc(gif_) == GIF_ERROR) {
             lastError_ = offset_ >= data_.size() ? DecodeError::Truncated : DecodeError::Corrupt;
             ended_ = true;
             return false;
@@ -281,7 +286,7 @@ bool GifCodec::advance() {
     int pass = 0, row = f.interlaced ? kInterlaceStart[0] : 0;
     bool failed = false;
     for (int n = 0; n < f.height; ++n) {
-        if (DGifGetLine(gif_, line.data(), f.width) == GIF_ERROR) {
+        if (gifLibrary().DGifGetLine(gif_, line.data(), f.width) == GIF_ERROR) {
             failed = true;
             break;
         }

@@ -179,15 +179,16 @@ std::string loadedLibraries(const std::vector<std::string>& argv) {
 }
 
 // SDL comes with the window, libcurl with the first HTTP transfer, libpsl with the first cookie, SQLite with the
-// first database, minizip with the first archive, libexif with the first picture's properties and the voice codecs
-// with the first voice, not with the program: the loader maps them only for a run that uses them.
+// first database, minizip with the first archive, libexif with the first picture's properties, the voice codecs
+// with the first voice and giflib with the first GIF, not with the program: the loader maps them only for a run that
+// uses them.
 TEST(ProgramTest, LibrariesOpenWithTheirFirstUseNotWithTheProgram) {
     testsupport::TempDir dir;
     const std::string sdl = "file=libSDL2-2.0.so.0 ";
     const std::string curl = "file=libcurl.so.4 ";
-    const std::string later[] = {"file=libsqlite3.so.0 ", "file=libpsl.so.5 ",    "file=libminizip.so.1 ",
-                                 "file=libexif.so.12 ",   "file=libZXing.so.2 ",   "file=libspeex.so.1 ",
-                                 "file=liboggz.so.2 ",    "file=libSoundTouch.so.1 "};
+    const std::string later[] = {"file=libsqlite3.so.0 ", "file=libpsl.so.5 ",       "file=libminizip.so.1 ",
+                                 "file=libexif.so.12 ",   "file=libZXing.so.2 ",      "file=libspeex.so.1 ",
+                                 "file=liboggz.so.2 ",    "file=libSoundTouch.so.1 ", "file=libgif.so.7 "};
     // The desktop's sound server, which SDL links, brings these with the window.
     const std::string laterWithoutWindow[] = {"file=libmpg123.so.0 ", "file=libmp3lame.so.0 "};
     const std::string demo = loadedLibraries({KELVOR_PATH, "--headless", "--quit-after", "0.3"});
