@@ -38,9 +38,9 @@ std::string KCShakePostRequest::addResultPath(int64_t userId, int64_t friendId) 
     return format("friends/result/%lld/%lld", static_cast<long long>(userId), static_cast<long long>(friendId));
 }
 
-KCShakeReply KCShakePostRequest::decode(std::span<const uint8_t> body) {
+base::Result<base::Value> KCShakePostRequest::decode(std::span<const uint8_t> body) {
     if (body.empty()) {
-        return {base::Value(base::Dictionary{}), KCError::brokenReplyError()};
+        return base::fail(KCError::brokenReplyError());
     }
     const auto inflated = NSDataExtension::gzipInflate(body);
     const std::span<const uint8_t> bytes = inflated && !inflated->empty() ? std::span<const uint8_t>(*inflated) : body;
@@ -54,10 +54,7 @@ KCShakeReply KCShakePostRequest::decode(std::span<const uint8_t> body) {
         // An older front end's single-byte text: its strings go back to the bytes the server sent.
         reply = base::Value(KLUtility::convertAsacIItoUTF8(roman->asDictionary()));
     }
-    if (reply.contains("error_code")) {
-        return {reply, KCError::errorWithRestInfo(reply)};
-    }
-    return {std::move(reply), std::nullopt};
+    return reply;
 }
 
 void KCShakePostRequest::sendQuery(const std::optional<base::Dictionary>&, std::string_view path) {
@@ -73,7 +70,7 @@ void KCShakePostRequest::sendQuery(const std::optional<base::Dictionary>&, std::
         },
         [self](const net::Error& error) {
             self->operation_.reset();
-            self->deliver({base::Value(base::Dictionary{}), KCError::errorWithNSError(error)});
+            self->fail(KCError::errorWithNSError(error));
         });
     enqueueOperation(operation_);
 }
@@ -84,15 +81,28 @@ void KCShakePostRequest::cancelRequest() {
     }
 }
 
-void KCShakePostRequest::deliver(const KCShakeReply& reply) {
+void KCShakePostRequest::deliver(const base::Result<base::Value>& read) {
+    if (!read) {
+        // decode's failures are the client's own errors of the API's domain: made again whole for onError.
+        fail(KCError::errorWithCode(read.error().code(), read.error().message()));
+        return;
+    }
+    if (read->contains("error_code")) {
+        fail(KCError::errorWithRestInfo(*read));
+        return;
+    }
     // Either block may let the last owner go: keep them for the call.
     const Completion completion = std::exchange(onCompletion_, nullptr);
-    const ErrorBlock error = std::exchange(onError_, nullptr);
-    if (reply.error) {
-        if (error) {
-            error(*reply.error);
-        }
-    } else if (completion) {
-        completion(reply.reply);
+    [[maybe_unused]] const ErrorBlock kept = std::exchange(onError_, nullptr);
+    if (completion) {
+        completion(*read);
+    }
+}
+
+void KCShakePostRequest::fail(const KCError& error) {
+    [[maybe_unused]] const Completion kept = std::exchange(onCompletion_, nullptr);
+    const ErrorBlock block = std::exchange(onError_, nullptr);
+    if (block) {
+        block(error);
     }
 }

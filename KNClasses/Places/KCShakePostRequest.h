@@ -11,6 +11,7 @@
 #include "KCCommon/KCError.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 
+#include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
@@ -20,12 +21,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-struct KCShakeReply {
-    // The decoded reply; an empty dictionary when nothing could be read.
-    base::Value reply;
-    std::optional<KCError> error;
-};
 
 // A request made without a host and without headers of its own: it watches no reachability.
 class KCShakePostRequest : public NetvaneEngine {
@@ -48,10 +43,13 @@ public:
     static std::string addFriendPath(int64_t userId, int64_t friendId);
     static std::string addResultPath(int64_t userId, int64_t friendId);
 
-    static KCShakeReply decode(std::span<const uint8_t> body);
+    // The dictionary a body reads as (empty when it reads in neither way), or the error 1 for an empty body. A
+    // reply holding "error_code" reads whole: the request hands it to onError as the error's userInfo.
+    static base::Result<base::Value> decode(std::span<const uint8_t> body);
 
 private:
-    void deliver(const KCShakeReply& reply);
+    void deliver(const base::Result<base::Value>& read);
+    void fail(const KCError& error);
 
     std::shared_ptr<NetvaneOperation> operation_;
     Completion onCompletion_;

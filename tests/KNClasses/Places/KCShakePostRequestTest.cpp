@@ -28,34 +28,38 @@ TEST(KCShakePostRequestTest, BodiesReadAsRepliesErrorsOrNegativeAnswers) {
     ASSERT_TRUE(zipped);
     const auto fromPlain = KCShakePostRequest::decode(bytesOf(plain));
     const auto fromZipped = KCShakePostRequest::decode(*zipped);
-    EXPECT_FALSE(fromPlain.error);
-    EXPECT_EQ(fromPlain.reply, fromZipped.reply) << "gzipped and plain alike";
-    EXPECT_EQ(fromPlain.reply["timeval"].asInt64(), 1500);
+    ASSERT_TRUE(fromPlain);
+    EXPECT_EQ(fromPlain, fromZipped) << "gzipped and plain alike";
+    EXPECT_EQ((*fromPlain)["timeval"].asInt64(), 1500);
 
+    // An error reply reads whole: the request hands it on as the error's userInfo.
     const auto failed = KCShakePostRequest::decode(bytesOf(R"({"error_code":20000,"rt":0,"error_msg":"x"})"));
-    ASSERT_TRUE(failed.error);
-    EXPECT_EQ(failed.error->code(), 20000);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ((*failed)["error_code"].asInt64(), 20000);
+    EXPECT_EQ((*failed)["error_msg"].asString(), "x");
 
     const auto empty = KCShakePostRequest::decode({});
-    ASSERT_TRUE(empty.error);
-    EXPECT_EQ(empty.error->code(), 1);
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().domain(), kKCErrorDomain);
+    EXPECT_EQ(empty.error().code(), 1);
+    EXPECT_EQ(empty.error().message(), KCError::kBrokenReplyMessage);
 
     // Neither UTF-8 nor JSON: a reply without "rt", which ends the attempt as a negative answer.
     const uint8_t broken[] = {'{', '"', 'r', 't', '"', ':', '0', ',', 0xff, 0xfe};
     const auto notText = KCShakePostRequest::decode(broken);
-    EXPECT_FALSE(notText.error);
-    EXPECT_FALSE(notText.reply.contains("rt"));
+    ASSERT_TRUE(notText);
+    EXPECT_FALSE(notText->contains("rt"));
 
     // A body that parses only once read as Mac Roman gives its texts back as the server's bytes.
     const std::string roman = KLMacRoman::encode(R"({"rt":1,"retry":true,"interval":800,"user_name":"é"})");
     const auto fallback = KCShakePostRequest::decode(bytesOf(roman));
-    EXPECT_FALSE(fallback.error);
-    EXPECT_EQ(fallback.reply["interval"].asInt64(), 800);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ((*fallback)["interval"].asInt64(), 800);
 
     const auto garbage = KCShakePostRequest::decode(bytesOf("not json"));
-    EXPECT_FALSE(garbage.error);
-    EXPECT_TRUE(garbage.reply.isDictionary());
-    EXPECT_FALSE(garbage.reply.contains("rt"));
+    ASSERT_TRUE(garbage);
+    EXPECT_TRUE(garbage->isDictionary());
+    EXPECT_FALSE(garbage->contains("rt"));
 }
 
 } // namespace
