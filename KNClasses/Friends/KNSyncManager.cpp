@@ -98,7 +98,7 @@ std::string KNSyncManager::descriptionForState(int state) const {
 
 void KNSyncManager::requestDidFinished(const base::Value& reply) {
     sequence_.check();
-    result_ = {reply, std::nullopt};
+    result_ = reply;
     updatesPersonCards_.clear();
     const base::Value& updated = reply["updated_list"];
     const base::ArrayView entries = updated.asArray();

@@ -221,14 +221,14 @@ void KNAddressBookManager::sendSyncRequest(const std::optional<std::string>& tex
 
 void KNAddressBookManager::requestDidFinished(const base::Value& reply) {
     sequence_.check();
-    result_ = {reply, std::nullopt};
+    result_ = reply;
     setSyncState(kStateMatched);
     tellDelegate([](KNAdressBookMgrDelegate& delegate) { delegate.successSendAddressBookInfo(); });
 }
 
 void KNAddressBookManager::requestError(const KCError& error) {
     sequence_.check();
-    result_ = {base::Value(), error};
+    result_ = base::fail(error);
     const int64_t code = error.code();
     if (code == -1009 || code == 40001 || code == 40002) {
         setSyncState(kStateNoNetwork);
@@ -297,6 +297,6 @@ void KNAddressBookManager::resetPersonCardManager() {
     }
     persons_.clear();
     setSyncState(kStateWaiting);
-    result_ = {};
+    result_ = base::Value();
     delegate_.reset();
 }

@@ -33,11 +33,9 @@ constexpr std::string_view statusDomain(AddressBookRead) {
     return "address book";
 }
 
-// What the last upload ended with: the reply, or the error.
-struct KNAddressBookResult {
-    base::Value reply;
-    std::optional<KCError> error;
-};
+// What the last upload ended with: the reply (null before the first and after a reset), or why it failed (the
+// request's KCError, as the status of its domain).
+using KNAddressBookResult = base::Result<base::Value>;
 
 class KNAdressBookMgrDelegate {
 public:

@@ -190,7 +190,7 @@ void KNBaseMatchAddressBookController::syncProgressOfAdressBookManager(KNAddress
         return;
     }
     progressView_->updateWithProgress(progress, description);
-    resultData_ = result.reply;
+    resultData_ = result.value_or(base::Value());
 }
 
 void KNBaseMatchAddressBookController::animateEndForSync() {

@@ -208,7 +208,8 @@ TEST_F(AddressBookUploadTest, TheBookIsReadUploadedAndMatched) {
     EXPECT_EQ((*upload)["contacts"][0]["phones"][0]["phone_number"].asString(), "8613800000002");
 
     // The stand-in found 李娜 and 陈静 by their numbers, each under the contact's serial number.
-    const auto& updated = recorder->last.reply["updated_list"];
+    ASSERT_TRUE(recorder->last);
+    const auto& updated = (*recorder->last)["updated_list"];
     ASSERT_EQ(updated.asArray().size(), 2u);
     EXPECT_EQ(updated[0]["user_id"].asInt64(), 200000002);
     EXPECT_EQ(updated[0]["serial_number"].asString(), "0");
@@ -218,10 +219,11 @@ TEST_F(AddressBookUploadTest, TheBookIsReadUploadedAndMatched) {
     auto late = std::make_shared<StateRecorder>();
     manager->setDelegate(late);
     EXPECT_EQ(late->states, (std::vector<int>{7}));
+    ASSERT_TRUE(late->last);
     // 李娜 is already a friend: only 陈静 is offered, and the count is of those offered.
-    EXPECT_EQ(late->last.reply["count"].asInt64(), 1);
-    ASSERT_EQ(late->last.reply["friend_list"].asArray().size(), 1u);
-    EXPECT_EQ(late->last.reply["friend_list"][0]["user_name"].asString(), "陈静");
+    EXPECT_EQ((*late->last)["count"].asInt64(), 1);
+    ASSERT_EQ((*late->last)["friend_list"].asArray().size(), 1u);
+    EXPECT_EQ((*late->last)["friend_list"][0]["user_name"].asString(), "陈静");
 }
 
 TEST_F(AddressBookUploadTest, RefusalsAndFailuresEndInAStateThatStartsAgain) {
@@ -236,18 +238,19 @@ TEST_F(AddressBookUploadTest, RefusalsAndFailuresEndInAStateThatStartsAgain) {
     // Once allowed, the refused manager starts again; a server error is state 8, a lost network 9.
     device::AddressBook::setAuthorizationStatus(device::AddressBookAuthorization::Authorized);
     struct Case {
-        server::Fault fault;
+        int code;
         int state;
     };
-    for (const Case& c : {Case{server::Fault::error(40171), 8}, Case{server::Fault::error(40002), 9}}) {
-        server.failNext("contact/getUpdatedList", c.fault);
+    for (const Case& c : {Case{40171, 8}, Case{40002, 9}}) {
+        server.failNext("contact/getUpdatedList", server::Fault::error(c.code));
         recorder->outcomes.clear();
         recorder->states.clear();
         manager->startSendSyncRequest();
         ASSERT_TRUE(runUntil([&] { return !recorder->outcomes.empty(); }));
         EXPECT_EQ(recorder->states, (std::vector<int>{2, 3, c.state}));
         EXPECT_EQ(recorder->outcomes, (std::vector<std::string>{"failed"}));
-        ASSERT_TRUE(recorder->last.error.has_value());
+        ASSERT_FALSE(recorder->last);
+        EXPECT_EQ(recorder->last.error().code(), c.code);
     }
 
     // Restricted access is refused by both checks.
