@@ -437,18 +437,17 @@ void AudioManager::startRecordThread(std::string path, int type) {
     if (audioRecorder_) {
         recorded = audioRecorder_->recordWithURL(std::filesystem::path(path), *settings);
     }
-    std::optional<base::Status> failure;
     if (recorded) {
         base::mainQueue().async([] { ui::Application::sharedInstance().setIdleTimerDisabled(true); });
     } else {
         session().setCategory(media::SessionCategory::PlayAndRecord);
         session().setCategory(media::SessionCategory::RecordAudio);
-        failure = recorded.error();
     }
-    base::postWeak(base::mainQueue(), this, [failure](AudioManager& self) { self.startRecordThreadFinished(failure); });
+    base::postWeak(base::mainQueue(), this,
+                   [recorded](AudioManager& self) { self.startRecordThreadFinished(recorded); });
 }
 
-void AudioManager::startRecordThreadFinished(std::optional<base::Status> error) {
+void AudioManager::startRecordThreadFinished(const AudioResult<>& recorded) {
     if (recordState_ == 2) {
         recordState_ = 0;
         if (audioRecorder_) {
@@ -461,10 +460,10 @@ void AudioManager::startRecordThreadFinished(std::optional<base::Status> error) 
         }
         return;
     }
-    if (error) {
+    if (!recorded) {
         recordState_ = 0;
         setIdleTimerDisabled(false);
-        notify([&](AudioManagerDelegate& d) { d.recordAudioFailedWithError(*this, *error); });
+        notify([&](AudioManagerDelegate& d) { d.recordAudioFailedWithError(*this, recorded.error()); });
         if (audioPlayList_.empty() && interrupteOthers_) {
             resetDevice();
         }
@@ -743,12 +742,12 @@ void AudioManager::playSystemSoundWithTag(int tag, bool mixShake) {
 
 // --- Players' reports
 
-void AudioManager::itemEnded(const std::optional<base::Status>& error) {
+void AudioManager::itemEnded(const AudioResult<>& played) {
     if (current_) {
-        const base::Value info = infoFor(*current_, error ? &*error : nullptr);
+        const base::Value info = infoFor(*current_, played ? nullptr : &played.error());
         current_.reset();
         setIdleTimerDisabled(false);
-        if (error) {
+        if (!played) {
             notify([&](AudioManagerDelegate& d) { d.playAudioFailedWithInfo(*this, info); });
         } else {
             notify([&](AudioManagerDelegate& d) { d.playAudioFinishedWithInfo(*this, info); });
@@ -762,11 +761,11 @@ void AudioManager::itemEnded(const std::optional<base::Status>& error) {
 }
 
 void AudioManager::audioPlayerDidFinishPlaying(AudioPlayer&) {
-    itemEnded(std::nullopt);
+    itemEnded({});
 }
 
 void AudioManager::audioPlayerDidOccurError(AudioPlayer&, const base::Status& error) {
-    itemEnded(error);
+    itemEnded(base::fail(error));
 }
 
 bool AudioManager::isCurrentStreamer(const AudioStreamer& streamer) const {
@@ -799,7 +798,7 @@ void AudioManager::audioStreamPlayerDidFinishPlaying(AudioStreamer& streamer) {
     if (!isCurrentStreamer(streamer)) {
         return;
     }
-    itemEnded(std::nullopt);
+    itemEnded({});
 }
 
 void AudioManager::audioStreamPlayerDidOccurError(AudioStreamer& streamer, const base::Status& error) {
@@ -809,5 +808,5 @@ void AudioManager::audioStreamPlayerDidOccurError(AudioStreamer& streamer, const
     }
     // The streamer also reports its end after an error; only the error counts.
     setAudioStreamerPlayer(nullptr);
-    itemEnded(error);
+    itemEnded(base::fail(error));
 }

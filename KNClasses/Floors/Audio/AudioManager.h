@@ -8,6 +8,7 @@
 // Main thread, except that a record start runs on the global queue and comes back to the main thread.
 // Not for: mixing several sounds at once.
 
+#include "KNClasses/Floors/Audio/AudioError.h"
 #include "KNClasses/Floors/Audio/AudioPlayer.h"
 #include "KNClasses/Floors/Audio/AudioRecorder.h"
 #include "KNClasses/Floors/Audio/AudioStreamer.h"
@@ -176,10 +177,11 @@ public:
 private:
     void observeApplication();
     void startRecordThread(std::string path, int type);
-    void startRecordThreadFinished(std::optional<base::Status> error);
+    void startRecordThreadFinished(const AudioResult<>& recorded);
     void interruption(int state);
     void routeChanged(int reason);
-    void itemEnded(const std::optional<base::Status>& error);
+    // How the current item ended: played to its end, or the player's error.
+    void itemEnded(const AudioResult<>& played);
     bool isCurrentStreamer(const AudioStreamer& streamer) const;
     template <class F> void notify(F&& f);
     using Notice = void (AudioManagerDelegate::*)(AudioManager&, const base::Value&);
