@@ -82,6 +82,7 @@ struct KSAsycSocket::Events : KSTcpSocketDelegate, KSXMLStreamParserDelegate {
         with([&](KSAsycSocket& s) {
             s.delegateSequence_.check();
             s.streamRootName_ = root->name();
+            s.streamEnded_ = false;
             s.xmlParser_->parserData(startTag(*root));
         });
     }
@@ -247,7 +248,16 @@ void KSAsycSocket::socketBeatHeartFun() {
 }
 
 void KSAsycSocket::mockResponse(const std::string& text) {
-    base::postWeak(delegateQueue_, this, [text](KSAsycSocket& self) { self.xmlParser_->parserData(text); });
+    base::postWeak(delegateQueue_, this, [text](KSAsycSocket& self) {
+        // The chat core hands its notices back on its own queue: one of a connection that has ended would start a
+        // document of its own in the fresh parser and break the next connection's stream. It goes with its
+        // connection.
+        if (self.streamEnded_) {
+            base::log(base::LogLevel::Debug, "chat: a notice of an ended connection is dropped");
+            return;
+        }
+        self.xmlParser_->parserData(text);
+    });
 }
 
 void KSAsycSocket::mockResponseXmlParser(const std::string& text) {
@@ -365,6 +375,7 @@ void KSAsycSocket::didDisconnect(const std::optional<std::string>& error) {
     xmlParser_->resetXmlParser();
     makeStreamParser();
     streamRootName_.clear();
+    streamEnded_ = true;
     if ((error || broken) && !fullDead_.load()) {
         if (helper) {
             // The reconnection below is the one next attempt: the login's guard would add one every 10 s.

@@ -145,6 +145,7 @@ private:
     std::unique_ptr<KSXMLStreamParser> xmlToNodeParser_;
     std::string streamRootName_;
     bool streamBroken_ = false; // this connection's stream broke; its disconnection is still to come
+    bool streamEnded_ = false;  // a connection ended, and the next one's stream has not opened yet
 
     mutable std::mutex mutex_; // handlers and manager
     StanzaHandler stanzaHandler_;

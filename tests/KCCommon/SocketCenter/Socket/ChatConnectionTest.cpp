@@ -300,6 +300,18 @@ TEST_F(ChatConnectionTest, AServerThatEndsItsStreamAndThenTheConnectionIsJoinedA
     EXPECT_TRUE(centre->loginHelper()->isLogined());
 }
 
+TEST_F(ChatConnectionTest, ANoticeOfAnEndedConnectionDoesNotBreakTheNextOnesStream) {
+    ASSERT_TRUE(logIn());
+    centre->forceCloseSession();
+    ASSERT_TRUE(runUntil([&] { return socket->disconnectionsHandled() == 1; }));
+    // The chat core hands a notice of the ended connection back late, from its own queue.
+    socket->mockResponse("<message type='notify'><body>late</body></message>");
+    socket->delegateQueue().drain();
+    ASSERT_TRUE(logIn());
+    EXPECT_EQ(socket->disconnectionsHandled(), 1);
+    EXPECT_EQ(chat().connectionsAccepted(), 2u);
+}
+
 // Another service on the chat port (a login portal, say) answers, but not with a chat stream: each connection
 // fails, and the next waits as long as after a refused one, however the service ends the connection.
 struct ForeignAnswer {
