@@ -164,6 +164,14 @@ base::Result<double> CookieStore::parseCookieDate(std::string_view text) {
 }
 
 std::vector<Cookie> CookieStore::cookiesForURL(std::string_view url) const {
+    {
+        // Every API call asks, mostly with no cookie stored: no URL to parse for those.
+        std::lock_guard lock(mutex_);
+        dropExpiredLocked();
+        if (cookies_.empty()) {
+            return {};
+        }
+    }
     const auto target = hostAndPath(url);
     if (!target) {
         return {};
