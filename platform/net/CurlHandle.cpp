@@ -1,10 +1,13 @@
 #include "platform/net/CurlHandle.h"
 
 #include "platform/base/Log.h"
+#include "platform/base/NoDestructor.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/CurlTransfer.h"
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace net {
 
@@ -19,6 +22,38 @@ private:
     void bodyReceived(std::span<const uint8_t> chunk) override { body.insert(body.end(), chunk.begin(), chunk.end()); }
 };
 
+// Idle handles for reuse, their options cleared.
+class IdleHandles {
+public:
+    static IdleHandles& sharedInstance() {
+        static base::NoDestructor<IdleHandles> idle; // handles stay until exit, as the network thread does
+        return *idle;
+    }
+    CURL* take() {
+        std::lock_guard lock(mutex_);
+        if (handles_.empty()) {
+            return nullptr;
+        }
+        CURL* handle = handles_.back();
+        handles_.pop_back();
+        return handle;
+    }
+    // False when enough are idle: the caller frees it.
+    bool give(CURL* handle) {
+        std::lock_guard lock(mutex_);
+        if (handles_.size() >= kMostIdle) {
+            return false;
+        }
+        handles_.push_back(handle);
+        return true;
+    }
+
+private:
+    static constexpr size_t kMostIdle = 8;
+    std::mutex mutex_;
+    std::vector<CURL*> handles_;
+};
+
 } // namespace
 
 CurlHandle::CurlHandle() : curl_(CurlLibrary::get()) {
@@ -30,10 +65,30 @@ CurlHandle::CurlHandle() : curl_(CurlLibrary::get()) {
     }
 }
 
-CurlHandle::~CurlHandle() {
-    if (handle_) {
-        curl_->easy_cleanup(handle_);
+CurlHandle::CurlHandle(Reused) : curl_(CurlLibrary::get()), reused_(true) {
+    if (curl_) {
+        handle_ = IdleHandles::sharedInstance().take();
+        if (!handle_) {
+            handle_ = curl_->easy_init();
+        }
     }
+    if (handle_) {
+        curl_->easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+    }
+}
+
+CurlHandle::~CurlHandle() {
+    if (!handle_) {
+        return;
+    }
+    if (reused_) {
+        // Nothing of this owner's (callbacks, their data, header lists) stays set on it.
+        curl_->easy_reset(handle_);
+        if (IdleHandles::sharedInstance().give(handle_)) {
+            return;
+        }
+    }
+    curl_->easy_cleanup(handle_);
 }
 
 int CurlHandle::perform() {

@@ -3,8 +3,11 @@
 // CurlTransfer sets a request on it; perform() runs that on the calling thread. get() is the small synchronous
 // GET that tools such as the network diagnosis use.
 //
-// A handle is used by one thread at a time. Not for: connection pooling, asynchronous transfers (the network
-// thread runs handles for the engine and the streaming connections).
+// A handle is used by one thread at a time. A reused handle (CurlHandle(kReused)) comes from, and goes back to, a
+// few idle handles of the process, its options cleared: the network thread's transfers take one each, and making
+// and freeing a handle cost about as much as a small call's signing. Not for: connection pooling (the network
+// thread's multi handle keeps the connections), asynchronous transfers (the network thread runs handles for the
+// engine and the streaming connections).
 
 #include "platform/net/HttpResponse.h"
 
@@ -18,7 +21,10 @@ struct CurlLibrary;
 
 class CurlHandle {
 public:
+    enum Reused { kReused };
+
     CurlHandle();
+    explicit CurlHandle(Reused);
     ~CurlHandle();
     CurlHandle(const CurlHandle&) = delete;
     CurlHandle& operator=(const CurlHandle&) = delete;
@@ -38,6 +44,7 @@ public:
 private:
     const CurlLibrary* curl_;
     CURL* handle_ = nullptr;
+    bool reused_ = false;
 };
 
 } // namespace net

@@ -25,7 +25,7 @@ namespace net {
 // A transfer the thread runs. The owner configures `handle` with it before adding it.
 class MultiTransfer : public CurlTransfer {
 public:
-    CurlHandle handle;
+    CurlHandle handle{CurlHandle::kReused};
     // Set by the owner that gives the transfer up; it stops at its next callback (or is not started at all).
     std::atomic<bool> aborted{false};
 

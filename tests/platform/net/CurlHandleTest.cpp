@@ -3,6 +3,7 @@
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/HostResolver.h"
 
+#include <curl/curl.h>
 #include <httplib.h>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,28 @@ TEST(CurlTransferTest, BodiesGoWithTheMethodsThatTakeThem) {
         }
         EXPECT_EQ(send(handle, request), test.arrived) << test.method << " " << test.body.value_or("(none)");
     }
+}
+
+// A reused handle goes back to the idle ones with nothing of its last owner set on it, and serves the next.
+TEST(CurlTransferTest, AReusedHandleComesBackClearedForItsNextOwner) {
+    LoopbackServer server;
+    net::UrlRequest request;
+    request.url = server.url("/echo");
+    request.httpMethod = "POST";
+    request.body = base::Bytes{'a', '=', '1'};
+    CURL* raw = nullptr;
+    {
+        net::CurlHandle first(net::CurlHandle::kReused);
+        ASSERT_TRUE(first.valid());
+        raw = first.raw();
+        EXPECT_EQ(send(first, request), "POST 3 [a=1] ");
+    }
+    net::CurlHandle next(net::CurlHandle::kReused);
+    EXPECT_EQ(next.raw(), raw) << "the idle handle is taken again";
+    EXPECT_EQ(next.perform(), CURLE_URL_MALFORMAT) << "no URL of the last owner's is left on it";
+    request.httpMethod = "GET";
+    request.body.reset();
+    EXPECT_EQ(send(next, request), "GET none [] ");
 }
 
 TEST(CurlTransferTest, RequestsCarryTheStoredCookiesOfTheirHost) {
