@@ -4,6 +4,7 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -13,10 +14,12 @@ namespace base {
 
 namespace {
 
-// The folders set for the process, else those of the desktop, worked out at first use.
+// The folders set for the process, else those of the desktop, worked out at first use; `sets` counts the
+// changes, so that a path made from them is made again only after one.
 struct SharedLocations {
     std::mutex mutex;
     std::optional<FileLocations> locations;
+    std::atomic<uint64_t> sets{0};
 };
 
 SharedLocations& sharedLocations() {
@@ -24,6 +27,7 @@ SharedLocations& sharedLocations() {
     static const ResetRegistry::Registration reset("base::FileLocations", [] {
         std::lock_guard lock(shared->mutex);
         shared->locations.reset();
+        shared->sets.fetch_add(1, std::memory_order_release);
     });
     return *shared;
 }
@@ -72,6 +76,11 @@ void FileLocations::setShared(const FileLocations& locations) {
     SharedLocations& shared = sharedLocations();
     std::lock_guard lock(shared.mutex);
     shared.locations = locations;
+    shared.sets.fetch_add(1, std::memory_order_release);
+}
+
+uint64_t FileLocations::sharedChanges() {
+    return sharedLocations().sets.load(std::memory_order_acquire);
 }
 
 FileLocations FileLocations::sharedInstance() {

@@ -15,6 +15,7 @@
 
 #include "platform/base/Status.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ public:
     // until then they are desktop().
     static void setShared(const FileLocations& locations);
     static FileLocations sharedInstance();
+    // How many times the locations of this process were set (0: never, they are still desktop()'s, which follow
+    // the environment). A caller that keeps a path made from them makes it again when this has moved.
+    static uint64_t sharedChanges();
 
 private:
     std::filesystem::path root_;

@@ -58,6 +58,19 @@ bool sameIdentity(const std::optional<struct stat>& a, const std::optional<struc
     return a && b ? sameFile(*a, *b) : !a && !b;
 }
 
+// The shared locations' keychain folder as last worked out, and FileLocations::sharedChanges() then.
+struct SharedFolder {
+    std::mutex mutex;
+    uint64_t locationsSet = 0;
+    std::filesystem::path folder;
+    std::filesystem::path file;
+};
+
+SharedFolder& sharedFolder() {
+    static NoDestructor<SharedFolder> kept;
+    return *kept;
+}
+
 } // namespace
 
 struct Keychain::ServiceItems {
@@ -81,7 +94,8 @@ struct Keychain::ServiceItems {
 
 // The store: service name -> account name -> bytes.
 
-Keychain::Keychain(std::filesystem::path folder) : folder_(std::move(folder)) {}
+Keychain::Keychain(std::filesystem::path folder)
+    : folder_(std::move(folder)), file_(folder_.empty() ? folder_ : folder_ / kFileName) {}
 
 Keychain& Keychain::sharedInstance() {
     // Resolved at every use, so a write never lands in a folder the process has moved away from.
@@ -90,8 +104,29 @@ Keychain& Keychain::sharedInstance() {
     return *keychain;
 }
 
+// Every signed call reads the device identifier: the shared locations' paths are made again only once the
+// locations were set anew.
+std::filesystem::path Keychain::path(bool file) const {
+    if (!folder_.empty()) {
+        return file ? file_ : folder_;
+    }
+    SharedFolder& kept = sharedFolder();
+    std::lock_guard lock(kept.mutex);
+    const uint64_t locationsSet = FileLocations::sharedChanges();
+    if (locationsSet == 0 || kept.locationsSet != locationsSet || kept.folder.empty()) {
+        kept.folder = FileLocations::sharedInstance().keychain();
+        kept.file = kept.folder / kFileName;
+        kept.locationsSet = locationsSet;
+    }
+    return file ? kept.file : kept.folder;
+}
+
 std::filesystem::path Keychain::folder() const {
-    return folder_.empty() ? FileLocations::sharedInstance().keychain() : folder_;
+    return path(false);
+}
+
+std::filesystem::path Keychain::file() const {
+    return path(true);
 }
 
 const Dictionary& Keychain::load() const {

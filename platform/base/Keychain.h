@@ -39,11 +39,12 @@ public:
     // Success when no such item exists.
     Result<void> deleteItem(std::string_view service, std::string_view account);
 
-    std::filesystem::path file() const { return folder() / kFileName; }
+    std::filesystem::path file() const;
 
 private:
     Keychain() = default;
     std::filesystem::path folder() const;
+    std::filesystem::path path(bool file) const;
     // The folder, made private.
     Result<void> makeFolder() const;
     // The store as read, kept under the store's lock until the next load or store; empty when absent or damaged.
@@ -61,6 +62,7 @@ private:
     void serviceChanged(std::string_view service, std::string_view account, std::optional<Bytes> now) const;
 
     std::filesystem::path folder_; // empty: the shared locations' keychain folder
+    std::filesystem::path file_;   // the store's file in folder_
     mutable std::shared_ptr<ServiceItems> serviceItems_;
 };
 

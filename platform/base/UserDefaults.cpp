@@ -111,6 +111,7 @@ namespace {
 struct Standard {
     std::mutex mutex;
     UserDefaults* defaults = nullptr;
+    uint64_t locationsSet = 0; // FileLocations::sharedChanges() when the file was last worked out
 };
 
 Standard& standard() {
@@ -146,15 +147,21 @@ UserDefaults::~UserDefaults() {
 }
 
 UserDefaults& UserDefaults::standardUserDefaults() {
-    const std::filesystem::path file = standardFile();
     Standard& slot = standard();
     std::lock_guard lock(slot.mutex);
+    // Asked for on every API call: the file's path is made again only once the locations were set anew.
+    const uint64_t locationsSet = FileLocations::sharedChanges();
+    if (slot.defaults && locationsSet != 0 && slot.locationsSet == locationsSet) {
+        return *slot.defaults;
+    }
+    const std::filesystem::path file = standardFile();
     if (!slot.defaults) {
         static NoDestructor<UserDefaults> defaults(file);
         slot.defaults = defaults.get();
     } else if (slot.defaults->file() != file) {
         slot.defaults->rebind(file);
     }
+    slot.locationsSet = locationsSet;
     return *slot.defaults;
 }
 
