@@ -56,10 +56,15 @@ void KSStatementCache::Idle::forget(sqlite3_stmt* statement) {
 
 KSStatementCache::Idle& KSStatementCache::idleFor(std::string_view sql) {
     sequence_.check();
+    // A batch runs one text row after row: the text found last is compared before this one is hashed.
+    if (last_ != nullptr && last_->first == sql) {
+        return last_->second;
+    }
     auto found = idle_.find(sql);
     if (found == idle_.end()) {
         found = idle_.emplace(std::string(sql), Idle()).first;
     }
+    last_ = &*found;
     return found->second;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -49,6 +50,7 @@ private:
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
     std::unordered_map<std::string, Idle, Hash, std::equal_to<>> idle_;
+    std::pair<const std::string, Idle>* last_ = nullptr; // the entry found last; entries stay for the cache's life
     base::SequenceChecker sequence_;
 };
 
