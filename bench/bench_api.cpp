@@ -270,6 +270,8 @@ void BM_SameCallsThroughBareLibraries(benchmark::State& state) {
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendReply);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(curl.get(), CURLOPT_ACCEPT_ENCODING, "gzip");
+    // As the client's handles are set: no signal handlers swapped around each transfer.
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     simdjson::dom::parser parser;
     int64_t callId = 1000000;
     for (auto _ : state) {
