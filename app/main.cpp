@@ -35,6 +35,9 @@
 #include "platform/ui/Application.h"
 
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -61,6 +64,10 @@ namespace {
 
 // The domain of what stops the host from starting.
 constexpr std::string_view kHostDomain = "host";
+#if defined(KELVOR_HAS_CLIENT_LAUNCH)
+constexpr const char kTlsHostsDidNotStart[] =
+    "kelvor: the stand-in's TLS hosts did not start; the web sign-in pages are unreachable\n";
+#endif
 
 // SIGINT and SIGTERM end the run like closing the window. They are blocked before any thread starts (threads
 // inherit the mask of the one that makes them), so none of them dies of the signal's default action, and one
@@ -177,13 +184,57 @@ void keepStandInPorts(const std::filesystem::path& file, const server::StandInSe
     }
 }
 
-// Starts the stand-in servers in two steps. Their ports listen at once, so that the client is pointed at them
-// before it starts; their world and the TLS hosts' keys, a good part of the time before the first frame, are
+// A port of 127.0.0.1 held for a listener that binds it later: bound but not listening, so nobody else binds it
+// meanwhile and a connection is refused, not lost. The listener binds beside it (both reuse the address).
+class HeldPort {
+public:
+    HeldPort() = default;
+    HeldPort(HeldPort&& other) noexcept : fd_(std::exchange(other.fd_, -1)), port_(std::exchange(other.port_, 0)) {}
+    HeldPort& operator=(HeldPort&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        std::swap(port_, other.port_);
+        return *this;
+    }
+    ~HeldPort() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    // A free port; port() 0 when none can be had.
+    static HeldPort free() {
+        HeldPort held;
+        held.fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (held.fd_ < 0 || ::setsockopt(held.fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
+            ::bind(held.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(held.fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return {};
+        }
+        held.port_ = ntohs(address.sin_port);
+        return held;
+    }
+
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Starts the stand-in servers in two steps. Their plain ports listen at once, so that the client is pointed at
+// them before it starts; their world and the TLS hosts' keys, a good part of the time before the first frame, are
 // made by serveStandIn() once that frame is shown, and whatever the client asks meanwhile waits for them (a TLS
-// exchange for `caFile`). What members do is kept in the data folder, so a person who quits and starts again is
-// still signed in.
+// exchange for `caFile`). The TLS hosts' set-up is a few milliseconds more: only their web port is had now, held
+// in `tlsWeb` for listenStandInTls(). What members do is kept in the data folder, so a person who quits and starts
+// again is still signed in.
 base::Result<std::unique_ptr<server::StandInServer>> listenStandIn(bool startClean,
-                                                                   std::shared_future<std::filesystem::path> caFile) {
+                                                                   std::shared_future<std::filesystem::path> caFile,
+                                                                   HeldPort& tlsWeb) {
     const std::filesystem::path stateDir = standInCaFile().parent_path();
     server::StandInOptions standInOptions;
     standInOptions.stateDir = stateDir;
@@ -228,15 +279,26 @@ base::Result<std::unique_ptr<server::StandInServer>> listenStandIn(bool startCle
     std::error_code madeFolder;
     std::filesystem::create_directories(stateDir, madeFolder);
     // The sign-in and authorise pages are reached over TLS, trusted through the authority made for this run.
-    if (standIn->tls().bind()) {
+    tlsWeb = HeldPort::free();
+    if (tlsWeb.port() > 0) {
         net::TrustSettings::setExtraCaFile(std::move(caFile));
-        const std::string tlsWeb = "127.0.0.1:" + std::to_string(standIn->tls().port(server::TlsHosts::Host::Web));
-        setenv("KELVOR_LOGIN_HOST", tlsWeb.c_str(), 1);
-        setenv("KELVOR_OAUTH_HOST", tlsWeb.c_str(), 1);
+        const std::string web = "127.0.0.1:" + std::to_string(tlsWeb.port());
+        setenv("KELVOR_LOGIN_HOST", web.c_str(), 1);
+        setenv("KELVOR_OAUTH_HOST", web.c_str(), 1);
     } else {
-        std::cerr << "kelvor: the stand-in's TLS hosts did not start; the web sign-in pages are unreachable\n";
+        std::cerr << kTlsHostsDidNotStart;
     }
     return standIn;
+}
+
+// The TLS hosts listen on the port held for them, once the first frame is shown. On the main thread, before the
+// transfers the launch held start (what runs after the first frame runs in order), and before serveStandIn()
+// answers a TLS exchange; until then the pages' addresses are refused, and nothing in the client asks them.
+void listenStandInTls(server::StandInServer& standIn, HeldPort& tlsWeb) {
+    if (tlsWeb.port() > 0 && !standIn.tls().bind(tlsWeb.port())) {
+        std::cerr << kTlsHostsDidNotStart;
+    }
+    tlsWeb = HeldPort();
 }
 
 // The phone's address book unless KELVOR_ADDRESS_BOOK names one: the world's, copied once into the state.
@@ -354,9 +416,10 @@ int main(int argc, char** argv) {
     // reads the environment on one of them, and setenv beside a getenv can crash it.
     // Kept until the stand-in goes: a TLS exchange may wait for it.
     std::promise<std::filesystem::path> standInCa;
+    HeldPort standInTlsWeb;
     std::unique_ptr<server::StandInServer> standIn;
     if (startClient && wantsStandIn()) {
-        auto listening = listenStandIn(options.cleanStandIn, standInCa.get_future().share());
+        auto listening = listenStandIn(options.cleanStandIn, standInCa.get_future().share(), standInTlsWeb);
         if (!listening) {
             std::cerr << "kelvor: " << listening.error() << "\n";
             return 1;
@@ -401,8 +464,10 @@ int main(int argc, char** argv) {
 #if defined(KELVOR_HAS_CLIENT_LAUNCH)
         if (standIn) {
             connectStandIn(*standIn);
-            host.afterFirstFrame(
-                [&servingStandIn, &standIn, &standInCa] { servingStandIn = serveStandIn(*standIn, standInCa); });
+            host.afterFirstFrame([&servingStandIn, &standIn, &standInCa, &standInTlsWeb] {
+                listenStandInTls(*standIn, standInTlsWeb);
+                servingStandIn = serveStandIn(*standIn, standInCa);
+            });
         } else if (!device::AddressBook::file()) {
             // Against another server the phone's own contacts are kept with the data, empty at first.
             device::AddressBook::setFile(base::FileLocations::sharedInstance().root() / "address-book.vcf");

@@ -68,8 +68,8 @@ bool TlsHosts::start() {
     return true;
 }
 
-bool TlsHosts::bind() {
-    if (!web_->bind(host_, 0) || !image_->bind(host_, 0) || !imageOtherName_->bind(host_, 0)) {
+bool TlsHosts::bind(int webPort) {
+    if (!web_->bind(host_, webPort) || !image_->bind(host_, 0) || !imageOtherName_->bind(host_, 0)) {
         stop();
         return false;
     }

@@ -37,8 +37,8 @@ public:
     // Listens on free ports with the authority made; false, with nothing listening, on failure.
     bool start();
     // start() in two steps, as HttpListener's: requests wait between them. bind() makes no keys; serve() makes
-    // the authority if nothing has yet.
-    bool bind();
+    // the authority if nothing has yet. webPort 0: a free port.
+    bool bind(int webPort = 0);
     bool serve();
     void stop();
     // Before start(): see HttpListener::setWorkers.

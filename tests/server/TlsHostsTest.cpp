@@ -7,6 +7,9 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -37,6 +40,33 @@ TEST(TlsHostsTest, HostsBoundBeforeTheStandInServesAnswerOnceItDoes) {
         EXPECT_EQ(answered.code, CURLE_OK);
         EXPECT_EQ(answered.status, 200);
     }
+}
+
+// The program holds the web host's port (bound, not listening, the address reused) until the host listens.
+TEST(TlsHostsTest, TheWebHostListensOnAPortHeldForItUntilThen) {
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(held, 0);
+    const int yes = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::setsockopt(held, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes), 0);
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+
+    server::StandInServer standIn;
+    ASSERT_TRUE(standIn.listen());
+    auto& tls = standIn.tls();
+    ASSERT_TRUE(tls.bind(port));
+    ::close(held);
+    ASSERT_TRUE(standIn.serve());
+    EXPECT_EQ(tls.port(server::TlsHosts::Host::Web), port);
+    const auto page = tlsHostsGet("https://127.0.0.1:" + std::to_string(port) + "/oauth/login_success.html",
+                                  tls.authority().caPem());
+    EXPECT_EQ(page.code, CURLE_OK);
+    EXPECT_EQ(page.status, 200);
 }
 
 TEST(TlsHostsTest, WebAndImageHostsAnswerOverTlsAndTheOtherNameIsRefused) {
