@@ -299,8 +299,10 @@ void KNSplashAdViewController::updateAdPictures() {
     assistant->setOnCompletion([weak](const base::Value& reply) {
         if (const auto self = weak.lock()) {
             self->movePlateQueue_.async([weak, reply] {
-                if (const auto again = weak.lock()) {
+                if (auto again = weak.lock()) {
                     again->fileStrategies(reply);
+                    // The screen may have let it go meanwhile: it ends on the main thread, window and all.
+                    base::mainQueue().async([last = std::move(again)] {});
                 }
             });
         }
