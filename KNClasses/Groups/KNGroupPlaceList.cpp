@@ -9,6 +9,7 @@
 #include "KCCommon/KCError.h"
 #include "KLBaseLibs/Categories/NSDictionaryKNAdditions.h"
 
+#include "platform/base/MainThread.h"
 #include "platform/base/SharedInstance.h"
 #include "platform/base/WeakCallback.h"
 #include "platform/ui/NavigationController.h"
@@ -84,6 +85,7 @@ void KNGroupPlaceList::initWithParams(const base::Value& params) {
 
 void KNGroupPlaceList::initWithGroupCategory(int32_t groupCategory, std::shared_ptr<KNGroupCreationGuideItem> guideItem,
                                              int32_t groupPoiCategoryType) {
+    base::assertMainThread();
     groupCategory_ = groupCategory;
     groupCreationGuideItem_ = guideItem ? std::move(guideItem) : std::make_shared<KNGroupCreationGuideItem>();
     groupPoiCategoryType_ = groupPoiCategoryType;
@@ -155,6 +157,7 @@ bool KNGroupPlaceList::writeListQuery(KNModel& list) {
 }
 
 void KNGroupPlaceList::getPoiListWithGivenPoint() {
+    base::assertMainThread();
     if (const auto list = screen().model(); list && writeListQuery(*list)) {
         list->load(false);
     }
@@ -239,6 +242,7 @@ void KNGroupPlaceList::offerCreate() {
 }
 
 void KNGroupPlaceList::createTypedPlace() {
+    base::assertMainThread();
     createSheet_ = nullptr;
     if (!search().hasCentre()) {
         // A new place needs the member's position: locate again first.
@@ -252,6 +256,7 @@ void KNGroupPlaceList::createTypedPlace() {
 }
 
 void KNGroupPlaceList::choose(const base::Value& place) {
+    base::assertMainThread();
     auto item = KNGroupPlacePoiItem::initWithDictionary(place);
     if (!item) {
         return;

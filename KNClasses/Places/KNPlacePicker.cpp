@@ -7,6 +7,8 @@
 #include "KCCommon/KCError.h"
 #include "KLBaseLibs/KLUtility.h"
 
+#include "platform/base/MainThread.h"
+
 namespace {
 
 // The modal stack slides the picker up to show it and down to close it.
@@ -66,6 +68,7 @@ void KNPlacePicker::initWithLongitude(int64_t longitude, int64_t latitude) {
 }
 
 void KNPlacePicker::initWithLongitude(int64_t longitude, int64_t latitude, std::string pid) {
+    base::assertMainThread();
     initWithLongitude(longitude, latitude);
     search().setPid(std::move(pid));
 }
@@ -118,6 +121,7 @@ void KNPlacePicker::getPoiListFromCache(bool force) {
 }
 
 void KNPlacePicker::getPoiListWithGivenPoint() {
+    base::assertMainThread();
     const auto list = listModel();
     if (!list || !search().hasCentre()) {
         return;
@@ -282,6 +286,7 @@ void KNPlacePicker::selectInResults(size_t row) {
 }
 
 void KNPlacePicker::pick(const base::Value& place) {
+    base::assertMainThread();
     const base::Value picked(pickedPlace(place));
     if (const auto delegate = delegate_.lock()) {
         delegate->didSlectedPoiItem(picked);

@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/NoDestructor.h"
+#include "platform/base/ResetRegistry.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/CurlTransfer.h"
 
@@ -27,7 +28,21 @@ class IdleHandles {
 public:
     static IdleHandles& sharedInstance() {
         static base::NoDestructor<IdleHandles> idle; // handles stay until exit, as the network thread does
+        // Each test starts with fresh handles, as a new process would.
+        static const base::ResetRegistry::Registration reset("net::IdleHandles", [] { idle->clear(); });
         return *idle;
+    }
+    void clear() {
+        std::vector<CURL*> handles;
+        {
+            std::lock_guard lock(mutex_);
+            handles.swap(handles_);
+        }
+        if (const auto* curl = CurlLibrary::get()) {
+            for (CURL* handle : handles) {
+                curl->easy_cleanup(handle);
+            }
+        }
     }
     CURL* take() {
         std::lock_guard lock(mutex_);
