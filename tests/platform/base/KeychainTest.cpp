@@ -161,15 +161,23 @@ protected:
         if (address.empty() || busPid <= 0) {
             return;
         }
-        for (const char* folder : {"data", "run", "home"}) {
+        for (const char* folder : {"data", "data/keyrings", "run", "home"}) {
             std::filesystem::create_directories(*home / folder);
             std::filesystem::permissions(*home / folder, std::filesystem::perms::owner_all);
         }
+        // The default collection is there before the service starts, an unlocked keyring kept in the clear: one
+        // the service makes when it is unlocked at its start is at times not shown on the bus on a busy machine.
+        if (!base::AtomicFile::write(*home / "data/keyrings/login.keyring",
+                                     "[keyring]\ndisplay-name=login\nctime=0\nmtime=0\nlock-on-idle=false\n"
+                                     "lock-after=false\n") ||
+            !base::AtomicFile::write(*home / "data/keyrings/default", "login")) {
+            return;
+        }
         // --daemonize answers once the service is on the bus; it ends with the bus.
-        const std::string start = "printf pw | env DBUS_SESSION_BUS_ADDRESS='" + address + "' XDG_DATA_HOME='" +
+        const std::string start = "env DBUS_SESSION_BUS_ADDRESS='" + address + "' XDG_DATA_HOME='" +
                                   (*home / "data").string() + "' XDG_RUNTIME_DIR='" + (*home / "run").string() +
                                   "' HOME='" + (*home / "home").string() +
-                                  "' gnome-keyring-daemon --daemonize --unlock --components=secrets >/dev/null 2>&1";
+                                  "' gnome-keyring-daemon --daemonize --components=secrets </dev/null >/dev/null 2>&1";
         serviceStarted = std::system(start.c_str()) == 0;
     }
     static void TearDownTestSuite() {
