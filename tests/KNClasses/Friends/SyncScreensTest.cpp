@@ -129,8 +129,11 @@ TEST_F(SyncScreensTest, AFailedSyncOffersToSyncAgain) {
     intro->syncBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     advanceBy(1);
     settle();
-    const auto sync = std::dynamic_pointer_cast<KNSyncViewController>(navigation->topViewController());
-    ASSERT_TRUE(sync);
+    // The screen the tap pushed, found under whatever the match of the sync (a request to the server, answered in
+    // its own time) has already put over it.
+    const auto pushed = navigation->viewControllersOfType<KNSyncViewController>();
+    ASSERT_EQ(pushed.size(), 1u);
+    const auto& sync = pushed.front();
     auto& manager = *sync->syncMgr();
     const auto& progress = sync->progressView();
     // The sync of the empty book runs to its end first, so that only the steps told below move the bar.
