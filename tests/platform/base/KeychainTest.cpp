@@ -147,7 +147,16 @@ class SecretServiceKeychain : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         home = std::make_unique<testsupport::TempDir>();
-        FILE* bus = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+        for (const char* folder : {"data", "data/keyrings", "run", "home"}) {
+            std::filesystem::create_directories(*home / folder);
+            std::filesystem::permissions(*home / folder, std::filesystem::perms::owner_all);
+        }
+        // The service's folders, for the one started below and for one the bus starts itself when asked first.
+        const std::string folders = "XDG_DATA_HOME='" + (*home / "data").string() + "' XDG_RUNTIME_DIR='" +
+                                    (*home / "run").string() + "' HOME='" + (*home / "home").string() + "' ";
+        FILE* bus = ::popen(
+            ("env " + folders + "dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null").c_str(),
+            "r");
         char line[512] = {};
         if (bus && std::fgets(line, sizeof line, bus)) {
             address = std::string(line, std::strcspn(line, "\n"));
@@ -161,10 +170,6 @@ protected:
         if (address.empty() || busPid <= 0) {
             return;
         }
-        for (const char* folder : {"data", "data/keyrings", "run", "home"}) {
-            std::filesystem::create_directories(*home / folder);
-            std::filesystem::permissions(*home / folder, std::filesystem::perms::owner_all);
-        }
         // The default collection is there before the service starts, an unlocked keyring kept in the clear: one
         // the service makes when it is unlocked at its start is at times not shown on the bus on a busy machine.
         if (!base::AtomicFile::write(*home / "data/keyrings/login.keyring",
@@ -174,10 +179,8 @@ protected:
             return;
         }
         // --daemonize answers once the service is on the bus; it ends with the bus.
-        const std::string start = "env DBUS_SESSION_BUS_ADDRESS='" + address + "' XDG_DATA_HOME='" +
-                                  (*home / "data").string() + "' XDG_RUNTIME_DIR='" + (*home / "run").string() +
-                                  "' HOME='" + (*home / "home").string() +
-                                  "' gnome-keyring-daemon --daemonize --components=secrets </dev/null >/dev/null 2>&1";
+        const std::string start = "env DBUS_SESSION_BUS_ADDRESS='" + address + "' " + folders +
+                                  "gnome-keyring-daemon --daemonize --components=secrets </dev/null >/dev/null 2>&1";
         serviceStarted = std::system(start.c_str()) == 0;
     }
     static void TearDownTestSuite() {
