@@ -327,8 +327,7 @@ void KSChatSessionService::unreadStep(const KSChatSessionPtr& given, bool isNew)
     if (outgoing && outgoing->containsMessage(session->messageId)) {
         return;
     }
-    const auto store = KCUserSession::service<KSMessageService>();
-    const auto stored = store ? store->getMessageWithLocalMessageId(session->messageId) : nullptr;
+    const auto stored = member ? member->messages().getMessageWithLocalMessageId(session->messageId) : nullptr;
     if (stored && (stored->messageState() == 2 || stored->messageState() == 3)) {
         cancelUploadObservation(session->targetUserId);
         if (session->uploadStatus != (stored->messageState() == 3 ? 0 : 1)) {

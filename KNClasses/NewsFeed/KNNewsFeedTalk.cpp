@@ -86,8 +86,7 @@ bool feedTalkSharedPhoto(KSNewsFeedStatusElement& element, const KNNNewsFeedItem
 
 } // namespace
 
-std::shared_ptr<KSNewsFeedStatusElement>
-KNNewsFeedTalk::forwardElement(const KNNNewsFeedItemBase& item) {
+std::shared_ptr<KSNewsFeedStatusElement> KNNewsFeedTalk::forwardElement(const KNNNewsFeedItemBase& item) {
     auto element = std::make_shared<KSNewsFeedStatusElement>();
     const int32_t type = item.type();
     element->fromNewsFeedSourceId = item.feedSourceId();
@@ -191,7 +190,7 @@ void KNNewsFeedTalk::sendToFriendAction(const KNNFeedItemPtr& item) {
 }
 
 void KNNewsFeedTalk::switchToFeedToTalkAlert(const std::string& targetName, const std::string& targetId,
-                                                             const std::shared_ptr<KSChatMessage>& message) {
+                                             const std::shared_ptr<KSChatMessage>& message) {
     sequence_.check();
     auto element = std::dynamic_pointer_cast<KSNewsFeedStatusElement>(message);
     if (!element) {
@@ -221,9 +220,9 @@ void KNNewsFeedTalk::switchToFeedToTalkAlert(const std::string& targetName, cons
     element->setTimeStamp(base::Date::now().timeIntervalSince1970());
     element->setMessageState(KSMessageState::Sending);
 
-    alertView_ = KNChatFeedShare::get()->showCard(
-        {title, messageTitle, text, element->photoUrl, type}, element,
-        std::static_pointer_cast<KSChatNewsFeedAlertDelegate>(screen_.talkListener()));
+    alertView_ =
+        KNChatFeedShare::get()->showCard({title, messageTitle, text, element->photoUrl, type}, element,
+                                         std::static_pointer_cast<KSChatNewsFeedAlertDelegate>(screen_.talkListener()));
 }
 
 void KNNewsFeedTalk::newsFeedNativeViewObserveSendingStatus(uint64_t localId) {
@@ -264,12 +263,12 @@ void KNNewsFeedTalk::messageSendingStatusChanged(uint32_t state, uint64_t messag
     if (!alertView_) {
         return;
     }
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto member = KCUserSession::current();
     for (const auto& message : {alertView_->chatMessage(), alertView_->chatTextMessage()}) {
         if (message && message->objectId() == messageId) {
             message->setMessageState(state);
-            if (sessions) {
-                sessions->updateSessionWithChatMessage(message, false);
+            if (member) {
+                member->chatSessions().updateSessionWithChatMessage(message, false);
             }
             return;
         }

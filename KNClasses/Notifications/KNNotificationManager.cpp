@@ -66,8 +66,8 @@ void openPushedChat(const std::string& targetId, const std::string& chatType, bo
         KNMainScreenKinds::get()->currentChatTargetId() == targetId) {
         return;
     }
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
-    const auto session = sessions ? sessions->getSessionByTargetUserId(targetId) : nullptr;
+    const auto member = KCUserSession::current();
+    const auto session = member ? member->chatSessions().getSessionByTargetUserId(targetId) : nullptr;
     ChatRoutes::kDialogue.pushOn(
         talkList, {targetId, session ? std::optional<std::string>(session->targetUserName) : std::nullopt,
                    session && session->isTargetGroup() ? std::optional<std::string>("YES") : std::nullopt,

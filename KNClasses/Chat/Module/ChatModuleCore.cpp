@@ -138,20 +138,20 @@ public:
         }
     }
     std::optional<bool> isPushOn(std::string_view targetId, bool isMuc) override {
-        const auto store = pushStore();
-        const auto item = store ? store->getChatPushItem(std::string(targetId), isMuc) : nullptr;
+        const auto member = KCUserSession::current();
+        const auto item = member ? member->chatPush().getChatPushItem(std::string(targetId), isMuc) : nullptr;
         return item ? std::optional<bool>(item->isPushOn()) : std::nullopt;
     }
     void savePushSwitch(std::string_view targetId, bool isMuc, bool pushOn) override {
-        if (const auto store = pushStore()) {
-            store->saveChatPushItem(std::string(targetId), isMuc, pushOn);
+        if (const auto member = KCUserSession::current()) {
+            member->chatPush().saveChatPushItem(std::string(targetId), isMuc, pushOn);
         }
     }
     void saveRoomPushSwitch(std::string_view roomId, bool pushOn) override {
-        const auto rooms = KCUserSession::service<KNChatMucService>();
-        if (const auto room = rooms ? rooms->loadMucRoom(std::string(roomId), false) : nullptr) {
+        const auto member = KCUserSession::current();
+        if (const auto room = member ? member->rooms().loadMucRoom(std::string(roomId), false) : nullptr) {
             room->setIsVoiceVibraWhenNewMessage(pushOn);
-            rooms->saveMucRoom(room);
+            member->rooms().saveMucRoom(room);
         }
     }
     const std::shared_ptr<KNChatNotifyWindow>& strip() {
@@ -174,7 +174,6 @@ private:
         });
         request->getPush(targetId, isMuc);
     }
-    static std::shared_ptr<KNChatPushService> pushStore() { return KCUserSession::service<KNChatPushService>(); }
 
     std::shared_ptr<KNChatNotifyWindow> strip_;
     // Asked without waiting; a newer question about the same conversation replaces an unanswered one.
@@ -268,8 +267,8 @@ public:
         KNChatMucProtocol::sharedInstance().processMucStanza(stanza);
     }
     std::optional<KSChatMucRoomInfo> loadMucRoom(std::string_view roomId, bool autoCreate) override {
-        const auto service = KCUserSession::service<KNChatMucService>();
-        const auto room = service ? service->loadMucRoom(std::string(roomId), autoCreate) : nullptr;
+        const auto member = KCUserSession::current();
+        const auto room = member ? member->rooms().loadMucRoom(std::string(roomId), autoCreate) : nullptr;
         if (!room) {
             return KSChatMucRooms::loadMucRoom(roomId, autoCreate);
         }
@@ -318,11 +317,10 @@ public:
         }
     }
     void setRoomPushOn(std::string_view roomId, bool on) override {
-        const auto service = KCUserSession::service<KNChatMucService>();
-        const auto room = service ? service->loadMucRoom(std::string(roomId), false) : nullptr;
-        if (room) {
+        const auto member = KCUserSession::current();
+        if (const auto room = member ? member->rooms().loadMucRoom(std::string(roomId), false) : nullptr) {
             room->setIsVoiceVibraWhenNewMessage(on);
-            service->saveMucRoom(room);
+            member->rooms().saveMucRoom(room);
         }
     }
 };

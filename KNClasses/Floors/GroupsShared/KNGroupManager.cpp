@@ -497,11 +497,12 @@ template <class Record> Record recommendationRecord(const KNGroupItem& group, in
 void KNGroupManager::recommendGroupToFriends(const KNGroupItemPtr& group, const std::vector<int64_t>& targets,
                                              ResultCompletion completion, TargetsFailed failed) {
     std::vector<int64_t> refused;
-    // Signed out on the way (or a program without the chat): nobody can send the invitations.
-    const auto controller = KCUserSession::service<KSChatController>();
+    // Signed out on the way: nobody can send the invitations.
+    const auto member = KCUserSession::current();
     for (const int64_t target : targets) {
         const auto invite = recommendationRecord<KSLbsInviteToGroup>(*group, target);
-        if (!controller || !controller->sendLbsInviteToGroup(invite, recommendationSession(target, std::nullopt))) {
+        if (!member ||
+            !member->chatController().sendLbsInviteToGroup(invite, recommendationSession(target, std::nullopt))) {
             refused.push_back(target);
         }
     }
@@ -513,7 +514,7 @@ void KNGroupManager::recommendGroupToFriendsViaNameCard(const KNGroupItemPtr& gr
                                                         const std::string& subType, int32_t targetType,
                                                         ResultCompletion completion, TargetsFailed failed) {
     std::vector<int64_t> refused;
-    const auto controller = KCUserSession::service<KSChatController>();
+    const auto member = KCUserSession::current();
     for (const int64_t target : targets) {
         auto card = recommendationRecord<KSLbsGroupRecommendationNameCard>(*group, target);
         card.type = type;
@@ -528,7 +529,7 @@ void KNGroupManager::recommendGroupToFriendsViaNameCard(const KNGroupItemPtr& gr
             element->nameCardType = type;
             element->nameCardSubType = subType;
             cardSender_(session, element);
-        } else if (!controller || !controller->sendLbsGroupRecommendationViaNameCard(card, session)) {
+        } else if (!member || !member->chatController().sendLbsGroupRecommendationViaNameCard(card, session)) {
             refused.push_back(target);
         }
     }

@@ -62,8 +62,8 @@ void KSXMPPProcessMessage::didReceiveXMPPMessage(const KSXMPPMessage& message) {
     }
     const std::string content = message.childNodeNameString();
     const std::string partner = message.targetUidString();
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
-    const bool onScreen = sessions && sessions->currentChatTargetId() == partner && content == "richbody";
+    const auto member = KCUserSession::current();
+    const bool onScreen = member && member->chatSessions().currentChatTargetId() == partner && content == "richbody";
     const bool isMuc = message.typeIsMuc();
     const std::string domain(isMuc ? KSChatHosts::groupChatDomain : KSChatHosts::chatDomain);
     const std::string from =

@@ -59,8 +59,8 @@ std::vector<base::Value> elements(const base::Value& stanza, std::string_view el
 
 // Whether the member has a conversation with the room.
 bool conversationExists(const std::string& roomId) {
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
-    return sessions && sessions->getSessionByTargetUserId(roomId) != nullptr;
+    const auto member = KCUserSession::current();
+    return member && member->chatSessions().getSessionByTargetUserId(roomId) != nullptr;
 }
 
 int64_t number(const std::optional<std::string>& text) {
@@ -183,7 +183,9 @@ std::shared_ptr<KNChatMucProtocolDelegate> KNChatMucProtocol::delegate() const {
     if (KCMainUser::sharedInstance()->identity()->userId.value_or(0) <= 0) {
         return nullptr;
     }
-    return KCUserSession::service<KNChatMucService>();
+    // The member's rooms, holding the member's session while the caller uses them.
+    const auto member = KCUserSession::current();
+    return member ? std::shared_ptr<KNChatMucProtocolDelegate>(member, &member->rooms()) : nullptr;
 }
 
 std::string KNChatMucProtocol::ownUserIdText() const {

@@ -259,8 +259,11 @@ void KNChatMucService::notify(KNChatMucNotificationPtr result) {
         if (!self) {
             return;
         }
-        if (onlyWhileCurrent && KCUserSession::service<KNChatMucService>() != self) {
-            return;
+        if (onlyWhileCurrent) {
+            const auto member = KCUserSession::current();
+            if (!member || &member->rooms() != self.get()) {
+                return;
+            }
         }
         base::NotificationCenter::defaultCenter().post(
             result->name(), result,

@@ -166,8 +166,8 @@ void KNNAudioPlayListManager::play(const std::shared_ptr<KNNAudioPlayObject>& ob
             engine->addToPlayList(cache->cachePathForKey(current_->url, KCVoiceFileStore::kCommentVoices).string(), 0,
                                   tag);
         } else {
-            const auto store = KCUserSession::service<KNNNewsFeedPersistenceService>();
-            if (const auto online = store ? store->getOnlineKeyByLocalKey(current_->url) : std::nullopt) {
+            const auto member = KCUserSession::current();
+            if (const auto online = member ? member->feedCache().getOnlineKeyByLocalKey(current_->url) : std::nullopt) {
                 queueFileOrStream(*online);
             }
         }

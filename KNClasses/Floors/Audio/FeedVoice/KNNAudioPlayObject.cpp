@@ -13,8 +13,8 @@
 namespace {
 
 bool heard(const std::string& url) {
-    const auto store = KCUserSession::service<KNNNewsFeedPersistenceService>();
-    return store && store->checkAudioRead(url);
+    const auto member = KCUserSession::current();
+    return member && member->feedCache().checkAudioRead(url);
 }
 
 std::shared_ptr<KNNAudioPlayObject> fromVoice(int64_t ownerId, int64_t userId, const KNNNewsFeedVoice& voice) {
