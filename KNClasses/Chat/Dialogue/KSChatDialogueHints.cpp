@@ -121,8 +121,8 @@ int KSChatDialogueHints::messageTipType() {
     situation.memberCount = aGroupItem_ ? aGroupItem_->memberCount : 0;
     situation.roomId = host_.targetUserID();
     situation.isGroupChat = host_.isGroupChat();
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
-    const auto session = sessions ? sessions->getSessionByTargetUserId(host_.targetUserID()) : nullptr;
+    const auto member = KCUserSession::current();
+    const auto session = member ? member->chatSessions().getSessionByTargetUserId(host_.targetUserID()) : nullptr;
     situation.hasSession = session != nullptr;
     situation.pushOn = host_.isPushOn();
     situation.unreadCount = unreadAtAppearance_;

@@ -12,10 +12,6 @@
 
 namespace {
 
-std::shared_ptr<KNChatMucService> KSChatDialogueRooms() {
-    return KCUserSession::service<KNChatMucService>();
-}
-
 // A head that is missing is the member's standard head by id.
 std::string KSChatDialogueHeadOr(const std::optional<std::string>& url, std::string_view userId) {
     if (url && !url->empty()) {
@@ -69,15 +65,15 @@ std::string KSChatDialogueKind::headUrlFor(std::string_view userId) const {
 KSChatDialogueGroupKind::KSChatDialogueGroupKind(KSChatDialogueHost& host) : KSChatDialogueKind(host) {
     room_ = loadRoom();
     if (room_) {
-        if (const auto rooms = KSChatDialogueRooms()) {
-            members_ = rooms->loadMucMemebers(host_.targetUserID());
+        if (const auto signedIn = KCUserSession::current()) {
+            members_ = signedIn->rooms().loadMucMemebers(host_.targetUserID());
         }
     }
 }
 
 std::shared_ptr<KNChatMucRoom> KSChatDialogueGroupKind::loadRoom() const {
-    const auto rooms = KSChatDialogueRooms();
-    return rooms ? rooms->loadMucRoom(host_.targetUserID(), false) : nullptr;
+    const auto signedIn = KCUserSession::current();
+    return signedIn ? signedIn->rooms().loadMucRoom(host_.targetUserID(), false) : nullptr;
 }
 
 std::optional<std::string> KSChatDialogueGroupKind::title() const {
@@ -85,16 +81,16 @@ std::optional<std::string> KSChatDialogueGroupKind::title() const {
 }
 
 void KSChatDialogueGroupKind::prepareSettingButton(ui::Button& button) {
-    const auto rooms = KSChatDialogueRooms();
+    const auto signedIn = KCUserSession::current();
     if (!room_) {
         button.setEnabled(false);
-        if (rooms) {
-            rooms->queryRooms();
+        if (signedIn) {
+            signedIn->rooms().queryRooms();
         }
     } else if (room_->roomType() == KNChatMucRoom::kUnknownType) {
         button.setEnabled(false);
-        if (rooms) {
-            rooms->getRoomConfig(host_.targetUserID());
+        if (signedIn) {
+            signedIn->rooms().getRoomConfig(host_.targetUserID());
         }
     }
 }
@@ -104,8 +100,8 @@ bool KSChatDialogueGroupKind::refresh(ui::Button* settingButton) {
     if (!room_) {
         return false;
     }
-    if (const auto rooms = KSChatDialogueRooms()) {
-        members_ = rooms->loadMucMemebers(host_.targetUserID());
+    if (const auto signedIn = KCUserSession::current()) {
+        members_ = signedIn->rooms().loadMucMemebers(host_.targetUserID());
     }
     if (settingButton) {
         settingButton->setEnabled(room_->roomType() != KNChatMucRoom::kUnknownType);
@@ -117,11 +113,11 @@ bool KSChatDialogueGroupKind::refresh(ui::Button* settingButton) {
 }
 
 void KSChatDialogueGroupKind::openSettings(ui::Button& settingButton) {
-    const auto rooms = KSChatDialogueRooms();
+    const auto signedIn = KCUserSession::current();
     if (!room_) {
         settingButton.setEnabled(false);
-        if (rooms) {
-            rooms->queryRooms();
+        if (signedIn) {
+            signedIn->rooms().queryRooms();
         }
     } else if (room_->roomType() == 1) {
         pushChatSettings(true);
@@ -130,8 +126,8 @@ void KSChatDialogueGroupKind::openSettings(ui::Button& settingButton) {
                                                              std::string(R"({"source":"ggp-chat","action":"click"})")});
     } else {
         settingButton.setEnabled(false);
-        if (room_->roomType() == KNChatMucRoom::kUnknownType && rooms) {
-            rooms->getRoomConfig(host_.targetUserID());
+        if (room_->roomType() == KNChatMucRoom::kUnknownType && signedIn) {
+            signedIn->rooms().getRoomConfig(host_.targetUserID());
         }
     }
 }

@@ -141,9 +141,9 @@ void KSChatMucDialogueViewController::initWithDictionary(const base::Value& para
         inputBar_->setWall(true, std::string(params["kelvorwallActivityID"].asString().value_or("")));
     }
 
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto signedIn = KCUserSession::current();
     // A copy of its own: the screen marks it, and the listed one is the service's to replace.
-    if (const auto listed = sessions ? sessions->getSessionByTargetUserId(targetUserID_) : nullptr) {
+    if (const auto listed = signedIn ? signedIn->chatSessions().getSessionByTargetUserId(targetUserID_) : nullptr) {
         currentSession_ = std::make_shared<KSChatSession>(*listed);
     } else {
         currentSession_ = std::make_shared<KSChatSession>();

@@ -26,10 +26,6 @@ constexpr std::string_view kRoomInfoCellIdentifier = "listviewid";
 constexpr double kRoomInfoCardWidth = 75;
 constexpr double kRoomInfoGridWidth = 300;
 
-std::shared_ptr<KNChatMucService> roomInfoService() {
-    return KCUserSession::service<KNChatMucService>();
-}
-
 } // namespace
 
 void KNChatMucRoomInfoViewController::registerClass() {
@@ -87,8 +83,8 @@ void KNChatMucRoomInfoViewController::viewWillAppear(bool animated) {
                 screen->onQueryMemberFinish(*result);
             }
         });
-    if (const auto service = roomInfoService()) {
-        service->queryMember(roomId_);
+    if (const auto signedIn = KCUserSession::current()) {
+        signedIn->rooms().queryMember(roomId_);
     }
     if (tableView_) {
         tableView_->reloadData();
@@ -123,9 +119,9 @@ void KNChatMucRoomInfoViewController::onQueryMemberFinish(const KNChatMucNotific
 void KNChatMucRoomInfoViewController::addItem() {
     shownMembers_.clear();
     membersView_.reset();
-    const auto service = roomInfoService();
-    currentRoom_ = service ? service->loadMucRoom(roomId_, false) : nullptr;
-    const auto members = service ? service->loadMucMemebers(roomId_) : std::vector<KNChatMucMemberPtr>();
+    const auto signedIn = KCUserSession::current();
+    currentRoom_ = signedIn ? signedIn->rooms().loadMucRoom(roomId_, false) : nullptr;
+    const auto members = signedIn ? signedIn->rooms().loadMucMemebers(roomId_) : std::vector<KNChatMucMemberPtr>();
     if (!currentRoom_ || members.empty()) {
         return;
     }

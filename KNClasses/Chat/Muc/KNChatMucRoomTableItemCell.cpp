@@ -98,10 +98,10 @@ void KNChatMucRoomTableItemCell::setObject(const KNChatMucRoomPtr& room) {
 
 void KNChatMucRoomTableItemCell::setHeaderImage() {
     std::vector<std::string> urls;
-    const auto service = KCUserSession::service<KNChatMucService>();
-    if (chatMucRoom_ && service) {
+    const auto signedIn = KCUserSession::current();
+    if (chatMucRoom_ && signedIn) {
         const int64_t self = KCMainUser::sharedInstance()->userId().value_or(0);
-        for (const auto& member : service->loadMucMemebers(chatMucRoom_->roomId())) {
+        for (const auto& member : signedIn->rooms().loadMucMemebers(chatMucRoom_->roomId())) {
             if (member->uid() != self && !member->headUrl().empty()) {
                 urls.push_back(member->headUrl());
             }

@@ -49,9 +49,9 @@ void KSSessionFriendListTableCell::setObject(const std::shared_ptr<KSChatSession
     skin->setLabel(nameLabel_.get(), "chatusername");
     const auto& urls = item->userHeadUrls();
     if (item->isGroup()) {
-        const auto service = KCUserSession::service<KNChatMucService>();
+        const auto member = KCUserSession::current();
         const auto room =
-            service && item->session() ? service->loadMucRoom(item->session()->targetUserId, false) : nullptr;
+            member && item->session() ? member->rooms().loadMucRoom(item->session()->targetUserId, false) : nullptr;
         const auto placeholder = skin->imageForKey("room_default_pic");
         if (room && room->roomType() == KNChatMucRoom::kLocationGroupType) {
             UIImageViewWebCache::setImageWithURL(userHeadImgView_, room->headUrl(), placeholder);

@@ -64,8 +64,8 @@ std::string nameForStrip(const KSChatMessage& message) {
         return *name;
     }
     if (message.isMuc()) {
-        const auto rooms = KCUserSession::service<KNChatMucService>();
-        if (const auto room = rooms ? rooms->loadMucRoom(message.targetUserId(), false) : nullptr;
+        const auto member = KCUserSession::current();
+        if (const auto room = member ? member->rooms().loadMucRoom(message.targetUserId(), false) : nullptr;
             room && !room->roomName().empty()) {
             return room->roomName();
         }
@@ -229,8 +229,8 @@ base::Value KNChatNotifyWindow::dialogueParams(const KSChatMessage& message) {
     if (message.isMuc()) {
         std::string name = message.targetUserName().value_or("");
         if (name.empty()) {
-            const auto rooms = KCUserSession::service<KNChatMucService>();
-            if (const auto room = rooms ? rooms->loadMucRoom(message.targetUserId(), false) : nullptr) {
+            const auto member = KCUserSession::current();
+            if (const auto room = member ? member->rooms().loadMucRoom(message.targetUserId(), false) : nullptr) {
                 name = room->roomName();
             }
         }

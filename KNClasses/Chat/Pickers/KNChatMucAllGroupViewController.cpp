@@ -1,7 +1,7 @@
 #include "KNClasses/Chat/Pickers/KNChatMucAllGroupViewController.h"
 
-#include "KNClasses/Floors/FriendsShared/KNPickerBar.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
+#include "KNClasses/Floors/FriendsShared/KNPickerBar.h"
 #include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
 #include "KNClasses/Floors/Shell/Screens/KNNavigationBar.h"
 
@@ -21,14 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-std::shared_ptr<KNChatMucService> allGroupService() {
-    return KCUserSession::service<KNChatMucService>();
-}
-
-} // namespace
 
 // --- Choose row
 
@@ -203,8 +195,8 @@ void KNChatMucAllGroupViewController::viewDidLoad() {
     KNNavigationViewController::viewDidLoad();
     getMyMucRooms();
     if (mucRooms_.empty()) {
-        if (const auto service = allGroupService()) {
-            service->queryRooms();
+        if (const auto signedIn = KCUserSession::current()) {
+            signedIn->rooms().queryRooms();
         }
     }
 }
@@ -217,8 +209,8 @@ void KNChatMucAllGroupViewController::showList(bool any) {
 void KNChatMucAllGroupViewController::getMyMucRooms() {
     navBar()->rightButton()->setEnabled(true);
     mucRooms_.clear();
-    if (const auto service = allGroupService()) {
-        for (const auto& room : service->loadMucRooms()) {
+    if (const auto signedIn = KCUserSession::current()) {
+        for (const auto& room : signedIn->rooms().loadMucRooms()) {
             if (room && listsRoom(*room)) {
                 mucRooms_.push_back(room);
             }
@@ -242,8 +234,8 @@ void KNChatMucAllGroupViewController::refreshMucRoos() {
     }
     navBar()->rightButton()->setEnabled(false);
     setRefreshSpinning(true);
-    if (const auto service = allGroupService()) {
-        service->queryRooms();
+    if (const auto signedIn = KCUserSession::current()) {
+        signedIn->rooms().queryRooms();
     }
 }
 
@@ -257,13 +249,13 @@ void KNChatMucAllGroupViewController::didQueryRoomResult(const KNChatMucNotifica
         return;
     }
     getMyMucRooms();
-    const auto service = allGroupService();
-    if (mucRooms_.empty() || !service) {
+    const auto signedIn = KCUserSession::current();
+    if (mucRooms_.empty() || !signedIn) {
         showList(false);
         return;
     }
     for (const auto& room : mucRooms_) {
-        service->queryMember(room->roomId());
+        signedIn->rooms().queryMember(room->roomId());
     }
 }
 
@@ -320,8 +312,8 @@ namespace {
 
 // Members who left stay stored for the info lines; the count is of those still in the group.
 std::vector<KNChatMucMemberPtr> presentMembers(const KNChatMucRoom& room) {
-    const auto service = allGroupService();
-    auto members = service ? service->loadMucMemebers(room.roomId()) : std::vector<KNChatMucMemberPtr>();
+    const auto signedIn = KCUserSession::current();
+    auto members = signedIn ? signedIn->rooms().loadMucMemebers(room.roomId()) : std::vector<KNChatMucMemberPtr>();
     std::erase_if(members, [](const KNChatMucMemberPtr& member) { return !member || member->isQuitted(); });
     return members;
 }

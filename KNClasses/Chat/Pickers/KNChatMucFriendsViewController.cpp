@@ -23,10 +23,6 @@
 
 namespace {
 
-std::shared_ptr<KNChatMucService> mucPickerService() {
-    return KCUserSession::service<KNChatMucService>();
-}
-
 std::vector<int64_t> mucPickerUids(const std::vector<KNChatMucSelectedFriendItemPtr>& items) {
     std::vector<int64_t> uids;
     for (const auto& item : items) {
@@ -74,9 +70,9 @@ void KNChatMucFriendsViewController::loadView() {
     selectedFriendsView_->setDelegate(weak);
     results->setSelectedFriendsView(selectedFriendsView_);
     if (targetId() && !targetId()->empty() && isGroup()) {
-        if (const auto service = mucPickerService()) {
+        if (const auto signedIn = KCUserSession::current()) {
             // Members who left stay stored but take no place of the limit.
-            const auto members = service->loadMucMemebers(*targetId());
+            const auto members = signedIn->rooms().loadMucMemebers(*targetId());
             selectedFriendsView_->setNumberOfMembers(
                 static_cast<int>(std::count_if(members.begin(), members.end(),
                                                [](const KNChatMucMemberPtr& member) { return !member->isQuitted(); })));
@@ -278,16 +274,16 @@ void KNChatMucFriendsViewController::searchBarCancelButtonClicked() {
 
 void KNChatMucFriendsViewController::selectedFriendViewControllerDidFinishSelectingFriends(
     KNChatMucSelectedFriendsView&, const std::vector<KNChatMucSelectedFriendItemPtr>& items) {
-    const auto service = mucPickerService();
+    const auto signedIn = KCUserSession::current();
     const bool hasTarget = targetId().has_value();
     if (isRecommendFriends_) {
         // Several friends also get a discussion group of them, made only once the member confirms: a Cancel
         // must not leave them invited to a room.
         std::function<void()> makeRoom;
-        if (items.size() > 1 && !hasTarget && service) {
-            makeRoom = [weak = std::weak_ptr(service), uids = mucPickerUids(items)] {
+        if (items.size() > 1 && !hasTarget && signedIn) {
+            makeRoom = [weak = std::weak_ptr(signedIn), uids = mucPickerUids(items)] {
                 if (const auto live = weak.lock()) {
-                    live->createRoom(uids, std::string());
+                    live->rooms().createRoom(uids, std::string());
                 }
             };
         }
@@ -303,12 +299,12 @@ void KNChatMucFriendsViewController::selectedFriendViewControllerDidFinishSelect
         startOneOnOneChat(items.front());
         return;
     }
-    if (!service) {
+    if (!signedIn) {
         return;
     }
     if (hasTarget && isGroup()) {
         showWaitView(true);
-        service->inviteMember(*targetId(), mucPickerUids(items));
+        signedIn->rooms().inviteMember(*targetId(), mucPickerUids(items));
         return;
     }
     showWaitView(false);
@@ -320,7 +316,7 @@ void KNChatMucFriendsViewController::selectedFriendViewControllerDidFinishSelect
     for (const int64_t uid : mucPickerUids(items)) {
         invitees.push_back(uid);
     }
-    service->createRoom(invitees, std::string());
+    signedIn->rooms().createRoom(invitees, std::string());
 }
 
 // --- Results
@@ -331,8 +327,8 @@ void KNChatMucFriendsViewController::didCreateRoomResult(const KNChatMucNotifica
         showAlertView(result.errorDescription);
         return;
     }
-    const auto service = mucPickerService();
-    const auto room = service && result.roomId ? service->loadMucRoom(*result.roomId, false) : nullptr;
+    const auto signedIn = KCUserSession::current();
+    const auto room = signedIn && result.roomId ? signedIn->rooms().loadMucRoom(*result.roomId, false) : nullptr;
     if (!room) {
         return;
     }
@@ -349,8 +345,8 @@ void KNChatMucFriendsViewController::didInviteFinish(const KNChatMucNotification
         showAlertView(result.errorDescription);
         return;
     }
-    const auto service = mucPickerService();
-    if (!service || !result.roomId || !service->loadMucRoom(*result.roomId, false)) {
+    const auto signedIn = KCUserSession::current();
+    if (!signedIn || !result.roomId || !signedIn->rooms().loadMucRoom(*result.roomId, false)) {
         return;
     }
     base::NotificationCenter::defaultCenter().post(kNewMemberNotification,

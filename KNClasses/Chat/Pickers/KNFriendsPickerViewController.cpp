@@ -17,8 +17,9 @@ std::vector<int64_t> targetUids(const std::optional<std::string>& targetId, bool
         return uids;
     }
     if (isGroup) {
-        const auto service = KCUserSession::service<KNChatMucService>();
-        for (const auto& member : service ? service->loadMucMemebers(*targetId) : std::vector<KNChatMucMemberPtr>()) {
+        const auto signedIn = KCUserSession::current();
+        for (const auto& member :
+             signedIn ? signedIn->rooms().loadMucMemebers(*targetId) : std::vector<KNChatMucMemberPtr>()) {
             if (!member->isQuitted()) {
                 uids.push_back(member->uid());
             }
