@@ -1,10 +1,10 @@
 #include "KNClasses/Chat/Home/KNChatFriendsModel.h"
 
-#include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/Text.h"
@@ -227,8 +227,8 @@ std::vector<KNChatFriendsModel::Section> KNChatFriendsModel::sections(const std:
 
 void KNChatFriendsModel::loadGroup(std::vector<KNGroupItemPtr> lbsGroupList) {
     sequence_.check();
-    const auto rooms = KNChatHomeServices::rooms();
-    groupRooms_ = rooms ? rooms->loadMucRooms() : std::vector<KNChatMucRoomPtr>{};
+    const auto signedIn = KCUserSession::current();
+    groupRooms_ = signedIn ? signedIn->rooms().loadMucRooms() : std::vector<KNChatMucRoomPtr>{};
     lbsGroups_ = std::move(lbsGroupList);
 }
 

@@ -1,9 +1,9 @@
 #include "KNClasses/Chat/Home/KNChatMucGroupItemCell.h"
 
-#include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
 
@@ -32,16 +32,16 @@ void KNChatMucGroupItemCell::setItem(const KNChatMucRoom& room, bool isSearch) {
         const gfx::Size fitted = groupName_->sizeThatFits(gfx::Size(185, 17));
         groupName_->setFrame(gfx::Rect(left + 60, 20, std::min(185.0, fitted.width), 17));
     }
-    const auto rooms = KNChatHomeServices::rooms();
-    const auto stored = rooms ? rooms->loadMucRoom(room.roomId(), false) : nullptr;
+    const auto signedIn = KCUserSession::current();
+    const auto stored = signedIn ? signedIn->rooms().loadMucRoom(room.roomId(), false) : nullptr;
     if (stored && stored->roomType() == KNChatMucRoom::kLocationGroupType) {
         headView_->setLbsHeadUrl(stored->headUrl(), gfx::Rect(left, 8, 35, 35));
         return;
     }
     std::vector<std::string> urls;
     const int64_t me = KCMainUser::sharedInstance()->userId().value_or(0);
-    if (rooms) {
-        for (const auto& member : rooms->loadMucMemebers(room.roomId())) {
+    if (signedIn) {
+        for (const auto& member : signedIn->rooms().loadMucMemebers(room.roomId())) {
             if (member && !member->headUrl().empty() && member->uid() != me) {
                 urls.push_back(member->headUrl());
             }

@@ -1,11 +1,11 @@
 #include "KNClasses/Chat/Home/KNChatMucNameSettingViewController.h"
 
-#include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucNotification.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 #include "KNClasses/Floors/Components/Alert/KVAlertView.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
@@ -71,8 +71,8 @@ void KNChatMucNameSettingViewController::loadView() {
     roomNameInputView_->addSubview(roomNameTextField_);
 
     // The field starts with the stored name, which a rename elsewhere may have changed.
-    if (const auto rooms = KNChatHomeServices::rooms()) {
-        if (const auto room = rooms->loadMucRoom(roomId_, false); room && !room->roomName().empty()) {
+    if (const auto signedIn = KCUserSession::current()) {
+        if (const auto room = signedIn->rooms().loadMucRoom(roomId_, false); room && !room->roomName().empty()) {
             roomNameTextField_->setText(room->roomName());
         }
     }
@@ -121,13 +121,13 @@ void KNChatMucNameSettingViewController::confirm() {
         showAlert(std::string(kLongNameText));
         return;
     }
-    const auto rooms = KNChatHomeServices::rooms();
-    if (!rooms) {
+    const auto signedIn = KCUserSession::current();
+    if (!signedIn) {
         return;
     }
     navBar()->rightButton()->setEnabled(false);
     waiting_ = true;
-    rooms->setRoomConfig(roomId_, name, kKeepContactFlag);
+    signedIn->rooms().setRoomConfig(roomId_, name, kKeepContactFlag);
     progressHD_->show(true);
 }
 

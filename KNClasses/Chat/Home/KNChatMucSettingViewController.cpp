@@ -1,6 +1,5 @@
 #include "KNClasses/Chat/Home/KNChatMucSettingViewController.h"
 
-#include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Home/KNChatMucGroupItemCell.h"
 #include "KNClasses/Chat/Home/KNChatMucNameSettingViewController.h"
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
@@ -14,6 +13,7 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "core/Skin/KCResManager.h"
 #include "core/Skin/UIImageKNAdditions.h"
@@ -57,9 +57,9 @@ void KNChatMucSettingViewController::initWithParams(const base::Value& params) {
 }
 
 void KNChatMucSettingViewController::reloadRoom() {
-    const auto rooms = KNChatHomeServices::rooms();
-    currentRoom_ = rooms ? rooms->loadMucRoom(currentUserId_, false) : nullptr;
-    roomMembers_ = rooms ? rooms->loadMucMemebers(currentUserId_) : std::vector<KNChatMucMemberPtr>();
+    const auto signedIn = KCUserSession::current();
+    currentRoom_ = signedIn ? signedIn->rooms().loadMucRoom(currentUserId_, false) : nullptr;
+    roomMembers_ = signedIn ? signedIn->rooms().loadMucMemebers(currentUserId_) : std::vector<KNChatMucMemberPtr>();
 }
 
 // --- Tiles and kick mode
@@ -166,12 +166,12 @@ void KNChatMucSettingViewController::pressAction(const gfx::Point& pointInView) 
 }
 
 void KNChatMucSettingViewController::hideImageCloseBt(const KNChatMucMemberPtr& member) {
-    const auto rooms = KNChatHomeServices::rooms();
+    const auto signedIn = KCUserSession::current();
     reloadRoom();
-    if (!rooms || !currentRoom_ || !member) {
+    if (!signedIn || !currentRoom_ || !member) {
         return;
     }
-    rooms->kickMember(currentRoom_->roomId(), {member->uid()});
+    signedIn->rooms().kickMember(currentRoom_->roomId(), {member->uid()});
     showWaitView();
 }
 
@@ -280,9 +280,9 @@ void KNChatMucSettingViewController::updateView(const base::Value&, const base::
         return;
     }
     addItem();
-    if (const auto rooms = KNChatHomeServices::rooms()) {
-        rooms->queryMember(currentUserId_);
-        rooms->getName(currentUserId_);
+    if (const auto signedIn = KCUserSession::current()) {
+        signedIn->rooms().queryMember(currentUserId_);
+        signedIn->rooms().getName(currentUserId_);
     }
     titleWithCount();
     rebuildGrid();
@@ -413,12 +413,12 @@ void KNChatMucSettingViewController::quitGroup() {
         std::string(kQuitQuestion), std::nullopt,
         [weak] {
             const auto self = weak.lock();
-            const auto rooms = KNChatHomeServices::rooms();
+            const auto signedIn = KCUserSession::current();
             if (!self) {
                 return;
             }
-            if (rooms) {
-                rooms->quitRoom(self->currentUserId_);
+            if (signedIn) {
+                signedIn->rooms().quitRoom(self->currentUserId_);
                 self->hudQuit_ = true;
                 self->showWaitView();
             }
@@ -543,9 +543,9 @@ void KNChatMucSettingViewController::viewWillAppear(bool animated) {
             hudQuery_ = true;
             showWaitView();
         }
-        if (const auto rooms = KNChatHomeServices::rooms()) {
-            rooms->queryMember(currentUserId_);
-            rooms->getRoomConfig(currentUserId_);
+        if (const auto signedIn = KCUserSession::current()) {
+            signedIn->rooms().queryMember(currentUserId_);
+            signedIn->rooms().getRoomConfig(currentUserId_);
         }
     }
     setTitle(std::string(kTitle));
@@ -711,8 +711,8 @@ ui::TableViewCellPtr KNChatMucSettingViewController::cellForRowAtIndexPath(ui::T
 }
 
 void KNChatMucSettingViewController::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-    const auto rooms = KNChatHomeServices::rooms();
-    if (fromGroupChat_ && rooms) {
+    const auto signedIn = KCUserSession::current();
+    if (fromGroupChat_ && signedIn) {
         reloadRoom();
         if (indexPath.section == 1 && currentRoom_) {
             if (const auto navigation = navigationController()) {
@@ -721,7 +721,7 @@ void KNChatMucSettingViewController::didSelectRowAtIndexPath(ui::TableView& tabl
                                                true);
             }
         } else if (indexPath.section == 2 && indexPath.row == 0 && currentRoom_ && !currentRoom_->isInContactList()) {
-            rooms->setRoomConfig(currentUserId_, std::nullopt, 1);
+            signedIn->rooms().setRoomConfig(currentUserId_, std::nullopt, 1);
             showWaitView();
         }
     }

@@ -1,6 +1,5 @@
 #include "KNClasses/Chat/Home/KNFriendListViewController.h"
 
-#include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Home/KNChatMucGroupItemCell.h"
 #include "KNClasses/Chat/Home/KNFriendSectionView.h"
 #include "KNClasses/Chat/PublicAccount/KNAccountCells.h"
@@ -13,6 +12,7 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 
@@ -74,24 +74,24 @@ void KNFriendListViewController::cleanSearch() {
 
 void KNFriendListViewController::loadRoomsFromStore() {
     allRooms_.emplace();
-    const auto rooms = KNChatHomeServices::rooms();
-    if (!rooms) {
+    const auto signedIn = KCUserSession::current();
+    if (!signedIn) {
         return;
     }
-    for (const auto& room : rooms->loadMucRooms()) {
+    for (const auto& room : signedIn->rooms().loadMucRooms()) {
         if (!room || !room->isInContactList()) {
             continue;
         }
         allRooms_->push_back(room);
-        if (rooms->loadMucMemebers(room->roomId()).empty()) {
-            rooms->queryMember(room->roomId());
+        if (signedIn->rooms().loadMucMemebers(room->roomId()).empty()) {
+            signedIn->rooms().queryMember(room->roomId());
         }
     }
 }
 
 void KNFriendListViewController::queryRooms() {
-    if (const auto rooms = KNChatHomeServices::rooms()) {
-        rooms->queryRoomsWithRelationType(1);
+    if (const auto signedIn = KCUserSession::current()) {
+        signedIn->rooms().queryRoomsWithRelationType(1);
     }
 }
 
@@ -124,8 +124,8 @@ void KNFriendListViewController::loadPublicAccounts() {
 }
 
 void KNFriendListViewController::dealUpadate(const std::string& roomId) {
-    const auto rooms = KNChatHomeServices::rooms();
-    const auto room = rooms ? rooms->loadMucRoom(roomId, false) : nullptr;
+    const auto signedIn = KCUserSession::current();
+    const auto room = signedIn ? signedIn->rooms().loadMucRoom(roomId, false) : nullptr;
     if (room && room->isInContactList() && !updateCellWithRoom(room)) {
         reLoadMucRooms();
         tableView_->reloadData();

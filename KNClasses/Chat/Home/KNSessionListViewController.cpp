@@ -1,6 +1,5 @@
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
 
-#include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Home/KNFriendListViewController.h"
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
 #include "KNClasses/Floors/GroupsShared/KNGroupItem.h"
@@ -10,6 +9,7 @@
 
 #include "KCCommon/DataPersistence/KCDataPersistenceAssistant.h"
 #include "KCCommon/KCMainSendQueue.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
 #include "KCCommon/SocketCenter/KSChatPublicAccountManager.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
@@ -41,13 +41,14 @@ KNSessionListViewController::KNSessionListViewController() = default;
 namespace {
 
 void sessionListClearBlocks() {
-    if (const auto service = KNChatHomeServices::sessions()) {
-        service->withSessionsLocked([&](const std::vector<KSChatSessionPtr>&) {
-            service->newSessionBlock = nullptr;
-            service->moveSessionBlock = nullptr;
-            service->sessionUpdatedBlock = nullptr;
-            service->sessionDeletedBlock = nullptr;
-            service->sessionsCleanedBlock = nullptr;
+    if (const auto signedIn = KCUserSession::current()) {
+        KSChatSessionService& sessions = signedIn->chatSessions();
+        sessions.withSessionsLocked([&](const std::vector<KSChatSessionPtr>&) {
+            sessions.newSessionBlock = nullptr;
+            sessions.moveSessionBlock = nullptr;
+            sessions.sessionUpdatedBlock = nullptr;
+            sessions.sessionDeletedBlock = nullptr;
+            sessions.sessionsCleanedBlock = nullptr;
         });
     }
 }
@@ -120,11 +121,12 @@ bool KNSessionListViewController::flush() {
 }
 
 void KNSessionListViewController::configSessionService() {
-    const auto service = KNChatHomeServices::sessions();
-    if (!service) {
+    const auto signedIn = KCUserSession::current();
+    if (!signedIn) {
         return;
     }
-    service->newSessionBlock = [this](const KSChatSessionPtr& session, size_t index) {
+    KSChatSessionService& sessions = signedIn->chatSessions();
+    sessions.newSessionBlock = [this](const KSChatSessionPtr& session, size_t index) {
         onMain([session, index](KNSessionListViewController& self) {
             self.dismisslDelete();
             self.flush();
@@ -135,7 +137,7 @@ void KNSessionListViewController::configSessionService() {
             self.reset();
         });
     };
-    service->moveSessionBlock = [this](size_t from, size_t to) {
+    sessions.moveSessionBlock = [this](size_t from, size_t to) {
         onMain([from, to](KNSessionListViewController& self) {
             self.dismisslDelete();
             self.flush();
@@ -146,7 +148,7 @@ void KNSessionListViewController::configSessionService() {
             self.reset();
         });
     };
-    service->sessionsCleanedBlock = [this] {
+    sessions.sessionsCleanedBlock = [this] {
         onMain([](KNSessionListViewController& self) {
             if (const auto source = self.sessionDataSource()) {
                 source->setSections({});
@@ -155,7 +157,7 @@ void KNSessionListViewController::configSessionService() {
             self.reset();
         });
     };
-    service->sessionDeletedBlock = [this](size_t index) {
+    sessions.sessionDeletedBlock = [this](size_t index) {
         onMain([index](KNSessionListViewController& self) {
             const int pending = self.updateIndex_;
             if (self.flush() && pending >= 0) {
@@ -177,7 +179,7 @@ void KNSessionListViewController::configSessionService() {
             self.reset();
         });
     };
-    service->sessionUpdatedBlock = [this](const KSChatSessionPtr& session, size_t index) {
+    sessions.sessionUpdatedBlock = [this](const KSChatSessionPtr& session, size_t index) {
         onMain([session, index](KNSessionListViewController& self) { self.sessionUpdated(session, index); });
     };
 }
@@ -375,8 +377,8 @@ void KNSessionListViewController::computeDelete(ui::Button& button) {
     if (!item || !item->session()) {
         return;
     }
-    if (const auto service = KNChatHomeServices::sessions()) {
-        service->deleteSessionWithTargetUserId(item->session()->targetUserId);
+    if (const auto signedIn = KCUserSession::current()) {
+        signedIn->chatSessions().deleteSessionWithTargetUserId(item->session()->targetUserId);
     }
 }
 
@@ -482,8 +484,8 @@ void KNSessionListViewController::quitGroup(const base::Notification& notificati
         // A group's row, by the whole id: a member whose id matches the group's in its low 32 bits keeps hers.
         if (session && session->isTargetGroup() &&
             std::strtoll(session->targetUserId.c_str(), nullptr, 10) == int64_t{group->groupId}) {
-            if (const auto service = KNChatHomeServices::sessions()) {
-                service->deleteSession(session);
+            if (const auto signedIn = KCUserSession::current()) {
+                signedIn->chatSessions().deleteSession(session);
             }
             return;
         }
@@ -562,12 +564,12 @@ void KNSessionListViewController::viewWillAppear(bool animated) {
         showEmpty(!source || source->empty());
     }
     tableView()->setFrame(view()->bounds());
-    if (const auto service = KNChatHomeServices::sessions()) {
-        service->withSessionsLocked([this](const std::vector<KSChatSessionPtr>&) {
+    if (const auto signedIn = KCUserSession::current()) {
+        signedIn->chatSessions().withSessionsLocked([this](const std::vector<KSChatSessionPtr>&) {
             configSessionService();
             createDataSource();
         });
-        service->setCurrentChatTargetId(std::nullopt);
+        signedIn->chatSessions().setCurrentChatTargetId(std::nullopt);
     } else {
         createDataSource();
     }

@@ -12,14 +12,15 @@
 #include <cstdlib>
 
 std::shared_ptr<KSSessionListDataSource> KSSessionListDataSource::init() {
-    const auto service = KCUserSession::service<KSChatSessionService>();
-    return std::make_shared<KSSessionListDataSource>(service ? service->sessions() : std::vector<KSChatSessionPtr>{});
+    const auto member = KCUserSession::current();
+    return std::make_shared<KSSessionListDataSource>(member ? member->chatSessions().sessions()
+                                                            : std::vector<KSChatSessionPtr>{});
 }
 
 std::shared_ptr<KSSessionListDataSource> KSSessionListDataSource::initNoSystemMessage() {
-    const auto service = KCUserSession::service<KSChatSessionService>();
-    return std::make_shared<KSSessionListDataSource>(service ? service->sessions() : std::vector<KSChatSessionPtr>{},
-                                                     false);
+    const auto member = KCUserSession::current();
+    return std::make_shared<KSSessionListDataSource>(
+        member ? member->chatSessions().sessions() : std::vector<KSChatSessionPtr>{}, false);
 }
 
 KSSessionListDataSource::KSSessionListDataSource(const std::vector<KSChatSessionPtr>& sessions, bool withSystemRows) {

@@ -1,10 +1,10 @@
 #include "KNClasses/Chat/Home/KSSessionListTableCell.h"
 #include "KNClasses/Chat/Home/KNChatMucGroupItemCell.h"
 
-#include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Home/KSGroupImageView.h"
 #include "KNClasses/Chat/Service/ChatMuc/KNChatMucService.h"
 
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KLBaseLibs/Categories/NSDateExt.h"
 #include "core/Picwell/UIImageViewWebCache.h"
@@ -201,8 +201,9 @@ void KSSessionListTableCell::updateUserHeadImageWithUrls(const std::vector<std::
     }
     const auto row = item();
     if (row && row->isGroup()) {
-        const auto rooms = KNChatHomeServices::rooms();
-        const auto room = rooms && row->session() ? rooms->loadMucRoom(row->session()->targetUserId, false) : nullptr;
+        const auto signedIn = KCUserSession::current();
+        const auto room =
+            signedIn && row->session() ? signedIn->rooms().loadMucRoom(row->session()->targetUserId, false) : nullptr;
         if (room && room->roomType() == KNChatMucRoom::kLocationGroupType) {
             UIImageViewWebCache::setImageWithURL(userHeadImgView_, room->headUrl(),
                                                  sessionCellImage("room_default_pic"));

@@ -17,7 +17,6 @@
 #include "KNClasses/Chat/Dialogue/KSPromptCell.h"
 #include "KNClasses/Chat/Dialogue/KSStyleSheet.h"
 #include "KNClasses/Chat/Dialogue/KSTextCell.h"
-#include "KNClasses/Chat/Home/KNChatHomeServices.h"
 #include "KNClasses/Chat/Home/KNChatMucNameSettingViewController.h"
 #include "KNClasses/Chat/Home/KNChatMucSettingViewController.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
@@ -36,6 +35,7 @@
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
 
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/SocketCenter/KSChatCoreHooks.h"
 #include "KCCommon/SocketCenter/KSChatSessionService.h"
 #include "KLBaseLibs/KLBundle.h"
@@ -67,8 +67,8 @@ public:
         }
     }
     std::string currentChatTargetId() override {
-        const auto sessions = KNChatHomeServices::sessions();
-        const auto target = sessions ? sessions->currentChatTargetId() : std::nullopt;
+        const auto signedIn = KCUserSession::current();
+        const auto target = signedIn ? signedIn->chatSessions().currentChatTargetId() : std::nullopt;
         return target ? *target : others().currentChatTargetId();
     }
 };

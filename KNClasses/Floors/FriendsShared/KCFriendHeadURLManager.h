@@ -1,7 +1,7 @@
 #pragma once
 // The signed-in member's friends' head-picture addresses by friend id, kept in Documents/friendHeadURL/<id>
 // as a property list, so that a head can be shown from an id alone. One per member: a service of the member's
-// session (KCUserSession::service<KCFriendHeadURLManager>()), made for whoever is signed in and dropped when the
+// session (KCUserSession::friendHeads()), made for whoever is signed in and dropped when the
 // session ends. The own friends list fills it each time it comes from the server.
 //
 // Made by the session on whichever thread asks first; used on the main thread only.

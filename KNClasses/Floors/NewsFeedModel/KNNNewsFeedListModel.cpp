@@ -32,11 +32,6 @@ int64_t signedInUserId() {
     return KCMainUser::sharedInstance()->userId().value_or(0);
 }
 
-// The feed store of the signed-in member; nothing once the member signed out. Any thread.
-std::shared_ptr<KNNNewsFeedPersistenceService> memberFeedStore() {
-    return KCUserSession::service<KNNNewsFeedPersistenceService>();
-}
-
 } // namespace
 
 std::shared_ptr<KNNNewsFeedListModel> KNNNewsFeedListModel::create(int32_t listType) {
@@ -231,7 +226,7 @@ void KNNNewsFeedListModel::parseOffMain(base::Value feeds, std::function<void(KN
                        beforeReturn = std::move(beforeReturn)]() mutable {
         Items items;
         // Signed out before the parse: nothing to parse, but the model still hears that the load is over.
-        const bool signedIn = memberFeedStore() != nullptr;
+        const bool signedIn = KCUserSession::current() != nullptr;
         if (signedIn) {
             items = KNNNewsFeedItemFactory::itemsWithFeeds(feeds, cellType);
             if (beforeReturn) {
@@ -283,8 +278,8 @@ void KNNNewsFeedListModel::didFinishLoad(const base::Value& reply) {
             if (!cachePage) {
                 return;
             }
-            if (const auto store = memberFeedStore()) {
-                store->insertRecords(reply, replyListType, firstPage);
+            if (const auto member = KCUserSession::current()) {
+                member->feedCache().insertRecords(reply, replyListType, firstPage);
             }
         });
 }
