@@ -54,6 +54,8 @@ protected:
         KSAsycSocket::sharedInstance()->setEventObserver([] { base::RunLoop::main().wakeUp(); });
         server.chatHost().setObserver([] { base::RunLoop::main().wakeUp(); });
         ChatModule::installCore();
+        // Group notices name the room from the member's rooms.
+        ChatModule::installRoomService();
         // The strip waits for the first-run pages.
         KNSettingManager::setFeaturesShowedValue(true);
     }

@@ -4,6 +4,7 @@
 // groups in the friend tab and the friend search.
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
+#include "tests/KNClasses/Chat/Home/MemberRooms.h"
 
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
 #include "KNClasses/Floors/Components/Alert/BlockBackground.h"
@@ -44,6 +45,7 @@ public:
 
 class GroupTabTest : public ChatHomeServerTest {
 protected:
+    const chathometest::MemberRooms memberRooms;
     ~GroupTabTest() override {
         navigation.reset();
         home.reset();

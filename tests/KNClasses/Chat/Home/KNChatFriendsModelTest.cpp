@@ -2,6 +2,7 @@
 // over names and pinyin, and the daily network load that is stamped only when it succeeds.
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
+#include "tests/KNClasses/Chat/Home/MemberRooms.h"
 
 #include "KNClasses/Chat/Home/KNChatFriendsModel.h"
 
@@ -37,6 +38,7 @@ std::vector<std::string> namesOf(const std::vector<base::Value>& list) {
 
 class ChatFriendsModelTest : public ChatHomeTest {
 protected:
+    const chathometest::MemberRooms memberRooms;
     ChatFriendsModelTest() { map = Pinyin::sharedInstance().waitForMap(); }
     std::shared_ptr<const Pinyin::Map> map;
 };
@@ -79,6 +81,7 @@ TEST_F(ChatFriendsModelTest, NameOrderIsStrictAlsoForHomophonesAndSingleCharacte
 
 class ChatFriendsNetworkTest : public ChatHomeServerTest {
 protected:
+    const chathometest::MemberRooms memberRooms;
     void SetUp() override {
         ChatHomeServerTest::SetUp();
         model = KNChatFriendsModel::initWithUserID(kMe);

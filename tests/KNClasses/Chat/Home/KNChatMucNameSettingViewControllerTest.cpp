@@ -3,6 +3,7 @@
 // reply ends the wait (an error stays on the screen in an alert, success pops it).
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
+#include "tests/KNClasses/Chat/Home/MemberRooms.h"
 #include "tests/support/ClientReset.h"
 
 #include "KNClasses/Chat/Home/KNChatMucNameSettingViewController.h"
@@ -23,6 +24,7 @@ namespace {
 
 class RoomNameEditorTest : public ChatHomeTest {
 protected:
+    const chathometest::MemberRooms memberRooms;
     RoomNameEditorTest() {
         // A signed-in member has a session, which the per-user services need.
         KCMainUser::sharedInstance()->setSessionKey("session");

@@ -4,6 +4,7 @@
 // contact list, and the push switch of a one-to-one chat against the stand-in.
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
+#include "tests/KNClasses/Chat/Home/MemberRooms.h"
 #include "tests/support/ClientReset.h"
 
 #include "KNClasses/Chat/Home/KNChatMucSettingViewController.h"
@@ -36,6 +37,7 @@ using Tile = KNChatMemberInfoView;
 
 class MucSettingTest : public ChatHomeServerTest {
 protected:
+    const chathometest::MemberRooms memberRooms;
     void SetUp() override {
         ChatHomeServerTest::SetUp();
         ChatModule::installRoomService();

@@ -2,6 +2,7 @@
 // list, and the friend search with its kind switch, result rows and empty row.
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
+#include "tests/KNClasses/Chat/Home/MemberRooms.h"
 
 #include "KNClasses/Chat/Home/KNChatFriendItemCell.h"
 #include "KNClasses/Chat/Home/KNInstantMessageViewController.h"
@@ -17,6 +18,7 @@ namespace {
 
 class ChatHomeScreenTest : public ChatHomeTest {
 protected:
+    const chathometest::MemberRooms memberRooms;
     // The signed-in member met the group tab's creation guide before (GroupTabTest shows it).
     ChatHomeScreenTest() {
         FeatureIntroManager::sharedInstance().resetFeatureItemShowedNumWithKey(KNLBSGroupListViewController::kGuideKey,

@@ -3,6 +3,7 @@
 // a header, and a swipe to the left uncovers the row's delete button.
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
+#include "tests/KNClasses/Chat/Home/MemberRooms.h"
 #include "tests/support/ClientReset.h"
 
 #include "KNClasses/Chat/Home/KNSessionListViewController.h"
@@ -18,6 +19,7 @@ namespace {
 
 class SessionListTest : public ChatHomeTest {
 protected:
+    const chathometest::MemberRooms memberRooms;
     SessionListTest() { net::Reachability::sharedInstance().setStatus(net::NetworkStatus::ReachableViaWiFi); }
     ~SessionListTest() override { screen.reset(); }
 

@@ -6,6 +6,7 @@
 #include "KNClasses/Chat/Pickers/KNChatMucFriendsViewController.h"
 
 #include "tests/KNClasses/Chat/Home/ChatHomeFixture.h"
+#include "tests/KNClasses/Chat/Home/MemberRooms.h"
 
 #include "KNClasses/Floors/GroupsShared/KNGroupManager.h"
 #include "KNClasses/Floors/Shell/Screens/KNControllerFactory.h"
@@ -37,6 +38,7 @@ public:
 
 class RecommendPickerTest : public chathometest::ChatHomeTest {
 protected:
+    const chathometest::MemberRooms memberRooms;
     void SetUp() override {
         receive(text("200000002", 100));
         receive(text("700000001", 200, "开会", true));
@@ -144,6 +146,7 @@ template <class T> std::shared_ptr<T> anywhere(const std::function<bool(T&)>& ma
 
 class RecommendGroupTest : public chathometest::ChatHomeTest {
 protected:
+    const chathometest::MemberRooms memberRooms;
     void SetUp() override {
         // The cards are recorded rather than sent.
         KNGroupManager::sharedInstance()->setCardSender(

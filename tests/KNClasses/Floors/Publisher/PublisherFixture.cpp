@@ -10,12 +10,15 @@
 
 #include "KCCommon/KCMainSendQueue.h"
 #include "KCCommon/KCMainUser.h"
+#include "KCCommon/KCUserSession.h"
 #include "KCCommon/Netvane/NetvaneEngine.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "KLBaseLibs/KLServerKVSource.h"
 #include "KLBaseLibs/KVKeyChain.h"
+#include "KNClasses/Floors/NewsFeedModel/KNNNewsFeedPersistenceService.h"
 #include "KNClasses/Floors/PhotosShared/KNPhotosUploadManager.h"
 #include "core/KCConfig.h"
+#include "core/Persistence/KSQueuedPersistenceContext.h"
 
 #include "platform/base/Keychain.h"
 #include "platform/base/RunLoop.h"
@@ -92,6 +95,11 @@ void PublisherTest::SetUp() {
         }
         return std::nullopt;
     });
+    // The signed-in member's feed cache, as the launch provides it: feed voices ask it whether they were heard.
+    KCUserSession::provide<KNNNewsFeedPersistenceService>(
+        [](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext> database) {
+            return std::make_shared<KNNNewsFeedPersistenceService>(std::move(database));
+        });
     const server::Session session = server.signIn(kXiaoming);
     auto user = KCMainUser::sharedInstance();
     user->setUserId(kXiaoming);
