@@ -76,15 +76,16 @@ public:
     // The session now current, never beginning one: for a worker finishing what a session started (a stanza
     // synced after it), which must not begin a session, and the engine with it, for a member on the way out.
     static std::shared_ptr<KCUserSession> existing();
-    // The signed-in member's service of that type (see get); nothing while nobody is signed in.
-    template <class Service> static std::shared_ptr<Service> service() {
-        const auto session = current();
-        return session ? session->get<Service>() : nullptr;
-    }
     // At sign-out: ends the members in release order, then closes the member's databases.
     static void end();
     // For tests: ends the session and forgets every recipe, as a restart of the process does.
     static void resetForTesting();
+    // For tests: the signed-in member's service of that type (see get); nothing while nobody is signed in, or
+    // when the service cannot be made. The program asks the current session and uses its accessors.
+    template <class Service> static std::shared_ptr<Service> serviceForTesting() {
+        const auto session = current();
+        return session ? session->get<Service>() : nullptr;
+    }
     // For tests: sessions that begin from now on hold this member (made on a file of the test's own).
     template <class Service> static void adoptForTesting(std::shared_ptr<Service> service) {
         provide<Service>([service](KCUserSession&, std::shared_ptr<KSQueuedPersistenceContext>) { return service; });

@@ -85,7 +85,7 @@ protected:
     void settle() {
         KSAsycSocket::sharedInstance()->delegateQueue().drain();
         KSXMPPCore::sharedInstance()->drain();
-        if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
+        if (const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>()) {
             sessions->drain();
         }
         runUntilIdle();
@@ -101,8 +101,8 @@ protected:
 
     std::vector<std::string> storedKeys() {
         std::vector<std::string> keys;
-        for (const auto& message :
-             KCUserSession::service<KSMessageService>()->getLastMessagesWithUserId("1", "200000002", 100, true)) {
+        for (const auto& message : KCUserSession::serviceForTesting<KSMessageService>()->getLastMessagesWithUserId(
+                 "1", "200000002", 100, true)) {
             keys.push_back(message->msgKey());
         }
         return keys;
@@ -137,7 +137,7 @@ TEST_F(ChatNoticeStripTest, OfflineMessagesShowOnTheStripAgainAfterSigningOutAnd
     runUntilIdle();
     // The socket closes on its own thread.
     EXPECT_TRUE(runUntil([] { return !KSAsycSocket::sharedInstance()->isConnected(); }));
-    EXPECT_FALSE(KCUserSession::service<KSMessageService>());
+    EXPECT_FALSE(KCUserSession::serviceForTesting<KSMessageService>());
 
     signIn();
     ASSERT_TRUE(stripShows());
@@ -241,7 +241,8 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
         KSShellChat::get()->forceRestartSession();
         ASSERT_TRUE(runUntil([&] {
             settle();
-            const auto liNa = KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002");
+            const auto liNa =
+                KCUserSession::serviceForTesting<KSChatSessionService>()->getSessionByTargetUserId("200000002");
             return liNa && liNa->unreadCount > 0;
         }));
         settle();
@@ -255,11 +256,12 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
     EXPECT_TRUE(ChatModule::noticeStrip()->isHidden());
 
     // An open conversation's messages are in view: the strip leaves them out.
-    const auto last = KCUserSession::service<KSMessageService>()->getLastReceiveMessageWithTargetUserId("200000002");
+    const auto last =
+        KCUserSession::serviceForTesting<KSMessageService>()->getLastReceiveMessageWithTargetUserId("200000002");
     ASSERT_TRUE(last);
     const auto strip = ChatModule::noticeStrip();
     EXPECT_TRUE(strip->canShow(*last));
-    KCUserSession::service<KSChatSessionService>()->setCurrentChatTargetId(std::string("200000002"));
+    KCUserSession::serviceForTesting<KSChatSessionService>()->setCurrentChatTargetId(std::string("200000002"));
     EXPECT_FALSE(strip->canShow(*last));
 
     // The server's answers are stored: an accepted change, and a question's answer.
@@ -287,7 +289,7 @@ TEST_F(ChatNoticeStripTest, NothingIsAnnouncedForAConversationWhosePushesAreOffO
 TEST_F(ChatNoticeStripTest, AStoredGroupsOwnSoundFollowsTheServersPushAnswers) {
     ChatModule::installRoomService();
     signIn();
-    const auto rooms = KCUserSession::service<KNChatMucService>();
+    const auto rooms = KCUserSession::serviceForTesting<KNChatMucService>();
     ASSERT_TRUE(rooms);
     const auto room = rooms->loadMucRoom("7101", true);
     ASSERT_TRUE(room);
@@ -346,7 +348,7 @@ TEST_F(ChatNoticeStripTest, AStoredGroupsOwnSoundFollowsTheServersPushAnswers) {
 TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStartsEmpty) {
     signIn();
     ASSERT_TRUE(stripShows());
-    const auto firstStore = KCUserSession::service<KSMessageService>();
+    const auto firstStore = KCUserSession::serviceForTesting<KSMessageService>();
     KSAppContext::shareAppContext()->resetForUserLogout();
     runUntilIdle();
     EXPECT_TRUE(KSAsycSocket::sharedInstance()->fullDead());
@@ -358,10 +360,10 @@ TEST_F(ChatNoticeStripTest, SigningOutClosesTheChatForGoodAndTheNextMemberStarts
     signIn(200000002, "李娜");
     ASSERT_TRUE(runUntil([&] {
         settle();
-        const auto store = KCUserSession::service<KSMessageService>();
+        const auto store = KCUserSession::serviceForTesting<KSMessageService>();
         return store && !store->getLastMessagesWithUserId("1", "200000001", 100, true).empty();
     }));
-    const auto store = KCUserSession::service<KSMessageService>();
+    const auto store = KCUserSession::serviceForTesting<KSMessageService>();
     EXPECT_NE(store, firstStore);
     EXPECT_TRUE(store->getLastMessagesWithUserId("1", "200000002", 100, true).empty());
     EXPECT_TRUE(store->getLastMessagesWithUserId("1", "4294967397", 100, true).empty());

@@ -205,11 +205,11 @@ TEST(FriendHeadURLTest, AMemberFileMapsFullIdsToHeadsAndReplacesAFileWhereItsFol
     ASSERT_TRUE(base::AtomicFile::write(dir.path() / "Documents" / "friendHeadURL", std::string_view("x")));
     FriendsModule::install();
     // Nobody signed in: nobody's heads.
-    EXPECT_EQ(KCUserSession::service<KCFriendHeadURLManager>(), nullptr);
+    EXPECT_EQ(KCUserSession::serviceForTesting<KCFriendHeadURLManager>(), nullptr);
     signIn(4294967397);
-    auto cache = KCUserSession::service<KCFriendHeadURLManager>();
+    auto cache = KCUserSession::serviceForTesting<KCFriendHeadURLManager>();
     ASSERT_NE(cache, nullptr);
-    EXPECT_EQ(cache, KCUserSession::service<KCFriendHeadURLManager>()) << "one per member";
+    EXPECT_EQ(cache, KCUserSession::serviceForTesting<KCFriendHeadURLManager>()) << "one per member";
     EXPECT_EQ(cache->friendHeadURLFilePath(), dir.path() / "Documents" / "friendHeadURL" / "4294967397");
     EXPECT_FALSE(cache->getFriendHeadURLWithFriendId("42"));
     const base::Array friends{
@@ -225,13 +225,13 @@ TEST(FriendHeadURLTest, AMemberFileMapsFullIdsToHeadsAndReplacesAFileWhereItsFol
     EXPECT_FALSE(cache->getFriendHeadURLWithFriendId("7"));
     // The member's next session reads the file back.
     KCUserSession::end();
-    const auto again = KCUserSession::service<KCFriendHeadURLManager>();
+    const auto again = KCUserSession::serviceForTesting<KCFriendHeadURLManager>();
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, cache);
     EXPECT_EQ(again->getFriendHeadURLWithFriendId("42"), "http://a/3");
     // Another member signed in: the heads are that member's, empty.
     signIn(200000002);
-    const auto other = KCUserSession::service<KCFriendHeadURLManager>();
+    const auto other = KCUserSession::serviceForTesting<KCFriendHeadURLManager>();
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->friendHeadURLFilePath(), dir.path() / "Documents" / "friendHeadURL" / "200000002");
     EXPECT_FALSE(other->getFriendHeadURLWithFriendId("42"));

@@ -144,7 +144,7 @@ TEST_F(ChatDialogueRoadTest, AFreshDeviceSendsATextWithAnEmoticonAndHearsTheAnsw
     ASSERT_NO_FATAL_FAILURE(signIn());
     // The chat logs in after the sign-in and brings 李娜's offline messages.
     ASSERT_TRUE(withinChat(30, [&] {
-        const auto store = KCUserSession::service<KSMessageService>();
+        const auto store = KCUserSession::serviceForTesting<KSMessageService>();
         return store && store->getLastMessagesWithUserId("200000001", "200000002", 20, false).size() >= 5;
     }));
 

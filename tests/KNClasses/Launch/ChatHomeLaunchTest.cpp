@@ -82,7 +82,7 @@ TEST_F(ChatHomeLaunchTest, AFreshDeviceFindsItsConversationsSearchesItsFriendsAn
     ASSERT_NO_FATAL_FAILURE(signIn());
     // The chat logs in and the host's counters bring 李娜's conversation.
     ASSERT_TRUE(withinChat(30, [] {
-        const auto sessions = KCUserSession::service<KSChatSessionService>();
+        const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>();
         return sessions && sessions->getSessionByTargetUserId("200000002");
     })) << "the chat connects after the start-up chain and brings 李娜's conversation";
 
@@ -420,7 +420,7 @@ TEST_F(ChatHomeLaunchTest, ALiveMessageOnTheFeedShowsOnTheStripAndATapOpensItsCo
     ASSERT_NO_FATAL_FAILURE(passStartupChain());
     ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
     ASSERT_TRUE(withinChat(30, [] {
-        const auto sessions = KCUserSession::service<KSChatSessionService>();
+        const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>();
         return sessions && sessions->getSessionByTargetUserId("200000002");
     }));
     // The member slides the feed back over the chat side.

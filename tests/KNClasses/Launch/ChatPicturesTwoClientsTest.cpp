@@ -158,7 +158,7 @@ protected:
 TEST_F(ChatPicturesPeer, DISABLED_LiNaSeesThePhotoAndThePrivatePicture) {
     ASSERT_NO_FATAL_FAILURE(signInAndConnect("lina@kelvor.test", "lina2012"));
     tell("peer ready");
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>();
     ASSERT_TRUE(sessions);
     // His pictures arrive over the chat's threads: the clock stands still meanwhile.
     ASSERT_TRUE(runUntil([&] { return sessions->getSessionByTargetUserId("200000001") != nullptr; }, 120))

@@ -51,7 +51,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(passStartupChain());
         ASSERT_TRUE(within(10, [&] { return (container = KNNavigation::mainViewController()) != nullptr; }));
         ASSERT_TRUE(withinChat(30, [] {
-            const auto sessions = KCUserSession::service<KSChatSessionService>();
+            const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>();
             return sessions && sessions->getSessionByTargetUserId(kLiNa);
         }));
         ASSERT_TRUE(within(10, [&] {

@@ -109,7 +109,7 @@ TEST_F(FeedFirstPageTest, TheFirstPageComesFromTheStandInThenFromTheCacheAfterAR
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(signIn());
 
-    auto store = KCUserSession::service<KNNNewsFeedPersistenceService>();
+    auto store = KCUserSession::serviceForTesting<KNNNewsFeedPersistenceService>();
     ASSERT_TRUE(store) << "the program installs the member's feed store";
     bool hasMore = true;
     EXPECT_FALSE(store->getRecordsByCategoryBeforeFeedId(100, 10, 0, hasMore)) << "nothing cached on a new device";
@@ -143,7 +143,7 @@ TEST_F(FeedFirstPageTest, TheFirstPageComesFromTheStandInThenFromTheCacheAfterAR
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_EQ(KCMainUser::sharedInstance()->userId(), 200000001);
 
-    store = KCUserSession::service<KNNNewsFeedPersistenceService>();
+    store = KCUserSession::serviceForTesting<KNNNewsFeedPersistenceService>();
     ASSERT_TRUE(store);
     const auto cached = store->getRecordsByCategoryBeforeFeedId(100, KNNNewsFeedListModel::kCacheReadCount, 0, hasMore);
     ASSERT_TRUE(cached);

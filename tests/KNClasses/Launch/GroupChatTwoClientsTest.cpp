@@ -161,7 +161,7 @@ TEST_F(GroupChatPeer, DISABLED_LiNaFindsTheGroupReadsAndAnswers) {
     // The invitation brings the group's session first; the message and the group's name follow. They wait on the
     // other client and the host's threads alone: the clock stands still meanwhile, however long the other client
     // takes.
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>();
     ASSERT_TRUE(sessions);
     ASSERT_TRUE(runUntil(
         [&] {
@@ -329,7 +329,7 @@ TEST_F(GroupChatTwoClientsTest, TwoMembersOnTwoClientsWriteToEachOtherInTheirGro
     ASSERT_TRUE(peer->started());
     ASSERT_TRUE(peerSays(*peer, "peer ready")) << peerOutput;
 
-    const auto service = KCUserSession::service<KNChatMucService>();
+    const auto service = KCUserSession::serviceForTesting<KNChatMucService>();
     ASSERT_TRUE(service);
     ASSERT_NE(service->createRoom({200000002, 200000003}, std::string()), 0u);
     // The room's making and the peer's answer come over the chat's threads alone: the clock stands still.
@@ -360,7 +360,7 @@ TEST_F(GroupChatTwoClientsTest, ALocationGroupsMembersOnTwoClientsWriteToEachOth
     ASSERT_TRUE(peerSays(*peer, "peer wrote")) << peerOutput;
 
     // Her message reaches the owner's sessions under the group, over the chat's threads alone.
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>();
     ASSERT_TRUE(sessions);
     const std::string room = std::to_string(kFoodGroup);
     ASSERT_TRUE(runUntil([&] {

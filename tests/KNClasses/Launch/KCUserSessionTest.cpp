@@ -141,7 +141,7 @@ TEST_F(KCUserSessionTest, ASessionMakesItsMembersOnceEachInOrderAndEndsThemInRel
     // A member id without a session is nobody signed in.
     KCMainUser::sharedInstance()->setUserId(7);
     EXPECT_EQ(KCUserSession::current(), nullptr);
-    EXPECT_EQ(KCUserSession::service<KSMessageService>(), nullptr);
+    EXPECT_EQ(KCUserSession::serviceForTesting<KSMessageService>(), nullptr);
     context()->initialForUserLogin();
     EXPECT_TRUE(log.empty());
 
@@ -160,7 +160,7 @@ TEST_F(KCUserSessionTest, ASessionMakesItsMembersOnceEachInOrderAndEndsThemInRel
     };
     EXPECT_EQ(log, made);
     // Asking again, or the login step, makes nothing more.
-    EXPECT_EQ(&session->messages(), KCUserSession::service<KSMessageService>().get());
+    EXPECT_EQ(&session->messages(), KCUserSession::serviceForTesting<KSMessageService>().get());
     EXPECT_EQ(session->messages().context(), context()->userPersistenceContext("KSMessageService"));
     context()->initialForUserLogin();
     EXPECT_EQ(KCUserSession::current(), session);
@@ -180,7 +180,7 @@ TEST_F(KCUserSessionTest, ASessionMakesItsMembersOnceEachInOrderAndEndsThemInRel
                        "release KNChatPushService",
                    }));
     EXPECT_EQ(KCUserSession::current(), nullptr);
-    EXPECT_EQ(KCUserSession::service<KSMessageService>(), nullptr);
+    EXPECT_EQ(KCUserSession::serviceForTesting<KSMessageService>(), nullptr);
     // The ended connection stays closed: nothing reconnects the last member.
     EXPECT_TRUE(KSAsycSocket::sharedInstance()->fullDead());
 
@@ -220,25 +220,25 @@ TEST_F(KCUserSessionTest, AServiceNobodySaidHowToMakeIsNothing) {
     signIn(7);
     context()->initialForUserLogin();
     EXPECT_EQ(log, (std::vector<std::string>{"make KSMessageService 7"}));
-    EXPECT_EQ(KCUserSession::service<KNChatPushService>(), nullptr);
+    EXPECT_EQ(KCUserSession::serviceForTesting<KNChatPushService>(), nullptr);
     EXPECT_FALSE(KCUserSession::current()->has<KNChatPushService>());
     EXPECT_FALSE(KCUserSession::current()->has<KSChatController>());
 
     // Said late (a test's own recipe): made on the first request.
     provideLogged<KNChatPushService>("KNChatPushService");
-    EXPECT_NE(KCUserSession::service<KNChatPushService>(), nullptr);
+    EXPECT_NE(KCUserSession::serviceForTesting<KNChatPushService>(), nullptr);
     EXPECT_EQ(log.back(), "make KNChatPushService 7");
 }
 
 TEST_F(KCUserSessionTest, AnotherMemberNeverGetsTheLastOnesServices) {
     provideLogged<KSMessageService>("KSMessageService");
     signIn(7);
-    const auto first = KCUserSession::service<KSMessageService>();
+    const auto first = KCUserSession::serviceForTesting<KSMessageService>();
     ASSERT_NE(first, nullptr);
 
     // A login of someone else without a sign-out between (the login screen after an ended session).
     signIn(8);
-    const auto second = KCUserSession::service<KSMessageService>();
+    const auto second = KCUserSession::serviceForTesting<KSMessageService>();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(fs::path(second->context()->dbFilePath()), database(8, "chat.sqlite"));
@@ -277,12 +277,12 @@ TEST_F(KCUserSessionTest, WhatASignOutAsksOfTheEndingSessionMakesNothingNew) {
             return std::make_shared<KSMessageService>(std::move(database));
         },
         [&](KSMessageService&) {
-            seenAtRelease.push_back(KCUserSession::service<KSChatSessionService>());
-            EXPECT_EQ(KCUserSession::service<KSMessageService>(), nullptr);
+            seenAtRelease.push_back(KCUserSession::serviceForTesting<KSChatSessionService>());
+            EXPECT_EQ(KCUserSession::serviceForTesting<KSMessageService>(), nullptr);
         });
     provideLogged<KSChatSessionService>("KSChatSessionService");
     signIn(7);
-    ASSERT_NE(KCUserSession::service<KSMessageService>(), nullptr);
+    ASSERT_NE(KCUserSession::serviceForTesting<KSMessageService>(), nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"make KSChatSessionService 7"}));
     log.clear();
 

@@ -51,7 +51,7 @@ TEST_F(KSAppLaunchTest, ServicesReachTheLayersBelowThem) {
     EXPECT_EQ(KCResManager::sharedInstance()->skinType(), KCResManager::kSkinTypeNight);
 
     // The feed cache is the member's service and the publish posts' voice store while the member is signed in.
-    const auto feed = KCUserSession::service<KNNNewsFeedPersistenceService>();
+    const auto feed = KCUserSession::serviceForTesting<KNNNewsFeedPersistenceService>();
     ASSERT_NE(feed, nullptr);
     EXPECT_EQ(KCFeedVoiceStore::current(), feed);
     KSAppContext::shareAppContext()->resetForUserLogout();

@@ -432,7 +432,7 @@ TEST_F(MenuWalkLaunchTest, EachSettingsRowOpensItsScreenOrDoesItsWork) {
     EXPECT_EQ(settings->valueLabel()->text(), begin + "-" + end);
 
     // Clearing the caches and the chat records, each confirmed, says what went; the conversations are gone.
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>();
     ASSERT_TRUE(sessions);
     ASSERT_TRUE(soon([&] { return !sessions->sessions().empty(); }));
     struct Clearing {

@@ -50,7 +50,7 @@ TEST_F(NoticeBarLaunchTest, ANoticeOverTheChatConnectionSlidesTheBarUpAndItsTapO
                                             }));
     // The chat has logged in once the host's counters brought 李娜's conversation.
     ASSERT_TRUE(withinChat(30, [] {
-        const auto sessions = KCUserSession::service<KSChatSessionService>();
+        const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>();
         return sessions && sessions->getSessionByTargetUserId("200000002");
     }));
     ASSERT_TRUE(server.chatHost().push(

@@ -115,7 +115,7 @@ protected:
     // The info lines stored in the room's conversation, oldest first.
     static std::vector<std::string> roomLines(const std::string& roomId) {
         std::vector<std::string> lines;
-        if (const auto messages = KCUserSession::service<KSMessageService>()) {
+        if (const auto messages = KCUserSession::serviceForTesting<KSMessageService>()) {
             for (const auto& message : messages->getLastMessagesWithUserId("200000001", roomId, 50, true)) {
                 lines.insert(lines.begin(), message->summary());
             }
@@ -211,7 +211,7 @@ TEST_F(RoomsLaunchTest, AFreshDeviceMakesAGroupFromFriendsRenamesItAndSeesTheInf
         return talk &&
                KNControllerFactory::isKindOfClass(talk->topViewController().get(), "KSChatMucDialogueViewController");
     }));
-    const auto service = KCUserSession::service<KNChatMucService>();
+    const auto service = KCUserSession::serviceForTesting<KNChatMucService>();
     ASSERT_TRUE(service);
     const auto room = service->loadMucRoom(roomId, false);
     ASSERT_TRUE(room);

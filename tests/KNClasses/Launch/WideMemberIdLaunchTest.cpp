@@ -141,7 +141,7 @@ protected:
     }
     // Her session of the group, once it holds the message.
     static KSChatSessionPtr sessionWith(const std::string& target, std::string_view message) {
-        const auto sessions = KCUserSession::service<KSChatSessionService>();
+        const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>();
         const auto session = sessions ? sessions->getSessionByTargetUserId(target) : nullptr;
         return session && session->isTargetGroup() && session->messageContent.find(message) != std::string::npos
                    ? session
@@ -188,7 +188,7 @@ TEST_F(WideMemberIdLaunchTest, AMemberAbove32BitsAddedToTwoGroupsWhileAwaySeesTh
     advanceBy(1);
     ASSERT_NO_FATAL_FAILURE(writeInGroup(std::to_string(kAlumniGroup), "北大校友群", kGroupWelcome));
 
-    const auto rooms = KCUserSession::service<KNChatMucService>();
+    const auto rooms = KCUserSession::serviceForTesting<KNChatMucService>();
     ASSERT_TRUE(rooms);
     ASSERT_NE(rooms->createRoom({200000002, kZhaoMin}, std::string()), 0u);
     ASSERT_TRUE(runUntil([&] { return server.chatHost().mucRooms().rooms().size() == 1; }));
@@ -208,7 +208,7 @@ TEST_F(WideMemberIdLaunchTest, AMemberAbove32BitsAddedToTwoGroupsWhileAwaySeesTh
         [&] { return sessionWith(std::to_string(kAlumniGroup), kGroupWelcome) && sessionWith(room.id, kRoomPlan); }))
         << "both groups reach her sessions" << [&] {
                std::string all;
-               if (const auto sessions = KCUserSession::service<KSChatSessionService>()) {
+               if (const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>()) {
                    for (const auto& session : sessions->sessions()) {
                        all += "\n  " + session->targetUserId + " group " + std::to_string(session->isTargetGroup()) +
                               " [" + session->messageContent + "]";

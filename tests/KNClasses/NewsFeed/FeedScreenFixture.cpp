@@ -90,7 +90,7 @@ void FeedScreenTest::SetUp() {
 }
 
 std::shared_ptr<KNNNewsFeedPersistenceService> FeedScreenTest::store() {
-    return KCUserSession::service<KNNNewsFeedPersistenceService>();
+    return KCUserSession::serviceForTesting<KNNNewsFeedPersistenceService>();
 }
 
 std::shared_ptr<ui::NavigationController> FeedScreenTest::show(const std::shared_ptr<ui::ViewController>& screen) {

@@ -145,7 +145,8 @@ protected:
         ASSERT_TRUE(runUntil([&] {
             settle();
             return storedWithLiNa().size() >= 5 &&
-                   KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002") != nullptr;
+                   KCUserSession::serviceForTesting<KSChatSessionService>()->getSessionByTargetUserId("200000002") !=
+                       nullptr;
         }));
     }
 
@@ -159,7 +160,7 @@ protected:
     }
 
     static KSMessageService::Messages storedWithLiNa() {
-        const auto store = KCUserSession::service<KSMessageService>();
+        const auto store = KCUserSession::serviceForTesting<KSMessageService>();
         return store ? store->getLastMessagesWithUserId("200000001", "200000002", 100, true)
                      : KSMessageService::Messages{};
     }
@@ -350,7 +351,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, DeletingAllMessagesOfTheConversation
     advanceBy(1);
     EXPECT_EQ(screen->dataSource()->getAllMessages().size(), shown);
     // As the chat core does when the server's history no longer reaches the stored one.
-    KCUserSession::service<KSMessageService>()->deleteMessagesWithTargetUserId("200000002");
+    KCUserSession::serviceForTesting<KSMessageService>()->deleteMessagesWithTargetUserId("200000002");
     center.post(kKVNetCenterDeleteAllLocalMessagesNotification,
                 base::Dictionary{{"targetId", base::Value("200000002")}});
     EXPECT_TRUE(settleUntil([&] { return screen->dataSource()->getAllMessages().empty(); }));
@@ -648,8 +649,9 @@ TEST_F(KSChatMucDialogueViewControllerTest, LeavingKeepsTheUnsentTextAndTellsThe
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->inputText(), "还没写完");
     // The session summary is the newest shown message.
-    EXPECT_EQ(KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002")->messageContent,
-              "我先进去占座了");
+    EXPECT_EQ(
+        KCUserSession::serviceForTesting<KSChatSessionService>()->getSessionByTargetUserId("200000002")->messageContent,
+        "我先进去占座了");
 
     // Opened again, the text is back in the field.
     navigation.reset();
@@ -702,7 +704,8 @@ TEST_F(KSChatMucDialogueViewControllerTest, PullingPagesTheStoreThenTheServer) {
     const auto stored = storedWithLiNa();
     ASSERT_GE(stored.size(), afterServer);
     const auto stale = stored.front();
-    KCUserSession::service<KSMessageService>()->updateMessageStateForMessageWithLocalMessageId(stale->objectId(), 1);
+    KCUserSession::serviceForTesting<KSMessageService>()->updateMessageStateForMessageWithLocalMessageId(
+        stale->objectId(), 1);
 
     // Opened again: 15 from the store, then the older stored ones 15 at a time, without asking the server.
     navigation.reset();
@@ -710,9 +713,10 @@ TEST_F(KSChatMucDialogueViewControllerTest, PullingPagesTheStoreThenTheServer) {
     screen = openLiNa();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->dataSource()->getAllMessages().size(), 15u);
-    EXPECT_EQ(
-        KCUserSession::service<KSMessageService>()->getMessageWithLocalMessageId(stale->objectId())->messageState(),
-        2u);
+    EXPECT_EQ(KCUserSession::serviceForTesting<KSMessageService>()
+                  ->getMessageWithLocalMessageId(stale->objectId())
+                  ->messageState(),
+              2u);
     screen->paging().triggerPullToRefresh();
     EXPECT_EQ(screen->dataSource()->getAllMessages().size(), std::min<size_t>(30, afterServer));
     EXPECT_FALSE(screen->dataSource()->loadMoreItem()->isTriggered());
@@ -791,7 +795,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, VoicesCountTheirSecondsAndLinksOffer
     settle();
     EXPECT_EQ(screen->voice().playingAudioElement(), voice);
     EXPECT_EQ(voice->audioState(), 2);
-    EXPECT_EQ(KCUserSession::service<KSMessageService>()
+    EXPECT_EQ(KCUserSession::serviceForTesting<KSMessageService>()
                   ->getMessageWithLocalMessageId(voiceMessage->objectId())
                   ->readStatus(),
               1);
@@ -868,7 +872,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, ANameCardOpensTheHomeOfItsPerson) {
 
 TEST_F(KSChatMucDialogueViewControllerTest, GroupsTakeTheirRoomAndTheBellShowsWhenPushIsOff) {
     ASSERT_NO_FATAL_FAILURE(signIn());
-    const auto rooms = KCUserSession::service<KNChatMucService>();
+    const auto rooms = KCUserSession::serviceForTesting<KNChatMucService>();
     ASSERT_TRUE(rooms);
     auto room = std::make_shared<KNChatMucRoom>("88001");
     room->setRoomName("周末去爬山");
@@ -937,7 +941,7 @@ TEST_F(KSChatMucDialogueViewControllerTest, AMessageThatGetsItsKeyMovesToItsPlac
 
 // A group room of the member's, stored as the room service keeps it.
 void dialogueSaveRoom(const std::string& id, const std::string& name, uint32_t type) {
-    const auto rooms = KCUserSession::service<KNChatMucService>();
+    const auto rooms = KCUserSession::serviceForTesting<KNChatMucService>();
     ASSERT_TRUE(rooms);
     auto room = std::make_shared<KNChatMucRoom>(id);
     room->setRoomName(name);
@@ -959,7 +963,7 @@ KSChatMessagePtr dialogueGroupText(const std::string& roomId, int n) {
 TEST_F(KSChatMucDialogueViewControllerTest, ABusyGroupSuggestsTurningPushOffUnderTheBar) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_NO_FATAL_FAILURE(dialogueSaveRoom("88002", "班级群", 1));
-    const auto sessions = KCUserSession::service<KSChatSessionService>();
+    const auto sessions = KCUserSession::serviceForTesting<KSChatSessionService>();
     auto greeting = dialogueGroupText("88002", 0);
     greeting->setTelType(2);
     sessions->updateSessionWithChatMessage(greeting, true);
@@ -1174,7 +1178,8 @@ TEST_F(KSChatMucDialogueViewControllerTest, AShownShareCardDoesNotKeepItsDelegat
 TEST_F(KSChatMucDialogueViewControllerTest, SharingSendsTheItemThenTheCommentASecondLater) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     const size_t before = server.chatHost().messages().size();
-    const auto session = KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002");
+    const auto session =
+        KCUserSession::serviceForTesting<KSChatSessionService>()->getSessionByTargetUserId("200000002");
     ASSERT_TRUE(session);
     const auto shareBlog = [&](const std::string& comment, int button) {
         auto element = KCUserSession::current()->chatController().newMessageForSendingWithClass(
@@ -1222,15 +1227,16 @@ TEST_F(KSChatMucDialogueViewControllerTest, SharingSendsTheItemThenTheCommentASe
     // A blank comment: only the item. The member's own share leaves the session's unread count alone.
     settle();
     const int32_t unread =
-        KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002")->unreadCount;
+        KCUserSession::serviceForTesting<KSChatSessionService>()->getSessionByTargetUserId("200000002")->unreadCount;
     const auto blank = shareBlog("   ", 2);
     ASSERT_TRUE(settleUntil([&] { return server.chatHost().messages().size() == before + 3; }));
     advanceBy(2);
     settle();
     EXPECT_EQ(server.chatHost().messages().size(), before + 3);
     EXPECT_EQ(blank->followed.size(), 1u);
-    EXPECT_EQ(KCUserSession::service<KSChatSessionService>()->getSessionByTargetUserId("200000002")->unreadCount,
-              unread);
+    EXPECT_EQ(
+        KCUserSession::serviceForTesting<KSChatSessionService>()->getSessionByTargetUserId("200000002")->unreadCount,
+        unread);
 }
 
 TEST_F(KSChatMucDialogueViewControllerTest, ATappedPhotoOpensTheListsPhotosFullScreen) {

@@ -46,7 +46,7 @@ protected:
             std::lock_guard lock(mutex);
             sent.push_back(std::move(stanza));
         });
-        rooms = KCUserSession::service<KNChatMucService>();
+        rooms = KCUserSession::serviceForTesting<KNChatMucService>();
         ASSERT_TRUE(rooms);
     }
     ~MucSettingTest() override {

@@ -68,7 +68,7 @@ protected:
         });
         KNChatPickerRoutes::setDialogueOpener(
             [this](const base::Value& params, const std::shared_ptr<KSChatMessage>&) { opened.push_back(params); });
-        service = KCUserSession::service<KNChatMucService>();
+        service = KCUserSession::serviceForTesting<KNChatMucService>();
     }
     ~GroupPickerResultsTest() override {
         navigation.reset();

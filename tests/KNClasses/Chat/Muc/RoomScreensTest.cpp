@@ -61,7 +61,7 @@ protected:
                 opened.push_back(params);
                 forwarded.push_back(message);
             });
-        service = KCUserSession::service<KNChatMucService>();
+        service = KCUserSession::serviceForTesting<KNChatMucService>();
     }
     ~RoomScreensTest() override {
         navigation.reset();

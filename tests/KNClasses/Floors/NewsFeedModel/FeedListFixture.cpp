@@ -80,7 +80,7 @@ void FeedListTest::waitForScreen() {
 }
 
 std::shared_ptr<KNNNewsFeedPersistenceService> FeedListTest::store() {
-    return KCUserSession::service<KNNNewsFeedPersistenceService>();
+    return KCUserSession::serviceForTesting<KNNNewsFeedPersistenceService>();
 }
 
 std::string FeedListTest::sent(const std::string& key) const {

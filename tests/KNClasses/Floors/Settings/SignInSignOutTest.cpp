@@ -66,7 +66,9 @@ protected:
         runUntilIdle();
     }
 
-    static std::shared_ptr<KSMessageService> chatStore() { return KCUserSession::service<KSMessageService>(); }
+    static std::shared_ptr<KSMessageService> chatStore() {
+        return KCUserSession::serviceForTesting<KSMessageService>();
+    }
 
     std::vector<std::string> events;
     base::ObserverToken loginNotice;
