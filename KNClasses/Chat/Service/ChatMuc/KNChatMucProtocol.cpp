@@ -217,18 +217,19 @@ uint64_t KNChatMucProtocol::send(std::function<std::string(uint64_t id)> build, 
             std::lock_guard lock(settingsMutex);
             sink = stanzaSink_;
         }
-        std::string stanza = build(id);
-        if (sink) {
-            sink(std::move(stanza));
-        } else if (const auto member = KCUserSession::current()) {
-            member->netControlCenter().sendStanza(std::move(stanza));
-        }
+        // Tracked before it is written: its time-out runs from the moment the request goes out.
         responseTracker_->addID(
             std::to_string(id),
             [this, parser](const base::Value& reply, const XMPPBasicTrackingInfo& info) {
                 (this->*parser)(reply, info.elementID());
             },
             kResponseTimeout);
+        std::string stanza = build(id);
+        if (sink) {
+            sink(std::move(stanza));
+        } else if (const auto member = KCUserSession::current()) {
+            member->netControlCenter().sendStanza(std::move(stanza));
+        }
     });
     return id;
 }
