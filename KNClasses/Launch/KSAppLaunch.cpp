@@ -47,10 +47,12 @@
 #include "core/Pinyin.h"
 #include "core/Skin/KCResManager.h"
 
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/FileLocations.h"
 #include "platform/base/UserDefaults.h"
 #include "platform/device/Device.h"
 #include "platform/gfx/PangoShaper.h"
+#include "platform/net/CurlLibrary.h"
 
 namespace {
 
@@ -125,7 +127,12 @@ void KSAppLaunch::readAhead() {
 }
 
 void KSAppLaunch::afterFirstFrame() {
-    NetvaneEngine::releaseTransfers();
+    // Mapping libcurl and its libraries is some 10 ms: done on a worker, so that the main thread draws the next
+    // frames meanwhile; the held transfers start once it is open.
+    base::DispatchQueue::global().async([] {
+        (void)net::CurlLibrary::get();
+        base::mainQueue().async([] { NetvaneEngine::releaseTransfers(); });
+    });
     Pinyin::sharedInstance().loadMap();
     KCResManager::dropReadAhead();
 }

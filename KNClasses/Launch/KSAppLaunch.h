@@ -46,7 +46,8 @@ struct KSAppLaunch {
     // calls it too.
     static void readAhead();
     // What the first screen does not show but the next ones soon use, started once the program has shown its
-    // first frame: the transfers held by the launch, the pinyin table the friends list and the pickers sort by.
+    // first frame: the transfers held by the launch (once a worker has opened the HTTP library), the pinyin
+    // table the friends list and the pickers sort by.
     // Pictures read ahead for a first screen that did not show them go.
     static void afterFirstFrame();
     // The features in the order installServices() installs them. Adding a feature to the program is adding

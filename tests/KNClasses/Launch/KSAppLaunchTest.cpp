@@ -17,6 +17,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "KCCommon/KCUserLoader.h"
 #include "KCCommon/KCUserSession.h"
+#include "KCCommon/Netvane/NetvaneOperation.h"
 #include "core/KCConfig.h"
 #include "core/Skin/KCResManager.h"
 #include "tests/KCCommon/ApiFixture.h"
@@ -106,6 +107,20 @@ TEST_F(KSAppLaunchTest, AScreenOnTheDelegatesOwnStackGetsTheBackArrow) {
     const auto skin = KCResManager::sharedInstance();
     EXPECT_EQ(back->imageForState(ui::ControlStateNormal), skin->imageForKey("navigationbar_btn_back"));
     EXPECT_EQ(back->imageForState(ui::ControlStateHighlighted), skin->imageForKey("navigationbar_btn_back_hl"));
+}
+
+TEST_F(KSAppLaunchTest, TransfersQueuedByTheLaunchStartOnlyAfterTheFirstFrame) {
+    KSAppLaunch::Options options;
+    options.transfersAfterFirstFrame = true;
+    ASSERT_TRUE(KSAppLaunch::prepare(options));
+    auto operation =
+        NetvaneOperation::create(apiUrl("status/get"), base::Dictionary{{"i", base::Value(1)}}, "POST");
+    engine.enqueueOperation(operation);
+    runUntilIdle();
+    EXPECT_EQ(server.log().received(), 0u);
+
+    KSAppLaunch::afterFirstFrame();
+    EXPECT_TRUE(runUntil([&] { return server.log().received() == 1; }));
 }
 
 TEST_F(KSAppLaunchTest, AProfileThatCannotBeReadStopsTheStart) {
