@@ -34,6 +34,7 @@ struct PngDecodeJob {
     int rowsSeen;
     bool tooLarge;
     bool finished;
+    bool alphaFilled; // no alpha in the file: every pixel gets 0xFF
 };
 
 void onWarning(png_structp, png_const_charp) {}
@@ -54,8 +55,10 @@ void onInfo(png_structp png, png_infop info) {
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+    if (!(colorType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS)) {
         png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        j->alphaFilled = true;
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(w) * 4)
@@ -213,10 +216,13 @@ DecodedBitmap PngCodec::decode(std::span<const uint8_t> data, const DecodeOption
         result.error = job.tooLarge ? DecodeError::TooLarge : ok ? DecodeError::Truncated : DecodeError::Corrupt;
         return result;
     }
-    // Rows were combined straight (interlace passes read them back); premultiply once at the end.
+    // Rows were combined straight (interlace passes read them back); premultiply once at the end. A whole
+    // picture without alpha is opaque as read (a cut one has rows never written).
     bool opaque = true;
-    for (int y = 0; y < state.bitmap->height(); ++y) {
-        opaque = pixel::premultiplyBgraRow(state.bitmap->row(y), state.bitmap->width()) && opaque;
+    if (!job.alphaFilled || !job.finished) {
+        for (int y = 0; y < state.bitmap->height(); ++y) {
+            opaque = pixel::premultiplyBgraRow(state.bitmap->row(y), state.bitmap->width()) && opaque;
+        }
     }
     state.bitmap->setOpaque(opaque);
     result.bitmap = std::move(state.bitmap);

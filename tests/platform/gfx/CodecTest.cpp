@@ -53,6 +53,7 @@ std::vector<Sample> sampleTable() {
         {"jpeg", ImageFormat::Jpeg, jpegBytes(*opaque, 95, false), opaque, 3.0, false},
         {"progressive jpeg", ImageFormat::Jpeg, jpegBytes(*opaque, 95, true), opaque, 3.0, false},
         {"png with alpha", ImageFormat::Png, pngBytes(*alpha), alpha, 0, true},
+        {"png without alpha", ImageFormat::Png, pngBytes(*opaque), opaque, 0, false},
         {"interlaced png", ImageFormat::Png, pngBytes(*alpha, true), alpha, 0, true},
         {"gif", ImageFormat::Gif, gifBytes(128, 96, palette, {still}, -1), gifExpected, 0, false},
         {"bmp 24", ImageFormat::Bmp, bmpBytes(*opaque, 24), opaque, 0, false},
@@ -148,6 +149,7 @@ TEST(CodecTest, TruncatedFilesGivePartialImagesAndTheirSizeEarly) {
                   progressive ? 80 : 16);
         if (!progressive) {
             EXPECT_EQ(d.bitmap->pixel(5, missingRow), 0u);
+            EXPECT_FALSE(d.bitmap->isOpaque()) << "its missing rows would draw black";
         }
     }
 }
