@@ -1,6 +1,7 @@
 #include "app/DesktopServices.h"
 
 #include "app/WindowHost.h"
+#include "platform/base/DispatchQueue.h"
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
 #include "platform/device/UrlOpener.h"
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -68,14 +70,37 @@ void install(WindowHost& window) {
     ui::Pasteboard::general().setSystemClipboard(std::make_shared<WindowClipboard>(window));
 }
 
+namespace {
+
+// The search for the desktop's output under way; main thread.
+std::shared_future<void>& soundSearch() {
+    static std::shared_future<void> search;
+    return search;
+}
+
+} // namespace
+
 void installSound() {
-    // Sounds and voices through the desktop's output, where SDL finds one.
-    media::OutputSink::setDevice(media::SdlAudioDevice::open());
+    base::assertMainThread();
+    // Sounds and voices through the desktop's output, where SDL finds one. The search is some milliseconds of
+    // SDL's audio set-up: on a worker, so that the main thread draws on meanwhile.
+    auto found = std::make_shared<std::promise<void>>();
+    soundSearch() = found->get_future().share();
+    base::DispatchQueue::global().async([found] {
+        media::OutputSink::setDevice(media::SdlAudioDevice::open());
+        found->set_value();
+    });
 }
 
 void uninstall() {
+    base::assertMainThread();
     device::UrlOpener::setSystemOpener(nullptr);
     ui::Pasteboard::general().setSystemClipboard(nullptr);
+    // A search still running ends before the window (and SDL with it) goes, and does not install after this.
+    if (soundSearch().valid()) {
+        soundSearch().wait();
+        soundSearch() = {};
+    }
     media::OutputSink::setDevice(nullptr);
 }
 

@@ -35,7 +35,8 @@ private:
 void install(WindowHost& window);
 void uninstall();
 // The desktop's audio output. Apart: SDL looks for a sound server and reads the sound cards' settings first,
-// some milliseconds that the first frame need not wait for.
+// some milliseconds that neither the first frame nor the next need wait for, so it is found on a worker and
+// installed from there; uninstall() waits for the search. Main thread.
 void installSound();
 
 } // namespace desktop
