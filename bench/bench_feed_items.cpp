@@ -90,6 +90,15 @@ double wrapped(std::string_view text, const gfx::Font& font, double width) {
     return gfx::TextMeasure::sizeOf(lines, font, width).height;
 }
 
+// A feed's time in words, in whole seconds.
+std::string timeWords(int64_t milliseconds, icu::SimpleDateFormat& format) {
+    icu::UnicodeString words;
+    format.format(static_cast<UDate>(milliseconds / 1000 * 1000), words);
+    std::string utf8;
+    words.toUTF8String(utf8);
+    return utf8;
+}
+
 // The texts of one feed laid out as its item lays them out.
 double layOutFeed(simdjson::dom::element feed, const BareFonts& fonts, icu::SimpleDateFormat& format) {
     constexpr double kWidth = 264;
@@ -105,13 +114,8 @@ double layOutFeed(simdjson::dom::element feed, const BareFonts& fonts, icu::Simp
         height += wrapped(text, fonts.place, kWidth);
     // The footer: the time in words and the client's name past its two-character lead.
     int64_t time = 0;
-    if (!feed["time"].get(time)) {
-        icu::UnicodeString words;
-        format.format(static_cast<UDate>(time / 1000 * 1000), words);
-        std::string utf8;
-        words.toUTF8String(utf8);
-        height += gfx::TextMeasure::sizeOfLine(utf8, fonts.footer).height;
-    }
+    if (!feed["time"].get(time))
+        height += gfx::TextMeasure::sizeOfLine(timeWords(time, format), fonts.footer).height;
     if (!feed["origin_title"].get(text) && base::text::utf16Length(text) > 2)
         height += wrapped(base::text::substringUtf16(text, 2), fonts.footer, kWidth);
     simdjson::dom::array comments;
@@ -121,6 +125,9 @@ double layOutFeed(simdjson::dom::element feed, const BareFonts& fonts, icu::Simp
                 height += wrapped(std::string(text) + ": ", fonts.comment, kWidth - 16);
             if (!comment["content"].get(text))
                 height += wrapped(text, fonts.comment, kWidth - 16);
+            // A comment's time is worded too (not measured).
+            if (!comment["time"].get(time))
+                benchmark::DoNotOptimize(timeWords(time, format));
         }
     }
     return height;
@@ -131,7 +138,8 @@ void runBare(benchmark::State& state, size_t count) {
     const std::string text = replyText(count);
     const BareFonts fonts;
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8("MM月dd日 HH:mm"), icu::Locale("zh_CN"), status);
+    // The world's feeds are of an earlier year, which the client words with the year.
+    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8("yyyy年MM月dd日 HH:mm"), icu::Locale("zh_CN"), status);
     if (U_FAILURE(status)) {
         state.SkipWithError("no date format");
         return;
