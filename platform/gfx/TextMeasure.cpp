@@ -215,7 +215,8 @@ Size TextMeasure::sizeOfLine(std::string_view text, const Font& font) {
     const Typesetter typesetter(s);
     const double w = typesetter.width({0, s.length()});
     constexpr double kUnbounded = std::numeric_limits<double>::infinity();
-    if (typesetter.suggestLineBreak(0, kUnbounded) == s.length()) {
+    // In an unbounded width only a line end breaks the line: no word breaks to find.
+    if (typesetter.paragraphEnd(0) == s.length()) {
         RecentLines::current().keep({std::string(text),
                                      font,
                                      font.usesFixedFace(),

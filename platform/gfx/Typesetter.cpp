@@ -146,6 +146,7 @@ Typesetter::Typesetter(AttributedString text) : text_(std::move(text)) {
     if (s.empty())
         return;
     const auto graphemes = graphemeBoundaries(s);
+    clusters_.reserve(s.size()); // at most a cluster a unit
     text_.forEachRun({0, s.size()}, [&](TextRange range, const TextAttributes& attributes) {
         TextRun run;
         run.attributes_ = attributes;
@@ -204,6 +205,8 @@ void Typesetter::shapeWithPango(TextRange range, TextRun prototype, const std::v
         run.font_ = prototype.font_;
         run.attributes_ = prototype.attributes_;
         run.metrics_ = PangoShaper::faceMetrics(item.faceId);
+        run.clusters_.reserve(item.glyphs.size());
+        run.glyphs_.reserve(item.glyphs.size());
         uint32_t clusterByte = 0;
         for (const auto& g : item.glyphs) {
             if (run.clusters_.empty() || g.byteIndex > clusterByte) {
@@ -227,18 +230,21 @@ void Typesetter::shapeWithPango(TextRange range, TextRun prototype, const std::v
 
 void Typesetter::finishRun(TextRun run, const std::vector<bool>& graphemes) {
     const auto& s = text_.string();
-    // Whole composed characters only: a cluster that ends inside one takes the next.
-    std::vector<TextRun::Cluster> merged;
-    for (const auto& c : run.clusters_) {
-        if (!merged.empty() && !graphemes[c.start]) {
-            auto& last = merged.back();
+    // Whole composed characters only: a cluster that ends inside one takes the next (merged in place).
+    auto& merged = run.clusters_;
+    size_t kept = 0;
+    for (size_t k = 0; k < merged.size(); ++k) {
+        const TextRun::Cluster c = merged[k];
+        if (kept > 0 && !graphemes[c.start]) {
+            auto& last = merged[kept - 1];
             last.length = c.start + c.length - last.start;
             last.glyphEnd = c.glyphEnd;
             last.advance += c.advance;
             continue;
         }
-        merged.push_back(c);
+        merged[kept++] = c;
     }
+    merged.resize(kept);
     for (auto& c : merged) {
         size_t i = c.start;
         const char32_t first = c.length > 0 ? decodeAt(s, i) : 0;
@@ -252,7 +258,6 @@ void Typesetter::finishRun(TextRun run, const std::vector<bool>& graphemes) {
                 run.glyphs_[g] = {TextRun::kNoGlyph, 0, 0, 0};
         }
     }
-    run.clusters_ = std::move(merged);
     const auto runIndex = uint32_t(runs_.size());
     for (size_t k = 0; k < run.clusters_.size(); ++k) {
         const auto& c = run.clusters_[k];
