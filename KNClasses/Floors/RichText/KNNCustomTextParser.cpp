@@ -286,8 +286,9 @@ base::Result<KNNElementArray> KNNCustomTextParser::parseText(std::string_view te
         return base::fail(base::kFormatDomain, 0, "rich text: a type that selects no markup");
     }
     // Match offsets refer to the repaired text when the input is not well-formed.
-    const std::string valid = base::text::toValidUtf8(text);
-    return Parse(params, *font).run(valid, *regex);
+    return base::text::withValidUtf8(text, [&](std::string_view valid) -> base::Result<KNNElementArray> {
+        return Parse(params, *font).run(valid, *regex);
+    });
 }
 
 std::optional<KNEmotion> KNNCustomTextParser::getEmotionWithEscapeCode(std::string_view code) {

@@ -21,16 +21,17 @@ bool isSurrogate(char16_t unit) {
 // it once however many lines it takes.
 class CharacterWalk {
 public:
+    // Well-formed text is read in place; only ill-formed text is repaired into a copy of its own.
     CharacterWalk(std::string_view text, const gfx::Font& font)
-        : utf8_(base::text::toValidUtf8(text)), utf16_(base::text::toUtf16(utf8_)), font_(font),
-          shaped_(gfx::AttributedString::fromUtf8(utf8_, attributesOf(font))),
-          whole_(shaped_.attributedString().length() == utf16_.size()) {}
+        : repaired_(base::text::isValidUtf8(text) ? std::string() : base::text::toValidUtf8(text)),
+          utf8_(repaired_.empty() ? text : std::string_view(repaired_)), font_(font),
+          shaped_(gfx::AttributedString::fromUtf8(utf8_, attributesOf(font))) {}
 
-    size_t length() const { return utf16_.size(); }
+    size_t length() const { return utf16().size(); }
 
     // The end of the character at i: the next unit, or the end of the composed sequence around a surrogate.
     size_t characterEnd(size_t i) const {
-        if (!isSurrogate(utf16_[i])) {
+        if (!isSurrogate(utf16()[i])) {
             return i + 1;
         }
         const base::text::Range range = base::text::composedCharacterRange(utf8_, i);
@@ -38,27 +39,21 @@ public:
     }
 
     std::string substring(size_t from, size_t to) const {
-        return base::text::fromUtf16(std::u16string_view(utf16_).substr(from, to - from));
+        return base::text::fromUtf16(std::u16string_view(utf16()).substr(from, to - from));
     }
 
     double characterWidth(size_t from, size_t to) const { return width(from, to); }
 
     // The characters from..to as shaped with the whole text, to be drawn as they were measured.
     std::shared_ptr<const KNNTextUIElement::Shaped> shapedLine(size_t from, size_t to) const {
-        if (!whole_ || from >= to) {
+        if (from >= to) {
             return nullptr;
         }
         return std::make_shared<const KNNTextUIElement::Shaped>(KNNTextUIElement::Shaped{
             shaped_.createLine({from, to - from}), font_, font_.usesFixedFace(), std::nullopt});
     }
 
-    double width(size_t from, size_t to) const {
-        if (from >= to) {
-            return 0;
-        }
-        // Units the shaper counted otherwise (it never should) are measured on their own.
-        return whole_ ? shaped_.width({from, to - from}) : gfx::TextMeasure::width(substring(from, to), font_);
-    }
+    double width(size_t from, size_t to) const { return from >= to ? 0 : shaped_.width({from, to - from}); }
 
 private:
     static gfx::TextAttributes attributesOf(const gfx::Font& font) {
@@ -67,11 +62,13 @@ private:
         return attributes;
     }
 
-    std::string utf8_;
-    std::u16string utf16_;
+    // The UTF-16 units the typesetter shaped: the text as the client counts it.
+    const std::u16string& utf16() const { return shaped_.attributedString().string(); }
+
+    std::string repaired_;
+    std::string_view utf8_;
     const gfx::Font& font_;
     gfx::Typesetter shaped_;
-    bool whole_;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "KNClasses/Floors/RichText/KNNElementAt.h"
 #include "KNClasses/Floors/RichText/KNNElementEmotion.h"
 #include "KNClasses/Floors/RichText/KNNElementText.h"
+#include "platform/base/Text.h"
 #include "tests/KNClasses/Floors/RichText/RichTextFixture.h"
 
 namespace {
@@ -106,6 +107,17 @@ TEST_F(KNNElementsTest, CharactersAreNeverSplitAndLineEndsDoNotBreak) {
     auto q = params(320);
     lineEnd.setText("a\nb", q);
     EXPECT_EQ(lines(lineEnd), Strings{"a\nb"});
+
+    // An ill-formed byte is a replacement character, measured and kept shaped like any other; the lines wrap
+    // between whole characters of the repaired text.
+    KNNElementText repaired;
+    auto r = params(2 * kLetter);
+    repaired.setText(std::string("ab\xc3") + "cd", r);
+    ASSERT_EQ(lines(repaired), (Strings{"ab", "\uFFFDc", "d"}));
+    for (const auto& piece : repaired.textEleArray()) {
+        ASSERT_TRUE(piece.shaped);
+        EXPECT_EQ(piece.shaped->line.range().length, base::text::utf16Length(piece.text)) << piece.text;
+    }
 }
 
 TEST_F(KNNElementsTest, HitTestingCountsEdgesButNotTheGapBetweenLines) {
