@@ -4,11 +4,17 @@
 #include "platform/base/ThreadName.h"
 #include "platform/net/CurlLibrary.h"
 
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace net {
 
@@ -32,16 +38,51 @@ struct NetworkThread::State {
     std::condition_variable woken; // refuseAll's; a multi handle's poll wakes by itself
     std::vector<Command> commands;
     std::unordered_map<CURL*, TransferPtr> active; // the thread's own
+    // Wakes the poll for new commands. An eventfd costs less than curl_multi_wakeup's socket pair (one write
+    // here, one read there), and it is written only while the thread sleeps in the poll or is about to.
+    const int wakeFd = multi ? ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
+    std::atomic<bool> polling{false};
 
     void command(TransferPtr transfer, bool add) {
         {
             std::lock_guard lock(mutex);
             commands.push_back({std::move(transfer), add});
         }
-        if (multi) {
-            curl->multi_wakeup(multi);
-        } else {
+        if (!multi) {
             woken.notify_one();
+        } else if (wakeFd < 0) {
+            curl->multi_wakeup(multi);
+        } else if (polling.load()) {
+            // Seen false, the thread has yet to look at the commands: it finds this one before it polls.
+            const std::uint64_t one = 1;
+            while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    bool hasCommands() {
+        std::lock_guard lock(mutex);
+        return !commands.empty();
+    }
+
+    void poll(int timeoutMs) {
+        if (wakeFd < 0) {
+            curl->multi_poll(multi, nullptr, 0, timeoutMs, nullptr);
+            return;
+        }
+        // Announced before the commands are looked at, so that a command given after that look wakes the poll.
+        polling.store(true);
+        if (hasCommands()) {
+            polling.store(false);
+            return;
+        }
+        curl_waitfd wake{wakeFd, CURL_WAIT_POLLIN, 0};
+        curl->multi_poll(multi, &wake, 1, timeoutMs, nullptr);
+        polling.store(false);
+        if (wake.revents != 0) {
+            std::uint64_t count = 0;
+            while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+            }
         }
     }
 
@@ -109,7 +150,7 @@ struct NetworkThread::State {
             }
             // Without transfers nothing is due until a command wakes the poll; with some, curl's own timers
             // shorten the wait.
-            curl->multi_poll(multi, nullptr, 0, active.empty() ? kIdleWaitMs : 1000, nullptr);
+            poll(active.empty() ? kIdleWaitMs : 1000);
         }
     }
 };
