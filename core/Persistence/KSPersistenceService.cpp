@@ -71,27 +71,32 @@ private:
     std::vector<std::pair<const KSPObjectPropColumnPair*, int>> columns_;
 };
 
-// The record's values for every column but pk, in column order, with room for the key in front or behind.
-std::vector<base::Value> valuesOf(const KSPersistenceObjectProperty& property, const KSPersistenceObject& record,
-                                  std::optional<int32_t> leadingKey) {
-    std::vector<base::Value> values;
+// The record's values for every column but pk, in column order, with room for the key in front or behind, into
+// `values`: a batch keeps one list from row to row instead of allocating one for each.
+void valuesOf(const KSPersistenceObjectProperty& property, const KSPersistenceObject& record,
+              std::optional<int32_t> leadingKey, std::vector<base::Value>& values) {
+    values.clear();
     values.reserve(property.propColumnPairs().size() + 1);
     if (leadingKey) {
         values.emplace_back(*leadingKey);
     }
     for (const KSPObjectPropColumnPair& pair : property.propColumnPairs()) {
-        if (pair.propName() != "pk") {
+        // Compared as a view: the lengths first, where a comparison with a C string ran memcmp for every column.
+        if (std::string_view(pair.propName()) != "pk") {
             const auto& getter = pair.property().getter;
             values.push_back(getter ? getter(record) : base::Value());
         }
     }
-    return values;
 }
 
 bool insertOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& property, KSPersistenceObject& record,
-                      std::optional<int32_t> key) {
+                      std::optional<int32_t> key, std::vector<base::Value>& values) {
     // The key is only the record's once its row is in: a record that failed stays unsaved.
-    if (!key || !database.executeUpdate(property.insertSql(), valuesOf(property, record, *key))) {
+    if (!key) {
+        return false;
+    }
+    valuesOf(property, record, *key, values);
+    if (!database.executeUpdate(property.insertSql(), values)) {
         return false;
     }
     record.setPk(*key);
@@ -99,18 +104,19 @@ bool insertOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& p
 }
 
 bool updateOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& property,
-                      const KSPersistenceObject& record) {
-    std::vector<base::Value> values = valuesOf(property, record, std::nullopt);
+                      const KSPersistenceObject& record, std::vector<base::Value>& values) {
+    valuesOf(property, record, std::nullopt, values);
     values.emplace_back(record.pk());
     return database.executeUpdate(property.updateSql(), values) && database.changes() > 0;
 }
 
 bool saveOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& property, KSPersistenceObject& record) {
+    std::vector<base::Value> values;
     if (record.pk() < 1) {
         return insertOnDatabase(database, property, record,
-                                KSPersistenceSequence::makeNewSeq4Table(property.tableName(), database));
+                                KSPersistenceSequence::makeNewSeq4Table(property.tableName(), database), values);
     }
-    return updateOnDatabase(database, property, record);
+    return updateOnDatabase(database, property, record, values);
 }
 
 std::string withCriteria(std::string sql, std::string_view criteria) {
@@ -170,6 +176,7 @@ bool KSPersistenceService::saveOrUpdateObjects(std::span<KSPersistenceObject* co
     }
     bool allSaved = context_->dbQueue() != nullptr;
     context_->executeInTransaction([&](KSDatabase& database) {
+        std::vector<base::Value> values;
         for (auto& [property, range] : keys) {
             range.second = KSPersistenceSequence::makeNewSeq4Table(property->tableName(), database, range.first);
         }
@@ -178,10 +185,10 @@ bool KSPersistenceService::saveOrUpdateObjects(std::span<KSPersistenceObject* co
             bool saved = false;
             if (property != nullptr && records[i]->pk() < 1) {
                 std::optional<int32_t>& next = keys[property].second;
-                saved = insertOnDatabase(database, *property, *records[i], next);
+                saved = insertOnDatabase(database, *property, *records[i], next, values);
                 next = next ? std::optional<int32_t>(*next + 1) : std::nullopt;
             } else if (property != nullptr) {
-                saved = updateOnDatabase(database, *property, *records[i]);
+                saved = updateOnDatabase(database, *property, *records[i], values);
             }
             allSaved = allSaved && saved;
         }
