@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <limits>
+#include <optional>
 
 using testing::ElementsAre;
 using testrecords::AllTypes;
@@ -243,6 +244,37 @@ TEST_F(KSPersistenceServiceTest, ABatchTakesKeysPerTableInArrayOrderLikeSingleSa
     PushItem later;
     ASSERT_TRUE(service->saveOrUpdateObject(later));
     EXPECT_GT(later.pk(), 4);
+}
+
+// The sequence row is part of the file: other versions of the client read the last key handed out from it.
+TEST_F(KSPersistenceServiceTest, TheSequenceRowHoldsTheLastKeyHandedOut) {
+    const auto seq = [&] {
+        const auto found = rows("SELECT seq FROM SQLITESEQUENCE WHERE name = 'k_n_chat_push_item'");
+        return found.empty() ? std::optional<int64_t>() : found.front()["seq"].asInt64();
+    };
+    PushItem single;
+    ASSERT_TRUE(service->saveOrUpdateObject(single));
+    EXPECT_EQ(single.pk(), 2);
+    EXPECT_EQ(seq(), 2);
+    std::vector<std::shared_ptr<PushItem>> batch{std::make_shared<PushItem>(), std::make_shared<PushItem>(),
+                                                 std::make_shared<PushItem>()};
+    ASSERT_TRUE(service->saveOrUpdateObjects(batch));
+    EXPECT_EQ(batch.front()->pk(), 3);
+    EXPECT_EQ(batch.back()->pk(), 5);
+    EXPECT_EQ(seq(), 5);
+
+    // A row whose seq was cleared by hand counts from 0; a table without a row hands out key 1 and makes none.
+    exec("UPDATE SQLITESEQUENCE SET seq = NULL WHERE name = 'k_n_chat_push_item'");
+    PushItem afterNull;
+    ASSERT_TRUE(service->saveOrUpdateObject(afterNull));
+    EXPECT_EQ(afterNull.pk(), 1);
+    EXPECT_EQ(seq(), 1);
+    exec("DELETE FROM SQLITESEQUENCE WHERE name = 'k_n_chat_push_item'");
+    exec("DELETE FROM k_n_chat_push_item");
+    PushItem withoutRow;
+    ASSERT_TRUE(service->saveOrUpdateObject(withoutRow));
+    EXPECT_EQ(withoutRow.pk(), 1);
+    EXPECT_EQ(seq(), std::nullopt);
 }
 
 TEST_F(KSPersistenceServiceTest, AnUnregisteredClassIsNeitherWrittenNorRead) {
