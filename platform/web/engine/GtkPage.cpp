@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace web::engine::gtk {
@@ -17,6 +18,8 @@ constexpr double kMaxPageHeight = 12000;
 // on the engine's own loop: WebKit does not run on the tests' virtual clock.
 constexpr guint kStartWaitMs = 4000;
 constexpr guint kStartWaitAgainMs = 8000;
+// How long a TLS host's certificate is waited for before the load is left to WebKit (GIO's seconds, per step).
+constexpr guint kVouchWaitS = 4;
 // WebKit may draw a new document before it tells of its commit, which throws that damage away as the old
 // document's; a document loaded this long without a picture is drawn again.
 constexpr guint kPictureCheckMs = 250;
@@ -111,6 +114,39 @@ bool redirectOfTopFrame(WebKitURIRequest* request) {
     return g_strcmp0(destination, "document") == 0;
 }
 
+// Whether the client's own authority signed the certificate for the address's host.
+bool signedByAuthority(const std::string& authority, GTlsCertificate* certificate, const std::string& uri) {
+    if (authority.empty() || !certificate) {
+        return false;
+    }
+    GTlsDatabase* database = g_tls_file_database_new(authority.c_str(), nullptr);
+    if (!database) {
+        return false;
+    }
+    GSocketConnectable* identity = g_network_address_parse_uri(uri.c_str(), 443, nullptr);
+    const bool trusted =
+        identity && g_tls_database_verify_chain(database, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER,
+                                                identity, nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, nullptr) == 0;
+    if (identity) {
+        g_object_unref(identity);
+    }
+    g_object_unref(database);
+    return trusted;
+}
+
+// The TLS origins met already in a WebKit context, kept with it as WebKit keeps the certificates it allowed.
+std::set<std::string>& vouchedOrigins(WebKitWebView* view) {
+    static constexpr char kKey[] = "kelvor-vouched-origins";
+    GObject* context = G_OBJECT(webkit_web_view_get_context(view));
+    auto* origins = static_cast<std::set<std::string>*>(g_object_get_data(context, kKey));
+    if (!origins) {
+        origins = new std::set<std::string>;
+        g_object_set_data_full(context, kKey, origins,
+                               [](gpointer data) { delete static_cast<std::set<std::string>*>(data); });
+    }
+    return *origins;
+}
+
 using TextDone = std::function<void(std::optional<std::string>)>;
 
 // Runs a script in the page; the completion value as text.
@@ -191,6 +227,7 @@ GtkPage::GtkPage(WebKitWebView* related, std::shared_ptr<StripBuffers> buffers, 
 }
 
 GtkPage::~GtkPage() {
+    endVouch();
     endWatch();
     endPictureCheck();
     if (tlsReloadSource_) {
@@ -279,13 +316,121 @@ void GtkPage::loadBytes(std::string data, const std::string& mimeType, const std
 }
 
 void GtkPage::ask(std::string uri, std::function<void()> load) {
-    takeLoad();
+    endVouch();
     tlsReload_.clear();
     askedUri_ = std::move(uri);
-    asked_ = std::move(load);
     askedAgain_ = false;
+    if (auto origin = originToVouch(askedUri_)) {
+        // What WebKit tells meanwhile is still the old load's, and the old load is not asked again.
+        asked_ = nullptr;
+        endWatch();
+        vouch(std::move(*origin), askedUri_, std::move(load));
+        return;
+    }
+    start(std::move(load));
+}
+
+void GtkPage::start(std::function<void()> load) {
+    takeLoad();
+    asked_ = std::move(load);
     asked_();
     watch();
+}
+
+struct GtkPage::Vouch {
+    GtkPage* page;
+    GCancellable* cancellable;
+    std::string authority;
+    std::string uri;
+    std::string origin;
+    std::function<void()> load;
+    bool presented = false;
+    GTlsCertificate* trusted = nullptr;
+};
+
+std::optional<std::string> GtkPage::originToVouch(const std::string& uri) const {
+    if (authority_.empty()) {
+        return std::nullopt;
+    }
+    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    std::optional<std::string> origin;
+    if (g_ascii_strcasecmp(g_uri_get_scheme(parsed), "https") == 0 && g_uri_get_host(parsed)) {
+        const int port = g_uri_get_port(parsed);
+        origin = std::string("https://") + g_uri_get_host(parsed) + ":" + std::to_string(port > 0 ? port : 443);
+        if (vouchedOrigins(view_).contains(*origin)) {
+            origin.reset();
+        }
+    }
+    g_uri_unref(parsed);
+    return origin;
+}
+
+// A handshake of our own: the certificate is checked as a refused one would be, and the connection is dropped.
+// A host that cannot be reached is left to WebKit's load, which tells why.
+void GtkPage::vouch(std::string origin, const std::string& uri, std::function<void()> load) {
+    vouching_ = g_cancellable_new();
+    auto* vouch = new Vouch{this, G_CANCELLABLE(g_object_ref(vouching_)), authority_, uri, std::move(origin),
+                            std::move(load)};
+    GSocketClient* client = g_socket_client_new();
+    g_socket_client_set_tls(client, TRUE);
+    g_socket_client_set_timeout(client, kVouchWaitS);
+    g_signal_connect(client, "event",
+                     G_CALLBACK(+[](GSocketClient*, GSocketClientEvent event, GSocketConnectable*,
+                                    GIOStream* connection, gpointer data) {
+                         if (event != G_SOCKET_CLIENT_TLS_HANDSHAKING || !G_IS_TLS_CONNECTION(connection)) {
+                             return;
+                         }
+                         g_signal_connect(connection, "accept-certificate",
+                                          G_CALLBACK(+[](GTlsConnection*, GTlsCertificate* certificate,
+                                                         GTlsCertificateFlags, gpointer data) -> gboolean {
+                                              auto* vouch = static_cast<Vouch*>(data);
+                                              vouch->presented = true;
+                                              if (!vouch->trusted &&
+                                                  signedByAuthority(vouch->authority, certificate, vouch->uri)) {
+                                                  vouch->trusted = G_TLS_CERTIFICATE(g_object_ref(certificate));
+                                              }
+                                              return vouch->trusted != nullptr;
+                                          }),
+                                          data);
+                     }),
+                     vouch);
+    g_socket_client_connect_to_uri_async(client, uri.c_str(), 443, vouch->cancellable, onVouched, vouch);
+    g_object_unref(client);
+}
+
+void GtkPage::onVouched(GObject* client, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Vouch> vouch(static_cast<Vouch*>(data));
+    GSocketConnection* connection = g_socket_client_connect_to_uri_finish(G_SOCKET_CLIENT(client), result, nullptr);
+    if (connection) {
+        g_io_stream_close_async(G_IO_STREAM(connection), G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+    }
+    // Cancelled: the page has gone or asked for something else.
+    const bool cancelled = g_cancellable_is_cancelled(vouch->cancellable);
+    g_object_unref(vouch->cancellable);
+    GtkPage* page = vouch->page;
+    if (!cancelled) {
+        g_clear_object(&page->vouching_);
+        if (vouch->trusted) {
+            GUri* parsed = g_uri_parse(vouch->uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+            webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(page->view_), vouch->trusted,
+                                                              g_uri_get_host(parsed));
+            g_uri_unref(parsed);
+        }
+        // A host that could not be reached is met again with the next load.
+        if (connection || vouch->presented) {
+            vouchedOrigins(page->view_).insert(std::move(vouch->origin));
+        }
+        page->start(std::move(vouch->load));
+    }
+    if (vouch->trusted) {
+        g_object_unref(vouch->trusted);
+    }
+    if (connection) {
+        g_object_unref(connection);
+    }
 }
 
 // Below WebKit's own messages (which its run loop dispatches at G_PRIORITY_HIGH_IDLE): a loop that was held up
@@ -332,6 +477,7 @@ gboolean GtkPage::onWatch(gpointer data) {
 }
 
 void GtkPage::stop() {
+    endVouch();
     takeLoad();
     tlsReload_.clear();
     asked_ = nullptr;
@@ -600,25 +746,17 @@ gboolean GtkPage::onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* 
     auto* self = static_cast<GtkPage*>(data);
     // The refused load ends without a page, whether it is then failed or loaded again: no finish is told of it.
     self->loadFailed_ = true;
-    if (self->authority_.empty() || !uri || !certificate) {
+    if (!uri || !certificate) {
         return FALSE;
     }
-    GError* error = nullptr;
-    GTlsDatabase* database = g_tls_file_database_new(self->authority_.c_str(), &error);
-    if (!database) {
-        g_clear_error(&error);
-        return FALSE;
-    }
-    GSocketConnectable* identity = g_network_address_parse_uri(uri, 443, nullptr);
-    const GTlsCertificateFlags problems =
-        g_tls_database_verify_chain(database, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity,
-                                    nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, nullptr);
-    g_object_unref(database);
     GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-    const bool trusted = problems == 0 && identity && parsed && g_uri_get_host(parsed);
+    const bool trusted = parsed && g_uri_get_host(parsed) && signedByAuthority(self->authority_, certificate, uri);
     if (trusted) {
         webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate,
                                                           g_uri_get_host(parsed));
+        if (auto origin = self->originToVouch(uri)) {
+            vouchedOrigins(view).insert(std::move(*origin));
+        }
         // Asked once WebKit has ended the refused load, which it does after this handler returns; a load or stop
         // of the owner's meanwhile wins.
         self->tlsReload_ = uri;
@@ -641,9 +779,6 @@ gboolean GtkPage::onTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* 
     }
     if (parsed) {
         g_uri_unref(parsed);
-    }
-    if (identity) {
-        g_object_unref(identity);
     }
     return trusted;
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,18 @@ public:
                    const std::string& baseUri) override;
     void stop() override;
     void reload() override {
+        endVouch();
         takeLoad();
         stopped_ = false;
         webkit_web_view_reload(view_);
     }
     void goBack() override {
+        endVouch();
         stopped_ = false;
         webkit_web_view_go_back(view_);
     }
     void goForward() override {
+        endVouch();
         stopped_ = false;
         webkit_web_view_go_forward(view_);
     }
@@ -116,10 +120,28 @@ private:
     // and to end a refused TLS load as cancelled with nothing after it: the owner would wait for ever. A load not
     // started in time is asked again once, then told as failed.
     void ask(std::string uri, std::function<void()> load);
+    // The asked load goes to WebKit, watched from now.
+    void start(std::function<void()> load);
     void watch();
     void endWatch() {
         if (watchSource_) {
             g_source_remove(std::exchange(watchSource_, 0));
+        }
+    }
+
+    // A TLS host the owner loads from is met here first when the client trusts an authority of its own: a
+    // certificate it signed is allowed before WebKit connects, so WebKit never refuses it. A refused load was
+    // seen to end as cancelled at times, with nothing told of the certificate, on pages whose web process was
+    // ready at once (most likely WebKit's early connection to the host, refused, taking the load with it).
+    struct Vouch;
+    // The address's origin when it is such a host not met yet.
+    std::optional<std::string> originToVouch(const std::string& uri) const;
+    void vouch(std::string origin, const std::string& uri, std::function<void()> load);
+    static void onVouched(GObject* client, GAsyncResult* result, gpointer vouch);
+    void endVouch() {
+        if (vouching_) {
+            g_cancellable_cancel(vouching_);
+            g_clear_object(&vouching_);
         }
     }
 
@@ -169,6 +191,7 @@ private:
     std::function<void()> asked_;
     bool askedAgain_ = false;
     guint watchSource_ = 0;
+    GCancellable* vouching_ = nullptr;
     std::string tlsReload_;
     guint tlsReloadSource_ = 0;
     bool warmed_ = false;

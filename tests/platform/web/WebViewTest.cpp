@@ -13,6 +13,8 @@
 #include "platform/web/WebEngine.h"
 #include "platform/web/engine/HelperBackend.h"
 #include "platform/web/engine/HelperProtocol.h"
+#include "server/HttpListener.h"
+#include "server/TlsAuthority.h"
 #include "tests/platform/ui/UiFixture.h"
 #include "tests/platform/web/WebHost.h"
 #include "tests/support/TempDir.h"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -339,6 +342,81 @@ TEST_F(WebViewTest, ALoadCancelledWithNothingAfterItIsAskedAgainOnceThenFails) {
     EXPECT_EQ(recorder->events.back(), "fail NSURLErrorDomain -1001");
     settle();
     EXPECT_EQ(host.requests("/stall"), 2);
+}
+
+// The sign-in pages are on TLS hosts that the client's own authority signed: such a page loads at the first go,
+// WebKit never refusing its certificate (a refused first attempt can end cancelled, with nothing told of the
+// certificate), and a certificate nobody signed is refused.
+TEST_F(WebViewTest, AHostTheClientsOwnAuthoritySignedLoadsAtTheFirstGoAndAnUnsignedOneIsRefused) {
+    web::engine::Backend* backend = web::WebEngine::sharedInstance().backend();
+    ASSERT_NE(backend, nullptr);
+    server::TlsAuthority authority;
+    testsupport::TempDir dir;
+    ASSERT_TRUE(authority.writeCaFile(dir.path() / "ca.pem"));
+    using Kind = web::engine::PageEvent::Kind;
+    const struct {
+        const char* name;
+        server::TlsAuthority::Identity identity;
+        // What the page may tell of the load: WebKit at times tells a certificate it refused as a cancelled load.
+        std::vector<std::vector<std::string>> outcomes;
+    } cases[] = {
+        {"signed", authority.issue({"127.0.0.1"}), {{"started", "committed", "finished"}}},
+        {"unsigned",
+         server::TlsAuthority::selfSigned("127.0.0.1"),
+         {{"started", "failed -1200"}, {"started", "failed -999"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server::HttpListener listener(
+            c.name,
+            [](httplib::Server& server) {
+                server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+                    response.set_content("<title>over tls</title>", "text/html");
+                });
+            },
+            server::TlsAuthority::serverFactory(c.identity), 2);
+        ASSERT_TRUE(listener.start("127.0.0.1", 0));
+        struct Seen {
+            std::mutex lock;
+            std::vector<std::string> told;
+        };
+        auto seen = std::make_shared<Seen>();
+        auto page = std::make_shared<std::unique_ptr<web::engine::Page>>();
+        const web::engine::PageSettings settings{.userAgent = "KelvorTest/1.0", .width = 320, .height = 480};
+        backend->post([=, ca = (dir.path() / "ca.pem").string(),
+                       url = "https://127.0.0.1:" + std::to_string(listener.port()) + "/"] {
+            *page = backend->createPage(settings, [seen](web::engine::PageEvent event) {
+                static const std::map<Kind, std::string> names = {{Kind::Started, "started"},
+                                                                  {Kind::Committed, "committed"},
+                                                                  {Kind::Finished, "finished"},
+                                                                  {Kind::Failed, "failed"}};
+                if (const auto name = names.find(event.kind); name != names.end()) {
+                    std::lock_guard guard(seen->lock);
+                    seen->told.push_back(name->second +
+                                         (event.kind == Kind::Failed ? " " + std::to_string(event.errorCode) : ""));
+                }
+            });
+            (*page)->trustAuthority(ca);
+            (*page)->beginLoad(1);
+            (*page)->loadUri(url, {});
+        });
+        const auto ended = [&] {
+            std::lock_guard guard(seen->lock);
+            return !seen->told.empty() &&
+                   (seen->told.back() == "finished" || seen->told.back().starts_with("failed"));
+        };
+        ASSERT_TRUE(runUntil(ended));
+        auto gone = std::make_shared<std::atomic<bool>>(false);
+        backend->post([page, gone] {
+            page->reset();
+            gone->store(true);
+        });
+        ASSERT_TRUE(runUntil([&] { return gone->load(); }));
+        std::lock_guard guard(seen->lock);
+        EXPECT_NE(std::find(c.outcomes.begin(), c.outcomes.end(), seen->told), c.outcomes.end())
+            << testing::PrintToString(seen->told);
+        listener.stop();
+    }
 }
 
 TEST_F(WebViewTest, EvaluatesScriptsSynchronouslyAndAnswersText) {
