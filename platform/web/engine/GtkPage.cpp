@@ -295,10 +295,13 @@ void GtkPage::loadUri(const std::string& uri, const Headers& headers) {
         }
     }
     auto held = std::shared_ptr<WebKitURIRequest>(request, g_object_unref);
-    ask(uri, [this, held] {
-        ownLoad();
-        webkit_web_view_load_request(view_, held.get());
-    });
+    ask(
+        uri,
+        [this, held] {
+            ownLoad();
+            webkit_web_view_load_request(view_, held.get());
+        },
+        true);
 }
 
 void GtkPage::loadBytes(std::string data, const std::string& mimeType, const std::string& encoding,
@@ -315,12 +318,12 @@ void GtkPage::loadBytes(std::string data, const std::string& mimeType, const std
     });
 }
 
-void GtkPage::ask(std::string uri, std::function<void()> load) {
+void GtkPage::ask(std::string uri, std::function<void()> load, bool fromHost) {
     endVouch();
     tlsReload_.clear();
     askedUri_ = std::move(uri);
     askedAgain_ = false;
-    if (auto origin = originToVouch(askedUri_)) {
+    if (auto origin = fromHost ? originToVouch(askedUri_) : std::nullopt) {
         // What WebKit tells meanwhile is still the old load's, and the old load is not asked again.
         asked_ = nullptr;
         endWatch();

@@ -119,7 +119,8 @@ private:
     // The owner's load, watched until WebKit starts it. WebKit has been seen to take a load and tell nothing more,
     // and to end a refused TLS load as cancelled with nothing after it: the owner would wait for ever. A load not
     // started in time is asked again once, then told as failed.
-    void ask(std::string uri, std::function<void()> load);
+    // `fromHost`: the load connects to the address's host (data loads with a base address do not).
+    void ask(std::string uri, std::function<void()> load, bool fromHost = false);
     // The asked load goes to WebKit, watched from now.
     void start(std::function<void()> load);
     void watch();
