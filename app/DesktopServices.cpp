@@ -70,37 +70,23 @@ void install(WindowHost& window) {
     ui::Pasteboard::general().setSystemClipboard(std::make_shared<WindowClipboard>(window));
 }
 
-namespace {
-
-// The search for the desktop's output under way; main thread.
-std::shared_future<void>& soundSearch() {
-    static std::shared_future<void> search;
-    return search;
-}
-
-} // namespace
-
-void installSound() {
+std::future<void> installSound() {
     base::assertMainThread();
     // Sounds and voices through the desktop's output, where SDL finds one. The search is some milliseconds of
     // SDL's audio set-up: on a worker, so that the main thread draws on meanwhile.
     auto found = std::make_shared<std::promise<void>>();
-    soundSearch() = found->get_future().share();
+    auto search = found->get_future();
     base::DispatchQueue::global().async([found] {
         media::OutputSink::setDevice(media::SdlAudioDevice::open());
         found->set_value();
     });
+    return search;
 }
 
 void uninstall() {
     base::assertMainThread();
     device::UrlOpener::setSystemOpener(nullptr);
     ui::Pasteboard::general().setSystemClipboard(nullptr);
-    // A search still running ends before the window (and SDL with it) goes, and does not install after this.
-    if (soundSearch().valid()) {
-        soundSearch().wait();
-        soundSearch() = {};
-    }
     media::OutputSink::setDevice(nullptr);
 }
 

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <future>
 #include <optional>
 #include <string>
 
@@ -36,7 +37,8 @@ void install(WindowHost& window);
 void uninstall();
 // The desktop's audio output. Apart: SDL looks for a sound server and reads the sound cards' settings first,
 // some milliseconds that neither the first frame nor the next need wait for, so it is found on a worker and
-// installed from there; uninstall() waits for the search. Main thread.
-void installSound();
+// installed from there. The answer is ready once it is: wait for it before uninstall(), so that it neither
+// installs late nor overlaps SDL closing the window. Main thread.
+std::future<void> installSound();
 
 } // namespace desktop

@@ -94,6 +94,9 @@ HostLoop::~HostLoop() {
     if (desktopNotifications_) {
         device::PushService::setShownObserver(nullptr);
     }
+    if (findingSound_.valid()) {
+        findingSound_.wait();
+    }
     if (awaitWindow()) {
         desktop::uninstall();
     }
@@ -151,7 +154,7 @@ WindowHost* HostLoop::awaitWindow() {
     // With a window comes the desktop: its browser for web links and its clipboard, and, once the first frame
     // shows, its sound.
     desktop::install(*window_);
-    afterFirstFrame([] { desktop::installSound(); });
+    afterFirstFrame([this] { findingSound_ = desktop::installSound(); });
     base::log(base::LogLevel::Info, "host: window of " + std::to_string(window_->pixelWidth()) + " x " +
                                         std::to_string(window_->pixelHeight()) + " pixels");
     return window_.get();

@@ -96,6 +96,8 @@ private:
     std::string appName_;
     std::shared_ptr<DesktopNotifications> desktopNotifications_;
     std::shared_future<bool> connectingDesktop_;
+    // The desktop's sound output being looked for, once the first frame shows.
+    std::future<void> findingSound_;
     // The shown pushes the desktop has a notification for.
     std::set<uint64_t> onDesktop_;
     base::SequenceChecker sequence_;
