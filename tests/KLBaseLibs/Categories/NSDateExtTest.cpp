@@ -168,6 +168,9 @@ TEST_F(NSDateExtTest, TodayFollowsTheClockPastMidnightAndAChangeOfZone) {
     ASSERT_TRUE(base::Date::setDeviceTimeZone("UTC"));
     setNow("2014-05-13 17:00:00");
     EXPECT_EQ(NSDateExt::compareWithToday(evening), 0);
+    // The year's bounds follow the zone too: in Shanghai's this instant is already in 2014.
+    EXPECT_FALSE(NSDateExt::compareWithThisYear(at("2013-12-31 23:59:59")));
+    EXPECT_TRUE(NSDateExt::compareWithThisYear(at("2014-01-01 00:00:00")));
     ASSERT_TRUE(base::Date::setDeviceTimeZone("Asia/Shanghai"));
     EXPECT_EQ(NSDateExt::compareWithToday(evening), -1);
 }
