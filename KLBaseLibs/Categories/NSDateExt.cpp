@@ -7,9 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
-#include <optional>
-#include <string>
-#include <utility>
 
 namespace {
 
@@ -76,25 +73,13 @@ std::optional<base::Date> startOfDay(base::Date now) {
     return base::optionalOf(base::Date::parse(now.format("yyyy-MM-dd"), "yyyy-MM-dd"));
 }
 
-// Today in the device's zone: [start, next), its year, and that year's [yearStart, nextYear) when the calendar
-// gave them.
+// Today in the device's zone: [start, next) and its year.
 struct Today {
     std::string zone;
     base::Date start;
     base::Date next;
     int year = 0;
-    std::optional<std::pair<base::Date, base::Date>> yearBounds;
 };
-
-// New Year's midnight of `year` and of the next in the device's zone.
-std::optional<std::pair<base::Date, base::Date>> boundsOfYear(int year) {
-    const auto first = base::Date::parse(std::to_string(year) + "-01-01", "yyyy-MM-dd");
-    const auto next = base::Date::parse(std::to_string(year + 1) + "-01-01", "yyyy-MM-dd");
-    if (year == 0 || !first || !next) {
-        return std::nullopt;
-    }
-    return std::pair{*first, *next};
-}
 
 // Every row of a list asks for today, and working it out from the calendar cost more than the row's own date: it
 // is kept until the clock leaves the day or the zone changes.
@@ -120,8 +105,7 @@ std::optional<Today> today() {
     }
     // From well inside the next day, whether today has 23, 24 or 25 hours.
     const auto next = startOfDay(start->addingTimeInterval(kDay + 3 * 3600));
-    const int year = now.components().year;
-    Today day{std::move(zone), *start, next.value_or(*start), year, boundsOfYear(year)};
+    Today day{std::move(zone), *start, next.value_or(*start), now.components().year};
     std::lock_guard lock(*mutex);
     if (day.start <= now && now < day.next) {
         *kept = day;
@@ -132,13 +116,9 @@ std::optional<Today> today() {
 } // namespace
 
 bool NSDateExt::compareWithThisYear(base::Date date) {
-    const auto now = today();
-    // Every feed row asks: two comparisons with the year kept beside today, not the calendar's fields again.
-    if (now && now->yearBounds) {
-        return now->yearBounds->first <= date && date < now->yearBounds->second;
-    }
     // The calendar's fields, without formatting two texts to compare.
     const base::Date::Components then = date.components();
+    const auto now = today();
     return then.year != 0 && then.year == (now ? now->year : base::Date::now().components().year);
 }
 
