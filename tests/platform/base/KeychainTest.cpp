@@ -109,8 +109,14 @@ TEST(Keychain, UnwritableFolderReportsAnError) {
     EXPECT_EQ(keychain.passwordData("", "key"), std::nullopt);
 }
 
+// Set once the suite below has connected to its bus: the bus library keeps that connection for the process.
+static bool serviceBusUsed = false;
+
 // A session bus nobody answers on (as a window host names one): the private file keeps the items.
 TEST(Keychain, ABusWithoutAServiceLeavesItemsInThePrivateFile) {
+    if (serviceBusUsed) {
+        GTEST_SKIP() << "this process is already connected to the suite's own session bus";
+    }
     testsupport::TempDir dir;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:abstract=kelvor-test-nobody-listens", 1);
     Keychain keychain(dir.path());
@@ -146,6 +152,10 @@ namespace {
 class SecretServiceKeychain : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // A repeated run keeps the first bus: the process stays connected to it.
+        if (home) {
+            return;
+        }
         home = std::make_unique<testsupport::TempDir>();
         for (const char* folder : {"data", "data/keyrings", "run", "home"}) {
             std::filesystem::create_directories(*home / folder);
@@ -184,6 +194,10 @@ protected:
         serviceStarted = std::system(start.c_str()) == 0;
     }
     static void TearDownTestSuite() {
+        // The test program ends without running static destructors, so the last repetition ends the bus.
+        if (++runs < GTEST_FLAG_GET(repeat)) {
+            return;
+        }
         if (busPid > 0) {
             ::kill(busPid, SIGTERM);
         }
@@ -196,7 +210,10 @@ protected:
     }
     void TearDown() override { ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
 
-    static void useBus() { ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1); }
+    static void useBus() {
+        serviceBusUsed = true;
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
     // Whether the file holds the bytes anywhere.
     static bool fileHolds(const Keychain& keychain, const Bytes& secret) {
         const auto bytes = base::AtomicFile::read(keychain.file());
@@ -207,6 +224,7 @@ protected:
     static inline std::string address;
     static inline pid_t busPid = 0;
     static inline bool serviceStarted = false;
+    static inline int runs = 0;
 };
 
 const Bytes kSecret{'s', 'e', 'c', 'r', 'e', 't', '-', 0x00, 0xff, 0x7f};
