@@ -71,8 +71,9 @@ void KSChatMessage::initWithXMPPMessage(const KSXMPPMessage& stanza) {
     toDomain_ = stanza.toDomainString();
     messageType_ = stanza.typeString().value_or(std::string());
     const auto time = stanza.timeString();
-    double milliseconds = 0;
-    if (time && !time->empty() && std::sscanf(time->c_str(), "%lf", &milliseconds) == 1) {
+    char* end = nullptr;
+    const double milliseconds = time ? std::strtod(time->c_str(), &end) : 0;
+    if (time && end != time->c_str()) {
         timeStamp_ = milliseconds / 1000.0;
     } else {
         timeStamp_ = base::Clock::current()->now();

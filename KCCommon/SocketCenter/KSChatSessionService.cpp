@@ -376,16 +376,17 @@ void KSChatSessionService::saveSessionIntoDb(const std::string& targetUserId) {
         if (listed == sessions_.end()) {
             return;
         }
-        // A copy of the latest state: the write gives the copy its key.
-        auto copy = std::make_shared<KSChatSession>(**listed);
+        // The listed state itself, never changed in place: the write copies it once a batch to give the copy its
+        // key, where a copy for every change cost one a message.
+        KSChatSessionPtr latest = *listed;
         std::lock_guard lock(writesMutex_);
         for (auto& waiting : pendingWrites_) {
             if (waiting->targetUserId == targetUserId) {
-                waiting = std::move(copy);
+                waiting = std::move(latest);
                 return;
             }
         }
-        pendingWrites_.push_back(std::move(copy));
+        pendingWrites_.push_back(std::move(latest));
         if (pendingWrites_.size() > 1) {
             return; // the write already queued takes this row too
         }
@@ -396,10 +397,15 @@ void KSChatSessionService::saveSessionIntoDb(const std::string& targetUserId) {
 // The messages themselves are stored one transaction each before their sessions change: a crash while rows
 // wait here leaves every message stored and only the list's summary behind, as a crash before a write did.
 void KSChatSessionService::writePendingSessions() {
-    std::vector<std::shared_ptr<KSChatSession>> copies;
+    std::vector<KSChatSessionPtr> waiting;
     {
         std::lock_guard lock(writesMutex_);
-        copies.swap(pendingWrites_);
+        waiting.swap(pendingWrites_);
+    }
+    std::vector<std::shared_ptr<KSChatSession>> copies;
+    copies.reserve(waiting.size());
+    for (const auto& latest : waiting) {
+        copies.push_back(std::make_shared<KSChatSession>(*latest));
     }
     for (const auto& copy : copies) {
         if (const auto key = rowKeys_.find(copy->targetUserId); copy->pk() < 1 && key != rowKeys_.end()) {

@@ -146,10 +146,10 @@ private:
 
     base::DispatchQueue queue_ = base::DispatchQueue::createSerial("KSChatSessionServiceQueue");
     base::DispatchQueue writeQueue_ = base::DispatchQueue::createSerial("KSChatSessionServiceWrites");
-    // Rows waiting for the write queue, the latest copy of each session: a burst of messages updates a row
-    // once, all waiting rows in one transaction, instead of one disk sync per message.
+    // Rows waiting for the write queue, the latest listed state of each session: a burst of messages updates a
+    // row once, all waiting rows in one transaction, instead of one disk sync per message.
     std::mutex writesMutex_;
-    std::vector<std::shared_ptr<KSChatSession>> pendingWrites_;
+    std::vector<KSChatSessionPtr> pendingWrites_;
     // Write queue only: the row key each conversation's first write got, for copies made before it was known.
     std::map<std::string, int32_t> rowKeys_;
     mutable std::recursive_mutex listMutex_;

@@ -79,7 +79,10 @@ std::string KSChatSessionService::typeOfTargetUserId(const std::string& targetUs
 }
 
 void KSChatSessionService::updateTypeOfTargetUserId(const std::string& type, const std::string& targetUserId) {
-    replaceListed(targetUserId, [&](KSChatSession& s) { s.messageTypeString = type; });
+    // Nearly every message repeats its conversation's type: the listed session is replaced only for a new one.
+    if (const auto listed = getSessionByTargetUserId(targetUserId); listed && listed->messageTypeString != type) {
+        replaceListed(targetUserId, [&](KSChatSession& s) { s.messageTypeString = type; });
+    }
     std::lock_guard lock(stateMutex_);
     cacheFor(targetUserId).messageType = type;
 }

@@ -1,7 +1,6 @@
 #include "KCCommon/SocketCenter/Socket/KSXMPPElement.h"
 
 #include "KCCommon/KCMainUser.h"
-#include "KCCommon/KSToolHelper.h"
 #include "platform/base/Text.h"
 
 #include <charconv>
@@ -40,12 +39,34 @@ std::optional<std::string> KSXMPPElement::lowered(std::string_view attribute) co
     if (!value) {
         return std::nullopt;
     }
-    return base::text::toLower(*value);
+    // Ids, keys and types are ASCII: lowered in place, without a second string.
+    for (char& c : *value) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return base::text::toLower(*value);
+        }
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return value;
 }
 
 std::string KSXMPPElement::addressPart(const std::optional<std::string>& address, size_t index) {
-    const auto parts = KSToolHelper::sharedInstance().splitNameSpace(address);
-    return index < parts.size() ? parts[index] : std::string();
+    // Read in place: splitting into a list of strings cost more than the rest of a message's header together.
+    if (!address) {
+        return {};
+    }
+    const std::string_view text(*address);
+    const size_t at = text.find('@');
+    if (index == 0) {
+        return std::string(text.substr(0, at));
+    }
+    if (index != 1 || at == std::string_view::npos) {
+        return {};
+    }
+    std::string_view domain = text.substr(at + 1);
+    domain = domain.substr(0, domain.find('@'));
+    return std::string(domain.substr(0, domain.find('/')));
 }
 
 std::optional<std::string> KSXMPPMessage::typeString() const {
