@@ -2,6 +2,7 @@
 
 #include "KLBaseLibs/Categories/NSObjectKNAdditions.h"
 #include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/Categories/PercentEscape.h"
 #include "KLBaseLibs/KLAlertPresenter.h"
 #include "KLBaseLibs/KLMacRoman.h"
 #include "KLBaseLibs/KLServerKVSource.h"
@@ -17,7 +18,21 @@
 
 namespace text = base::text;
 
+namespace {
+
+// More than `limit` bytes, the first `limit` of them ASCII: there the cut needs no UTF-16 count, each byte being
+// one unit. Most long values of a signed call (the client description) are so.
+bool longWithAsciiHead(std::string_view value, size_t limit) {
+    return value.size() > limit && std::all_of(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(limit),
+                                               [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
 std::string KLUtility::signingCut(std::string_view value, size_t limit) {
+    if (longWithAsciiHead(value, limit)) {
+        return std::string(value.substr(0, limit));
+    }
     if (text::utf16Length(value) <= limit) {
         return std::string(value);
     }
@@ -47,8 +62,9 @@ std::optional<std::string> KLUtility::signature(const base::Dictionary& params, 
         const size_t start = buffer.size();
         buffer.append(key).append("=");
         if (const auto textValue = value.asString()) {
-            const bool cut = limit > 0 && textValue->size() > static_cast<size_t>(limit) &&
-                             text::utf16Length(*textValue) > static_cast<size_t>(limit);
+            const auto most = static_cast<size_t>(limit);
+            const bool cut = limit > 0 && textValue->size() > most &&
+                             (longWithAsciiHead(*textValue, most) || text::utf16Length(*textValue) > most);
             if (cut) {
                 // The cut would mend bad bytes; the whole value must have a UTF-8 form (the rest is checked
                 // once, on the signing text).
@@ -86,16 +102,18 @@ std::optional<std::string> KLUtility::queryStringWithSignature(const base::Dicti
     if (!sig) {
         return std::nullopt;
     }
+    // Each value is escaped straight into the body, as urlEncode2 escapes it.
     std::string body;
     for (const auto& [key, value] : params) {
-        const auto encoded = NSStringEx::urlEncode2(NSObjectKNAdditions::description(value));
-        if (!encoded) {
+        body.append(body.empty() ? "" : "&").append(key).append("=");
+        const auto textValue = value.asString();
+        if (!PercentEscape::encodeInto(body, textValue ? *textValue : NSObjectKNAdditions::description(value),
+                                       ".")) {
             return std::nullopt;
         }
-        body.append("&").append(key).append("=").append(*encoded);
     }
-    body.append("&sig=").append(*sig);
-    return body.substr(1);
+    body.append(body.empty() ? "sig=" : "&sig=").append(*sig);
+    return body;
 }
 
 namespace {

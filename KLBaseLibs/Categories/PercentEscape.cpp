@@ -2,11 +2,9 @@
 
 #include "platform/base/Text.h"
 
-namespace {
+#include <array>
 
-bool isAlphanumeric(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+namespace {
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -23,22 +21,49 @@ int hexValue(char c) {
 
 } // namespace
 
-std::optional<std::string> PercentEscape::encode(std::string_view text, std::string_view keep) {
+bool PercentEscape::encodeInto(std::string& out, std::string_view text, std::string_view keep) {
     if (!base::text::isValidUtf8(text)) {
-        return std::nullopt;
+        return false;
+    }
+    // Every signed call encodes all its fields: one look-up per byte, and the output sized once.
+    std::array<bool, 256> kept{};
+    for (unsigned c = '0'; c <= '9'; ++c) {
+        kept[c] = true;
+    }
+    for (unsigned c = 'a'; c <= 'z'; ++c) {
+        kept[c] = kept[c - 'a' + 'A'] = true;
+    }
+    for (const char c : keep) {
+        if (static_cast<unsigned char>(c) < 0x80) {
+            kept[static_cast<unsigned char>(c)] = true;
+        }
+    }
+    size_t size = text.size();
+    for (const char c : text) {
+        size += kept[static_cast<unsigned char>(c)] ? 0 : 2;
     }
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
+    size_t at = out.size();
+    out.resize(at + size);
+    char* to = out.data();
     for (const char c : text) {
-        if (isAlphanumeric(c) || (static_cast<unsigned char>(c) < 0x80 && keep.find(c) != std::string_view::npos)) {
-            out += c;
-            continue;
-        }
         const auto byte = static_cast<unsigned char>(c);
-        out += '%';
-        out += digits[byte >> 4];
-        out += digits[byte & 0xF];
+        if (kept[byte]) {
+            to[at++] = c;
+        } else {
+            to[at] = '%';
+            to[at + 1] = digits[byte >> 4];
+            to[at + 2] = digits[byte & 0xF];
+            at += 3;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> PercentEscape::encode(std::string_view text, std::string_view keep) {
+    std::string out;
+    if (!encodeInto(out, text, keep)) {
+        return std::nullopt;
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "KLBaseLibs/KLUtility.h"
 
 #include "KLBaseLibs/Categories/NSStringEx.h"
+#include "KLBaseLibs/Categories/PercentEscape.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,13 @@ TEST(KLUtilityTest, UrlEncode2LeavesOnlyLettersDigitsAndDot) {
     EXPECT_EQ(NSStringEx::urlEncode2("中😀"), "%E4%B8%AD%F0%9F%98%80");
     EXPECT_EQ(NSStringEx::urlEncode2(""), "");
     EXPECT_FALSE(NSStringEx::urlEncode2("\xE4\xB8").has_value());
+
+    // Escaping into a body appends, and leaves the body as it was for a text that is not UTF-8.
+    std::string body = "a=";
+    EXPECT_TRUE(PercentEscape::encodeInto(body, "x y.中", "."));
+    EXPECT_EQ(body, "a=x%20y.%E4%B8%AD");
+    EXPECT_FALSE(PercentEscape::encodeInto(body, "ok\xE4\xB8", "."));
+    EXPECT_EQ(body, "a=x%20y.%E4%B8%AD");
 }
 
 } // namespace
