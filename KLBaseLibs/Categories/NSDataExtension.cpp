@@ -33,9 +33,10 @@ public:
         if (!ok_) {
             return base::fail(Failure::Damaged);
         }
-        // Start at one and a half times the input and double, so that a large output costs few copies; never
-        // reserve past the limit.
-        Bytes out(std::min(std::max<size_t>(input.size() + input.size() / 2, 1024), limit + 1));
+        // Start at the size a gzip trailer gives (one byte more, so that the end is seen without growing), else
+        // at one and a half times the input, and double, so that a large output costs few copies; never reserve
+        // past the limit, nor past what the input could inflate to.
+        Bytes out(std::min(initialSize(input), limit + 1));
         size_t consumed = 0;
         for (;;) {
             if (stream_.total_out >= out.size()) {
@@ -74,6 +75,19 @@ public:
     }
 
 private:
+    static size_t initialSize(std::span<const uint8_t> input) {
+        constexpr size_t kGzipFraming = 18;
+        constexpr size_t kMostInflation = 1032; // deflate's best ratio
+        if (input.size() > kGzipFraming && input[0] == 0x1f && input[1] == 0x8b) {
+            const size_t stated = static_cast<size_t>(input[input.size() - 4]) |
+                                  static_cast<size_t>(input[input.size() - 3]) << 8 |
+                                  static_cast<size_t>(input[input.size() - 2]) << 16 |
+                                  static_cast<size_t>(input[input.size() - 1]) << 24;
+            return std::min(stated, input.size() * kMostInflation) + 1;
+        }
+        return std::max<size_t>(input.size() + input.size() / 2, 1024);
+    }
+
     z_stream stream_{};
     bool ok_ = false;
 };

@@ -68,6 +68,14 @@ TEST(NSDataExtensionTest, InflatesStreamsOfOtherCompressors) {
     // Highly compressible input inflates far beyond the initial buffer.
     const Bytes zeros(1 << 20, 0);
     EXPECT_EQ(NSDataExtension::gzipInflate(*NSDataExtension::gzipDeflate(zeros)), zeros);
+
+    // Bytes after the stream end it no longer, whatever size the last four of them would state.
+    const Bytes text = sampleText(5000);
+    for (const Bytes& trailer : {Bytes{0, 0, 0, 0}, Bytes{0xff, 0xff, 0xff, 0x7f}, Bytes{0x10}}) {
+        Bytes followed = *NSDataExtension::gzipDeflate(text);
+        followed.insert(followed.end(), trailer.begin(), trailer.end());
+        EXPECT_EQ(NSDataExtension::gzipInflateChecked(followed, text.size()), text) << trailer.size();
+    }
 }
 
 TEST(NSDataExtensionTest, BadStreamsInflateToNothing) {
