@@ -15,9 +15,7 @@ std::string text(const xmlChar* s) {
 }
 
 // Text content escaped as an XML serialiser writes it.
-std::string escapeText(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
+void appendEscapedText(std::string_view s, std::string& out) {
     for (char c : s) {
         switch (c) {
         case '<':
@@ -36,6 +34,12 @@ std::string escapeText(std::string_view s) {
             out += c;
         }
     }
+}
+
+std::string escapeText(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    appendEscapedText(s, out);
     return out;
 }
 
@@ -189,7 +193,9 @@ namespace {
 
 // The opening of an element in either form; its children and closing tag follow.
 void openElement(const KSXMLNode& node, bool compact, std::string& out) {
-    out += "<" + node.name();
+    // Appended piece by piece: every stored message writes its content this way.
+    out += '<';
+    out += node.name();
     if (!compact) {
         for (const auto& [prefix, uri] : node.namespaces()) {
             out += prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
@@ -197,8 +203,17 @@ void openElement(const KSXMLNode& node, bool compact, std::string& out) {
         }
     }
     for (const auto& [key, value] : node.attributes()) {
-        out += compact ? " " + key + "='" + NSStringEx::preParseER(value) + "'"
-                       : " " + key + "=\"" + escapeAttribute(value) + "\"";
+        out += ' ';
+        out += key;
+        if (compact) {
+            out += "='";
+            out += NSStringEx::preParseER(value);
+            out += '\'';
+        } else {
+            out += "=\"";
+            out += escapeAttribute(value);
+            out += '"';
+        }
     }
     // The ordinary form closes an empty element in its start tag; the compact form never does.
     out += !compact && node.children().empty() ? "/>" : ">";
@@ -214,6 +229,10 @@ std::string serialise(const KSXMLNode& root, bool compact) {
     };
     std::vector<Frame> open;
     const auto enter = [&](const KSXMLNode& node) {
+        if (node.kind() == KSXMLNode::Kind::Text) {
+            appendEscapedText(node.content(), out);
+            return;
+        }
         if (!node.isElement()) {
             out += node.XMLString();
             return;
@@ -231,7 +250,9 @@ std::string serialise(const KSXMLNode& root, bool compact) {
             enter(child); // may grow the stack: `top` is not used after this
             continue;
         }
-        out += "</" + top.node->name() + ">";
+        out += "</";
+        out += top.node->name();
+        out += '>';
         open.pop_back();
     }
     return out;

@@ -3,6 +3,7 @@
 #include "KCCommon/KCMainUser.h"
 #include "platform/base/Text.h"
 
+#include <algorithm>
 #include <charconv>
 
 std::optional<int64_t> KSXMPPHelper::int64Of(std::string_view text) {
@@ -89,8 +90,15 @@ KSXMLNodePtr KSXMPPMessage::contentChild() const {
     if (!element()) {
         return nullptr;
     }
+    // "body" in any letter case, compared without a lowered copy: no other letter lowers to these four.
+    const auto isBody = [](std::string_view name) {
+        constexpr std::string_view body = "body";
+        return name.size() == body.size() && std::equal(name.begin(), name.end(), body.begin(), [](char a, char b) {
+                   return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+               });
+    };
     for (const auto& child : element()->children()) {
-        if (base::text::toLower(child->name()) != "body" || !child->isElement()) {
+        if (!isBody(child->name()) || !child->isElement()) {
             return child;
         }
     }
