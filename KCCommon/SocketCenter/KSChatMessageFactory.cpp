@@ -10,23 +10,27 @@
 namespace {
 
 struct Registry {
+    using Kinds = std::vector<std::shared_ptr<const KSChatMessage>>;
+
     std::mutex mutex;
-    std::vector<std::shared_ptr<const KSChatMessage>> kinds;
+    // Replaced whole when a kind is added: a reader takes the list with one count, where copying it took one for
+    // every kind, for every message read.
+    std::shared_ptr<const Kinds> kinds;
 
     Registry() {
-        kinds = {std::make_shared<KSChatDialogueMessage>(),
-                 std::make_shared<KSChatBigEmotionMessage>(),
-                 std::make_shared<KSChatInfoMessage>(),
-                 std::make_shared<KSChatSecretMessage>(),
-                 std::make_shared<KSChatReadSecretMessage>(),
-                 std::make_shared<KSChatSecretCaptureScreenMessage>(),
-                 std::make_shared<KSChatGroupInvitationMessage>(),
-                 std::make_shared<KSChatNameCardMessage>(),
-                 std::make_shared<KSChatLocationMessage>(),
-                 std::make_shared<KSChatNewsFeedMessage>()};
+        kinds = std::make_shared<const Kinds>(Kinds{std::make_shared<KSChatDialogueMessage>(),
+                                                    std::make_shared<KSChatBigEmotionMessage>(),
+                                                    std::make_shared<KSChatInfoMessage>(),
+                                                    std::make_shared<KSChatSecretMessage>(),
+                                                    std::make_shared<KSChatReadSecretMessage>(),
+                                                    std::make_shared<KSChatSecretCaptureScreenMessage>(),
+                                                    std::make_shared<KSChatGroupInvitationMessage>(),
+                                                    std::make_shared<KSChatNameCardMessage>(),
+                                                    std::make_shared<KSChatLocationMessage>(),
+                                                    std::make_shared<KSChatNewsFeedMessage>()});
     }
 
-    std::vector<std::shared_ptr<const KSChatMessage>> snapshot() {
+    std::shared_ptr<const Kinds> snapshot() {
         std::lock_guard lock(mutex);
         return kinds;
     }
@@ -35,7 +39,7 @@ struct Registry {
 Registry& registry() {
     static base::NoDestructor<Registry> instance;
     static const base::ResetRegistry::Registration reset("KSChatMessageFactory", [] {
-        std::vector<std::shared_ptr<const KSChatMessage>> builtIn = Registry().snapshot();
+        auto builtIn = Registry().snapshot();
         std::lock_guard lock(instance->mutex);
         instance->kinds = std::move(builtIn);
     });
@@ -49,11 +53,14 @@ void KSChatMessageFactory::registerMessageClass(std::shared_ptr<const KSChatMess
         return;
     }
     std::lock_guard lock(registry().mutex);
-    registry().kinds.push_back(std::move(prototype));
+    auto kinds = std::make_shared<Registry::Kinds>(*registry().kinds);
+    kinds->push_back(std::move(prototype));
+    registry().kinds = std::move(kinds);
 }
 
 std::shared_ptr<KSChatMessage> KSChatMessageFactory::messageWithXMPPMessage(const KSXMPPMessage& stanza) {
-    for (const auto& kind : registry().snapshot()) {
+    const auto kinds = registry().snapshot();
+    for (const auto& kind : *kinds) {
         if (auto message = kind->messageWithXMPPMessage(stanza)) {
             return message;
         }
@@ -62,7 +69,8 @@ std::shared_ptr<KSChatMessage> KSChatMessageFactory::messageWithXMPPMessage(cons
 }
 
 std::shared_ptr<KSChatMessage> KSChatMessageFactory::classForIdentifier(std::string_view identifier) {
-    for (const auto& kind : registry().snapshot()) {
+    const auto kinds = registry().snapshot();
+    for (const auto& kind : *kinds) {
         if (kind->classIdentifier() == identifier) {
             return kind->makeEmpty();
         }
@@ -72,7 +80,8 @@ std::shared_ptr<KSChatMessage> KSChatMessageFactory::classForIdentifier(std::str
 
 std::vector<std::string> KSChatMessageFactory::classNames() {
     std::vector<std::string> names;
-    for (const auto& kind : registry().snapshot()) {
+    const auto kinds = registry().snapshot();
+    for (const auto& kind : *kinds) {
         names.emplace_back(kind->classIdentifier());
     }
     return names;

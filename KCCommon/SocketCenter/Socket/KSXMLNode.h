@@ -59,6 +59,7 @@ public:
     std::string KVXMLString() const;
 
     // --- Building (parsers only)
+    void reserveAttributes(size_t count) { attributes_.reserve(count); }
     void addAttribute(std::string name, std::string value) {
         attributes_.emplace_back(std::move(name), std::move(value));
     }

@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -39,6 +40,7 @@ struct KSXMLStreamParser::Callbacks {
         for (int i = 0; i < nbNamespaces; ++i) {
             node->addNamespace(xmlText(namespaces[2 * i]), xmlText(namespaces[2 * i + 1]));
         }
+        node->reserveAttributes(static_cast<size_t>(std::max(nbAttributes, 0)));
         for (int i = 0; i < nbAttributes; ++i) {
             const xmlChar** a = attributes + 5 * i;
             node->addAttribute(qualifiedName(a[1], a[0]),
