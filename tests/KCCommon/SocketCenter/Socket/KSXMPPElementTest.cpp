@@ -27,6 +27,10 @@ TEST(KSXMPPElementTest, AddressesSplitIntoIdAndDomain) {
     const std::vector<Case> cases = {
         {"to='12345@Talk.Kelvor.com/phone'", "12345", "talk.kelvor.com"},
         {"to='12345'", "12345", ""},
+        {"to='12345@talk@other/phone'", "12345", "talk"},
+        {"to='@talk.kelvor.com'", "", "talk.kelvor.com"},
+        {"to='12345@'", "12345", ""},
+        {"to='Ä12@Talk/Ü'", "ä12", "talk"},
         {"", "", ""},
         {"to=''", "", ""},
     };
@@ -74,6 +78,8 @@ TEST(KSXMPPElementTest, ContentChildIsTheFirstChildThatIsNotBody) {
     EXPECT_EQ(rich.childNodeLocalIdString(), std::optional<std::string>("ab7"));
     EXPECT_EQ(rich.childNodeTypeString(), std::optional<std::string>("1"));
     EXPECT_EQ(rich.childNodeXmlString(), "<richbody type='1' localid='AB7'><font size='14'>a&lt;b</font></richbody>");
+
+    EXPECT_EQ(message("<message><BODY>x</BODY><richbody/></message>").childNodeNameString(), "richbody");
 
     const auto bodyOnly = message("<message><body>x</body></message>");
     EXPECT_EQ(bodyOnly.childNodeNameString(), "");
