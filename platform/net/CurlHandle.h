@@ -12,6 +12,7 @@
 #include "platform/net/HttpResponse.h"
 
 #include <string_view>
+#include <utility>
 
 typedef void CURL;
 
@@ -31,6 +32,9 @@ public:
 
     bool valid() const { return handle_ != nullptr; }
     CURL* raw() const { return handle_; }
+    // True the first time only, while the handle holds the library's defaults (new, or reset when it went idle):
+    // a transfer set on it then needs no reset of its own.
+    bool takeFresh() { return std::exchange(fresh_, false); }
 
     // Runs the transfer set on the handle, on the calling thread: the libcurl result code (0, CURLE_OK, when
     // the exchange completed, whatever its HTTP status). Without a handle (or without libcurl),
@@ -45,6 +49,7 @@ private:
     const CurlLibrary* curl_;
     CURL* handle_ = nullptr;
     bool reused_ = false;
+    bool fresh_ = true;
 };
 
 } // namespace net

@@ -130,7 +130,9 @@ void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request, Opti
     library_ = CurlLibrary::get();
     const auto setopt = library_->easy_setopt;
     CURL* curl = curl_;
-    library_->easy_reset(curl);
+    if (!handle.takeFresh()) {
+        library_->easy_reset(curl);
+    }
     setopt(curl, CURLOPT_NOSIGNAL, 1L);
     setopt(curl, CURLOPT_URL, request.url.c_str());
     setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
