@@ -232,14 +232,18 @@ void Context::applyCtm() {
 
 void Context::saveGState() {
     states_.push_back(states_.back());
-    cairo_save(cr_);
+    const Impl::Level& outer = impl_->levels.back();
+    impl_->levels.push_back({outer.pendingClip, false, outer.cairoClipped});
 }
 
 void Context::restoreGState() {
     if (states_.size() <= 1)
         return;
     states_.pop_back();
-    cairo_restore(cr_);
+    const bool saved = impl_->levels.back().cairoSaved;
+    impl_->levels.pop_back();
+    if (saved)
+        cairo_restore(cr_);
     applyCtm();
 }
 
@@ -445,7 +449,26 @@ void Context::setSourceColor(const Color& c, double alpha) {
     cairo_set_source_rgba(cr_, c.r(), c.g(), c.b(), c.a() * alpha);
 }
 
+void Context::perform(const std::function<void(double alpha)>& op, const Rect& deviceBounds) {
+    const State& s = state();
+    // A shadow or a mask reaches past what is drawn.
+    if (!deviceBounds.isNull() && !s.hasShadow && !s.mask)
+        clipFor(deviceBounds);
+    else
+        applyPendingClip();
+    run(op, nullptr);
+}
+
 void Context::perform(const std::function<void(double alpha)>& op, const Path* drawn) {
+    const State& s = state();
+    if (drawn && !s.hasShadow && !s.mask)
+        clipFor(drawn->boundingBox());
+    else
+        applyPendingClip();
+    run(op, drawn);
+}
+
+void Context::run(const std::function<void(double alpha)>& op, const Path* drawn) {
     const State& s = state();
     cairo_set_antialias(cr_, s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_operator(cr_, operatorFor(s.blend));
@@ -658,6 +681,7 @@ void Context::clearRect(const Rect& r) {
     addRect(r);
     const Path p = std::move(path_);
     path_ = Path();
+    clipFor(p.boundingBox());
     cairo_save(cr_);
     emitPath(p);
     cairo_set_antialias(cr_, state().antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
@@ -701,7 +725,83 @@ void Context::paint() {
 
 // --- Clipping ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The rectangle a device path outlines when it is one rectangle with sides along the axes.
+std::optional<Rect> axisRect(const Path& p) {
+    const auto& e = p.elements();
+    if (e.size() != 5 || e[0].op != Path::Op::Move || e[1].op != Path::Op::Line || e[2].op != Path::Op::Line ||
+        e[3].op != Path::Op::Line || e[4].op != Path::Op::Close)
+        return std::nullopt;
+    const Point a = e[0].p[0], b = e[1].p[0], c = e[2].p[0], d = e[3].p[0];
+    const bool across = a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x;
+    const bool down = a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y;
+    if (!across && !down)
+        return std::nullopt;
+    return Rect{std::min(a.x, c.x), std::min(a.y, c.y), std::fabs(c.x - a.x), std::fabs(c.y - a.y)};
+}
+
+bool wholePixels(const Rect& r) {
+    return r.x() == std::floor(r.x()) && r.y() == std::floor(r.y()) && r.width() == std::floor(r.width()) &&
+           r.height() == std::floor(r.height());
+}
+
+} // namespace
+
+void Context::clipToDeviceRect(const Rect& r) {
+    Impl::Level& level = impl_->levels.back();
+    level.pendingClip = level.pendingClip ? level.pendingClip->intersection(r) : r;
+}
+
+void Context::applyPendingClip() {
+    Impl::Level& level = impl_->levels.back();
+    if (!level.pendingClip)
+        return;
+    const Rect r = *level.pendingClip;
+    level.pendingClip.reset();
+    if (!level.cairoSaved) {
+        cairo_save(cr_);
+        level.cairoSaved = true;
+    }
+    level.cairoClipped = true;
+    cairo_new_path(cr_);
+    cairo_identity_matrix(cr_);
+    if (r.isNull()) {
+        cairo_rectangle(cr_, 0, 0, 0, 0);
+    } else {
+        // Corner by corner, as a clip path gives them: cairo_rectangle would round the size apart from the origin.
+        cairo_move_to(cr_, r.minX(), r.minY());
+        cairo_line_to(cr_, r.maxX(), r.minY());
+        cairo_line_to(cr_, r.maxX(), r.maxY());
+        cairo_line_to(cr_, r.minX(), r.maxY());
+        cairo_close_path(cr_);
+    }
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr_);
+    applyCtm();
+}
+
+void Context::clipFor(const Rect& deviceBounds) {
+    const std::optional<Rect>& pending = impl_->levels.back().pendingClip;
+    if (pending && !pending->contains(deviceBounds))
+        applyPendingClip();
+}
+
 void Context::clipToDevicePath(const Path& p, bool evenOdd) {
+    if (state().antialias) {
+        if (const auto r = axisRect(p)) {
+            clipToDeviceRect(*r);
+            return;
+        }
+    }
+    applyPendingClip();
+    Impl::Level& level = impl_->levels.back();
+    if (!level.cairoSaved) {
+        cairo_save(cr_);
+        level.cairoSaved = true;
+    }
+    level.cairoClipped = true;
     emitPath(p);
     cairo_set_antialias(cr_, state().antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -725,6 +825,11 @@ void Context::eoClip() {
 }
 
 void Context::clipToRect(const Rect& r) {
+    const AffineTransform& m = state().ctm;
+    if (state().antialias && m.b == 0 && m.c == 0) {
+        clipToDeviceRect(m.apply(r.standardized()));
+        return;
+    }
     clipToPath(Path::rect(r));
 }
 
@@ -745,13 +850,28 @@ Rect Context::clipBoundingBox() const {
     double x0, y0, x1, y1;
     cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
     const Rect r{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
-    return r;
+    const std::optional<Rect>& pending = impl_->levels.back().pendingClip;
+    if (!pending)
+        return r;
+    // In whole pixels, as cairo gives the extents of its own clip.
+    const Rect shown = pending->isNull() ? pending->intersection(r)
+                                         : state().ctm.inverted().apply(pending->integral()).intersection(r);
+    return shown.isNull() ? Rect{r.x(), r.y(), 0, 0} : shown;
 }
 
 std::optional<Rect> Context::wholePixelClip() const {
     const State& s = state();
     if (s.alpha < 1 || s.blend != BlendMode::Normal || s.hasShadow || s.mask) {
         return std::nullopt;
+    }
+    const Impl::Level& level = impl_->levels.back();
+    std::optional<Rect> kept;
+    if (level.pendingClip) {
+        if (level.pendingClip->isNull() || !wholePixels(*level.pendingClip))
+            return std::nullopt;
+        kept = state().ctm.inverted().apply(*level.pendingClip);
+        if (!level.cairoClipped)
+            return kept;
     }
     // cairo lists the clip as rectangles only when it is made of whole device pixels.
     std::unique_ptr<cairo_rectangle_list_t, decltype(&cairo_rectangle_list_destroy)> list(
@@ -760,7 +880,11 @@ std::optional<Rect> Context::wholePixelClip() const {
         return std::nullopt;
     }
     const cairo_rectangle_t& r = list->rectangles[0];
-    return Rect{r.x, r.y, r.width, r.height};
+    const Rect own{r.x, r.y, r.width, r.height};
+    if (!kept)
+        return own;
+    const Rect both = own.intersection(*kept);
+    return both.isNull() ? std::nullopt : std::optional<Rect>(both);
 }
 
 // --- Output -----------------------------------------------------------------------------------------------------
@@ -820,7 +944,16 @@ void Context::markDirty() {
     cairo_surface_mark_dirty(impl_->surface.get());
 }
 
+cairo_t* Context::cairo() {
+    applyPendingClip();
+    return cr_;
+}
+
 void Context::drawWith(const std::function<void(cairo_t*)>& painter) {
+    drawWith(Rect::null(), painter);
+}
+
+void Context::drawWith(const Rect& deviceBounds, const std::function<void(cairo_t*)>& painter) {
     if (!painter)
         return;
     const Color fill = state().fill;
@@ -839,7 +972,7 @@ void Context::drawWith(const std::function<void(cairo_t*)>& painter) {
         }
         cairo_new_path(cr_);
         applyCtm();
-    });
+    }, deviceBounds);
 }
 
 } // namespace gfx

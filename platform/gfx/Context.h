@@ -240,11 +240,14 @@ public:
     void markDirty();
 
     // --- Text hook ---
-    // The cairo context with the current transform; for the text half.
-    cairo_t* cairo() const { return cr_; }
+    // The cairo context with the current transform and clip; for the text half.
+    cairo_t* cairo();
     // Runs painter with the fill colour as source and the current transform, so that what it draws (glyphs)
     // gets the fill colour, alpha, blend mode, shadow and mask like any other fill.
     void drawWith(const std::function<void(cairo_t*)>& painter);
+    // The same for a painter that draws only inside `deviceBounds` (device pixels): a rectangular clip that
+    // holds them is not put down for it.
+    void drawWith(const Rect& deviceBounds, const std::function<void(cairo_t*)>& painter);
 
     struct Impl;
 
@@ -280,8 +283,18 @@ private:
     void appendUserPath(const Path& user, bool continueSubpath);
     void emitPath(const Path& devicePath);
     // Runs op through the alpha, blend, shadow and mask pipeline; op applies the alpha it is given. `drawn`,
-    // the device path op fills when it is known, bounds the picture a shadow or mask is made from.
+    // the device path op fills when it is known, bounds the picture a shadow or mask is made from, and what
+    // of the clip op needs.
     void perform(const std::function<void(double alpha)>& op, const Path* drawn = nullptr);
+    // The same for an op that draws only inside deviceBounds (the null rectangle: anywhere).
+    void perform(const std::function<void(double alpha)>& op, const Rect& deviceBounds);
+    // The pipeline itself, under the clip as it stands.
+    void run(const std::function<void(double alpha)>& op, const Path* drawn);
+    // Rectangular clips are kept aside and put down only for what could reach past them (see Impl::Level).
+    void clipToDeviceRect(const Rect& deviceRect);
+    void applyPendingClip();
+    // Puts the kept clip down unless it holds `deviceBounds` whole.
+    void clipFor(const Rect& deviceBounds);
     void setSourceColor(const Color& c, double alpha);
     void applyStrokeStyle();
     void fillCurrent(bool evenOdd);

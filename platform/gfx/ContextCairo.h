@@ -7,6 +7,8 @@
 #include <cairo.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace gfx::context_cairo {
 
@@ -78,6 +80,16 @@ struct Context::Impl {
     // The pixels of a context that owns them (not of one drawing into the caller's memory).
     std::shared_ptr<Bitmap> bitmap;
     bool opaque = false;
+    // Beside each graphics state: the rectangular clip (device pixels) not yet given to cairo, and whether cairo's
+    // state was saved for it. A view clips to its bounds before it draws, and nearly everything drawn lies inside:
+    // saving cairo's state and clipping it for every view cost more than most views draw. Cairo's state is saved
+    // only where a clip is put down; the rest of what it holds is set again by each operation.
+    struct Level {
+        std::optional<Rect> pendingClip; // the null rectangle: nothing shows
+        bool cairoSaved = false;
+        bool cairoClipped = false; // at this level or above
+    };
+    std::vector<Level> levels{Level{}};
     ~Impl() = default;
 };
 

@@ -403,6 +403,8 @@ void Context::placeImage(const Image& image, const Rect& dest, bool upright, Ble
     // whole rows of pixels instead of the spans of a path's coverage, which costs several times more.
     const AffineTransform& m = state().ctm;
     const bool coversClip = m.b == 0 && m.c == 0 && dest.standardized().contains(clipBoundingBox());
+    if (coversClip)
+        applyPendingClip(); // the paint stops only at the clip
     perform(
         [&](double a) {
             if (coversClip) {

@@ -246,8 +246,12 @@ std::shared_ptr<Bitmap> Bitmap::create(int width, int height, bool opaque) {
     Store pixels(spare ? spare : newStore(count), Release{count});
     if (!pixels)
         return nullptr;
-    if (spare || opaque)
-        std::fill_n(pixels.get(), count, opaque ? 0xff000000u : 0u);
+    // memset clears a kept store in whole cache lines without reading them first; a loop of 16-byte stores read
+    // a screen's 2.8 MB back from memory only to overwrite it.
+    if (opaque)
+        std::fill_n(pixels.get(), count, 0xff000000u);
+    else if (spare)
+        std::memset(pixels.get(), 0, count * sizeof(uint32_t));
     return std::shared_ptr<Bitmap>(new (std::nothrow) Bitmap(width, height, opaque, std::move(pixels)));
 }
 

@@ -86,40 +86,62 @@ void TextRun::draw(Context& context, Point lineOrigin) const {
 void TextRun::drawGlyphs(Context& context, Point lineOrigin) const {
     cairo_scaled_font_t* scaledFont = kind_ == Kind::Shaped ? PangoShaper::current().scaledFont(faceId_) : nullptr;
     const double runWidth = width();
-    context.drawWith([&](cairo_t* cr) {
+    // Glyph outlines are y-down: they are drawn in the caller's y-up space flipped back around the baseline.
+    std::vector<cairo_glyph_t> glyphs;
+    if (scaledFont) {
+        glyphs.reserve(glyphs_.size());
+        double pen = 0;
+        for (const auto& g : glyphs_) {
+            if (g.id != kNoGlyph)
+                glyphs.push_back({g.id, pen + g.xOffset, g.yOffset});
+            pen += g.advance;
+        }
+    }
+    double thickness = std::max(metrics_.underlineThickness, 0.5);
+    if (attributes_.underline == UnderlineStyle::Thick)
+        thickness *= 2;
+    const bool underline = attributes_.underline != UnderlineStyle::None && runWidth > 0;
+
+    // Where the run puts pixels, so that a clip around it (its label's bounds) need not be applied: the glyphs'
+    // ink, a fixed face's boxes, the underline; two device pixels more for where glyph pictures land.
+    Rect ink{0, 0, 0, 0};
+    if (!glyphs.empty()) {
+        cairo_text_extents_t e;
+        cairo_scaled_font_glyph_extents(scaledFont, glyphs.data(), int(glyphs.size()), &e);
+        if (e.width > 0 && e.height > 0)
+            ink = {glyphs.front().x + e.x_bearing, glyphs.front().y + e.y_bearing, e.width, e.height};
+    }
+    if (kind_ == Kind::Fixed)
+        ink = ink.unionWith({0, -metrics_.ascent, runWidth, metrics_.ascent});
+    if (underline)
+        ink = ink.unionWith({0, metrics_.underlinePosition, runWidth, thickness * 3});
+    const AffineTransform toDevice = AffineTransform::makeScale(1, -1)
+                                         .concat(AffineTransform::makeTranslation(lineOrigin.x + x_, lineOrigin.y))
+                                         .concat(context.ctm());
+    const Rect deviceInk = toDevice.apply(ink).insetBy(-2, -2);
+
+    context.drawWith(deviceInk, [&](cairo_t* cr) {
         cairo_save(cr);
-        // The caller's space is y-up; glyph outlines are y-down, so they are drawn in a space flipped back
-        // around the baseline.
         cairo_translate(cr, lineOrigin.x + x_, lineOrigin.y);
         cairo_scale(cr, 1, -1);
-        if (kind_ == Kind::Shaped && scaledFont) {
-            std::vector<cairo_glyph_t> glyphs;
-            glyphs.reserve(glyphs_.size());
-            double pen = 0;
-            for (const auto& g : glyphs_) {
-                if (g.id != kNoGlyph)
-                    glyphs.push_back({g.id, pen + g.xOffset, g.yOffset});
-                pen += g.advance;
+        if (!glyphs.empty()) {
+            if (DrawRecording* recording = DrawRecording::current()) {
+                cairo_matrix_t m;
+                cairo_get_matrix(cr, &m);
+                DrawnGlyphs drawn{faceId_,
+                                  {},
+                                  std::string(font_.familyName()),
+                                  font_.pointSize(),
+                                  font_.isBold(),
+                                  context.fillColor(),
+                                  context.alpha(),
+                                  AffineTransform(m.xx, m.yx, m.xy, m.yy, m.x0, m.y0)};
+                for (const auto& g : glyphs_)
+                    drawn.glyphs.push_back(g.id);
+                recording->add(std::move(drawn));
             }
-            if (!glyphs.empty()) {
-                if (DrawRecording* recording = DrawRecording::current()) {
-                    cairo_matrix_t m;
-                    cairo_get_matrix(cr, &m);
-                    DrawnGlyphs drawn{faceId_,
-                                      {},
-                                      std::string(font_.familyName()),
-                                      font_.pointSize(),
-                                      font_.isBold(),
-                                      context.fillColor(),
-                                      context.alpha(),
-                                      AffineTransform(m.xx, m.yx, m.xy, m.yy, m.x0, m.y0)};
-                    for (const auto& g : glyphs_)
-                        drawn.glyphs.push_back(g.id);
-                    recording->add(std::move(drawn));
-                }
-                cairo_set_scaled_font(cr, scaledFont);
-                cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
-            }
+            cairo_set_scaled_font(cr, scaledFont);
+            cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
         } else if (kind_ == Kind::Fixed) {
             // A box for each visible character.
             double pen = 0;
@@ -131,10 +153,7 @@ void TextRun::drawGlyphs(Context& context, Point lineOrigin) const {
             }
             cairo_fill(cr);
         }
-        if (attributes_.underline != UnderlineStyle::None && runWidth > 0) {
-            double thickness = std::max(metrics_.underlineThickness, 0.5);
-            if (attributes_.underline == UnderlineStyle::Thick)
-                thickness *= 2;
+        if (underline) {
             cairo_rectangle(cr, 0, metrics_.underlinePosition, runWidth, thickness);
             if (attributes_.underline == UnderlineStyle::Double)
                 cairo_rectangle(cr, 0, metrics_.underlinePosition + thickness * 2, runWidth, thickness);

@@ -17,15 +17,6 @@ namespace {
 // Below this opacity nothing shows.
 constexpr double kInvisible = 1.0 / 512;
 
-std::vector<Layer*> drawingOrder(const Layer& layer) {
-    std::vector<Layer*> order;
-    order.reserve(layer.sublayers().size());
-    for (const auto& sub : layer.sublayers()) {
-        order.push_back(sub.get());
-    }
-    std::stable_sort(order.begin(), order.end(), [](Layer* a, Layer* b) { return a->zPosition() < b->zPosition(); });
-    return order;
-}
 
 // Pixels per unit of the context's current space.
 double deviceScale(const gfx::Context& context) {
@@ -178,20 +169,20 @@ bool LayerRenderer::runsTransition(const Layer& layer) {
     return false;
 }
 
-size_t LayerRenderer::firstShown(const std::vector<Layer*>& order, const gfx::Context& context) const {
-    if (order.size() < 2) {
-        return 0;
+size_t LayerRenderer::firstShown(size_t begin, size_t end, const gfx::Context& context) const {
+    if (end - begin < 2) {
+        return begin;
     }
     const auto clip = context.wholePixelClip();
     if (!clip || clip->isEmpty()) {
-        return 0;
+        return begin;
     }
-    for (size_t i = order.size() - 1; i > 0; --i) {
-        if (hides(*order[i], *clip)) {
+    for (size_t i = end - 1; i > begin; --i) {
+        if (hides(*order_[i], *clip)) {
             return i;
         }
     }
-    return 0;
+    return begin;
 }
 
 bool LayerRenderer::hides(const Layer& layer, const gfx::Rect& clip) const {
@@ -238,7 +229,7 @@ void LayerRenderer::drawContents(Layer& layer, const LayerProperties& values, gf
 }
 
 void LayerRenderer::drawBody(Layer& layer, const LayerProperties& values, gfx::Context& context) {
-    gfx::Context::StateGuard guard(context);
+    // No state of its own: every caller draws on a context whose state it restores (draw) or drops (a picture).
     const gfx::Rect bounds = values.bounds;
     // What lies wholly outside the clip (a cell scrolled away, the pages of a paged view beside the one shown)
     // is left out: its text would be shaped and its pictures filtered for no pixel. Sublayers may reach past
@@ -272,11 +263,22 @@ void LayerRenderer::drawBody(Layer& layer, const LayerProperties& values, gfx::C
         layer.drawInContext(context);
     }
     layer.needsDisplay_ = false;
-    // What an opaque sublayer hides is not drawn: a slide show keeps its earlier pictures under the one shown.
-    const std::vector<Layer*> order = drawingOrder(layer);
-    for (size_t i = firstShown(order, context); i < order.size(); ++i) {
-        render(*order[i], context);
+    // Sublayers in rising z position, then in order, on a stack shared down the tree: the sublayers of one layer
+    // nearly always share one z position, and a list sorted for each layer cost two allocations apiece.
+    const size_t begin = order_.size();
+    for (const auto& sub : layer.sublayers()) {
+        order_.push_back(sub.get());
     }
+    const size_t end = order_.size();
+    const auto byZ = [](const Layer* a, const Layer* b) { return a->zPosition() < b->zPosition(); };
+    if (!std::is_sorted(order_.begin() + std::ptrdiff_t(begin), order_.end(), byZ)) {
+        std::stable_sort(order_.begin() + std::ptrdiff_t(begin), order_.end(), byZ);
+    }
+    // What an opaque sublayer hides is not drawn: a slide show keeps its earlier pictures under the one shown.
+    for (size_t i = firstShown(begin, end, context); i < end; ++i) {
+        render(*order_[i], context);
+    }
+    order_.resize(begin);
     if (inside && values.borderWidth > 0 && values.borderColor.a() > 0) {
         const double w = values.borderWidth;
         const gfx::Rect edge = bounds.insetBy(w / 2, w / 2);

@@ -43,9 +43,9 @@ private:
     // A layer whose only pixels are its contents picture: its opacity can go on the picture itself.
     bool showsOnlyContents(const Layer& layer, const LayerProperties& values) const;
     static bool runsTransition(const Layer& layer);
-    // Where the first of `order` (sublayers in drawing order) that can show lies: after the last one that hides
-    // the whole clip under opaque pixels.
-    size_t firstShown(const std::vector<Layer*>& order, const gfx::Context& context) const;
+    // Where the first of order_[begin, end) (sublayers in drawing order) that can show lies: after the last one
+    // that hides the whole clip under opaque pixels.
+    size_t firstShown(size_t begin, size_t end, const gfx::Context& context) const;
     bool hides(const Layer& layer, const gfx::Rect& clip) const;
     void drawContents(Layer& layer, const LayerProperties& values, gfx::Context& context, double alpha);
     // The shadow of a given outline (layer coordinates), under the layer.
@@ -57,6 +57,8 @@ private:
 
     Values values_;
     double time_;
+    // The sublayers of the layers being drawn, in drawing order, each layer's above its ancestors'.
+    std::vector<Layer*> order_;
 };
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "platform/gfx/HalvedCopies.h"
 #include "platform/gfx/ImageDecoder.h"
 #include "platform/gfx/ImageEncoder.h"
+#include "platform/gfx/TextDrawing.h"
 #include "tests/support/TempDir.h"
 
 #include <cairo.h>
@@ -346,6 +347,75 @@ TEST(ContextTest, StateBlendShadowClipAndMask) {
     EXPECT_EQ(px(*g, 5, 0), 0u);
     EXPECT_EQ(px(*g, 25, 0), 0xff0000ffu);
     EXPECT_GT((px(*g, 15, 0) >> 16) & 0xFF, 90u);
+}
+
+// A rectangular clip is put down only when something could reach past it; what is drawn must be what a clip put
+// down at once gives, pixel for pixel, and so must the clip's extents. The reference clips to the same rectangle
+// twice in one path, which is put down at once.
+TEST(ContextTest, RectangleClipsDrawAsClipsPutDownAtOnce) {
+    auto atOnce = [](Context& c, const Rect& r) { c.clipToRects({r, r}); };
+    struct Case {
+        const char* name;
+        AffineTransform placed;
+        Rect outer, inner;
+    };
+    const Case cases[] = {
+        {"whole pixels", AffineTransform(), {10, 10, 40, 30}, {20, 15, 60, 10}},
+        {"between pixels", AffineTransform::makeTranslation(0.3, 0.7), {10.25, 9.6, 40.3, 30.45}, {20.1, 15.3, 5, 5}},
+        {"apart", AffineTransform::makeTranslation(2, 3), {10, 10, 20, 20}, {40, 40, 10, 10}},
+        {"turned", AffineTransform::makeRotation(kPi / 2).concat(AffineTransform::makeTranslation(90, 0)),
+         {5.5, 5, 30, 40.5}, {10, 10.25, 10, 10}},
+    };
+    const auto photo = Image::create(gfxtest::testCard(16, 12, false));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<Rect> extents[2];
+        std::vector<std::optional<Rect>> whole[2];
+        std::unique_ptr<Context> drawn[2];
+        for (int kept = 0; kept < 2; ++kept) {
+            auto c = Context::createImage(Size{100, 80}, false, 2);
+            auto clip = [&](const Rect& r) { kept ? c->clipToRect(r) : atOnce(*c, r); };
+            c->concat(k.placed);
+            Context::StateGuard outer(*c);
+            clip(k.outer);
+            extents[kept].push_back(c->clipBoundingBox());
+            whole[kept].push_back(c->wholePixelClip());
+            c->setFillColor(Color::redColor());
+            c->fillRect(k.outer.insetBy(2, 2)); // inside
+            {
+                Context::StateGuard inner(*c);
+                clip(k.inner);
+                extents[kept].push_back(c->clipBoundingBox());
+                whole[kept].push_back(c->wholePixelClip());
+                c->setFillColor(Color(0, 0, 1, 0.5));
+                c->fillRect({0, 0, 100, 80}); // past both
+            }
+            c->drawImage(*photo, {k.outer.x() - 4, k.outer.y() + 3, 16, 12}); // across the left edge
+            c->setFillColor(Color::blackColor());
+            TextDrawing::drawAtPoint(*c, "Hello, clip", {k.outer.x() + 3, k.outer.y() + 3}, Font::systemFont(14));
+            TextDrawing::drawAtPoint(*c, "Hello, clip", {k.outer.maxX() - 20, k.outer.y() + 12}, Font::systemFont(14));
+            c->setStrokeColor(Color::greenColor());
+            c->strokeRect(k.outer);
+            extents[kept].push_back(c->clipBoundingBox());
+            drawn[kept] = std::move(c);
+        }
+        auto near = [](const Rect& a, const Rect& b) {
+            return std::fabs(a.x() - b.x()) < 1e-9 && std::fabs(a.y() - b.y()) < 1e-9 &&
+                   std::fabs(a.width() - b.width()) < 1e-9 && std::fabs(a.height() - b.height()) < 1e-9;
+        };
+        for (size_t i = 0; i < extents[0].size(); ++i)
+            EXPECT_TRUE(near(extents[0][i], extents[1][i])) << i;
+        for (size_t i = 0; i < whole[0].size(); ++i) {
+            ASSERT_EQ(whole[0][i].has_value(), whole[1][i].has_value()) << i;
+            if (whole[0][i])
+                EXPECT_TRUE(near(*whole[0][i], *whole[1][i])) << i;
+        }
+        size_t differing = 0;
+        for (int y = 0; y < drawn[0]->pixelHeight(); ++y)
+            for (int x = 0; x < drawn[0]->pixelWidth(); ++x)
+                differing += px(*drawn[0], x, y) != px(*drawn[1], x, y);
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 TEST(ContextTest, PatternColoursTileFromTheUserOrigin) {
