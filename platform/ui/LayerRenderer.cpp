@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -61,8 +62,12 @@ double clipToBounds(const Layer& layer, const LayerProperties& values, gfx::Cont
 
 LayerRenderer::LayerRenderer(Values values) : values_(values), time_(Animation::currentMediaTime()) {}
 
-LayerProperties LayerRenderer::valuesOf(const Layer& layer) const {
-    return values_ == Values::Presentation ? layer.presentationAt(time_) : layer.model();
+const LayerProperties& LayerRenderer::valuesOf(const Layer& layer, std::optional<LayerProperties>& animated) const {
+    // Without animations the presentation is the model itself, not a copy of it for every layer of every frame.
+    if (values_ == Values::Model || !layer.hasAnimations()) {
+        return layer.model();
+    }
+    return animated.emplace(layer.presentationAt(time_));
 }
 
 void LayerRenderer::render(Layer& layer, gfx::Context& context) {
@@ -77,7 +82,8 @@ void LayerRenderer::draw(Layer& layer, gfx::Context& context, bool placed) {
     if (layer.isHidden()) {
         return;
     }
-    const LayerProperties values = valuesOf(layer);
+    std::optional<LayerProperties> animated;
+    const LayerProperties& values = valuesOf(layer, animated);
     if (values.opacity < kInvisible) {
         return;
     }
@@ -189,7 +195,8 @@ bool LayerRenderer::hides(const Layer& layer, const gfx::Rect& clip) const {
     if (layer.isHidden() || layer.mask() || runsTransition(layer)) {
         return false;
     }
-    const LayerProperties values = valuesOf(layer);
+    std::optional<LayerProperties> animated;
+    const LayerProperties& values = valuesOf(layer, animated);
     if (values.opacity < 1 || (values.shadowOpacity > 0 && values.shadowColor.a() > 0)) {
         return false;
     }
@@ -324,7 +331,8 @@ void LayerRenderer::drawPathShadow(const gfx::Rect& outline, const LayerProperti
 }
 
 gfx::ImagePtr LayerRenderer::bodyImage(Layer& layer, double scale) {
-    const LayerProperties values = valuesOf(layer);
+    std::optional<LayerProperties> animated;
+    const LayerProperties& values = valuesOf(layer, animated);
     auto context = gfx::Context::createImage(values.bounds.size, false, scale);
     if (!context) {
         return nullptr;
@@ -456,7 +464,8 @@ gfx::Rect LayerRenderer::extent(const Layer& layer, const LayerProperties& value
         if (sub->isHidden()) {
             continue;
         }
-        const LayerProperties subValues = valuesOf(*sub);
+        std::optional<LayerProperties> animated;
+        const LayerProperties& subValues = valuesOf(*sub, animated);
         box = box.unionWith(subValues.toSuperlayer().apply(extent(*sub, subValues)));
     }
     return box;

@@ -8,6 +8,7 @@
 #include "platform/ui/Layer.h"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace gfx {
@@ -36,7 +37,9 @@ public:
     static gfx::Rect gravityRect(ContentsGravity gravity, gfx::Size size, const gfx::Rect& bounds);
 
 private:
-    LayerProperties valuesOf(const Layer& layer) const;
+    // The layer's values as this renderer draws them; `animated` holds them when animations make them differ
+    // from the model.
+    const LayerProperties& valuesOf(const Layer& layer, std::optional<LayerProperties>& animated) const;
     void draw(Layer& layer, gfx::Context& context, bool placed);
     void composite(Layer& layer, const LayerProperties& values, gfx::Context& context);
     void drawBody(Layer& layer, const LayerProperties& values, gfx::Context& context);
