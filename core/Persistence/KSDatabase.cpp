@@ -19,30 +19,33 @@ void configureLibraryOnce() {
     });
 }
 
-bool bindArgument(sqlite3_stmt* statement, int index, const base::Value& value, bool copy) {
+bool bindArgument(const KSSqliteLibrary& library, sqlite3_stmt* statement, int index, const KSColumnValue& value,
+                  bool copy) {
     const auto lifetime = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
-    switch (value.kind()) {
-    case base::Value::Kind::Bool:
-        return sqlite().bind_int(statement, index, *value.asBool() ? 1 : 0) == SQLITE_OK;
-    case base::Value::Kind::Int64:
-        return sqlite().bind_int64(statement, index, *value.asInt64()) == SQLITE_OK;
-    case base::Value::Kind::Double:
-        return sqlite().bind_double(statement, index, *value.asDouble()) == SQLITE_OK;
-    case base::Value::Kind::String: {
-        const std::string_view text = *value.asString();
-        return sqlite().bind_text64(statement, index, text.data(), text.size(), lifetime, SQLITE_UTF8) == SQLITE_OK;
+    switch (value.kind) {
+    case KSColumnValue::Kind::Integer:
+        return library.bind_int64(statement, index, value.number) == SQLITE_OK;
+    case KSColumnValue::Kind::Real:
+        return library.bind_double(statement, index, value.realNumber) == SQLITE_OK;
+    case KSColumnValue::Kind::Text: {
+        // A null pointer would bind NULL: empty text stays empty text.
+        const char* text = value.size == 0 ? "" : static_cast<const char*>(value.data);
+        return library.bind_text64(statement, index, text, value.size, lifetime, SQLITE_UTF8) == SQLITE_OK;
     }
-    case base::Value::Kind::Bytes: {
-        const base::Bytes& bytes = value.asBytes();
-        if (bytes.empty()) {
+    case KSColumnValue::Kind::Blob:
+        if (value.size == 0) {
             // A null pointer would bind NULL: an empty blob stays an empty blob.
-            return sqlite().bind_zeroblob(statement, index, 0) == SQLITE_OK;
+            return library.bind_zeroblob(statement, index, 0) == SQLITE_OK;
         }
-        return sqlite().bind_blob64(statement, index, bytes.data(), bytes.size(), lifetime) == SQLITE_OK;
-    }
+        return library.bind_blob64(statement, index, value.data, value.size, lifetime) == SQLITE_OK;
     default:
-        return sqlite().bind_null(statement, index) == SQLITE_OK;
+        return library.bind_null(statement, index) == SQLITE_OK;
     }
+}
+
+bool bindArgument(const KSSqliteLibrary& library, sqlite3_stmt* statement, int index, const base::Value& value,
+                  bool copy) {
+    return bindArgument(library, statement, index, KSColumnValue::of(value), copy);
 }
 
 } // namespace
@@ -90,44 +93,58 @@ KSDatabase::KSDatabase(base::PassKey<KSDatabase>, std::string path, sqlite3* con
 
 KSDatabase::~KSDatabase() = default;
 
-KSStatement KSDatabase::prepare(std::string_view sql, const std::vector<base::Value>& arguments, bool copyArguments) {
+template <class Argument>
+KSStatement KSDatabase::prepare(std::string_view sql, std::span<const Argument> arguments, bool copyArguments) {
+    const KSSqliteLibrary& library = sqlite();
     KSStatementCache::Idle& idle = cache_->idleFor(sql);
     sqlite3_stmt* raw = nullptr;
     if (!idle.statements.empty()) {
         raw = idle.statements.back();
         idle.statements.pop_back();
-    } else if (sqlite().prepare_v2(connection_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
+    } else if (library.prepare_v2(connection_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) !=
                SQLITE_OK) {
-        sqlite().finalize(raw);
+        library.finalize(raw);
         return {};
     }
     if (raw == nullptr) {
         return {}; // only blanks or a comment: nothing to run
     }
     KSStatement statement(raw, &idle, cache_);
-    const int placeholders = sqlite().bind_parameter_count(raw);
+    const int placeholders = library.bind_parameter_count(raw);
     if (static_cast<size_t>(placeholders) > arguments.size()) {
         return {};
     }
     for (int i = 0; i < placeholders; ++i) {
-        if (!bindArgument(raw, i + 1, arguments[i], copyArguments)) {
+        if (!bindArgument(library, raw, i + 1, arguments[static_cast<size_t>(i)], copyArguments)) {
             return {};
         }
     }
     return statement;
 }
 
-bool KSDatabase::executeUpdate(std::string_view sql, const std::vector<base::Value>& arguments) {
-    // The arguments outlive the statement's run, so SQLite may read them in place.
-    KSStatement statement = prepare(sql, arguments, false);
+KSStatement KSDatabase::prepare(std::string_view sql, const std::vector<base::Value>& arguments, bool copyArguments) {
+    return prepare(sql, std::span<const base::Value>(arguments), copyArguments);
+}
+
+bool KSDatabase::run(KSStatement statement) {
     if (!statement) {
         return false;
     }
+    const KSSqliteLibrary& library = sqlite();
     int result = SQLITE_ROW;
     while (result == SQLITE_ROW) {
-        result = sqlite().step(statement.get());
+        result = library.step(statement.get());
     }
     return result == SQLITE_DONE;
+}
+
+bool KSDatabase::executeUpdate(std::string_view sql, const std::vector<base::Value>& arguments) {
+    // The arguments outlive the statement's run, so SQLite may read them in place.
+    return run(prepare(sql, arguments, false));
+}
+
+bool KSDatabase::executeUpdate(std::string_view sql, std::span<const KSColumnValue> arguments) {
+    return run(prepare(sql, arguments, false));
 }
 
 KSResultSet KSDatabase::executeQuery(std::string_view sql, const std::vector<base::Value>& arguments) {

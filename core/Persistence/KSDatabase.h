@@ -13,6 +13,7 @@
 //
 // Not for: schema knowledge of any kind.
 
+#include "core/Persistence/KSColumnValue.h"
 #include "core/Persistence/KSResultSet.h"
 #include "core/Persistence/KSStatement.h"
 
@@ -20,6 +21,7 @@
 #include "platform/base/Value.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,8 @@ public:
 
     // Runs a statement that returns no rows (rows it does return are skipped). False on any failure.
     bool executeUpdate(std::string_view sql, const std::vector<base::Value>& arguments = {});
+    // The same with the arguments seen where they live (bound as Values are), read in place by the run.
+    bool executeUpdate(std::string_view sql, std::span<const KSColumnValue> arguments);
     KSResultSet executeQuery(std::string_view sql, const std::vector<base::Value>& arguments = {});
 
     bool beginTransaction();         // "begin exclusive transaction"
@@ -61,6 +65,9 @@ private:
     };
     // A statement for the text with the arguments bound; empty when it cannot be prepared or bound.
     KSStatement prepare(std::string_view sql, const std::vector<base::Value>& arguments, bool copyArguments);
+    template <class Argument> KSStatement prepare(std::string_view sql, std::span<const Argument> arguments,
+                                                  bool copyArguments);
+    bool run(KSStatement statement);
 
     std::string path_;
     // Closed after the cache has finalized its statements; sqlite3_close_v2 also waits for any statement that

@@ -19,6 +19,7 @@
 // object must live for the whole program, past the static destructors that run while the database queues'
 // workers may still read it (a function-local base::NoDestructor, as above).
 
+#include "core/Persistence/KSColumnValue.h"
 #include "platform/base/Status.h"
 #include "platform/base/Value.h"
 
@@ -65,8 +66,14 @@ struct KSPropertyDeclaration {
     // takes text and only a bytes property takes a blob, so each has the one it takes.
     using TextSetter = std::function<void(KSPersistenceObject&, std::string_view)>;
     using BytesSetter = std::function<void(KSPersistenceObject&, std::span<const uint8_t>)>;
-    // An INTEGER column into a number or bool property, converted as its Value would be.
+    // An INTEGER column into a number or bool property, converted as its Value would be; a REAL column into a
+    // float or double property.
     using IntegerSetter = std::function<void(KSPersistenceObject&, int64_t)>;
+    using RealSetter = std::function<void(KSPersistenceObject&, double)>;
+    // The stored value as it binds, seen where the record keeps it, without a Value in between: a data member or
+    // a getter that returns a reference or a number. A getter that returns text or bytes by value has none (its
+    // getter's Value is bound).
+    using Viewer = std::function<KSColumnValue(const KSPersistenceObject&)>;
 
     std::string name;
     KSPropertyType type = KSPropertyType::Object;
@@ -76,6 +83,8 @@ struct KSPropertyDeclaration {
     TextSetter textSetter;
     BytesSetter bytesSetter;
     IntegerSetter integerSetter;
+    RealSetter realSetter;
+    Viewer viewer;
     bool readOnly = false;
     bool transient = false;
 };
@@ -117,6 +126,21 @@ template <class V> struct KSPropertyCodec {
             return base::Value(static_cast<int64_t>(value));
         } else {
             return base::Value(value);
+        }
+    }
+
+    // What toValue gives, seen in place: the same kind and number, the text or bytes uncopied.
+    static KSColumnValue view(const V& value) {
+        if constexpr (std::is_same_v<V, bool>) {
+            return KSColumnValue::integer(value ? 1 : 0);
+        } else if constexpr (std::is_integral_v<V>) {
+            return KSColumnValue::integer(static_cast<int64_t>(value));
+        } else if constexpr (std::is_floating_point_v<V>) {
+            return KSColumnValue::real(static_cast<double>(value));
+        } else if constexpr (std::is_same_v<V, std::string>) {
+            return KSColumnValue::text(value);
+        } else {
+            return KSColumnValue::blob(value);
         }
     }
 
@@ -189,6 +213,7 @@ public:
         auto& declaration = declare<V>(std::move(name), storage);
         if constexpr (KSPropertyCodec<V>::stored) {
             declaration.getter = getterOf<T, V>(getter);
+            declaration.viewer = viewerOf<T, V>(getter);
             declaration.setter = [setter](KSPersistenceObject& object, const base::Value& value) {
                 if (auto converted = KSPropertyCodec<V>::fromValue(value)) {
                     (static_cast<T&>(object).*setter)(std::move(*converted));
@@ -198,6 +223,11 @@ public:
                 declaration.integerSetter = [setter](KSPersistenceObject& object, int64_t number) {
                     (static_cast<T&>(object).*setter)(KSPropertyCodec<V>::fromInteger(number));
                 };
+                if constexpr (std::is_floating_point_v<V>) {
+                    declaration.realSetter = [setter](KSPersistenceObject& object, double number) {
+                        (static_cast<T&>(object).*setter)(static_cast<V>(number));
+                    };
+                }
             } else if constexpr (std::is_same_v<V, std::string>) {
                 declaration.textSetter = [setter](KSPersistenceObject& object, std::string_view text) {
                     (static_cast<T&>(object).*setter)(std::string(text));
@@ -220,6 +250,7 @@ public:
         declaration.readOnly = true;
         if constexpr (KSPropertyCodec<V>::stored) {
             declaration.getter = getterOf<T, V>(getter);
+            declaration.viewer = viewerOf<T, V>(getter);
         }
         return *this;
     }
@@ -232,6 +263,9 @@ public:
             declaration.getter = [member](const KSPersistenceObject& object) {
                 return KSPropertyCodec<V>::toValue(static_cast<const T&>(object).*member);
             };
+            declaration.viewer = [member](const KSPersistenceObject& object) {
+                return KSPropertyCodec<V>::view(static_cast<const T&>(object).*member);
+            };
             declaration.setter = [member](KSPersistenceObject& object, const base::Value& value) {
                 if (auto converted = KSPropertyCodec<V>::fromValue(value)) {
                     static_cast<T&>(object).*member = std::move(*converted);
@@ -241,6 +275,11 @@ public:
                 declaration.integerSetter = [member](KSPersistenceObject& object, int64_t number) {
                     static_cast<T&>(object).*member = KSPropertyCodec<V>::fromInteger(number);
                 };
+                if constexpr (std::is_floating_point_v<V>) {
+                    declaration.realSetter = [member](KSPersistenceObject& object, double number) {
+                        static_cast<T&>(object).*member = static_cast<V>(number);
+                    };
+                }
             } else if constexpr (std::is_same_v<V, std::string>) {
                 declaration.textSetter = [member](KSPersistenceObject& object, std::string_view text) {
                     (static_cast<T&>(object).*member).assign(text);
@@ -275,6 +314,17 @@ private:
         return [getter](const KSPersistenceObject& object) {
             return KSPropertyCodec<V>::toValue((static_cast<const T&>(object).*getter)());
         };
+    }
+
+    // A text or bytes getter that returns a copy would leave its view dangling: its Value is bound instead.
+    template <class T, class V, class R> static KSPropertyDeclaration::Viewer viewerOf(R (T::*getter)() const) {
+        if constexpr (std::is_reference_v<R> || std::is_arithmetic_v<V>) {
+            return [getter](const KSPersistenceObject& object) {
+                return KSPropertyCodec<V>::view((static_cast<const T&>(object).*getter)());
+            };
+        } else {
+            return {};
+        }
     }
 
     std::string name_;

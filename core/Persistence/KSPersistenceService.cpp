@@ -31,34 +31,39 @@ public:
         }
     }
 
-    // Integer, text and blob columns go straight from the row into the properties that take them; every other
+    // Integer, real, text and blob columns go straight from the row into the properties that take them; every other
     // value as a Value, which converts it or leaves the property as made.
     std::shared_ptr<KSPersistenceObject> make(const KSResultSet& rows) const {
         auto object = property_.persistenceClass().create();
         for (const auto& [pair, index] : columns_) {
             const KSPropertyDeclaration& declaration = pair->property();
-            switch (rows.kindForColumnIndex(index)) {
-            case KSResultSet::ColumnKind::Null:
+            const KSColumnValue column = rows.valueForColumnIndex(index);
+            switch (column.kind) {
+            case KSColumnValue::Kind::Null:
                 continue;
-            case KSResultSet::ColumnKind::Integer:
+            case KSColumnValue::Kind::Integer:
                 if (declaration.integerSetter) {
-                    declaration.integerSetter(*object, rows.longForColumnIndex(index));
+                    declaration.integerSetter(*object, column.number);
                     continue;
                 }
                 break;
-            case KSResultSet::ColumnKind::Text:
+            case KSColumnValue::Kind::Real:
+                if (declaration.realSetter) {
+                    declaration.realSetter(*object, column.realNumber);
+                    continue;
+                }
+                break;
+            case KSColumnValue::Kind::Text:
                 if (declaration.textSetter) {
-                    declaration.textSetter(*object, rows.textForColumnIndex(index));
+                    declaration.textSetter(*object, column.textView());
                     continue;
                 }
                 break;
-            case KSResultSet::ColumnKind::Blob:
+            case KSColumnValue::Kind::Blob:
                 if (declaration.bytesSetter) {
-                    declaration.bytesSetter(*object, rows.bytesForColumnIndex(index));
+                    declaration.bytesSetter(*object, column.bytesView());
                     continue;
                 }
-                break;
-            default:
                 break;
             }
             setIfPresent(*object, *pair, rows.objectForColumnIndex(index));
@@ -71,32 +76,59 @@ private:
     std::vector<std::pair<const KSPObjectPropColumnPair*, int>> columns_;
 };
 
-// The record's values for every column but pk, in column order, with room for the key in front or behind, into
-// `values`: a batch keeps one list from row to row instead of allocating one for each.
-void valuesOf(const KSPersistenceObjectProperty& property, const KSPersistenceObject& record,
-              std::optional<int32_t> leadingKey, std::vector<base::Value>& values) {
-    values.clear();
-    values.reserve(property.propColumnPairs().size() + 1);
-    if (leadingKey) {
-        values.emplace_back(*leadingKey);
-    }
-    for (const KSPObjectPropColumnPair& pair : property.propColumnPairs()) {
-        // Compared as a view: the lengths first, where a comparison with a C string ran memcmp for every column.
-        if (std::string_view(pair.propName()) != "pk") {
-            const auto& getter = pair.property().getter;
-            values.push_back(getter ? getter(record) : base::Value());
+// The record's values for every column but pk, in column order, with room for the key in front or behind, bound
+// where the record keeps them. A batch keeps the lists from row to row instead of allocating them for each.
+class RowValues {
+public:
+    void fill(const KSPersistenceObjectProperty& property, const KSPersistenceObject& record,
+              std::optional<int32_t> leadingKey) {
+        if (&property != property_) {
+            property_ = &property;
+            declarations_.clear();
+            for (const KSPObjectPropColumnPair& pair : property.propColumnPairs()) {
+                if (pair.propName() != "pk") {
+                    declarations_.push_back(&pair.property());
+                }
+            }
+        }
+        const size_t columns = declarations_.size() + 1;
+        columns_.clear();
+        columns_.reserve(columns);
+        // Values of getters that return copies; never grown past the reserve, so the views into them hold.
+        held_.clear();
+        held_.reserve(columns);
+        if (leadingKey) {
+            columns_.push_back(KSColumnValue::integer(*leadingKey));
+        }
+        for (const KSPropertyDeclaration* declaration : declarations_) {
+            if (declaration->viewer) {
+                columns_.push_back(declaration->viewer(record));
+            } else if (declaration->getter) {
+                columns_.push_back(KSColumnValue::of(held_.emplace_back(declaration->getter(record))));
+            } else {
+                columns_.emplace_back();
+            }
         }
     }
-}
+    void append(KSColumnValue value) { columns_.push_back(value); }
+    std::span<const KSColumnValue> columns() const { return columns_; }
+
+private:
+    // The declarations of the columns but pk, of the table filled last: a batch is mostly of one table.
+    const KSPersistenceObjectProperty* property_ = nullptr;
+    std::vector<const KSPropertyDeclaration*> declarations_;
+    std::vector<KSColumnValue> columns_;
+    std::vector<base::Value> held_;
+};
 
 bool insertOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& property, KSPersistenceObject& record,
-                      std::optional<int32_t> key, std::vector<base::Value>& values) {
+                      std::optional<int32_t> key, RowValues& values) {
     // The key is only the record's once its row is in: a record that failed stays unsaved.
     if (!key) {
         return false;
     }
-    valuesOf(property, record, *key, values);
-    if (!database.executeUpdate(property.insertSql(), values)) {
+    values.fill(property, record, *key);
+    if (!database.executeUpdate(property.insertSql(), values.columns())) {
         return false;
     }
     record.setPk(*key);
@@ -104,14 +136,14 @@ bool insertOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& p
 }
 
 bool updateOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& property,
-                      const KSPersistenceObject& record, std::vector<base::Value>& values) {
-    valuesOf(property, record, std::nullopt, values);
-    values.emplace_back(record.pk());
-    return database.executeUpdate(property.updateSql(), values) && database.changes() > 0;
+                      const KSPersistenceObject& record, RowValues& values) {
+    values.fill(property, record, std::nullopt);
+    values.append(KSColumnValue::integer(record.pk()));
+    return database.executeUpdate(property.updateSql(), values.columns()) && database.changes() > 0;
 }
 
 bool saveOnDatabase(KSDatabase& database, const KSPersistenceObjectProperty& property, KSPersistenceObject& record) {
-    std::vector<base::Value> values;
+    RowValues values;
     if (record.pk() < 1) {
         return insertOnDatabase(database, property, record,
                                 KSPersistenceSequence::makeNewSeq4Table(property.tableName(), database), values);
@@ -176,7 +208,7 @@ bool KSPersistenceService::saveOrUpdateObjects(std::span<KSPersistenceObject* co
     }
     bool allSaved = context_->dbQueue() != nullptr;
     context_->executeInTransaction([&](KSDatabase& database) {
-        std::vector<base::Value> values;
+        RowValues values;
         for (auto& [property, range] : keys) {
             range.second = KSPersistenceSequence::makeNewSeq4Table(property->tableName(), database, range.first);
         }

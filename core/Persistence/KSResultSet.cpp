@@ -90,40 +90,32 @@ base::Value KSResultSet::objectForColumnIndex(int index) const {
     }
 }
 
-KSResultSet::ColumnKind KSResultSet::kindForColumnIndex(int index) const {
+KSColumnValue KSResultSet::valueForColumnIndex(int index) const {
     if (!validColumn(index)) {
-        return ColumnKind::Null;
+        return {};
     }
-    switch (sqlite().column_type(statement_.get(), index)) {
+    // The connection has no mutex of its own (it is opened without one and used by one queue), so the column's
+    // value may be read as it is: one lookup of the column where its type, text and size took one each.
+    const KSSqliteLibrary& library = sqlite();
+    sqlite3_value* value = library.column_value(statement_.get(), index);
+    switch (library.value_type(value)) {
     case SQLITE_INTEGER:
-        return ColumnKind::Integer;
+        return KSColumnValue::integer(library.value_int64(value));
     case SQLITE_FLOAT:
-        return ColumnKind::Real;
-    case SQLITE_TEXT:
-        return ColumnKind::Text;
-    case SQLITE_BLOB:
-        return ColumnKind::Blob;
+        return KSColumnValue::real(library.value_double(value));
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(library.value_text(value));
+        const auto size = static_cast<size_t>(library.value_bytes(value));
+        return KSColumnValue::text(text != nullptr ? std::string_view(text, size) : std::string_view());
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const uint8_t*>(library.value_blob(value));
+        const auto size = static_cast<size_t>(library.value_bytes(value));
+        return KSColumnValue::blob(data != nullptr ? std::span<const uint8_t>(data, size) : std::span<const uint8_t>());
+    }
     default:
-        return ColumnKind::Null;
-    }
-}
-
-std::string_view KSResultSet::textForColumnIndex(int index) const {
-    if (!validColumn(index)) {
         return {};
     }
-    const auto* text = reinterpret_cast<const char*>(sqlite().column_text(statement_.get(), index));
-    const int size = sqlite().column_bytes(statement_.get(), index);
-    return text != nullptr ? std::string_view(text, static_cast<size_t>(size)) : std::string_view();
-}
-
-std::span<const uint8_t> KSResultSet::bytesForColumnIndex(int index) const {
-    if (!validColumn(index)) {
-        return {};
-    }
-    const auto* data = static_cast<const uint8_t*>(sqlite().column_blob(statement_.get(), index));
-    const int size = sqlite().column_bytes(statement_.get(), index);
-    return data != nullptr ? std::span<const uint8_t>(data, static_cast<size_t>(size)) : std::span<const uint8_t>();
 }
 
 base::Value KSResultSet::resultDictionary() const {

@@ -3,12 +3,12 @@
 // dictionaries are keyed the way the mapping names its columns. A result set must be used and dropped inside
 // the database call that made it; a failed query gives an empty result set.
 
+#include "core/Persistence/KSColumnValue.h"
 #include "core/Persistence/KSStatement.h"
 #include "platform/base/Value.h"
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,13 +37,9 @@ public:
     std::optional<std::string> stringForColumnIndex(int index) const;
     // NULL gives a null value, INTEGER an int64, REAL a double, TEXT a string and BLOB bytes.
     base::Value objectForColumnIndex(int index) const;
-    // The storage type of a column of the current row; Null as well without a row or such a column. Asked first,
-    // it leaves the column as stored, so that textForColumnIndex and bytesForColumnIndex read it uncopied.
-    enum class ColumnKind { Null, Integer, Real, Text, Blob };
-    ColumnKind kindForColumnIndex(int index) const;
-    // A TEXT or BLOB column's bytes, valid until the next row; empty for any other column.
-    std::string_view textForColumnIndex(int index) const;
-    std::span<const uint8_t> bytesForColumnIndex(int index) const;
+    // A column of the current row as stored, in one step: its kind with its number, or its text or bytes
+    // uncopied (valid until the next row). Null without a row or such a column.
+    KSColumnValue valueForColumnIndex(int index) const;
     // The current row as a dictionary keyed by the lower-case column names.
     base::Value resultDictionary() const;
 

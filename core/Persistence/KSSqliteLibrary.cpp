@@ -39,5 +39,12 @@ base::Result<KSSqliteLibrary> KSSqliteLibrary::open() {
             lib.bind(sqlite.column_text, "sqlite3_column_text");
             lib.bind(sqlite.column_blob, "sqlite3_column_blob");
             lib.bind(sqlite.column_bytes, "sqlite3_column_bytes");
+            lib.bind(sqlite.column_value, "sqlite3_column_value");
+            lib.bind(sqlite.value_type, "sqlite3_value_type");
+            lib.bind(sqlite.value_int64, "sqlite3_value_int64");
+            lib.bind(sqlite.value_double, "sqlite3_value_double");
+            lib.bind(sqlite.value_text, "sqlite3_value_text");
+            lib.bind(sqlite.value_blob, "sqlite3_value_blob");
+            lib.bind(sqlite.value_bytes, "sqlite3_value_bytes");
         });
 }

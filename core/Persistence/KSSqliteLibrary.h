@@ -51,6 +51,13 @@ struct KSSqliteLibrary : base::OpenedLibrary<KSSqliteLibrary> {
     decltype(&::sqlite3_column_text) column_text = nullptr;
     decltype(&::sqlite3_column_blob) column_blob = nullptr;
     decltype(&::sqlite3_column_bytes) column_bytes = nullptr;
+    decltype(&::sqlite3_column_value) column_value = nullptr;
+    decltype(&::sqlite3_value_type) value_type = nullptr;
+    decltype(&::sqlite3_value_int64) value_int64 = nullptr;
+    decltype(&::sqlite3_value_double) value_double = nullptr;
+    decltype(&::sqlite3_value_text) value_text = nullptr;
+    decltype(&::sqlite3_value_blob) value_blob = nullptr;
+    decltype(&::sqlite3_value_bytes) value_bytes = nullptr;
 
     static base::Result<KSSqliteLibrary> open();
     static constexpr const char* kWithout = "databases: none opened";

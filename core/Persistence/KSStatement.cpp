@@ -69,11 +69,12 @@ KSStatementCache::Idle& KSStatementCache::idleFor(std::string_view sql) {
 }
 
 void KSStatementCache::put(Idle& idle, sqlite3_stmt* statement) {
-    sqlite().reset(statement);
-    sqlite().clear_bindings(statement);
+    const KSSqliteLibrary& library = sqlite();
+    // The bindings stay, unread: a statement is only handed out again with every placeholder bound anew.
+    library.reset(statement);
     if (idle.statements.size() >= kIdlePerText) {
         idle.forget(statement);
-        sqlite().finalize(statement);
+        library.finalize(statement);
         return;
     }
     idle.statements.push_back(statement);

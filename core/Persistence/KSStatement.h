@@ -1,6 +1,7 @@
 #pragma once
 // One prepared sqlite3 statement borrowed from its connection's cache. Releasing the handle returns the
-// statement, reset and unbound, to the cache; when the connection's cache is already gone it is finalized.
+// statement, reset, to the cache (its next use binds every placeholder again); when the connection's cache is
+// already gone it is finalized.
 
 #include "platform/base/SequenceChecker.h"
 

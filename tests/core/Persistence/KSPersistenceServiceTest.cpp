@@ -17,6 +17,38 @@ using testrecords::Session;
 
 namespace {
 
+// Getters that hand out copies, as a computed property does: short texts (kept inside a Value) and long ones.
+class Copies : public KSPersistenceObject {
+public:
+    static const KSPersistenceClass& recordClass() {
+        static base::NoDestructor<const KSPersistenceClass> cls(
+            KSPersistenceClass::of<Copies>("KSCopies")
+                .property("title", &Copies::title, &Copies::setTitle)
+                .property("body", &Copies::body, &Copies::setBody)
+                .property("tag", &Copies::tag, &Copies::setTag)
+                .property("data", &Copies::data, &Copies::setData)
+                .property("count", &Copies::count, &Copies::setCount));
+        return *cls;
+    }
+    const KSPersistenceClass& objectClass() const override { return recordClass(); }
+
+    std::string title() const { return title_; }
+    void setTitle(std::string value) { title_ = std::move(value); }
+    std::string body() const { return body_; }
+    void setBody(std::string value) { body_ = std::move(value); }
+    std::string tag() const { return tag_; }
+    void setTag(std::string value) { tag_ = std::move(value); }
+    base::Bytes data() const { return data_; }
+    void setData(base::Bytes value) { data_ = std::move(value); }
+    int64_t count() const { return count_; }
+    void setCount(int64_t value) { count_ = value; }
+
+private:
+    std::string title_, body_, tag_;
+    base::Bytes data_;
+    int64_t count_ = 0;
+};
+
 class KSPersistenceServiceTest : public PersistenceFixture {
 protected:
     void SetUp() override {
@@ -156,6 +188,46 @@ TEST_F(KSPersistenceServiceTest, EveryStoredTypeReadsBackAsWritten) {
     EXPECT_EQ(stored->real, record.real);
     EXPECT_EQ(stored->text, record.text);
     EXPECT_EQ(stored->data, record.data);
+}
+
+// Each column is bound where its value lives, a getter's copy included, until the row is written; empty text and
+// bytes stay empty values, not NULL.
+TEST_F(KSPersistenceServiceTest, CopiesFromGettersAndEmptyValuesAreStoredAsTheyWere) {
+    context->registerClass(Copies::recordClass());
+    const std::string longText = "a text longer than a short string, kept outside its value";
+    std::vector<std::shared_ptr<Copies>> records;
+    for (int i = 0; i < 3; ++i) {
+        auto record = std::make_shared<Copies>();
+        record->setTitle("t" + std::to_string(i));
+        record->setBody(i == 1 ? "" : longText + std::to_string(i));
+        record->setTag(i == 2 ? "" : "标签" + std::to_string(i));
+        record->setData(i == 0 ? base::Bytes{} : base::Bytes(40, static_cast<uint8_t>(i)));
+        record->setCount(-i);
+        records.push_back(record);
+    }
+    ASSERT_TRUE(service->saveOrUpdateObjects(records));
+    records[2]->setTitle("updated");
+    records[2]->setBody(longText);
+    ASSERT_TRUE(service->saveOrUpdateObject(*records[2]));
+
+    const auto stored = service->findObjectsByClass<Copies>("order by pk", {});
+    ASSERT_EQ(stored.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stored[i]->title(), records[i]->title());
+        EXPECT_EQ(stored[i]->body(), records[i]->body());
+        EXPECT_EQ(stored[i]->tag(), records[i]->tag());
+        EXPECT_EQ(stored[i]->data(), records[i]->data());
+        EXPECT_EQ(stored[i]->count(), records[i]->count());
+    }
+    const auto kinds = rows("SELECT typeof(body) AS body, typeof(tag) AS tag, typeof(data) AS data FROM k_s_copies "
+                            "ORDER BY pk");
+    ASSERT_EQ(kinds.size(), 3u);
+    EXPECT_EQ(kinds[0], base::Value(base::Dictionary{{"body", base::Value("text")},
+                                                     {"tag", base::Value("text")},
+                                                     {"data", base::Value("blob")}}));
+    EXPECT_EQ(kinds[1]["body"], base::Value("text"));
+    EXPECT_EQ(kinds[2]["tag"], base::Value("text"));
 }
 
 // Text and blobs are read straight into string and bytes properties; a column holding another type than its
