@@ -40,10 +40,11 @@ template <class T> T fromText(std::string_view text) {
 
 // The conversion of the value under the key, or the default when the value does not convert.
 template <class T> T numberForKey(const base::Value& dictionary, std::string_view key, T defaultValue) {
-    if (!dictionary.contains(key)) {
-        return 0;
-    }
+    // One look-up: a missing key answers the shared null itself, a stored null an entry of its own.
     const base::Value& value = dictionary[key];
+    if (&value == &base::Value::null()) {
+        return 0; // missing: a stored null gives the default below
+    }
     switch (value.kind()) {
     case base::Value::Kind::Bool:
         return *value.asBool() ? 1 : 0;
@@ -67,10 +68,11 @@ template <class T> T numberForKey(const base::Value& dictionary, std::string_vie
 
 std::string NSDictionaryKNAdditions::stringForKey(const base::Value& dictionary, std::string_view key,
                                                   std::string_view defaultValue) {
-    if (!dictionary.contains(key)) {
+    const base::Value& value = dictionary[key];
+    if (&value == &base::Value::null()) {
         return std::string(defaultValue);
     }
-    return NSObjectKNAdditions::description(dictionary[key]);
+    return NSObjectKNAdditions::description(value);
 }
 
 int32_t NSDictionaryKNAdditions::intForKey(const base::Value& dictionary, std::string_view key, int32_t defaultValue) {

@@ -769,9 +769,20 @@ Dictionary Dictionary::fromSortedEntries(std::vector<Entry> entries) {
     return result;
 }
 
+namespace {
+
+// Byte-wise, as std::string_view orders; the first bytes mostly decide, and a look-up then calls no memcmp.
+bool keyBefore(std::string_view a, std::string_view b) noexcept {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+        return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
+}
+
+} // namespace
+
 size_t Dictionary::lowerBound(std::string_view key) const noexcept {
     return std::lower_bound(begin(), end(), key,
-                            [](const Entry& entry, std::string_view k) { return entry.first.view() < k; }) -
+                            [](const Entry& entry, std::string_view k) { return keyBefore(entry.first.view(), k); }) -
            begin();
 }
 

@@ -323,18 +323,34 @@ bool Typesetter::endsWithLineEnd(size_t index) const {
 }
 
 TextLine Typesetter::createLine(TextRange range) const {
-    range = intersectRanges(range, {0, length()});
+    return lineOf(*this, range, nullptr);
+}
+
+TextLine Typesetter::takeLine(TextRange range) && {
+    return lineOf(*this, range, &runs_);
+}
+
+TextLine Typesetter::lineOf(const Typesetter& typesetter, TextRange range, std::vector<TextRun>* takeFrom) {
+    const auto& clusters = typesetter.clusters_;
+    const auto& all = typesetter.runs_;
+    range = intersectRanges(range, {0, typesetter.length()});
     std::vector<TextRun> runs;
-    if (range.length > 0 && !clusters_.empty()) {
-        for (size_t r = clusters_[clusterAt(range.location)].run; r < runs_.size(); ++r) {
-            const TextRange runRange = runs_[r].range();
+    if (range.length > 0 && !clusters.empty()) {
+        for (size_t r = clusters[typesetter.clusterAt(range.location)].run; r < all.size(); ++r) {
+            const TextRange runRange = all[r].range();
             if (runRange.location >= range.end())
                 break;
-            if (intersectRanges(runRange, range).length > 0)
-                runs.push_back(runs_[r].slice(range));
+            const TextRange common = intersectRanges(runRange, range);
+            if (common.length == 0)
+                continue;
+            // A whole run sliced is the run itself, clusters and glyphs as they are.
+            if (takeFrom && common == runRange)
+                runs.push_back(std::move((*takeFrom)[r]));
+            else
+                runs.push_back(all[r].slice(range));
         }
     }
-    return TextLine::assemble(std::move(runs), range, fontMetricsAt(range.location));
+    return TextLine::assemble(std::move(runs), range, typesetter.fontMetricsAt(range.location));
 }
 
 double Typesetter::width(TextRange range) const {

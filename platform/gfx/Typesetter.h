@@ -49,6 +49,9 @@ public:
     bool endsWithLineEnd(size_t index) const;
 
     TextLine createLine(TextRange range) const;
+    // The same line, with the runs that lie wholly inside the range moved into it instead of copied: for the last
+    // line a layout takes, after which the typesetter is only destroyed.
+    TextLine takeLine(TextRange range) &&;
     // The sum of the advances in the range (trailing white space included).
     double width(TextRange range) const;
     // Metrics of the font at an index (of the last character past the end, of the default font when empty).
@@ -68,6 +71,8 @@ private:
     // Merges clusters to whole composed characters, marks spaces and line ends, and adds the run.
     void finishRun(TextRun run, const std::vector<bool>& graphemes);
     size_t clusterAt(size_t index) const;
+    // createLine; the runs wholly inside the range are moved out of takeFrom (the typesetter's runs) when given.
+    static TextLine lineOf(const Typesetter& typesetter, TextRange range, std::vector<TextRun>* takeFrom);
     // The word-wrap opportunities, found the first time a line is broken at words: measuring needs none.
     const std::vector<bool>& breakBefore() const;
 

@@ -55,6 +55,13 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// Every kind of markup starts with one of these: most feed texts have none, and a search of the expression
+// costs the text's UTF-16 copy and a matcher.
+bool mayHoldMarkup(std::string_view text) {
+    return text.find_first_of("@([<#") != std::string_view::npos || text.find("http") != std::string_view::npos ||
+           text.find(kGroupPrefix) != std::string_view::npos;
+}
+
 class Parse {
 public:
     Parse(const KNNLayoutParams& params, const gfx::Font& font)
@@ -65,7 +72,7 @@ public:
 
     KNNElementArray run(std::string_view text, const base::Regex& regex) {
         const int type = params_.type;
-        for (const auto& match : regex.findAll(text)) {
+        for (const auto& match : mayHoldMarkup(text) ? regex.findAll(text) : std::vector<base::Regex::Match>()) {
             const std::string& matched = match.text();
             const size_t start = match.groups[0].byteOffset;
             const size_t end = start + match.groups[0].byteLength;

@@ -53,6 +53,15 @@ public:
             shaped_.createLine({from, to - from}), font_, font_.usesFixedFace(), std::nullopt});
     }
 
+    // The last line of the walk: the runs it wholly holds move into it, and the walk is done.
+    std::shared_ptr<const KNNTextUIElement::Shaped> takeLastLine(size_t from, size_t to) {
+        if (from >= to) {
+            return nullptr;
+        }
+        return std::make_shared<const KNNTextUIElement::Shaped>(KNNTextUIElement::Shaped{
+            std::move(shaped_).takeLine({from, to - from}), font_, font_.usesFixedFace(), std::nullopt});
+    }
+
     double width(size_t from, size_t to) const { return from >= to ? 0 : shaped_.width({from, to - from}); }
 
 private:
@@ -135,18 +144,17 @@ void KNNPieceElement::lineLayout(std::string_view text, KNNLayoutParams& params,
             // The running sum misses kerning: measure the line so far before deciding.
             x = lineX + walk.width(lineStart, i);
             if (x + w + reserve > limit) {
-                KNNTextUIElement piece{{lineX, lineY, limit - lineX, lineHeight},
-                                       walk.substring(lineStart, i),
-                                       walk.shapedLine(lineStart, i)};
+                KNNTextUIElement piece{{lineX, lineY, limit - lineX, lineHeight}, walk.substring(lineStart, i), nullptr};
                 lineY += lineSpace + lineHeight;
                 if (lastLine) {
+                    // Drawn as text: "..." was added to what was measured.
                     piece.text += kPieceEllipsis;
-                    piece.shaped = nullptr;
                     setType(kTypeText);
                     pieces_.push_back(std::move(piece));
                     params.isClipCompleted = true;
                     return;
                 }
+                piece.shaped = walk.shapedLine(lineStart, i);
                 pieces_.push_back(std::move(piece));
                 ++line;
                 lastLine = isLastLine(lineY);
@@ -160,7 +168,7 @@ void KNNPieceElement::lineLayout(std::string_view text, KNNLayoutParams& params,
             const double restWidth = walk.width(lineStart, length);
             pieces_.push_back({{lineX, lineY, std::min(restWidth, limit - lineX), lineHeight},
                                std::move(rest),
-                               walk.shapedLine(lineStart, length)});
+                               walk.takeLastLine(lineStart, length)});
             params.isClipCompleted = false;
             if (clipType == 1) {
                 params.currentLine = line;

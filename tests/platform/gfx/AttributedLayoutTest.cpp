@@ -135,6 +135,27 @@ TEST(AttributedLayout, OffsetsAndIndexesInALine) {
     EXPECT_EQ(withEnd.stringIndexForPosition({500, 0}), 2u);
 }
 
+TEST(AttributedLayout, ATakenLineIsTheLineCreated) {
+    // Whole runs move into the taken line, the others are cut as createLine cuts them.
+    for (const TextRange range : {TextRange(0, 10), TextRange(1, 8), TextRange(4, 6), TextRange(3, 0)}) {
+        Typesetter typesetter(paragraph());
+        const TextLine created = typesetter.createLine(range);
+        const TextLine taken = std::move(typesetter).takeLine(range);
+        EXPECT_EQ(taken.range(), created.range()) << range.location;
+        EXPECT_EQ(taken.typographicBounds(), created.typographicBounds()) << range.location;
+        ASSERT_EQ(taken.runs().size(), created.runs().size()) << range.location;
+        for (size_t i = 0; i < taken.runs().size(); ++i) {
+            const TextRun& a = taken.runs()[i];
+            const TextRun& b = created.runs()[i];
+            EXPECT_EQ(a.range(), b.range()) << range.location << " run " << i;
+            EXPECT_DOUBLE_EQ(a.xOffset(), b.xOffset()) << range.location << " run " << i;
+            EXPECT_EQ(a.positions(), b.positions()) << range.location << " run " << i;
+            EXPECT_EQ(a.stringIndices(), b.stringIndices()) << range.location << " run " << i;
+            EXPECT_EQ(a.attributes().link, b.attributes().link) << range.location << " run " << i;
+        }
+    }
+}
+
 TEST(AttributedLayout, LinesNeverBreakInsideAComposedCharacter) {
     // A width that fits nothing: each line takes exactly one composed character.
     const struct {
