@@ -19,7 +19,6 @@ base::Result<KSSqliteLibrary> KSSqliteLibrary::open() {
             lib.bind(sqlite.prepare_v2, "sqlite3_prepare_v2");
             lib.bind(sqlite.finalize, "sqlite3_finalize");
             lib.bind(sqlite.reset, "sqlite3_reset");
-            lib.bind(sqlite.clear_bindings, "sqlite3_clear_bindings");
             lib.bind(sqlite.step, "sqlite3_step");
             lib.bind(sqlite.stmt_status, "sqlite3_stmt_status");
             lib.bind(sqlite.bind_parameter_count, "sqlite3_bind_parameter_count");

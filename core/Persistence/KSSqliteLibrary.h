@@ -31,7 +31,6 @@ struct KSSqliteLibrary : base::OpenedLibrary<KSSqliteLibrary> {
     decltype(&::sqlite3_prepare_v2) prepare_v2 = nullptr;
     decltype(&::sqlite3_finalize) finalize = nullptr;
     decltype(&::sqlite3_reset) reset = nullptr;
-    decltype(&::sqlite3_clear_bindings) clear_bindings = nullptr;
     decltype(&::sqlite3_step) step = nullptr;
     decltype(&::sqlite3_stmt_status) stmt_status = nullptr;
     decltype(&::sqlite3_bind_parameter_count) bind_parameter_count = nullptr;
