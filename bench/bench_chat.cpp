@@ -460,16 +460,18 @@ BENCHMARK(BM_ReceiveThroughClient)
     ->UseRealTime()
     ->Iterations(8);
 BENCHMARK(BM_ReceiveBare)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(8);
+// A page opens in under 0.1 ms: a thousand of them make a round long enough that a stray wake-up of another thread
+// does not move its figure.
 BENCHMARK(BM_OpenConversationThroughClient)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->Iterations(50);
+    ->Iterations(1000);
 BENCHMARK(BM_OpenConversationBare)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->Iterations(50);
+    ->Iterations(1000);
 
 // Both sides sync the disk once a message, and what the kernel spends on it swings from round to round (a fifth
 // on a loaded machine): the medians of nine interleaved rounds are the figures to compare.
