@@ -2,10 +2,10 @@
 //
 // Receiving: stanza bytes read from the chat stream until the message is stored and its conversation's
 // session is updated, against a bare libxml2 parse of the same bytes, a look-up of the message key (a message
-// is stored once), a prepared insert of the row and an upsert of the conversation's row, in the same kind of
-// database file (write-ahead log). Both sides sync the disk once a message: the bare side commits the message
-// with its conversation's row, the client commits each message and writes the conversations' rows of a
-// burst together.
+// is stored once), the row's key taken from the file's key table, a prepared insert of the row and an upsert
+// of the conversation's row, in the same kind of database file (write-ahead log). Both sides sync the disk
+// once a message: the bare side commits the message with its conversation's row, the client commits each
+// message and writes the conversations' rows of a burst together.
 //
 // Opening: the newest page of a conversation of 10,000 stored messages, as the conversation screen asks for it,
 // against the same query run bare and its rows read into plain records.
@@ -191,6 +191,8 @@ public:
         begin = std::make_unique<Statement>(db, "BEGIN IMMEDIATE");
         commit = std::make_unique<Statement>(db, "COMMIT");
         find = std::make_unique<Statement>(db, "SELECT 1 FROM " + tableName + " WHERE msg_key = ? LIMIT 1");
+        readKey = std::make_unique<Statement>(db, "SELECT seq FROM SQLITESEQUENCE WHERE NAME=?");
+        moveKey = std::make_unique<Statement>(db, "UPDATE SQLITESEQUENCE set seq=? WHERE name=?");
         insert = std::make_unique<Statement>(db, insertSql);
         upsert = std::make_unique<Statement>(
             db, "INSERT INTO bare_session VALUES (?, ?, ?, ?, 1, ?) ON CONFLICT(target_user_id) DO UPDATE SET "
@@ -201,6 +203,8 @@ public:
         begin.reset();
         commit.reset();
         find.reset();
+        readKey.reset();
+        moveKey.reset();
         insert.reset();
         upsert.reset();
         sqlite3_close_v2(db);
@@ -240,9 +244,20 @@ public:
             step(commit->s);
             return false;
         }
+        // The row's key from the file's key table, as the client's mapping hands keys out: never twice, even
+        // after a restart.
+        bindText(readKey->s, 1, tableName);
+        int pk = 1;
+        if (sqlite3_step(readKey->s) == SQLITE_ROW) {
+            pk = sqlite3_column_int(readKey->s, 0) + 1;
+        }
+        sqlite3_reset(readKey->s);
+        sqlite3_bind_int(moveKey->s, 1, pk);
+        bindText(moveKey->s, 2, tableName);
+        step(moveKey->s);
         sqlite3_stmt* s = insert->s;
         int c = 1;
-        sqlite3_bind_int(s, c++, pk_++);
+        sqlite3_bind_int(s, c++, pk);
         const std::string domain = "talk.kelvor.com";
         for (const std::string* t : {&key, &last, &fname, &partner, &to, &domain, &domain, &type}) {
             bindText(s, c++, *t);
@@ -255,7 +270,7 @@ public:
         for (const std::string* t : {&name, &bodyType, &local, &text, &empty}) {
             bindText(s, c++, *t);
         }
-        sqlite3_bind_int64(s, c++, pk_);
+        sqlite3_bind_int64(s, c++, ++localId_);
         for (const std::string* t : {&partner, &fname, &fname}) {
             bindText(s, c++, *t);
         }
@@ -288,7 +303,7 @@ public:
     sqlite3* db = nullptr;
     std::string insertSql;
     std::string tableName;
-    std::unique_ptr<Statement> begin, commit, find, insert, upsert;
+    std::unique_ptr<Statement> begin, commit, find, readKey, moveKey, insert, upsert;
 
 private:
     static bool step(sqlite3_stmt* statement) {
@@ -297,7 +312,7 @@ private:
         return done;
     }
 
-    int pk_ = 2;
+    int64_t localId_ = 2;
 };
 
 // Splits a round's bytes back into stanzas, outside the timed part: the bare side parses one at a time.
