@@ -17,6 +17,8 @@
 #include "core/Persistence/KSQueuedPersistenceContext.h"
 #include "platform/base/NotificationCenter.h"
 
+#include <future>
+
 namespace chattest {
 namespace {
 
@@ -162,6 +164,34 @@ TEST_F(SyncTest, InOrderMessagesAreStoredAndAGapIsPulledThenMerged) {
     live(12, 11); // old and known: dropped
     live(14, 13); // the same key again: stored once
     EXPECT_EQ(keys().size(), 5u);
+}
+
+// Stanzas handed over together are taken as one burst; work of another kind handed over between two of them
+// runs between them, and the notices reach the main loop in the order the work made them.
+TEST_F(SyncTest, ABurstIsStoredInOrderAndOtherWorkKeepsItsPlaceInIt) {
+    std::vector<std::string> events;
+    auto& center = base::NotificationCenter::defaultCenter();
+    const base::ObserverToken stored =
+        center.addObserver(kKVNetCenterPushNewMessageNotification, [&](const base::Notification& n) {
+            events.push_back(n.objectAs<KSNewMessageNotice>()->dialog->msgKey());
+        });
+    const base::ObserverToken counted =
+        center.addObserver(kKNChatNotificationSN, [&](const base::Notification&) { events.push_back("sn"); });
+    std::promise<void> release;
+    sync->syncQueue().async([held = release.get_future().share()] { held.wait(); });
+    sync->syncMessage(stanza(message(10, 0)));
+    sync->syncMessage(stanza(message(11, 10)));
+    // Up to date only between 11 and 12: run after 12, it would find the history ahead and drop it.
+    sync->syncPresenceSn(KSXMPPPresence(KSXMLNode::parseDocument(
+        "<presence type='SN' from='200000002@talk.kelvor.com' to='200000001@talk.kelvor.com' chat_type='chat' "
+        "count='0' maxid='11'/>")));
+    sync->syncMessage(stanza(message(12, 11)));
+    release.set_value();
+    settle();
+    EXPECT_EQ(keys(), (std::vector<std::string>{"10", "11", "12"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"10", "11", "sn", "12"}));
+    EXPECT_EQ(deleteAlls, 0);
+    EXPECT_FALSE(pull());
 }
 
 TEST_F(SyncTest, AWindowThatDoesNotReachTheHistoryReplacesIt) {

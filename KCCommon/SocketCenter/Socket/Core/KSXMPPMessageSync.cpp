@@ -113,13 +113,43 @@ int64_t syncLocalMax(KSChatSessionService& sessions, KSMessageService& store, co
 // --- Entry points
 
 void KSXMPPMessageSync::syncMessage(const KSXMPPMessage& stanza, std::optional<base::Value> extendParam) {
-    base::postWeak(syncQueue_, this, [stanza, extendParam = std::move(extendParam)](KSXMPPMessageSync& self) {
-        self.doSyncMessage(stanza, extendParam);
+    live_.add({stanza, std::move(extendParam)}, [this](const std::shared_ptr<LiveBatch::Items>& batch) {
+        base::postWeak(syncQueue_, this, [batch](KSXMPPMessageSync& self) { self.runLiveBatch(batch); });
     });
 }
 
+void KSXMPPMessageSync::runLiveBatch(const std::shared_ptr<LiveBatch::Items>& batch) {
+    const auto messages = live_.take(batch);
+    inLiveBatch_ = true;
+    for (const auto& live : messages) {
+        doSyncMessage(live.stanza, live.extendParam);
+    }
+    inLiveBatch_ = false;
+    flushToMain();
+}
+
+void KSXMPPMessageSync::toMain(std::function<void()> task) {
+    if (inLiveBatch_) {
+        toMain_.push_back(std::move(task));
+        return;
+    }
+    base::mainQueue().async(std::move(task));
+}
+
+void KSXMPPMessageSync::flushToMain() {
+    if (toMain_.empty()) {
+        return;
+    }
+    base::mainQueue().async([tasks = std::move(toMain_)] {
+        for (const auto& task : tasks) {
+            task();
+        }
+    });
+    toMain_.clear();
+}
+
 void KSXMPPMessageSync::syncWeakMessage(const KSXMPPMessage& stanza) {
-    base::postWeak(syncQueue_, this, [stanza](KSXMPPMessageSync& self) {
+    post([stanza](KSXMPPMessageSync& self) {
         if (auto message = self.saveMessage(stanza)) {
             if (const auto member = KCUserSession::existing()) {
                 member->chatSessions().updateMaxMsgKey(syncKeyOf(stanza.msgkeyString()), stanza.targetUidString());
@@ -130,18 +160,17 @@ void KSXMPPMessageSync::syncWeakMessage(const KSXMPPMessage& stanza) {
 }
 
 void KSXMPPMessageSync::syncLatestMsgs(const KSXMPPIq& stanza) {
-    base::postWeak(syncQueue_, this, [stanza](KSXMPPMessageSync& self) { self.doSyncLatest(stanza); });
+    post([stanza](KSXMPPMessageSync& self) { self.doSyncLatest(stanza); });
 }
 
 void KSXMPPMessageSync::syncHistoryMsgs(const KSXMPPIq& stanza) {
-    syncQueue_.async([weak = weak_from_this(), stanza] {
-        auto self = weak.lock();
-        if (!self || !stanza.element() || !syncIsNamespace(*stanza.element(), "/msgs")) {
+    post([stanza](KSXMPPMessageSync& self) {
+        if (!stanza.element() || !syncIsNamespace(*stanza.element(), "/msgs")) {
             return;
         }
         auto notice = std::make_shared<KSHistoryMessagesNotice>();
         for (const auto& message : syncCountedMessages(*stanza.element())) {
-            if (auto stored = self->saveMessage(message)) {
+            if (auto stored = self.saveMessage(message)) {
                 notice->messages.push_back(std::move(stored));
             }
         }
@@ -156,11 +185,11 @@ void KSXMPPMessageSync::syncHistoryMsgs(const KSXMPPIq& stanza) {
 }
 
 void KSXMPPMessageSync::syncPresenceSn(const KSXMPPPresence& stanza) {
-    base::postWeak(syncQueue_, this, [stanza](KSXMPPMessageSync& self) { self.doSyncPresenceSn(stanza); });
+    post([stanza](KSXMPPMessageSync& self) { self.doSyncPresenceSn(stanza); });
 }
 
 void KSXMPPMessageSync::syncAckSr(const KSXMPPAck& stanza) {
-    base::postWeak(syncQueue_, this, [stanza](KSXMPPMessageSync& self) { self.doSyncAckSr(stanza); });
+    post([stanza](KSXMPPMessageSync& self) { self.doSyncAckSr(stanza); });
 }
 
 void KSXMPPMessageSync::syncLatestUserMessages(const KSXMPPIq& stanza) {
@@ -198,7 +227,9 @@ KSChatMessagePtr KSXMPPMessageSync::saveMessage(const KSXMPPMessage& stanza) {
                 own->setMsgKey(*keyText);
                 postKeyUpdate(own);
             }
-            // The server has it: the own message is settled (and the out queue's tracker released).
+            // The server has it: the own message is settled (and the out queue's tracker released), after the
+            // notices made before it went out.
+            flushToMain();
             if (const auto member = KCUserSession::existing()) {
                 member->netControlCenter().removeFromSendDataStore(base::Dictionary{
                     {"uniqueId", base::Value(std::to_string(localId))},
@@ -291,6 +322,7 @@ void KSXMPPMessageSync::pullLatestMsgs(const std::string& partner, int64_t local
     query->lmax_msgid = localMax;
     query->msgCount = kPullCount;
     query->queryLatestMsgsFrom = from;
+    flushToMain(); // the notices made before the query go out first
     // Registered at once, so that a second gap before the query is written joins it instead of asking again.
     if (const auto member = KCUserSession::existing()) {
         member->netControlCenter().queryLatestMsgs(query);
@@ -514,12 +546,13 @@ void KSXMPPMessageSync::doSyncAckSr(const KSXMPPAck& stanza) {
 // --- Notifications and reports
 
 void KSXMPPMessageSync::postNewMessage(const KSChatMessagePtr& message, const std::optional<base::Value>& extendParam) {
-    syncPostQueued<KSNewMessageNotice>(kKVNetCenterPushNewMessageNotification,
-                                       std::make_shared<KSNewMessageNotice>(KSNewMessageNotice{message, extendParam}));
+    toMain([notice = std::make_shared<const KSNewMessageNotice>(KSNewMessageNotice{message, extendParam})] {
+        base::NotificationCenter::defaultCenter().post(kKVNetCenterPushNewMessageNotification, notice);
+    });
 }
 
 void KSXMPPMessageSync::postDeleteAll(const std::string& partner) {
-    base::mainQueue().async([partner] {
+    toMain([partner] {
         base::NotificationCenter::defaultCenter().post(kKVNetCenterDeleteAllLocalMessagesNotification,
                                                        base::Dictionary{{"targetId", base::Value(partner)}});
     });
@@ -532,11 +565,11 @@ void KSXMPPMessageSync::postPresenceSn(const std::string& partner) {
     }
     std::shared_ptr<const KNSnObject> sn = found->second;
     cachedSn_.erase(found);
-    syncPostQueued<KNSnObject>(kKNChatNotificationSN, sn);
+    toMain([sn] { base::NotificationCenter::defaultCenter().post(kKNChatNotificationSN, sn); });
 }
 
 void KSXMPPMessageSync::postKeyUpdate(const KSChatMessagePtr& message) {
-    base::mainQueue().async(
+    toMain(
         [message] { base::NotificationCenter::defaultCenter().post(kKSChatMessageMsgKeyUpdateNotification, message); });
 }
 
@@ -548,7 +581,7 @@ void KSXMPPMessageSync::sendReadReport(const std::string& partner, int64_t key, 
     report.isMuc = isMuc;
     report.from = syncSignedInId() + "@" + domain;
     report.to = partner + "@" + domain;
-    base::mainQueue().async([report] {
+    toMain([report] {
         if (const auto member = KCUserSession::existing()) {
             member->netControlCenter().sendReadReport(report);
         }

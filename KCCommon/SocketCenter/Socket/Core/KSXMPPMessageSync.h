@@ -8,17 +8,22 @@
 // A message is stored once: one that arrives live and again in a pull (or again after a restart) is
 // recognised by its key, an own one by its local id.
 //
-// All work runs on the serial queue "KSXMPPMessageSync"; notifications are posted from the main queue.
+// All work runs on the serial queue "KSXMPPMessageSync"; notifications are posted from the main queue. Live
+// messages handed over before the queue gets to them (a read's burst of stanzas) are taken by one task, and
+// their notifications reach the main queue in one task too, in the order they were made.
 
 #include "KCCommon/SocketCenter/KSChatCoreNotifications.h"
 #include "KCCommon/SocketCenter/Socket/KSXMPPElement.h"
 
 #include "platform/base/DispatchQueue.h"
+#include "platform/base/TaskBatch.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class KSMessageService;
 class KSChatSessionService;
@@ -44,6 +49,22 @@ public:
     const base::DispatchQueue& syncQueue() const { return syncQueue_; }
 
 private:
+    struct LiveMessage {
+        KSXMPPMessage stanza;
+        std::optional<base::Value> extendParam;
+    };
+    using LiveBatch = base::TaskBatch<LiveMessage>;
+
+    // Posts work of another kind: live messages handed over later go behind it.
+    template <class F> void post(F f) {
+        live_.close();
+        base::postWeak(syncQueue_, this, std::move(f));
+    }
+    void runLiveBatch(const std::shared_ptr<LiveBatch::Items>& batch);
+    // Runs on the main queue after what the sync posted before; inside a live batch, with the batch's other
+    // notifications in one task.
+    void toMain(std::function<void()> task);
+    void flushToMain();
     KSChatMessagePtr saveMessage(const KSXMPPMessage& stanza);
     void doSyncMessage(const KSXMPPMessage& stanza, const std::optional<base::Value>& extendParam);
     void doSyncLatest(const KSXMPPIq& stanza);
@@ -61,6 +82,10 @@ private:
     void sendReadReport(const std::string& partner, int64_t key, bool isMuc);
 
     base::DispatchQueue syncQueue_ = base::DispatchQueue::createSerial("KSXMPPMessageSync");
+    LiveBatch live_;
+    // Sync queue only: whether a live batch runs, and its main-queue work waiting for the batch's end.
+    bool inLiveBatch_ = false;
+    std::vector<std::function<void()>> toMain_;
     // Sync queue only.
     std::map<std::string, std::shared_ptr<KNSnObject>> cachedSn_;
 };
