@@ -114,6 +114,9 @@ void KSChatSessionService::start() {
 }
 
 void KSChatSessionService::onQueue(std::function<void(KSChatSessionService&)> work) {
+    if (!queue_.isCurrent()) {
+        applies_.close();
+    }
     base::runWeakOn(queue_, this, std::move(work));
 }
 
@@ -205,7 +208,26 @@ void KSChatSessionService::updateSessionWithChatMessage(const KSChatMessagePtr& 
     if (!message || !message->canUpdateSessionTimeStamp()) {
         return;
     }
-    onQueue([message, isNew](KSChatSessionService& self) { self.applyMessage(message, isNew); });
+    if (queue_.isCurrent()) {
+        applyMessage(message, isNew);
+        return;
+    }
+    applies_.add({message, isNew}, [this](const std::shared_ptr<Applies::Items>& batch) {
+        base::postWeak(queue_, this, [batch](KSChatSessionService& self) { self.applyMessages(batch); });
+    });
+}
+
+void KSChatSessionService::applyMessages(const std::shared_ptr<Applies::Items>& batch) {
+    const auto applies = applies_.take(batch);
+    holdWrites_ = true;
+    for (const auto& apply : applies) {
+        applyMessage(apply.message, apply.isNew);
+    }
+    holdWrites_ = false;
+    if (writeHeld_) {
+        writeHeld_ = false;
+        base::postWeak(writeQueue_, this, [](KSChatSessionService& self) { self.writePendingSessions(); });
+    }
 }
 
 KSChatSessionPtr KSChatSessionService::replaceListed(const std::string& targetUserId,
@@ -390,6 +412,10 @@ void KSChatSessionService::saveSessionIntoDb(const std::string& targetUserId) {
         if (pendingWrites_.size() > 1) {
             return; // the write already queued takes this row too
         }
+        if (queue_.isCurrent() && holdWrites_) {
+            writeHeld_ = true; // queued at the end of the burst
+            return;
+        }
     }
     base::postWeak(writeQueue_, this, [](KSChatSessionService& self) { self.writePendingSessions(); });
 }
@@ -401,6 +427,9 @@ void KSChatSessionService::writePendingSessions() {
     {
         std::lock_guard lock(writesMutex_);
         waiting.swap(pendingWrites_);
+    }
+    if (waiting.empty()) {
+        return; // a deletion dropped them
     }
     std::vector<std::shared_ptr<KSChatSession>> copies;
     copies.reserve(waiting.size());

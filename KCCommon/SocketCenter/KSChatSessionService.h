@@ -16,6 +16,7 @@
 #include "core/Persistence/KSPersistenceService.h"
 #include "platform/base/DispatchQueue.h"
 #include "platform/base/NotificationCenter.h"
+#include "platform/base/TaskBatch.h"
 
 #include <array>
 #include <functional>
@@ -63,7 +64,8 @@ public:
     std::optional<std::string> currentChatTargetId() const;
     void setCurrentChatTargetId(std::optional<std::string> targetId);
 
-    // The main entry: the message's conversation takes it, as far as its kind allows.
+    // The main entry: the message's conversation takes it, as far as its kind allows. Messages handed over before
+    // the service's queue gets to them are applied as one burst, their rows written together at its end.
     void updateSessionWithChatMessage(const KSChatMessagePtr& message, bool isNew);
     void updateSessionWithChatMessageWhenMsgKeyChanged(const KSChatMessage& message);
     // Changes the listed session of the same conversation, stores it and reports it; the changed session, or
@@ -117,8 +119,16 @@ public:
     base::DispatchQueue& writeQueueForTesting() { return writeQueue_; }
 
 private:
-    // Runs the work on the service's queue (at once when already there) while the service lives.
+    struct PendingApply {
+        KSChatMessagePtr message;
+        bool isNew = false;
+    };
+    using Applies = base::TaskBatch<PendingApply>;
+    // Runs the work on the service's queue (at once when already there) while the service lives; messages handed
+    // over later go behind it.
     void onQueue(std::function<void(KSChatSessionService&)> work);
+    // A burst of messages, applied in order with their rows written together at its end.
+    void applyMessages(const std::shared_ptr<Applies::Items>& batch);
     void applyMessage(const KSChatMessagePtr& message, bool isNew);
     // Puts a changed copy of the conversation's listed session in its place; nothing when it is not listed.
     KSChatSessionPtr replaceListed(const std::string& targetUserId, const std::function<void(KSChatSession&)>& change);
@@ -150,6 +160,10 @@ private:
     // row once, all waiting rows in one transaction, instead of one disk sync per message.
     std::mutex writesMutex_;
     std::vector<KSChatSessionPtr> pendingWrites_;
+    // Service queue only: while a burst is applied its rows wait for its end; whether one waits unqueued.
+    bool holdWrites_ = false;
+    bool writeHeld_ = false;
+    Applies applies_;
     // Write queue only: the row key each conversation's first write got, for copies made before it was known.
     std::map<std::string, int32_t> rowKeys_;
     mutable std::recursive_mutex listMutex_;

@@ -211,6 +211,35 @@ TEST_F(SessionServiceTest, ABurstWaitingForTheDiskWritesEachRowOnceInItsLastStat
     EXPECT_EQ(service->getSessionByTargetUserId("2")->unreadCount, 26);
 }
 
+// Messages handed over while the list is busy are applied as one burst: their rows are written together once
+// it ends, though the disk was free all along, and other work handed over between two of them keeps its place.
+TEST_F(SessionServiceTest, MessagesHandedOverTogetherAreOneBurstAndOtherWorkKeepsItsPlace) {
+    add(text("1", 90, "先"));
+    add(text("2", 90, "先"));
+    const auto wal = dir.path() / "sessions.db-wal";
+    const auto walBefore = std::filesystem::file_size(wal);
+    std::promise<void> release;
+    service->queue().async([held = release.get_future().share()] { held.wait(); });
+    for (int i = 0; i < 50; ++i) {
+        service->updateSessionWithChatMessage(text(i % 2 ? "1" : "2", 100 + i, "第" + std::to_string(i)), true);
+    }
+    // The server says the first conversation is read: the messages before count no more, the one after does.
+    auto read = std::make_shared<KNSnObject>();
+    read->targetId = "1";
+    base::NotificationCenter::defaultCenter().post(kKNChatNotificationSN, std::shared_ptr<const KNSnObject>(read));
+    service->updateSessionWithChatMessage(text("1", 200, "后"), true);
+    release.set_value();
+    service->drain();
+
+    const auto page = 4096 + 24;
+    EXPECT_LT(std::filesystem::file_size(wal) - walBefore, 8u * page);
+    EXPECT_EQ(service->getSessionByTargetUserId("1")->unreadCount, 1);
+    EXPECT_EQ(service->getSessionByTargetUserId("2")->unreadCount, 26);
+    service = makeService();
+    EXPECT_EQ(service->getSessionByTargetUserId("1")->messageContent, "后");
+    EXPECT_EQ(service->getSessionByTargetUserId("2")->messageContent, "第48");
+}
+
 // A conversation deleted while its row waits for the disk stays deleted: the waiting write, and a later change
 // through an object of it still held elsewhere, bring no row back. Its row has no key yet, as when its first
 // insert did not land, so a late write would insert it again.
