@@ -267,10 +267,10 @@ void KSChatSessionService::applyMessage(const KSChatMessagePtr& message, bool is
         {
             std::lock_guard lock(stateMutex_);
             if (const auto cached = keyCache_.find(message->targetUserId()); cached != keyCache_.end()) {
-                session->snMaxMsgKey = sessionKeyOf(cached->second.snMaxMsgKey);
-                session->snUnreadCount = sessionKeyOf(cached->second.snCount);
-                session->maxPendingMsgKey = sessionKeyOf(cached->second.maxPendingMsgKey);
-                session->maxMsgKey = sessionKeyOf(cached->second.localMaxMsgKey);
+                session->snMaxMsgKey = cached->second.snMaxMsgKey;
+                session->snUnreadCount = cached->second.snCount;
+                session->maxPendingMsgKey = cached->second.maxPendingMsgKey;
+                session->maxMsgKey = cached->second.localMaxMsgKey;
                 session->messageTypeString = cached->second.messageType;
             }
         }
@@ -545,8 +545,8 @@ void KSChatSessionService::newLatestMessages(const base::Notification& notificat
             }
             session = self.replaceListed(target, [&cached](KSChatSession& s) {
                 if (cached) {
-                    s.snMaxMsgKey = sessionKeyOf(cached->snMaxMsgKey);
-                    s.snUnreadCount = sessionKeyOf(cached->snCount);
+                    s.snMaxMsgKey = cached->snMaxMsgKey;
+                    s.snUnreadCount = cached->snCount;
                 }
                 s.unreadCountStatus = true;
             });

@@ -32,7 +32,8 @@ struct KSPresenceSnSys;
 
 // What the sync learned of one conversation before and after its session exists.
 struct KSChatMessageSyncCache {
-    std::string snMaxMsgKey, maxPendingMsgKey, localMaxMsgKey, snCount, messageType;
+    int64_t snMaxMsgKey = 0, maxPendingMsgKey = 0, localMaxMsgKey = 0, snCount = 0;
+    std::string messageType;
 };
 
 inline constexpr std::string_view kChatSessionServiceCreateNotification = "ChatSessionServiceCreateNotification";
@@ -150,7 +151,7 @@ private:
     void dropWaitingWrites(const std::function<bool(const std::string& targetUserId)>& which);
     bool isPushOn(const KSChatSession& session) const;
     KSChatMessageSyncCache& cacheFor(const std::string& targetUserId);
-    int64_t largerKey(const std::string& targetUserId, std::string KSChatMessageSyncCache::*kept,
+    int64_t largerKey(const std::string& targetUserId, int64_t KSChatMessageSyncCache::*kept,
                       int64_t KSChatSession::*listed);
     void postRedDot();
 

@@ -33,13 +33,13 @@ KSChatMessageSyncCache& KSChatSessionService::cacheFor(const std::string& target
 }
 
 // The larger of the key kept for the conversation's sync and the one its session row holds.
-int64_t KSChatSessionService::largerKey(const std::string& targetUserId, std::string KSChatMessageSyncCache::*kept,
+int64_t KSChatSessionService::largerKey(const std::string& targetUserId, int64_t KSChatMessageSyncCache::*kept,
                                         int64_t KSChatSession::*listed) {
     int64_t cached = 0;
     {
         std::lock_guard lock(stateMutex_);
         if (const auto found = keyCache_.find(targetUserId); found != keyCache_.end()) {
-            cached = std::strtoll((found->second.*kept).c_str(), nullptr, 10);
+            cached = found->second.*kept;
         }
     }
     const auto session = getSessionByTargetUserId(targetUserId);
@@ -53,7 +53,7 @@ int64_t KSChatSessionService::maxMsgKeyOfTargetUserId(const std::string& targetU
 void KSChatSessionService::updateMaxMsgKey(int64_t key, const std::string& targetUserId) {
     replaceListed(targetUserId, [&](KSChatSession& s) { s.maxMsgKey = key; });
     std::lock_guard lock(stateMutex_);
-    cacheFor(targetUserId).localMaxMsgKey = std::to_string(key);
+    cacheFor(targetUserId).localMaxMsgKey = key;
 }
 
 int64_t KSChatSessionService::maxPendingMsgKeyOfTargetUserId(const std::string& targetUserId) {
@@ -63,7 +63,7 @@ int64_t KSChatSessionService::maxPendingMsgKeyOfTargetUserId(const std::string& 
 void KSChatSessionService::updateMaxPendingMsgKey(int64_t key, const std::string& targetUserId) {
     replaceListed(targetUserId, [&](KSChatSession& s) { s.maxPendingMsgKey = key; });
     std::lock_guard lock(stateMutex_);
-    cacheFor(targetUserId).maxPendingMsgKey = std::to_string(key);
+    cacheFor(targetUserId).maxPendingMsgKey = key;
 }
 
 std::string KSChatSessionService::typeOfTargetUserId(const std::string& targetUserId) {
