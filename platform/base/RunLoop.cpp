@@ -9,14 +9,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace base {
 
@@ -42,6 +46,32 @@ bool runsIn(RunLoopMode scheduled, RunLoopMode current) {
     return (static_cast<unsigned>(scheduled) & static_cast<unsigned>(current)) != 0;
 }
 
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+// Sleeps while `word` still holds `seen`, until woken or `until` (steady clock) passes. A futex rather than a
+// condition variable: a thread woken from one takes its mutex back marked as contended, and so makes a second
+// system call (a wake-up for nobody) each time it lets the lock go.
+
+void futexWait(const std::atomic<std::uint32_t>& word, std::uint32_t seen,
+               std::optional<std::chrono::steady_clock::time_point> until) {
+    timespec deadline{};
+    if (until) {
+        const auto since = until->time_since_epoch();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+        deadline.tv_sec = static_cast<time_t>(seconds.count());
+        deadline.tv_nsec =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
+    }
+    // An absolute time on CLOCK_MONOTONIC, the steady clock's.
+    ::syscall(SYS_futex, &word, FUTEX_WAIT_BITSET_PRIVATE, seen, until ? &deadline : nullptr, nullptr,
+              FUTEX_BITSET_MATCH_ANY);
+}
+
+void futexWakeAll(const std::atomic<std::uint32_t>& word) {
+    ::syscall(SYS_futex, &word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
 } // namespace
 
 struct RunLoop::Core {
@@ -65,14 +95,20 @@ struct RunLoop::Core {
 
     // Anything that may end a wait: posts, new timers, stop, wake-ups, clock jumps. `apply` runs under the lock,
     // and the loop is woken once the lock is let go: woken while it is still held, the loop's thread would only
-    // block on it again, a second switch for every post when both threads share a core.
+    // block on it again, a second switch for every post when both threads share a core. A loop that is not
+    // asleep is not woken (no system call): it looks at the changes before it sleeps.
     template <class Apply> void change(Apply&& apply) {
+        bool asleep = false;
         {
             std::lock_guard lock(mutex);
             apply();
             ++changes;
+            changed.store(static_cast<std::uint32_t>(changes), std::memory_order_release);
+            asleep = sleepers.load(std::memory_order_relaxed) > 0;
         }
-        wake.notify_all();
+        if (asleep) {
+            futexWakeAll(changed);
+        }
     }
 
     // Both need the mutex held.
@@ -103,29 +139,35 @@ struct RunLoop::Core {
     // `since`: a count of changes taken earlier; a change after it (a wake-up already given) ends the wait.
     void waitForWork(std::optional<std::chrono::steady_clock::time_point> limit,
                      std::optional<std::uint64_t> since = std::nullopt) {
-        std::unique_lock lock(mutex);
-        if (stopRequested || hasPostedLocked() || (since && changes != *since)) {
-            return;
-        }
-        auto until = limit;
-        if (auto next = nextDeadlineLocked()) {
-            if (auto seconds = Clock::current()->realSecondsUntil(*next)) {
-                if (*seconds <= 0) {
-                    return;
-                }
-                auto due = std::chrono::steady_clock::now() + toSteady(*seconds);
-                if (!until || due < *until) {
-                    until = due;
+        std::optional<std::chrono::steady_clock::time_point> until;
+        std::uint32_t seen = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (stopRequested || hasPostedLocked() || (since && changes != *since)) {
+                return;
+            }
+            until = limit;
+            if (auto next = nextDeadlineLocked()) {
+                if (auto seconds = Clock::current()->realSecondsUntil(*next)) {
+                    if (*seconds <= 0) {
+                        return;
+                    }
+                    auto due = std::chrono::steady_clock::now() + toSteady(*seconds);
+                    if (!until || due < *until) {
+                        until = due;
+                    }
                 }
             }
+            seen = static_cast<std::uint32_t>(changes);
+            sleepers.fetch_add(1, std::memory_order_relaxed);
         }
-        const std::uint64_t seen = changes;
-        auto changed = [&] { return changes != seen; };
-        if (until) {
-            wake.wait_until(lock, *until, changed);
-        } else {
-            wake.wait(lock, changed);
+        // A change made after the look above either finds this thread counted as asleep and wakes it, or has
+        // already moved `changed` past `seen`, so that the wait returns at once.
+        while (changed.load(std::memory_order_acquire) == seen &&
+               (!until || std::chrono::steady_clock::now() < *until)) {
+            futexWait(changed, seen, until);
         }
+        sleepers.fetch_sub(1, std::memory_order_relaxed);
     }
 
     const bool isMain;
@@ -133,7 +175,10 @@ struct RunLoop::Core {
     Clock::ListenerId listener = 0;
 
     mutable std::mutex mutex;
-    std::condition_variable wake;
+    // The low bits of `changes`, the word a sleeping loop waits on; written under the mutex.
+    std::atomic<std::uint32_t> changed{0};
+    // Threads in waitForWork's sleep; counted in under the mutex, so that a change made after sees them.
+    std::atomic<int> sleepers{0};
     RunLoopMode mode = RunLoopMode::Default;
     std::deque<Posted> posted;
     std::unordered_map<TimerId, TimerEntry> timers;

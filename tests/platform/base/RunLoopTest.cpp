@@ -220,6 +220,35 @@ TEST_F(RunLoopTest, RunSleepsUntilAPostAndEndsOnStop) {
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
 }
 
+// Two loops hand a count back and forth, each sleeping between turns with no look of its own: a wake-up lost
+// in the race between a loop's last look and its sleep stalls the exchange until the limit.
+TEST_F(RunLoopTest, LoopsHandingWorkBackAndForthNeverSleepThroughAPost) {
+    constexpr int kRounds = 3000;
+    base::RunLoop* other = nullptr;
+    std::atomic<bool> ready{false};
+    std::thread worker([&] {
+        base::RunLoop own;
+        other = &own;
+        ready = true;
+        own.run();
+    });
+    while (!ready.load()) {
+        std::this_thread::yield();
+    }
+    int returned = 0;
+    int stalled = 0; // the round that did not come back in time
+    for (int round = 1; round <= kRounds && stalled == 0; ++round) {
+        other->post([&, round] { loop().post([&, round] { returned = round; }); });
+        if (!loop().runUntilWoken([&] { return returned == round; }, 20)) {
+            stalled = round;
+        }
+    }
+    other->stop();
+    worker.join();
+    EXPECT_EQ(stalled, 0);
+    EXPECT_EQ(returned, kRounds);
+}
+
 TEST_F(RunLoopTest, RunWakesForATimerOnTheRealClock) {
     base::Clock::setCurrent(nullptr); // the fixture puts its manual clock back afterwards
     bool fired = false;
