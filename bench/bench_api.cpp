@@ -167,13 +167,13 @@ void BM_SignedCallsThroughTheClient(benchmark::State& state) {
 
 // --- The bare libraries doing a call's work
 
+// As the client's form escapes values: letters, digits and the dot kept, every other byte escaped.
 std::string percentEncoded(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
     for (const unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -263,13 +263,15 @@ void BM_SameCallsThroughBareLibraries(benchmark::State& state) {
     const std::string url = KCRequestSupport::methodURL("user/getInfo");
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+    // The header lines the client's calls carry, so that the server reads the same requests from both sides.
+    curl_slist* headers = curl_slist_append(nullptr, "Accept-Language: zh-CN, en-us");
+    headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
     std::string reply;
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendReply);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(curl.get(), CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(curl.get(), CURLOPT_ACCEPT_ENCODING, "");
     // As the client's handles are set: no signal handlers swapped around each transfer.
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     simdjson::dom::parser parser;
