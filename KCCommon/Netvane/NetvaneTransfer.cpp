@@ -29,10 +29,11 @@ int32_t rangeStart(const NetvaneRequest& request) {
 // it ends.
 class NetvaneTransfer::Exchange : public net::MultiTransfer {
 public:
-    Exchange(std::shared_ptr<NetvaneTransfer> transfer, NetvaneRequest request, int32_t startPosition)
+    Exchange(std::shared_ptr<NetvaneTransfer> transfer, std::shared_ptr<const NetvaneRequest> request,
+             int32_t startPosition)
         : request_(std::move(request)), transfer_(std::move(transfer)), startPosition_(startPosition) {}
 
-    const NetvaneRequest& request() const { return request_; }
+    const NetvaneRequest& request() const { return *request_; }
 
     void done(int code) override {
         const std::shared_ptr<NetvaneTransfer> transfer = std::move(transfer_);
@@ -44,7 +45,7 @@ public:
         if (transfer->isAborted() || aborted.load(std::memory_order_acquire)) {
             outcome.aborted = true;
         } else if (code != CURLE_OK) {
-            outcome.error = errorForTransfer(code, request_.url);
+            outcome.error = errorForTransfer(code, request_->url);
         } else {
             outcome.response = NetvaneResponse(responseHead());
             outcome.body = std::move(body_);
@@ -71,15 +72,16 @@ private:
         }
     }
 
-    // libcurl keeps pointers into the request and its body while the transfer runs.
-    const NetvaneRequest request_;
+    // libcurl keeps pointers into the request and its body while the transfer runs. Shared with the "started"
+    // event, which reads it on the main loop, rather than copied for it.
+    const std::shared_ptr<const NetvaneRequest> request_;
     std::shared_ptr<NetvaneTransfer> transfer_;
     int32_t startPosition_;
     base::Bytes body_;
 };
 
 NetvaneTransfer::NetvaneTransfer(Snapshot snapshot, Events events)
-    : snapshot_(std::move(snapshot)), events_(std::move(events)) {}
+    : request_(std::move(snapshot.request)), snapshot_(std::move(snapshot)), events_(std::move(events)) {}
 
 NetvaneTransfer::~NetvaneTransfer() = default;
 
@@ -106,7 +108,7 @@ void NetvaneTransfer::start(std::function<void()> ended) {
         finish(std::move(outcome));
         return;
     }
-    NetvaneRequest request = snapshot_.request;
+    NetvaneRequest request = std::move(request_);
     if (!snapshot_.uploadStream && !snapshot_.body) {
         send(std::move(request), true);
         return;
@@ -143,15 +145,16 @@ void NetvaneTransfer::send(NetvaneRequest request, bool bodyReadable) {
     }
     const int32_t startPosition = rangeStart(request);
     idle_->touch();
-    post([request, startPosition](NetvaneTransfer& transfer) { transfer.events_.started(request, startPosition); });
+    auto sent = std::make_shared<const NetvaneRequest>(std::move(request));
+    post([sent, startPosition](NetvaneTransfer& transfer) { transfer.events_.started(*sent, startPosition); });
     if (!bodyReadable) {
         Outcome outcome;
         outcome.error =
-            net::Error::urlError(net::URLErrorCode::FileDoesNotExist, request.url, "A file to upload cannot be read.");
+            net::Error::urlError(net::URLErrorCode::FileDoesNotExist, sent->url, "A file to upload cannot be read.");
         finish(std::move(outcome));
         return;
     }
-    auto exchange = std::make_shared<Exchange>(shared_from_this(), std::move(request), startPosition);
+    auto exchange = std::make_shared<Exchange>(shared_from_this(), std::move(sent), startPosition);
     if (!exchange->handle.valid()) {
         Outcome outcome;
         outcome.error = net::Error::urlError(net::URLErrorCode::Unknown, exchange->request().url,

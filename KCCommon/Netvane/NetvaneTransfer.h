@@ -78,7 +78,6 @@ public:
     bool isAborted() const { return abort_.load(std::memory_order_acquire); }
 
     const std::shared_ptr<net::IdleTimeout>& idleTimeout() const { return idle_; }
-    const NetvaneRequest& request() const { return snapshot_.request; }
 
 private:
     class Exchange;
@@ -93,6 +92,8 @@ private:
     // The latest progress goes to the main loop; a post in flight carries it.
     void scheduleProgress(bool upload, double progress);
 
+    // The snapshot's request, taken out of it (start() hands it on rather than copying it).
+    NetvaneRequest request_;
     const Snapshot snapshot_;
     const Events events_;
     std::atomic<bool> abort_{false};
