@@ -81,7 +81,8 @@ NetvaneOperation::ErrorHandler KCBaseRequest::errorHandler() {
 
 NetvaneOperation::EncodingHandler KCBaseRequest::postDataEncodingHandler() {
     sequence_.check();
-    return KCRequestSupport::formEncoder(secretKey_.value_or(KCRequestSupport::defaultSecret()));
+    // Not value_or: it would look the default secret up (two copies of it) even when this call has its own.
+    return KCRequestSupport::formEncoder(secretKey_ ? *secretKey_ : KCRequestSupport::defaultSecret());
 }
 
 void KCBaseRequest::forgetOperation() {

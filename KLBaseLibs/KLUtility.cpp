@@ -27,6 +27,18 @@ bool longWithAsciiHead(std::string_view value, size_t limit) {
                                                [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Room enough for every "key=value" of `params` with each text byte taking up to `bytesPerByte`, so that the
+// text is built in one allocation rather than grown several times for each call.
+size_t roomForPairs(const base::Dictionary& params, size_t bytesPerByte) {
+    constexpr size_t kOtherValue = 32; // a number's description, or what a longer one grows by
+    size_t room = 0;
+    for (const auto& [key, value] : params) {
+        const auto textValue = value.asString();
+        room += key.size() + 2 + (textValue ? textValue->size() * bytesPerByte : kOtherValue);
+    }
+    return room;
+}
+
 } // namespace
 
 std::string KLUtility::signingCut(std::string_view value, size_t limit) {
@@ -56,6 +68,7 @@ std::optional<std::string> KLUtility::signature(const base::Dictionary& params, 
     }
     // All parts live in one buffer and are sorted as views into it.
     std::string buffer;
+    buffer.reserve(roomForPairs(params, 1));
     std::vector<std::pair<size_t, size_t>> spans;
     spans.reserve(params.size());
     for (const auto& [key, value] : params) {
@@ -104,6 +117,7 @@ std::optional<std::string> KLUtility::queryStringWithSignature(const base::Dicti
     }
     // Each value is escaped straight into the body, as urlEncode2 escapes it.
     std::string body;
+    body.reserve(roomForPairs(params, 3) + sig->size() + 5);
     for (const auto& [key, value] : params) {
         body.append(body.empty() ? "" : "&").append(key).append("=");
         const auto textValue = value.asString();

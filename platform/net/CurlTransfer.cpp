@@ -117,6 +117,8 @@ void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request, Opti
     curl_ = handle.raw();
     head_ = UrlResponse();
     head_.url = request.url;
+    // A reply's usual handful of header lines, taken without growing the list line by line.
+    head_.headers.reserve(8);
     headerList_.reset();
     lastUp_ = -1;
     lastDown_ = -1;
