@@ -2,6 +2,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/MainThread.h"
+#include "platform/base/SecretService.h"
 #include "platform/base/ThreadName.h"
 #include "platform/media/SdlLibrary.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 namespace {
@@ -43,7 +45,7 @@ void WindowHost::prepareEnvironment() {
         }
     }
     // Nobody listens there: connecting fails at once, and SDL goes on without the bus (input methods through X).
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:abstract=kelvor-no-session-bus", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", std::string(base::SecretService::kNoBusAddress).c_str(), 1);
 }
 
 std::unique_ptr<WindowHost> WindowHost::open(gfx::Size points, double scale, InputHandler input) {

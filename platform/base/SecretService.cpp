@@ -77,7 +77,7 @@ const SecretSchema& schema() {
 // The session bus the bus library will use: the one named, else the user's bus of a desktop session.
 std::string busAddress() {
     if (const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS"); named && *named) {
-        return named;
+        return named == SecretService::kNoBusAddress ? std::string() : std::string(named);
     }
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
         std::error_code error;

@@ -128,6 +128,24 @@ TEST(Keychain, ABusWithoutAServiceLeavesItemsInThePrivateFile) {
     EXPECT_EQ(keychainModeOf(keychain.file()), 0600u);
 }
 
+// The address a window host names where it found no bus is never asked: nothing is loaded to learn nobody is there.
+TEST(Keychain, TheHostsNoBusAddressIsNotAsked) {
+    testsupport::TempDir dir;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", std::string(base::SecretService::kNoBusAddress).c_str(), 1);
+    const uint64_t asked = base::SecretService::lookups();
+    const bool running = base::SecretService::running();
+    const std::string bus = base::SecretService::bus();
+    Keychain keychain(dir.path());
+    const bool stored = static_cast<bool>(keychain.setPasswordData({7}, "KVKeyChain", "uuid"));
+    const auto read = keychain.passwordData("KVKeyChain", "uuid");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_FALSE(running);
+    EXPECT_EQ(bus, "");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(read, Bytes{7});
+    EXPECT_EQ(base::SecretService::lookups(), asked);
+}
+
 // The process's keychain writes into the locations of the moment, never into a folder left behind.
 TEST(Keychain, SharedOneFollowsTheSharedLocations) {
     const base::FileLocations previous = base::FileLocations::sharedInstance();
