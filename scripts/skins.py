@@ -23,8 +23,10 @@ import math
 import os
 import plistlib
 import re
+import struct
 import subprocess
 import sys
+import zlib
 
 try:
     import cairo
@@ -1063,6 +1065,25 @@ def image_kind(key):
 # ---------------------------------------------------------------------------------------------------------------
 # Drawing.
 
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+
+def opaque_png(width, height, rows):
+    """An opaque picture as RGB rows without a filter: for these drawings that is smaller than what the adaptive
+    filters pick (mostly Paeth), and a picture without one decodes in half the time, which a full-screen slide
+    read beside the first frame shows."""
+    raw = bytearray()
+    for row in rows:
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
+        raw.append(0)
+        raw += rgb
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
+            png_chunk(b"IEND", b""))
+
+
 class Picture:
     """A transparent picture of w x h points, drawn with cairo at SCALE pixels a point."""
 
@@ -1078,6 +1099,12 @@ class Picture:
         self.cr.set_font_options(options)
 
     def png(self):
+        self.surface.flush()
+        width, height, stride = self.surface.get_width(), self.surface.get_height(), self.surface.get_stride()
+        pixels = bytes(self.surface.get_data())
+        rows = [pixels[y * stride:y * stride + width * 4] for y in range(height)]
+        if all(row[3::4].count(255) == width for row in rows):
+            return opaque_png(width, height, rows)
         out = []
 
         class Sink:
