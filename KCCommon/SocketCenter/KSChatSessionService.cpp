@@ -114,10 +114,11 @@ void KSChatSessionService::start() {
 }
 
 void KSChatSessionService::onQueue(std::function<void(KSChatSessionService&)> work) {
-    if (!queue_.isCurrent()) {
-        applies_.close();
+    if (queue_.isCurrent()) {
+        work(*this);
+        return;
     }
-    base::runWeakOn(queue_, this, std::move(work));
+    applies_.closeThenPost([&] { base::postWeak(queue_, this, std::move(work)); });
 }
 
 void KSChatSessionService::withSessionsLocked(

@@ -29,10 +29,12 @@ public:
         post(open_);
     }
 
-    // Before work of another kind is posted.
-    void close() {
+    // Posts work of another kind with post(): the open batch is closed and the work queued under the same lock,
+    // so that items handed over after it, from any thread, go behind it.
+    template <class Post> void closeThenPost(Post&& post) {
         std::lock_guard lock(mutex_);
         open_.reset();
+        post();
     }
 
     // In the batch's task: its items, in the order added; the batch takes no more.

@@ -57,8 +57,7 @@ private:
 
     // Posts work of another kind: live messages handed over later go behind it.
     template <class F> void post(F f) {
-        live_.close();
-        base::postWeak(syncQueue_, this, std::move(f));
+        live_.closeThenPost([&] { base::postWeak(syncQueue_, this, std::move(f)); });
     }
     void runLiveBatch(const std::shared_ptr<LiveBatch::Items>& batch);
     // Runs on the main queue after what the sync posted before; inside a live batch, with the batch's other
