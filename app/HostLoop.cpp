@@ -155,6 +155,7 @@ WindowHost* HostLoop::awaitWindow() {
     // shows, its sound.
     desktop::install(*window_);
     afterFirstFrame([this] { findingSound_ = desktop::installSound(); });
+    afterFirstFrame([this] { window_->openInputMethod(); });
     base::log(base::LogLevel::Info, "host: window of " + std::to_string(window_->pixelWidth()) + " x " +
                                         std::to_string(window_->pixelHeight()) + " pixels");
     return window_.get();

@@ -92,14 +92,19 @@ void WindowHost::run(std::promise<bool> opened) {
     // otherwise bring up OpenGL for the copy, which on a machine without a GPU is a software renderer of some
     // 17 threads and 100 MiB of mapped code. SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
     sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (sdl().Init(SDL_INIT_VIDEO) != 0) {
-        logSdlError("no video");
-        opened.set_value(false);
-        return;
+    {
+        // The input method waits for the first frame: opening it costs the window's thread some 20 ms.
+        DesktopInputMethod::Deferral deferral;
+        if (sdl().Init(SDL_INIT_VIDEO) != 0) {
+            logSdlError("no video");
+            opened.set_value(false);
+            return;
+        }
+        inputMethodRequest_ = deferral.request();
     }
     window_ =
         sdl().CreateWindow("凯沃网", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_, SDL_WINDOW_SHOWN);
-    const Uint32 first = sdl().RegisterEvents(6);
+    const Uint32 first = sdl().RegisterEvents(7);
     if (!window_ || first == Uint32(-1)) {
         logSdlError("no window");
         if (window_) {
@@ -115,6 +120,7 @@ void WindowHost::run(std::promise<bool> opened) {
     clipboardReadEvent_ = first + 3;
     clipboardWriteEvent_ = first + 4;
     restoreEvent_ = first + 5;
+    inputMethodEvent_ = first + 6;
     sdl().StartTextInput();
     // The window takes input once the display has mapped it; until then clicks land on what lies below.
     const Uint32 giveUp = sdl().GetTicks() + kMapTimeoutMs;
@@ -159,6 +165,13 @@ void WindowHost::run(std::promise<bool> opened) {
             }
             continue;
         }
+        if (event.type == inputMethodEvent_) {
+            if (inputMethodRequest_ && !inputMethod_) {
+                inputMethod_ = DesktopInputMethod::open(*inputMethodRequest_, window_);
+                inputMethodRequest_.reset();
+            }
+            continue;
+        }
         if (event.type == restoreEvent_) {
             sdl().RestoreWindow(window_);
             sdl().RaiseWindow(window_);
@@ -193,6 +206,7 @@ void WindowHost::run(std::promise<bool> opened) {
             clipboardRead_ = nullptr;
         }
     }
+    inputMethod_.reset();
     sdl().DestroyWindow(window_);
     window_ = nullptr;
     // No SDL_Quit: it unloads the display libraries SDL opened, and the caches those keep to the end of the
@@ -303,6 +317,12 @@ void WindowHost::setClipboardText(std::string text) {
 void WindowHost::restore() {
     SDL_Event event{};
     event.type = restoreEvent_;
+    sdl().PushEvent(&event);
+}
+
+void WindowHost::openInputMethod() {
+    SDL_Event event{};
+    event.type = inputMethodEvent_;
     sdl().PushEvent(&event);
 }
 

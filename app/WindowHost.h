@@ -6,6 +6,7 @@
 //
 // Not for: deciding when to draw (HostLoop does) or headless runs (no WindowHost at all).
 
+#include "app/DesktopInputMethod.h"
 #include "app/InputMapper.h"
 #include "platform/base/SequenceChecker.h"
 #include "platform/gfx/Image.h"
@@ -57,6 +58,9 @@ public:
     void setClipboardText(std::string text);
     // Brings the window back from the taskbar and in front of the others. Any thread.
     void restore();
+    // Opens the display's input method for the window (compose keys, input method servers), which SDL was kept
+    // from opening at its start; until then keys type their own characters. Any thread.
+    void openInputMethod();
 
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
@@ -80,7 +84,11 @@ private:
     Uint32 clipboardReadEvent_ = 0;
     Uint32 clipboardWriteEvent_ = 0;
     Uint32 restoreEvent_ = 0;
+    Uint32 inputMethodEvent_ = 0;
     SDL_Window* window_ = nullptr;
+    // What SDL asked for at its start, until the input method is opened on the window's thread.
+    std::optional<DesktopInputMethod::Request> inputMethodRequest_;
+    std::unique_ptr<DesktopInputMethod> inputMethod_;
     // Bound by run() to the window's thread.
     base::SequenceChecker windowThread_;
 

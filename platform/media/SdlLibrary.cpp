@@ -33,6 +33,11 @@ base::Result<SdlLibrary> SdlLibrary::open() {
             lib.bind(sdl.HasClipboardText, "SDL_HasClipboardText");
             lib.bind(sdl.GetClipboardText, "SDL_GetClipboardText");
             lib.bind(sdl.SetClipboardText, "SDL_SetClipboardText");
+            lib.bind(sdl.GetWindowID, "SDL_GetWindowID");
+            lib.bind(sdl.GetWindowWMInfo, "SDL_GetWindowWMInfo");
+            lib.bind(sdl.AddEventWatch, "SDL_AddEventWatch");
+            lib.bind(sdl.DelEventWatch, "SDL_DelEventWatch");
+            lib.bind(sdl.EventState, "SDL_EventState");
             lib.bind(sdl.CreateRGBSurfaceWithFormatFrom, "SDL_CreateRGBSurfaceWithFormatFrom");
             lib.bind(sdl.ConvertSurfaceFormat, "SDL_ConvertSurfaceFormat");
             lib.bind(sdl.SetSurfaceBlendMode, "SDL_SetSurfaceBlendMode");

@@ -16,6 +16,8 @@
 
 #include <string>
 
+struct SDL_SysWMinfo;
+
 namespace media {
 
 struct SdlLibrary : base::OpenedLibrary<SdlLibrary> {
@@ -48,6 +50,12 @@ struct SdlLibrary : base::OpenedLibrary<SdlLibrary> {
     decltype(&::SDL_HasClipboardText) HasClipboardText = nullptr;
     decltype(&::SDL_GetClipboardText) GetClipboardText = nullptr;
     decltype(&::SDL_SetClipboardText) SetClipboardText = nullptr;
+    decltype(&::SDL_GetWindowID) GetWindowID = nullptr;
+    // SDL_syswm.h brings the display's own headers and their macros: only where the window's handles are read.
+    SDL_bool (*GetWindowWMInfo)(SDL_Window*, SDL_SysWMinfo*) = nullptr;
+    decltype(&::SDL_AddEventWatch) AddEventWatch = nullptr;
+    decltype(&::SDL_DelEventWatch) DelEventWatch = nullptr;
+    decltype(&::SDL_EventState) EventState = nullptr;
     // Surfaces
     decltype(&::SDL_CreateRGBSurfaceWithFormatFrom) CreateRGBSurfaceWithFormatFrom = nullptr;
     decltype(&::SDL_ConvertSurfaceFormat) ConvertSurfaceFormat = nullptr;

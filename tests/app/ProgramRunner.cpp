@@ -62,10 +62,19 @@ Program::~Program() {
 
 bool Program::start(std::vector<std::string> argv, const std::vector<std::string>& extraEnvironment) {
     std::vector<std::string> env;
+    const auto replaced = [&](const std::string& entry) {
+        for (const auto& extra : extraEnvironment) {
+            const size_t equals = extra.find('=');
+            if (equals != std::string::npos && entry.compare(0, equals + 1, extra, 0, equals + 1) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            entry.rfind("LSAN_OPTIONS=", 0) != 0) {
+            entry.rfind("LSAN_OPTIONS=", 0) != 0 && !replaced(entry)) {
             env.push_back(entry);
         }
     }
@@ -365,14 +374,52 @@ gfx::ImagePtr VirtualDisplay::grab(int width, int height) {
     return bitmap ? gfx::Image::create(bitmap) : nullptr;
 }
 
-void VirtualDisplay::key(unsigned long keysym) {
+bool VirtualDisplay::key(unsigned long keysym) {
     using ToCode = unsigned char (*)(void*, unsigned long);
     using Key = int (*)(void*, unsigned, int, unsigned long);
     using Flush = int (*)(void*);
-    const unsigned code = reinterpret_cast<ToCode>(dlsym(x11_, "XKeysymToKeycode"))(display_, keysym);
+    unsigned code = reinterpret_cast<ToCode>(dlsym(x11_, "XKeysymToKeycode"))(display_, keysym);
+    if (code == 0) {
+        code = freeKeyFor(keysym);
+        if (code == 0) {
+            return false;
+        }
+    }
     reinterpret_cast<Key>(dlsym(xtst_, "XTestFakeKeyEvent"))(display_, code, 1, 0);
     reinterpret_cast<Key>(dlsym(xtst_, "XTestFakeKeyEvent"))(display_, code, 0, 0);
     reinterpret_cast<Flush>(dlsym(x11_, "XFlush"))(display_);
+    return true;
+}
+
+unsigned VirtualDisplay::freeKeyFor(unsigned long keysym) {
+    using Keycodes = int (*)(void*, int*, int*);
+    using GetMapping = unsigned long* (*)(void*, unsigned char, int, int*);
+    using ChangeMapping = int (*)(void*, int, int, unsigned long*, int);
+    using Sync = int (*)(void*, int);
+    using Free = int (*)(void*);
+    int lowest = 0;
+    int highest = 0;
+    reinterpret_cast<Keycodes>(dlsym(x11_, "XDisplayKeycodes"))(display_, &lowest, &highest);
+    int perKey = 0;
+    unsigned long* map = reinterpret_cast<GetMapping>(dlsym(x11_, "XGetKeyboardMapping"))(
+        display_, static_cast<unsigned char>(lowest), highest - lowest + 1, &perKey);
+    if (!map) {
+        return 0;
+    }
+    // The highest key without any keysym.
+    unsigned code = 0;
+    for (int candidate = highest; candidate >= lowest && code == 0; --candidate) {
+        const unsigned long* syms = map + size_t(candidate - lowest) * size_t(perKey);
+        if (std::all_of(syms, syms + perKey, [](unsigned long sym) { return sym == 0; })) {
+            code = unsigned(candidate);
+        }
+    }
+    reinterpret_cast<Free>(dlsym(x11_, "XFree"))(map);
+    if (code != 0) {
+        reinterpret_cast<ChangeMapping>(dlsym(x11_, "XChangeKeyboardMapping"))(display_, int(code), 1, &keysym, 1);
+        reinterpret_cast<Sync>(dlsym(x11_, "XSync"))(display_, 0);
+    }
+    return code;
 }
 
 } // namespace apptest

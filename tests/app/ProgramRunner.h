@@ -20,7 +20,8 @@ public:
     Program& operator=(const Program&) = delete;
 
     // Starts `argv` (searched on PATH) with this environment less any display, plus `extraEnvironment`
-    // ("NAME=value") and the leak suppressions of the system libraries.
+    // ("NAME=value", in place of what this environment has of the same name) and the leak suppressions of the
+    // system libraries.
     bool start(std::vector<std::string> argv, const std::vector<std::string>& extraEnvironment = {});
     // Reads standard error until `text` appears (true), the program ends, or `limit` seconds pass.
     bool waitFor(const std::string& text, double limit = 30);
@@ -63,7 +64,9 @@ public:
     // Fake input through XTest; false when libX11 or libXtst is missing.
     bool openInput();
     void click(int x, int y);
-    void key(unsigned long keysym);
+    // Presses and releases the key of `keysym`, giving the keysym a key of its own first where the keyboard has
+    // none (as a layout with a compose key or dead keys would); false when no key is free.
+    bool key(unsigned long keysym);
     // Asks every window on the display to close, as a window manager's close button does (WM_DELETE_WINDOW).
     void closeWindows();
     // The display's pixels from its origin (the window sits there on a display of its size), opaque; nullptr
@@ -71,6 +74,9 @@ public:
     gfx::ImagePtr grab(int width, int height);
 
 private:
+    // Maps `keysym` on a key that has none; that key's code, or 0 when every key has a keysym.
+    unsigned freeKeyFor(unsigned long keysym);
+
     pid_t pid_ = -1;
     std::string name_;
     void* x11_ = nullptr;

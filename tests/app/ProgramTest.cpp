@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -41,9 +42,10 @@ uint32_t rgb(const gfx::ImagePtr& image, int x, int y) {
     return image->bitmap()->pixel(x, y) & 0xFFFFFF;
 }
 
-int differingPixels(const gfx::ImagePtr& a, const gfx::ImagePtr& b) {
+// Pixels that differ in the rows above `rows` (all rows when none).
+int differingPixels(const gfx::ImagePtr& a, const gfx::ImagePtr& b, std::optional<int> rows = std::nullopt) {
     int count = 0;
-    for (int y = 0; y < a->pixelHeight(); ++y) {
+    for (int y = 0; y < std::min(a->pixelHeight(), rows.value_or(a->pixelHeight())); ++y) {
         for (int x = 0; x < a->pixelWidth(); ++x) {
             count += rgb(a, x, y) != rgb(b, x, y) ? 1 : 0;
         }
@@ -395,12 +397,65 @@ TEST_F(WindowProgramTest, ClosingTheWindowEndsTheProgram) {
 
 // The mouse and keys of a real X display reach the application: the window comes to show what the same input
 // gives in this process, and SIGTERM then ends the program with its screenshot.
-class WindowInputTest : public apptest::DemoTest {};
+class WindowInputTest : public apptest::DemoTest {
+protected:
+    // Runs the program in a window with `environment`, clicks the points, waits for `ready` in its log when
+    // given, types the keys (X keysyms) and expects the window and its screenshot to show `expected`: but for the
+    // spinner, and exactly in the rows above `steadyRows` when given (a character or two of text is fewer
+    // pixels than the spinner's).
+    void expectWindowShows(const gfx::ImagePtr& expected, const std::vector<gfx::Point>& clicks,
+                           const std::vector<unsigned long>& keysyms, const std::vector<std::string>& environment = {},
+                           const std::string& ready = {}, std::optional<int> steadyRows = std::nullopt) {
+        const auto shows = [&](const gfx::ImagePtr& image) {
+            return image && differingPixels(image, expected) < kSpinnerPixels &&
+                   (!steadyRows || differingPixels(image, expected, steadyRows) == 0);
+        };
+        if (apptest::findOnPath("Xvfb").empty()) {
+            GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb), so the window is not tested here";
+        }
+        // A display the size of the window, so that the window sits at its origin.
+        apptest::VirtualDisplay display(320, 568);
+        ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+        if (!display.openInput()) {
+            GTEST_SKIP() << "libX11 or libXtst cannot be loaded, so no input can be faked";
+        }
+        testsupport::TempDir dir;
+        const auto shot = dir / "window.png";
+        std::vector<std::string> env = environment;
+        env.push_back("DISPLAY=" + display.name());
+        apptest::Program program;
+        ASSERT_TRUE(program.start({KELVOR_PATH, "--screenshot", shot.string(), "--quit-after", "3600"}, env));
+        ASSERT_TRUE(program.waitFor("host: window of 320 x 568 pixels")) << program.errors();
+        if (!ready.empty()) {
+            ASSERT_TRUE(program.waitFor(ready)) << program.errors();
+        }
+        for (const gfx::Point& point : clicks) {
+            display.click(int(point.x), int(point.y));
+        }
+        for (unsigned long keysym : keysyms) {
+            ASSERT_TRUE(display.key(keysym)) << "no key for keysym " << std::hex << keysym;
+        }
+        gfx::ImagePtr window;
+        const bool applied = apptest::waitUntil(
+            [&] {
+                window = display.grab(320, 568);
+                return shows(window);
+            },
+            60);
+        if (!applied && window) {
+            // Left in the build folder for a person to compare.
+            ui::Snapshot::writePng(window, "window_input_actual.png");
+            ui::Snapshot::writePng(expected, "window_input_expected.png");
+        }
+        ASSERT_TRUE(applied) << "the window never showed the input";
+
+        ASSERT_TRUE(program.sendSignal(SIGTERM));
+        ASSERT_EQ(program.finish(30), 0) << program.errors();
+        EXPECT_TRUE(shows(readPng(shot)));
+    }
+};
 
 TEST_F(WindowInputTest, MouseAndKeysDriveTheWindow) {
-    if (apptest::findOnPath("Xvfb").empty()) {
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb), so the window is not tested here";
-    }
     // The same input here first.
     const auto screen = demo->screen();
     const gfx::Point picture = centreOf(*screen->picture());
@@ -414,45 +469,33 @@ TEST_F(WindowInputTest, MouseAndKeysDriveTheWindow) {
     key(HostInput::Kind::Return);
     advanceBy(1);
     ASSERT_EQ(screen->status()->text(), "写了：ab");
-    const auto expected = ui::Snapshot::screen(1);
 
-    // A display the size of the window, so that the window sits at its origin.
-    apptest::VirtualDisplay display(320, 568);
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    if (!display.openInput()) {
-        GTEST_SKIP() << "libX11 or libXtst cannot be loaded, so no input can be faked";
-    }
-    testsupport::TempDir dir;
-    const auto shot = dir / "window.png";
-    apptest::Program program;
-    ASSERT_TRUE(program.start({KELVOR_PATH, "--screenshot", shot.string(), "--quit-after", "3600"},
-                              {"DISPLAY=" + display.name()}));
-    ASSERT_TRUE(program.waitFor("host: window of 320 x 568 pixels")) << program.errors();
-    display.click(int(picture.x), int(picture.y));
-    display.click(int(field.x), int(field.y));
-    for (unsigned long keysym :
-         {0x61ul /* a */, 0x62ul /* b */, 0x63ul /* c */, 0xFF08ul /* BackSpace */, 0xFF0Dul /* Return */}) {
-        display.key(keysym);
-    }
-    gfx::ImagePtr window;
-    const bool applied = apptest::waitUntil(
-        [&] {
-            window = display.grab(320, 568);
-            return window && differingPixels(window, expected) < kSpinnerPixels;
-        },
-        60);
-    if (!applied && window) {
-        // Left in the build folder for a person to compare.
-        ui::Snapshot::writePng(window, "window_input_actual.png");
-        ui::Snapshot::writePng(expected, "window_input_expected.png");
-    }
-    ASSERT_TRUE(applied) << "the window never showed the input";
+    expectWindowShows(
+        ui::Snapshot::screen(1), {picture, field},
+        {0x61ul /* a */, 0x62ul /* b */, 0x63ul /* c */, 0xFF08ul /* BackSpace */, 0xFF0Dul /* Return */});
+}
 
-    ASSERT_TRUE(program.sendSignal(SIGTERM));
-    ASSERT_EQ(program.finish(30), 0) << program.errors();
-    const auto written = readPng(shot);
-    ASSERT_TRUE(written);
-    EXPECT_LT(differingPixels(written, expected), kSpinnerPixels);
+// Compose and dead keys combine through the display's input method, opened once the first frame shows, and the
+// keys around them type their characters once.
+TEST_F(WindowInputTest, ComposeAndDeadKeysTypeTheCharacterTheyMake) {
+    const auto screen = demo->screen();
+    const gfx::Point field = centreOf(*screen->field());
+    tap(field);
+    for (const char* text : {"a", "é", "ñ", "b"}) {
+        key(HostInput::Kind::Text, text);
+    }
+    key(HostInput::Kind::Return);
+    advanceBy(1);
+    ASSERT_EQ(screen->status()->text(), "写了：aéñb");
+
+    // The locale's own compose table, without an input method server. The field and the line under it lie
+    // above the picture, beside which the spinner turns.
+    const int aboveThePicture = int(screen->picture()->convertPointTo({0, 0}, nullptr).y);
+    expectWindowShows(ui::Snapshot::screen(1), {field},
+                      {0x61ul /* a */, 0xFF20ul /* Multi_key */, 0x27ul /* apostrophe */, 0x65ul /* e */,
+                       0xFE53ul /* dead_tilde */, 0x6Eul /* n */, 0x62ul /* b */, 0xFF0Dul /* Return */},
+                      {"LC_ALL=C.UTF-8", "XMODIFIERS=@im=none"}, "window: keys go through the input method",
+                      aboveThePicture);
 }
 
 // SIGTERM ends the headless client in order: exit status 0 and the snapshot it was asked for.
