@@ -251,11 +251,14 @@ TEST_F(OutQueueTest, AnUploadReplyWithoutAddressesNeverSendsTheMessage) {
         settle();
         return server.log().forMethod("photos/uploadOnly").size() == 1;
     }));
+    // The server logs a request before the client has its answer: the pause starts only once it has.
+    quiet();
     advanceBy(1);
     ASSERT_TRUE(runUntil([&] {
         settle();
         return server.log().forMethod("photos/uploadOnly").size() == 2;
     }));
+    quiet();
     advanceBy(241);
     ASSERT_TRUE(runUntil([&] {
         settle();
@@ -360,6 +363,8 @@ TEST_F(OutQueueTest, APrivatePhotoGoesWithItsResourceIdOnly) {
             settle();
             return server.log().forMethod("secretstatus/store").size() == before + attempts;
         })) << attempts;
+        // The server logs a request before the client has its answer: the pause starts only once it has.
+        quiet();
     }
     advanceBy(241);
     ASSERT_TRUE(runUntil([&] {
