@@ -47,11 +47,12 @@ KCReplyParser::Result KCReplyParser::parse(std::span<const uint8_t> reply, Array
     const bool wasCompressed = inflated && !inflated->empty();
     std::span<const uint8_t> data = wasCompressed ? std::span<const uint8_t>(*inflated) : reply;
     const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-    if (!base::text::isValidUtf8(text)) {
-        return base::fail(Failure::NotUtf8);
-    }
+    // The JSON reader refuses text that is not UTF-8, so a text it read needs no check of its own.
     if (auto value = parseText(text, arrays)) {
         return std::move(*value);
+    }
+    if (!base::text::isValidUtf8(text)) {
+        return base::fail(Failure::NotUtf8);
     }
     // The raw reply, not the inflated one, as the older front ends sent it.
     const std::string roman = KLMacRoman::decode(reply);

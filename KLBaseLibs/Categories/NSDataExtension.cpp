@@ -33,7 +33,7 @@ public:
         if (!ok_) {
             return base::fail(Failure::Damaged);
         }
-        // Start at the size a gzip trailer gives (one byte more, so that the end is seen without growing), else
+        // Start at the size a gzip trailer gives (with room, so that the end is seen without growing), else
         // at one and a half times the input, and double, so that a large output costs few copies; never reserve
         // past the limit, nor past what the input could inflate to.
         Bytes out(std::min(initialSize(input), limit + 1));
@@ -78,12 +78,15 @@ private:
     static size_t initialSize(std::span<const uint8_t> input) {
         constexpr size_t kGzipFraming = 18;
         constexpr size_t kMostInflation = 1032; // deflate's best ratio
+        // zlib decodes on its fast path only while 258 bytes of room are left: in an exact buffer the last
+        // bytes of every reply would be decoded on the slow one.
+        constexpr size_t kFastRoom = 258;
         if (input.size() > kGzipFraming && input[0] == 0x1f && input[1] == 0x8b) {
             const size_t stated = static_cast<size_t>(input[input.size() - 4]) |
                                   static_cast<size_t>(input[input.size() - 3]) << 8 |
                                   static_cast<size_t>(input[input.size() - 2]) << 16 |
                                   static_cast<size_t>(input[input.size() - 1]) << 24;
-            return std::min(stated, input.size() * kMostInflation) + 1;
+            return std::min(stated, input.size() * kMostInflation) + kFastRoom;
         }
         return std::max<size_t>(input.size() + input.size() / 2, 1024);
     }
