@@ -3,6 +3,7 @@
 #include "platform/base/NoDestructor.h"
 #include "platform/base/ResetRegistry.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <utility>
@@ -14,7 +15,20 @@ namespace {
 struct CurrentClock {
     std::mutex mutex;
     std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
+    // Set with `clock`: the system clocks are then read without the lock and a shared owner's count, as run
+    // loops, time-outs and transfers read them many times over.
+    std::atomic<bool> real{true};
 };
+
+double realNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+double realMonotonic() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
 
 CurrentClock& currentClock() {
     static NoDestructor<CurrentClock> instance;
@@ -50,17 +64,18 @@ void Clock::setCurrent(std::shared_ptr<Clock> clock) {
     {
         auto& c = currentClock();
         std::lock_guard lock(c.mutex);
+        c.real.store(dynamic_cast<const RealClock*>(clock.get()) != nullptr, std::memory_order_release);
         old = std::exchange(c.clock, std::move(clock));
     }
     notifyJump();
 }
 
 double Clock::currentNow() {
-    return current()->now();
+    return currentClock().real.load(std::memory_order_acquire) ? realNow() : current()->now();
 }
 
 double Clock::currentMonotonic() {
-    return current()->monotonic();
+    return currentClock().real.load(std::memory_order_acquire) ? realMonotonic() : current()->monotonic();
 }
 
 Clock::ListenerId Clock::addJumpListener(std::function<void()> listener) {
@@ -90,13 +105,11 @@ void Clock::notifyJump() {
 }
 
 double RealClock::now() const {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
+    return realNow();
 }
 
 double RealClock::monotonic() const {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return realMonotonic();
 }
 
 std::optional<double> RealClock::realSecondsUntil(double deadline) const {
