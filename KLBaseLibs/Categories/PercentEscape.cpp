@@ -22,25 +22,33 @@ int hexValue(char c) {
 } // namespace
 
 bool PercentEscape::encodeInto(std::string& out, std::string_view text, std::string_view keep) {
-    if (!base::text::isValidUtf8(text)) {
-        return false;
-    }
-    // Every signed call encodes all its fields: one look-up per byte, and the output sized once.
-    std::array<bool, 256> kept{};
-    for (unsigned c = '0'; c <= '9'; ++c) {
-        kept[c] = true;
-    }
-    for (unsigned c = 'a'; c <= 'z'; ++c) {
-        kept[c] = kept[c - 'a' + 'A'] = true;
-    }
+    // Every signed call encodes all its fields: one look-up per byte, the output sized once, and the table of
+    // kept bytes copied rather than made again each time.
+    static constexpr std::array<bool, 256> kAlphanumeric = [] {
+        std::array<bool, 256> table{};
+        for (unsigned c = '0'; c <= '9'; ++c) {
+            table[c] = true;
+        }
+        for (unsigned c = 'a'; c <= 'z'; ++c) {
+            table[c] = table[c - 'a' + 'A'] = true;
+        }
+        return table;
+    }();
+    std::array<bool, 256> kept = kAlphanumeric;
     for (const char c : keep) {
         if (static_cast<unsigned char>(c) < 0x80) {
             kept[static_cast<unsigned char>(c)] = true;
         }
     }
     size_t size = text.size();
+    unsigned char high = 0;
     for (const char c : text) {
+        high |= static_cast<unsigned char>(c);
         size += kept[static_cast<unsigned char>(c)] ? 0 : 2;
+    }
+    // ASCII is UTF-8: only a text with other bytes is checked.
+    if (high >= 0x80 && !base::text::isValidUtf8(text)) {
+        return false;
     }
     static constexpr char digits[] = "0123456789ABCDEF";
     size_t at = out.size();
