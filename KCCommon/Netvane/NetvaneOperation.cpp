@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -150,7 +151,7 @@ void NetvaneOperation::initWithURLString(std::string_view urlString, std::option
                                          std::string_view httpMethod) {
     sequence_.check();
     engineClassName_ = std::string(urlString);
-    handlers_ = std::make_unique<HandlerSet>();
+    *handlers_ = HandlerSet();
     body_.clearParts();
     downloadStreams_.clear();
     credentialPersistence_ = 1;
@@ -439,10 +440,10 @@ bool NetvaneOperation::hasLiveHandlers() const {
 }
 
 void NetvaneOperation::dropHandlers() {
-    // Never called again: letting them go breaks the cycles of handlers that hold their operation.
-    const bool disabled = handlers_->disabled;
-    handlers_ = std::make_unique<HandlerSet>();
-    handlers_->disabled = disabled;
+    // Never called again: letting them go breaks the cycles of handlers that hold their operation. They go
+    // once the set is empty, in case letting one go comes back to this operation.
+    const HandlerSet dropped = std::exchange(*handlers_, HandlerSet());
+    handlers_->disabled = dropped.disabled;
 }
 
 // --- Running -------------------------------------------------------------------------------------------------

@@ -85,8 +85,8 @@ NetvaneTransfer::NetvaneTransfer(Snapshot snapshot, Events events)
 
 NetvaneTransfer::~NetvaneTransfer() = default;
 
-void NetvaneTransfer::post(std::function<void(NetvaneTransfer&)> event) {
-    base::mainQueue().async([self = shared_from_this(), event = std::move(event)] { event(*self); });
+template <class Event> void NetvaneTransfer::post(Event event) {
+    base::mainQueue().async([self = shared_from_this(), event = std::move(event)]() mutable { event(*self); });
 }
 
 void NetvaneTransfer::finish(Outcome outcome) {

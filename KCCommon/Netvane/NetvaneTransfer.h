@@ -88,7 +88,8 @@ private:
     void sendBuilt(NetvaneRequest request);
     // Posts the outcome and tells the queue.
     void finish(Outcome outcome);
-    void post(std::function<void(NetvaneTransfer&)> event);
+    // Runs event(transfer) on the main run loop, as one task rather than a function wrapped in another.
+    template <class Event> void post(Event event);
     // The latest progress goes to the main loop; a post in flight carries it.
     void scheduleProgress(bool upload, double progress);
 

@@ -37,6 +37,8 @@ struct NetworkThread::State {
     std::mutex mutex;
     std::condition_variable woken; // refuseAll's; a multi handle's poll wakes by itself
     std::vector<Command> commands;
+    // The thread's own: the commands it took last, swapped with `commands` so that neither list is made anew.
+    std::vector<Command> taken;
     std::unordered_map<CURL*, TransferPtr> active; // the thread's own
     // Wakes the poll for new commands. An eventfd costs less than curl_multi_wakeup's socket pair (one write
     // here, one read there), and it is written only while the thread sleeps in the poll or is about to.
@@ -89,7 +91,6 @@ struct NetworkThread::State {
     // Without libcurl every transfer fails at once.
     void refuseAll() {
         for (;;) {
-            std::vector<Command> taken;
             {
                 std::unique_lock lock(mutex);
                 woken.wait(lock, [this] { return !commands.empty(); });
@@ -100,6 +101,7 @@ struct NetworkThread::State {
                     command.transfer->done(CURLE_FAILED_INIT);
                 }
             }
+            taken.clear();
         }
     }
 
@@ -108,7 +110,6 @@ struct NetworkThread::State {
             refuseAll();
         }
         for (;;) {
-            std::vector<Command> taken;
             {
                 std::lock_guard lock(mutex);
                 taken.swap(commands);
@@ -130,6 +131,7 @@ struct NetworkThread::State {
                     removed->done(CURLE_ABORTED_BY_CALLBACK);
                 }
             }
+            taken.clear();
             int running = 0;
             curl->multi_perform(multi, &running);
             int left = 0;
