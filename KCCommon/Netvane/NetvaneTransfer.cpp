@@ -47,7 +47,7 @@ public:
         } else if (code != CURLE_OK) {
             outcome.error = errorForTransfer(code, request_->url);
         } else {
-            outcome.response = NetvaneResponse(responseHead());
+            outcome.response = NetvaneResponse(takeResponseHead());
             outcome.body = std::move(body_);
         }
         transfer->finish(std::move(outcome));

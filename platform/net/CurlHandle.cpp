@@ -132,7 +132,7 @@ HttpResponse CurlHandle::get(std::string_view url, double timeoutSeconds) {
         base::log(base::LogLevel::Debug, "GET " + std::string(url) + " failed: " + response.error);
         return response;
     }
-    response = collector.responseHead();
+    response = collector.takeResponseHead();
     response.body = std::move(collector.body);
     return response;
 }

@@ -6,6 +6,8 @@
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/TrustSettings.h"
 
+#include <utility>
+
 namespace net {
 
 void CurlTransfer::SlistDeleter::operator()(curl_slist* list) const {
@@ -205,8 +207,19 @@ void CurlTransfer::configure(CurlHandle& handle, const UrlRequest& request) {
 
 UrlResponse CurlTransfer::responseHead() const {
     UrlResponse head = head_;
+    completeHead(head);
+    return head;
+}
+
+UrlResponse CurlTransfer::takeResponseHead() {
+    UrlResponse head = std::exchange(head_, UrlResponse());
+    completeHead(head);
+    return head;
+}
+
+void CurlTransfer::completeHead(UrlResponse& head) const {
     if (!curl_) {
-        return head;
+        return;
     }
     library_->easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &head.status);
     char* effectiveUrl = nullptr;
@@ -217,7 +230,6 @@ UrlResponse CurlTransfer::responseHead() const {
     curl_off_t length = -1;
     library_->easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     head.expectedContentLength = length >= 0 ? static_cast<int64_t>(length) : -1;
-    return head;
 }
 
 Error CurlTransfer::errorForResult(int curlCode, std::string_view url) {

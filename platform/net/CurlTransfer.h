@@ -62,6 +62,8 @@ public:
     // The head of the latest response: its header fields as they arrived, and the status, the URL it came
     // from (after redirects) and the announced length as the handle reports them now. The transfer's thread.
     UrlResponse responseHead() const;
+    // The same once the transfer has ended, its header fields moved out rather than copied.
+    UrlResponse takeResponseHead();
 
     // The URL-loading error of a failed libcurl result (a CURLcode) for the URL.
     static Error errorForResult(int curlCode, std::string_view url);
@@ -90,6 +92,8 @@ protected:
 private:
     // libcurl's callbacks, which hand on to the steps above.
     struct Callbacks;
+    // Sets what the handle reports on the head.
+    void completeHead(UrlResponse& head) const;
     struct SlistDeleter {
         void operator()(curl_slist* list) const;
     };
