@@ -13,9 +13,10 @@
 #include "platform/base/NotificationCenter.h"
 
 std::string KCRequestSupport::defaultSecret() {
-    const auto& userSecret = KCMainUser::sharedInstance()->userSecretKey();
+    // A copy already: handed on rather than copied again.
+    auto userSecret = KCMainUser::sharedInstance()->userSecretKey();
     if (userSecret && !userSecret->empty()) {
-        return *userSecret;
+        return std::move(*userSecret);
     }
     return KCConfig::globalConfig()->appSecretKey();
 }
