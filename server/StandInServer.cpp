@@ -210,7 +210,9 @@ void StandInServer::buildWorld() {
     shakeHost_ =
         std::make_unique<ShakeHost>(state_->world(), state_->log(),
                                     [state = state_.get()](std::string_view text) { return state->expandHosts(text); });
-    voiceHost_->setKnownLengths(VoiceHost::lengthsInWorldFiles(World::builtInFiles()));
+    // Once per process, as the world's files are read.
+    static const auto builtInLengths = VoiceHost::lengthsInWorldFiles(World::builtInFiles());
+    voiceHost_->setKnownLengths(builtInLengths);
     imageHost_->setUploaded([state = state_.get()](std::string_view path) { return state->uploads().find(path); });
     imageHost_->setVerifyCodes([state = state_.get()](uint64_t uid) {
         const WorldAccount* account = state->world().accountOf(uid);

@@ -18,17 +18,22 @@ const std::map<std::string, std::string>& World::builtInFiles() {
 }
 
 base::Value World::builtInJson(std::string_view name) {
-    const auto& files = builtInFiles();
-    const auto it = files.find(std::string(name));
-    if (it == files.end()) {
-        return base::Value();
-    }
-    auto root = base::Json::read(it->second);
-    if (!root) {
-        std::fprintf(stderr, "stand-in: built-in %s: %s\n", it->first.c_str(), root.error().message().c_str());
-        std::abort();
-    }
-    return std::move(*root);
+    // Read once per process: the files never change, and every stand-in a process starts (one for each test)
+    // read them again, a tenth of a feature test program's time under the sanitizers. Copies share the storage.
+    static const std::map<std::string, base::Value, std::less<>> roots = [] {
+        std::map<std::string, base::Value, std::less<>> read;
+        for (const auto& [file, text] : builtInFiles()) {
+            auto root = base::Json::read(text);
+            if (!root) {
+                std::fprintf(stderr, "stand-in: built-in %s: %s\n", file.c_str(), root.error().message().c_str());
+                std::abort();
+            }
+            read.emplace(file, std::move(*root));
+        }
+        return read;
+    }();
+    const auto it = roots.find(name);
+    return it == roots.end() ? base::Value() : it->second;
 }
 
 namespace {
@@ -89,11 +94,14 @@ std::optional<std::pair<uint64_t, base::Value>> listedPerson(const base::Value& 
 } // namespace
 
 World World::builtIn() {
-    auto world = fromTexts(builtInFiles());
-    // The built-in files are checked by the tests; a broken one is a build mistake, not a run-time state.
-    if (!world)
-        std::abort();
-    return std::move(*world);
+    static const World world = [] {
+        auto read = fromTexts(builtInFiles());
+        // The built-in files are checked by the tests; a broken one is a build mistake, not a run-time state.
+        if (!read)
+            std::abort();
+        return std::move(*read);
+    }();
+    return world;
 }
 
 base::Result<World> World::load(const std::filesystem::path& folder) {
