@@ -11,6 +11,7 @@
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -90,6 +91,16 @@ std::shared_ptr<const Pinyin::Map> Pinyin::readTable() {
     if (!bytes) {
         return nullptr;
     }
+    // The table of the same bytes is made once per process: reading its JSON again at every new start of the
+    // converter (each test program restarts it for every test) cost a twentieth of a screen test.
+    static base::NoDestructor<std::mutex> lastMutex;
+    static base::NoDestructor<std::pair<base::Bytes, std::shared_ptr<const Map>>> last;
+    {
+        std::lock_guard lock(*lastMutex);
+        if (last->second && last->first == *bytes) {
+            return last->second;
+        }
+    }
     const auto json = base::Json::read(std::span<const uint8_t>(*bytes));
     if (!json || !json->isDictionary()) {
         base::log(base::LogLevel::Warning, "Pinyin: PinyinMap2.txt is no JSON object");
@@ -108,6 +119,8 @@ std::shared_ptr<const Pinyin::Map> Pinyin::readTable() {
         map->text_ += *pinyin;
         ++map->count_;
     }
+    std::lock_guard lock(*lastMutex);
+    *last = {*bytes, map};
     return map;
 }
 
