@@ -31,10 +31,15 @@ struct Canvas {
 
     uint8_t* at(int x, int y) { return rgba.data() + (size_t(y) * width + x) * 4; }
     Bytes rgb() const {
-        Bytes out;
-        out.reserve(size_t(width) * height * 3);
-        for (size_t i = 0; i < rgba.size(); i += 4)
-            out.insert(out.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+        // Written in place: an insert per pixel was a fifth of drawing a photo in a test program.
+        Bytes out(rgba.size() / 4 * 3);
+        const uint8_t* from = rgba.data();
+        uint8_t* to = out.data();
+        for (size_t i = 0; i < rgba.size(); i += 4, to += 3) {
+            to[0] = from[i];
+            to[1] = from[i + 1];
+            to[2] = from[i + 2];
+        }
         return out;
     }
 };
