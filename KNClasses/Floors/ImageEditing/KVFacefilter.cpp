@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -110,32 +113,55 @@ double blendChannel(Blend blend, double a, double b) {
     return a;
 }
 
+// A channel's result depends on the photo's and the texture's values alone: worked out once per pair, and once
+// per blend and opacity for the process (the filter strip draws every look again for each photo, and a table
+// took longer than blending a preview with it).
+const std::vector<uint8_t>& blendTable(Blend blend, double opacity) {
+    static base::NoDestructor<std::mutex> lock;
+    static base::NoDestructor<std::map<std::pair<Blend, double>, std::vector<uint8_t>>> tables;
+    std::lock_guard guard(*lock);
+    auto [entry, made] = tables->try_emplace({blend, opacity});
+    if (made) {
+        std::vector<uint8_t>& table = entry->second;
+        table.resize(256 * 256);
+        for (int a = 0; a < 256; ++a) {
+            for (int b = 0; b < 256; ++b) {
+                const double blended = blendChannel(blend, a, b);
+                const double mixed = a + (blended - a) * opacity;
+                table[static_cast<size_t>(a) * 256 + static_cast<size_t>(b)] =
+                    static_cast<uint8_t>(std::clamp(std::lround(mixed), 0L, 255L));
+            }
+        }
+    }
+    // Entries stay for the process, so the reference outlives the lock.
+    return entry->second;
+}
+
 // One step over the whole photo; false when the texture does not fit its use.
 bool applyStep(KVPixelBuffer& photo, const KVPixelBuffer& texture, const Step& step) {
     if (step.blend == Blend::ToneMap) {
         if (texture.width < 256) {
             return false;
         }
-        for (size_t i = 0; i < photo.rgba.size(); i += 4) {
+        // The map's first row, by channel (a plain array: the lookups are the whole loop).
+        uint8_t tones[3][256];
+        for (size_t x = 0; x < 256; ++x) {
             for (size_t c = 0; c < 3; ++c) {
-                photo.rgba[i + c] = texture.at(photo.rgba[i + c], 0)[c];
+                tones[c][x] = texture.at(static_cast<int>(x), 0)[c];
             }
+        }
+        uint8_t* p = photo.rgba.data();
+        for (const uint8_t* end = p + photo.rgba.size(); p < end; p += 4) {
+            p[0] = tones[0][p[0]];
+            p[1] = tones[1][p[1]];
+            p[2] = tones[2][p[2]];
         }
         return true;
     }
     if (texture.width < 1 || texture.height < 1) {
         return false;
     }
-    // A channel's result depends on the photo's and the texture's values alone: worked out once per pair.
-    std::vector<uint8_t> table(256 * 256);
-    for (int a = 0; a < 256; ++a) {
-        for (int b = 0; b < 256; ++b) {
-            const double blended = blendChannel(step.blend, a, b);
-            const double mixed = a + (blended - a) * step.opacity;
-            table[static_cast<size_t>(a) * 256 + static_cast<size_t>(b)] =
-                static_cast<uint8_t>(std::clamp(std::lround(mixed), 0L, 255L));
-        }
-    }
+    const std::vector<uint8_t>& table = blendTable(step.blend, step.opacity);
     // The texture's column under each photo column, the same on every row.
     std::vector<int> columns(static_cast<size_t>(photo.width));
     for (int x = 0; x < photo.width; ++x) {
