@@ -115,7 +115,7 @@ double blendChannel(Blend blend, double a, double b) {
 
 // A channel's result depends on the photo's and the texture's values alone: worked out once per pair, and once
 // per blend and opacity for the process (the filter strip draws every look again for each photo, and a table
-// took longer than blending a preview with it).
+// took longer than blending a preview with it). The looks' table fixes the pairs: about ten tables of 64 KB.
 const std::vector<uint8_t>& blendTable(Blend blend, double opacity) {
     static base::NoDestructor<std::mutex> lock;
     static base::NoDestructor<std::map<std::pair<Blend, double>, std::vector<uint8_t>>> tables;
