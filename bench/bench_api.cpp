@@ -4,6 +4,9 @@
 // signed with libcrypto's MD5, posted with libcurl on one keep-alive handle, inflated with zlib and parsed with
 // simdjson.
 //
+// A third run hands each bare call to a worker thread and back, as the client's calls cross to its network
+// thread: what that crossing alone costs here.
+//
 // The stand-in runs as a program of its own (kelvor-server of this build), as a remote server does, so that the
 // measured process holds the client's work alone; both sides talk to the same one. A call's work is spread over
 // the main thread and the engine's worker, so CPU time is the whole process's on both sides.
@@ -30,13 +33,18 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -136,13 +144,21 @@ Setup& setup() {
     return *shared;
 }
 
-void BM_SignedCallsThroughTheClient(benchmark::State& state) {
-    Setup& env = setup();
-    if (!env.ready) {
+// The setup, or null when the benchmark cannot run (said on `state`).
+const Setup* readySetup(benchmark::State& state) {
+    if (!setup().ready) {
         state.SkipWithError("the stand-in server did not start or refused the sign-in");
+        return nullptr;
+    }
+    return &setup();
+}
+
+void BM_SignedCallsThroughTheClient(benchmark::State& state) {
+    const Setup* env = readySetup(state);
+    if (!env) {
         return;
     }
-    const base::Dictionary params = env.params();
+    const base::Dictionary params = env->params();
     for (auto _ : state) {
         auto request = KCBaseRequest::create();
         bool done = false;
@@ -245,75 +261,147 @@ size_t appendReply(char* data, size_t size, size_t count, void* reply) {
     return size * count;
 }
 
+// One call's work on the bare libraries: the body built and signed, posted on one keep-alive handle, the reply
+// inflated and parsed. send() may run on another thread than build() and read().
+class BareCalls {
+public:
+    explicit BareCalls(const Setup& env)
+        : curl_(curl_easy_init(), curl_easy_cleanup), secret_(KCRequestSupport::defaultSecret()),
+          url_(KCRequestSupport::methodURL("user/getInfo")) {
+        // The pairs every call carries, as the client's configuration gives them; the call id is each call's own.
+        base::Dictionary common = env.params();
+        KCRequestSupport::addCommonParameters(common,
+                                              {"api_key", "v", "uniq_id", "format", "client_info", "gz", "misc"});
+        for (const auto& [key, value] : common) {
+            fixed_.emplace_back(std::string(key), std::string(value.asString().value_or(std::to_string(
+                                                      value.asInt64().value_or(0)))));
+        }
+        // The header lines the client's calls carry, so that the server reads the same requests from both sides.
+        headers_ = curl_slist_append(nullptr, "Accept-Language: zh-CN, en-us");
+        headers_ = curl_slist_append(headers_, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+        curl_easy_setopt(curl_.get(), CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(curl_.get(), CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(curl_.get(), CURLOPT_WRITEFUNCTION, appendReply);
+        curl_easy_setopt(curl_.get(), CURLOPT_WRITEDATA, &reply_);
+        curl_easy_setopt(curl_.get(), CURLOPT_ACCEPT_ENCODING, "");
+        // As the client's handles are set: no signal handlers swapped around each transfer.
+        curl_easy_setopt(curl_.get(), CURLOPT_NOSIGNAL, 1L);
+    }
+    ~BareCalls() { curl_slist_free_all(headers_); }
+    BareCalls(const BareCalls&) = delete;
+    BareCalls& operator=(const BareCalls&) = delete;
+
+    void build() {
+        auto fields = fixed_;
+        fields.emplace_back("call_id", std::to_string(++callId_));
+        body_ = signedBody(std::move(fields), secret_);
+        reply_.clear();
+    }
+    void send() {
+        curl_easy_setopt(curl_.get(), CURLOPT_POSTFIELDS, body_.c_str());
+        long status = 0;
+        sent_ = curl_easy_perform(curl_.get()) == CURLE_OK &&
+                curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+    }
+    bool read() {
+        simdjson::dom::element answer;
+        const auto text = sent_ ? gunzipped(reply_) : std::nullopt;
+        return text && !parser_.parse(*text).get(answer) && !answer["user_name"].error();
+    }
+
+private:
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl_;
+    std::vector<std::pair<std::string, std::string>> fixed_;
+    const std::string secret_;
+    const std::string url_;
+    curl_slist* headers_ = nullptr;
+    std::string body_;
+    std::string reply_;
+    bool sent_ = false;
+    simdjson::dom::parser parser_;
+    int64_t callId_ = 1000000;
+};
+
 void BM_SameCallsThroughBareLibraries(benchmark::State& state) {
-    Setup& env = setup();
-    if (!env.ready) {
-        state.SkipWithError("the stand-in server did not start or refused the sign-in");
+    const Setup* env = readySetup(state);
+    if (!env) {
         return;
     }
-    // The pairs every call carries, as the client's configuration gives them; the call id is each call's own.
-    base::Dictionary common = env.params();
-    KCRequestSupport::addCommonParameters(common, {"api_key", "v", "uniq_id", "format", "client_info", "gz", "misc"});
-    std::vector<std::pair<std::string, std::string>> fixed;
-    for (const auto& [key, value] : common) {
-        fixed.emplace_back(std::string(key), std::string(value.asString().value_or(std::to_string(
-                                                 value.asInt64().value_or(0)))));
-    }
-    const std::string secret = KCRequestSupport::defaultSecret();
-    const std::string url = KCRequestSupport::methodURL("user/getInfo");
-
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    // The header lines the client's calls carry, so that the server reads the same requests from both sides.
-    curl_slist* headers = curl_slist_append(nullptr, "Accept-Language: zh-CN, en-us");
-    headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
-    std::string reply;
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendReply);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(curl.get(), CURLOPT_ACCEPT_ENCODING, "");
-    // As the client's handles are set: no signal handlers swapped around each transfer.
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    simdjson::dom::parser parser;
-    int64_t callId = 1000000;
+    BareCalls calls(*env);
     for (auto _ : state) {
-        auto fields = fixed;
-        fields.emplace_back("call_id", std::to_string(++callId));
-        const std::string body = signedBody(std::move(fields), secret);
-        reply.clear();
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
-        long status = 0;
-        simdjson::dom::element answer;
-        const auto text = curl_easy_perform(curl.get()) == CURLE_OK &&
-                                  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-                                  status == 200
-                              ? gunzipped(reply)
-                              : std::nullopt;
-        if (!text || parser.parse(*text).get(answer) || answer["user_name"].error()) {
+        calls.build();
+        calls.send();
+        if (!calls.read()) {
             state.SkipWithError("a call failed");
             break;
         }
     }
-    curl_slist_free_all(headers);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The same, each call sent from a worker thread and its end handed back, as the client's calls cross to its
+// network thread and back: an eventfd the worker polls, a futex word the caller sleeps on. What that crossing
+// alone costs on this machine, beside the client's whole path.
+void BM_SameCallsHandedToAWorker(benchmark::State& state) {
+    const Setup* env = readySetup(state);
+    if (!env) {
+        return;
+    }
+    BareCalls calls(*env);
+    const int wake = ::eventfd(0, EFD_CLOEXEC);
+    std::atomic<uint32_t> asked{0}; // the call built: the worker's to send
+    std::atomic<uint32_t> ended{0};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        for (;;) {
+            pollfd ready{wake, POLLIN, 0};
+            uint64_t count = 0;
+            if (::poll(&ready, 1, -1) < 0 || ::read(wake, &count, sizeof count) < 0 || stop.load()) {
+                return;
+            }
+            (void)asked.load(std::memory_order_acquire);
+            calls.send();
+            ended.fetch_add(1);
+            ::syscall(SYS_futex, &ended, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+        }
+    });
+    const uint64_t one = 1;
+    for (auto _ : state) {
+        calls.build();
+        asked.fetch_add(1, std::memory_order_release);
+        const uint32_t seen = ended.load();
+        if (::write(wake, &one, sizeof one) < 0) {
+            state.SkipWithError("the worker cannot be woken");
+            break;
+        }
+        while (ended.load() == seen) {
+            ::syscall(SYS_futex, &ended, FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+        }
+        if (!calls.read()) {
+            state.SkipWithError("a call failed");
+            break;
+        }
+    }
+    stop.store(true);
+    (void)!::write(wake, &one, sizeof one);
+    worker.join();
+    ::close(wake);
     state.SetItemsProcessed(state.iterations());
 }
 
 // Each round runs for seconds (thousands of calls); five rounds of each side alternate in random order, and
 // the medians are the figures to compare.
-BENCHMARK(BM_SignedCallsThroughTheClient)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->MinTime(2.0)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SameCallsThroughBareLibraries)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->MinTime(2.0)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly()
-    ->Unit(benchmark::kMicrosecond);
+void measured(benchmark::internal::Benchmark* run) {
+    run->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->MinTime(2.0)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly()
+        ->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_SignedCallsThroughTheClient)->Apply(measured);
+BENCHMARK(BM_SameCallsThroughBareLibraries)->Apply(measured);
+BENCHMARK(BM_SameCallsHandedToAWorker)->Apply(measured);
 
 } // namespace
 
