@@ -25,7 +25,7 @@
 #include <array>
 #include <filesystem>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -59,7 +59,8 @@ bool fileExists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error);
 }
 
-// The bundle's emoticon pictures, listed once per resource folder: every parse of a text looks its codes up.
+// The bundle's emoticon pictures, listed once per resource folder with their full paths: every parse of a text
+// looks its codes up, and joining the paths anew each time was most of a lookup.
 class BundlePictures {
 public:
     static BundlePictures& sharedInstance() {
@@ -71,35 +72,43 @@ public:
 
     // The full path of the picture file, or empty when the bundle lacks it.
     std::string pathOf(std::string_view name) {
-        const std::filesystem::path folder = KLBundle::resourcePath() / KNEmotionCacheManager::kBundleFolder;
+        const std::filesystem::path resources = KLBundle::resourcePath();
         std::lock_guard lock(mutex_);
-        if (!listed_ || folder != folder_) {
-            list(folder);
+        if (!listed_ || resources.native() != resources_) {
+            list(resources);
         }
-        return !name.empty() && names_.contains(std::string(name)) ? (folder / name).string() : std::string();
+        const auto found = name.empty() ? paths_.end() : paths_.find(name);
+        return found == paths_.end() ? std::string() : found->second;
     }
 
     void forget() {
         std::lock_guard lock(mutex_);
         listed_ = false;
-        names_.clear();
+        paths_.clear();
     }
 
 private:
-    void list(const std::filesystem::path& folder) {
-        names_.clear();
+    void list(const std::filesystem::path& resources) {
+        paths_.clear();
+        const std::filesystem::path folder = resources / KNEmotionCacheManager::kBundleFolder;
         std::error_code error;
         for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-            names_.insert(it->path().filename().string());
+            paths_.emplace(it->path().filename().string(), it->path().string());
         }
-        folder_ = folder;
+        resources_ = resources.native();
         listed_ = true;
     }
 
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+
     std::mutex mutex_;
     bool listed_ = false;
-    std::filesystem::path folder_;
-    std::unordered_set<std::string> names_;
+    std::string resources_;
+    // File name -> full path.
+    std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> paths_;
 };
 
 std::string downloadedPathOf(std::string_view code) {
