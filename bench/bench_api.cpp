@@ -347,8 +347,12 @@ void BM_SameCallsHandedToAWorker(benchmark::State& state) {
     if (!env) {
         return;
     }
-    BareCalls calls(*env);
     const int wake = ::eventfd(0, EFD_CLOEXEC);
+    if (wake < 0) {
+        state.SkipWithError("no eventfd to wake the worker with");
+        return;
+    }
+    BareCalls calls(*env);
     std::atomic<uint32_t> asked{0}; // the call built: the worker's to send
     std::atomic<uint32_t> ended{0};
     std::atomic<bool> stop{false};
